@@ -1,0 +1,52 @@
+// base/utf8.h: UTF-8 decoding and encoding, and Unicode properties through utf8proc
+// (grapheme clusters, general categories, simple case mapping).
+// An invalid or truncated sequence decodes as U+FFFD with a width of one byte.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+constexpr char32_t replacement_char = 0xFFFD;
+
+struct Decoded {
+    char32_t code;  // the code point, U+FFFD for invalid input
+    int width;      // bytes consumed, 1..4; 0 only at the end of the text
+};
+
+// Decodes the code point that starts at byte `at` (at < text.size()).
+Decoded utf8_decode(std::string_view text, size_t at);
+// Decodes the code point that ends just before byte `at` (at > 0).
+Decoded utf8_decode_last(std::string_view text, size_t at);
+
+void utf8_append(std::string* out, char32_t code);
+std::string utf8_encode(char32_t code);
+
+// Whether the whole text is valid UTF-8.
+bool utf8_valid(std::string_view text);
+
+// Number of code points (invalid bytes count one each).
+size_t utf8_count(std::string_view text);
+
+// Extended grapheme clusters: the byte offset where the cluster starting at `at` ends, and
+// where the cluster ending at `at` starts. Both stay within 0..text.size().
+size_t grapheme_next(std::string_view text, size_t at);
+size_t grapheme_prev(std::string_view text, size_t at);
+
+enum class Char_Category : uint8_t {
+    Letter, Mark, Number, Punctuation, Symbol, Separator, Other,
+};
+Char_Category char_category(char32_t code);
+bool is_letter(char32_t code);
+bool is_digit(char32_t code);         // Unicode decimal digits (Nd)
+bool is_letter_or_digit(char32_t code);
+bool is_space(char32_t code);         // Unicode white space (Zs, tab, line ends)
+
+char32_t to_lower(char32_t code);
+char32_t to_upper(char32_t code);
+std::string utf8_to_lower(std::string_view text);
+std::string ascii_to_lower(std::string_view text);
+
+}  // namespace base

@@ -1,0 +1,28 @@
+#!/bin/sh
+# scripts/run.sh: installs what is missing, builds target/varnel and runs it; on the demo
+# projects (made when missing) until a project folder has been set up.
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh
+cmake -S . -B target -G Ninja -DCMAKE_BUILD_TYPE="${VARNEL_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build target
+
+if [ ! -d demo/fixtures ] && [ -f varnel/demo/demo_data.py ]; then
+  python3 varnel/demo/demo_data.py --fixtures
+fi
+
+# A folder is set up once the checkout's settings name a discovery root.
+if python3 - <<'PY'
+import json, sys
+try:
+    with open(".varnel/settings.json", encoding="utf-8") as f:
+        roots = json.load(f).get("discovery_roots") or []
+    sys.exit(0 if any(str(r.get("path", "")).strip() for r in roots) else 1)
+except Exception:
+    sys.exit(1)
+PY
+then
+  exec ./target/varnel "$@"
+else
+  exec ./target/varnel --demo "$@"
+fi

@@ -1,0 +1,187 @@
+// tests/base/base_test.cpp: paths, error names, FNV-1a, UTF-8 and graphemes, folder listings,
+// arenas and the built-in fonts.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "base/arena.h"
+#include "base/error.h"
+#include "base/fnv.h"
+#include "base/fonts.h"
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/utf8.h"
+
+namespace {
+
+struct Clean_Case { const char* in; const char* out; };
+constexpr Clean_Case clean_cases[] = {
+    {"", "."},           {"a//b/../c/.", "a/c"}, {"/..", "/"},      {"../a", "../a"},
+    {"a/../..", ".."},   {"/a/b/", "/a/b"},      {"./", "."},       {"a/./b", "a/b"},
+    {"../../x/..", "../.."},
+};
+
+TEST(Path, Clean) {
+    for (const auto& c : clean_cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(base::path_clean(c.in), c.out);
+    }
+}
+
+TEST(Path, JoinBaseDirExt) {
+    EXPECT_EQ(base::path_join("/p", "docs/tasks"), "/p/docs/tasks");
+    EXPECT_EQ(base::path_join("docs", "../x.md"), "x.md");
+    EXPECT_EQ(base::path_join("", ""), "");
+    EXPECT_EQ(base::path_base("a/b/c.md"), "c.md");
+    EXPECT_EQ(base::path_base("c.md"), "c.md");
+    EXPECT_EQ(base::path_dir("a/b/c.md"), "a/b");
+    EXPECT_EQ(base::path_dir("c.md"), ".");
+    EXPECT_EQ(base::path_dir("/c.md"), "/");
+    EXPECT_EQ(base::path_ext("a.b/c.tar.gz"), ".gz");
+    EXPECT_EQ(base::path_ext("a.b/c"), "");
+}
+
+TEST(Error, Names) {
+    struct Row { int e; const char* name; };
+    const Row rows[] = {
+        {ENOENT, "Not_Exist"}, {EPERM, "Permission_Denied"}, {EACCES, "Permission_Denied"},
+        {EEXIST, "Exist"}, {EBADF, "Invalid_File"}, {EPIPE, "Broken_Pipe"},
+        {ETIMEDOUT, "Timeout"}, {ENOMEM, "Out_Of_Memory"}, {ENOSYS, "Unsupported"},
+        {ENOTDIR, "ENOTDIR"}, {EISDIR, "EISDIR"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(base::error_name(r.e), r.name);
+}
+
+TEST(Fnv, KnownVectors) {
+    EXPECT_EQ(base::fnv1a(""), 0xcbf29ce484222325ull);
+    EXPECT_EQ(base::fnv1a("a"), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(base::fnv1a("foobar"), 0x85944171f73967e8ull);
+    static_assert(base::fnv1a("a") == 0xaf63dc4c8601ec8cull);
+}
+
+TEST(Utf8, DecodeInvalidAsReplacementOfWidthOne) {
+    struct Row { const char* name; std::string text; char32_t code; int width; };
+    const Row rows[] = {
+        {"ascii", "A", U'A', 1},
+        {"two bytes", "\xC3\xA9", U'\u00E9', 2},
+        {"em dash", "\xE2\x80\x94", U'\u2014', 3},
+        {"four bytes", "\xF0\x9F\x98\x80", U'\U0001F600', 4},
+        {"lone continuation", "\x80", base::replacement_char, 1},
+        {"truncated", "\xE2\x80", base::replacement_char, 1},
+        {"overlong", "\xC0\xAF", base::replacement_char, 1},
+        {"surrogate", "\xED\xA0\x80", base::replacement_char, 1},
+        {"above max", "\xF4\x90\x80\x80", base::replacement_char, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto d = base::utf8_decode(r.text, 0);
+        EXPECT_EQ(d.code, r.code);
+        EXPECT_EQ(d.width, r.width);
+    }
+    EXPECT_EQ(base::utf8_decode_last("a\xE2\x80\x94", 4).width, 3);
+    EXPECT_EQ(base::utf8_decode_last("a\x80", 2).width, 1);
+    EXPECT_EQ(base::utf8_encode(U'\u2014'), "\xE2\x80\x94");
+    EXPECT_TRUE(base::utf8_valid("h\xC3\xA9llo"));
+    EXPECT_FALSE(base::utf8_valid("h\xC3llo"));
+}
+
+TEST(Utf8, GraphemeClusters) {
+    // e + combining acute, a family emoji joined by ZWJ, a flag of two regional indicators.
+    const std::string e_acute = "e\xCC\x81";
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";
+    const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+    const std::string text = e_acute + family + flag + "x";
+    size_t a = base::grapheme_next(text, 0);
+    EXPECT_EQ(a, e_acute.size());
+    size_t b = base::grapheme_next(text, a);
+    EXPECT_EQ(b, a + family.size());
+    size_t c = base::grapheme_next(text, b);
+    EXPECT_EQ(c, b + flag.size());
+    EXPECT_EQ(base::grapheme_next(text, c), text.size());
+    EXPECT_EQ(base::grapheme_prev(text, text.size()), c);
+    EXPECT_EQ(base::grapheme_prev(text, c), b);
+    EXPECT_EQ(base::grapheme_prev(text, a), 0u);
+    EXPECT_EQ(base::grapheme_next("\r\n", 0), 2u);
+}
+
+TEST(Utf8, CategoriesAndCase) {
+    EXPECT_TRUE(base::is_letter(U'\u00E9'));
+    EXPECT_TRUE(base::is_digit(U'\u0663'));
+    EXPECT_FALSE(base::is_letter(U'-'));
+    EXPECT_TRUE(base::is_space(U'\u00A0'));
+    EXPECT_EQ(base::utf8_to_lower("\xC3\x89T\xC3\xA9"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(base::utf8_to_lower("A\xFF"), "a\xFF");
+}
+
+TEST(Fs, ListingNeverFollowsLinks) {
+    char tmpl[] = "/tmp/varnel-base-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    std::string dir = tmpl;
+    ASSERT_EQ(base::write_entire_file(dir + "/a.md", "hello"), 0);
+    ASSERT_EQ(base::make_folder(dir + "/sub"), 0);
+    ASSERT_EQ(symlink("sub", (dir + "/link").c_str()), 0);
+    std::vector<base::File_Info> entries;
+    ASSERT_EQ(base::list_folder(dir, &entries), 0);
+    ASSERT_EQ(entries.size(), 3u);
+    std::string real;
+    ASSERT_EQ(base::real_path(dir, &real), 0);
+    for (const auto& e : entries) {
+        EXPECT_EQ(e.full_path, real + "/" + e.name);
+        if (e.name == "a.md") {
+            EXPECT_EQ(e.kind, base::File_Kind::File);
+            EXPECT_EQ(e.size, 5);
+            EXPECT_GT(e.mtime_ns, 0);
+        }
+        if (e.name == "sub") { EXPECT_EQ(e.kind, base::File_Kind::Folder); }
+        if (e.name == "link") { EXPECT_EQ(e.kind, base::File_Kind::Symlink); }
+    }
+    EXPECT_EQ(base::list_folder(dir + "/missing", &entries), ENOENT);
+    EXPECT_EQ(base::list_folder(dir + "/a.md", &entries), ENOTDIR);
+    std::string text;
+    EXPECT_EQ(base::read_entire_file(dir + "/sub", &text), EISDIR);
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    EXPECT_EQ(base::read_entire_file(dir + "/fifo", &text), EINVAL);
+    EXPECT_EQ(base::make_folders(dir + "/x/y/z"), 0);
+    EXPECT_TRUE(base::is_folder(dir + "/x/y/z"));
+    EXPECT_EQ(base::remove_tree(dir), 0);
+    EXPECT_FALSE(base::path_exists(dir));
+}
+
+TEST(Arena, ZeroedAndReset) {
+    base::Arena arena(size_t(8) << 20, size_t(1) << 20);
+    auto* a = static_cast<unsigned char*>(arena.alloc(3 << 20));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a[(3 << 20) - 1], 0);
+    a[10] = 7;
+    EXPECT_GE(arena.committed(), size_t(3) << 20);
+    arena.reset();
+    auto* b = static_cast<unsigned char*>(arena.alloc(16));
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(b[10], 0);
+    EXPECT_EQ(arena.alloc(size_t(9) << 20), nullptr);
+    EXPECT_EQ(arena.copy("abc"), "abc");
+}
+
+TEST(Fonts, SixFacesInEightSlots) {
+    auto fonts = base::builtin_fonts();
+    int filled = 0;
+    for (const auto& f : fonts)
+        if (!f.data.empty()) {
+            filled++;
+            // TrueType files begin with version 1.0.
+            EXPECT_EQ(f.data[0], 0);
+            EXPECT_EQ(f.data[1], 1);
+        }
+    EXPECT_EQ(filled, 6);
+    EXPECT_TRUE(fonts[3].data.empty());
+    EXPECT_TRUE(fonts[7].data.empty());
+    EXPECT_EQ(base::builtin_font(base::Font_Slot::Mono_Bold).name, "IBMPlexMono_700Bold.ttf");
+    EXPECT_NE(base::builtin_fonts_license().find("SIL Open Font License"), std::string_view::npos);
+}
+
+}  // namespace
