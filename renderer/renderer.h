@@ -1,0 +1,242 @@
+// renderer/renderer.h: the renderer's public interface - the long-lived context with its
+// fonts and caches, the per-frame recording (begin, prepared_append, end), the built-in
+// faces and the text measuring operations that draw and measure from the same shaping.
+//
+// A frame: set_scale (when the scale may have changed), begin, any number of
+// prepared_append calls, at most one scroll-move declaration, end. end hashes the commands,
+// plans damage on 64 x 64 device-pixel tiles and rasterises what changed into the surface
+// before it returns. Present the surface only when end returns true and last_result is
+// Success.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "renderer/command.h"
+#include "renderer/damage.h"
+#include "renderer/shadow.h"
+#include "renderer/stats.h"
+#include "renderer/surface.h"
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+struct hb_blob_t;
+struct hb_face_t;
+struct hb_font_t;
+struct hb_buffer_t;
+struct _cairo_font_face;
+struct _cairo_scaled_font;
+struct _cairo_font_options;
+
+namespace renderer {
+
+// ---- faces and fonts ----
+
+enum class Face : uint8_t {
+    Sans = 0,
+    Sans_Bold = 1,
+    Mono = 2,
+    Icons = 3,
+    Heading = 4,
+    Title = 5,
+    Caption = 6,
+    Sans_Italic = 7,
+    Sans_Bold_Italic = 8,
+    Mono_Bold = 9,
+};
+constexpr int face_count = 10;
+
+// Default em sizes in logical pixels, indexed by Face.
+constexpr float face_default_sizes[face_count] = {16, 16, 14, 20, 20, 32, 13, 16, 16, 14};
+
+// One loaded font at one size. The FreeType face, the HarfBuzz blob, face and font and the
+// Cairo font face are shared by every size of a face (borrows_face marks the borrowers);
+// the Cairo scaled font is each Font's own. HarfBuzz works in design units (its scale is
+// the units per em), so advances are design units times size / units_per_em.
+struct Font {
+    FT_FaceRec_* ft_face = nullptr;
+    hb_blob_t* hb_blob = nullptr;
+    hb_face_t* hb_face = nullptr;
+    hb_font_t* hb_font = nullptr;
+    _cairo_font_face* cairo_face = nullptr;
+    _cairo_scaled_font* cairo_font = nullptr;  // made on first draw for cairo_font_scale
+    float cairo_font_scale = 0;
+
+    bool ready = false;              // the font can be used
+    bool synthetic_oblique = false;  // drawn under a (-0.2, 0) skew
+    bool borrows_face = false;       // shared handles belong to another Font
+
+    float size = 0;          // em size, logical pixels
+    int64_t units_per_em = 0;
+    int64_t ascent = 0;      // whole pixels, at least 1
+    int64_t line_h = 0;      // whole pixels, at least 1
+    float cap_height = 0;
+    // How far any glyph of the font reaches above and below the baseline (whole pixels, from
+    // the font's bounding box, at least the ascent); used for damage bounds.
+    int64_t reach_up = 0, reach_down = 0;
+};
+
+struct Sized_Key {
+    Face face = Face::Sans;
+    int32_t size = 0;  // quarter pixels: round(size * 4)
+    bool operator==(const Sized_Key&) const = default;
+};
+
+struct Sized_Font {
+    Font font;
+    std::vector<Font> fallbacks;
+};
+
+struct Text_Size_Key {
+    Face face = Face::Sans;
+    int32_t size = 0;   // quarter pixels
+    int64_t length = 0;  // bytes
+    uint64_t hash = 0;   // FNV-1a-64 of the bytes
+    bool operator==(const Text_Size_Key&) const = default;
+};
+
+struct Sized_Key_Hash {
+    size_t operator()(const Sized_Key& k) const;
+};
+struct Text_Size_Key_Hash {
+    size_t operator()(const Text_Size_Key& k) const;
+};
+
+// A font of a face at a size and its fallbacks. The pointers stay valid at least until the
+// next begin, even when the sized-font cache is dropped in between.
+struct Font_Choice {
+    const Font* font = nullptr;
+    std::span<const Font> fallbacks;
+};
+
+// Bytes [start, end) of a text drawn with `font` (the face's font or one of its fallbacks).
+struct Text_Run {
+    int64_t start = 0, end = 0;
+    const Font* font = nullptr;
+};
+
+// A caret position: a byte offset and its x from the text origin (logical pixels).
+struct Text_Stop {
+    int64_t offset = 0;
+    float x = 0;
+};
+
+struct Text_Size {
+    int64_t width = 0;   // advance rounded up to whole pixels
+    int64_t line_h = 0;  // the font's line height
+};
+
+// What the application hands to context_init. The font bytes are not copied; they must
+// outlive the context. Empty slices are absent fonts; sizes of 0 or less are the defaults.
+struct Renderer_Config {
+    std::span<const uint8_t> sans, sans_bold, mono, icons, sans_italic, sans_bold_italic,
+        mono_bold;
+    std::vector<std::span<const uint8_t>> fallbacks;
+    uint32_t thread_count = 0;
+    float sizes[face_count] = {};
+};
+
+// ---- context and frame ----
+
+// The renderer's long-lived state: one instance for the run; do not copy or move it once
+// initialised (fonts handed out point into it).
+struct Context {
+    // fonts: one per face, with per-face fallbacks and the other sizes asked for
+    Font fonts[face_count];
+    std::vector<Font> fallbacks[face_count];
+    std::unordered_map<Sized_Key, std::unique_ptr<Sized_Font>, Sized_Key_Hash> sized;
+    std::unordered_map<Text_Size_Key, double, Text_Size_Key_Hash> text_sizes;
+
+    // shadow image cache
+    std::vector<std::unique_ptr<Shadow_Image>> shadows;
+    int64_t shadow_bytes = 0;
+
+    uint64_t frame = 0;  // incremented by every begin
+
+    Renderer_Result last_result = Renderer_Result::Success;
+    Stats last_stats;
+
+    // identity of the last successfully rasterised target and its frame hash
+    const Surface* target_surface = nullptr;
+    const uint32_t* target_pixels = nullptr;
+    uint64_t target_generation = 0;
+    uint64_t target_hash = 0;
+    float scale = 1;
+    uint32_t thread_count = 0;  // kept for callers; Cairo rasterises on the calling thread
+    int64_t target_width = 0, target_height = 0, target_pitch = 0;
+
+    std::vector<uint64_t> command_hashes;  // full hash of every command of the frame ending
+    Damage damage;
+
+    // library handles and scratch, owned by the context
+    FT_LibraryRec_* ft_library = nullptr;
+    _cairo_font_options* font_options = nullptr;
+    hb_buffer_t* shape_buffer = nullptr;
+    // Sized fonts dropped from the cache, released at the next begin so that handles given
+    // out during a frame stay valid.
+    std::vector<std::unique_ptr<Sized_Font>> retired_sized;
+    std::vector<Text_Run> run_scratch;
+    bool initialised = false;
+};
+
+// One frame being recorded; the application keeps one and reuses it every frame.
+struct Frame {
+    Prepared prepared;
+    float scale = 1;
+    Surface* surface = nullptr;
+    int64_t width = 0, height = 0;  // device pixels
+    int64_t clip_x = 0, clip_y = 0, clip_w = 0, clip_h = 0;  // logical pixels
+    float alpha = 1;
+    float offset_x = 0, offset_y = 0;
+    float rotation = 0;
+    Point pivot;
+    Scroll_Move scroll;
+};
+
+// ---- context lifetime and fonts ----
+
+// Loads the faces and fallbacks. On false nothing needs to be destroyed.
+bool context_init(Context* ctx, const Renderer_Config& config);
+// Frees everything the context owns and resets it; null is ignored.
+void context_destroy(Context* ctx);
+
+// The font of a face at a size (sizes are kept in quarter pixels) and its fallbacks.
+Font_Choice font_for(Context* ctx, Face face, float size);
+// Empties the sized-font cache (its fonts stay alive until the next begin).
+void sized_fonts_clear(Context* ctx);
+
+// ---- text measuring ----
+
+// Width rounded up to whole pixels (cached) and the font's line height; (0, 0) without a
+// usable font.
+Text_Size text_size(Context* ctx, Face face, std::string_view text, float size);
+// The text split into runs by the first font that has each character (a grapheme cluster
+// stays with the font of its first character). Lives in base::temp_arena().
+std::span<const Text_Run> text_runs(Context* ctx, Face face, std::string_view text, float size);
+// Caret stops rising strictly in offset from {0, 0} to {length, total}; returns the total
+// advance. `stops` is emptied first.
+float text_stops(Context* ctx, Face face, std::string_view text, std::vector<Text_Stop>* stops,
+                 float size);
+// The shaped advance width of one run in one font.
+double run_advance(const Font* font, std::string_view text);
+
+// ---- frames ----
+
+// Sets the device scale of the following frames; ignored when equal or outside 0.5..8.
+// A change drops the shadow cache and makes the next frame a full raster.
+void set_scale(Context* ctx, float scale);
+// Starts recording a frame on a surface.
+void begin(Context* ctx, Frame* frame, Surface* surface);
+// Appends a copy of `command` with the frame's alpha, offset, rotation, pivot and clip
+// stamped on it. A null frame appends nothing.
+void prepared_append(Frame* frame, const Command& command);
+// Hashes, plans and rasterises. True for Success and No_Changes (see ctx->last_result);
+// false for Invalid_Replay and when the context, frame or surface is missing.
+bool end(Context* ctx, Frame* frame);
+// Frees the frame's command and point lists and resets it.
+void frame_destroy(Frame* frame);
+
+}  // namespace renderer
