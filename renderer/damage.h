@@ -15,6 +15,7 @@ constexpr int64_t max_tiles = 65536;
 struct Damage_Open {
     int64_t first = 0, last = 0;  // tile columns, last exclusive
     int64_t top = 0;              // the tile row where this run began
+    int64_t last_row = 0;         // the last tile row in which this run was dirty
 };
 
 // Open-addressing set of 64-bit hashes (stored with the top bit set, 0 = empty slot).

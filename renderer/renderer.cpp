@@ -1,0 +1,200 @@
+// renderer/renderer.cpp: framing a recording (begin, set_scale, frame_destroy) and the frame
+// end - hashing, the quick exit for an unchanged frame, the damage plan and the raster of
+// the whole frame or of its damaged regions through Cairo.
+#include <cairo/cairo.h>
+#include <time.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "renderer/renderer_internal.h"
+
+namespace renderer {
+
+namespace {
+
+uint64_t now_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}
+
+bool target_changed(const Context& ctx, const Frame& frame) {
+    const Surface* s = frame.surface;
+    return ctx.target_generation != s->generation || ctx.target_surface != s || ctx.target_pixels != s->pixels ||
+           ctx.target_width != frame.width || ctx.target_height != frame.height || ctx.target_pitch != s->pitch;
+}
+
+void remember_target(Context* ctx, const Frame& frame, uint64_t hash) {
+    const Surface* s = frame.surface;
+    ctx->target_surface = s;
+    ctx->target_pixels = s->pixels;
+    ctx->target_generation = s->generation;
+    ctx->target_width = frame.width;
+    ctx->target_height = frame.height;
+    ctx->target_pitch = s->pitch;
+    ctx->target_hash = hash;
+    ctx->damage.previous_command_bounds = ctx->damage.command_bounds;
+}
+
+// Draws the frame whole or in its regions; false when Cairo fails.
+bool rasterize(Context* ctx, Frame* frame, bool full) {
+    Surface* s = frame->surface;
+    Stats& st = ctx->last_stats;
+    if (!s->pixels || s->pitch != s->w * 4 || s->w > 32767 || s->h > 32767) return false;
+    const auto& commands = frame->prepared.commands;
+    // A frame that does not repaint every pixel itself is drawn over transparent black, so
+    // its pixels never depend on what the surface showed before.
+    if (full && (commands.empty() || !opaque_base(*frame, commands[0])))
+        std::memset(s->pixels, 0, size_t(s->w) * size_t(s->h) * 4);
+
+    cairo_surface_t* target = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(s->pixels), CAIRO_FORMAT_ARGB32, int(frame->width), int(frame->height),
+        int(s->pitch));
+    cairo_t* cr = cairo_create(target);
+    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        if (frame->scale != 1) cairo_scale(cr, frame->scale, frame->scale);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        if (full) {
+            st.full_raster_frames = 1;
+            st.composed_pixels = uint64_t(frame->width * frame->height);
+            for (const Command& c : commands)
+                if (!(ok = draw_command(cr, *frame, ctx, c, nullptr))) break;
+        } else {
+            const Damage& d = ctx->damage;
+            st.partial_raster_frames = 1;
+            st.regions = d.regions.size();
+            for (const Damage_Region& r : d.regions) {
+                st.composed_pixels += uint64_t((r.right - r.left) * (r.bottom - r.top));
+                for (size_t k = 0; k < commands.size() && ok; k++) {
+                    const Damage_Region& b = d.command_bounds[k];
+                    if (b.left < b.right && b.top < b.bottom && b.left < r.right && b.top < r.bottom &&
+                        r.left < b.right && r.top < b.bottom)
+                        ok = draw_command(cr, *frame, ctx, commands[k], &r);
+                }
+                if (!ok) break;
+            }
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(target);
+    cairo_surface_destroy(target);
+    return ok;
+}
+
+}  // namespace
+
+void set_scale(Context* ctx, float scale) {
+    if (!ctx || !(scale >= 0.5f && scale <= 8.0f) || scale == ctx->scale) return;
+    ctx->scale = scale;
+    shadow_cache_clear(ctx);  // shadow images are built at a device size
+    ctx->damage.valid = false;
+    ctx->target_generation = 0;
+    ctx->target_hash = 0;
+}
+
+void begin(Context* ctx, Frame* frame, Surface* surface) {
+    if (!ctx || !frame) return;
+    retired_fonts_release(ctx);  // nothing of the last frame refers to them any more
+    ctx->frame += 1;
+    frame->surface = surface;
+    frame->scale = ctx->scale;
+    frame->width = surface ? surface->w : 0;
+    frame->height = surface ? surface->h : 0;
+    frame->clip_x = frame->clip_y = 0;
+    frame->clip_w = int64_t(std::round(float(frame->width) / ctx->scale));
+    frame->clip_h = int64_t(std::round(float(frame->height) / ctx->scale));
+    frame->alpha = 1.0f;
+    frame->offset_x = frame->offset_y = 0;
+    frame->rotation = 0;
+    frame->pivot = {};
+    frame->scroll = Scroll_Move{};
+    frame->prepared.frame_index = ctx->frame;
+    frame->prepared.pixel_density = ctx->scale;
+    frame->prepared.width = frame->width;
+    frame->prepared.height = frame->height;
+    frame->prepared.commands.clear();
+    frame->prepared.path_points.clear();
+}
+
+void frame_destroy(Frame* frame) {
+    if (!frame) return;
+    *frame = Frame{};
+    frame->scale = 0;
+    frame->alpha = 0;
+    frame->prepared.pixel_density = 0;
+}
+
+bool end(Context* ctx, Frame* frame) {
+    if (!ctx || !frame || !frame->surface) return false;
+    // 1. Entry.
+    const uint64_t start = now_ns();
+    Damage& d = ctx->damage;
+    if (target_changed(*ctx, *frame)) {
+        d.valid = false;
+        ctx->target_generation = 0;
+        ctx->target_hash = 0;
+    }
+    ctx->last_stats = Stats{};
+    Stats& st = ctx->last_stats;
+    const auto& commands = frame->prepared.commands;
+
+    // 2-3. Full hashes, frame hash and the quick exit of an unchanged frame.
+    ctx->command_hashes.clear();
+    for (const Command& c : commands)
+        ctx->command_hashes.push_back(command_hash(c, command_points(frame->prepared, c), 0, 0, false));
+    const uint64_t hash = frame_hash(ctx->command_hashes, ctx->scale);
+    if (ctx->target_hash != 0 && hash == ctx->target_hash) {
+        frame->scroll.active = false;  // nothing moved
+        ctx->last_result = st.result = Renderer_Result::No_Changes;
+        st.skipped_frames = 1;
+        st.compose_ns = now_ns() - start;
+        return true;
+    }
+    const uint64_t plan_start = now_ns();
+    d.command_content_hashes.clear();
+    for (const Command& c : commands)
+        d.command_content_hashes.push_back(command_hash(c, command_points(frame->prepared, c), 0, 0, true));
+
+    // 4-12. The plan.
+    Full_Raster_Reason reason = Full_Raster_Reason::None;
+    bool scroll_moved = false;
+    const Plan_Decision decision = damage_plan(ctx, frame, &reason, &scroll_moved);
+    st.damage_ns = now_ns() - plan_start;
+    st.full_raster_reason = reason;
+
+    if (decision == Plan_Decision::Skip) {
+        if (scroll_moved) {
+            // The move alone wrote this frame's pixels: they must be presented.
+            ctx->last_result = st.result = Renderer_Result::Success;
+            st.partial_raster_frames = 1;
+            remember_target(ctx, *frame, hash);
+        } else {
+            ctx->last_result = st.result = Renderer_Result::No_Changes;
+            st.skipped_frames = 1;
+            ctx->target_hash = hash;
+            d.previous_command_bounds = d.command_bounds;  // the surface shows this frame
+        }
+        st.compose_ns = now_ns() - start;
+        return true;
+    }
+
+    // 13. Raster.
+    const bool ok = rasterize(ctx, frame, decision == Plan_Decision::Full);
+
+    // 14. Completion.
+    ctx->last_result = st.result = ok ? Renderer_Result::Success : Renderer_Result::Invalid_Replay;
+    if (ok) {
+        remember_target(ctx, *frame, hash);
+    } else {
+        d.valid = false;
+        ctx->target_generation = 0;
+        ctx->target_hash = 0;
+    }
+    st.compose_ns = now_ns() - start;
+    return ok;
+}
+
+}  // namespace renderer

@@ -1,0 +1,117 @@
+// renderer/renderer_internal.h: what the renderer's own files share - command hashing, the
+// damage planner's steps, the Cairo back end's drawing procedures, shadow building and the
+// font and shaping helpers. Not for other packages.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "renderer/renderer.h"
+
+struct _cairo;
+struct _cairo_surface;
+
+namespace renderer {
+
+// ---- numbers ----
+
+// Half away from zero, as every rounding of the renderer unless said otherwise.
+inline double round_half_away(double v) { return std::round(v); }
+inline int64_t round_to_int(double v) {
+    double r = std::round(v);
+    if (!(r > -9.2e18 && r < 9.2e18)) return 0;
+    return int64_t(r);
+}
+inline bool whole_scale(float scale) { return scale == std::floor(scale); }
+
+// ---- commands (command.cpp) ----
+
+// FNV-1a-64 over the command's fields in declaration order. (dx, dy) translates the position
+// fields (whole logical pixels); `content` hashes the clip as zeros.
+uint64_t command_hash(const Command& c, std::span<const Point> points, int64_t dx, int64_t dy,
+                      bool content);
+// The command's slice of the frame's path points; empty when it lies outside the list.
+std::span<const Point> command_points(const Prepared& prepared, const Command& c);
+// The hash the quick exit compares: the command count, every full hash and the scale.
+uint64_t frame_hash(std::span<const uint64_t> command_hashes, float scale);
+
+// ---- damage planning (damage.cpp) ----
+
+// Tile grid for the frame; false when the size cannot be tiled. `first` is set when no grid
+// existed before.
+bool damage_ensure(Damage* d, int64_t width, int64_t height, float scale, bool* had_grid);
+// Device-pixel bounds of one command (all zero when it touches nothing).
+Damage_Region command_device_bounds(Context* ctx, const Frame& frame, const Command& c,
+                                    std::span<const Point> points);
+// Whether the first command repaints every device pixel opaquely.
+bool opaque_base(const Frame& frame, const Command& c);
+void damage_open_run(Damage* d, int64_t row, int64_t first, int64_t last);
+void damage_finish_row(Damage* d, int64_t row);
+void damage_emit_region(Damage* d, const Damage_Open& run, int64_t bottom);
+enum class Plan_Decision { Skip, Full, Partial };
+// From the tile grid to the raster decision: tile hashes, the scroll move, changed
+// commands, the reason, the dirty tiles and the regions. Needs the frame's full and content
+// hashes in ctx->command_hashes and ctx->damage.command_content_hashes.
+Plan_Decision damage_plan(Context* ctx, Frame* frame, Full_Raster_Reason* reason, bool* scroll_moved);
+// Builds d->regions from the dirty list.
+void damage_build_regions(Damage* d);
+void scroll_set_ensure(Hash_Set* set, size_t n);
+void scroll_set_clear(Hash_Set* set);
+void scroll_set_insert(Hash_Set* set, uint64_t hash);
+bool scroll_set_contains(const Hash_Set& set, uint64_t hash);
+// Moves the pixels of an accepted scroll inside the surface.
+void scroll_move_pixels(Surface* surface, const Damage_Region& region, int64_t dx, int64_t dy);
+
+// ---- Cairo back end (cairo_backend.cpp) ----
+
+struct Rect_D {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+// Aligns a logical rectangle so that after the offset its edges fall on device pixels.
+Rect_D snap_rect(double x, double y, double w, double h, double offset_x, double offset_y,
+                 double scale);
+// Draws one command with its own state; false only when the Cairo context is in error.
+bool draw_command(_cairo* cr, const Frame& frame, Context* ctx, const Command& command,
+                  const Damage_Region* region);
+// Blits part of an image. With `device_offset` the context works in device pixels at
+// (ox, oy); otherwise destinations are device pixels to divide by the scale.
+void draw_image(_cairo* cr, _cairo_surface* image, const Shadow_Span& xs, const Shadow_Span& ys,
+                bool device_offset, int64_t ox, int64_t oy, double scale, double alpha);
+
+// ---- shadows (shadow.cpp) ----
+
+// The quantities of one Shadow command in device pixels.
+struct Shadow_Plan {
+    int64_t L = 0, R = 0, T = 0, B = 0, Dw = 0, Dh = 0;
+    float rp = 0;
+    int64_t mx = 0, mt = 0, mb = 0, Cw = 0, Ch = 0;
+    Shadow_Key key;
+    bool any_layer = false;
+};
+Shadow_Plan shadow_plan(const Command& c, float scale);
+// Rasterises, blurs, tints and trims the image of a key with the given margins; the Cairo
+// image is not made here. False when it would exceed the byte limit.
+bool shadow_rasterize(const Shadow_Key& key, int64_t mx, int64_t mt, int64_t mb,
+                      Shadow_Image* out);
+void shadow_trim(Shadow_Image* image);
+// Draws a Shadow command (inside draw_command's state).
+void shadow_draw(_cairo* cr, Context* ctx, const Command& c, double alpha);
+void shadow_cache_clear(Context* ctx);
+
+// ---- fonts and shaping (fonts.cpp, text.cpp) ----
+
+// Splits into runs; the result is valid until the next call with the same vector.
+void text_runs_into(Context* ctx, Face face, std::string_view text, float size,
+                    std::vector<Text_Run>* out);
+// Shapes a text with a font into a buffer (direction left to right, design units).
+bool shape_text(const Font* font, std::string_view text, hb_buffer_t* buffer);
+// Design units to logical pixels for a font.
+inline double font_units(const Font* font) {
+    return font->units_per_em > 0 ? double(font->size) / double(font->units_per_em) : 0.0;
+}
+void retired_fonts_release(Context* ctx);
+
+}  // namespace renderer

@@ -1,0 +1,341 @@
+// renderer/shadow.cpp: soft shadows. A shadow image is an anti-aliased rounded rectangle per
+// layer, blurred with three box passes per axis, tinted and trimmed; it is built for a
+// compact caster, cached, and blitted as a nine-slice whose middle row and column stretch.
+// Under an opaque caster the covered part is not painted.
+#include <cairo/cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "renderer/renderer_internal.h"
+
+namespace renderer {
+
+namespace {
+
+struct Piece_Hole {
+    int64_t left = 0, right = 0, top = 0, bottom = 0;  // device pixels relative to the offset
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+bool layer_present(uint32_t color) { return (color >> 24) != 0; }
+
+void rasterize_layer(const Shadow_Key& key, const Shadow_Layer_Key& layer, int64_t mx, int64_t mt,
+                     int64_t W, int64_t H, std::vector<float>* coverage, std::vector<float>* scratch,
+                     std::vector<uint32_t>* pixels) {
+    const float hw = float(key.width) / 2, hh = float(key.height) / 2;
+    const float rr = std::min({key.radius, hw, hh});
+    const float cx = float(mx) + hw, cy = float(mt + layer.drop) + hh;
+    float* cov = coverage->data();
+    for (int64_t y = 0; y < H; y++) {
+        const float qy = std::fabs(float(y) + 0.5f - cy) - (hh - rr);
+        for (int64_t x = 0; x < W; x++) {
+            const float qx = std::fabs(float(x) + 0.5f - cx) - (hw - rr);
+            const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+            const float dist = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f);
+            cov[y * W + x] = std::clamp(rr - dist + 0.5f, 0.0f, 1.0f);
+        }
+    }
+    const int64_t r = layer.box;
+    if (r >= 1) {
+        for (int64_t y = 0; y < H; y++)
+            for (int pass = 0; pass < 3; pass++) shadow_box_blur(cov + y * W, 1, scratch->data(), W, r);
+        for (int64_t x = 0; x < W; x++)
+            for (int pass = 0; pass < 3; pass++) shadow_box_blur(cov + x, W, scratch->data(), H, r);
+    }
+    // Premultiplied source-over of the layer colour, so that layer 1 lies over layer 0.
+    const float ca = float(layer.color >> 24) / 255.0f;
+    const float tint[4] = {255.0f, float((layer.color >> 16) & 0xff), float((layer.color >> 8) & 0xff),
+                           float(layer.color & 0xff)};
+    uint32_t* px = pixels->data();
+    for (int64_t i = 0; i < W * H; i++) {
+        const float a = cov[i] * ca;
+        if (a <= 0) continue;
+        const uint32_t p = px[i];
+        const float ch[4] = {float(p >> 24), float((p >> 16) & 0xff), float((p >> 8) & 0xff), float(p & 0xff)};
+        uint32_t out[4];
+        for (int k = 0; k < 4; k++) out[k] = uint32_t(std::min(ch[k] * (1 - a) + tint[k] * a + 0.5f, 255.0f));
+        px[i] = (out[0] << 24) | (out[1] << 16) | (out[2] << 8) | out[3];
+    }
+}
+
+void draw_piece(cairo_t* cr, const Shadow_Image& img, const Shadow_Span& xs, const Shadow_Span& ys,
+                bool device, int64_t ox, int64_t oy, double scale, double alpha) {
+    draw_image(cr, img.image, xs, ys, device, ox, oy, scale, alpha);
+}
+
+// The part of a span over destination [from, to), keeping its mapping.
+Shadow_Span span_part(const Shadow_Span& s, int64_t from, int64_t to) {
+    Shadow_Span out = s;
+    out.dst_start = std::max(from, s.dst_start);
+    out.dst_end = std::min(to, s.dst_end);
+    if (!s.stretched) {
+        out.src_start = s.src_start + (out.dst_start - s.dst_start);
+        out.src_end = out.src_start + (out.dst_end - out.dst_start);
+    }
+    return out;
+}
+
+// Draws a piece without its hole: the rows above and below it, then left and right of it.
+void draw_piece_around(cairo_t* cr, const Shadow_Image& img, const Shadow_Span& xs, const Shadow_Span& ys,
+                       Piece_Hole hole, bool device, int64_t ox, int64_t oy, double scale, double alpha) {
+    hole.left = std::max(hole.left, xs.dst_start);
+    hole.right = std::min(hole.right, xs.dst_end);
+    hole.top = std::max(hole.top, ys.dst_start);
+    hole.bottom = std::min(hole.bottom, ys.dst_end);
+    if (hole.empty()) {
+        draw_piece(cr, img, xs, ys, device, ox, oy, scale, alpha);
+        return;
+    }
+    draw_piece(cr, img, xs, span_part(ys, ys.dst_start, hole.top), device, ox, oy, scale, alpha);
+    draw_piece(cr, img, xs, span_part(ys, hole.bottom, ys.dst_end), device, ox, oy, scale, alpha);
+    const Shadow_Span band = span_part(ys, hole.top, hole.bottom);
+    draw_piece(cr, img, span_part(xs, xs.dst_start, hole.left), band, device, ox, oy, scale, alpha);
+    draw_piece(cr, img, span_part(xs, hole.right, xs.dst_end), band, device, ox, oy, scale, alpha);
+}
+
+// One axis of the nine-slice: one 1:1 span when the caster is within the compact size, else
+// the leading part, the stretched middle and the trailing part.
+int make_spans(int64_t start, int64_t D, int64_t C, int64_t K, int64_t m_lead, int64_t m_trail,
+               int64_t lead, int64_t image_len, Shadow_Span out[3]) {
+    if (D <= C) {
+        out[0] = {0, image_len, start - m_lead, start + D + m_trail, false};
+        return 1;
+    }
+    const int64_t a = lead;
+    out[0] = {0, a, start - m_lead, start - m_lead + a, false};
+    const int64_t trail_start = start + D + m_trail - (image_len - a - 1);
+    out[1] = {a, a + 1, start - m_lead + a, trail_start, true};
+    out[2] = {a + 1, image_len, trail_start, start + D + m_trail, false};
+    (void)K;
+    return 3;
+}
+
+bool keys_equal(const Shadow_Key& a, const Shadow_Key& b) {
+    if (a.width != b.width || a.height != b.height || a.radius != b.radius) return false;
+    for (int i = 0; i < 2; i++) {
+        if (a.layers[i].box != b.layers[i].box || a.layers[i].drop != b.layers[i].drop ||
+            a.layers[i].color != b.layers[i].color)
+            return false;
+    }
+    return true;
+}
+
+Shadow_Image* shadow_find_or_build(Context* ctx, const Shadow_Plan& plan) {
+    for (auto& img : ctx->shadows) {
+        if (keys_equal(img->key, plan.key)) {
+            img->used = ctx->frame;
+            return img.get();
+        }
+    }
+    const int64_t W = plan.key.width + 2 * plan.mx, H = plan.key.height + plan.mt + plan.mb;
+    const int64_t bytes = W * H * 4;
+    if (bytes > shadow_cache_bytes) return nullptr;
+
+    // Evict the least recently used images that were not drawn in this frame.
+    while (!ctx->shadows.empty() &&
+           (ctx->shadows.size() >= size_t(shadow_cache_images) || ctx->shadow_bytes + bytes > shadow_cache_bytes)) {
+        size_t victim = ctx->shadows.size();
+        for (size_t i = 0; i < ctx->shadows.size(); i++) {
+            if (ctx->shadows[i]->used >= ctx->frame) continue;
+            if (victim == ctx->shadows.size() || ctx->shadows[i]->used < ctx->shadows[victim]->used) victim = i;
+        }
+        if (victim == ctx->shadows.size()) break;
+        ctx->shadow_bytes -= ctx->shadows[victim]->width * ctx->shadows[victim]->height * 4;
+        shadow_image_free(ctx->shadows[victim].get());
+        ctx->shadows[victim] = std::move(ctx->shadows.back());
+        ctx->shadows.pop_back();
+    }
+
+    auto img = std::make_unique<Shadow_Image>();
+    img->used = ctx->frame;
+    if (!shadow_rasterize(plan.key, plan.mx, plan.mt, plan.mb, img.get())) return nullptr;
+    shadow_trim(img.get());
+    img->image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(img->pixels.data()),
+                                                     CAIRO_FORMAT_ARGB32, int(img->width), int(img->height),
+                                                     int(img->width * 4));
+    if (cairo_surface_status(img->image) != CAIRO_STATUS_SUCCESS) {
+        shadow_image_free(img.get());
+        return nullptr;
+    }
+    ctx->shadow_bytes += img->width * img->height * 4;
+    ctx->shadows.push_back(std::move(img));
+    return ctx->shadows.back().get();
+}
+
+}  // namespace
+
+int64_t shadow_box_radius(float blur, float scale) {
+    const double sigma = double(blur) * 0.5 * double(scale);
+    if (!(sigma > 0)) return 0;
+    const double r = round_half_away(std::sqrt(sigma * sigma + 0.25) - 0.5);
+    return std::min<int64_t>(128, std::max<int64_t>(1, r > 1e9 ? 128 : int64_t(r)));
+}
+
+int64_t shadow_extent(float blur, float scale) {
+    const int64_t box = shadow_box_radius(blur, scale);
+    if (box == 0 || !(scale > 0)) return 0;
+    return int64_t(std::ceil(double(3 * box) / double(scale)));
+}
+
+void shadow_box_blur(float* line, int64_t stride, float* scratch, int64_t n, int64_t r) {
+    for (int64_t i = 0; i < n; i++) scratch[i] = line[i * stride];
+    float sum = 0;
+    for (int64_t i = 0; i < std::min(r, n); i++) sum += scratch[i];
+    const float inv = 1.0f / float(2 * r + 1);
+    for (int64_t i = 0; i < n; i++) {
+        if (i + r < n) sum += scratch[i + r];
+        if (i - r - 1 >= 0) sum -= scratch[i - r - 1];
+        line[i * stride] = sum * inv;
+    }
+}
+
+void shadow_image_free(Shadow_Image* image) {
+    if (!image) return;
+    if (image->image) {
+        cairo_surface_finish(image->image);
+        cairo_surface_destroy(image->image);
+    }
+    *image = Shadow_Image{};
+}
+
+void shadow_cache_clear(Context* ctx) {
+    for (auto& img : ctx->shadows) shadow_image_free(img.get());
+    ctx->shadows.clear();
+    ctx->shadow_bytes = 0;
+}
+
+Shadow_Plan shadow_plan(const Command& c, float scale) {
+    const double s = scale;
+    Shadow_Plan p;
+    p.L = round_to_int(double(c.x) * s);
+    p.R = round_to_int(double(c.x + c.width) * s);
+    p.T = round_to_int(double(c.y) * s);
+    p.B = round_to_int(double(c.y + c.height) * s);
+    p.Dw = std::max<int64_t>(p.R - p.L, 1);
+    p.Dh = std::max<int64_t>(p.B - p.T, 1);
+    const double half = double(std::min(p.Dw, p.Dh)) * 0.5;
+    const double rs = double(c.radius) * s;
+    p.rp = float(std::isnan(rs) ? half : std::min(rs, half));
+    if (p.rp < 0) p.rp = 0;
+
+    const uint32_t colors[2] = {c.primary_color, c.secondary_color};
+    const float blurs[2] = {c.line_width, c.font_size};
+    const int64_t drops[2] = {round_to_int(double(c.y2) * s), round_to_int(double(c.x2) * s)};
+    for (int i = 0; i < 2; i++) {
+        if (!layer_present(colors[i])) continue;
+        Shadow_Layer_Key& l = p.key.layers[i];
+        l.box = shadow_box_radius(blurs[i], scale);
+        l.drop = drops[i];
+        l.color = colors[i];
+        p.mx = std::max(p.mx, 3 * l.box);
+        p.mt = std::max(p.mt, std::max<int64_t>(3 * l.box - l.drop, 0));
+        p.mb = std::max(p.mb, std::max<int64_t>(3 * l.box + l.drop, 0));
+        p.any_layer = true;
+    }
+    const int64_t cr = int64_t(std::ceil(p.rp));
+    p.Cw = 2 * (p.mx + cr) + 1;
+    p.Ch = (p.mb + cr) + (p.mt + cr) + 1;
+    p.key.width = std::min(p.Dw, p.Cw);
+    p.key.height = std::min(p.Dh, p.Ch);
+    p.key.radius = p.rp;
+    return p;
+}
+
+bool shadow_rasterize(const Shadow_Key& key, int64_t mx, int64_t mt, int64_t mb, Shadow_Image* out) {
+    const int64_t W = key.width + 2 * mx, H = key.height + mt + mb;
+    if (W < 1 || H < 1 || W * H * 4 > shadow_cache_bytes) return false;
+    out->key = key;
+    out->width = W;
+    out->height = H;
+    out->margin[0] = mx;
+    out->margin[1] = mx;
+    out->margin[2] = mt;
+    out->margin[3] = mb;
+    out->pixels.assign(size_t(W * H), 0);
+    std::vector<float> coverage(size_t(W * H)), scratch(size_t(std::max(W, H)));
+    for (const Shadow_Layer_Key& layer : key.layers) {
+        if (!layer_present(layer.color)) continue;
+        rasterize_layer(key, layer, mx, mt, W, H, &coverage, &scratch, &out->pixels);
+    }
+    return true;
+}
+
+void shadow_trim(Shadow_Image* img) {
+    const int64_t W = img->width, H = img->height;
+    const uint32_t* px = img->pixels.data();
+    auto column_clear = [&](int64_t x) {
+        for (int64_t y = 0; y < H; y++)
+            if (px[y * W + x]) return false;
+        return true;
+    };
+    auto row_clear = [&](int64_t y) {
+        for (int64_t x = 0; x < W; x++)
+            if (px[y * W + x]) return false;
+        return true;
+    };
+    int64_t left = 0, right = 0, top = 0, bottom = 0;
+    while (left < img->margin[0] && left < W && column_clear(left)) left++;
+    while (right < img->margin[1] && right < W - left && column_clear(W - 1 - right)) right++;
+    while (top < img->margin[2] && top < H && row_clear(top)) top++;
+    while (bottom < img->margin[3] && bottom < H - top && row_clear(H - 1 - bottom)) bottom++;
+    if (!left && !right && !top && !bottom) return;
+    const int64_t nw = W - left - right, nh = H - top - bottom;
+    std::vector<uint32_t> kept(size_t(nw * nh));
+    for (int64_t y = 0; y < nh; y++)
+        std::copy_n(px + (y + top) * W + left, nw, kept.data() + y * nw);
+    img->pixels = std::move(kept);
+    img->width = nw;
+    img->height = nh;
+    img->margin[0] -= left;
+    img->margin[1] -= right;
+    img->margin[2] -= top;
+    img->margin[3] -= bottom;
+}
+
+void shadow_draw(cairo_t* cr, Context* ctx, const Command& c, double alpha) {
+    const double s = ctx->scale;
+    const Shadow_Plan plan = shadow_plan(c, ctx->scale);
+    if (!plan.any_layer) return;
+    const Shadow_Image* img = shadow_find_or_build(ctx, plan);
+    if (!img) return;
+
+    const bool device = c.rotation == 0;
+    int64_t ox = 0, oy = 0;
+    if (device) {
+        ox = round_to_int(double(c.offset_x) * s);
+        oy = round_to_int(double(c.offset_y) * s);
+        cairo_identity_matrix(cr);
+    }
+    const int64_t cr_ceil = int64_t(std::ceil(plan.rp));
+    const int64_t mL = img->margin[0], mR = img->margin[1], mT = img->margin[2], mB = img->margin[3];
+    Shadow_Span xs[3], ys[3];
+    const int nx = make_spans(plan.L, plan.Dw, plan.Cw, plan.key.width, mL, mR, mL + plan.mx + cr_ceil,
+                              img->width, xs);
+    const int ny = make_spans(plan.T, plan.Dh, plan.Ch, plan.key.height, mT, mB, mT + plan.mb + cr_ceil,
+                              img->height, ys);
+
+    const bool skip_covered = c.closed && c.alpha >= 1;
+    const int64_t k = int64_t(std::ceil(double(plan.rp) * 0.2928932188134525));
+    for (int iy = 0; iy < ny; iy++) {
+        for (int ix = 0; ix < nx; ix++) {
+            const Shadow_Span& x = xs[ix];
+            const Shadow_Span& y = ys[iy];
+            if (!skip_covered) {
+                draw_piece(cr, *img, x, y, device, ox, oy, s, alpha);
+                continue;
+            }
+            Piece_Hole hole;
+            if (x.stretched && y.stretched) continue;  // the centre lies under the caster
+            if (x.stretched)
+                hole = {x.dst_start, x.dst_end, plan.T + 1, plan.B - 1};
+            else if (y.stretched)
+                hole = {plan.L + 1, plan.R - 1, y.dst_start, y.dst_end};
+            else
+                hole = {plan.L + k + 1, plan.R - k - 1, plan.T + k + 1, plan.B - k - 1};
+            draw_piece_around(cr, *img, x, y, hole, device, ox, oy, s, alpha);
+        }
+    }
+}
+
+}  // namespace renderer

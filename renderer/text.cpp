@@ -1,0 +1,168 @@
+// renderer/text.cpp: splitting text into font runs, shaping with HarfBuzz, width measuring
+// with its cache, and caret stops. Drawing shapes the same way (cairo_backend.cpp), so what
+// is measured is what is drawn.
+#include <hb.h>
+
+#include "base/arena.h"
+#include "base/fnv.h"
+#include "base/utf8.h"
+#include "renderer/renderer_internal.h"
+
+namespace renderer {
+
+namespace {
+
+constexpr size_t text_size_cache_limit = 8191;
+
+bool has_glyph(const Font* font, char32_t code) {
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(font->hb_font, code, &glyph) && glyph != 0;
+}
+
+bool font_covers(const Font* font, std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        base::Decoded d = base::utf8_decode(text, at);
+        if (!has_glyph(font, d.code)) return false;
+        at += size_t(d.width);
+    }
+    return true;
+}
+
+// The shaping buffer of the calling thread, for callers without a context.
+struct Thread_Buffer {
+    hb_buffer_t* buffer = hb_buffer_create();
+    ~Thread_Buffer() { hb_buffer_destroy(buffer); }
+};
+hb_buffer_t* thread_buffer() {
+    thread_local Thread_Buffer tb;
+    return tb.buffer;
+}
+
+double shaped_advance(const Font* font, std::string_view text, hb_buffer_t* buffer) {
+    if (text.empty() || !font || !font->ready) return 0;
+    if (!shape_text(font, text, buffer)) return 0;
+    unsigned count = 0;
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    int64_t units = 0;
+    for (unsigned i = 0; i < count; i++) units += pos[i].x_advance;
+    return double(units) * font_units(font);
+}
+
+}  // namespace
+
+bool shape_text(const Font* font, std::string_view text, hb_buffer_t* buffer) {
+    if (!font || !font->ready || !buffer || text.size() > 0x7fffffff) return false;
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font->hb_font, buffer, nullptr, 0);
+    return hb_buffer_allocation_successful(buffer);
+}
+
+void text_runs_into(Context* ctx, Face face, std::string_view text, float size,
+                    std::vector<Text_Run>* out) {
+    out->clear();
+    Font_Choice fc = font_for(ctx, face, size);
+    const int64_t length = int64_t(text.size());
+    if (fc.fallbacks.empty() || text.empty() || !fc.font->ready || font_covers(fc.font, text)) {
+        out->push_back({0, length, fc.font});
+        return;
+    }
+    // A grapheme cluster is never split between fonts: it goes with the first font that has
+    // its first character (combining marks, joiners and modifiers follow their base).
+    for (size_t at = 0; at < text.size();) {
+        size_t next = base::grapheme_next(text, at);
+        if (next <= at) next = at + 1;
+        char32_t code = base::utf8_decode(text, at).code;
+        const Font* chosen = fc.font;
+        if (!has_glyph(fc.font, code)) {
+            for (const Font& fb : fc.fallbacks) {
+                if (fb.ready && has_glyph(&fb, code)) {
+                    chosen = &fb;
+                    break;
+                }
+            }
+        }
+        if (out->empty() || out->back().font != chosen) {
+            if (!out->empty()) out->back().end = int64_t(at);
+            out->push_back({int64_t(at), length, chosen});
+        }
+        at = next;
+    }
+    out->back().end = length;
+}
+
+std::span<const Text_Run> text_runs(Context* ctx, Face face, std::string_view text, float size) {
+    if (!ctx) return {};
+    text_runs_into(ctx, face, text, size, &ctx->run_scratch);
+    base::Arena& arena = base::temp_arena();
+    Text_Run* runs = arena.make_array<Text_Run>(ctx->run_scratch.size());
+    if (!runs) return {};
+    std::copy(ctx->run_scratch.begin(), ctx->run_scratch.end(), runs);
+    return {runs, ctx->run_scratch.size()};
+}
+
+double run_advance(const Font* font, std::string_view text) {
+    return shaped_advance(font, text, thread_buffer());
+}
+
+Text_Size text_size(Context* ctx, Face face, std::string_view text, float size) {
+    if (!ctx || !ctx->initialised) return {};
+    Font_Choice fc = font_for(ctx, face, size);
+    if (!fc.font->ready) return {};
+    const float q4 = std::round(size * 4.0f);
+    const int32_t q = q4 >= 1.0f && q4 <= 1.0e6f ? int32_t(q4) : 0;
+    const Text_Size_Key key{face, q, int64_t(text.size()),
+                            base::fnv1a(text)};
+    double width = 0;
+    if (auto it = ctx->text_sizes.find(key); it != ctx->text_sizes.end()) {
+        width = it->second;
+    } else {
+        text_runs_into(ctx, face, text, size, &ctx->run_scratch);
+        for (const Text_Run& run : ctx->run_scratch)
+            width += shaped_advance(run.font, text.substr(size_t(run.start), size_t(run.end - run.start)),
+                                    ctx->shape_buffer);
+        if (ctx->text_sizes.size() > text_size_cache_limit) ctx->text_sizes.clear();
+        ctx->text_sizes.emplace(key, width);
+    }
+    const int64_t w = width > 0 ? std::max<int64_t>(int64_t(std::ceil(width)), 1) : 0;
+    return {w, fc.font->line_h};
+}
+
+float text_stops(Context* ctx, Face face, std::string_view text, std::vector<Text_Stop>* stops,
+                 float size) {
+    stops->clear();
+    if (!ctx || !ctx->initialised) return 0;
+    Font_Choice fc = font_for(ctx, face, size);
+    if (!fc.font->ready || text.empty()) {
+        stops->push_back({0, 0});
+        return 0;
+    }
+    const int64_t length = int64_t(text.size());
+    text_runs_into(ctx, face, text, size, &ctx->run_scratch);
+    double x = 0;
+    for (const Text_Run& run : ctx->run_scratch) {
+        std::string_view bytes = text.substr(size_t(run.start), size_t(run.end - run.start));
+        if (!shape_text(run.font, bytes, ctx->shape_buffer)) continue;
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(ctx->shape_buffer, &count);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(ctx->shape_buffer, &count);
+        const double k = font_units(run.font);
+        for (unsigned i = 0; i < count; i++) {
+            const double a = pos[i].x_advance * k;
+            const int64_t o = run.start + int64_t(info[i].cluster);
+            if (a != 0) {
+                if (o < length && (stops->empty() || o > stops->back().offset)) stops->push_back({o, float(x)});
+            } else if (stops->empty() && o < length) {
+                stops->push_back({o, float(x)});
+            }
+            x += a;
+        }
+    }
+    if (stops->empty() || stops->front().offset != 0) stops->insert(stops->begin(), Text_Stop{0, 0});
+    stops->push_back({length, float(x)});
+    return float(x);
+}
+
+}  // namespace renderer
