@@ -1,0 +1,98 @@
+// platform/x11_internal.h: the X11 window record and the procedures the back end's files
+// share. Only platform/ and its tests include it.
+#pragma once
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/sync.h>
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/preedit.h"
+
+// A large clipboard text sent in pieces to one requestor (the INCR protocol).
+struct Clipboard_Send {
+    Window requestor = 0;
+    Atom property = 0;
+    Atom type = 0;
+    std::shared_ptr<const std::string> text;
+    size_t offset = 0;
+    int64_t last_ms = 0;  // last progress; a requestor that stops asking is dropped
+};
+
+struct Native_Window {
+    Display* display = nullptr;
+    Window window = 0;
+    GC gc = nullptr;
+    XIM im = nullptr;
+    XIC ic = nullptr;
+    XImage* image = nullptr;  // the presented frame, wrapping the caller's pixels
+    Cursor cursor = 0;
+    Native_Window_Info info = {};
+    Native_Event_Proc on_event = nullptr;
+    Native_Frame_Proc on_frame = nullptr;
+    void* user = nullptr;
+
+    bool running = false;
+    bool dirty = false;
+    bool text_input = false;
+    bool clip_waiting = false;
+    bool clip_incremental = false;
+    bool clip_done = false;
+    int64_t deadline_ms = -1;
+
+    Atom wm_protocols = 0;
+    Atom net_wm_sync_request = 0;  // 0 without a sync counter
+    XSyncCounter sync_counter = 0;
+    XSyncValue sync_value = {};
+    bool sync_due = false;
+
+    int wake_read = -1;
+    int wake_write = -1;
+
+    // The text offered as clipboard owner; shared with the INCR sends still running.
+    std::shared_ptr<const std::string> owner_text;
+    std::vector<Clipboard_Send> sends;
+    std::string received;  // selection data being received
+
+    Atom wm_delete_window = 0, utf8_string = 0, clipboard = 0, targets = 0, selection_prop = 0,
+         incr = 0, net_wm_state = 0, net_wm_state_max_horz = 0, net_wm_state_max_vert = 0,
+         net_wm_state_fullscreen = 0, xdnd_enter = 0, xdnd_position = 0, xdnd_status = 0,
+         xdnd_drop = 0, xdnd_finished = 0, xdnd_selection = 0, xdnd_type_list = 0,
+         uri_list = 0, xdnd_action_copy = 0, xdnd_leave = 0;
+
+    Window drag_source = 0;
+    bool drag_accepted = false;
+    int drag_version = 0;
+
+    Preedit preedit;
+
+    // Keys held down, by key code: with detectable auto-repeat a press of a held key is a repeat.
+    std::bitset<256> keys_down;
+    bool detectable_repeat = false;
+};
+
+int64_t native_now_ms();
+void native_deliver(Native_Window* w, Native_Event* event);
+void native_window_dispatch(Native_Window* w, XEvent* event);
+void native_window_refresh_info(Native_Window* w);
+// The _NET_WM_STATE client message to the root window; action 0 remove, 1 add.
+void native_send_wm_state(Native_Window* w, long action, Atom first, Atom second);
+
+// x11_keyboard.cpp
+void native_handle_key(Native_Window* w, XKeyEvent* event);
+void native_input_method_open(Native_Window* w);
+// x11_clipboard.cpp
+void native_handle_selection_request(Native_Window* w, XSelectionRequestEvent* event);
+void native_handle_selection_notify(Native_Window* w, XSelectionEvent* event);
+void native_handle_property_notify(Native_Window* w, XPropertyEvent* event);
+// x11_drop.cpp
+void native_handle_xdnd(Native_Window* w, XClientMessageEvent* event);
+void native_xdnd_finish(Native_Window* w, bool accepted);
+void native_xdnd_received(Native_Window* w, const unsigned char* data, unsigned long size);
+// x11_present.cpp
+void native_handle_expose(Native_Window* w);

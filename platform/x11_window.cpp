@@ -1,0 +1,213 @@
+// platform/x11_window.cpp: creating, titling and destroying the one X11 window, and the wake
+// pipe that lets any thread ask for a frame.
+#include <X11/Xatom.h>
+#include <X11/XKBlib.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/process.h"
+#include "platform/placement.h"
+#include "platform/x11_internal.h"
+
+namespace {
+
+// Xlib's default error handler ends the process. Errors here are the expected kind (a
+// clipboard requestor or drag source that went away mid-transfer), so they are dropped.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+XErrorHandler previous_error_handler = nullptr;
+
+constexpr long event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            LeaveWindowMask | PointerMotionMask | ExposureMask |
+                            StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+static_assert(event_mask == 0x62806F);
+
+void setup_sync_counter(Native_Window* w) {
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XSyncQueryExtension(w->display, &event_base, &error_base)) return;
+    if (!XSyncInitialize(w->display, &major, &minor)) return;
+    XSyncValue zero;
+    XSyncIntToValue(&zero, 0);
+    w->sync_counter = XSyncCreateCounter(w->display, zero);
+    if (!w->sync_counter) return;
+    Atom counter_atom = XInternAtom(w->display, "_NET_WM_SYNC_REQUEST_COUNTER", False);
+    unsigned long id = w->sync_counter;
+    XChangeProperty(w->display, w->window, counter_atom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&id), 1);
+    w->net_wm_sync_request = XInternAtom(w->display, "_NET_WM_SYNC_REQUEST", False);
+}
+
+void intern_atoms(Native_Window* w) {
+    struct Name { Atom* atom; const char* name; };
+    const Name names[] = {
+        {&w->utf8_string, "UTF8_STRING"}, {&w->clipboard, "CLIPBOARD"},
+        {&w->targets, "TARGETS"}, {&w->selection_prop, "OSTREL_SELECTION"}, {&w->incr, "INCR"},
+        {&w->net_wm_state, "_NET_WM_STATE"},
+        {&w->net_wm_state_max_horz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
+        {&w->net_wm_state_max_vert, "_NET_WM_STATE_MAXIMIZED_VERT"},
+        {&w->net_wm_state_fullscreen, "_NET_WM_STATE_FULLSCREEN"},
+        {&w->xdnd_enter, "XdndEnter"}, {&w->xdnd_position, "XdndPosition"},
+        {&w->xdnd_status, "XdndStatus"}, {&w->xdnd_drop, "XdndDrop"},
+        {&w->xdnd_finished, "XdndFinished"}, {&w->xdnd_selection, "XdndSelection"},
+        {&w->xdnd_type_list, "XdndTypeList"}, {&w->uri_list, "text/uri-list"},
+        {&w->xdnd_action_copy, "XdndActionCopy"}, {&w->xdnd_leave, "XdndLeave"},
+    };
+    for (const auto& n : names) *n.atom = XInternAtom(w->display, n.name, False);
+}
+
+void set_class_hint(Native_Window* w) {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return;
+    Wm_Class names;
+    if (!native_wm_class_from_exe(std::string_view(exe, size_t(n)), &names)) return;
+    XClassHint hint;
+    hint.res_name = names.instance.data();
+    hint.res_class = names.class_name.data();
+    XSetClassHint(w->display, w->window, &hint);
+}
+
+bool make_wake_pipe(Native_Window* w) {
+    int fds[2];
+    if (base::make_pipe(fds) != 0) return false;
+    w->wake_read = fds[0];
+    w->wake_write = fds[1];
+    for (int fd : fds) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+}  // namespace
+
+Native_Window* native_window_create(void* user, const char* title, Native_Event_Proc on_event,
+                                    Native_Frame_Proc on_frame, Native_Window_Info initial) {
+    // 1. Locale: the input method and its multibyte conversions follow the environment.
+    setlocale(LC_CTYPE, "");
+    XSetLocaleModifiers("");
+
+    // 2-3. The record and the display.
+    auto* w = new (std::nothrow) Native_Window{};
+    if (!w) return nullptr;
+    w->display = XOpenDisplay(nullptr);
+    if (!w->display) {
+        delete w;
+        return nullptr;
+    }
+    // Children (choosers, openers) must not inherit the connection.
+    fcntl(ConnectionNumber(w->display), F_SETFD, FD_CLOEXEC);
+    w->user = user;
+    w->info = initial;
+    w->info.scale = 1.0;
+    w->info.appearance = 0;
+    w->on_event = on_event;
+    w->on_frame = on_frame;
+
+    // 4. The pixel buffer is shown unconverted, so only 0xRRGGBB visuals are accepted.
+    Display* d = w->display;
+    int screen = DefaultScreen(d);
+    Visual* visual = DefaultVisual(d, screen);
+    if (DefaultDepth(d, screen) != 24 || visual->red_mask != 0xff0000 ||
+        visual->green_mask != 0xff00 || visual->blue_mask != 0xff) {
+        XCloseDisplay(d);
+        delete w;
+        return nullptr;
+    }
+    if (!previous_error_handler) previous_error_handler = XSetErrorHandler(ignore_x_error);
+
+    // 5-7. Placement and the window itself.
+    Window_Placement place =
+        native_window_placement(initial, DisplayWidth(d, screen), DisplayHeight(d, screen));
+    w->window = XCreateSimpleWindow(d, RootWindow(d, screen), place.x, place.y,
+                                    unsigned(place.width), unsigned(place.height), 0, 0, 0);
+    XSetWindowAttributes attrs = {};
+    attrs.background_pixmap = None;
+    attrs.bit_gravity = NorthWestGravity;
+    XChangeWindowAttributes(d, w->window, CWBackPixmap | CWBitGravity, &attrs);
+
+    // 8. Input events; EnterWindow is not needed.
+    XSelectInput(d, w->window, event_mask);
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(d, True, &supported);
+    w->detectable_repeat = supported;
+
+    // 9. Protocols and the window manager's sync counter.
+    w->wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    w->wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    setup_sync_counter(w);
+    Atom protocols[2] = {w->wm_delete_window, w->net_wm_sync_request};
+    XSetWMProtocols(d, w->window, protocols, w->net_wm_sync_request ? 2 : 1);
+
+    // 10-11. Atoms, and the drop target.
+    intern_atoms(w);
+    Atom xdnd_aware = XInternAtom(d, "XdndAware", False);
+    unsigned long version = 5;
+    XChangeProperty(d, w->window, xdnd_aware, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&version), 1);
+
+    // 12-13. Minimum size and class.
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints) {
+        hints->flags = PMinSize;
+        hints->min_width = native_min_width;
+        hints->min_height = native_min_height;
+        XSetWMNormalHints(d, w->window, hints);
+        XFree(hints);
+    }
+    set_class_hint(w);
+
+    // 14-15. Graphics context and input method.
+    w->gc = XCreateGC(d, w->window, 0, nullptr);
+    native_input_method_open(w);
+
+    // 16. The wake pipe.
+    if (!make_wake_pipe(w)) {
+        native_window_destroy(w);
+        return nullptr;
+    }
+
+    // 17. Title; the window is mapped by the run loop.
+    native_window_set_title(w, title ? title : "");
+    XFlush(d);
+    return w;
+}
+
+void native_window_set_title(Native_Window* w, const char* title) {
+    if (!w || !title) return;
+    XStoreName(w->display, w->window, title);
+    Atom net_wm_name = XInternAtom(w->display, "_NET_WM_NAME", False);
+    XChangeProperty(w->display, w->window, net_wm_name, w->utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title), int(strlen(title)));
+    XFlush(w->display);
+}
+
+void native_window_install_menu(Native_Window*, const char*, const Native_Menu_Item*, int32_t) {}
+
+void native_window_wake(Native_Window* w) {
+    if (!w || w->wake_write < 0) return;
+    unsigned char byte = 1;
+    // A full pipe already holds a pending wake, so a failed write loses nothing.
+    [[maybe_unused]] ssize_t n = write(w->wake_write, &byte, 1);
+}
+
+unsigned long native_window_handle(Native_Window* w) { return w ? w->window : 0; }
+
+void native_window_destroy(Native_Window* w) {
+    if (!w) return;
+    Display* d = w->display;
+    if (w->image) {
+        w->image->data = nullptr;  // the pixels are the caller's
+        XDestroyImage(w->image);
+    }
+    if (w->ic) XDestroyIC(w->ic);
+    if (w->im) XCloseIM(w->im);
+    if (w->cursor) XFreeCursor(d, w->cursor);
+    if (w->sync_counter) XSyncDestroyCounter(d, w->sync_counter);
+    if (w->gc) XFreeGC(d, w->gc);
+    if (w->window) XDestroyWindow(d, w->window);
+    XCloseDisplay(d);
+    if (w->wake_read >= 0) close(w->wake_read);
+    if (w->wake_write >= 0) close(w->wake_write);
+    delete w;
+}
