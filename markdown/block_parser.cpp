@@ -1,0 +1,508 @@
+// markdown/block_parser.cpp: markdown::parse: splits the text into lines, reads an optional
+// front matter block, then reads the lines one by one over a stack of open blocks: containers
+// (quotes, lists, items) below, at most one open leaf (paragraph, code, table) on top.
+#include <algorithm>
+
+#include "markdown/inline_internal.h"
+#include "markdown/markdown_internal.h"
+
+namespace markdown {
+
+namespace {
+
+bool is_leaf(Block_Kind kind) {
+    return kind == Block_Kind::Paragraph || kind == Block_Kind::Code || kind == Block_Kind::Table;
+}
+
+// The next line of the text from *pos, without its line feed and one carriage return before
+// it. A line feed at the very end begins no further line.
+bool next_line(std::string_view source, size_t* pos, std::string_view* line) {
+    if (*pos >= source.size()) return false;
+    size_t nl = source.find('\n', *pos);
+    size_t end = nl == std::string_view::npos ? source.size() : nl;
+    std::string_view l = source.substr(*pos, end - *pos);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    *pos = nl == std::string_view::npos ? source.size() : nl + 1;
+    *line = l;
+    return true;
+}
+
+Block& block_of(Block_Parser* p, int64_t index) { return p->doc->blocks[size_t(index)]; }
+
+bool leaf_open(const Block_Parser* p) {
+    return p->stack.size() >= 2 && is_leaf(p->stack.back().kind);
+}
+
+int64_t container_depth(const Block_Parser* p) {
+    return int64_t(p->stack.size()) - 1 - (leaf_open(p) ? 1 : 0);
+}
+
+bool list_open(const Block_Parser* p) {
+    for (const Open_Block& e : p->stack)
+        if (e.kind == Block_Kind::List) return true;
+    return false;
+}
+
+int64_t innermost_container(const Block_Parser* p) {
+    for (size_t k = p->stack.size(); k-- > 0;)
+        if (!is_leaf(p->stack[k].kind)) return p->stack[k].block;
+    return 0;
+}
+
+void set_literal(Block_Parser* p, int64_t index, const std::vector<std::string_view>& lines) {
+    Document* doc = p->doc;
+    Block& b = block_of(p, index);
+    b.text_start = int64_t(doc->text.size());
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (i > 0) doc->text.push_back('\n');
+        doc->text.append(lines[i]);
+    }
+    b.text_end = int64_t(doc->text.size());
+    b.span_start = b.span_end = int64_t(doc->spans.size());
+}
+
+std::string_view join_paragraph(Block_Parser* p) {
+    std::string& out = p->joined;
+    out.clear();
+    const std::vector<std::string_view>& lines = p->leaf_lines;
+    for (size_t i = 0; i < lines.size(); i++) {
+        std::string_view l = lines[i];
+        l.remove_prefix(size_t(leading_spaces(l)));
+        if (i + 1 == lines.size())
+            while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
+        if (i > 0) out.push_back('\n');
+        out.append(l);
+    }
+    return out;
+}
+
+// A line of the front matter's key: a ":" that is not its first byte, and only letters,
+// digits, "_" and "-" before the first one.
+bool key_line(std::string_view line) {
+    std::string_view key = trim(line);
+    size_t colon = key.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    for (size_t i = 0; i < colon; i++) {
+        uint8_t c = uint8_t(key[i]);
+        if (!is_ascii_alnum(c) && c != '_' && c != '-') return false;
+    }
+    return true;
+}
+
+// Reads a front matter block at the top of the text. Returns the number of lines it took
+// (0 when there is none) and moves *pos past them.
+int64_t front_matter(Block_Parser* p, std::string_view source, size_t* pos) {
+    size_t q = 0;
+    std::string_view line;
+    if (!next_line(source, &q, &line) || trim_end(line) != "---") return 0;
+    size_t body = q;
+    if (!next_line(source, &q, &line) || !key_line(line)) return 0;
+    q = body;
+    int64_t count = 1;
+    p->leaf_lines.clear();
+    for (;;) {
+        if (!next_line(source, &q, &line)) {
+            p->leaf_lines.clear();
+            return 0;
+        }
+        count++;
+        std::string_view t = trim_end(line);
+        if (t == "---" || t == "...") break;
+        if (t.empty()) {
+            p->leaf_lines.clear();
+            return 0;
+        }
+        p->leaf_lines.push_back(line);
+    }
+    p->line = 1;
+    int64_t index = add_block(p, Block_Kind::Front_Matter, 0);
+    block_of(p, index).line_last = count;
+    set_literal(p, index, p->leaf_lines);
+    p->leaf_lines.clear();
+    *pos = q;
+    return count;
+}
+
+std::string_view expand_tabs(Block_Parser* p, std::string_view line) {
+    if (line.find('\t') == std::string_view::npos) return line;
+    std::string& out = p->rewritten.emplace_back();
+    out.reserve(line.size() + 8);
+    int64_t column = 0;
+    for (char c : line) {
+        if (c == '\t') {
+            int64_t n = 4 - column % 4;
+            out.append(size_t(n), ' ');
+            column += n;
+        } else {
+            out.push_back(c);
+            if ((uint8_t(c) & 0xC0) != 0x80) column++;
+        }
+    }
+    return out;
+}
+
+Open_Block& open_block(Block_Parser* p, Block_Kind kind) {
+    int64_t index = add_block(p, kind, innermost_container(p));
+    Open_Block entry;
+    entry.block = index;
+    entry.kind = kind;
+    p->stack.push_back(entry);
+    return p->stack.back();
+}
+
+void close_top(Block_Parser* p) {
+    MD_ASSERT(p->stack.size() >= 2);
+    Open_Block e = p->stack.back();
+    p->stack.pop_back();
+    if (e.kind == Block_Kind::Code) {
+        std::vector<std::string_view>& lines = p->leaf_lines;
+        if (!e.fenced)
+            while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
+        set_literal(p, e.block, lines);
+        lines.clear();
+    } else if (e.kind == Block_Kind::Paragraph) {
+        parse_block_inlines(p, e.block, join_paragraph(p));
+        p->leaf_lines.clear();
+    }
+    Block& b = block_of(p, e.block);
+    if (b.last_child != -1) b.line_last = std::max(b.line_last, block_of(p, b.last_child).line_last);
+}
+
+void close_leaf(Block_Parser* p) {
+    if (leaf_open(p)) close_top(p);
+}
+
+// Settles the innermost open list's tightness before a block starts.
+void mark_loose(Block_Parser* p) {
+    for (size_t k = p->stack.size(); k-- > 0;) {
+        if (p->stack[k].kind != Block_Kind::List) continue;
+        if (p->stack[k].blank_seen) block_of(p, p->stack[k].block).tight = false;
+        break;
+    }
+    for (Open_Block& e : p->stack) e.blank_seen = false;
+}
+
+void extend_open_lines(Block_Parser* p) {
+    for (const Open_Block& e : p->stack) block_of(p, e.block).line_last = p->line;
+}
+
+bool closes_fence(std::string_view rest, const Open_Block& code) {
+    int64_t spaces = leading_spaces(rest);
+    if (spaces > 3) return false;
+    size_t i = size_t(spaces);
+    size_t run = 0;
+    while (i + run < rest.size() && uint8_t(rest[i + run]) == code.fence_char) run++;
+    return int64_t(run) >= code.fence_length && is_blank(rest.substr(i + run));
+}
+
+bool joins_list(const Block_Parser* p, const List_Marker& m) {
+    const Open_Block& top = p->stack.back();
+    return top.kind == Block_Kind::List && p->doc->blocks[size_t(top.block)].ordered == m.ordered &&
+           top.marker == m.marker;
+}
+
+// Whether an item of this marker still fits under the nesting bound: it adds an Item, and a
+// List too unless it joins the open one (a different open list is closed first).
+bool item_fits(const Block_Parser* p, const List_Marker& m) {
+    int64_t depth = container_depth(p);
+    if (joins_list(p, m)) return depth + 1 <= max_container_depth;
+    if (p->stack.back().kind == Block_Kind::List) depth--;
+    return depth + 2 <= max_container_depth;
+}
+
+// Whether a table row of the split cells may be added; short rows are filled with empty
+// cells only while the document's budget for them lasts.
+bool row_fits(Block_Parser* p) {
+    int64_t missing = p->stack.back().columns - int64_t(p->cells.size());
+    if (missing <= 0) return true;
+    if (p->padded_cells + missing > p->padded_limit) return false;
+    p->padded_cells += missing;
+    return true;
+}
+
+// Starts a list item on the text (n spaces after the containers' prefixes). Returns true
+// when the line is done; otherwise *rest is the item's first line to read on.
+bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Marker& m,
+                std::string_view* rest) {
+    close_leaf(p);
+    if (joins_list(p, m)) {
+        mark_loose(p);
+    } else {
+        if (p->stack.back().kind == Block_Kind::List) close_top(p);
+        mark_loose(p);
+        int64_t level = 1;
+        for (const Open_Block& e : p->stack) level += e.kind == Block_Kind::List;
+        Open_Block& list = open_block(p, Block_Kind::List);
+        list.marker = m.marker;
+        Block& b = block_of(p, list.block);
+        b.ordered = m.ordered;
+        b.number = m.number;
+        b.bullet = m.marker;
+        b.level = level;
+    }
+    Open_Block& list = p->stack.back();
+    int64_t position = list.items++;
+    int64_t list_block = list.block;
+
+    Open_Block& item = open_block(p, Block_Kind::Item);
+    item.content_indent = n + m.content_offset;
+    const Block& lb = block_of(p, list_block);
+    Block& ib = block_of(p, item.block);
+    ib.ordered = lb.ordered;
+    ib.bullet = m.marker;
+    ib.level = lb.level;
+    ib.number = m.ordered ? lb.number + position : 0;
+    ib.task = m.task;
+
+    size_t d = std::min(text.size(), size_t(m.text_offset));
+    std::string_view after = text.substr(d);
+    if (is_blank(after)) return true;
+    *rest = after;
+    return false;
+}
+
+void process_line(Block_Parser* p, std::string_view line) {
+    std::vector<Open_Block>& st = p->stack;
+    std::string_view rest = line;
+
+    // 1. Match the open containers from the outermost.
+    size_t containers_end = leaf_open(p) ? st.size() - 1 : st.size();
+    bool all_matched = true;
+    size_t first_unmatched = containers_end;
+    for (size_t k = 1; k < containers_end; k++) {
+        const Open_Block& e = st[k];
+        bool matched = true;
+        if (e.kind == Block_Kind::Item) {
+            if (is_blank(rest)) {
+                matched = k + 1 < containers_end || block_of(p, e.block).first_child != -1;
+            } else if (leading_spaces(rest) < e.content_indent) {
+                matched = false;
+            } else {
+                rest.remove_prefix(size_t(e.content_indent));
+            }
+        } else if (e.kind == Block_Kind::Quote) {
+            size_t spaces = size_t(leading_spaces(rest));
+            if (spaces == rest.size() || spaces >= 4 || rest[spaces] != '>') {
+                matched = false;
+            } else {
+                rest.remove_prefix(spaces + 1);
+                if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+            }
+        }
+        if (!matched) {
+            all_matched = false;
+            first_unmatched = k;
+            break;
+        }
+    }
+
+    // 2. An open code block takes the line as content or closes.
+    if (leaf_open(p) && st.back().kind == Block_Kind::Code) {
+        const Open_Block& code = st.back();
+        if (all_matched && code.fenced) {
+            if (closes_fence(rest, code)) {
+                extend_open_lines(p);
+                close_top(p);
+                return;
+            }
+            int64_t spaces = std::min(leading_spaces(rest), code.fence_indent);
+            p->leaf_lines.push_back(rest.substr(size_t(spaces)));
+            extend_open_lines(p);
+            return;
+        }
+        if (all_matched) {
+            if (leading_spaces(rest) >= 4) {
+                p->leaf_lines.push_back(rest.substr(4));
+                extend_open_lines(p);
+                return;
+            }
+            if (is_blank(rest)) {
+                p->leaf_lines.push_back({});
+                return;
+            }
+        } else if (code.fenced) {
+            close_top(p);
+        }
+    }
+
+    // 3. A lazy continuation line of an open paragraph.
+    if (!all_matched && leaf_open(p) && st.back().kind == Block_Kind::Paragraph && !is_blank(rest) &&
+        !interrupts_paragraph(rest, !list_open(p))) {
+        p->leaf_lines.push_back(rest);
+        extend_open_lines(p);
+        return;
+    }
+
+    // 4. Close what did not match.
+    if (!all_matched)
+        while (st.size() > first_unmatched) close_top(p);
+
+    // 5. New blocks, as long as the line opens containers.
+    for (;;) {
+        if (is_blank(rest)) {
+            close_leaf(p);
+            for (Open_Block& e : st)
+                if (e.kind == Block_Kind::List) e.blank_seen = true;
+            return;
+        }
+        int64_t n = leading_spaces(rest);
+        std::string_view text = rest.substr(size_t(n));
+        Block_Kind top = st.back().kind;
+        List_Marker marker;
+        if (n >= 4) {
+            if (top == Block_Kind::List) {
+                close_top(p);
+                continue;
+            }
+            if (top != Block_Kind::Paragraph && top != Block_Kind::Table) {
+                close_leaf(p);
+                mark_loose(p);
+                open_block(p, Block_Kind::Code);
+                p->leaf_lines.push_back(rest.substr(4));
+                return;
+            }
+        } else if (top == Block_Kind::List) {
+            if (!list_marker(text, false, &marker) || !item_fits(p, marker)) {
+                close_top(p);
+                continue;
+            }
+        }
+
+        if (text[0] == '>' && container_depth(p) < max_container_depth) {
+            close_leaf(p);
+            mark_loose(p);
+            open_block(p, Block_Kind::Quote);
+            rest = text.substr(1);
+            if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+            continue;
+        }
+
+        Atx_Heading heading;
+        if (atx_heading(text, &heading)) {
+            close_leaf(p);
+            mark_loose(p);
+            int64_t index = add_block(p, Block_Kind::Heading, innermost_container(p));
+            block_of(p, index).level = heading.level;
+            parse_block_inlines(p, index, heading.content);
+            return;
+        }
+
+        Fence fence;
+        if (fence_open(text, &fence)) {
+            close_leaf(p);
+            mark_loose(p);
+            Open_Block& code = open_block(p, Block_Kind::Code);
+            code.fenced = true;
+            code.fence_char = fence.fence_char;
+            code.fence_length = fence.length;
+            code.fence_indent = n;
+            block_of(p, code.block).info = std::string(fence.info);
+            return;
+        }
+
+        if (all_matched && top == Block_Kind::Paragraph) {
+            std::string_view t = trim_end(text);
+            if (!t.empty() && (t[0] == '=' || t[0] == '-') &&
+                t.find_first_not_of(t[0]) == std::string_view::npos) {
+                Open_Block e = st.back();
+                st.pop_back();
+                Block& b = block_of(p, e.block);
+                b.kind = Block_Kind::Heading;
+                b.level = t[0] == '=' ? 1 : 2;
+                b.line_last = p->line;
+                parse_block_inlines(p, e.block, join_paragraph(p));
+                p->leaf_lines.clear();
+                return;
+            }
+        }
+
+        if (thematic_break(text)) {
+            close_leaf(p);
+            mark_loose(p);
+            add_block(p, Block_Kind::Rule, innermost_container(p));
+            return;
+        }
+
+        if (list_marker(text, top == Block_Kind::Paragraph, &marker) && item_fits(p, marker)) {
+            if (start_item(p, n, text, marker, &rest)) return;
+            continue;
+        }
+
+        if (all_matched && top == Block_Kind::Paragraph && p->leaf_lines.size() == 1 &&
+            delimiter_row(text, &p->delim_cells, &p->aligns)) {
+            split_row(p->leaf_lines[0], &p->cells);
+            if (p->cells.size() == p->aligns.size()) {
+                start_table(p, p->cells);
+                return;
+            }
+        }
+        if (top == Block_Kind::Table) {
+            split_row(text, &p->cells);
+            if (row_fits(p)) {
+                add_row(p, false, p->cells);
+                extend_open_lines(p);
+                return;
+            }
+        } else if (top == Block_Kind::Paragraph) {
+            p->leaf_lines.push_back(text);
+            extend_open_lines(p);
+            return;
+        }
+        close_leaf(p);
+        mark_loose(p);
+        open_block(p, Block_Kind::Paragraph);
+        p->leaf_lines.push_back(text);
+        return;
+    }
+}
+
+}  // namespace
+
+void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) {
+    Document* doc = p->doc;
+    MD_ASSERT(index > 0 && index < int64_t(doc->blocks.size()));
+    int64_t text_start = int64_t(doc->text.size());
+    int64_t span_start = int64_t(doc->spans.size());
+    parse_inlines(p->inlines.get(), doc, text);
+    Block& b = doc->blocks[size_t(index)];
+    b.text_start = text_start;
+    b.span_start = span_start;
+    b.text_end = int64_t(doc->text.size());
+    b.span_end = int64_t(doc->spans.size());
+}
+
+Document parse(std::string_view source) {
+    Document doc;
+    doc.source = source;
+    doc.text.reserve(source.size());
+    doc.blocks.reserve(64);
+    doc.spans.reserve(64);
+    doc.links.reserve(8);
+    Block root;
+    root.kind = Block_Kind::Document;
+    root.tight = false;
+    root.line_first = 1;
+    root.line_last = 0;
+    doc.blocks.push_back(root);
+
+    Block_Parser p;
+    p.doc = &doc;
+    p.stack.reserve(16);
+    p.stack.push_back(Open_Block{});
+    p.padded_limit = int64_t(source.size()) + 65536;
+    p.inlines = std::make_unique<Inline_State>();
+
+    size_t pos = 0;
+    int64_t count = front_matter(&p, source, &pos);
+    std::string_view line;
+    while (next_line(source, &pos, &line)) {
+        p.line = ++count;
+        if (!leaf_open(&p)) p.rewritten.clear();
+        process_line(&p, expand_tabs(&p, line));
+    }
+    while (p.stack.size() > 1) close_top(&p);
+    doc.blocks[0].line_last = count;
+    return doc;
+}
+
+}  // namespace markdown

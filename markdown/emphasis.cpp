@@ -1,0 +1,160 @@
+// markdown/emphasis.cpp: delimiter runs of "*", "_" and "~": their flanking classification and
+// the pairing that turns them into emphasis, strong emphasis and strikethrough.
+//
+// Runs that may still open or close sit on a linked list in node order, so a search passes
+// only over live runs; a pair takes the runs between its ends off the list, and a search
+// that fails remembers how far down it looked for that kind of closer. Together these keep
+// the pairing linear on any input while choosing exactly the openers a plain backward walk
+// over every node would choose.
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "markdown/inline_internal.h"
+
+namespace markdown {
+
+namespace {
+
+void link_delimiter(Inline_State* s, int64_t index) {
+    Inline_Node& node = s->nodes[size_t(index)];
+    node.prev_delim = s->delim_tail;
+    node.next_delim = -1;
+    if (s->delim_tail != -1) s->nodes[size_t(s->delim_tail)].next_delim = index;
+    else s->delim_head = index;
+    s->delim_tail = index;
+}
+
+// Closers fall into classes that see the same openers: the byte, and for "*" and "_"
+// whether the closer can also open and its length modulo 3 (the rule of 3), for "~" its count.
+constexpr int closer_classes = 14;
+
+int closer_class(const Inline_Node& c) {
+    if (c.delimiter == '~') return 12 + (c.count == 2 ? 1 : 0);
+    int base = c.delimiter == '*' ? 0 : 6;
+    return base + (c.can_open ? 3 : 0) + int(c.length % 3);
+}
+
+bool pairs_with(const Inline_Node& opener, const Inline_Node& closer) {
+    if (opener.delimiter != closer.delimiter || !opener.can_open || opener.count <= 0) return false;
+    if (closer.delimiter == '~') return opener.count == closer.count;
+    bool rule_of_3 = (opener.can_close || closer.can_open) &&
+                     (opener.length + closer.length) % 3 == 0 &&
+                     !(opener.length % 3 == 0 && closer.length % 3 == 0);
+    return !rule_of_3;
+}
+
+void use_delimiters(Inline_State* s, Inline_Node& node, int64_t used) {
+    node.count -= used;
+    if (node.count == 0) s->visible--;
+}
+
+}  // namespace
+
+void unlink_delimiter(Inline_State* s, int64_t index) {
+    Inline_Node& node = s->nodes[size_t(index)];
+    if (node.prev_delim != -1) s->nodes[size_t(node.prev_delim)].next_delim = node.next_delim;
+    else s->delim_head = node.next_delim;
+    if (node.next_delim != -1) s->nodes[size_t(node.next_delim)].prev_delim = node.prev_delim;
+    else s->delim_tail = node.prev_delim;
+    node.prev_delim = node.next_delim = -1;
+}
+
+void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
+    std::string_view t = s->text;
+    uint8_t c = uint8_t(t[size_t(start)]);
+    char32_t before = start == 0 ? U' ' : base::utf8_decode_last(t, size_t(start)).code;
+    char32_t after = end >= int64_t(t.size()) ? U' ' : base::utf8_decode(t, size_t(end)).code;
+    bool space_before = is_flank_space(before);
+    bool space_after = is_flank_space(after);
+    // Punctuation is looked up only where it can change the outcome.
+    int punct_before = -1, punct_after = -1;
+    auto before_is_punct = [&] {
+        if (punct_before < 0) punct_before = is_unicode_punctuation(before);
+        return punct_before == 1;
+    };
+    auto after_is_punct = [&] {
+        if (punct_after < 0) punct_after = is_unicode_punctuation(after);
+        return punct_after == 1;
+    };
+    bool left = !space_after && (space_before || !after_is_punct() || before_is_punct());
+    bool right = !space_before && (space_after || !before_is_punct() || after_is_punct());
+
+    Inline_Node node;
+    node.text = t.substr(size_t(start), size_t(end - start));
+    node.delimiter = c;
+    node.count = node.length = end - start;
+    if (c == '_') {
+        node.can_open = left && (!right || before_is_punct());
+        node.can_close = right && (!left || after_is_punct());
+    } else {
+        node.can_open = left;
+        node.can_close = right;
+    }
+    if (c == '~' && node.length >= 3) node.can_open = node.can_close = false;
+    push_node(s, node);
+    if (node.can_open || node.can_close) link_delimiter(s, int64_t(s->nodes.size()) - 1);
+}
+
+void process_emphasis(Inline_State* s, int64_t bottom, int64_t first) {
+    int64_t openers_bottom[closer_classes];
+    std::fill(openers_bottom, openers_bottom + closer_classes, bottom);
+    std::vector<Inline_Node>& nodes = s->nodes;
+
+    int64_t closer = first;
+    while (closer != -1) {
+        Inline_Node& c = nodes[size_t(closer)];
+        if (!c.can_close || c.count <= 0) {
+            closer = c.next_delim;
+            continue;
+        }
+        int klass = closer_class(c);
+        int64_t low = std::max(bottom, openers_bottom[klass]);
+        int64_t opener = -1;
+        for (int64_t j = c.prev_delim; j != -1 && j >= low; j = nodes[size_t(j)].prev_delim) {
+            if (pairs_with(nodes[size_t(j)], c)) {
+                opener = j;
+                break;
+            }
+        }
+        if (opener == -1) {
+            // Nothing below this closer can pair with its class, now or later: runs only
+            // ever lose the power to open.
+            openers_bottom[klass] = closer;
+            int64_t next = c.next_delim;
+            if (!c.can_open) unlink_delimiter(s, closer);
+            closer = next;
+            continue;
+        }
+
+        Inline_Node& o = nodes[size_t(opener)];
+        int64_t used = c.delimiter == '~' ? c.count : (o.count >= 2 && c.count >= 2 ? 2 : 1);
+        Inline_Node& after_opener = nodes[size_t(opener + 1)];
+        if (c.delimiter == '~') {
+            after_opener.strike++;
+            c.strike--;
+        } else if (used == 2) {
+            after_opener.strong++;
+            c.strong--;
+        } else {
+            after_opener.emphasis++;
+            c.emphasis--;
+        }
+        // Runs strictly between the pair can pair with nothing any more.
+        for (int64_t j = o.next_delim; j != closer && j != -1;) {
+            int64_t next = nodes[size_t(j)].next_delim;
+            nodes[size_t(j)].can_open = nodes[size_t(j)].can_close = false;
+            unlink_delimiter(s, j);
+            j = next;
+        }
+        use_delimiters(s, o, used);
+        use_delimiters(s, c, used);
+        if (o.count == 0) unlink_delimiter(s, opener);
+        if (c.count == 0) {
+            int64_t next = c.next_delim;
+            unlink_delimiter(s, closer);
+            closer = next;
+        }
+    }
+}
+
+}  // namespace markdown

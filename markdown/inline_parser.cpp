@@ -1,0 +1,355 @@
+// markdown/inline_parser.cpp: the inline parser's main scan over one leaf block's text: line
+// breaks, backslash escapes, character references, code spans and delimiter runs, handing
+// brackets, "<" and bare addresses to links.cpp; then emit writes the nodes into the document.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "base/utf8.h"
+#include "markdown/inline_internal.h"
+
+namespace markdown {
+
+namespace {
+
+constexpr std::array<bool, 256> special_bytes = [] {
+    std::array<bool, 256> t{};
+    for (uint8_t c : std::string_view("\n!&*_~<[\\]`hHwW")) t[c] = true;
+    return t;
+}();
+
+struct Named_Entity { std::string_view name, text; };
+constexpr Named_Entity named_entities[] = {
+    {"lt", "<"},          {"gt", ">"},           {"amp", "&"},          {"quot", "\""},
+    {"apos", "'"},        {"nbsp", "\u00A0"},    {"copy", "\u00A9"},    {"reg", "\u00AE"},
+    {"trade", "\u2122"},  {"deg", "\u00B0"},     {"mdash", "\u2014"},   {"ndash", "\u2013"},
+    {"hellip", "\u2026"}, {"laquo", "\u00AB"},   {"raquo", "\u00BB"},   {"larr", "\u2190"},
+    {"rarr", "\u2192"},   {"times", "\u00D7"},   {"middot", "\u00B7"},  {"bull", "\u2022"},
+};
+
+int digit_value(uint8_t c, int radix) {
+    int v = is_ascii_digit(c) ? c - '0' : ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') ? (c | 0x20) - 'a' + 10 : 99;
+    return v < radix ? v : -1;
+}
+
+// The general unsigned integer reader: a leading "+" and any "_" are skipped, at least one
+// digit is needed, and any other byte or an overflow fails.
+bool read_unsigned(std::string_view digits, int radix, uint64_t* out) {
+    size_t i = 0;
+    if (i < digits.size() && digits[i] == '+') i++;
+    uint64_t value = 0;
+    bool any = false;
+    for (; i < digits.size(); i++) {
+        uint8_t c = uint8_t(digits[i]);
+        if (c == '_') continue;
+        int d = digit_value(c, radix);
+        if (d < 0) return false;
+        if (value > (std::numeric_limits<uint64_t>::max() - uint64_t(d)) / uint64_t(radix)) return false;
+        value = value * uint64_t(radix) + uint64_t(d);
+        any = true;
+    }
+    *out = value;
+    return any;
+}
+
+void reset(Inline_State* s, Document* doc, std::string_view text) {
+    s->doc = doc;
+    s->text = text;
+    s->i = s->p = 0;
+    s->nodes.clear();
+    s->brackets.clear();
+    s->inactive_below = 0;
+    s->image_openers = 0;
+    s->delim_head = s->delim_tail = -1;
+    s->visible = 0;
+    s->ranges.clear();
+    s->scratch.clear();
+    s->gt = s->lt = s->comment_end = s->angle_destination = s->not_space = Search_Memo{};
+    for (Search_Memo& m : s->title_end) m = Search_Memo{};
+    s->runs_indexed = false;
+    s->runs.clear();
+    s->destination_scanned = 0;
+    s->destination_indexed = false;
+}
+
+void line_break(Inline_State* s) {
+    std::string_view t = s->text;
+    int64_t k = s->i;
+    while (k > s->p && t[size_t(k - 1)] == ' ') k--;
+    int64_t spaces = s->i - k;
+    push_text(s, s->p, k);
+    push_string(s, spaces >= 2 ? "\n" : " ");
+    int64_t i = s->i + 1;
+    while (i < int64_t(t.size()) && t[size_t(i)] == ' ') i++;
+    s->i = s->p = i;
+}
+
+void backslash(Inline_State* s) {
+    std::string_view t = s->text;
+    int64_t i = s->i;
+    if (i + 1 >= int64_t(t.size())) {
+        s->i++;
+        return;
+    }
+    uint8_t next = uint8_t(t[size_t(i + 1)]);
+    if (next == '\n') {
+        flush(s);
+        push_string(s, "\n");
+        i += 2;
+        while (i < int64_t(t.size()) && t[size_t(i)] == ' ') i++;
+        s->i = s->p = i;
+    } else if (is_ascii_punct(next)) {
+        flush(s);
+        push_text(s, i + 1, i + 2);
+        s->i = s->p = i + 2;
+    } else {
+        s->i++;
+    }
+}
+
+void character_reference(Inline_State* s) {
+    Entity e;
+    if (!entity(s->text.substr(size_t(s->i)), &e)) {
+        s->i++;
+        return;
+    }
+    flush(s);
+    if (!e.named.empty()) push_string(s, e.named);
+    else push_copy(s, e.text());
+    s->i += e.consumed;
+    s->p = s->i;
+}
+
+void delimiter_run(Inline_State* s) {
+    std::string_view t = s->text;
+    char c = t[size_t(s->i)];
+    int64_t end = s->i;
+    while (end < int64_t(t.size()) && t[size_t(end)] == c) end++;
+    flush(s);
+    push_delimiter(s, s->i, end);
+    s->i = s->p = end;
+}
+
+// The start of the first run of exactly `length` backticks at or after `from`, or -1. A search
+// that finds none has passed every later run; it keeps them, so that later openers look up
+// their closer instead of scanning to the end again.
+int64_t closing_run(Inline_State* s, int64_t from, int64_t length) {
+    std::string_view t = s->text;
+    int64_t n = int64_t(t.size());
+    if (s->runs_indexed) {
+        auto it = std::lower_bound(s->runs.begin(), s->runs.end(), Backtick_Run{length, from},
+                                   [](const Backtick_Run& a, const Backtick_Run& b) {
+                                       return a.length != b.length ? a.length < b.length : a.start < b.start;
+                                   });
+        return it != s->runs.end() && it->length == length ? it->start : -1;
+    }
+    int64_t k = from;
+    while (k < n) {
+        const void* hit = std::memchr(t.data() + k, '`', size_t(n - k));
+        if (!hit) break;
+        k = static_cast<const char*>(hit) - t.data();
+        int64_t r = k;
+        while (r < n && t[size_t(r)] == '`') r++;
+        if (r - k == length) {
+            s->runs.clear();
+            return k;
+        }
+        s->runs.push_back({r - k, k});
+        k = r;
+    }
+    std::sort(s->runs.begin(), s->runs.end(), [](const Backtick_Run& a, const Backtick_Run& b) {
+        return a.length != b.length ? a.length < b.length : a.start < b.start;
+    });
+    s->runs_indexed = true;
+    return -1;
+}
+
+std::string_view code_span_text(Inline_State* s, std::string_view content) {
+    if (content.find('\n') != std::string_view::npos) {
+        std::string& copy = s->scratch.emplace_back(content);
+        std::replace(copy.begin(), copy.end(), '\n', ' ');
+        content = copy;
+    }
+    if (content.size() >= 2 && content.front() == ' ' && content.back() == ' ' && !trim(content).empty())
+        content = content.substr(1, content.size() - 2);
+    return content;
+}
+
+void code_span(Inline_State* s) {
+    std::string_view t = s->text;
+    int64_t open = s->i;
+    int64_t j = open;
+    while (j < int64_t(t.size()) && t[size_t(j)] == '`') j++;
+    int64_t length = j - open;
+    int64_t close = closing_run(s, j, length);
+    if (close < 0) {
+        s->i = j;
+        return;
+    }
+    flush(s);
+    Inline_Node node;
+    node.text = code_span_text(s, t.substr(size_t(j), size_t(close - j)));
+    node.flags = flag_bit(Inline_Flag::Code);
+    push_node(s, node);
+    s->i = s->p = close + length;
+}
+
+void emit(Inline_State* s) {
+    Document* doc = s->doc;
+    int64_t base = int64_t(doc->text.size());
+    size_t first_span = doc->spans.size();
+    if (s->ranges.size() > 1)
+        std::sort(s->ranges.begin(), s->ranges.end(),
+                  [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
+    std::vector<size_t>& open = s->open_ranges;
+    open.clear();
+    size_t next_range = 0;
+    int64_t images = 0;
+    int32_t emphasis = 0, strong = 0, strike = 0;
+    for (int64_t k = 0; k < int64_t(s->nodes.size()); k++) {
+        const Inline_Node& node = s->nodes[size_t(k)];
+        emphasis += node.emphasis;
+        strong += node.strong;
+        strike += node.strike;
+        while (!open.empty() && s->ranges[open.back()].end <= k) {
+            images -= s->ranges[open.back()].image;
+            open.pop_back();
+        }
+        while (next_range < s->ranges.size() && s->ranges[next_range].start <= k) {
+            if (s->ranges[next_range].end > k) {
+                open.push_back(next_range);
+                images += s->ranges[next_range].image;
+            }
+            next_range++;
+        }
+        std::string_view visible = node.text;
+        if (node.delimiter) visible = visible.substr(0, size_t(node.count));
+        if (visible.empty()) continue;
+
+        uint8_t flags = node.flags;
+        int64_t link = node.link;
+        if (emphasis > 0) flags |= flag_bit(Inline_Flag::Emphasis);
+        if (strong > 0) flags |= flag_bit(Inline_Flag::Strong);
+        if (strike > 0) flags |= flag_bit(Inline_Flag::Strike);
+        if (!open.empty()) {
+            // The outermost completed link covering a node was completed last and wins.
+            flags |= flag_bit(Inline_Flag::Link);
+            if (images > 0) flags |= flag_bit(Inline_Flag::Image);
+            link = s->ranges[open.front()].link;
+        }
+        int64_t start = int64_t(doc->text.size()) - base;
+        doc->text.append(visible);
+        int64_t end = int64_t(doc->text.size()) - base;
+        if (!flags) continue;
+        if (doc->spans.size() > first_span) {
+            Span& last = doc->spans.back();
+            if (last.end == start && last.flags == flags && last.link == link) {
+                last.end = end;
+                continue;
+            }
+        }
+        doc->spans.push_back({start, end, flags, link});
+    }
+}
+
+}  // namespace
+
+bool shows_text(const Inline_Node& node) {
+    return !node.text.empty() && (node.delimiter == 0 || node.count > 0);
+}
+
+void push_node(Inline_State* s, const Inline_Node& node) {
+    s->nodes.push_back(node);
+    if (shows_text(node)) s->visible++;
+}
+
+void push_text(Inline_State* s, int64_t start, int64_t end) {
+    if (start >= end) return;
+    Inline_Node node;
+    node.text = s->text.substr(size_t(start), size_t(end - start));
+    push_node(s, node);
+}
+
+void push_string(Inline_State* s, std::string_view text) {
+    Inline_Node node;
+    node.text = text;
+    push_node(s, node);
+}
+
+void push_copy(Inline_State* s, std::string_view text) {
+    push_string(s, s->scratch.emplace_back(text));
+}
+
+void flush(Inline_State* s) {
+    push_text(s, s->p, s->i);
+    s->p = s->i;
+}
+
+bool entity(std::string_view s, Entity* out) {
+    // One to 31 bytes between "&" and ";": the ";" must be within the first 33 bytes, so the
+    // search never reads further.
+    std::string_view window = s.substr(0, 33);
+    size_t k = window.find(';');
+    if (k == std::string_view::npos || k < 2) return false;
+    std::string_view name = s.substr(1, k - 1);
+    *out = Entity{};
+    out->consumed = int64_t(k + 1);
+    if (name[0] != '#') {
+        for (const Named_Entity& e : named_entities) {
+            if (e.name == name) {
+                out->named = e.text;
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string_view digits = name.substr(1);
+    int radix = 10;
+    if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
+        radix = 16;
+        digits.remove_prefix(1);
+    }
+    uint64_t value = 0;
+    if (!read_unsigned(digits, radix, &value)) return false;
+    char32_t code = (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+                        ? base::replacement_char
+                        : char32_t(value);
+    std::string utf8 = base::utf8_encode(code);
+    std::memcpy(out->bytes, utf8.data(), utf8.size());
+    out->length = int(utf8.size());
+    return true;
+}
+
+void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
+    reset(s, doc, text);
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
+    int64_t n = int64_t(text.size());
+    while (s->i < n) {
+        uint8_t c = t[s->i];
+        if (!special_bytes[c]) {
+            s->i++;
+            continue;
+        }
+        switch (c) {
+            case '\n': line_break(s); break;
+            case '\\': backslash(s); break;
+            case '&': character_reference(s); break;
+            case '*': case '_': case '~': delimiter_run(s); break;
+            case '`': code_span(s); break;
+            case '[': open_bracket(s, false); break;
+            case '!':
+                if (s->i + 1 < n && t[s->i + 1] == '[') open_bracket(s, true);
+                else s->i++;
+                break;
+            case ']': close_bracket(s); break;
+            case '<': angle(s); break;
+            default: bare_url(s); break;
+        }
+    }
+    flush(s);
+    process_emphasis(s, 0, s->delim_head);
+    emit(s);
+}
+
+}  // namespace markdown

@@ -1,0 +1,401 @@
+// markdown/links.cpp: the link constructs of the inline parser: inline links and images with
+// their tails, angle-bracket autolinks (URI and e-mail), bare web addresses, and the HTML
+// comments and tags that are dropped from the text.
+//
+// Every terminator ("]("'s tail, ">", "-->", a title's quote) is found by a forward search
+// whose result is remembered, so that text after many unmatched openers is not searched
+// again for each of them.
+#include <algorithm>
+#include <cstring>
+
+#include "markdown/inline_internal.h"
+
+namespace markdown {
+
+namespace {
+
+int64_t scan_byte(std::string_view t, int64_t from, uint8_t c) {
+    if (from >= int64_t(t.size())) return int64_t(t.size());
+    const void* hit = std::memchr(t.data() + from, c, t.size() - size_t(from));
+    return hit ? static_cast<const char*>(hit) - t.data() : int64_t(t.size());
+}
+
+int64_t scan_comment_end(std::string_view t, int64_t from, uint8_t) {
+    if (from >= int64_t(t.size())) return int64_t(t.size());
+    size_t at = t.find("-->", size_t(from));
+    return at == std::string_view::npos ? int64_t(t.size()) : int64_t(at);
+}
+
+int64_t scan_not_space(std::string_view t, int64_t from, uint8_t) {
+    int64_t i = from;
+    while (i < int64_t(t.size()) && (t[size_t(i)] == ' ' || t[size_t(i)] == '\n')) i++;
+    return i;
+}
+
+// Searches over escapes: a backslash takes the byte after it along. `c` 0 stands for the
+// end of an angle-bracket destination: ">", or "<" or a line feed, which fail it.
+int64_t scan_escaped(std::string_view t, int64_t from, uint8_t c) {
+    int64_t n = int64_t(t.size());
+    int64_t i = from;
+    while (i < n) {
+        uint8_t b = uint8_t(t[size_t(i)]);
+        if (b == '\\') {
+            i += i + 1 < n ? 2 : 1;
+            continue;
+        }
+        if (c ? b == c : (b == '>' || b == '<' || b == '\n')) return i;
+        i++;
+    }
+    return n;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view lower) {
+    if (a.size() < lower.size()) return false;
+    for (size_t i = 0; i < lower.size(); i++) {
+        uint8_t c = uint8_t(a[i]);
+        if (c >= 'A' && c <= 'Z') c = uint8_t(c + 32);
+        if (c != uint8_t(lower[i])) return false;
+    }
+    return true;
+}
+
+struct Tail {
+    int64_t destination_start = 0, destination_end = 0;
+    int64_t title_start = -1, title_end = -1;
+    int64_t end = 0;  // after the closing ")"
+};
+
+int64_t skip_space(Inline_State* s, int64_t from) {
+    return search(&s->not_space, from, s->text, scan_not_space, 0);
+}
+
+// A link tail from just after its "(".
+bool link_tail(Inline_State* s, int64_t from, Tail* tail) {
+    std::string_view t = s->text;
+    int64_t n = int64_t(t.size());
+    int64_t q = skip_space(s, from);
+    if (q >= n) return false;
+    int64_t pos;
+    if (t[size_t(q)] == '<') {
+        int64_t e = search(&s->angle_destination, q + 1, t, scan_escaped, 0);
+        if (e >= n || t[size_t(e)] != '>') return false;
+        tail->destination_start = q + 1;
+        tail->destination_end = e;
+        pos = e + 1;
+    } else {
+        int64_t e = destination_end(s, q);
+        tail->destination_start = q;
+        tail->destination_end = e;
+        pos = e;
+    }
+    int64_t r = skip_space(s, pos);
+    if (r >= n) return false;
+    uint8_t quote = uint8_t(t[size_t(r)]);
+    if (r > pos && (quote == '"' || quote == '\'' || quote == '(')) {
+        int slot = quote == '"' ? 0 : quote == '\'' ? 1 : 2;
+        uint8_t closer = quote == '(' ? ')' : quote;
+        int64_t e = search(&s->title_end[slot], r + 1, t, scan_escaped, closer);
+        if (e >= n) return false;
+        tail->title_start = r + 1;
+        tail->title_end = e;
+        r = skip_space(s, e + 1);
+        if (r >= n) return false;
+    }
+    if (t[size_t(r)] != ')') return false;
+    tail->end = r + 1;
+    return true;
+}
+
+void push_link_node(Inline_State* s, std::string_view text, std::string_view destination) {
+    s->doc->links.push_back({unescape(destination), {}});
+    Inline_Node node;
+    node.text = text;
+    node.flags = flag_bit(Inline_Flag::Link);
+    node.link = int64_t(s->doc->links.size());
+    push_node(s, node);
+}
+
+void complete_link(Inline_State* s, const Bracket& b, bool image, const Tail& tail) {
+    std::string_view t = s->text;
+    Link link;
+    link.destination = unescape(t.substr(size_t(tail.destination_start),
+                                         size_t(tail.destination_end - tail.destination_start)));
+    if (tail.title_start >= 0)
+        link.title = unescape(t.substr(size_t(tail.title_start), size_t(tail.title_end - tail.title_start)));
+    s->doc->links.push_back(std::move(link));
+    int64_t index = int64_t(s->doc->links.size());
+
+    // Emphasis inside the link text is settled first, then cannot reach across its edges.
+    int64_t first = b.delim_tail == -1 ? s->delim_head : s->nodes[size_t(b.delim_tail)].next_delim;
+    process_emphasis(s, b.node + 1, first);
+    if (b.delim_tail == -1) {
+        s->delim_head = s->delim_tail = -1;
+    } else {
+        s->nodes[size_t(b.delim_tail)].next_delim = -1;
+        s->delim_tail = b.delim_tail;
+    }
+
+    Inline_Node& opener = s->nodes[size_t(b.node)];
+    if (shows_text(opener)) s->visible--;
+    opener.text = {};
+    opener.bracket = 0;
+
+    if (s->visible == b.visible_before) push_copy(s, s->doc->links.back().destination);
+    s->ranges.push_back({b.node + 1, int64_t(s->nodes.size()), index, image});
+    if (!image) s->inactive_below = int64_t(s->brackets.size());
+}
+
+bool uri_autolink(std::string_view inner) {
+    size_t colon = inner.find(':');
+    if (colon == std::string_view::npos || colon < 2 || colon > 32) return false;
+    if (inner.find_first_of(" \t\n") != std::string_view::npos) return false;
+    if (!is_ascii_alpha(uint8_t(inner[0]))) return false;
+    for (size_t i = 0; i < colon; i++) {
+        uint8_t c = uint8_t(inner[i]);
+        if (!is_ascii_alnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+bool email_autolink(std::string_view inner) {
+    if (inner.size() < 3 || inner.find_first_of(" \t\n") != std::string_view::npos) return false;
+    size_t at = inner.find('@', 1);
+    return at != std::string_view::npos && at + 1 < inner.size() &&
+           inner.find('.', at + 1) != std::string_view::npos;
+}
+
+bool html_tag(std::string_view inner) {
+    size_t k = 0;
+    if (k < inner.size() && inner[k] == '/') k++;
+    if (k >= inner.size() || !is_ascii_alpha(uint8_t(inner[k]))) return false;
+    k++;
+    while (k < inner.size() && (is_ascii_alnum(uint8_t(inner[k])) || inner[k] == '-')) k++;
+    return k == inner.size() || inner[k] == ' ' || inner[k] == '\n' || inner[k] == '/';
+}
+
+}  // namespace
+
+int64_t search(Search_Memo* memo, int64_t from, std::string_view text,
+               int64_t (*scan)(std::string_view text, int64_t from, uint8_t c), uint8_t c) {
+    if (memo->from >= 0 && memo->from <= from && from <= memo->at) return memo->at;
+    memo->from = from;
+    memo->at = scan(text, from, c);
+    return memo->at;
+}
+
+void index_destinations(Inline_State* s) {
+    std::string_view t = s->text;
+    int64_t n = int64_t(t.size());
+    s->destination_stop.assign(size_t(n + 1), n);
+    s->destination_drop.assign(size_t(n + 1), n);
+    s->drop_stack.clear();
+    // Starts of destinations are always token starts of one forward tokenisation (a
+    // backslash and its byte form one token), so depths can be counted once from 0. A
+    // destination starting at depth d ends at the first ")" taken at depth d.
+    int64_t depth = 0;
+    for (int64_t i = 0; i < n;) {
+        s->drop_stack.push_back({i, depth});
+        uint8_t c = uint8_t(t[size_t(i)]);
+        if (c == '\\') {
+            i += i + 1 < n ? 2 : 1;
+            continue;
+        }
+        if (c <= 32) {
+            s->destination_stop[size_t(i)] = i;
+        } else if (c == '(') {
+            depth++;
+        } else if (c == ')') {
+            while (!s->drop_stack.empty() && s->drop_stack.back().second == depth) {
+                s->destination_drop[size_t(s->drop_stack.back().first)] = i;
+                s->drop_stack.pop_back();
+            }
+            depth--;
+        }
+        i++;
+    }
+    int64_t next = n;
+    for (int64_t i = n - 1; i >= 0; i--) {
+        if (s->destination_stop[size_t(i)] == i) next = i;
+        else s->destination_stop[size_t(i)] = next;
+    }
+    s->destination_indexed = true;
+}
+
+int64_t destination_end(Inline_State* s, int64_t from) {
+    if (s->destination_indexed)
+        return std::min(s->destination_stop[size_t(from)], s->destination_drop[size_t(from)]);
+    std::string_view t = s->text;
+    int64_t n = int64_t(t.size());
+    int64_t depth = 0;
+    int64_t i = from;
+    while (i < n) {
+        uint8_t c = uint8_t(t[size_t(i)]);
+        if (c == '\\') {
+            i += i + 1 < n ? 2 : 1;
+            continue;
+        }
+        if (c <= 32) break;
+        if (c == '(') {
+            depth++;
+        } else if (c == ')') {
+            if (depth == 0) break;
+            depth--;
+        }
+        i++;
+    }
+    // Plain scans until they have read about twice the block; then one index answers all.
+    s->destination_scanned += i - from + 1;
+    if (s->destination_scanned > 2 * n + 256) index_destinations(s);
+    return i;
+}
+
+void open_bracket(Inline_State* s, bool image) {
+    flush(s);
+    s->brackets.push_back({int64_t(s->nodes.size()), s->delim_tail, s->visible});
+    Inline_Node node;
+    node.text = image ? "![" : "[";
+    node.bracket = image ? '!' : '[';
+    push_node(s, node);
+    if (image) s->image_openers++;
+    s->i += image ? 2 : 1;
+    s->p = s->i;
+}
+
+void close_bracket(Inline_State* s) {
+    std::string_view t = s->text;
+    int64_t i = s->i;
+    flush(s);
+    if (!s->brackets.empty()) {
+        Bracket b = s->brackets.back();
+        int64_t position = int64_t(s->brackets.size()) - 1;
+        s->brackets.pop_back();
+        bool image = s->nodes[size_t(b.node)].bracket == '!';
+        bool active = image || position >= s->inactive_below;
+        if (image) s->image_openers--;
+        s->inactive_below = std::min(s->inactive_below, position);
+        Tail tail;
+        if (active && i + 1 < int64_t(t.size()) && t[size_t(i + 1)] == '(' && link_tail(s, i + 2, &tail)) {
+            complete_link(s, b, image, tail);
+            s->i = s->p = tail.end;
+            return;
+        }
+    }
+    push_text(s, i, i + 1);
+    s->i = s->p = i + 1;
+}
+
+void angle(Inline_State* s) {
+    std::string_view t = s->text;
+    int64_t n = int64_t(t.size());
+    int64_t i = s->i;
+    if (t.substr(size_t(i), 4) == "<!--") {
+        int64_t end = search(&s->comment_end, i + 4, t, scan_comment_end, 0);
+        if (end < n) {
+            flush(s);
+            s->i = s->p = end + 3;
+        } else {
+            s->i++;
+        }
+        return;
+    }
+    int64_t gt = search(&s->gt, i + 1, t, scan_byte, '>');
+    if (gt >= n || gt == i + 1 || search(&s->lt, i + 1, t, scan_byte, '<') < gt) {
+        s->i++;
+        return;
+    }
+    std::string_view inner = t.substr(size_t(i + 1), size_t(gt - i - 1));
+    if (uri_autolink(inner)) {
+        flush(s);
+        push_link_node(s, inner, inner);
+    } else if (email_autolink(inner)) {
+        flush(s);
+        push_link_node(s, inner, std::string("mailto:").append(inner));
+    } else if (html_tag(inner)) {
+        flush(s);
+    } else {
+        s->i++;
+        return;
+    }
+    s->i = s->p = gt + 1;
+}
+
+void bare_url(Inline_State* s) {
+    std::string_view t = s->text;
+    int64_t n = int64_t(t.size());
+    int64_t i = s->i;
+    if (i > 0 && is_ascii_alnum(uint8_t(t[size_t(i - 1)]))) {
+        s->i++;
+        return;
+    }
+    std::string_view rest = t.substr(size_t(i));
+    size_t prefix = 0;
+    bool www = false;
+    if (rest[0] == 'w' || rest[0] == 'W') {
+        if (equal_ignoring_case(rest, "www.")) prefix = 4, www = true;
+    } else if (equal_ignoring_case(rest, "https://")) {
+        prefix = 8;
+    } else if (equal_ignoring_case(rest, "http://")) {
+        prefix = 7;
+    }
+    if (!prefix) {
+        s->i++;
+        return;
+    }
+    // Inside a bracket that may still become a link, "]" ends the address, so that an
+    // address written as a link's text does not swallow the link.
+    bool in_link_text = s->image_openers > 0 || int64_t(s->brackets.size()) > s->inactive_below;
+    int64_t end = i;
+    while (end < n) {
+        uint8_t c = uint8_t(t[size_t(end)]);
+        if (c == '\t' || c == '\n' || c == ' ' || c == '<' || (c == ']' && in_link_text)) break;
+        end++;
+    }
+    std::string_view address = t.substr(size_t(i), size_t(end - i));
+    int64_t opens = std::count(address.begin(), address.end(), '(');
+    int64_t closes = std::count(address.begin(), address.end(), ')');
+    constexpr std::string_view trailing = "!\"'*,.:?_~";
+    while (!address.empty()) {
+        char last = address.back();
+        if (trailing.find(last) != std::string_view::npos) {
+            address.remove_suffix(1);
+        } else if (last == ')' && closes > opens) {
+            closes--;
+            address.remove_suffix(1);
+        } else {
+            break;
+        }
+    }
+    if (address.size() <= prefix) {
+        s->i++;
+        return;
+    }
+    flush(s);
+    if (www) push_link_node(s, address, std::string("http://").append(address));
+    else push_link_node(s, address, address);
+    s->i = s->p = i + int64_t(address.size());
+}
+
+std::string unescape(std::string_view text) {
+    if (text.find_first_of("\\&") == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '&') {
+            Entity e;
+            if (entity(text.substr(i), &e)) {
+                out.append(e.text());
+                i += size_t(e.consumed);
+                continue;
+            }
+        } else if (text[i] == '\\' && i + 1 < text.size() && is_ascii_punct(uint8_t(text[i + 1]))) {
+            out.push_back(text[i + 1]);
+            i += 2;
+            continue;
+        }
+        out.push_back(text[i]);
+        i++;
+    }
+    return out;
+}
+
+}  // namespace markdown

@@ -1,0 +1,96 @@
+// markdown/markdown.h: the Markdown document model and the parser that fills it.
+// A Document is a few flat arrays: a block tree linked by indices (index 0 is the root), the
+// visible text of every block in one buffer, the inline spans over that buffer and the links.
+//
+//     markdown::Document doc = markdown::parse(body);
+//     for (int64_t i = 1; i < int64_t(doc.blocks.size()); i++) { ... doc.blocks[i] ... }
+//     markdown::destroy(&doc);
+//
+// Parsing never fails: every text, an empty one too, gives a document. At most
+// max_container_depth quotes, lists and items nest; a marker that would open a deeper one is
+// read as text, so code that walks the tree may recurse.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace markdown {
+
+enum class Block_Kind : uint8_t {
+    Document = 0, Heading = 1, Paragraph = 2, List = 3, Item = 4, Quote = 5, Code = 6,
+    Table = 7, Table_Row = 8, Table_Cell = 9, Rule = 10, Front_Matter = 11,
+};
+
+// Bit numbers of Span::flags: bit n is set for the flag of value n.
+enum class Inline_Flag : uint8_t {
+    Emphasis = 0, Strong = 1, Code = 2, Strike = 3, Link = 4, Image = 5,
+};
+constexpr uint8_t flag_bit(Inline_Flag flag) { return uint8_t(1u << uint8_t(flag)); }
+
+enum class Task_State : uint8_t { None = 0, Open = 1, Done = 2 };
+enum class Table_Align : uint8_t { None = 0, Left = 1, Center = 2, Right = 3 };
+
+constexpr int64_t max_container_depth = 32;
+
+struct Block {
+    Block_Kind kind = Block_Kind::Document;
+    int64_t parent = -1;
+    int64_t first_child = -1;
+    int64_t last_child = -1;
+    int64_t next = -1;
+    int64_t level = 0;        // Heading 1..6; List and Item: 1 + the List blocks above
+    bool ordered = false;     // List and Item: numbered
+    bool tight = true;        // List: no blank line between its blocks; false on the root
+    int64_t number = 0;       // List: its first number; Item of a numbered list: its number
+    uint8_t bullet = 0;       // List and Item: '-', '*', '+', or '.' / ')' after a number
+    Task_State task = Task_State::None;  // Item: the task box at its start
+    std::string info;         // fenced Code: the info string after the opening fence
+    Table_Align align = Table_Align::None;  // Table_Cell: its column's alignment
+    bool header = false;      // Table_Row and Table_Cell: in the header row
+    int64_t text_start = 0, text_end = 0;   // range in Document::text
+    int64_t span_start = 0, span_end = 0;   // range in Document::spans
+    int64_t line_first = 0, line_last = 0;  // lines of the source, counted from 1
+};
+
+struct Span {
+    int64_t start = 0, end = 0;  // byte offsets relative to the owning block's text_start
+    uint8_t flags = 0;           // bit set of Inline_Flag
+    int64_t link = 0;            // 1-based index into Document::links, 0 for none
+};
+
+struct Link {
+    std::string destination;
+    std::string title;  // empty when absent
+};
+
+struct Document {
+    std::string_view source;  // the parsed text: referred to, not copied; keep it alive
+    std::string text;         // the text of every block, each block's one contiguous range
+    std::vector<Block> blocks;
+    std::vector<Span> spans;  // each block's spans are one contiguous range
+    std::vector<Link> links;  // in the order the inline parser completed them
+};
+
+Document parse(std::string_view source);
+
+// Frees everything the document holds and resets it to an empty record; the source is untouched.
+void destroy(Document* doc);
+
+// Names for dumps and messages ("Table_Cell", "Strong", "Done", "Center").
+constexpr std::array<std::string_view, 12> block_kind_names = {
+    "Document", "Heading", "Paragraph", "List", "Item", "Quote", "Code",
+    "Table", "Table_Row", "Table_Cell", "Rule", "Front_Matter",
+};
+constexpr std::array<std::string_view, 6> inline_flag_names = {
+    "Emphasis", "Strong", "Code", "Strike", "Link", "Image",
+};
+constexpr std::array<std::string_view, 3> task_state_names = {"None", "Open", "Done"};
+constexpr std::array<std::string_view, 4> table_align_names = {"None", "Left", "Center", "Right"};
+
+constexpr std::string_view block_kind_name(Block_Kind kind) { return block_kind_names[size_t(kind)]; }
+constexpr std::string_view task_state_name(Task_State s) { return task_state_names[size_t(s)]; }
+constexpr std::string_view table_align_name(Table_Align a) { return table_align_names[size_t(a)]; }
+
+}  // namespace markdown

@@ -1,0 +1,140 @@
+// markdown/markdown_internal.h: what the parser's files share and nothing outside the package
+// uses: the block parser's state, the line recognisers, the table builder, the character
+// classes and the entry into the inline parser.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markdown/markdown.h"
+
+// A broken promise inside the parser (an index outside its array): stop with the position.
+#define MD_ASSERT(cond)                                                                   \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
+            std::fprintf(stderr, "%s:%d: markdown: %s does not hold\n", __FILE__, __LINE__, \
+                         #cond);                                                          \
+            std::abort();                                                                 \
+        }                                                                                 \
+    } while (0)
+
+namespace markdown {
+
+struct Inline_State;
+
+// ---- character classes (text_classes.cpp) ----
+
+// White space for trimming: U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A,
+// U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_trim_space(char32_t code);
+// White space for delimiter flanking: the trimming set plus U+200B, U+200E, U+200F, U+FEFF.
+bool is_flank_space(char32_t code);
+// ASCII punctuation (bytes 33..47, 58..64, 91..96, 123..126), and above 127 every code point
+// of the general categories P and S.
+bool is_unicode_punctuation(char32_t code);
+inline bool is_ascii_punct(uint8_t c) {
+    return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) ||
+           (c >= 123 && c <= 126);
+}
+inline bool is_ascii_alpha(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool is_ascii_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_alnum(uint8_t c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+// A blank byte is a space, a tab or a carriage return.
+inline bool is_blank_byte(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(std::string_view text);
+int64_t leading_spaces(std::string_view text);  // U+0020 only
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+std::string_view trim_spaces(std::string_view text);  // U+0020 only, both ends
+
+// ---- line recognisers (recognisers.cpp) ----
+
+struct List_Marker {
+    bool ordered = false;
+    uint8_t marker = 0;
+    int64_t number = 0;
+    int64_t width = 0;           // bytes of the marker
+    int64_t content_offset = 0;  // where the item's content begins, from the marker's start
+    int64_t text_offset = 0;     // where the item's text begins, after a task box
+    Task_State task = Task_State::None;
+};
+
+struct Atx_Heading {
+    int64_t level = 0;
+    std::string_view content;
+};
+
+struct Fence {
+    uint8_t fence_char = 0;
+    int64_t length = 0;
+    std::string_view info;
+};
+
+bool interrupts_paragraph(std::string_view text, bool restrict);
+bool atx_heading(std::string_view text, Atx_Heading* out);
+bool fence_open(std::string_view text, Fence* out);
+bool thematic_break(std::string_view text);
+bool list_marker(std::string_view text, bool interrupting, List_Marker* out);
+
+// ---- block parser (block_parser.cpp) ----
+
+struct Open_Block {
+    int64_t block = 0;
+    Block_Kind kind = Block_Kind::Document;
+    int64_t content_indent = 0;  // Item: spaces a following line needs to stay in the item
+    uint8_t marker = 0;          // List: the marker character of its items
+    bool blank_seen = false;     // List: a blank line was read and no block started since
+    int64_t items = 0;           // List: items added so far
+    bool fenced = false;         // Code
+    uint8_t fence_char = 0;
+    int64_t fence_length = 0;
+    int64_t fence_indent = 0;
+    int64_t columns = 0;         // Table
+};
+
+struct Block_Parser {
+    Document* doc = nullptr;
+    // Open blocks, outermost first; entry 0 is the root. Only the top entry can be a leaf
+    // (Paragraph, Code or Table), so the leaf's collected lines and a table's alignments
+    // are kept once here rather than in every entry.
+    std::vector<Open_Block> stack;
+    int64_t line = 0;
+    std::vector<std::string_view> leaf_lines;
+    std::vector<Table_Align> aligns;
+    // Lines rewritten without tabs, kept while a leaf may still refer to them.
+    std::deque<std::string> rewritten;
+    std::string joined;      // a paragraph's joined lines, handed to the inline parser
+    std::string cell_text;   // a table cell with "\|" unescaped
+    std::vector<std::string_view> cells;        // a row's cells as split
+    std::vector<std::string_view> delim_cells;  // a candidate delimiter row's cells
+    // Cells added to fill short table rows; bounded so that a wide header over many short
+    // lines cannot multiply the input into billions of blocks.
+    int64_t padded_cells = 0;
+    int64_t padded_limit = 0;
+    std::unique_ptr<Inline_State> inlines;
+};
+
+int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent);
+void parse_block_inlines(Block_Parser* parser, int64_t index, std::string_view text);
+
+// ---- tables (table.cpp) ----
+
+void split_row(std::string_view line, std::vector<std::string_view>* cells);
+bool delimiter_row(std::string_view line, std::vector<std::string_view>* scratch,
+                   std::vector<Table_Align>* aligns);
+void start_table(Block_Parser* parser, const std::vector<std::string_view>& header);
+// Adds one row of the open table from cells already split.
+void add_row(Block_Parser* parser, bool header, const std::vector<std::string_view>& cells);
+std::string_view unescape_pipes(std::string_view text, std::string* out);
+
+// ---- inline parser (inline_parser.cpp) ----
+
+void parse_inlines(Inline_State* state, Document* doc, std::string_view text);
+
+}  // namespace markdown

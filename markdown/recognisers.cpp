@@ -1,0 +1,126 @@
+// markdown/recognisers.cpp: the tests the block parser runs on the rest of a line: paragraph
+// interruption, ATX headings, code fences, thematic breaks and list item markers. Lines reach
+// them with tabs already expanded; none of them keeps state or allocates.
+#include "markdown/markdown_internal.h"
+
+namespace markdown {
+
+namespace {
+
+// Every byte is `c`, a space or a tab, and `c` occurs at least 3 times.
+bool break_line(std::string_view text, char c) {
+    int64_t count = 0;
+    for (char b : text) {
+        if (b == c) count++;
+        else if (b != ' ' && b != '\t') return false;
+    }
+    return count >= 3;
+}
+
+}  // namespace
+
+bool interrupts_paragraph(std::string_view text, bool restrict) {
+    int64_t spaces = leading_spaces(text);
+    if (spaces > 3 || spaces == int64_t(text.size())) return false;
+    std::string_view t = text.substr(size_t(spaces));
+    if (t[0] == '>') return true;
+    Atx_Heading heading;
+    Fence fence;
+    List_Marker marker;
+    return atx_heading(t, &heading) || fence_open(t, &fence) || thematic_break(t) ||
+           list_marker(t, restrict, &marker);
+}
+
+bool atx_heading(std::string_view text, Atx_Heading* out) {
+    if (text.empty()) return false;
+    size_t k = 0;
+    while (k < text.size() && text[k] == '#') k++;
+    if (k == text.size()) {
+        if (k > 6) return false;
+        *out = {int64_t(k), {}};
+        return true;
+    }
+    if (k < 1 || k > 6 || text[k] != ' ') return false;
+    std::string_view content = trim(text.substr(k));
+    size_t j = content.size();
+    while (j > 0 && content[j - 1] == '#') j--;
+    if (j == 0) content = {};
+    else if (j < content.size() && content[j - 1] == ' ') content = trim_end(content.substr(0, j));
+    *out = {int64_t(k), content};
+    return true;
+}
+
+bool fence_open(std::string_view text, Fence* out) {
+    if (text.size() < 3 || (text[0] != '`' && text[0] != '~')) return false;
+    char c = text[0];
+    size_t run = 0;
+    while (run < text.size() && text[run] == c) run++;
+    if (run < 3) return false;
+    std::string_view info = trim(text.substr(run));
+    if (c == '`' && info.find('`') != std::string_view::npos) return false;
+    *out = {uint8_t(c), int64_t(run), info};
+    return true;
+}
+
+bool thematic_break(std::string_view text) {
+    if (text.empty() || (text[0] != '*' && text[0] != '-' && text[0] != '_')) return false;
+    return break_line(text, text[0]);
+}
+
+bool list_marker(std::string_view text, bool interrupting, List_Marker* out) {
+    if (text.empty()) return false;
+    List_Marker m;
+    uint8_t first = uint8_t(text[0]);
+    if (first == '*' || first == '-') {
+        if (break_line(text, char(first))) return false;
+        m.marker = first;
+        m.width = 1;
+    } else if (first == '+') {
+        m.marker = first;
+        m.width = 1;
+    } else if (is_ascii_digit(first)) {
+        size_t digits = 0;
+        int64_t number = 0;
+        while (digits < text.size() && digits < 9 && is_ascii_digit(uint8_t(text[digits]))) {
+            number = number * 10 + (text[digits] - '0');
+            digits++;
+        }
+        if (digits >= text.size() || (text[digits] != '.' && text[digits] != ')')) return false;
+        m.ordered = true;
+        m.number = number;
+        m.marker = uint8_t(text[digits]);
+        m.width = int64_t(digits) + 1;
+    } else {
+        return false;
+    }
+
+    std::string_view after = text.substr(size_t(m.width));
+    if (after.empty()) {
+        if (interrupting) return false;
+        m.content_offset = m.width + 1;
+    } else {
+        if (after[0] != ' ') return false;
+        bool blank = is_blank(after);
+        if (interrupting && (blank || (m.ordered && m.number != 1))) return false;
+        int64_t spaces = leading_spaces(after);
+        m.content_offset = (spaces > 4 || blank) ? m.width + 1 : m.width + spaces;
+    }
+
+    int64_t len = int64_t(text.size());
+    int64_t p = m.content_offset < len ? m.content_offset : len;
+    int64_t remaining = len - p;
+    m.task = Task_State::None;
+    if (remaining >= 3 && text[size_t(p)] == '[' && text[size_t(p + 2)] == ']' &&
+        (remaining == 3 || text[size_t(p + 3)] == ' ')) {
+        char inside = text[size_t(p + 1)];
+        if (inside == ' ') m.task = Task_State::Open;
+        else if (inside == 'x' || inside == 'X') m.task = Task_State::Done;
+    }
+    m.text_offset = m.task == Task_State::None
+                        ? m.content_offset
+                        : m.content_offset + (remaining < 4 ? remaining : 4);
+    *out = m;
+    return true;
+}
+
+}  // namespace markdown

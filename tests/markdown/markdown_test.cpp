@@ -1,0 +1,445 @@
+// tests/markdown/markdown_test.cpp: the Markdown parser: the document record, the block
+// grammar, tables, the line recognisers, inlines, emphasis and links, each as a table of
+// (input, expected) cases. Every parse goes through the invariant checker.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "markdown/markdown.h"
+#include "markdown/markdown_internal.h"
+#include "tests/markdown/md_check.h"
+#include "tests/markdown/md_render.h"
+
+namespace {
+
+using markdown::Block_Kind;
+
+markdown::Document parse_checked(std::string_view source) {
+    markdown::Document doc = markdown::parse(source);
+    EXPECT_EQ(md_test::check_document(doc, source), "");
+    return doc;
+}
+
+std::string tree_of(std::string_view source) { return md_test::tree(parse_checked(source)); }
+
+// The markup of the first block that holds inline text.
+std::string inline_of(std::string_view source) {
+    markdown::Document doc = parse_checked(source);
+    for (int64_t i = 1; i < int64_t(doc.blocks.size()); i++) {
+        Block_Kind k = doc.blocks[size_t(i)].kind;
+        if (k == Block_Kind::Paragraph || k == Block_Kind::Heading || k == Block_Kind::Table_Cell)
+            return md_test::markup(doc, i);
+    }
+    return "<no inline block>";
+}
+
+struct Case { const char* name; std::string_view input; std::string_view expected; };
+
+void run_tree_cases(const Case* cases, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(tree_of(cases[i].input), cases[i].expected) << "input: " << cases[i].input;
+    }
+}
+
+void run_inline_cases(const Case* cases, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(inline_of(cases[i].input), cases[i].expected) << "input: " << cases[i].input;
+    }
+}
+
+// ---- document model ----
+
+TEST(MarkdownDocument, EmptyAndLineCounts) {
+    struct Row { std::string_view input; int64_t lines; };
+    constexpr Row rows[] = {{"", 0}, {"a", 1}, {"a\n", 1}, {"a\n\n", 2}, {"\n\n  \n", 3}, {"\n", 1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.input));
+        markdown::Document doc = parse_checked(r.input);
+        EXPECT_EQ(doc.blocks[0].line_first, 1);
+        EXPECT_EQ(doc.blocks[0].line_last, r.lines);
+    }
+    markdown::Document empty = parse_checked("");
+    EXPECT_EQ(empty.blocks.size(), 1u);
+    EXPECT_TRUE(empty.text.empty() && empty.spans.empty() && empty.links.empty());
+    EXPECT_EQ(parse_checked("\n\n  \n").blocks.size(), 1u);
+}
+
+TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
+    markdown::Document doc = parse_checked("*a* [b](c)\n\n**d** e");
+    ASSERT_EQ(doc.blocks.size(), 3u);
+    const markdown::Block& second = doc.blocks[2];
+    ASSERT_EQ(second.span_end - second.span_start, 1);
+    EXPECT_EQ(doc.spans[size_t(second.span_start)].start, 0);
+    EXPECT_EQ(doc.spans[size_t(second.span_start)].end, 1);
+    EXPECT_GT(second.text_start, 0);
+    const markdown::Span& link = doc.spans[1];
+    EXPECT_EQ(link.link, 1);
+    EXPECT_EQ(doc.links[size_t(link.link - 1)].destination, "c");
+    EXPECT_EQ(doc.spans[0].link, 0);
+}
+
+TEST(MarkdownDocument, TightOnEveryBlockButListsAndRoot) {
+    markdown::Document doc = parse_checked("# h\n\np\n\n> q\n\n- a\n\n- b\n\n```\nc\n```\n---\n");
+    EXPECT_FALSE(doc.blocks[0].tight);
+    for (size_t i = 1; i < doc.blocks.size(); i++)
+        EXPECT_EQ(doc.blocks[i].tight, doc.blocks[i].kind != Block_Kind::List) << i;
+}
+
+TEST(MarkdownDocument, DestroyEmptiesTheRecordAndLeavesTheSource) {
+    std::string source = "# a\n\n[b](c \"d\")\n```x\ny\n```\n";
+    std::string copy = source;
+    markdown::Document doc = parse_checked(source);
+    markdown::destroy(&doc);
+    EXPECT_TRUE(doc.source.empty());
+    EXPECT_TRUE(doc.text.empty() && doc.blocks.empty() && doc.spans.empty() && doc.links.empty());
+    EXPECT_EQ(doc.text.capacity(), std::string().capacity());
+    EXPECT_EQ(doc.blocks.capacity(), 0u);
+    EXPECT_EQ(source, copy);
+}
+
+TEST(MarkdownDocument, FenceInfoIsOwnedByTheDocument) {
+    std::string source = "```\tinfo\n";  // the fence line holds a tab, so it was rewritten
+    markdown::Document doc = markdown::parse(source);
+    source.assign(source.size(), 'z');
+    ASSERT_EQ(doc.blocks.size(), 2u);
+    EXPECT_EQ(doc.blocks[1].info, "info");
+}
+
+// ---- block parser ----
+
+constexpr Case block_cases[] = {
+    {"last line without line feed", "a", "P\"a\""},
+    {"crlf line ends", "a\r\nb\r\n\r\nc", "P\"a b\" P\"c\""},
+    {"carriage return counts as blank", "a\n\r\nb", "P\"a\" P\"b\""},
+    {"tab after two columns", "ab\tc", "P\"ab  c\""},
+    {"tab after a three-byte character", "\xE2\x82\xAC\tx", "P\"\xE2\x82\xAC   x\""},
+    {"tab at line start is indented code", "\tcode", "Code\"code\""},
+    {"front matter", "---\nk: v\n...\nbody", "Front\"k: v\" P\"body\""},
+    {"front matter alone", "---\nk: v\n---", "Front\"k: v\""},
+    {"front matter keeps tabs", "---\nk:\tv\nx: 1\n---\n", "Front\"k:\tv\\nx: 1\""},
+    {"indented opening is no front matter", " ---\nk: v\n---\n", "Rule H2\"k: v\""},
+    {"blank line before the close", "---\nk: v\n\n---\n", "Rule P\"k: v\" Rule"},
+    {"space before the key's colon", "---\nkey : v\n---\n", "Rule H2\"key : v\""},
+    {"seven hashes", "#######", "P\"#######\""},
+    {"hash glued to text", "#a", "P\"#a\""},
+    {"lone hash", "#", "H1\"\""},
+    {"closing run after a space", "# a #", "H1\"a\""},
+    {"closing run glued to text", "# a#", "H1\"a#\""},
+    {"two runs", "## #", "H2\"\""},
+    {"backtick in a backtick fence's info", "```a`b\n", "P\"```a`b\""},
+    {"backtick in a tilde fence's info", "~~~ a`b\nx\n~~~", "Code(a`b)\"x\""},
+    {"longer closing fence", "```\nx\n````", "Code\"x\""},
+    {"shorter closing fence", "````\nx\n```\n", "Code\"x\\n```\""},
+    {"closing fence of the other character", "```\nx\n~~~", "Code\"x\\n~~~\""},
+    {"fence indentation removed from content", "  ```\n   x\n  y\n    z\n  ```", "Code\" x\\ny\\n  z\""},
+    {"indented code trailing blanks", "    a\n    \n      \n    b\n\n\n", "Code\"a\\n\\n  \\nb\""},
+    {"indented line continues a paragraph", "a\n    b", "P\"a b\""},
+    {"indented heading after a paragraph", "a\n    # b", "P\"a\" H1\"b\""},
+    {"dash underline", "a\n---", "H2\"a\""},
+    {"star line under a paragraph", "a\n***", "P\"a\" Rule"},
+    {"equals underline", "a\n=", "H1\"a\""},
+    {"spaced equals", "a\n= =", "P\"a = =\""},
+    {"setext over two lines", "a\nb\n===", "H1\"a b\""},
+    {"numbers 1 1 1", "1. a\n1. b\n1. c", "List(1.){Item(1){P\"a\"} Item(2){P\"b\"} Item(3){P\"c\"}}"},
+    {"list from 3)", "3) a", "List(3)){Item(3){P\"a\"}}"},
+    {"other bullet starts a list", "- a\n+ b", "List(-){Item{P\"a\"}} List(+){Item{P\"b\"}}"},
+    {"bullet then number", "- a\n1. b", "List(-){Item{P\"a\"}} List(1.){Item(1){P\"b\"}}"},
+    {"ten digits", "1234567890. a", "P\"1234567890. a\""},
+    {"2. does not interrupt", "a\n2. b", "P\"a 2. b\""},
+    {"empty item does not interrupt", "a\n*\nb", "P\"a * b\""},
+    {"next item numbered from the start", "1. a\n5. b", "List(1.){Item(1){P\"a\"} Item(2){P\"b\"}}"},
+    {"empty item with content below", "-\n  a", "List(-){Item{P\"a\"}}"},
+    {"blank after an empty item", "-\n\n  a", "List(-){Item} P\"a\""},
+    {"five spaces after the marker", "-     code", "List(-){Item{Code\"code\"}}"},
+    {"four spaces after the marker", "-    para", "List(-){Item{P\"para\"}}"},
+    {"task boxes", "- [ ] a\n- [x] b\n- [X] c", "List(-){Item[ ]{P\"a\"} Item[x]{P\"b\"} Item[x]{P\"c\"}}"},
+    {"box alone", "- [x]", "List(-){Item[x]}"},
+    {"box glued to text", "- [x]a", "List(-){Item{P\"[x]a\"}}"},
+    {"other mark in the box", "- [y] a", "List(-){Item{P\"[y] a\"}}"},
+    {"blank between items", "- a\n\n- b", "List(- loose){Item{P\"a\"} Item{P\"b\"}}"},
+    {"blank before a nested list", "- a\n\n  - b", "List(- loose){Item{P\"a\" List(-){Item{P\"b\"}}}}"},
+    {"blank inside fenced code in an item", "- a\n  ```\n\n  x\n  ```", "List(-){Item{P\"a\" Code\"\\nx\"}}"},
+    {"blank after the last item", "- a\n- b\n\nc", "List(-){Item{P\"a\"} Item{P\"b\"}} P\"c\""},
+    {"lazy quote line", "> a\nb", "Quote{P\"a b\"}"},
+    {"rule after a quote", "> a\n---", "Quote{P\"a\"} Rule"},
+    {"empty quote line", "> a\n>\n> b", "Quote{P\"a\" P\"b\"}"},
+    {"blank line ends a quote", "> a\n\n> b", "Quote{P\"a\"} Quote{P\"b\"}"},
+    {"quote without space", ">a", "Quote{P\"a\"}"},
+    {"html is paragraph text", "<div>a</div>", "P\"a\""},
+    {"nested containers", "> - a\n>   > b\n> c", "Quote{List(-){Item{P\"a\" Quote{P\"b c\"}}}}"},
+    {"lazy line inside a list is ended by a marker", "- a\n> b\nc", "List(-){Item{P\"a\"}} Quote{P\"b c\"}"},
+    {"code block in a quote ends with it", "> ```\n> x\ny", "Quote{Code\"x\"} P\"y\""},
+};
+
+TEST(MarkdownBlocks, Cases) { run_tree_cases(block_cases, std::size(block_cases)); }
+
+TEST(MarkdownBlocks, NulIsText) {
+    std::string source("a\0b", 3);
+    EXPECT_EQ(tree_of(source), std::string("P\"a\0b\"", 6));
+}
+
+TEST(MarkdownBlocks, LineRanges) {
+    constexpr Case cases[] = {
+        {"trailing blanks count for nothing", "a\nb\n\n\n", "Document:1-4 P:1-2"},
+        {"item ends with its last block", "- a\n\n  b\n", "Document:1-3 List:1-3 Item:1-3 P:1-1 P:3-3"},
+        {"quote", "> a\n> b\n", "Document:1-2 Quote:1-2 P:1-2"},
+        {"table", "a|b\n-|-\n1|2\n",
+         "Document:1-3 Table:1-3 Row:2-2 Cell:2-2 Cell:2-2 Row:3-3 Cell:3-3 Cell:3-3"},
+        {"setext", "a\nb\n--", "Document:1-3 H:1-3"},
+        {"fence", "```\nx\n```\n\n", "Document:1-4 Code:1-3"},
+        {"front matter", "---\nk: v\n---\nx", "Document:1-4 Front:1-3 P:4-4"},
+        {"setext in a quote", "> a\n> ==\n", "Document:1-2 Quote:1-2 H:1-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(md_test::lines(parse_checked(c.input)), c.expected);
+    }
+}
+
+// ---- tables ----
+
+constexpr Case table_cases[] = {
+    {"header wider than the delimiter row", "a|b|c\n-|-\nx", "P\"a|b|c -|- x\""},
+    {"body rows cut and filled", "| a | b |\n| - | - |\n| 1 | 2 | 3 |\n| 4 |\nplain",
+     "Table{Row(h){Cell\"a\" Cell\"b\"} Row{Cell\"1\" Cell\"2\"} Row{Cell\"4\" Cell\"\"} Row{Cell\"plain\" Cell\"\"}}"},
+    {"outer pipes optional", "a | b\n--|--\n1 | 2", "Table{Row(h){Cell\"a\" Cell\"b\"} Row{Cell\"1\" Cell\"2\"}}"},
+    {"outer pipes", "|a|b|\n|--|--|\n|1|2|", "Table{Row(h){Cell\"a\" Cell\"b\"} Row{Cell\"1\" Cell\"2\"}}"},
+    {"one column needs a pipe", "a\n-", "H2\"a\""},
+    {"one column", "a\n|-", "Table{Row(h){Cell\"a\"}}"},
+    {"cell of colons", "a|b\n:-:|::", "P\"a|b :-:|::\""},
+    {"space between dashes", "a|b\n-|- -", "P\"a|b -|- -\""},
+    {"one dash is enough", "a|b\n-|-\n", "Table{Row(h){Cell\"a\" Cell\"b\"}}"},
+    {"dash and space is a list item", "a|b\n- | -", "P\"a|b\" List(-){Item{P\"| -\"}}"},
+    {"dashes and spaces are a rule", "a|b\n- - -", "P\"a|b\" Rule"},
+    {"escaped pipe", "a\\|b|c\n-|-", "Table{Row(h){Cell\"a|b\" Cell\"c\"}}"},
+    {"escaped pipe at the end", "a|b\\|\n-|-", "Table{Row(h){Cell\"a\" Cell\"b|\"}}"},
+    {"pipe inside a code span", "`a|b`|c\n-|-", "Table{Row(h){Cell\"{C:a|b}\" Cell\"c\"}}"},
+    {"unclosed code span", "x|y\n-|-\n`a|b|c", "Table{Row(h){Cell\"x\" Cell\"y\"} Row{Cell\"`a|b|c\" Cell\"\"}}"},
+    {"escaped pipe inside a code span", "`a\\|b`|c\n-|-", "Table{Row(h){Cell\"{C:a|b}\" Cell\"c\"}}"},
+    {"empty header cell", "| |a|\n|-|-|", "Table{Row(h){Cell\"\" Cell\"a\"}}"},
+    {"alignments", "a|b|c|d\n:-|:-:|-:|-",
+     "Table{Row(h){Cell(left)\"a\" Cell(center)\"b\" Cell(right)\"c\" Cell\"d\"}}"},
+    {"table in a list item", "- a|b\n  -|-\n  1|2\n3|4",
+     "List(-){Item{Table{Row(h){Cell\"a\" Cell\"b\"} Row{Cell\"1\" Cell\"2\"}}}} P\"3|4\""},
+    {"blank line ends a table", "a|b\n-|-\n\nx", "Table{Row(h){Cell\"a\" Cell\"b\"}} P\"x\""},
+    {"heading ends a table", "a|b\n-|-\n# h", "Table{Row(h){Cell\"a\" Cell\"b\"}} H1\"h\""},
+    {"quote ends a table", "a|b\n-|-\n> q", "Table{Row(h){Cell\"a\" Cell\"b\"}} Quote{P\"q\"}"},
+    {"inline content in cells", "*a*|[b](c)\n-|-", "Table{Row(h){Cell\"{E:a}\" Cell\"{L1:b}\"}}"},
+    {"second paragraph line is no header", "x\na|b\n-|-", "P\"x a|b -|-\""},
+};
+
+TEST(MarkdownTables, Cases) { run_tree_cases(table_cases, std::size(table_cases)); }
+
+TEST(MarkdownTables, ShortRowsStopFillingPastTheBudget) {
+    // 2000 columns over 200 one-word lines would fill 400,000 cells, far beyond what a text of
+    // this size may add; the table ends where its budget does and the rest is a paragraph.
+    std::string source;
+    for (int i = 0; i < 2000; i++) source += "|a";
+    source += "\n";
+    for (int i = 0; i < 2000; i++) source += "|-";
+    source += "\n";
+    for (int i = 0; i < 200; i++) source += "x\n";
+    markdown::Document doc = parse_checked(source);
+    EXPECT_LT(doc.blocks.size(), source.size() + 70000);
+    EXPECT_EQ(doc.blocks[size_t(doc.blocks[0].last_child)].kind, Block_Kind::Paragraph);
+    EXPECT_EQ(doc.blocks[size_t(doc.blocks[0].first_child)].kind, Block_Kind::Table);
+}
+
+// ---- line recognisers ----
+
+TEST(MarkdownRecognisers, AtxHeading) {
+    struct Row { std::string_view text; bool ok; int64_t level; std::string_view content; };
+    constexpr Row rows[] = {
+        {"#######", false, 0, ""}, {"#", true, 1, ""},        {"#a", false, 0, ""},
+        {"# a #", true, 1, "a"},   {"# a#", true, 1, "a#"},   {"## #", true, 2, ""},
+        {"###   x   ###   ", true, 3, "x"}, {"###### x", true, 6, "x"}, {"", false, 0, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.text));
+        markdown::Atx_Heading h;
+        ASSERT_EQ(markdown::atx_heading(r.text, &h), r.ok);
+        if (!r.ok) continue;
+        EXPECT_EQ(h.level, r.level);
+        EXPECT_EQ(h.content, r.content);
+    }
+}
+
+TEST(MarkdownRecognisers, FenceAndBreak) {
+    struct Fence_Row { std::string_view text; bool ok; char c; int64_t length; std::string_view info; };
+    constexpr Fence_Row fences[] = {
+        {"```js", true, '`', 3, "js"}, {"```a`b", false, 0, 0, ""}, {"~~~a`b", true, '~', 3, "a`b"},
+        {"``", false, 0, 0, ""},       {"````  x y  ", true, '`', 4, "x y"}, {"~~", false, 0, 0, ""},
+    };
+    for (const Fence_Row& r : fences) {
+        SCOPED_TRACE(std::string(r.text));
+        markdown::Fence f;
+        ASSERT_EQ(markdown::fence_open(r.text, &f), r.ok);
+        if (!r.ok) continue;
+        EXPECT_EQ(f.fence_char, uint8_t(r.c));
+        EXPECT_EQ(f.length, r.length);
+        EXPECT_EQ(f.info, r.info);
+    }
+    struct Break_Row { std::string_view text; bool ok; };
+    constexpr Break_Row breaks[] = {
+        {"* * *", true}, {"---", true}, {"--", false}, {"- - x", false}, {"___", true},
+        {"*\t*\t*", true}, {"-*-", false},
+    };
+    for (const Break_Row& r : breaks) EXPECT_EQ(markdown::thematic_break(r.text), r.ok) << r.text;
+}
+
+TEST(MarkdownRecognisers, ListMarker) {
+    struct Row {
+        std::string_view text; bool interrupting; bool ok;
+        bool ordered; char marker; int64_t number, width, content, text_offset; markdown::Task_State task;
+    };
+    using T = markdown::Task_State;
+    constexpr Row rows[] = {
+        {"- a", false, true, false, '-', 0, 1, 2, 2, T::None},
+        {"1234567890. a", false, false, false, 0, 0, 0, 0, 0, T::None},
+        {"3) a", false, true, true, ')', 3, 2, 3, 3, T::None},
+        {"-a", false, false, false, 0, 0, 0, 0, 0, T::None},
+        {"-", false, true, false, '-', 0, 1, 2, 2, T::None},
+        {"-", true, false, false, 0, 0, 0, 0, 0, T::None},
+        {"2. a", true, false, false, 0, 0, 0, 0, 0, T::None},
+        {"1. a", true, true, true, '.', 1, 2, 3, 3, T::None},
+        {"-   ", true, false, false, 0, 0, 0, 0, 0, T::None},
+        {"-   ", false, true, false, '-', 0, 1, 2, 2, T::None},
+        {"- [ ] a", false, true, false, '-', 0, 1, 2, 6, T::Open},
+        {"- [x]", false, true, false, '-', 0, 1, 2, 5, T::Done},
+        {"- [y] a", false, true, false, '-', 0, 1, 2, 2, T::None},
+        {"- [x]a", false, true, false, '-', 0, 1, 2, 2, T::None},
+        {"-      x", false, true, false, '-', 0, 1, 2, 2, T::None},
+        {"-   x", false, true, false, '-', 0, 1, 4, 4, T::None},
+        {"* * *", false, false, false, 0, 0, 0, 0, 0, T::None},
+        {"123456789) x", false, true, true, ')', 123456789, 10, 11, 11, T::None},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.text) + (r.interrupting ? " (interrupting)" : ""));
+        markdown::List_Marker m;
+        ASSERT_EQ(markdown::list_marker(r.text, r.interrupting, &m), r.ok);
+        if (!r.ok) continue;
+        EXPECT_EQ(m.ordered, r.ordered);
+        EXPECT_EQ(m.marker, uint8_t(r.marker));
+        EXPECT_EQ(m.number, r.number);
+        EXPECT_EQ(m.width, r.width);
+        EXPECT_EQ(m.content_offset, r.content);
+        EXPECT_EQ(m.text_offset, r.text_offset);
+        EXPECT_EQ(m.task, r.task);
+    }
+}
+
+// ---- inlines ----
+
+constexpr Case inline_cases[] = {
+    {"hard break", "a  \nb", "a\nb"},
+    {"soft break", "a \nb", "a b"},
+    {"backslash break", "a\\\nb", "a\nb"},
+    {"backslash before a letter", "\\a", "\\a"},
+    {"escaped star", "\\*a*", "*a*"},
+    {"backslash at the end", "a\\", "a\\"},
+    {"named, decimal and hex references", "&copy; &#169; &#xA9; &#XA9;", "\xC2\xA9 \xC2\xA9 \xC2\xA9 \xC2\xA9"},
+    {"zero and beyond the last code point", "&#0; &#1114112; &#xD800;", "\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD"},
+    {"references that stay", "&COPY; &copy &#; &#x; &nosuch;", "&COPY; &copy &#; &#x; &nosuch;"},
+    {"integer reader skips + and _", "&#+1_69;", "\xC2\xA9"},
+    {"overflowing reference", "&#99999999999999999999;", "&#99999999999999999999;"},
+    {"decoded once", "&amp;lt;", "&lt;"},
+    {"code span trimmed by one space", "`` a`b ``", "{C:a`b}"},
+    {"code span of two spaces", "``  ``", "{C:  }"},
+    {"unmatched backticks", "``a`", "``a`"},
+    {"line feed in a code span", "`a\nb`", "{C:a b}"},
+    {"runs of other lengths are skipped", "```a``b```", "{C:a``b}"},
+    {"closer after a failed run", "`a``b`", "{C:a``b}"},
+    {"code inside emphasis", "*a `*` b*", "{E:a }{E,C:*}{E: b}"},
+    {"reference inside emphasis is one span", "*a&amp;b*", "{E:a&b}"},
+    {"tags and comments dropped", "a <!-- c --> <b>x</b><br/>", "a  x"},
+};
+
+TEST(MarkdownInlines, Cases) { run_inline_cases(inline_cases, std::size(inline_cases)); }
+
+constexpr Case emphasis_cases[] = {
+    {"star", "*a*", "{E:a}"},
+    {"underscore", "_a_", "{E:a}"},
+    {"double star", "**a**", "{S:a}"},
+    {"double underscore", "__a__", "{S:a}"},
+    {"triple", "***a***", "{E,S:a}"},
+    {"two then one", "**a*", "*{E:a}"},
+    {"one then two", "*a**", "{E:a}*"},
+    {"star inside a word", "a*b*c", "a{E:b}c"},
+    {"underscore inside a word", "a_b_c", "a_b_c"},
+    {"opener before a space", "x * a*", "x * a*"},
+    {"closer after a space", "*a *", "*a *"},
+    {"one tilde", "~a~", "{X:a}"},
+    {"two tildes", "~~a~~", "{X:a}"},
+    {"unequal tildes", "~~a~", "~~a~"},
+    {"three tildes", "x ~~~a~~~", "x ~~~a~~~"},
+    {"rule of 3", "*a**b*", "{E:a**b}"},
+    {"nested", "*a **b** c*", "{E:a }{E,S:b}{E: c}"},
+    {"across a link edge", "[*a](b)*", "{L1:*a}*"},
+    {"quotation marks", "\"*a*\"", "\"{E:a}\""},
+    {"brackets", "(*a*)", "({E:a})"},
+    {"unicode dash", "x\xE2\x80\x94_a_\xE2\x80\x94x", "x\xE2\x80\x94{E:a}\xE2\x80\x94x"},
+    {"no-break space is white space", "\xC2\xA0*a*\xC2\xA0", "\xC2\xA0{E:a}\xC2\xA0"},
+    {"zero width space only flanks", "a *\xE2\x80\x8B" "b*", "a *\xE2\x80\x8B" "b*"},
+};
+
+TEST(MarkdownEmphasis, Cases) { run_inline_cases(emphasis_cases, std::size(emphasis_cases)); }
+
+struct Link_Case { const char* name; std::string_view input; std::string_view markup; std::string_view links; };
+
+constexpr Link_Case link_cases[] = {
+    {"inline link", "[a](b)", "{L1:a}", "b|"},
+    {"angle destination and title", "[a](<b c> \"t\")", "{L1:a}", "b c|t"},
+    {"single-quoted title", "[a](b 't')", "{L1:a}", "b|t"},
+    {"parenthesised title", "[a](b (t))", "{L1:a}", "b|t"},
+    {"empty text shows the destination", "[](b)", "{L1:b}", "b|"},
+    {"image", "![](i.png)", "{L1,I:i.png}", "i.png|"},
+    {"image with emphasis", "![alt *x*](i.png)", "{L1,I:alt }{E,L1,I:x}", "i.png|"},
+    {"space before the tail", "[a] (b)", "[a] (b)", ""},
+    {"title glued to the destination", "[a](b\"t\")", "{L1:a}", "b\"t\"|"},
+    {"links do not nest", "[a [b](c) d](e)", "[a {L1:b} d](e)", "c|"},
+    {"balanced parentheses", "[a](b(c))", "{L1:a}", "b(c)|"},
+    {"unbalanced parentheses", "[a](b(c)", "[a](b(c)", ""},
+    {"escapes and references in targets", "[a](\\(b&amp;c \"\\\"q\")", "{L1:a}", "(b&c|\"q"},
+    {"unclosed angle destination", "[a](<b)", "[a](<b)", ""},
+    {"spaces around the destination", "[a]( b )", "{L1:a}", "b|"},
+    {"unclosed title", "[a](b \"t)", "[a](b \"t)", ""},
+    {"empty destination", "[a](\n)", "{L1:a}", "|"},
+    {"image inside a link", "[![i](p.png)](u)", "{L2,I:i}", "p.png|; u|"},
+    {"unmatched brackets stay", "[a ![b] c]", "[a ![b] c]", ""},
+    {"uri autolink", "<http://a.b>", "{L1:http://a.b}", "http://a.b|"},
+    {"e-mail autolink", "<a@b.c>", "{L1:a@b.c}", "mailto:a@b.c|"},
+    {"one-letter scheme", "<x:y>", "<x:y>", ""},
+    {"32-letter scheme", "<aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa:x>", "{L1:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa:x}",
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa:x|"},
+    {"33-letter scheme", "<aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa:x>", "<aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa:x>", ""},
+    {"digit or space after <", "<1> < a> a<>b", "<1> < a> a<>b", ""},
+    {"unclosed comment", "<!-- x", "<!-- x", ""},
+    {"two autolinks to one address", "<http://a> <http://a>", "{L1:http://a} {L2:http://a}", "http://a|; http://a|"},
+    {"bare address and sentence punctuation", "see www.example.com.", "see {L1:www.example.com}.",
+     "http://www.example.com|"},
+    {"bare address after a letter", "xwww.a.com", "xwww.a.com", ""},
+    {"parenthesis inside an address", "(http://a.com/x_(y))", "({L1:http://a.com/x_(y)})", "http://a.com/x_(y)|"},
+    {"scheme alone", "http:// www.", "http:// www.", ""},
+    {"upper-case scheme", "HTTPS://A.B", "{L1:HTTPS://A.B}", "HTTPS://A.B|"},
+    {"address as a link's text", "[https://example.com](https://example.com)", "{L2:https://example.com}",
+     "https://example.com|; https://example.com|"},
+    {"address inside a link's text", "[see www.example.com](https://example.com/x)", "{L2:see www.example.com}",
+     "http://www.example.com|; https://example.com/x|"},
+    {"bracket without a tail", "[www.a.com]", "[{L1:www.a.com}]", "http://www.a.com|"},
+    {"bracket outside link text", "www.a.com]", "{L1:www.a.com]}", "http://www.a.com]|"},
+};
+
+TEST(MarkdownLinks, Cases) {
+    for (const Link_Case& c : link_cases) {
+        SCOPED_TRACE(c.name);
+        markdown::Document doc = parse_checked(c.input);
+        ASSERT_GE(doc.blocks.size(), 2u);
+        EXPECT_EQ(md_test::markup(doc, 1), c.markup) << "input: " << c.input;
+        EXPECT_EQ(md_test::links(doc), c.links) << "input: " << c.input;
+    }
+}
+
+}  // namespace

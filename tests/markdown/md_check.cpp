@@ -1,0 +1,179 @@
+// tests/markdown/md_check.cpp: the invariant checker: a tree whose parents come before their
+// children and whose sibling chains end at last_child, text and span ranges that tile their
+// arrays, line ranges within the source, and the shape each block kind promises.
+#include "tests/markdown/md_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace md_test {
+
+namespace {
+
+using markdown::Block;
+using markdown::Block_Kind;
+
+int64_t count_lines(std::string_view source) {
+    if (source.empty()) return 0;
+    int64_t lines = std::count(source.begin(), source.end(), '\n');
+    return source.back() == '\n' ? lines : lines + 1;
+}
+
+bool is_container(Block_Kind k) {
+    return k == Block_Kind::Document || k == Block_Kind::List || k == Block_Kind::Item ||
+           k == Block_Kind::Quote;
+}
+
+bool has_inline_text(Block_Kind k) {
+    return k == Block_Kind::Heading || k == Block_Kind::Paragraph || k == Block_Kind::Table_Cell;
+}
+
+bool has_literal_text(Block_Kind k) { return k == Block_Kind::Code || k == Block_Kind::Front_Matter; }
+
+std::string at(int64_t i, const char* what) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "block %lld: %s", static_cast<long long>(i), what);
+    return buf;
+}
+
+}  // namespace
+
+std::string check_document(const markdown::Document& doc, std::string_view source) {
+    const std::vector<Block>& blocks = doc.blocks;
+    int64_t n = int64_t(blocks.size());
+    int64_t lines = count_lines(source);
+    if (doc.source.data() != source.data() || doc.source.size() != source.size())
+        return "the document does not refer to its source";
+    if (n == 0) return "no root block";
+    const Block& root = blocks[0];
+    if (root.kind != Block_Kind::Document || root.parent != -1 || root.next != -1 || root.tight)
+        return at(0, "the root is not a Document block with no parent, no sibling, not tight");
+    if (root.line_first != 1 || root.line_last != lines) return at(0, "root line range");
+    if (root.text_start != root.text_end || root.span_start != root.span_end)
+        return at(0, "the root holds text or spans");
+
+    int64_t text_size = int64_t(doc.text.size());
+    int64_t span_count = int64_t(doc.spans.size());
+    std::vector<int64_t> reached(size_t(n), 0);
+    std::vector<int64_t> depth(size_t(n), 0);  // containers (quotes, lists, items) above and at
+    std::vector<std::pair<int64_t, int64_t>> texts, span_ranges;
+
+    for (int64_t i = 0; i < n; i++) {
+        const Block& b = blocks[size_t(i)];
+        if (i > 0) {
+            if (b.parent < 0 || b.parent >= i) return at(i, "parent does not come before it");
+            if (!is_container(blocks[size_t(b.parent)].kind) &&
+                blocks[size_t(b.parent)].kind != Block_Kind::Table &&
+                blocks[size_t(b.parent)].kind != Block_Kind::Table_Row)
+                return at(i, "parent cannot have children");
+        }
+        if (b.text_start < 0 || b.text_start > b.text_end || b.text_end > text_size)
+            return at(i, "text range outside the text");
+        if (b.span_start < 0 || b.span_start > b.span_end || b.span_end > span_count)
+            return at(i, "span range outside the spans");
+        if (i > 0 && (b.line_first < 1 || b.line_first > b.line_last || b.line_last > lines))
+            return at(i, "line range");
+        bool container_kind = b.kind == Block_Kind::Quote || b.kind == Block_Kind::List ||
+                              b.kind == Block_Kind::Item;
+        if (i > 0) depth[size_t(i)] = depth[size_t(b.parent)] + (container_kind ? 1 : 0);
+        if (depth[size_t(i)] > markdown::max_container_depth) return at(i, "nested too deep");
+        if (i > 0 && b.line_first < blocks[size_t(b.parent)].line_first)
+            return at(i, "starts before its parent");
+
+        // Children: a chain from first_child through next to last_child, in index order.
+        int64_t last = -1;
+        int64_t children = 0;
+        for (int64_t c = b.first_child; c != -1; c = blocks[size_t(c)].next) {
+            if (c <= i || c >= n) return at(i, "child index out of order");
+            if (c <= last) return at(i, "siblings out of order");
+            if (blocks[size_t(c)].parent != i) return at(c, "child's parent is not its parent");
+            if (reached[size_t(c)]++) return at(c, "reached twice");
+            last = c;
+            children++;
+            if (children > n) return at(i, "sibling chain loops");
+        }
+        if (last != b.last_child) return at(i, "sibling chain does not end at last_child");
+        if (b.last_child != -1 && b.line_last < blocks[size_t(b.last_child)].line_last)
+            return at(i, "ends before its last child");
+
+        if (!has_inline_text(b.kind) && b.span_start != b.span_end) return at(i, "spans on a block without inline text");
+        if (!has_inline_text(b.kind) && !has_literal_text(b.kind) && b.text_start != b.text_end)
+            return at(i, "text on a block that holds none");
+        if (!is_container(b.kind) && b.kind != Block_Kind::Table && b.kind != Block_Kind::Table_Row &&
+            b.first_child != -1)
+            return at(i, "a leaf with children");
+        if (b.kind != Block_Kind::List && i > 0 && !b.tight) return at(i, "not tight but not a list");
+        if (b.kind == Block_Kind::Heading && (b.level < 1 || b.level > 6)) return at(i, "heading level");
+        if (b.kind != Block_Kind::Code && !b.info.empty()) return at(i, "info on a block that is not code");
+        if (b.kind == Block_Kind::Front_Matter && (b.parent != 0 || blocks[0].first_child != i))
+            return at(i, "front matter is not the root's first child");
+        if (b.text_start < b.text_end) texts.push_back({b.text_start, b.text_end});
+        if (b.span_start < b.span_end) span_ranges.push_back({b.span_start, b.span_end});
+
+        if (b.kind == Block_Kind::List || b.kind == Block_Kind::Item) {
+            int64_t lists = 0;
+            for (int64_t a = b.parent; a != -1; a = blocks[size_t(a)].parent)
+                lists += blocks[size_t(a)].kind == Block_Kind::List;
+            if (b.kind == Block_Kind::List && b.level != lists + 1) return at(i, "list level");
+            if (b.kind == Block_Kind::Item && b.level != lists) return at(i, "item level");
+        }
+        if (b.kind == Block_Kind::List) {
+            int64_t position = 0;
+            for (int64_t c = b.first_child; c != -1; c = blocks[size_t(c)].next, position++) {
+                const Block& item = blocks[size_t(c)];
+                if (item.kind != Block_Kind::Item) return at(c, "a list child that is not an item");
+                if (item.ordered != b.ordered || item.bullet != b.bullet) return at(c, "item marker differs from its list");
+                if (item.number != (b.ordered ? b.number + position : 0)) return at(c, "item number");
+            }
+            if (b.first_child == -1) return at(i, "empty list");
+        }
+        if (b.kind == Block_Kind::Table) {
+            int64_t columns = -1;
+            bool first = true;
+            for (int64_t r = b.first_child; r != -1; r = blocks[size_t(r)].next) {
+                const Block& row = blocks[size_t(r)];
+                if (row.kind != Block_Kind::Table_Row || row.header != first) return at(r, "table row");
+                int64_t cells = 0;
+                for (int64_t c = row.first_child; c != -1; c = blocks[size_t(c)].next, cells++)
+                    if (blocks[size_t(c)].kind != Block_Kind::Table_Cell || blocks[size_t(c)].header != row.header)
+                        return at(c, "table cell");
+                if (columns == -1) columns = cells;
+                if (cells != columns || cells == 0) return at(r, "row width differs from the table's");
+                first = false;
+            }
+            if (b.first_child == -1) return at(i, "table without a header row");
+        }
+
+        for (int64_t k = b.span_start; k < b.span_end; k++) {
+            const markdown::Span& s = doc.spans[size_t(k)];
+            if (s.start < 0 || s.start >= s.end || s.end > b.text_end - b.text_start)
+                return at(i, "span outside its block's text");
+            if (k > b.span_start && s.start < doc.spans[size_t(k - 1)].end) return at(i, "spans overlap");
+            if (s.flags == 0 || s.flags >= 64) return at(i, "span flags");
+            if (s.link < 0 || s.link > int64_t(doc.links.size())) return at(i, "span link index");
+            bool link_flag = s.flags & markdown::flag_bit(markdown::Inline_Flag::Link);
+            if (link_flag != (s.link != 0)) return at(i, "span link flag and index disagree");
+            if ((s.flags & markdown::flag_bit(markdown::Inline_Flag::Image)) && !link_flag)
+                return at(i, "image span without link");
+        }
+    }
+    for (int64_t i = 1; i < n; i++)
+        if (!reached[size_t(i)]) return at(i, "not reached from the root");
+
+    // Every byte of the text and every span belongs to exactly one block.
+    for (auto* ranges : {&texts, &span_ranges}) {
+        std::sort(ranges->begin(), ranges->end());
+        int64_t end = 0;
+        for (auto [a, b] : *ranges) {
+            if (a != end) return "block ranges do not tile the text or the spans";
+            end = b;
+        }
+        if (end != (ranges == &texts ? text_size : span_count))
+            return "block ranges do not cover the text or the spans";
+    }
+    return {};
+}
+
+}  // namespace md_test

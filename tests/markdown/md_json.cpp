@@ -1,0 +1,111 @@
+// tests/markdown/md_json.cpp: the JSON form of a Document for md_dump and the golden tests.
+// Written by hand, one block per line so that golden files read and diff well. Invalid UTF-8
+// is written as U+FFFD: JSON text must be valid UTF-8.
+#include "tests/markdown/md_json.h"
+
+#include <cinttypes>
+
+#include "base/format.h"
+#include "base/utf8.h"
+
+namespace md_test {
+
+namespace {
+
+void put_string(std::string* out, std::string_view s) {
+    out->push_back('"');
+    for (size_t i = 0; i < s.size();) {
+        uint8_t c = uint8_t(s[i]);
+        if (c >= 0x80) {
+            base::Decoded d = base::utf8_decode(s, i);
+            base::utf8_append(out, d.code);
+            i += size_t(d.width);
+            continue;
+        }
+        switch (c) {
+            case '"': out->append("\\\""); break;
+            case '\\': out->append("\\\\"); break;
+            case '\n': out->append("\\n"); break;
+            case '\t': out->append("\\t"); break;
+            case '\r': out->append("\\r"); break;
+            default:
+                if (c < 0x20 || c == 0x7F) base::append_format(out, "\\u%04x", c);
+                else out->push_back(char(c));
+        }
+        i++;
+    }
+    out->push_back('"');
+}
+
+void put_int(std::string* out, const char* key, int64_t v) {
+    base::append_format(out, ", \"%s\": %" PRId64, key, v);
+}
+
+void put_bool(std::string* out, const char* key, bool v) {
+    base::append_format(out, ", \"%s\": %s", key, v ? "true" : "false");
+}
+
+void put_name(std::string* out, const char* key, std::string_view name) {
+    base::append_format(out, ", \"%s\": ", key);
+    put_string(out, name);
+}
+
+}  // namespace
+
+std::string document_json(const markdown::Document& doc) {
+    std::string out = "{\n\"text\": ";
+    put_string(&out, doc.text);
+    out.append(",\n\"blocks\": [");
+    for (size_t i = 0; i < doc.blocks.size(); i++) {
+        const markdown::Block& b = doc.blocks[i];
+        out.append(i ? ",\n  {" : "\n  {");
+        out.append("\"kind\": ");
+        put_string(&out, markdown::block_kind_name(b.kind));
+        put_int(&out, "parent", b.parent);
+        put_int(&out, "first_child", b.first_child);
+        put_int(&out, "last_child", b.last_child);
+        put_int(&out, "next", b.next);
+        put_int(&out, "level", b.level);
+        put_bool(&out, "ordered", b.ordered);
+        put_bool(&out, "tight", b.tight);
+        put_int(&out, "number", b.number);
+        put_name(&out, "bullet", b.bullet ? std::string_view(reinterpret_cast<const char*>(&b.bullet), 1) : "");
+        put_name(&out, "task", markdown::task_state_name(b.task));
+        put_name(&out, "info", b.info);
+        put_name(&out, "align", markdown::table_align_name(b.align));
+        put_bool(&out, "header", b.header);
+        put_int(&out, "text_start", b.text_start);
+        put_int(&out, "text_end", b.text_end);
+        put_int(&out, "span_start", b.span_start);
+        put_int(&out, "span_end", b.span_end);
+        put_int(&out, "line_first", b.line_first);
+        put_int(&out, "line_last", b.line_last);
+        out.push_back('}');
+    }
+    out.append("\n],\n\"spans\": [");
+    for (size_t i = 0; i < doc.spans.size(); i++) {
+        const markdown::Span& s = doc.spans[i];
+        base::append_format(&out, "%s{\"start\": %" PRId64 ", \"end\": %" PRId64 ", \"flags\": [",
+                            i ? ",\n  " : "\n  ", s.start, s.end);
+        bool first = true;
+        for (size_t f = 0; f < markdown::inline_flag_names.size(); f++) {
+            if (!(s.flags & (1u << f))) continue;
+            if (!first) out.append(", ");
+            put_string(&out, markdown::inline_flag_names[f]);
+            first = false;
+        }
+        base::append_format(&out, "], \"link\": %" PRId64 "}", s.link);
+    }
+    out.append(doc.spans.empty() ? "],\n\"links\": [" : "\n],\n\"links\": [");
+    for (size_t i = 0; i < doc.links.size(); i++) {
+        out.append(i ? ",\n  {\"destination\": " : "\n  {\"destination\": ");
+        put_string(&out, doc.links[i].destination);
+        out.append(", \"title\": ");
+        put_string(&out, doc.links[i].title);
+        out.push_back('}');
+    }
+    out.append(doc.links.empty() ? "]\n}\n" : "\n]\n}\n");
+    return out;
+}
+
+}  // namespace md_test
