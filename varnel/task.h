@@ -55,6 +55,7 @@ struct Project {
     std::vector<Task> archived;         // header-only reads of the archive folder
     std::vector<std::string> statuses;  // from the project's "tasks.json"; empty: the defaults
     std::string error;
+    bool tasks_folder_found = false;    // the project has its tasks folder ("No task folder yet")
 };
 
 struct Snapshot {

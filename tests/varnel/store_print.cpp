@@ -46,6 +46,38 @@ base::Json_Value task(const varnel::Task& t) {
     return out;
 }
 
+base::Json_Value listed_task(const varnel::Task& t) {
+    base::Json_Value out = base::json_object();
+    base::json_add(&out, "fields", task_fields(t.fields));
+    base::json_add(&out, "label", base::json_string(t.label));
+    base::json_add(&out, "name", base::json_string(t.name));
+    base::json_add(&out, "goal", base::json_int(t.goal));
+    base::json_add(&out, "is_goal", base::json_bool(t.is_goal));
+    base::json_add(&out, "error", base::json_string(t.error));
+    return out;
+}
+
+base::Json_Value project(const varnel::Project& p) {
+    base::Json_Value out = base::json_object();
+    base::json_add(&out, "name", base::json_string(p.name));
+    base::json_add(&out, "path", base::json_string(p.path));
+    base::json_add(&out, "error", base::json_string(p.error));
+    base::json_add(&out, "statuses", list(p.statuses, base::json_string));
+    base::json_add(&out, "tasks_folder_found", base::json_bool(p.tasks_folder_found));
+    base::json_add(&out, "tasks", list(p.tasks, listed_task));
+    base::json_add(&out, "archived", list(p.archived, listed_task));
+    return out;
+}
+
+base::Json_Value snapshot(const varnel::Snapshot& s) {
+    base::Json_Value out = base::json_object();
+    base::json_add(&out, "root", base::json_string(s.root));
+    base::json_add(&out, "tasks_folder", base::json_string(s.tasks_folder));
+    base::json_add(&out, "projects", list(s.projects, project));
+    base::json_add(&out, "error", base::json_string(s.error));
+    return out;
+}
+
 std::string print(const base::Json_Value& value) {
     std::string out = base::json_text(value, {.indent = 2});
     out.push_back('\n');

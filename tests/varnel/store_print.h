@@ -13,6 +13,15 @@ base::Json_Value task_fields(const varnel::Task_Fields& fields);
 // without the parts that depend on where the file lies (path) or repeat it (text).
 base::Json_Value task(const varnel::Task& task);
 
+// A task as discovery lists it: "fields", "label", "name", "goal", "is_goal" and "error".
+base::Json_Value listed_task(const varnel::Task& task);
+
+// "name", "path", "error", "statuses", "tasks_folder_found", "tasks" and "archived".
+base::Json_Value project(const varnel::Project& project);
+
+// "root", "tasks_folder", "projects" and "error".
+base::Json_Value snapshot(const varnel::Snapshot& snapshot);
+
 // The layout every dump is printed in: two spaces a level, a newline at the end.
 std::string print(const base::Json_Value& value);
 
