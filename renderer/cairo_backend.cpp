@@ -2,11 +2,19 @@
 // surface pixels - the command's own state (region, offset, clip, operator, rotation), then
 // the shape by kind. Cairo has no global alpha: it is folded into colours and gradient
 // stops, and images are painted with it.
+//
+// Cairo's rasteriser gives a shape's edge pixels slightly different coverage when a clip
+// cuts the shape, so a shape drawn within a partial raster's region would not match the same
+// shape drawn whole. Every shape that is not a whole-pixel box therefore goes through a
+// coverage buffer: it is rasterised there whole, under its own clip only, then composited
+// through the region. Boxes, glyphs and 1:1 image blits are exact under any clip and are
+// drawn directly.
 #include <cairo/cairo.h>
 #include <hb.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "renderer/renderer_internal.h"
@@ -23,58 +31,192 @@ constexpr cairo_operator_t comp_operators[] = {
     CAIRO_OPERATOR_MULTIPLY,  // Multiply
 };
 
-// How a command's colour reaches the pixels: its global alpha and whether it copies.
-struct Paint {
-    cairo_t* cr;
-    double alpha;
-    bool copy;  // Src_Copy: the shape interpolates between the pixels and the source
-};
+bool finite(float v) { return std::isfinite(v); }
 
 void set_color(cairo_t* cr, uint32_t c, double alpha) {
     cairo_set_source_rgba(cr, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0,
                           ((c >> 24) & 0xff) / 255.0 * alpha);
 }
 
-// A copy with alpha below 1 must mix the old pixels and the source by coverage x alpha, as a
-// mask would; folding alpha into the colour would instead copy a fainter colour.
-void fill_path(const Paint& p, uint32_t color) {
-    if (p.copy && p.alpha < 1) {
-        cairo_clip(p.cr);
-        set_color(p.cr, color, 1);
-        cairo_paint_with_alpha(p.cr, p.alpha);
-    } else {
-        set_color(p.cr, color, p.alpha);
-        cairo_fill(p.cr);
+// What a shape is painted with: a colour or a pattern (gradient, image).
+struct Source {
+    uint32_t color = 0;
+    cairo_pattern_t* pattern = nullptr;
+};
+
+enum class Cover { Fill, Stroke };
+
+// The command's translation, clip and rotation, applied alike to the surface's context and
+// to the coverage buffer's.
+void apply_command_state(cairo_t* cr, const Command& c, double scale) {
+    if (c.offset_x != 0 || c.offset_y != 0) cairo_translate(cr, c.offset_x, c.offset_y);
+    if (c.has_clip) {
+        Rect_D r{double(c.clip_x), double(c.clip_y), double(c.clip_width), double(c.clip_height)};
+        if (!whole_scale(float(scale))) r = snap_rect(r.x, r.y, r.w, r.h, c.offset_x, c.offset_y, scale);
+        cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+        cairo_clip(cr);
+    }
+    if (c.rotation != 0) {
+        cairo_translate(cr, c.pivot.x, c.pivot.y);
+        cairo_rotate(cr, c.rotation);
+        cairo_translate(cr, -c.pivot.x, -c.pivot.y);
     }
 }
 
-// Fills the current path with the source already set (gradients carry alpha in their stops;
-// images do not).
-void fill_path_with_source(const Paint& p, bool alpha_in_source) {
-    if (p.alpha < 1 && (p.copy || !alpha_in_source)) {
-        cairo_clip(p.cr);
-        cairo_paint_with_alpha(p.cr, p.alpha);
-    } else {
-        cairo_fill(p.cr);
+// A scratch buffer of the frame's size (8-bit coverage or a 32-bit layer), made on first use.
+cairo_t* scratch_context(Context* ctx, const Frame& frame, bool layer) {
+    cairo_surface_t*& surface = layer ? ctx->layer : ctx->coverage;
+    cairo_t*& cr = layer ? ctx->layer_cr : ctx->coverage_cr;
+    if (surface && (cairo_image_surface_get_width(surface) != int(frame.width) ||
+                    cairo_image_surface_get_height(surface) != int(frame.height))) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        cr = nullptr;
+        surface = nullptr;
     }
+    if (!surface) {
+        surface = cairo_image_surface_create(layer ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8, int(frame.width),
+                                             int(frame.height));
+        cr = cairo_create(surface);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    }
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+    return cr;
 }
 
-// Strokes and glyphs cannot become a clip; a translucent copy goes through a coverage mask.
-// That path is rare (no painter uses it), so the group costs nothing in practice.
-template <typename Draw>
-void draw_masked(const Paint& p, uint32_t color, Draw draw) {
-    if (p.copy && p.alpha < 1) {
-        cairo_push_group(p.cr);
-        cairo_set_source_rgba(p.cr, 0, 0, 0, p.alpha);
-        draw();
-        cairo_pattern_t* mask = cairo_pop_group(p.cr);
-        set_color(p.cr, color, 1);
-        cairo_mask(p.cr, mask);
-        cairo_pattern_destroy(mask);
-    } else {
-        set_color(p.cr, color, p.alpha);
-        draw();
+void scratch_clear(cairo_surface_t* surface, const Damage_Region& b) {
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const size_t bpp = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8 ? 1 : 4;
+    for (int64_t y = b.top; y < b.bottom; y++)
+        std::memset(data + y * stride + size_t(b.left) * bpp, 0, size_t(b.right - b.left) * bpp);
+    cairo_surface_mark_dirty_rectangle(surface, int(b.left), int(b.top), int(b.right - b.left),
+                                       int(b.bottom - b.top));
+}
+
+// Starts drawing into a scratch buffer over `b` (device pixels) in the command's logical
+// space; the caller restores the context.
+void scratch_begin(cairo_t* cr, const Damage_Region& b, double scale) {
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, double(b.left), double(b.top), double(b.right - b.left), double(b.bottom - b.top));
+    cairo_clip(cr);
+    cairo_scale(cr, scale, scale);
+}
+
+bool region_empty(const Damage_Region& b) { return b.left >= b.right || b.top >= b.bottom; }
+
+// The command's device bounds, where all its pixels lie.
+Damage_Region shape_bounds(const Shape_Paint& p) {
+    return command_device_bounds(p.ctx, *p.frame, *p.command, command_points(p.frame->prepared, *p.command));
+}
+
+// Rasterises a shape whole (never cut by the region) into the coverage buffer, its coverage
+// times `alpha`. False when there is nothing to composite.
+template <typename Build>
+bool coverage_render(const Shape_Paint& p, const Damage_Region& b, Cover how, double alpha, Build build) {
+    cairo_t* cov = scratch_context(p.ctx, *p.frame, false);
+    if (!cov) return false;
+    scratch_clear(p.ctx->coverage, b);
+    scratch_begin(cov, b, p.frame->scale);
+    apply_command_state(cov, *p.command, p.frame->scale);
+    cairo_set_source_rgba(cov, 0, 0, 0, alpha);
+    build(cov);
+    if (how == Cover::Fill)
+        cairo_fill(cov);
+    else
+        cairo_stroke(cov);
+    cairo_restore(cov);
+    cairo_surface_flush(p.ctx->coverage);
+    return true;
+}
+
+// Composites the current source (or the layer) through the coverage buffer within `b`.
+void composite_coverage(const Shape_Paint& p, const Damage_Region& b, bool layer_source) {
+    cairo_t* cr = p.cr;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    if (layer_source) cairo_set_source_surface(cr, p.ctx->layer, 0, 0);
+    cairo_rectangle(cr, double(b.left), double(b.top), double(b.right - b.left), double(b.bottom - b.top));
+    cairo_clip(cr);
+    cairo_mask_surface(cr, p.ctx->coverage, 0, 0);
+    cairo_restore(cr);
+}
+
+// Paints a shape. `build` makes its path on a context (and sets what the cover needs: fill
+// rule, line width). `box` says the path is rectangles on whole device pixels or an
+// axis-aligned box, which Cairo rasterises exactly under any clip.
+template <typename Build>
+void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build build) {
+    cairo_t* cr = p.cr;
+    if (!src.pattern) {
+        // A colour takes the alpha itself, except for a copy, which must mix the old pixels
+        // and the colour by coverage x alpha as a mask would.
+        const bool fold = !p.copy;
+        set_color(cr, src.color, fold ? p.alpha : 1.0);
+        if (box && how == Cover::Fill) {
+            build(cr);
+            if (fold || p.alpha >= 1) {
+                cairo_fill(cr);
+            } else {
+                cairo_clip(cr);
+                cairo_paint_with_alpha(cr, p.alpha);
+            }
+            return;
+        }
+        const Damage_Region b = shape_bounds(p);
+        if (region_empty(b) || !coverage_render(p, b, how, fold ? 1.0 : p.alpha, build)) return;
+        composite_coverage(p, b, false);
+        return;
     }
+
+    // A pattern (gradient, resampled image) is painted into the layer across the shape's
+    // whole width, so that its per-row sampling starts at the same pixel in every raster.
+    // For unrotated linear gradients and images, rows outside the region are left out,
+    // which changes nothing; radial gradients and any rotated pattern carry their sampling
+    // from row to row (a partial raster showed it), so their layer is painted whole.
+    const Damage_Region b = shape_bounds(p);
+    Damage_Region rows = b;
+    const bool rows_independent = p.command->rotation == 0 && p.command->kind != Command_Kind::Radial_Gradient;
+    if (p.region && rows_independent) {
+        rows.top = std::max(rows.top, p.region->top);
+        rows.bottom = std::min(rows.bottom, p.region->bottom);
+    }
+    if (region_empty(rows)) return;
+    cairo_t* lcr = scratch_context(p.ctx, *p.frame, true);
+    if (!lcr) return;
+    scratch_clear(p.ctx->layer, rows);
+    scratch_begin(lcr, rows, p.frame->scale);
+    const Command& c = *p.command;
+    if (c.offset_x != 0 || c.offset_y != 0) cairo_translate(lcr, c.offset_x, c.offset_y);
+    if (c.rotation != 0) {
+        cairo_translate(lcr, c.pivot.x, c.pivot.y);
+        cairo_rotate(lcr, c.rotation);
+        cairo_translate(lcr, -c.pivot.x, -c.pivot.y);
+    }
+    cairo_set_source(lcr, src.pattern);
+    cairo_paint(lcr);
+    cairo_restore(lcr);
+    cairo_surface_flush(p.ctx->layer);
+
+    if (box && how == Cover::Fill) {
+        cairo_save(cr);
+        build(cr);
+        cairo_clip(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, p.ctx->layer, 0, 0);
+        cairo_rectangle(cr, double(rows.left), double(rows.top), double(rows.right - rows.left),
+                        double(rows.bottom - rows.top));
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, p.alpha);
+        cairo_restore(cr);
+        return;
+    }
+    if (!coverage_render(p, b, how, p.alpha, build)) return;
+    composite_coverage(p, rows, true);
 }
 
 void rounded_rect_path(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -91,8 +233,6 @@ void rounded_rect_path(cairo_t* cr, double x, double y, double w, double h, doub
     cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
     cairo_close_path(cr);
 }
-
-bool finite(float v) { return std::isfinite(v); }
 
 // The Cairo scaled font of a font for the device scale, made on first use.
 cairo_scaled_font_t* scaled_font(Context* ctx, const Font* font, double scale) {
@@ -112,8 +252,9 @@ cairo_scaled_font_t* scaled_font(Context* ctx, const Font* font, double scale) {
     return f->cairo_font;
 }
 
-void draw_glyph_run(const Paint& p, Context* ctx, const Command& c, double scale) {
+void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
     if (c.font_asset_id < 1 || c.font_asset_id > uint64_t(face_count) || c.text.empty()) return;
+    Context* ctx = p.ctx;
     const Face face = Face(c.font_asset_id - 1);
     Font_Choice fc = font_for(ctx, face, c.font_size);
     if (!fc.font->ready) return;
@@ -150,34 +291,46 @@ void draw_glyph_run(const Paint& p, Context* ctx, const Command& c, double scale
         cairo_scaled_font_t* sf = scaled_font(ctx, run.font, scale);
         if (!sf || count == 0) continue;
         cairo_set_scaled_font(cr, sf);
-        draw_masked(p, c.primary_color, [&] { cairo_show_glyphs(cr, glyphs.data(), int(count)); });
+        if (p.copy && p.alpha < 1) {
+            // A translucent copy mixes by coverage x alpha; glyphs cannot become a clip.
+            cairo_push_group(cr);
+            cairo_set_source_rgba(cr, 0, 0, 0, p.alpha);
+            cairo_show_glyphs(cr, glyphs.data(), int(count));
+            cairo_pattern_t* mask = cairo_pop_group(cr);
+            set_color(cr, c.primary_color, 1);
+            cairo_mask(cr, mask);
+            cairo_pattern_destroy(mask);
+        } else {
+            set_color(cr, c.primary_color, p.alpha);
+            cairo_show_glyphs(cr, glyphs.data(), int(count));
+        }
     }
     if (fc.font->synthetic_oblique) cairo_restore(cr);
 }
 
-void draw_gradient(const Paint& p, const Command& c, cairo_pattern_t* gradient) {
+void draw_gradient(const Shape_Paint& p, const Command& c, cairo_pattern_t* gradient) {
     if (cairo_pattern_status(gradient) != CAIRO_STATUS_SUCCESS) {
         cairo_pattern_destroy(gradient);
         return;
     }
-    const double stop_alpha = p.copy ? 1.0 : p.alpha;
     auto add_stop = [&](double at, uint32_t col) {
         cairo_pattern_add_color_stop_rgba(gradient, at, ((col >> 16) & 0xff) / 255.0, ((col >> 8) & 0xff) / 255.0,
-                                          (col & 0xff) / 255.0, ((col >> 24) & 0xff) / 255.0 * stop_alpha);
+                                          (col & 0xff) / 255.0, ((col >> 24) & 0xff) / 255.0);
     };
     add_stop(0.0, c.primary_color);
     add_stop(1.0, c.secondary_color);
     cairo_pattern_set_extend(gradient, CAIRO_EXTEND_PAD);
-    cairo_set_source(p.cr, gradient);
-    if (c.radius <= 0)
-        cairo_rectangle(p.cr, double(c.x), double(c.y), double(c.width), double(c.height));
-    else
-        rounded_rect_path(p.cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
-    fill_path_with_source(p, true);
+    const bool box = c.radius <= 0 && c.rotation == 0;
+    cover(p, box, Cover::Fill, Source{0, gradient}, [&](cairo_t* cr) {
+        if (c.radius <= 0)
+            cairo_rectangle(cr, double(c.x), double(c.y), double(c.width), double(c.height));
+        else
+            rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
+    });
     cairo_pattern_destroy(gradient);
 }
 
-void draw_image_command(const Paint& p, const Command& c, double scale) {
+void draw_image_command(const Shape_Paint& p, const Command& c, double scale) {
     if (!c.image_pixels || c.image_width < 1 || c.image_height < 1 || c.image_width > 32767 ||
         c.image_height > 32767 || c.image_pitch < c.image_width * 4 || c.image_pitch % 4 != 0 ||
         c.image_pitch > INT32_MAX)
@@ -198,9 +351,8 @@ void draw_image_command(const Paint& p, const Command& c, double scale) {
         cairo_pattern_set_matrix(pattern, &m);
         cairo_pattern_set_filter(pattern, c.image_smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-        cairo_set_source(p.cr, pattern);
-        cairo_rectangle(p.cr, dst.x, dst.y, dst.w, dst.h);
-        fill_path_with_source(p, false);
+        cover(p, c.rotation == 0, Cover::Fill, Source{0, pattern},
+              [&](cairo_t* cr) { cairo_rectangle(cr, dst.x, dst.y, dst.w, dst.h); });
         cairo_set_source_rgb(p.cr, 0, 0, 0);  // drop the pattern's reference to the wrapper
         cairo_pattern_destroy(pattern);
     }
@@ -208,7 +360,7 @@ void draw_image_command(const Paint& p, const Command& c, double scale) {
     cairo_surface_destroy(image);
 }
 
-void draw_dashed_rule(const Paint& p, const Command& c, double scale) {
+void draw_dashed_rule(const Shape_Paint& p, const Command& c, double scale) {
     if (c.width < 1 || c.height < 1 || c.x2 < 1 || c.y2 < 1) return;
     Rect_D r{double(c.x), double(c.y), double(c.width), double(c.height)};
     if (!whole_scale(float(scale))) r = snap_rect(r.x, r.y, r.w, r.h, c.offset_x, c.offset_y, scale);
@@ -216,54 +368,58 @@ void draw_dashed_rule(const Paint& p, const Command& c, double scale) {
     const double period = dash + double(std::max<int64_t>(round_to_int(double(c.y2) * scale), 1)) / scale;
     const bool horizontal = c.width >= c.height;
     const double length = horizontal ? r.w : r.h;
-    for (double pos = 0; pos < length; pos += period) {
-        const double run = std::min(length - pos, dash);
-        if (horizontal)
-            cairo_rectangle(p.cr, r.x + pos, r.y, run, r.h);
-        else
-            cairo_rectangle(p.cr, r.x, r.y + pos, r.w, run);
-    }
-    fill_path(p, c.primary_color);
+    cover(p, c.rotation == 0, Cover::Fill, Source{c.primary_color}, [&](cairo_t* cr) {
+        for (double pos = 0; pos < length; pos += period) {
+            const double run = std::min(length - pos, dash);
+            if (horizontal)
+                cairo_rectangle(cr, r.x + pos, r.y, run, r.h);
+            else
+                cairo_rectangle(cr, r.x, r.y + pos, r.w, run);
+        }
+    });
 }
 
-void draw_path(const Paint& p, const Frame& frame, const Command& c) {
-    std::span<const Point> pts = command_points(frame.prepared, c);
+void draw_path(const Shape_Paint& p, const Command& c) {
+    std::span<const Point> pts = command_points(p.frame->prepared, c);
     if (pts.size() < 2) return;
-    cairo_t* cr = p.cr;
-    cairo_move_to(cr, pts[0].x, pts[0].y);
-    for (size_t i = 1; i < pts.size(); i++) cairo_line_to(cr, pts[i].x, pts[i].y);
-    if (c.closed) cairo_close_path(cr);
-    if (c.kind == Command_Kind::Path_Fill) {
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        fill_path(p, c.primary_color);
-    } else {
-        cairo_set_line_width(cr, finite(c.line_width) ? std::max(c.line_width, 0.0f) : 0.0);
-        draw_masked(p, c.primary_color, [&] { cairo_stroke(cr); });
-    }
+    const bool fill = c.kind == Command_Kind::Path_Fill;
+    const double width = finite(c.line_width) ? std::max(c.line_width, 0.0f) : 0.0;
+    cover(p, false, fill ? Cover::Fill : Cover::Stroke, Source{c.primary_color}, [&](cairo_t* cr) {
+        cairo_move_to(cr, pts[0].x, pts[0].y);
+        for (size_t i = 1; i < pts.size(); i++) cairo_line_to(cr, pts[i].x, pts[i].y);
+        if (c.closed) cairo_close_path(cr);
+        if (fill)
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        else
+            cairo_set_line_width(cr, width);
+    });
 }
 
-void draw_kind(const Paint& p, const Frame& frame, Context* ctx, const Command& c, double scale) {
-    cairo_t* cr = p.cr;
+void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
+    const bool rotated = c.rotation != 0;
     switch (c.kind) {
         case Command_Kind::Solid_Rect: {
             if (c.width <= 0 || c.height <= 0) return;
             Rect_D r{double(c.x), double(c.y), double(c.width), double(c.height)};
             if (!whole_scale(float(scale))) r = snap_rect(r.x, r.y, r.w, r.h, c.offset_x, c.offset_y, scale);
-            cairo_rectangle(cr, r.x, r.y, r.w, r.h);
-            fill_path(p, c.primary_color);
+            cover(p, !rotated, Cover::Fill, Source{c.primary_color},
+                  [&](cairo_t* cr) { cairo_rectangle(cr, r.x, r.y, r.w, r.h); });
             return;
         }
-        case Command_Kind::Line:
+        case Command_Kind::Line: {
             if (!finite(c.line_width) || c.line_width <= 0) return;
-            cairo_set_line_width(cr, c.line_width);
-            cairo_move_to(cr, c.line_start.x, c.line_start.y);
-            cairo_line_to(cr, c.line_end.x, c.line_end.y);
-            draw_masked(p, c.primary_color, [&] { cairo_stroke(cr); });
+            cover(p, false, Cover::Stroke, Source{c.primary_color}, [&](cairo_t* cr) {
+                cairo_set_line_width(cr, c.line_width);
+                cairo_move_to(cr, c.line_start.x, c.line_start.y);
+                cairo_line_to(cr, c.line_end.x, c.line_end.y);
+            });
             return;
+        }
         case Command_Kind::Rounded_Rect:
             if (c.width <= 0 || c.height <= 0) return;
-            rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
-            fill_path(p, c.primary_color);
+            cover(p, !rotated && c.radius <= 0, Cover::Fill, Source{c.primary_color}, [&](cairo_t* cr) {
+                rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
+            });
             return;
         case Command_Kind::Linear_Gradient:
             if (c.width <= 0 || c.height <= 0) return;
@@ -282,17 +438,20 @@ void draw_kind(const Paint& p, const Frame& frame, Context* ctx, const Command& 
             return;
         }
         case Command_Kind::Glyph_Run:
-            draw_glyph_run(p, ctx, c, scale);
+            draw_glyph_run(p, c, scale);
             return;
-        case Command_Kind::Rounded_Outline:
+        case Command_Kind::Rounded_Outline: {
             if (c.width <= 0 || c.height <= 0) return;
-            cairo_set_line_width(cr, finite(c.line_width) ? std::max(c.line_width, 1.0f) : 1.0);
-            rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
-            draw_masked(p, c.primary_color, [&] { cairo_stroke(cr); });
+            const double width = finite(c.line_width) ? std::max(c.line_width, 1.0f) : 1.0;
+            cover(p, false, Cover::Stroke, Source{c.primary_color}, [&](cairo_t* cr) {
+                cairo_set_line_width(cr, width);
+                rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
+            });
             return;
+        }
         case Command_Kind::Path_Fill:
         case Command_Kind::Path_Stroke:
-            draw_path(p, frame, c);
+            draw_path(p, c);
             return;
         case Command_Kind::Image:
             draw_image_command(p, c, scale);
@@ -301,7 +460,7 @@ void draw_kind(const Paint& p, const Frame& frame, Context* ctx, const Command& 
             draw_dashed_rule(p, c, scale);
             return;
         case Command_Kind::Shadow:
-            shadow_draw(cr, ctx, c, p.alpha);
+            shadow_draw(p);
             return;
     }
 }
@@ -323,23 +482,32 @@ void draw_image(cairo_t* cr, cairo_surface_t* image, const Shadow_Span& xs, cons
         return;
     double dx = double(xs.dst_start), dy = double(ys.dst_start);
     double dw = double(xs.dst_end - xs.dst_start), dh = double(ys.dst_end - ys.dst_start);
+    cairo_pattern_t* pattern = nullptr;
+    cairo_surface_t* part = nullptr;
+    cairo_matrix_t m;
     if (device_offset) {
         dx += double(ox);
         dy += double(oy);
+        // Whole pixels: a stretched span repeats its one row or column, so no pixel is ever
+        // resampled and the blit is the same under any clip.
+        part = cairo_surface_create_for_rectangle(image, double(xs.src_start), double(ys.src_start),
+                                                  double(xs.src_end - xs.src_start), double(ys.src_end - ys.src_start));
+        pattern = cairo_pattern_create_for_surface(part);
+        cairo_matrix_init_translate(&m, -dx, -dy);
+        cairo_pattern_set_extend(pattern, xs.stretched || ys.stretched ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE);
     } else {
         dx /= scale;
         dy /= scale;
         dw /= scale;
         dh /= scale;
+        pattern = cairo_pattern_create_for_surface(image);
+        cairo_matrix_init_translate(&m, double(xs.src_start), double(ys.src_start));
+        cairo_matrix_scale(&m, double(xs.src_end - xs.src_start) / dw, double(ys.src_end - ys.src_start) / dh);
+        cairo_matrix_translate(&m, -dx, -dy);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     }
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
-    cairo_matrix_t m;
-    cairo_matrix_init_translate(&m, double(xs.src_start), double(ys.src_start));
-    cairo_matrix_scale(&m, double(xs.src_end - xs.src_start) / dw, double(ys.src_end - ys.src_start) / dh);
-    cairo_matrix_translate(&m, -dx, -dy);
     cairo_pattern_set_matrix(pattern, &m);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_set_source(cr, pattern);
     cairo_rectangle(cr, dx, dy, dw, dh);
     if (alpha < 1) {
@@ -352,6 +520,46 @@ void draw_image(cairo_t* cr, cairo_surface_t* image, const Shadow_Span& xs, cons
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_pattern_destroy(pattern);
+    if (part) cairo_surface_destroy(part);
+}
+
+cairo_t* layer_begin(const Shape_Paint& p) {
+    const Damage_Region b = shape_bounds(p);
+    if (region_empty(b)) return nullptr;
+    cairo_t* lcr = scratch_context(p.ctx, *p.frame, true);
+    if (!lcr) return nullptr;
+    scratch_clear(p.ctx->layer, b);
+    scratch_begin(lcr, b, p.frame->scale);
+    apply_command_state(lcr, *p.command, p.frame->scale);
+    return lcr;
+}
+
+void layer_end(const Shape_Paint& p) {
+    cairo_restore(p.ctx->layer_cr);
+    cairo_surface_flush(p.ctx->layer);
+    const Damage_Region b = shape_bounds(p);
+    cairo_t* cr = p.cr;
+    cairo_save(cr);
+    // The layer holds colour times coverage; a copy cannot be told apart from it, so it is
+    // laid over the pixels.
+    if (p.copy) cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, double(b.left), double(b.top), double(b.right - b.left), double(b.bottom - b.top));
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, p.ctx->layer, 0, 0);
+    cairo_paint_with_alpha(cr, p.alpha);
+    cairo_restore(cr);
+}
+
+void coverage_release(Context* ctx) {
+    if (ctx->coverage_cr) cairo_destroy(ctx->coverage_cr);
+    if (ctx->coverage) cairo_surface_destroy(ctx->coverage);
+    if (ctx->layer_cr) cairo_destroy(ctx->layer_cr);
+    if (ctx->layer) cairo_surface_destroy(ctx->layer);
+    ctx->coverage_cr = nullptr;
+    ctx->coverage = nullptr;
+    ctx->layer_cr = nullptr;
+    ctx->layer = nullptr;
 }
 
 bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, const Command& c,
@@ -361,36 +569,26 @@ bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, const Command& 
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
     const double scale = frame.scale > 0 ? frame.scale : 1.0;
 
-    bool skip = !finite(c.offset_x) || !finite(c.offset_y) || !finite(c.rotation) || !finite(c.pivot.x) ||
-                !finite(c.pivot.y) || !finite(c.alpha) || (c.has_clip && (c.clip_width <= 0 || c.clip_height <= 0));
-    if (!skip && region) {
-        // In device space, so that the region's edges are exactly its pixel edges.
-        cairo_matrix_t m;
-        cairo_get_matrix(cr, &m);
-        cairo_identity_matrix(cr);
-        cairo_rectangle(cr, double(region->left), double(region->top), double(region->right - region->left),
-                        double(region->bottom - region->top));
-        cairo_clip(cr);
-        cairo_set_matrix(cr, &m);
-    }
+    const bool skip = !finite(c.offset_x) || !finite(c.offset_y) || !finite(c.rotation) || !finite(c.pivot.x) ||
+                      !finite(c.pivot.y) || !finite(c.alpha) ||
+                      (c.has_clip && (c.clip_width <= 0 || c.clip_height <= 0));
     if (!skip) {
-        if (c.offset_x != 0 || c.offset_y != 0) cairo_translate(cr, c.offset_x, c.offset_y);
-        if (c.has_clip) {
-            Rect_D r{double(c.clip_x), double(c.clip_y), double(c.clip_width), double(c.clip_height)};
-            if (!whole_scale(float(scale))) r = snap_rect(r.x, r.y, r.w, r.h, c.offset_x, c.offset_y, scale);
-            cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+        if (region) {
+            // In device space, so that the region's edges are exactly its pixel edges.
+            cairo_matrix_t m;
+            cairo_get_matrix(cr, &m);
+            cairo_identity_matrix(cr);
+            cairo_rectangle(cr, double(region->left), double(region->top), double(region->right - region->left),
+                            double(region->bottom - region->top));
             cairo_clip(cr);
+            cairo_set_matrix(cr, &m);
         }
+        apply_command_state(cr, c, scale);
         const auto op = size_t(c.comp_op);
         cairo_set_operator(cr, op < std::size(comp_operators) ? comp_operators[op] : CAIRO_OPERATOR_OVER);
-        if (c.rotation != 0) {
-            cairo_translate(cr, c.pivot.x, c.pivot.y);
-            cairo_rotate(cr, c.rotation);
-            cairo_translate(cr, -c.pivot.x, -c.pivot.y);
-        }
-        const double alpha = std::clamp(double(c.alpha), 0.0, 1.0);
-        Paint paint{cr, alpha, c.comp_op == Comp_Op::Src_Copy};
-        draw_kind(paint, frame, ctx, c, scale);
+        Shape_Paint paint{cr, ctx, &frame, &c, region, std::clamp(double(c.alpha), 0.0, 1.0),
+                          c.comp_op == Comp_Op::Src_Copy};
+        draw_kind(paint, c, scale);
     }
     cairo_new_path(cr);
     cairo_restore(cr);

@@ -30,6 +30,8 @@ struct hb_buffer_t;
 struct _cairo_font_face;
 struct _cairo_scaled_font;
 struct _cairo_font_options;
+struct _cairo;
+struct _cairo_surface;
 
 namespace renderer {
 
@@ -179,6 +181,13 @@ struct Context {
     // out during a frame stay valid.
     std::vector<std::unique_ptr<Sized_Font>> retired_sized;
     std::vector<Text_Run> run_scratch;
+    // Buffers of the frame's size in which shapes and patterns are rasterised apart from a
+    // partial raster's region before they are composited, so that a partial raster gives the
+    // same pixels as a full one: 8-bit coverage and a 32-bit layer.
+    _cairo_surface* coverage = nullptr;
+    _cairo* coverage_cr = nullptr;
+    _cairo_surface* layer = nullptr;
+    _cairo* layer_cr = nullptr;
     bool initialised = false;
 };
 

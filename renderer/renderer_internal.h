@@ -10,8 +10,7 @@
 
 #include "renderer/renderer.h"
 
-struct _cairo;
-struct _cairo_surface;
+struct _cairo_pattern;
 
 namespace renderer {
 
@@ -73,13 +72,33 @@ struct Rect_D {
 // Aligns a logical rectangle so that after the offset its edges fall on device pixels.
 Rect_D snap_rect(double x, double y, double w, double h, double offset_x, double offset_y,
                  double scale);
+// How one command reaches the pixels: the surface's context with the command's state, and
+// what the coverage path needs to rasterise the command's shapes apart from the region.
+struct Shape_Paint {
+    _cairo* cr = nullptr;
+    Context* ctx = nullptr;
+    const Frame* frame = nullptr;
+    const Command* command = nullptr;
+    const Damage_Region* region = nullptr;  // the partial raster's region, or null
+    double alpha = 1;                       // the command's opacity
+    bool copy = false;                      // Src_Copy: interpolate by coverage x alpha
+};
+
 // Draws one command with its own state; false only when the Cairo context is in error.
 bool draw_command(_cairo* cr, const Frame& frame, Context* ctx, const Command& command,
                   const Damage_Region* region);
-// Blits part of an image. With `device_offset` the context works in device pixels at
-// (ox, oy); otherwise destinations are device pixels to divide by the scale.
+// Blits part of an image onto `cr`. With `device_offset` the context works in device pixels
+// at (ox, oy) and a stretched span repeats its one source row or column (no resampling);
+// otherwise destinations are device pixels to divide by the scale, in the context's space.
 void draw_image(_cairo* cr, _cairo_surface* image, const Shadow_Span& xs, const Shadow_Span& ys,
                 bool device_offset, int64_t ox, int64_t oy, double scale, double alpha);
+// A 32-bit layer over the command's bounds with the command's state, for drawing that must
+// not depend on the region (resampled patterns); layer_end composites it with the command's
+// operator and alpha. Null when there is nothing to draw.
+_cairo* layer_begin(const Shape_Paint& p);
+void layer_end(const Shape_Paint& p);
+// Releases the coverage and layer buffers.
+void coverage_release(Context* ctx);
 
 // ---- shadows (shadow.cpp) ----
 
@@ -98,7 +117,7 @@ bool shadow_rasterize(const Shadow_Key& key, int64_t mx, int64_t mt, int64_t mb,
                       Shadow_Image* out);
 void shadow_trim(Shadow_Image* image);
 // Draws a Shadow command (inside draw_command's state).
-void shadow_draw(_cairo* cr, Context* ctx, const Command& c, double alpha);
+void shadow_draw(const Shape_Paint& p);
 void shadow_cache_clear(Context* ctx);
 
 // ---- fonts and shaping (fonts.cpp, text.cpp) ----

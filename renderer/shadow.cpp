@@ -59,9 +59,16 @@ void rasterize_layer(const Shadow_Key& key, const Shadow_Layer_Key& layer, int64
     }
 }
 
-void draw_piece(cairo_t* cr, const Shadow_Image& img, const Shadow_Span& xs, const Shadow_Span& ys,
-                bool device, int64_t ox, int64_t oy, double scale, double alpha) {
-    draw_image(cr, img.image, xs, ys, device, ox, oy, scale, alpha);
+// Where the pieces go: the surface in device pixels, or the rotated command's layer.
+struct Blit_Target {
+    cairo_t* cr;
+    bool device;
+    int64_t ox, oy;
+    double scale, alpha;
+};
+
+void draw_piece(const Blit_Target& t, const Shadow_Image& img, const Shadow_Span& xs, const Shadow_Span& ys) {
+    draw_image(t.cr, img.image, xs, ys, t.device, t.ox, t.oy, t.scale, t.alpha);
 }
 
 // The part of a span over destination [from, to), keeping its mapping.
@@ -77,21 +84,21 @@ Shadow_Span span_part(const Shadow_Span& s, int64_t from, int64_t to) {
 }
 
 // Draws a piece without its hole: the rows above and below it, then left and right of it.
-void draw_piece_around(cairo_t* cr, const Shadow_Image& img, const Shadow_Span& xs, const Shadow_Span& ys,
-                       Piece_Hole hole, bool device, int64_t ox, int64_t oy, double scale, double alpha) {
+void draw_piece_around(const Blit_Target& t, const Shadow_Image& img, const Shadow_Span& xs,
+                       const Shadow_Span& ys, Piece_Hole hole) {
     hole.left = std::max(hole.left, xs.dst_start);
     hole.right = std::min(hole.right, xs.dst_end);
     hole.top = std::max(hole.top, ys.dst_start);
     hole.bottom = std::min(hole.bottom, ys.dst_end);
     if (hole.empty()) {
-        draw_piece(cr, img, xs, ys, device, ox, oy, scale, alpha);
+        draw_piece(t, img, xs, ys);
         return;
     }
-    draw_piece(cr, img, xs, span_part(ys, ys.dst_start, hole.top), device, ox, oy, scale, alpha);
-    draw_piece(cr, img, xs, span_part(ys, hole.bottom, ys.dst_end), device, ox, oy, scale, alpha);
+    draw_piece(t, img, xs, span_part(ys, ys.dst_start, hole.top));
+    draw_piece(t, img, xs, span_part(ys, hole.bottom, ys.dst_end));
     const Shadow_Span band = span_part(ys, hole.top, hole.bottom);
-    draw_piece(cr, img, span_part(xs, xs.dst_start, hole.left), band, device, ox, oy, scale, alpha);
-    draw_piece(cr, img, span_part(xs, hole.right, xs.dst_end), band, device, ox, oy, scale, alpha);
+    draw_piece(t, img, span_part(xs, xs.dst_start, hole.left), band);
+    draw_piece(t, img, span_part(xs, hole.right, xs.dst_end), band);
 }
 
 // One axis of the nine-slice: one 1:1 span when the caster is within the compact size, else
@@ -293,19 +300,27 @@ void shadow_trim(Shadow_Image* img) {
     img->margin[3] -= bottom;
 }
 
-void shadow_draw(cairo_t* cr, Context* ctx, const Command& c, double alpha) {
+void shadow_draw(const Shape_Paint& p) {
+    Context* ctx = p.ctx;
+    const Command& c = *p.command;
+    cairo_t* cr = p.cr;
     const double s = ctx->scale;
     const Shadow_Plan plan = shadow_plan(c, ctx->scale);
     if (!plan.any_layer) return;
     const Shadow_Image* img = shadow_find_or_build(ctx, plan);
     if (!img) return;
 
-    const bool device = c.rotation == 0;
-    int64_t ox = 0, oy = 0;
-    if (device) {
-        ox = round_to_int(double(c.offset_x) * s);
-        oy = round_to_int(double(c.offset_y) * s);
+    // Unrotated, the blit works in device pixels. Rotated, the pieces are resampled, which
+    // happens in the command's layer so that it never depends on the region.
+    Blit_Target t{cr, c.rotation == 0, 0, 0, s, p.alpha};
+    if (t.device) {
+        t.ox = round_to_int(double(c.offset_x) * s);
+        t.oy = round_to_int(double(c.offset_y) * s);
         cairo_identity_matrix(cr);
+    } else {
+        t.cr = layer_begin(p);
+        t.alpha = 1;
+        if (!t.cr) return;
     }
     const int64_t cr_ceil = int64_t(std::ceil(plan.rp));
     const int64_t mL = img->margin[0], mR = img->margin[1], mT = img->margin[2], mB = img->margin[3];
@@ -322,7 +337,7 @@ void shadow_draw(cairo_t* cr, Context* ctx, const Command& c, double alpha) {
             const Shadow_Span& x = xs[ix];
             const Shadow_Span& y = ys[iy];
             if (!skip_covered) {
-                draw_piece(cr, *img, x, y, device, ox, oy, s, alpha);
+                draw_piece(t, *img, x, y);
                 continue;
             }
             Piece_Hole hole;
@@ -333,9 +348,10 @@ void shadow_draw(cairo_t* cr, Context* ctx, const Command& c, double alpha) {
                 hole = {plan.L + 1, plan.R - 1, y.dst_start, y.dst_end};
             else
                 hole = {plan.L + k + 1, plan.R - k - 1, plan.T + k + 1, plan.B - k - 1};
-            draw_piece_around(cr, *img, x, y, hole, device, ox, oy, s, alpha);
+            draw_piece_around(t, *img, x, y, hole);
         }
     }
+    if (!t.device) layer_end(p);
 }
 
 }  // namespace renderer

@@ -1,0 +1,1 @@
+// tests/renderer/backend_test.cpp

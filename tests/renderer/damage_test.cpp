@@ -1,0 +1,1 @@
+// tests/renderer/damage_test.cpp

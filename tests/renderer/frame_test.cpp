@@ -1,0 +1,1 @@
+// tests/renderer/frame_test.cpp

@@ -1,0 +1,1 @@
+// tests/renderer/shadow_test.cpp

@@ -1,0 +1,1 @@
+// tests/renderer/surface_test.cpp

@@ -1,0 +1,1 @@
+// tests/renderer/text_test.cpp
