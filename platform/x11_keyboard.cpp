@@ -2,16 +2,34 @@
 // the input method with its pre-edit callbacks, and switching text input on and off.
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+
+#include "base/utf8.h"
 
 #include "platform/keys.h"
 #include "platform/x11_internal.h"
 
 namespace {
 
+// The plain lookup's bytes are in the locale's encoding (UTF-8 under a UTF-8 locale), and
+// Latin-1 where the locale cannot say (the C locale).
+std::string lookup_bytes_to_utf8(std::string_view bytes) {
+    bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
+    if (ascii) return std::string(bytes);
+    std::string text(bytes);
+    size_t count = mbstowcs(nullptr, text.c_str(), 0);
+    if (count == size_t(-1)) return native_latin1_to_utf8(bytes);
+    std::vector<wchar_t> wide(count + 1);
+    mbstowcs(wide.data(), text.c_str(), count + 1);
+    std::string out;
+    for (size_t i = 0; i < count; i++) base::utf8_append(&out, char32_t(wide[i]));
+    return out;
+}
+
 // The text of a key press as UTF-8: through the input context when there is one, else the
-// plain lookup, whose Latin-1 bytes are converted.
+// plain lookup.
 std::string key_text(Native_Window* w, XKeyEvent* key) {
     char buffer[128];
     KeySym keysym = NoSymbol;
@@ -29,14 +47,16 @@ std::string key_text(Native_Window* w, XKeyEvent* key) {
         return std::string(buffer, size_t(n > 0 ? n : 0));
     }
     int n = XLookupString(key, buffer, sizeof buffer - 1, &keysym, nullptr);
-    return native_latin1_to_utf8(std::string_view(buffer, size_t(n > 0 ? n : 0)));
+    return lookup_bytes_to_utf8(std::string_view(buffer, size_t(n > 0 ? n : 0)));
 }
 
 // Whether this release belongs to an automatic repeat: without detectable auto-repeat the
-// server sends release and press with one time stamp. Asking the connection for what has
-// arrived (not only what was read) catches a press that is still in the socket.
+// server sends the release and the repeated press together, with one time stamp. What the
+// client has read so far may end between the two, so when nothing is queued a round trip
+// fetches everything the server has sent before deciding.
 bool take_repeat_press(Native_Window* w, XKeyEvent* release) {
-    if (XEventsQueued(w->display, QueuedAfterReading) == 0) return false;
+    if (XEventsQueued(w->display, QueuedAfterReading) == 0) XSync(w->display, False);
+    if (XEventsQueued(w->display, QueuedAlready) == 0) return false;
     XEvent next;
     XPeekEvent(w->display, &next);
     if (next.type != KeyPress || next.xkey.time != release->time ||

@@ -224,8 +224,10 @@ void native_window_run(Native_Window* w) {
         // 3.5 Sleep until input, a wake byte or the deadline.
         int timeout = -1;
         if (w->deadline_ms != -1) timeout = int(std::max<int64_t>(0, w->deadline_ms - now));
-        if (w->dirty || XEventsQueued(d, QueuedAlready) > 0) timeout = 0;
+        // The frame's round trips may have read events off the socket into Xlib's buffers,
+        // where poll cannot see them: ask Xlib for what it holds, not only its queue.
         XFlush(d);
+        if (w->dirty || XEventsQueued(d, QueuedAfterReading) > 0) timeout = 0;
         fds[0].revents = fds[1].revents = 0;
         poll(fds, 2, timeout);
     }

@@ -158,9 +158,12 @@ bool Peer::wait_event(int type, XEvent* out, int timeout_ms, Window window) {
     }
 }
 
-int run_program(const std::vector<std::string>& argv, std::string* out, const std::string& input) {
+int run_program(const std::vector<std::string>& argv, std::string* out, const std::string& input,
+                bool quiet) {
     int out_pipe[2] = {-1, -1};
     base::Spawn_Streams streams;
+    int null_fd = quiet ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    streams.stderr_fd = null_fd;
     if (out) {
         if (base::make_pipe(out_pipe) != 0) return -1;
         streams.stdout_fd = out_pipe[1];
@@ -179,6 +182,7 @@ int run_program(const std::vector<std::string>& argv, std::string* out, const st
     pid_t pid = 0;
     base::Error e = base::spawn_program(argv, streams, &pid);
     if (in_fd >= 0) close(in_fd);
+    if (null_fd >= 0) close(null_fd);
     if (out) close(out_pipe[1]);
     if (e != 0) {
         if (out) close(out_pipe[0]);

@@ -89,9 +89,9 @@ struct Peer {
 };
 
 // Runs a program (argv, no shell) and returns its exit status, -1 when it could not run;
-// its standard output goes into `out` when given.
+// its standard output goes into `out` when given, its errors away when `quiet`.
 int run_program(const std::vector<std::string>& argv, std::string* out = nullptr,
-                const std::string& input = "");
+                const std::string& input = "", bool quiet = false);
 int64_t now_ms();
 void sleep_ms(int ms);
 

@@ -20,14 +20,29 @@ std::string xprop(unsigned long xid, const char* property) {
     return out;
 }
 
+// A UTF8_STRING property read directly: xprop escapes non-ASCII text outside UTF-8 locales.
+std::string utf8_property(unsigned long xid, const char* name) {
+    Peer p;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string out = "<none>";
+    if (XGetWindowProperty(p.d, xid, p.atom(name), 0, 1024, False, p.atom("UTF8_STRING"), &type,
+                           &format, &count, &after, &data) == Success && data) {
+        if (format == 8) out.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return out;
+}
+
 TEST(XWindow, PropertiesReadBack) {
     REQUIRE_X_SERVER();
     Window_Harness h;
     ASSERT_TRUE(h.start(Window_Harness::default_info(), "Varnel \xe2\x80\x94 t\xc3\xa9st"));
 
     EXPECT_EQ(xprop(h.xid, "WM_CLASS"), "WM_CLASS(STRING) = \"platform_x_tests\", \"Platform_x_tests\"\n");
-    EXPECT_EQ(xprop(h.xid, "_NET_WM_NAME"),
-              "_NET_WM_NAME(UTF8_STRING) = \"Varnel \xe2\x80\x94 t\xc3\xa9st\"\n");
+    EXPECT_EQ(utf8_property(h.xid, "_NET_WM_NAME"), "Varnel \xe2\x80\x94 t\xc3\xa9st");
     EXPECT_EQ(xprop(h.xid, "XdndAware"), "XdndAware(ATOM) = BITMAP\n");  // atom number 5
     EXPECT_EQ(xprop(h.xid, "WM_PROTOCOLS"),
               "WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW, _NET_WM_SYNC_REQUEST\n");
@@ -38,7 +53,7 @@ TEST(XWindow, PropertiesReadBack) {
 
     h.in_frame([](Native_Window* w) { native_window_set_title(w, "Varnel - demo"); });
     EXPECT_EQ(xprop(h.xid, "WM_NAME"), "WM_NAME(STRING) = \"Varnel - demo\"\n");
-    EXPECT_EQ(xprop(h.xid, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"Varnel - demo\"\n");
+    EXPECT_EQ(utf8_property(h.xid, "_NET_WM_NAME"), "Varnel - demo");
 }
 
 // Geometry of the window in root coordinates, as another program sees it.

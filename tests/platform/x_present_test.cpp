@@ -1,0 +1,149 @@
+// tests/platform/x_present_test.cpp: presented pixels read back from the server pixel for
+// pixel, repainted after being covered without a new frame, and released on request; the
+// pointer shapes and the pointer grab.
+#include <gtest/gtest.h>
+
+#include "platform/x11_internal.h"
+#include "tests/platform/x_harness.h"
+
+namespace {
+
+// A pattern no two neighbouring pixels share, with junk in the ignored top byte.
+std::vector<uint32_t> pattern(int width, int height, int stride_words, uint32_t seed) {
+    std::vector<uint32_t> pixels(size_t(stride_words) * size_t(height), 0xDEADBEEF);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            uint32_t r = (x * 7 + seed) & 0xff, g = (y * 5 + seed) & 0xff, b = (x ^ y) & 0xff;
+            pixels[size_t(y) * size_t(stride_words) + size_t(x)] = 0xA5000000u | r << 16 | g << 8 | b;
+        }
+    }
+    return pixels;
+}
+
+// How many pixels of the window differ from the pattern (top byte ignored).
+int mismatches(Display* d, unsigned long xid, const std::vector<uint32_t>& pixels, int width,
+               int height, int stride_words) {
+    XImage* image = XGetImage(d, xid, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int bad = 0;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            uint32_t want = pixels[size_t(y) * size_t(stride_words) + size_t(x)] & 0xffffff;
+            bad += (uint32_t(XGetPixel(image, x, y)) & 0xffffff) != want;
+        }
+    }
+    XDestroyImage(image);
+    return bad;
+}
+
+// Covers the whole window (at 40, 40) with a red window and takes it away again.
+void cover_and_uncover(Peer& p) {
+    Window cover = XCreateSimpleWindow(p.d, DefaultRootWindow(p.d), 0, 0, 1000, 800, 0, 0, 0xff0000);
+    XSetWindowAttributes attrs = {};
+    attrs.override_redirect = True;
+    XChangeWindowAttributes(p.d, cover, CWOverrideRedirect, &attrs);
+    XSelectInput(p.d, cover, ExposureMask);
+    XMapRaised(p.d, cover);
+    XEvent e;
+    p.wait_event(Expose, &e, 2000, cover);
+    XSync(p.d, False);
+    sleep_ms(100);
+    XDestroyWindow(p.d, cover);
+    XSync(p.d, False);
+    sleep_ms(200);
+}
+
+class XPresent : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_X_SERVER();
+        // The pointer stays away, so that nothing but Expose reaches the window.
+        run_program({"xdotool", "mousemove", "1900", "1190"});
+        ASSERT_TRUE(h.start());
+        sleep_ms(100);
+    }
+    Window_Harness h;
+    Peer p;
+};
+
+TEST_F(XPresent, PixelsReadBackAndReturnAfterCover) {
+    const int width = 800, height = 600, stride = 832;  // rows padded beyond the width
+    std::vector<uint32_t> pixels = pattern(width, height, stride, 3);
+    bool ok = false;
+    h.in_frame([&](Native_Window* w) { ok = native_window_present(w, pixels.data(), width, height, stride * 4); });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(mismatches(p.d, h.xid, pixels, width, height, stride), 0);
+
+    size_t frames = h.frames().size();
+    cover_and_uncover(p);
+    EXPECT_EQ(mismatches(p.d, h.xid, pixels, width, height, stride), 0);
+    EXPECT_EQ(h.frames().size(), frames) << "the repaint needs no frame";
+}
+
+TEST_F(XPresent, PresentingAgainReleasesTheHeldImage) {
+    const int width = 800, height = 600;
+    std::vector<uint32_t> first = pattern(width, height, width, 1);
+    std::vector<uint32_t> second = pattern(width, height, width, 99);
+    bool ok1 = false, ok2 = false, ok3 = false;
+    h.in_frame([&](Native_Window* w) {
+        ok1 = native_window_present(w, first.data(), width, height, width * 4);
+        ok2 = native_window_present(w, first.data(), width, height, width * 4);  // same buffer again
+        ok3 = native_window_present(w, second.data(), width, height, width * 4);
+    });
+    EXPECT_TRUE(ok1 && ok2 && ok3);
+    // The first buffer may go now: the window holds only the second.
+    first.assign(first.size(), 0);
+    first.shrink_to_fit();
+    EXPECT_EQ(mismatches(p.d, h.xid, second, width, height, width), 0);
+    cover_and_uncover(p);
+    EXPECT_EQ(mismatches(p.d, h.xid, second, width, height, width), 0);
+}
+
+TEST_F(XPresent, PresentingNothingLeavesNothingToRepaint) {
+    const int width = 800, height = 600;
+    auto pixels = std::make_unique<std::vector<uint32_t>>(pattern(width, height, width, 7));
+    bool ok = false;
+    bool held = true;
+    h.in_frame([&](Native_Window* w) {
+        native_window_present(w, pixels->data(), width, height, width * 4);
+        ok = native_window_present(w, nullptr, 0, 0, 0);
+        held = w->image != nullptr;
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(held);
+    pixels.reset();  // as the shell frees a surface after presenting nothing
+    cover_and_uncover(p);  // the Expose must not touch the freed pixels
+    std::vector<uint32_t> red(size_t(width) * height, 0xff0000);
+    // Nothing repainted: the window keeps what the server left there.
+    EXPECT_EQ(mismatches(p.d, h.xid, red, width, height, width), 0);
+}
+
+TEST_F(XPresent, BadSizesAreRefused) {
+    std::vector<uint32_t> pixels(100, 0);
+    bool results[3] = {true, true, true};
+    h.in_frame([&](Native_Window* w) {
+        results[0] = native_window_present(w, pixels.data(), 0, 10, 40);
+        results[1] = native_window_present(w, pixels.data(), 10, 10, 20);  // stride below the width
+        results[2] = native_window_present(w, pixels.data(), 10, -1, 40);
+    });
+    for (bool r : results) EXPECT_FALSE(r);
+}
+
+TEST_F(XPresent, CursorsAndGrab) {
+    Cursor shapes[6] = {};
+    bool grabbed = false, released = false;
+    h.in_frame([&](Native_Window* w) {
+        const int32_t values[] = {0, 1, 2, 3, 4, 7};
+        for (int i = 0; i < 6; i++) {
+            native_window_set_cursor(w, Native_Cursor(values[i]));
+            shapes[i] = w->cursor;
+        }
+        grabbed = native_window_grab_pointer(w, true);
+        released = native_window_grab_pointer(w, false);
+    });
+    for (Cursor c : shapes) EXPECT_NE(c, 0u);
+    EXPECT_TRUE(grabbed);
+    EXPECT_TRUE(released);
+}
+
+}  // namespace
