@@ -61,6 +61,21 @@ struct Ft_Hold {
 };
 cairo_user_data_key_t ft_hold_key;
 
+// FreeType's memory manager. FT_Init_FreeType would allocate one that only FT_Done_FreeType
+// frees, and that cannot be called while Cairo may still hold faces of the library; this one
+// is static and the library is released by reference count.
+void* ft_alloc(FT_Memory, long size) { return std::malloc(size_t(size)); }
+void ft_free(FT_Memory, void* block) { std::free(block); }
+void* ft_realloc(FT_Memory, long, long new_size, void* block) { return std::realloc(block, size_t(new_size)); }
+FT_MemoryRec_ ft_memory = {nullptr, ft_alloc, ft_free, ft_realloc};
+
+bool ft_library_create(FT_Library* out) {
+    if (FT_New_Library(&ft_memory, out) != 0) return false;
+    FT_Add_Default_Modules(*out);
+    FT_Set_Default_Properties(*out);
+    return true;
+}
+
 void ft_hold_release(void* data) {
     auto* hold = static_cast<Ft_Hold*>(data);
     FT_Done_Face(hold->face);
@@ -191,7 +206,7 @@ bool context_init(Context* ctx, const Renderer_Config& config) {
     ctx->thread_count = config.thread_count;
     if (config.sans.empty() || config.sans_bold.empty() || config.mono.empty()) return false;
 
-    if (FT_Init_FreeType(&ctx->ft_library) != 0) {
+    if (!ft_library_create(&ctx->ft_library)) {
         ctx->ft_library = nullptr;
         return false;
     }
