@@ -489,7 +489,7 @@ Document parse(std::string_view source) {
     p.doc = &doc;
     p.stack.reserve(16);
     p.stack.push_back(Open_Block{});
-    p.padded_limit = int64_t(source.size()) + 65536;
+    p.padded_limit = int64_t(source.size()) / 8 + 65536;
     p.inlines = std::make_unique<Inline_State>();
 
     size_t pos = 0;

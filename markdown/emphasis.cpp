@@ -31,15 +31,15 @@ constexpr int closer_classes = 14;
 int closer_class(const Inline_Node& c) {
     if (c.delimiter == '~') return 12 + (c.count == 2 ? 1 : 0);
     int base = c.delimiter == '*' ? 0 : 6;
-    return base + (c.can_open ? 3 : 0) + int(c.length % 3);
+    return base + (c.can_open ? 3 : 0) + int(c.text.size() % 3);
 }
 
 bool pairs_with(const Inline_Node& opener, const Inline_Node& closer) {
     if (opener.delimiter != closer.delimiter || !opener.can_open || opener.count <= 0) return false;
     if (closer.delimiter == '~') return opener.count == closer.count;
-    bool rule_of_3 = (opener.can_close || closer.can_open) &&
-                     (opener.length + closer.length) % 3 == 0 &&
-                     !(opener.length % 3 == 0 && closer.length % 3 == 0);
+    size_t a = opener.text.size(), b = closer.text.size();
+    bool rule_of_3 = (opener.can_close || closer.can_open) && (a + b) % 3 == 0 &&
+                     !(a % 3 == 0 && b % 3 == 0);
     return !rule_of_3;
 }
 
@@ -82,7 +82,7 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
     Inline_Node node;
     node.text = t.substr(size_t(start), size_t(end - start));
     node.delimiter = c;
-    node.count = node.length = end - start;
+    node.count = end - start;
     if (c == '_') {
         node.can_open = left && (!right || before_is_punct());
         node.can_close = right && (!left || after_is_punct());
@@ -90,7 +90,7 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
         node.can_open = left;
         node.can_close = right;
     }
-    if (c == '~' && node.length >= 3) node.can_open = node.can_close = false;
+    if (c == '~' && node.count >= 3) node.can_open = node.can_close = false;
     push_node(s, node);
     if (node.can_open || node.can_close) link_delimiter(s, int64_t(s->nodes.size()) - 1);
 }
@@ -128,16 +128,18 @@ void process_emphasis(Inline_State* s, int64_t bottom, int64_t first) {
 
         Inline_Node& o = nodes[size_t(opener)];
         int64_t used = c.delimiter == '~' ? c.count : (o.count >= 2 && c.count >= 2 ? 2 : 1);
-        Inline_Node& after_opener = nodes[size_t(opener + 1)];
+        if (s->marks.size() < nodes.size()) s->marks.resize(nodes.size());
+        Pair_Marks& after_opener = s->marks[size_t(opener + 1)];
+        Pair_Marks& at_closer = s->marks[size_t(closer)];
         if (c.delimiter == '~') {
             after_opener.strike++;
-            c.strike--;
+            at_closer.strike--;
         } else if (used == 2) {
             after_opener.strong++;
-            c.strong--;
+            at_closer.strong--;
         } else {
             after_opener.emphasis++;
-            c.emphasis--;
+            at_closer.emphasis--;
         }
         // Runs strictly between the pair can pair with nothing any more.
         for (int64_t j = o.next_delim; j != closer && j != -1;) {

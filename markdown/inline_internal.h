@@ -17,13 +17,10 @@ namespace markdown {
 struct Inline_Node {
     std::string_view text;   // a slice of the block text, a constant, or a string in scratch
     int64_t link = 0;        // 1-based index into Document::links, 0 for none
-    int64_t count = 0;       // delimiter run: characters not yet used by emphasis
-    int64_t length = 0;      // delimiter run: its length as found
+    int64_t count = 0;       // delimiter run: characters not yet used by emphasis; the
+                             // run's length as found is the length of `text`
     // The live delimiter list (runs that may still open or close), in node order.
     int64_t prev_delim = -1, next_delim = -1;
-    // Emphasis pairs mark the nodes strictly between them by a start (+1) and an end (-1)
-    // count here; emit sums them up in one pass instead of touching every node per pair.
-    int32_t emphasis = 0, strong = 0, strike = 0;
     uint8_t flags = 0;       // Inline_Flag bits the node carries itself (Code, Link)
     uint8_t delimiter = 0;   // '*', '_' or '~' for a delimiter run
     uint8_t bracket = 0;     // '[' for a link opener, '!' for an image opener
@@ -51,6 +48,12 @@ struct Search_Memo {
     int64_t at = 0;
 };
 
+// Emphasis pairs mark the nodes strictly between them by a start (+1) and an end (-1) count
+// per flag; emit sums them up in one pass instead of touching every node per pair.
+struct Pair_Marks {
+    int32_t emphasis = 0, strong = 0, strike = 0;
+};
+
 struct Backtick_Run {
     int64_t length, start;
 };
@@ -61,6 +64,7 @@ struct Inline_State {
     int64_t i = 0;  // scan position
     int64_t p = 0;  // start of the pending plain text
     std::vector<Inline_Node> nodes;
+    std::vector<Pair_Marks> marks;  // per node once a pair formed, else empty
     std::vector<Bracket> brackets;
     // Every "[" opener below this stack position was made inactive by a completed link.
     int64_t inactive_below = 0;

@@ -58,6 +58,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->text = text;
     s->i = s->p = 0;
     s->nodes.clear();
+    s->marks.clear();
     s->brackets.clear();
     s->inactive_below = 0;
     s->image_openers = 0;
@@ -209,9 +210,12 @@ void emit(Inline_State* s) {
     int32_t emphasis = 0, strong = 0, strike = 0;
     for (int64_t k = 0; k < int64_t(s->nodes.size()); k++) {
         const Inline_Node& node = s->nodes[size_t(k)];
-        emphasis += node.emphasis;
-        strong += node.strong;
-        strike += node.strike;
+        if (size_t(k) < s->marks.size()) {
+            const Pair_Marks& m = s->marks[size_t(k)];
+            emphasis += m.emphasis;
+            strong += m.strong;
+            strike += m.strike;
+        }
         while (!open.empty() && s->ranges[open.back()].end <= k) {
             images -= s->ranges[open.back()].image;
             open.pop_back();
@@ -322,9 +326,17 @@ bool entity(std::string_view s, Entity* out) {
 }
 
 void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
+    if (text.empty()) return;  // empty table cells are common; they add nothing
     reset(s, doc, text);
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
     int64_t n = int64_t(text.size());
+    if (n > 4096) {
+        // A long block full of markers makes a node or two per byte; growing the list by
+        // doubling would copy and fault in its pages several times over.
+        int64_t specials = 0;
+        for (int64_t k = 0; k < n; k++) specials += special_bytes[t[k]];
+        s->nodes.reserve(size_t(2 * specials + 1));
+    }
     while (s->i < n) {
         uint8_t c = t[s->i];
         if (!special_bytes[c]) {

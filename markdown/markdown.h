@@ -34,21 +34,23 @@ enum class Table_Align : uint8_t { None = 0, Left = 1, Center = 2, Right = 3 };
 
 constexpr int64_t max_container_depth = 32;
 
+// The fields are those of the specification's record; the one-byte ones come first so that
+// a block takes 136 bytes instead of 160 (tables of many cells are many blocks).
 struct Block {
     Block_Kind kind = Block_Kind::Document;
+    bool ordered = false;     // List and Item: numbered
+    bool tight = true;        // List: no blank line between its blocks; false on the root
+    uint8_t bullet = 0;       // List and Item: '-', '*', '+', or '.' / ')' after a number
+    Task_State task = Task_State::None;     // Item: the task box at its start
+    Table_Align align = Table_Align::None;  // Table_Cell: its column's alignment
+    bool header = false;      // Table_Row and Table_Cell: in the header row
     int64_t parent = -1;
     int64_t first_child = -1;
     int64_t last_child = -1;
     int64_t next = -1;
     int64_t level = 0;        // Heading 1..6; List and Item: 1 + the List blocks above
-    bool ordered = false;     // List and Item: numbered
-    bool tight = true;        // List: no blank line between its blocks; false on the root
     int64_t number = 0;       // List: its first number; Item of a numbered list: its number
-    uint8_t bullet = 0;       // List and Item: '-', '*', '+', or '.' / ')' after a number
-    Task_State task = Task_State::None;  // Item: the task box at its start
     std::string info;         // fenced Code: the info string after the opening fence
-    Table_Align align = Table_Align::None;  // Table_Cell: its column's alignment
-    bool header = false;      // Table_Row and Table_Cell: in the header row
     int64_t text_start = 0, text_end = 0;   // range in Document::text
     int64_t span_start = 0, span_end = 0;   // range in Document::spans
     int64_t line_first = 0, line_last = 0;  // lines of the source, counted from 1
