@@ -19,12 +19,14 @@ namespace varnel {
 struct App_State;
 
 // One queued change to one task file; empty texts and an absent order leave a field alone.
+// Every member has an initializer, so an edit written with designated initializers may name
+// only the fields it changes.
 struct Task_Edit {
-    std::string path;      // Task.path in the snapshot
-    std::string status;    // the new status
-    std::string hardness;  // the new hardness
-    std::optional<int64_t> order;
-    std::string reason;    // the cancel reason; used only with the status "canceled"
+    std::string path = {};      // Task.path in the snapshot
+    std::string status = {};    // the new status
+    std::string hardness = {};  // the new hardness
+    std::optional<int64_t> order = {};
+    std::string reason = {};    // the cancel reason; used only with the status "canceled"
     bool clear_running = false;  // empty `running` and `branch`
 };
 
