@@ -39,7 +39,7 @@ static int64_t round_half_away(double v) { return int64_t(std::round(v)); }
 static Scroll_Session* session_of(Scroll_View* v) {
     if (!v->session) {
         if (v->id) v->session = context_scroll_session(v->ctx, v->id);
-        else v->session = static_cast<Scroll_Session*>(element_alloc(v->ctx, sizeof(Scroll_Session), alignof(Scroll_Session), v->key));
+        else v->session = new (element_alloc(v->ctx, sizeof(Scroll_Session), alignof(Scroll_Session), v->key)) Scroll_Session();
     }
     return v->session;
 }

@@ -198,3 +198,35 @@ TEST(Context, RootLaysOutTheTopBarOverlaysAndTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ui;
+
+TEST(Context, NamesChildrenAndKeepsVirtualRowsAlive) {
+    ui_test::Fixture f;
+    ui_test::Probe_Log log;
+    Element* named = nullptr;
+    auto build = [&](Context* ctx) {
+        Element* panel = element_make(ctx, ctx->root, "panel");
+        named = element_make(ctx, panel, "save");
+        element_name_child(panel, "save", "Save the task");
+        element_name_child(panel, "missing", "nothing");
+        auto* list = element_make_in_scope<Virtual_List>(ctx, ctx->root, "list", {},
+                                                         Element_Type{"Virtual_List", false, {.layout = virtual_list_layout}, {}});
+        list->row_height = 20;
+        list->first_row = 3;
+        Element* row = element_make(ctx, list, "row-3");
+        ui_test::probe_make(row, "cell", &log, {0, 10, 0, 10});
+    };
+    f.step(build);
+    EXPECT_EQ(named->inspect_name, "Save the task");
+    EXPECT_EQ(f.element(ui_test::id_path({"list", "row-3"}))->bounds.t, 60);
+    f.ui->focused_id = ui_test::id_path({"list", "row-3", "cell"});
+    f.step(build);
+    EXPECT_EQ(f.ui->virtual_keepalive[1].list_id, ui_test::id_path({"list"}));
+    EXPECT_EQ(f.ui->virtual_keepalive[1].row_id, ui_test::id_path({"list", "row-3"}));
+    EXPECT_EQ(f.ui->virtual_keepalive[0].list_id, 0u);
+}
+
+}  // namespace

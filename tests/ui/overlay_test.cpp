@@ -248,3 +248,37 @@ TEST(Tooltip, KeyboardFocusShowsItAtOnceAndDialogsHideIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ui;
+
+TEST(Dialog, CardIsClampedToTheWindow) {
+    ui_test::Fixture f(500, 400);
+    Dialog* d = nullptr;
+    f.step([&](Context* ctx) {
+        d = dialog_make(ctx, "big", true, Dialog_Style::Centered, {2000, 2000}, {}).dialog;
+        element_make(ctx, d, "content");
+    });
+    // 0.8 of the width, 0.88 of the height, each within an SM margin.
+    EXPECT_EQ(d->popup_bounds, (Rect{50, 450, 24, 376}));
+    EXPECT_EQ(dialog_inspect(d).role, "dialog");
+}
+
+TEST(Popover, FadesInWhileRising) {
+    ui_test::Fixture f;
+    Overlay* o = nullptr;
+    auto build = [&](Context* ctx) {
+        o = popover_make(ctx, "pop", {{10, 20, 10, 20}, 100, 50, Popover_Side::Below, 0}, true, {}).overlay;
+    };
+    f.step(build);
+    f.ui->overlay_sessions.find(o->id)->progress = 0.5f;
+    f.step(build, {.dt = 0});
+    ASSERT_FALSE(f.commands().empty());
+    const renderer::Command& card = f.commands().back();  // the outline, the last of its own paint
+    EXPECT_FLOAT_EQ(card.alpha, 0.5f);
+    EXPECT_FLOAT_EQ(card.offset_y, 3.0f);
+    EXPECT_FLOAT_EQ(f.commands().front().alpha, 1.0f);  // the window behind is untouched
+}
+
+}  // namespace

@@ -234,3 +234,67 @@ TEST(Scroll, CopyInsetMarksTheFringeAndBarsDirty) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ui;
+
+TEST(Scroll, MeasureCapsTheHeight) {
+    ui_test::Fixture f;
+    int64_t capped = 0, preferred = 0, wide = 0, horizontal_only = 0;
+    f.step([&](Context* ctx) {
+        Scroll_View* a = scroll_view_make(ctx->root, "a", {Scroll_Axis::Vertical}, Scroll_Bar_Policy::Overlay);
+        box_make(a, "c", 300, 900);
+        Scroll_View* b = scroll_view_make(ctx->root, "b", {Scroll_Axis::Vertical}, Scroll_Bar_Policy::Overlay, 400);
+        box_make(b, "c", 300, 900);
+        b->preferred_width = 120;
+        Scroll_View* h = scroll_view_make(ctx->root, "h", {Scroll_Axis::Horizontal}, Scroll_Bar_Policy::Overlay);
+        box_make(h, "c", 300, 900);
+        capped = scroll_view_get_height(a);
+        preferred = scroll_view_get_height(b);
+        wide = scroll_view_get_width(b);
+        horizontal_only = scroll_view_get_height(h);
+    });
+    EXPECT_EQ(capped, 160);
+    EXPECT_EQ(preferred, 400);
+    EXPECT_EQ(wide, 120);
+    EXPECT_EQ(horizontal_only, 900);
+}
+
+TEST(Scroll, RoundedEdgeFadesFollowTheCardsCorners) {
+    ui_test::Fixture f(200, 200);
+    Scroll_View* v = nullptr;
+    auto build = [&](Context* ctx) {
+        v = scroll_view_make(ctx->root, "view", {Scroll_Axis::Vertical}, Scroll_Bar_Policy::Overlay);
+        v->hide_scrollbars = true;
+        box_make(v, "content", 200, 1000);
+    };
+    f.step(build);
+    f.ui->scroll_sessions.find(v->id)->get()->scroll_y = 100;  // content above and below
+    f.step(build, {.dt = 0});
+    renderer::begin(f.renderer, &f.frame, f.surface);
+    Painter p{f.renderer, &f.frame, &f.ui->theme, {0, 200, 0, 200}, f.ui};
+    scroll_edge_fades_paint(&p, v, {0, 200, 0, 200}, 12);
+    const auto& lines = f.frame.prepared.commands;
+    ASSERT_EQ(lines.size(), 62u);  // 32 rows at the top and 32 at the bottom, the innermost clear
+    EXPECT_EQ(lines[0].y, 0);
+    EXPECT_EQ(lines[0].x, 12);  // the first row is cut by the whole corner
+    EXPECT_EQ(lines[30].x, 0);  // below the corner the row runs the full width
+    EXPECT_EQ(color_alpha(lines[0].primary_color), 255u);
+    EXPECT_EQ(lines[31].y, 199);  // the bottom strip starts at its edge
+    EXPECT_LT(color_alpha(lines[20].primary_color), color_alpha(lines[10].primary_color));
+}
+
+TEST(Scroll, DirtyListHoldsEightRectangles) {
+    ui_test::Fixture f;
+    renderer::begin(f.renderer, &f.frame, f.surface);
+    Painter p{f.renderer, &f.frame, &f.ui->theme, {0, 800, 0, 600}, f.ui};
+    paint_scroll_dirty(&p, {0, 10, 0, 10});
+    EXPECT_EQ(f.frame.scroll.dirty_count, 0);  // no move declared
+    f.frame.scroll.active = true;
+    for (int i = 0; i < 12; i++) paint_scroll_dirty(&p, {i, i + 10, 0, 10});
+    paint_scroll_dirty(&p, {790, 900, 590, 700});
+    EXPECT_EQ(f.frame.scroll.dirty_count, 8);
+}
+
+}  // namespace
