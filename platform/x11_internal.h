@@ -63,7 +63,7 @@ struct Native_Window {
          incr = 0, net_wm_state = 0, net_wm_state_max_horz = 0, net_wm_state_max_vert = 0,
          net_wm_state_fullscreen = 0, xdnd_enter = 0, xdnd_position = 0, xdnd_status = 0,
          xdnd_drop = 0, xdnd_finished = 0, xdnd_selection = 0, xdnd_type_list = 0,
-         uri_list = 0, xdnd_action_copy = 0, xdnd_leave = 0;
+         uri_list = 0, xdnd_action_copy = 0;
 
     Window drag_source = 0;
     bool drag_accepted = false;

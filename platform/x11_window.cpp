@@ -53,7 +53,7 @@ void intern_atoms(Native_Window* w) {
         {&w->xdnd_status, "XdndStatus"}, {&w->xdnd_drop, "XdndDrop"},
         {&w->xdnd_finished, "XdndFinished"}, {&w->xdnd_selection, "XdndSelection"},
         {&w->xdnd_type_list, "XdndTypeList"}, {&w->uri_list, "text/uri-list"},
-        {&w->xdnd_action_copy, "XdndActionCopy"}, {&w->xdnd_leave, "XdndLeave"},
+        {&w->xdnd_action_copy, "XdndActionCopy"},
     };
     for (const auto& n : names) *n.atom = XInternAtom(w->display, n.name, False);
 }
