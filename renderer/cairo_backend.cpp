@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 
+#include "base/fnv.h"
 #include "renderer/renderer_internal.h"
 
 namespace renderer {
@@ -38,11 +40,89 @@ void set_color(cairo_t* cr, uint32_t c, double alpha) {
                           ((c >> 24) & 0xff) / 255.0 * alpha);
 }
 
-// What a shape is painted with: a colour or a pattern (gradient, image).
+// A two-stop gradient, computed here pixel by pixel rather than by Cairo: Cairo fits a
+// gradient to the area being painted, so its colours would depend on the partial raster's
+// region, and its radial gradient (a general two-circle one) costs several times more.
+struct Gradient {
+    bool radial = false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // linear: from (x0, y0) to (x1, y1), logical
+    double cx = 0, cy = 0, radius = 1;       // radial: from the centre out to the radius
+    uint32_t first = 0, last = 0;            // straight 0xAARRGGBB
+};
+
+// What a shape is painted with: a colour, a gradient or a Cairo pattern (an image).
 struct Source {
     uint32_t color = 0;
     cairo_pattern_t* pattern = nullptr;
+    const Gradient* gradient = nullptr;
 };
+
+// Fills `rows` of the layer with a gradient: every pixel from its own position, the stops
+// interpolated premultiplied and padded beyond the ends.
+void gradient_fill(cairo_surface_t* layer, const Damage_Region& rows, const Gradient& g, const Command& c, double s) {
+    // The colours along the radius, premultiplied and interpolated, in 1024 steps.
+    constexpr int steps = 1024;
+    uint32_t ramp[steps + 1];
+    auto premultiplied = [](uint32_t col, float out[4]) {
+        const float a = float(col >> 24);
+        out[0] = a;
+        out[1] = float((col >> 16) & 0xff) * a / 255.0f;
+        out[2] = float((col >> 8) & 0xff) * a / 255.0f;
+        out[3] = float(col & 0xff) * a / 255.0f;
+    };
+    float p0[4], p1[4];
+    premultiplied(g.first, p0);
+    premultiplied(g.last, p1);
+    for (int i = 0; i <= steps; i++) {
+        const float t = float(i) / steps;
+        uint32_t v = 0;
+        for (int k = 0; k < 4; k++) v = (v << 8) | uint32_t(p0[k] + (p1[k] - p0[k]) * t + 0.5f);
+        ramp[i] = v;
+    }
+    // The logical position of a device pixel centre is affine in it: u = o + x * ax + y * ay.
+    const double cs = std::cos(-double(c.rotation)), sn = std::sin(-double(c.rotation));
+    auto logical = [&](double dx, double dy, double* ux, double* uy) {
+        const double vx = dx / s - c.offset_x - c.pivot.x, vy = dy / s - c.offset_y - c.pivot.y;
+        *ux = c.pivot.x + cs * vx - sn * vy;
+        *uy = c.pivot.y + sn * vx + cs * vy;
+    };
+    double ox, oy, x1, y1, x0y1, y0y1;
+    logical(0.5, 0.5, &ox, &oy);
+    logical(1.5, 0.5, &x1, &y1);
+    logical(0.5, 1.5, &x0y1, &y0y1);
+    const double axx = x1 - ox, axy = y1 - oy, ayx = x0y1 - ox, ayy = y0y1 - oy;
+    cairo_surface_flush(layer);
+    unsigned char* data = cairo_image_surface_get_data(layer);
+    const int stride = cairo_image_surface_get_stride(layer);
+    // Each pixel's value is a function of its own coordinates alone (no stepping along the
+    // row), so it is the same whichever part of the row is filled.
+    if (g.radial) {
+        const double inv_r = g.radius > 0 ? 1.0 / g.radius : 0.0;
+        for (int64_t y = rows.top; y < rows.bottom; y++) {
+            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+            const double rx = ox + double(y) * ayx - g.cx, ry = oy + double(y) * ayy - g.cy;
+            for (int64_t x = rows.left; x < rows.right; x++) {
+                const double dx = (rx + double(x) * axx) * inv_r, dy = (ry + double(x) * axy) * inv_r;
+                const double t = std::min(std::sqrt(dx * dx + dy * dy), 1.0);
+                row[x] = ramp[int(t * steps + 0.5)];
+            }
+        }
+    } else {
+        // t is the position's projection on the gradient's line, 0 at its start, 1 at its end.
+        const double vx = g.x1 - g.x0, vy = g.y1 - g.y0, len2 = vx * vx + vy * vy;
+        const double kx = len2 > 0 ? vx / len2 : 0.0, ky = len2 > 0 ? vy / len2 : 0.0;
+        for (int64_t y = rows.top; y < rows.bottom; y++) {
+            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+            const double rx = ox + double(y) * ayx - g.x0, ry = oy + double(y) * ayy - g.y0;
+            for (int64_t x = rows.left; x < rows.right; x++) {
+                const double t = std::clamp((rx + double(x) * axx) * kx + (ry + double(x) * axy) * ky, 0.0, 1.0);
+                row[x] = ramp[int(t * steps + 0.5)];
+            }
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(layer, int(rows.left), int(rows.top), int(rows.right - rows.left),
+                                       int(rows.bottom - rows.top));
+}
 
 enum class Cover { Fill, Stroke };
 
@@ -114,14 +194,22 @@ Damage_Region shape_bounds(const Shape_Paint& p) {
     return command_device_bounds(p.ctx, *p.frame, *p.command, command_points(p.frame->prepared, *p.command));
 }
 
-// Rasterises a shape whole (never cut by the region) into the coverage buffer, its coverage
-// times `alpha`. False when there is nothing to composite.
+// Rasterises a shape into the coverage buffer within `areas` (device pixels), its coverage
+// times `alpha`. The areas depend on the command alone, never on the region, so the
+// coverage is the same in every raster. False when there is nothing to composite.
 template <typename Build>
-bool coverage_render(const Shape_Paint& p, const Damage_Region& b, Cover how, double alpha, Build build) {
+bool coverage_render(const Shape_Paint& p, std::span<const Damage_Region> areas, Cover how, double alpha,
+                     Build build) {
     cairo_t* cov = scratch_context(p.ctx, *p.frame, false);
     if (!cov) return false;
-    scratch_clear(p.ctx->coverage, b);
-    scratch_begin(cov, b, p.frame->scale);
+    for (const Damage_Region& a : areas) scratch_clear(p.ctx->coverage, a);
+    cairo_save(cov);
+    cairo_reset_clip(cov);
+    cairo_identity_matrix(cov);
+    for (const Damage_Region& a : areas)
+        cairo_rectangle(cov, double(a.left), double(a.top), double(a.right - a.left), double(a.bottom - a.top));
+    cairo_clip(cov);
+    cairo_scale(cov, p.frame->scale, p.frame->scale);
     apply_command_state(cov, *p.command, p.frame->scale);
     cairo_set_source_rgba(cov, 0, 0, 0, alpha);
     build(cov);
@@ -134,13 +222,14 @@ bool coverage_render(const Shape_Paint& p, const Damage_Region& b, Cover how, do
     return true;
 }
 
-// Composites the current source (or the layer) through the coverage buffer within `b`.
-void composite_coverage(const Shape_Paint& p, const Damage_Region& b, bool layer_source) {
+// Composites the current source (or the layer) through the coverage buffer within `areas`.
+void composite_coverage(const Shape_Paint& p, std::span<const Damage_Region> areas, bool layer_source) {
     cairo_t* cr = p.cr;
     cairo_save(cr);
     cairo_identity_matrix(cr);
     if (layer_source) cairo_set_source_surface(cr, p.ctx->layer, 0, 0);
-    cairo_rectangle(cr, double(b.left), double(b.top), double(b.right - b.left), double(b.bottom - b.top));
+    for (const Damage_Region& a : areas)
+        cairo_rectangle(cr, double(a.left), double(a.top), double(a.right - a.left), double(a.bottom - a.top));
     cairo_clip(cr);
     cairo_mask_surface(cr, p.ctx->coverage, 0, 0);
     cairo_restore(cr);
@@ -152,7 +241,7 @@ void composite_coverage(const Shape_Paint& p, const Damage_Region& b, bool layer
 template <typename Build>
 void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build build) {
     cairo_t* cr = p.cr;
-    if (!src.pattern) {
+    if (!src.pattern && !src.gradient) {
         // A colour takes the alpha itself, except for a copy, which must mix the old pixels
         // and the colour by coverage x alpha as a mask would.
         const bool fold = !p.copy;
@@ -168,39 +257,41 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
             return;
         }
         const Damage_Region b = shape_bounds(p);
-        if (region_empty(b) || !coverage_render(p, b, how, fold ? 1.0 : p.alpha, build)) return;
-        composite_coverage(p, b, false);
+        if (region_empty(b) || !coverage_render(p, {&b, 1}, how, fold ? 1.0 : p.alpha, build)) return;
+        composite_coverage(p, {&b, 1}, false);
         return;
     }
 
-    // A pattern (gradient, resampled image) is painted into the layer across the shape's
-    // whole width, so that its per-row sampling starts at the same pixel in every raster.
-    // For unrotated linear gradients and images, rows outside the region are left out,
-    // which changes nothing; radial gradients and any rotated pattern carry their sampling
-    // from row to row (a partial raster showed it), so their layer is painted whole.
+    // A gradient is computed pixel by pixel, so only the region's part of it is needed. A
+    // Cairo pattern (a resampled image) is painted into the layer over the shape's whole
+    // bounds: Cairo's sampling depends on where painting starts, so it must start at the
+    // same pixel in every raster.
     const Damage_Region b = shape_bounds(p);
     Damage_Region rows = b;
-    const bool rows_independent = p.command->rotation == 0 && p.command->kind != Command_Kind::Radial_Gradient;
-    if (p.region && rows_independent) {
-        rows.top = std::max(rows.top, p.region->top);
-        rows.bottom = std::min(rows.bottom, p.region->bottom);
+    if (p.region && src.gradient) {
+        rows = {std::max(b.left, p.region->left), std::max(b.top, p.region->top), std::min(b.right, p.region->right),
+                std::min(b.bottom, p.region->bottom)};
     }
     if (region_empty(rows)) return;
     cairo_t* lcr = scratch_context(p.ctx, *p.frame, true);
     if (!lcr) return;
-    scratch_clear(p.ctx->layer, rows);
-    scratch_begin(lcr, rows, p.frame->scale);
-    const Command& c = *p.command;
-    if (c.offset_x != 0 || c.offset_y != 0) cairo_translate(lcr, c.offset_x, c.offset_y);
-    if (c.rotation != 0) {
-        cairo_translate(lcr, c.pivot.x, c.pivot.y);
-        cairo_rotate(lcr, c.rotation);
-        cairo_translate(lcr, -c.pivot.x, -c.pivot.y);
+    if (src.gradient) {
+        gradient_fill(p.ctx->layer, rows, *src.gradient, *p.command, p.frame->scale);
+    } else {
+        scratch_clear(p.ctx->layer, rows);
+        scratch_begin(lcr, rows, p.frame->scale);
+        const Command& c = *p.command;
+        if (c.offset_x != 0 || c.offset_y != 0) cairo_translate(lcr, c.offset_x, c.offset_y);
+        if (c.rotation != 0) {
+            cairo_translate(lcr, c.pivot.x, c.pivot.y);
+            cairo_rotate(lcr, c.rotation);
+            cairo_translate(lcr, -c.pivot.x, -c.pivot.y);
+        }
+        cairo_set_source(lcr, src.pattern);
+        cairo_paint(lcr);
+        cairo_restore(lcr);
+        cairo_surface_flush(p.ctx->layer);
     }
-    cairo_set_source(lcr, src.pattern);
-    cairo_paint(lcr);
-    cairo_restore(lcr);
-    cairo_surface_flush(p.ctx->layer);
 
     if (box && how == Cover::Fill) {
         cairo_save(cr);
@@ -215,8 +306,8 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         cairo_restore(cr);
         return;
     }
-    if (!coverage_render(p, b, how, p.alpha, build)) return;
-    composite_coverage(p, rows, true);
+    if (!coverage_render(p, {&b, 1}, how, p.alpha, build)) return;
+    composite_coverage(p, {&rows, 1}, true);
 }
 
 void rounded_rect_path(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -232,6 +323,68 @@ void rounded_rect_path(cairo_t* cr, double x, double y, double w, double h, doub
     cairo_arc(cr, x + r, y + h - r, r, pi / 2, pi);
     cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
     cairo_close_path(cr);
+}
+
+// An unrotated rounded rectangle, filled or stroked, drawn as boxes along its straight parts
+// (Cairo covers boxes exactly and fast) and through the coverage buffer only in its four
+// corner squares. The seams lie on whole device pixels, so every pixel is painted by one
+// piece. False when the rectangle is too small to split.
+bool draw_rounded_split(const Shape_Paint& p, const Command& c, Cover how, double line_width) {
+    const double s = p.frame->scale;
+    const double X0 = (double(c.x) + c.offset_x) * s, X1 = (double(c.x + c.width) + c.offset_x) * s;
+    const double Y0 = (double(c.y) + c.offset_y) * s, Y1 = (double(c.y + c.height) + c.offset_y) * s;
+    const double R = std::min(double(c.radius), std::min(double(c.width), double(c.height)) * 0.5) * s;
+    const double half = how == Cover::Stroke ? line_width * s * 0.5 : 0.0;
+    const double e = std::max(R, half);
+    const double cx0 = std::ceil(X0 + e), cx1 = std::floor(X1 - e);
+    const double cy0 = std::ceil(Y0 + e), cy1 = std::floor(Y1 - e);
+    if (!(R > 0) || !(cx0 < cx1) || !(cy0 < cy1) || std::fabs(X0) > 1e7 || std::fabs(Y1) > 1e7) return false;
+
+    cairo_t* cr = p.cr;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    if (how == Cover::Fill) {
+        cairo_rectangle(cr, X0, cy0, X1 - X0, cy1 - cy0);
+        cairo_rectangle(cr, cx0, Y0, cx1 - cx0, cy0 - Y0);
+        cairo_rectangle(cr, cx0, cy1, cx1 - cx0, Y1 - cy1);
+    } else {
+        cairo_rectangle(cr, cx0, Y0 - half, cx1 - cx0, 2 * half);
+        cairo_rectangle(cr, cx0, Y1 - half, cx1 - cx0, 2 * half);
+        cairo_rectangle(cr, X0 - half, cy0, 2 * half, cy1 - cy0);
+        cairo_rectangle(cr, X1 - half, cy0, 2 * half, cy1 - cy0);
+    }
+    const bool fold = !p.copy;
+    set_color(cr, c.primary_color, fold ? p.alpha : 1.0);
+    if (fold || p.alpha >= 1) {
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, p.alpha);
+    }
+    cairo_restore(cr);
+
+    const Damage_Region b = shape_bounds(p);
+    const int64_t l = int64_t(std::floor(X0 - half)), t = int64_t(std::floor(Y0 - half));
+    const int64_t r = int64_t(std::ceil(X1 + half)), bt = int64_t(std::ceil(Y1 + half));
+    const int64_t sx0 = int64_t(cx0), sx1 = int64_t(cx1), sy0 = int64_t(cy0), sy1 = int64_t(cy1);
+    Damage_Region corners[4] = {{l, t, sx0, sy0}, {sx1, t, r, sy0}, {l, sy1, sx0, bt}, {sx1, sy1, r, bt}};
+    Damage_Region areas[4];
+    size_t count = 0;
+    for (const Damage_Region& q : corners) {
+        const Damage_Region a{std::max(q.left, b.left), std::max(q.top, b.top), std::min(q.right, b.right),
+                              std::min(q.bottom, b.bottom)};
+        if (!region_empty(a)) areas[count++] = a;
+    }
+    if (count == 0) return true;
+    const std::span<const Damage_Region> used(areas, count);
+    set_color(cr, c.primary_color, fold ? p.alpha : 1.0);
+    if (!coverage_render(p, used, how, fold ? 1.0 : p.alpha, [&](cairo_t* cov) {
+            if (how == Cover::Stroke) cairo_set_line_width(cov, line_width);
+            rounded_rect_path(cov, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
+        }))
+        return true;
+    composite_coverage(p, used, false);
+    return true;
 }
 
 // The Cairo scaled font of a font for the device scale, made on first use.
@@ -250,6 +403,28 @@ cairo_scaled_font_t* scaled_font(Context* ctx, const Font* font, double scale) {
         f->cairo_font = nullptr;
     }
     return f->cairo_font;
+}
+
+// The glyphs of one run in one font, shaped once and kept in the context.
+const Shaped_Run* shaped_run(Context* ctx, const Font* font, std::string_view bytes) {
+    uint64_t key = base::fnv1a(bytes);
+    key = base::fnv1a_value(reinterpret_cast<uintptr_t>(font), key);
+    key = base::fnv1a_value(uint64_t(bytes.size()), key);
+    if (auto it = ctx->shaped.find(key); it != ctx->shaped.end() && it->second.font == font &&
+                                         it->second.length == int64_t(bytes.size()))
+        return &it->second;
+    if (!shape_text(font, bytes, ctx->shape_buffer)) return nullptr;
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(ctx->shape_buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(ctx->shape_buffer, &count);
+    if (ctx->shaped.size() >= 4096) ctx->shaped.clear();
+    Shaped_Run& run = ctx->shaped[key];
+    run.font = font;
+    run.length = int64_t(bytes.size());
+    run.glyphs.resize(count);
+    for (unsigned i = 0; i < count; i++)
+        run.glyphs[i] = {info[i].codepoint, pos[i].x_offset, pos[i].y_offset, pos[i].x_advance};
+    return &run;
 }
 
 void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
@@ -274,18 +449,18 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
     double pen = 0;  // logical pixels from the origin
     for (const Text_Run& run : ctx->run_scratch) {
         std::string_view bytes = c.text.substr(size_t(run.start), size_t(run.end - run.start));
-        if (!shape_text(run.font, bytes, ctx->shape_buffer)) continue;
-        unsigned count = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(ctx->shape_buffer, &count);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(ctx->shape_buffer, &count);
+        const Shaped_Run* shaped = shaped_run(ctx, run.font, bytes);
+        if (!shaped) continue;
         const double k = font_units(run.font);
+        const size_t count = shaped->glyphs.size();
         glyphs.resize(count);
         int64_t units = 0;
-        for (unsigned i = 0; i < count; i++) {
-            glyphs[i].index = info[i].codepoint;
-            glyphs[i].x = ox + pen + double(units + pos[i].x_offset) * k;
-            glyphs[i].y = oy - double(pos[i].y_offset) * k;
-            units += pos[i].x_advance;
+        for (size_t i = 0; i < count; i++) {
+            const Shaped_Glyph& sg = shaped->glyphs[i];
+            glyphs[i].index = sg.index;
+            glyphs[i].x = ox + pen + double(units + sg.x_offset) * k;
+            glyphs[i].y = oy - double(sg.y_offset) * k;
+            units += sg.x_advance;
         }
         pen += double(units) * k;
         cairo_scaled_font_t* sf = scaled_font(ctx, run.font, scale);
@@ -308,26 +483,15 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
     if (fc.font->synthetic_oblique) cairo_restore(cr);
 }
 
-void draw_gradient(const Shape_Paint& p, const Command& c, cairo_pattern_t* gradient) {
-    if (cairo_pattern_status(gradient) != CAIRO_STATUS_SUCCESS) {
-        cairo_pattern_destroy(gradient);
-        return;
-    }
-    auto add_stop = [&](double at, uint32_t col) {
-        cairo_pattern_add_color_stop_rgba(gradient, at, ((col >> 16) & 0xff) / 255.0, ((col >> 8) & 0xff) / 255.0,
-                                          (col & 0xff) / 255.0, ((col >> 24) & 0xff) / 255.0);
-    };
-    add_stop(0.0, c.primary_color);
-    add_stop(1.0, c.secondary_color);
-    cairo_pattern_set_extend(gradient, CAIRO_EXTEND_PAD);
-    const bool box = c.radius <= 0 && c.rotation == 0;
-    cover(p, box, Cover::Fill, Source{0, gradient}, [&](cairo_t* cr) {
+void draw_gradient(const Shape_Paint& p, const Command& c, const Gradient& g) {
+    Source src;
+    src.gradient = &g;
+    cover(p, c.radius <= 0 && c.rotation == 0, Cover::Fill, src, [&](cairo_t* cr) {
         if (c.radius <= 0)
             cairo_rectangle(cr, double(c.x), double(c.y), double(c.width), double(c.height));
         else
             rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
     });
-    cairo_pattern_destroy(gradient);
 }
 
 void draw_image_command(const Shape_Paint& p, const Command& c, double scale) {
@@ -417,24 +581,38 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
         }
         case Command_Kind::Rounded_Rect:
             if (c.width <= 0 || c.height <= 0) return;
+            if (!rotated && draw_rounded_split(p, c, Cover::Fill, 0)) return;
             cover(p, !rotated && c.radius <= 0, Cover::Fill, Source{c.primary_color}, [&](cairo_t* cr) {
                 rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
             });
             return;
-        case Command_Kind::Linear_Gradient:
+        case Command_Kind::Linear_Gradient: {
             if (c.width <= 0 || c.height <= 0) return;
-            draw_gradient(p, c, cairo_pattern_create_linear(double(c.x), double(c.y), double(c.x2), double(c.y2)));
+            Gradient g;
+            g.x0 = double(c.x);
+            g.y0 = double(c.y);
+            g.x1 = double(c.x2);
+            g.y1 = double(c.y2);
+            g.first = c.primary_color;
+            g.last = c.secondary_color;
+            draw_gradient(p, c, g);
             return;
+        }
         case Command_Kind::Radial_Gradient: {
             if (c.width <= 0 || c.height <= 0) return;
-            double cx = double(c.x) + double(c.width) * 0.5, cy = double(c.y) + double(c.height) * 0.5;
-            double radius = std::max(double(c.width), double(c.height)) * 0.5;
-            if (c.line_width > 0 && finite(c.line_width)) {
-                cx = c.line_start.x;
-                cy = c.line_start.y;
-                radius = c.line_width;
+            Gradient g;
+            g.radial = true;
+            g.cx = double(c.x) + double(c.width) * 0.5;
+            g.cy = double(c.y) + double(c.height) * 0.5;
+            g.radius = std::max(double(c.width), double(c.height)) * 0.5;
+            if (c.line_width > 0 && finite(c.line_width) && finite(c.line_start.x) && finite(c.line_start.y)) {
+                g.cx = c.line_start.x;
+                g.cy = c.line_start.y;
+                g.radius = c.line_width;
             }
-            draw_gradient(p, c, cairo_pattern_create_radial(cx, cy, 0, cx, cy, radius));
+            g.first = c.primary_color;
+            g.last = c.secondary_color;
+            draw_gradient(p, c, g);
             return;
         }
         case Command_Kind::Glyph_Run:
@@ -443,6 +621,7 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
         case Command_Kind::Rounded_Outline: {
             if (c.width <= 0 || c.height <= 0) return;
             const double width = finite(c.line_width) ? std::max(c.line_width, 1.0f) : 1.0;
+            if (!rotated && draw_rounded_split(p, c, Cover::Stroke, width)) return;
             cover(p, false, Cover::Stroke, Source{c.primary_color}, [&](cairo_t* cr) {
                 cairo_set_line_width(cr, width);
                 rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));

@@ -273,6 +273,7 @@ void sized_fonts_clear(Context* ctx) {
 }
 
 void retired_fonts_release(Context* ctx) {
+    if (!ctx->retired_sized.empty()) ctx->shaped.clear();
     for (auto& sized : ctx->retired_sized) sized_release(sized.get());
     ctx->retired_sized.clear();
 }

@@ -141,6 +141,17 @@ struct Renderer_Config {
     float sizes[face_count] = {};
 };
 
+// One run shaped for drawing, kept so that unchanged text is not shaped again every raster.
+struct Shaped_Glyph {
+    uint32_t index = 0;
+    int32_t x_offset = 0, y_offset = 0, x_advance = 0;  // design units
+};
+struct Shaped_Run {
+    const Font* font = nullptr;
+    int64_t length = 0;
+    std::vector<Shaped_Glyph> glyphs;
+};
+
 // ---- context and frame ----
 
 // The renderer's long-lived state: one instance for the run; do not copy or move it once
@@ -181,6 +192,9 @@ struct Context {
     // out during a frame stay valid.
     std::vector<std::unique_ptr<Sized_Font>> retired_sized;
     std::vector<Text_Run> run_scratch;
+    // Shaped runs by a hash of font, length and bytes; dropped whole when full and whenever
+    // sized fonts are released (a font's address may then be reused).
+    std::unordered_map<uint64_t, Shaped_Run> shaped;
     // Buffers of the frame's size in which shapes and patterns are rasterised apart from a
     // partial raster's region before they are composited, so that a partial raster gives the
     // same pixels as a full one: 8-bit coverage and a 32-bit layer.
