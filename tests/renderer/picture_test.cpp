@@ -27,7 +27,7 @@ constexpr Face_Label face_labels[] = {
     {Face::Sans, "Sans 16 - The quick brown fox jumps"},
     {Face::Sans_Bold, "Sans_Bold 16 - over the lazy dog"},
     {Face::Mono, "Mono 14 - fn main() { 0O1lI }"},
-    {Face::Icons, "Icons 20 - (no icon font: nothing drawn)"},
+    {Face::Icons, "Icons 20 - no icon font built in: draws nothing"},
     {Face::Heading, "Heading 20"},
     {Face::Title, "Title 32"},
     {Face::Caption, "Caption 13 - 12 tasks, 3 ready"},
@@ -88,8 +88,11 @@ TEST(Picture, EveryKindFaceAndShadow) {
     int64_t top = 26;
     for (const Face_Label& l : face_labels) {
         const float size = face_default_sizes[int(l.face)];
-        add(f, glyphs(ctx.get(), l.face, l.text, 30, top, size, ink));
-        top += text_size(ctx.get(), l.face, l.text, size).line_h + 4;
+        // The icon face has no font here: its line says so in the caption face instead.
+        const Face shown = l.face == Face::Icons ? Face::Caption : l.face;
+        add(f, glyphs(ctx.get(), shown, l.text, 30, top, l.face == Face::Icons ? 13 : size, l.face == Face::Icons ? muted : ink));
+        add(f, glyphs(ctx.get(), l.face, "\u2713", 300, top, size, ink));  // nothing for Icons
+        top += text_size(ctx.get(), shown, l.text, size).line_h + 4;
     }
     add(f, glyphs(ctx.get(), Face::Sans, "Fallback: \u2605 \u2713 \u2211 \u21d2 \u2603 e\u0301", 30, top, 16, muted));
 
