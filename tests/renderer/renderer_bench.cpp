@@ -36,7 +36,10 @@ void clip(Frame* f, int64_t l, int64_t t, int64_t r, int64_t b) {
     f->clip_h = b - t;
 }
 
-void text(Context* ctx, Frame* f, Face face, const std::string& s, int64_t x, int64_t top, float size, uint32_t color) {
+// The bytes live in the frame's temporary arena: commands only point at them.
+void text(Context* ctx, Frame* f, Face face, std::string_view text_bytes, int64_t x, int64_t top, float size,
+          uint32_t color) {
+    const std::string_view s = base::temp_arena().copy(text_bytes);
     const Text_Size ts = text_size(ctx, face, s, size);
     clip(f, x, top, x + std::max<int64_t>(int64_t(s.size()) * ts.line_h, 1), top + ts.line_h);
     prepared_append(f, rtest::glyphs(ctx, face, s, x, top, size, color));
