@@ -226,10 +226,10 @@ TEST(Discovery, GoalOfAnEarlierGoalFolderIsNotTaken) {
     varnel::Project p = varnel::discover_project("p", tree.path("p"), "");
     for (const auto& t : p.tasks) {
         SCOPED_TRACE(t.name);
-        if (t.name == "01-a.md") EXPECT_TRUE(t.is_goal);
-        if (t.name == "0002-in-a.md" || t.name == "02-b.md") EXPECT_EQ(t.goal, 1);
-        if (t.name == "02-b.md") EXPECT_FALSE(t.is_goal);
-        if (t.name == "0003-in-b.md") EXPECT_EQ(t.goal, 0);
+        if (t.name == "01-a.md") { EXPECT_TRUE(t.is_goal); }
+        if (t.name == "0002-in-a.md" || t.name == "02-b.md") { EXPECT_EQ(t.goal, 1); }
+        if (t.name == "02-b.md") { EXPECT_FALSE(t.is_goal); }
+        if (t.name == "0003-in-b.md") { EXPECT_EQ(t.goal, 0); }
     }
 }
 
