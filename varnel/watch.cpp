@@ -2,6 +2,13 @@
 // the kinds their directory entries carry, so only the entries that count cost a status call.
 #include "varnel/watch.h"
 
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include "base/fnv.h"
 #include "base/folder_scan.h"
 #include "base/path.h"
@@ -35,29 +42,101 @@ struct Path_Builder {
     }
 };
 
-// Mixes the named entry when it is a regular file, as its status says now.
-uint64_t mix_file(uint64_t s, const base::Folder_Scan& scan, Path_Builder& path, std::string_view name) {
+// One watched entry as a scan found it; folded into the signature afterwards, in scan order.
+struct Watched {
+    std::string path;
+    int64_t size = 0;
+    int64_t mtime_ns = 0;
+};
+
+// What one project's tasks folder contributes; nothing when it cannot be listed.
+struct Project_Scan {
+    std::string project_path;
+    std::vector<Watched> entries;
+    bool listed = false;
+};
+
+// Records the named entry when it is a regular file, as its status says now.
+void record_file(std::vector<Watched>* out, const base::Folder_Scan& scan, Path_Builder& path, std::string_view name) {
     base::Entry_Status st;
-    if (scan.status(name, &st) || st.kind != base::File_Kind::File) return s;
-    return watch_signature_mix(s, path.with(name), st.size, st.mtime_ns);
+    if (scan.status(name, &st) || st.kind != base::File_Kind::File) return;
+    out->push_back({std::string(path.with(name)), st.size, st.mtime_ns});
 }
 
 // The goal folder's own entry, then its ".md" files.
-uint64_t mix_goal_folder(uint64_t s, const base::Folder_Scan& tasks, Path_Builder& tasks_path, std::string_view name) {
+void record_goal_folder(std::vector<Watched>* out, const base::Folder_Scan& tasks, Path_Builder& tasks_path,
+                        std::string_view name) {
     base::Entry_Status st;
-    if (tasks.status(name, &st) || st.kind != base::File_Kind::Folder) return s;
-    s = watch_signature_mix(s, tasks_path.with(name), st.size, st.mtime_ns);
+    if (tasks.status(name, &st) || st.kind != base::File_Kind::Folder) return;
+    out->push_back({std::string(tasks_path.with(name)), st.size, st.mtime_ns});
 
     base::Folder_Scan goal;
-    if (goal.open_child(tasks, name)) return s;
+    if (goal.open_child(tasks, name)) return;
     Path_Builder goal_path;
     goal_path.set_folder(tasks_path.with(name));
-    uint64_t t = s;
+    const size_t kept = out->size();
     base::Folder_Entry entry;
     while (goal.next(&entry))
-        if (entry.kind == base::File_Kind::File && is_task_name(entry.name)) t = mix_file(t, goal, goal_path, entry.name);
+        if (entry.kind == base::File_Kind::File && is_task_name(entry.name)) record_file(out, goal, goal_path, entry.name);
     // A listing that fails halfway contributes nothing, as a failed listing does.
-    return goal.error() ? s : t;
+    if (goal.error()) out->resize(kept);
+}
+
+void scan_project(Project_Scan* scan, std::string_view tasks_folder) {
+    scan->entries.clear();
+    scan->listed = false;
+    base::Folder_Scan tasks;
+    if (tasks.open(base::path_join(scan->project_path, tasks_folder_or_default(tasks_folder)))) return;
+    std::string folder;
+    if (tasks.real_path(&folder)) return;
+    Path_Builder path;
+    path.set_folder(folder);
+    base::Folder_Entry entry;
+    while (tasks.next(&entry)) {
+        if (entry.kind == base::File_Kind::Folder) {
+            if (is_goal_folder(entry.name)) record_goal_folder(&scan->entries, tasks, path, entry.name);
+        } else if (entry.kind == base::File_Kind::File) {
+            if (entry.name == "tasks.json" || is_task_name(entry.name)) record_file(&scan->entries, tasks, path, entry.name);
+        }
+    }
+    scan->listed = !tasks.error();
+}
+
+uint64_t fold_project(uint64_t s, const Project_Scan& scan) {
+    if (!scan.listed) return s;
+    for (const auto& w : scan.entries) s = watch_signature_mix(s, w.path, w.size, w.mtime_ns);
+    return s;
+}
+
+// The status calls dominate (about a microsecond each); with many projects they are spread
+// over a few short-lived threads. Folding stays in order on the calling thread, so the value
+// is the same however the work was split.
+constexpr size_t projects_per_thread = 16;
+constexpr unsigned max_scan_threads = 4;
+
+void scan_projects(std::vector<Project_Scan>* scans, std::string_view tasks_folder) {
+    const size_t n = scans->size();
+    unsigned threads = std::min<unsigned>(max_scan_threads, std::max(1u, std::thread::hardware_concurrency()));
+    threads = unsigned(std::min<size_t>(threads, n / projects_per_thread));
+    if (threads <= 1) {
+        for (auto& scan : *scans) scan_project(&scan, tasks_folder);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) scan_project(&(*scans)[i], tasks_folder);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; t++) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: the calling thread does the rest
+        }
+    }
+    work();
+    for (auto& h : helpers) h.join();
 }
 
 }  // namespace
@@ -82,41 +161,46 @@ uint64_t watch_signature_mix(uint64_t s, std::string_view full_path, int64_t siz
 }
 
 uint64_t watch_project_signature(uint64_t s, std::string_view project_path, std::string_view tasks_folder) {
-    base::Folder_Scan tasks;
-    if (tasks.open(base::path_join(project_path, tasks_folder_or_default(tasks_folder)))) return s;
-    std::string folder;
-    if (tasks.real_path(&folder)) return s;
-    Path_Builder path;
-    path.set_folder(folder);
-
-    uint64_t t = s;
-    base::Folder_Entry entry;
-    while (tasks.next(&entry)) {
-        if (entry.kind == base::File_Kind::Folder) {
-            if (is_goal_folder(entry.name)) t = mix_goal_folder(t, tasks, path, entry.name);
-        } else if (entry.kind == base::File_Kind::File) {
-            if (entry.name == "tasks.json" || is_task_name(entry.name)) t = mix_file(t, tasks, path, entry.name);
-        }
-    }
-    return tasks.error() ? s : t;
+    Project_Scan scan;
+    scan.project_path = project_path;
+    scan_project(&scan, tasks_folder);
+    return fold_project(s, scan);
 }
 
 uint64_t watch_roots_signature(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder) {
-    uint64_t s = base::fnv_basis;
+    // First every project folder in order, each root's sub-folders as one group (a root whose
+    // listing fails halfway contributes none of them); then the scans; then the fold.
+    struct Group {
+        size_t first = 0;
+        size_t count = 0;
+        bool listed = true;
+    };
+    std::vector<Project_Scan> scans;
+    std::vector<Group> groups;
     for (const auto& root : roots) {
-        s = watch_project_signature(s, root.path, tasks_folder);
+        groups.push_back({scans.size(), 1, true});
+        scans.push_back({std::string(root.path), {}, false});
         if (root.project) continue;
+        Group sub{scans.size(), 0, false};
         base::Folder_Scan scan;
         std::string folder;
-        if (scan.open(root.path) || scan.real_path(&folder)) continue;
-        Path_Builder path;
-        path.set_folder(folder);
-        uint64_t t = s;
-        base::Folder_Entry entry;
-        while (scan.next(&entry))
-            if (entry.kind == base::File_Kind::Folder && !entry.name.starts_with('.'))
-                t = watch_project_signature(t, path.with(entry.name), tasks_folder);
-        if (!scan.error()) s = t;
+        if (!scan.open(root.path) && !scan.real_path(&folder)) {
+            Path_Builder path;
+            path.set_folder(folder);
+            base::Folder_Entry entry;
+            while (scan.next(&entry))
+                if (entry.kind == base::File_Kind::Folder && !entry.name.starts_with('.'))
+                    scans.push_back({std::string(path.with(entry.name)), {}, false});
+            sub.listed = !scan.error();
+        }
+        sub.count = scans.size() - sub.first;
+        groups.push_back(sub);
+    }
+    scan_projects(&scans, tasks_folder);
+    uint64_t s = base::fnv_basis;
+    for (const auto& g : groups) {
+        if (!g.listed) continue;
+        for (size_t i = g.first; i < g.first + g.count; i++) s = fold_project(s, scans[i]);
     }
     return s;
 }

@@ -101,6 +101,21 @@ TEST(Watch, AgreesWithFullListings) {
     EXPECT_NE(varnel::watch_roots_signature(roots, ""), varnel::watch_roots_signature(roots, "tasks"));
 }
 
+// Enough projects that the scan is spread over several threads; the value must not depend
+// on how the work was split.
+TEST(Watch, ManyProjectsAgreeWithFullListings) {
+    Tree tree;
+    make_projects(tree);
+    for (int p = 0; p < 70; p++)
+        for (int i = 0; i < 3; i++)
+            tree.file("many/p" + std::to_string(p) + "/docs/tasks/000" + std::to_string(i) + "-t.md", task(""));
+    tree.file("many/p7/docs/tasks/01-goal/0001-member.md", task(""));
+    std::vector<varnel::Discovery_Root> roots = roots_of(tree);
+    roots.push_back({tree.path("many"), false});
+    const uint64_t expected = reference_roots(roots, "docs/tasks");
+    for (int run = 0; run < 3; run++) EXPECT_EQ(varnel::watch_roots_signature(roots, ""), expected);
+}
+
 TEST(Watch, NoRootsGiveTheStartValue) {
     EXPECT_EQ(varnel::watch_roots_signature({}, ""), 0xcbf29ce484222325ull);
 }
