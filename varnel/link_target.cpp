@@ -1,0 +1,148 @@
+// varnel/link_target.cpp: resolving link destinations and inline-code paths of task bodies.
+// It runs for every link and code span of every body after each reload, so it is byte
+// scans over the text; only document_link_resolve looks at the disk.
+#include "varnel/link_target.h"
+
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/utf8.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr std::string_view blanks = " \t\n\v\f\r";
+
+std::string_view trim(std::string_view text) {
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    const size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::string_view cut_at(std::string_view text, char c) {
+    const size_t at = text.find(c);
+    return at == std::string_view::npos ? text : text.substr(0, at);
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool ascii_alnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The bytes a path mention may hold; links also allow a few that file names carry often.
+bool path_byte(unsigned char c, bool from_link) {
+    if (ascii_alnum(c) || c >= 0x80) return true;
+    constexpr std::string_view always = "+-./@_";
+    constexpr std::string_view in_links = " &'(),";
+    if (always.find(char(c)) != std::string_view::npos) return true;
+    return from_link && in_links.find(char(c)) != std::string_view::npos;
+}
+
+bool digits_and_dashes(std::string_view text) {
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || c == '-')) return false;
+    return true;
+}
+
+// "src/app.go:12", "src/app.go:12:5" and "src/app.go:12-20" all name src/app.go.
+std::string_view drop_line_suffixes(std::string_view text) {
+    for (int round = 0; round < 2; round++) {
+        const size_t colon = text.rfind(':');
+        if (colon == std::string_view::npos || colon + 1 == text.size()) break;
+        if (!digits_and_dashes(text.substr(colon + 1))) break;
+        text = text.substr(0, colon);
+    }
+    return text;
+}
+
+// The last element has an extension of 1 to 10 letters or digits after a "." that is
+// neither its first nor its last byte.
+bool has_short_extension(std::string_view text) {
+    const std::string_view last = base::path_base(text);
+    const size_t dot = last.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == last.size()) return false;
+    const std::string_view ext = last.substr(dot + 1);
+    if (ext.size() > 10) return false;
+    for (char c : ext)
+        if (!ascii_alnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string percent_decode(std::string_view text) {
+    if (text.find('%') == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(char(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+bool link_target_resolve(std::string_view base, std::string_view text, bool from_link, std::string* out) {
+    out->clear();
+    std::string_view value = cut_at(trim(text), '#');
+    std::string decoded;
+    if (from_link) {
+        if (value.find("://") != std::string_view::npos || value.starts_with("mailto:")) return false;
+        decoded = percent_decode(cut_at(value, '?'));
+    } else {
+        if (value.find('/') == std::string_view::npos) return false;
+        decoded = drop_line_suffixes(value);
+    }
+    if (decoded.empty() || decoded[0] == '/' || decoded[0] == '~') return false;
+    for (char c : decoded)
+        if (!path_byte(static_cast<unsigned char>(c), from_link)) return false;
+    if (!has_short_extension(decoded)) return false;
+    std::string joined = base::path_join(base, decoded);
+    if (joined == "." || joined == ".." || joined.starts_with("../")) return false;
+    *out = std::move(joined);
+    return true;
+}
+
+bool document_link_resolve(std::string_view root, std::string_view base, std::string_view text, std::string* out) {
+    out->clear();
+    const std::string value = percent_decode(trim(cut_at(text, '#')));
+    if (value.empty() || value.find("://") != std::string::npos || value.starts_with("mailto:")) return false;
+    if (!base::ascii_to_lower(value).ends_with(".md")) return false;
+    std::string root_absolute;
+    if (base::real_path(root.empty() ? std::string_view(".") : root, &root_absolute)) return false;
+    std::string candidates[2];
+    size_t count = 0;
+    if (value[0] == '/') {
+        candidates[count++] = value;
+    } else {
+        candidates[count++] = base::path_join(base.empty() ? std::string_view(".") : base, value);
+        candidates[count++] = base::path_join(root.empty() ? std::string_view(".") : root, value);
+    }
+    const std::string inside = root_absolute == "/" ? root_absolute : root_absolute + "/";
+    for (size_t i = 0; i < count; i++) {
+        std::string absolute;
+        if (base::real_path(candidates[i], &absolute)) continue;
+        if (!absolute.starts_with(inside)) continue;
+        base::File_Info info;
+        if (base::stat_path(absolute, &info) || info.kind != base::File_Kind::File) continue;
+        if (info.size > int64_t(1) << 20) continue;
+        *out = std::move(absolute);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace varnel

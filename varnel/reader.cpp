@@ -1,0 +1,13 @@
+// varnel/reader.cpp: the reader's lifetime.
+#include "varnel/reader.h"
+
+namespace varnel {
+
+void markdown_reset(Reader* reader) {
+    markdown::destroy(&reader->document);
+    reader->parsed = false;
+}
+
+void reader_destroy(Reader* reader) { markdown_reset(reader); }
+
+}  // namespace varnel
