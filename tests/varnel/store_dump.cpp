@@ -6,6 +6,18 @@
 //     store_dump --task FILE         the Task of one file (a whole read)
 //     store_dump --edit FILE status=S [hardness=H] [order=N] [reason=R] [clear_running]
 //                                    writes one edit with today's date and prints the outcome
+//     store_dump --connections ROOT...
+//                                    every task's resolved links and whether it can start
+//     store_dump --search QUERY [--all] [--project NAME] [--root ROOT]...
+//                                    the ranked results with their notes and the count line
+//     store_dump --list PROJECT [--sort KEY] [--desc] [--area A] [--tag T] [--hardness H]
+//                [--state S] [--folded] [--root ROOT]...
+//                                    the project's list rows in the order its view gives
+//     store_dump --handoff KIND PROJECT ID... [--root ROOT]...
+//                                    the exact clipboard text (KIND: list, start, full, prompt);
+//                                    the status line goes to standard error
+// Without --root the current folder is the root; every root is classed as a new root is.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +26,13 @@
 #include <vector>
 
 #include "base/path.h"
+#include "tests/varnel/links_print.h"
 #include "tests/varnel/store_print.h"
+#include "varnel/app_state.h"
+#include "varnel/handoff.h"
+#include "varnel/reload.h"
+#include "varnel/search.h"
+#include "varnel/view.h"
 #include "varnel/dates.h"
 #include "varnel/discovery.h"
 #include "varnel/roots.h"
@@ -100,6 +118,152 @@ int edit_task(const Args& args) {
     return 0;
 }
 
+int usage();
+
+// The application state over the given roots, as discovery, connections and the selection
+// restore leave it at start.
+void load(varnel::App_State* app, const std::vector<std::string_view>& roots) {
+    for (std::string_view path : roots)
+        app->discovery_roots.push_back({std::string(path), varnel::discovery_root_is_project(path, {})});
+    app->moves.skip_next = true;
+    varnel::reload_projects(*app);
+}
+
+// Splits `--root PATH` options (and named flags) from the other arguments.
+struct Options {
+    std::vector<std::string_view> roots;
+    std::vector<std::string_view> rest;
+    std::vector<std::pair<std::string_view, std::string_view>> named;  // --name VALUE
+    std::vector<std::string_view> flags;                               // --name
+};
+
+bool parse_options(const Args& args, const std::vector<std::string_view>& valued,
+                   const std::vector<std::string_view>& flags, Options* out) {
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string_view a = args[i];
+        if (a == "--root" || std::find(valued.begin(), valued.end(), a) != valued.end()) {
+            if (i + 1 >= args.size()) return false;
+            if (a == "--root")
+                out->roots.push_back(args[++i]);
+            else
+                out->named.push_back({a, args[++i]});
+        } else if (std::find(flags.begin(), flags.end(), a) != flags.end()) {
+            out->flags.push_back(a);
+        } else if (a.starts_with("--")) {
+            return false;
+        } else {
+            out->rest.push_back(a);
+        }
+    }
+    if (out->roots.empty()) out->roots.push_back(".");
+    return true;
+}
+
+std::string_view named(const Options& o, std::string_view name) {
+    for (const auto& [key, value] : o.named)
+        if (key == name) return value;
+    return {};
+}
+
+bool flag(const Options& o, std::string_view name) {
+    return std::find(o.flags.begin(), o.flags.end(), name) != o.flags.end();
+}
+
+int64_t project_named(const varnel::App_State& app, std::string_view name) {
+    for (size_t p = 0; p < app.snapshot.projects.size(); p++)
+        if (app.snapshot.projects[p].name == name) return int64_t(p);
+    std::fprintf(stderr, "store_dump: no project %.*s\n", int(name.size()), name.data());
+    return -1;
+}
+
+int dump_connections(const Args& args) {
+    varnel::App_State app;
+    load(&app, args.empty() ? Args{"."} : args);
+    put(store_print::print(links_print::connections(app)));
+    return 0;
+}
+
+int dump_search(const Args& args) {
+    Options o;
+    if (!parse_options(args, {"--project"}, {"--all"}, &o) || o.rest.size() != 1) return usage();
+    varnel::App_State app;
+    load(&app, o.roots);
+    app.selected_project = -1;
+    if (!named(o, "--project").empty() && (app.selected_project = project_named(app, named(o, "--project"))) < 0)
+        return 1;
+    app.search.scope = flag(o, "--all") ? varnel::Search_Scope::All : varnel::Search_Scope::Project;
+    varnel::search_refresh(app, o.rest[0]);
+    base::Json_Value out = base::json_object();
+    base::json_add(&out, "count", base::json_string(varnel::search_count_text(o.rest[0], app.search.results.size())));
+    if (app.search.results.empty())
+        base::json_add(&out, "message", base::json_string(varnel::search_empty_text(o.rest[0])));
+    base::json_add(&out, "results", links_print::search_results(app, app.search.results));
+    put(store_print::print(out));
+    return 0;
+}
+
+int dump_list(const Args& args) {
+    Options o;
+    if (!parse_options(args, {"--sort", "--area", "--tag", "--hardness", "--state"}, {"--desc", "--folded"}, &o) ||
+        o.rest.size() != 1)
+        return usage();
+    varnel::App_State app;
+    load(&app, o.roots);
+    const int64_t p = project_named(app, o.rest[0]);
+    if (p < 0) return 1;
+    varnel::Project_Task_Selection* entry = varnel::project_selection(app, o.rest[0]);
+    entry->sort = named(o, "--sort");
+    entry->sort_descending = flag(o, "--desc");
+    entry->closed_folded = flag(o, "--folded");
+    entry->filter = {std::string(named(o, "--area")), std::string(named(o, "--tag")),
+                     std::string(named(o, "--hardness")), std::string(named(o, "--state"))};
+    const varnel::Task_View view = varnel::task_view(app, p);
+    put(store_print::print(links_print::rows(app, p, varnel::list_order(app.snapshot.projects[size_t(p)],
+                                                                       entry->closed_folded, view))));
+    return 0;
+}
+
+struct Kind_Word {
+    std::string_view word;
+    varnel::Handoff_Kind kind;
+};
+constexpr Kind_Word handoff_kinds[] = {
+    {"list", varnel::Handoff_Kind::Task_List},
+    {"start", varnel::Handoff_Kind::Start_Command},
+    {"full", varnel::Handoff_Kind::Full_Task},
+    {"prompt", varnel::Handoff_Kind::Prompt},
+};
+
+void clipboard_keep(void* user, std::string_view text) { static_cast<std::string*>(user)->assign(text); }
+
+int dump_handoff(const Args& args) {
+    Options o;
+    if (!parse_options(args, {}, {}, &o) || o.rest.size() < 2) return usage();
+    const Kind_Word* kind = nullptr;
+    for (const auto& k : handoff_kinds)
+        if (k.word == o.rest[0]) kind = &k;
+    if (!kind) return usage();
+    varnel::App_State app;
+    load(&app, o.roots);
+    if ((app.selected_project = project_named(app, o.rest[1])) < 0) return 1;
+    const auto& tasks = app.snapshot.projects[size_t(app.selected_project)].tasks;
+    std::vector<int64_t> chosen;
+    for (size_t i = 2; i < o.rest.size(); i++) {
+        int64_t id = 0;
+        if (!parse_order(o.rest[i], &id)) return usage();
+        int64_t index = -1;
+        for (size_t t = 0; t < tasks.size() && index < 0; t++)
+            if (tasks[t].fields.id == id) index = int64_t(t);
+        chosen.push_back(index);
+    }
+    std::string clipboard;
+    app.status_message = "(unchanged)";
+    varnel::handoff_copy(app, {clipboard_keep, &clipboard}, chosen, kind->kind);
+    put(clipboard);
+    std::fprintf(stderr, "%s\n", app.status_message.c_str());
+    return 0;
+}
+
 struct Mode {
     std::string_view flag;
     const char* arguments;
@@ -112,6 +276,11 @@ constexpr Mode modes[] = {
     {"--root-kind", "PATH", 1, 1, dump_root_kind},
     {"--task", "FILE", 1, 1, dump_task},
     {"--edit", "FILE status=S [hardness=H] [order=N] [reason=R] [clear_running]", 1, 6, edit_task},
+    {"--connections", "ROOT...", 0, 64, dump_connections},
+    {"--search", "QUERY [--all] [--project NAME] [--root ROOT]...", 1, 64, dump_search},
+    {"--list", "PROJECT [--sort KEY] [--desc] [--area A] [--tag T] [--hardness H] [--state S] [--folded] [--root ROOT]...",
+     1, 64, dump_list},
+    {"--handoff", "KIND PROJECT ID... [--root ROOT]...", 2, 64, dump_handoff},
 };
 
 int usage() {
