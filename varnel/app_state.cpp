@@ -6,12 +6,6 @@ namespace varnel {
 
 void set_status(App_State& app, std::string_view text) { app.status_message.assign(text); }
 
-void preferences_save(App_State& app) {
-    // The settings file is written once the shell loads and saves its settings; until then
-    // there is nothing of the state to keep.
-    (void)app;
-}
-
 void app_views_destroy(App_State& app) {
     reader_destroy(&app.reader);
     reference_close(app);

@@ -11,23 +11,28 @@
 #include <string_view>
 #include <vector>
 
+#include "menu_bar/menu_bar.h"
 #include "ui/geometry.h"
 #include "ui/motion.h"
 #include "ui/theme.h"
+#include "update/update.h"
 #include "varnel/archive.h"
 #include "varnel/board.h"
 #include "varnel/connections.h"
 #include "varnel/dashboard.h"
 #include "varnel/discovery.h"
 #include "varnel/filter.h"
+#include "varnel/menu_commands.h"
 #include "varnel/moves.h"
 #include "varnel/project_memory.h"
 #include "varnel/reader.h"
 #include "varnel/reference.h"
 #include "varnel/search.h"
 #include "varnel/settings_values.h"
+#include "varnel/skills.h"
 #include "varnel/task.h"
 #include "varnel/task_write.h"
+#include "varnel/timeline.h"
 #include "varnel/view.h"
 
 namespace varnel {
@@ -148,6 +153,13 @@ struct App_State {
 
     bool update_check_disabled = false;
     std::string last_seen_version;
+
+    // the shell: the menus, the timeline's range, the update check and the skills installer
+    menu_bar::State menu_bar;
+    std::vector<Menu_Command> menu_pending;  // queued by the menus, run after the build
+    Timeline_Range timeline;
+    update::State update;
+    Skills_State skills;
 };
 
 // Replaces the one-line status with a copy of the text.

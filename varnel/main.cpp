@@ -1,15 +1,10 @@
 // varnel/main.cpp: the program's entry point.
-#include <cstdio>
+#include <string_view>
+#include <vector>
 
-#include "base/fonts.h"
+#include "varnel/program.h"
 
-int main() {
-    // The built-in font table must be complete before anything draws.
-    for (const auto& font : base::builtin_fonts())
-        if (!font.name.empty() && font.data.empty()) {
-            std::fprintf(stderr, "Varnel could not find its built-in font %.*s\n",
-                         int(font.name.size()), font.name.data());
-            return 1;
-        }
-    return 0;
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv, argv + argc);
+    return varnel::program_main(args);
 }
