@@ -19,10 +19,10 @@ struct Task;
 // One project's filter; an empty text constrains nothing. `state` is "", "running" or
 // "can-start"; any other stored word constrains nothing.
 struct Task_Filter {
-    std::string area;
-    std::string tag;
-    std::string hardness;
-    std::string state;
+    std::string area = {};
+    std::string tag = {};
+    std::string hardness = {};
+    std::string state = {};
     bool operator==(const Task_Filter&) const = default;
 };
 

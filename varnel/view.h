@@ -39,9 +39,9 @@ std::string status_name(std::string_view status);
 // The cancel prompt, which asks for a reason before a task is canceled.
 struct Cancel_Prompt {
     bool open = false;
-    std::string path;
-    std::string label;
-    std::string reason;
+    std::string path = {};
+    std::string label = {};
+    std::string reason = {};
 };
 void cancel_prompt_close(App_State& app);
 
