@@ -106,6 +106,17 @@ TEST(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
     }
     EXPECT_EQ(attrs.width, 1280);
     EXPECT_EQ(attrs.height, 760);
+    // The first frame shows the window's backdrop (the light appearance, as no system
+    // appearance is known) below the title bar.
+    uint32_t backdrop = 0;
+    for (int i = 0; i < 200 && backdrop != 0xF4F5F8; i++) {
+        if (XImage* image = XGetImage(d, w, 600, 400, 1, 1, AllPlanes, ZPixmap)) {
+            backdrop = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+            XDestroyImage(image);
+        }
+        usleep(20000);
+    }
+    EXPECT_EQ(backdrop, 0xF4F5F8u);
     XSizeHints hints = {};
     long supplied = 0;
     ASSERT_TRUE(XGetWMNormalHints(d, w, &hints, &supplied));
