@@ -11,13 +11,16 @@ if [ ! -d demo/fixtures ] && [ -f varnel/demo/demo_data.py ]; then
   python3 varnel/demo/demo_data.py --fixtures
 fi
 
-# A folder is set up once the checkout's settings name a discovery root.
+# A folder is set up once the checkout's settings name a discovery root other than the start
+# root ".." that a first plain run writes back.
 if python3 - <<'PY'
 import json, sys
 try:
     with open(".varnel/settings.json", encoding="utf-8") as f:
         roots = json.load(f).get("discovery_roots") or []
-    sys.exit(0 if any(str(r.get("path", "")).strip() for r in roots) else 1)
+    paths = [str(r.get("path", "")).strip() for r in roots]
+    paths = [p for p in paths if p]
+    sys.exit(0 if paths and paths != [".."] else 1)
 except Exception:
     sys.exit(1)
 PY
