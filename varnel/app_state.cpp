@@ -27,6 +27,7 @@ void app_state_destroy(App_State& app) {
     std::vector<Home_Modified>().swap(app.home.modified);
     connections_destroy(&app.connections);
     destroy_snapshot(&app.snapshot);
+    app.task_reuse = Task_Reuse();
     moves_destroy(&app.moves);
     std::vector<int64_t>().swap(app.selection);
     search_destroy(&app.search);

@@ -59,6 +59,7 @@ struct App_State {
     // what discovery found, replaced as a whole on reload, and the links between its tasks
     Snapshot snapshot;
     Connections connections;
+    Task_Reuse task_reuse;  // the tasks the next discovery may take over unread
 
     // what discovery looks at, in the user's order; paths as the user gave them
     std::vector<Discovery_Root> discovery_roots;

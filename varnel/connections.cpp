@@ -54,27 +54,6 @@ std::vector<Named_Value> named_values(std::string_view body) {
     return values;
 }
 
-// What one build looks up on disk, asked once per key.
-struct Disk_Cache {
-    std::unordered_map<std::string, bool> exists;
-    std::unordered_map<std::string, bool> regular;
-};
-
-bool disk_exists(const Connections& c, Disk_Cache& cache, const std::string& key) {
-    auto [it, inserted] = cache.exists.try_emplace(key, false);
-    if (inserted) {
-        base::File_Info info;
-        it->second = base::stat_path(connections_disk_path(c, key), &info) == 0;
-    }
-    return it->second;
-}
-
-bool disk_regular(const Connections& c, Disk_Cache& cache, const std::string& key) {
-    auto [it, inserted] = cache.regular.try_emplace(key, false);
-    if (inserted) it->second = base::is_regular_file(connections_disk_path(c, key));
-    return it->second;
-}
-
 bool is_document_key(std::string_view key) {
     return key.size() > 2 && base::ascii_to_lower(key.substr(key.size() - 3)) == ".md";
 }
@@ -134,14 +113,15 @@ bool task_ref_less(Task_Ref a, Task_Ref b) {
 
 std::string connections_key(const Connections& c, std::string_view path) {
     std::string cleaned = base::path_clean(path);
-    for (const std::string* root : {&c.root_absolute, &c.root}) {
-        if (root->empty()) continue;  // no absolute form could be made
-        const std::string r = base::path_clean(*root);
-        if (r == ".") break;
-        if (cleaned == r) return {};
-        if (r == "/") return cleaned.substr(1);
-        if (cleaned.size() > r.size() && cleaned[r.size()] == '/' && cleaned.starts_with(r))
-            return cleaned.substr(r.size() + 1);
+    const std::string root = c.root_clean.empty() && !c.root.empty() ? base::path_clean(c.root) : std::string();
+    const std::string* roots[] = {&c.root_absolute, c.root_clean.empty() ? &root : &c.root_clean};
+    for (const std::string* r : roots) {
+        if (r->empty()) continue;  // no absolute form could be made
+        if (*r == ".") break;
+        if (cleaned == *r) return {};
+        if (*r == "/") return cleaned.substr(1);
+        if (cleaned.size() > r->size() && cleaned[r->size()] == '/' && cleaned.starts_with(*r))
+            return cleaned.substr(r->size() + 1);
     }
     if (cleaned == ".") return {};
     return cleaned;
@@ -153,20 +133,45 @@ std::string connections_disk_path(const Connections& c, std::string_view key) {
     return root.empty() ? std::string(key) : base::path_join(root, key);
 }
 
-void connections_destroy(Connections* c) { *c = Connections(); }
+namespace {
+
+// Empties the maps, their buckets included, and gives their memory back in one step.
+void release_maps(Connections* c) {
+    Key_Map<Task_Ref>(c->memory.get()).swap(c->by_path);
+    Key_Map<Task_Ref>(c->memory.get()).swap(c->archived_by_path);
+    Key_Map<std::pmr::vector<Task_Ref>>(c->memory.get()).swap(c->files);
+    Key_Map<Key_Info>(c->memory.get()).swap(c->keys);
+    c->memory->release();
+}
+
+}  // namespace
+
+void connections_destroy(Connections* c) {
+    release_maps(c);
+    c->arena.reset();
+    c->built = false;
+    for (std::string* text : {&c->root, &c->root_absolute, &c->root_clean}) std::string().swap(*text);
+    std::vector<std::vector<Task_Links>>().swap(c->tasks);
+    std::unordered_map<std::string, Named_Cache_Entry>().swap(c->named_cache);
+    c->builds = 0;
+}
 
 void connections_build(Connections* c, const App_State& app) { connections_build(c, app.snapshot); }
 
 void connections_build(Connections* c, const Snapshot& snapshot) {
-    // 1. A fresh record; only the named values of unchanged bodies are kept.
-    auto named_cache = std::move(c->named_cache);
+    // 1. A fresh build. The per-task lists keep their storage, the keys' arena is reset and
+    // the named values of unchanged bodies are kept: a reload follows every change on disk.
     const uint64_t build = c->builds + 1;
-    *c = Connections();
-    c->named_cache = std::move(named_cache);
     c->builds = build;
     c->built = true;
     c->root = snapshot.root;
     c->root_absolute = absolute_root(snapshot.root);
+    c->root_clean = snapshot.root.empty() ? std::string() : base::path_clean(snapshot.root);
+    release_maps(c);
+    if (!c->arena) c->arena = std::make_unique<base::Arena>(size_t(1) << 30, size_t(1) << 20);
+    c->arena->reset();
+    base::Arena& arena = *c->arena;
+    std::pmr::memory_resource* memory = c->memory.get();
     const std::string_view tasks_folder = tasks_folder_or_default(snapshot.tasks_folder);
 
     // 2. The maps and one Task_Links per live task.
@@ -177,17 +182,36 @@ void connections_build(Connections* c, const Snapshot& snapshot) {
     }
     c->by_path.reserve(std::max<size_t>(128, live));
     c->archived_by_path.reserve(std::max<size_t>(64, 2 * archived));
+    c->keys.reserve(std::max<size_t>(256, 2 * (live + archived)));
     c->tasks.resize(snapshot.projects.size());
-    for (size_t p = 0; p < snapshot.projects.size(); p++) c->tasks[p].resize(snapshot.projects[p].tasks.size());
+    for (size_t p = 0; p < snapshot.projects.size(); p++) {
+        c->tasks[p].resize(snapshot.projects[p].tasks.size());
+        for (Task_Links& l : c->tasks[p]) {
+            for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.links, &l.backlinks,
+                               &l.archived_links})
+                refs->clear();
+            l.missing.clear();
+            l.documents.clear();
+            l.files.clear();
+        }
+    }
+    // The entry of a key, made (with the key copied into the arena) when missing.
+    const auto key_entry = [&](std::string_view key) -> std::pair<const std::string_view, Key_Info>& {
+        auto found = c->keys.find(key);
+        if (found != c->keys.end()) return *found;
+        return *c->keys.emplace(arena.copy(key), Key_Info{}).first;
+    };
 
     // 3. Live tasks by key.
-    std::vector<std::vector<std::string>> task_keys(snapshot.projects.size());
+    std::vector<std::vector<std::string_view>> task_keys(snapshot.projects.size());
     for (size_t p = 0; p < snapshot.projects.size(); p++) {
         const auto& tasks = snapshot.projects[p].tasks;
         task_keys[p].reserve(tasks.size());
         for (size_t t = 0; t < tasks.size(); t++) {
-            task_keys[p].push_back(connections_key(*c, tasks[t].path));
-            c->by_path.try_emplace(task_keys[p].back(), Task_Ref{int64_t(p), int64_t(t)});
+            auto& entry = key_entry(connections_key(*c, tasks[t].path));
+            task_keys[p].push_back(entry.first);
+            if (c->by_path.try_emplace(entry.first, Task_Ref{int64_t(p), int64_t(t)}).second)
+                entry.second.live = {int64_t(p), int64_t(t)};
         }
     }
 
@@ -201,20 +225,33 @@ void connections_build(Connections* c, const Snapshot& snapshot) {
         const std::string prefix = base::path_join(folder_key, "archive") + "/";
         for (size_t a = 0; a < project.archived.size(); a++) {
             const Task_Ref ref{int64_t(p), int64_t(a)};
+            const auto add = [&](std::string_view key) {
+                auto& entry = key_entry(key);
+                if (c->archived_by_path.try_emplace(entry.first, ref).second) entry.second.archived = ref;
+            };
             const std::string key = connections_key(*c, project.archived[a].path);
-            c->archived_by_path.try_emplace(key, ref);
+            add(key);
             const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
                                                                   : base::path_base(key);
-            std::string former = base::path_join(folder_key, rest);
-            if (!c->by_path.contains(former)) c->archived_by_path.try_emplace(std::move(former), ref);
+            const std::string former = base::path_join(folder_key, rest);
+            if (!c->by_path.contains(former)) add(former);
         }
     }
 
     // 5. Per live task: blockers, then what the body names.
-    Disk_Cache disk;
-    std::unordered_map<std::string, std::vector<Task_Ref>> files;
-    files.reserve(256);
-    std::string candidate;
+    const auto exists = [&](std::pair<const std::string_view, Key_Info>& entry) {
+        if (entry.second.exists < 0) {
+            base::File_Info info;
+            entry.second.exists = base::stat_path(connections_disk_path(*c, entry.first), &info) == 0;
+        }
+        return entry.second.exists == 1;
+    };
+    const auto regular = [&](std::pair<const std::string_view, Key_Info>& entry) {
+        if (entry.second.regular < 0)
+            entry.second.regular = base::is_regular_file(connections_disk_path(*c, entry.first));
+        return entry.second.regular == 1;
+    };
+    std::string keys[3];  // the candidates of one named value; their buffers are reused
     for (size_t p = 0; p < snapshot.projects.size(); p++) {
         const Project& project = snapshot.projects[p];
         const Id_Index ids = index_ids(project);
@@ -242,54 +279,68 @@ void connections_build(Connections* c, const Snapshot& snapshot) {
                 const std::string_view bases_code[] = {project_key};
                 const auto bases = value.link ? std::span<const std::string_view>(bases_link)
                                               : std::span<const std::string_view>(bases_code);
-                std::string keys[3];
-                size_t count = 0;
-                for (std::string_view base : bases)
-                    if (link_target_resolve(base, value.text, value.link, &candidate)) keys[count++] = candidate;
-                if (count == 0) continue;
-
-                const std::string* file = nullptr;
-                bool live_found = false, archived_found = false;
-                for (size_t k = 0; k < count && !live_found; k++)
-                    if (auto found = c->by_path.find(keys[k]); found != c->by_path.end()) {
-                        live_found = true;
-                        if (found->second != self && !contains(links.links, found->second))
-                            links.links.push_back(found->second);
+                // Candidates are resolved and looked up as the rules need them: a task is
+                // found at the first, mostly; only a ".md" key can name a task.
+                std::pair<const std::string_view, Key_Info>* found[3] = {};
+                bool resolved[3] = {}, valid[3] = {};
+                const size_t count = bases.size();
+                const auto candidate = [&](size_t k) {
+                    if (!resolved[k]) {
+                        resolved[k] = true;
+                        valid[k] = link_target_resolve(bases[k], value.text, value.link, &keys[k]);
+                        if (valid[k] && keys[k].ends_with(".md")) {
+                            auto it = c->keys.find(keys[k]);
+                            if (it != c->keys.end()) found[k] = &*it;
+                        }
                     }
-                for (size_t k = 0; k < count && !live_found && !archived_found; k++)
-                    if (auto found = c->archived_by_path.find(keys[k]); found != c->archived_by_path.end()) {
-                        archived_found = true;
-                        if (!contains(links.archived_links, found->second)) links.archived_links.push_back(found->second);
-                    }
-                if (live_found || archived_found) continue;
-                if (value.link) {
-                    for (size_t k = 0; k < count && !file; k++)
-                        if (disk_exists(*c, disk, keys[k])) file = &keys[k];
-                } else {
-                    file = &keys[0];
+                    return valid[k];
+                };
+                const Key_Info* live_info = nullptr;
+                const Key_Info* archived_info = nullptr;
+                for (size_t k = 0; k < count && !live_info; k++)
+                    if (candidate(k) && found[k] && found[k]->second.live.project >= 0) live_info = &found[k]->second;
+                for (size_t k = 0; k < count && !live_info && !archived_info; k++)
+                    if (valid[k] && found[k] && found[k]->second.archived.project >= 0)
+                        archived_info = &found[k]->second;
+                if (live_info) {
+                    if (live_info->live != self && !contains(links.links, live_info->live))
+                        links.links.push_back(live_info->live);
+                    continue;
+                }
+                if (archived_info) {
+                    if (!contains(links.archived_links, archived_info->archived))
+                        links.archived_links.push_back(archived_info->archived);
+                    continue;
+                }
+                std::pair<const std::string_view, Key_Info>* file = nullptr;
+                for (size_t k = 0; k < count && !file; k++) {
+                    if (!valid[k]) continue;
+                    auto& entry = found[k] ? *found[k] : key_entry(keys[k]);
+                    if (!value.link || exists(entry)) file = &entry;
                 }
                 if (!file) continue;
-                if (is_document_key(*file) && !contains(links.documents, *file) &&
-                    (value.link || disk_regular(*c, disk, *file)))
-                    links.documents.push_back(*file);
-                if (!contains(links.files, *file)) links.files.push_back(*file);
+                const std::string_view key = file->first;
+                if (is_document_key(key) && !contains(links.documents, key) && (value.link || regular(*file)))
+                    links.documents.push_back(key);
+                if (!contains(links.files, key)) links.files.push_back(key);
             }
             std::sort(links.files.begin(), links.files.end());
-            for (const std::string& key : links.files) files[key].push_back(self);
+            for (std::string_view key : links.files) {
+                auto it = c->files.find(key);
+                if (it == c->files.end()) it = c->files.emplace(key, std::pmr::vector<Task_Ref>(memory)).first;
+                it->second.push_back(self);
+            }
         }
     }
 
-    // 6. The files map.
-    c->files = std::move(files);
+    // 6. The files map is filled above, in snapshot order.
 
     // 7. The inverse lists, in snapshot order.
     for (size_t p = 0; p < c->tasks.size(); p++)
         for (size_t t = 0; t < c->tasks[p].size(); t++) {
             const Task_Ref self{int64_t(p), int64_t(t)};
-            for (const Task_Ref& blocker : c->tasks[p][t].blocked_by) {
-                auto& unblocks = c->tasks[size_t(blocker.project)][size_t(blocker.task)].unblocks;
-                unblocks.push_back(self);
-            }
+            for (const Task_Ref& blocker : c->tasks[p][t].blocked_by)
+                c->tasks[size_t(blocker.project)][size_t(blocker.task)].unblocks.push_back(self);
             for (const Task_Ref& target : c->tasks[p][t].links)
                 c->tasks[size_t(target.project)][size_t(target.task)].backlinks.push_back(self);
         }

@@ -8,11 +8,15 @@
 //     if (task_can_start(app.connections, app, p, t)) ...
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "base/arena.h"
 
 namespace varnel {
 
@@ -30,7 +34,7 @@ struct Task_Ref {
 // By project, then by task.
 bool task_ref_less(Task_Ref a, Task_Ref b);
 
-// Everything known about one live task.
+// Everything known about one live task. The path keys are views into the connections' arena.
 struct Task_Links {
     std::vector<Task_Ref> blocked_by;           // live blockers, header order, duplicates kept
     std::vector<int64_t> missing;               // blocker ids no task of the project has
@@ -39,8 +43,8 @@ struct Task_Links {
     std::vector<Task_Ref> links;                // live tasks the body names, first mention order
     std::vector<Task_Ref> backlinks;            // live tasks whose body names this one
     std::vector<Task_Ref> archived_links;       // archived tasks the body names
-    std::vector<std::string> documents;         // keys of named ".md" documents that are not tasks
-    std::vector<std::string> files;             // keys of every named non-task path, byte order
+    std::vector<std::string_view> documents;    // keys of named ".md" documents that are not tasks
+    std::vector<std::string_view> files;        // keys of every named non-task path, byte order
 };
 
 // What one body names: link destinations and inline-code texts, in document order.
@@ -57,14 +61,39 @@ struct Named_Cache_Entry {
     uint64_t build = 0;  // the last build that used it
 };
 
+// What one build knows of a path key: the live and archived task it names, and what the
+// disk said of it (-1: not asked yet).
+struct Key_Info {
+    Task_Ref live;
+    Task_Ref archived;
+    int8_t exists = -1;
+    int8_t regular = -1;
+};
+
+template <typename Value>
+using Key_Map = std::pmr::unordered_map<std::string_view, Value>;
+
 struct Connections {
+    Connections() = default;
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
+
+    // A build's keys and maps live in these two, given back whole by the next build. They
+    // come first so that they go last.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> memory =
+        std::make_unique<std::pmr::monotonic_buffer_resource>(size_t(1) << 20);
+    std::unique_ptr<base::Arena> arena;
+
     bool built = false;
     std::string root;           // the snapshot's root as configured
     std::string root_absolute;  // its absolute form; empty when it could not be made
-    std::vector<std::vector<Task_Links>> tasks;  // per project, per live task
-    std::unordered_map<std::string, Task_Ref> by_path;           // live tasks by path key
-    std::unordered_map<std::string, Task_Ref> archived_by_path;  // archived, by key and former key
-    std::unordered_map<std::string, std::vector<Task_Ref>> files;  // a file key, the tasks naming it
+    std::vector<std::vector<Task_Links>> tasks;                 // per project, per live task
+    Key_Map<Task_Ref> by_path{memory.get()};                    // live tasks by path key
+    Key_Map<Task_Ref> archived_by_path{memory.get()};           // archived, by key and former key
+    Key_Map<std::pmr::vector<Task_Ref>> files{memory.get()};    // a file key, the live tasks naming it
+
+    Key_Map<Key_Info> keys{memory.get()};  // every key the build looked at
+    std::string root_clean;                // `root` cleaned, for connections_key
 
     // kept across builds; not part of what a build gives
     std::unordered_map<std::string, Named_Cache_Entry> named_cache;  // by task path
@@ -72,7 +101,7 @@ struct Connections {
 };
 
 // Rebuilds the whole record from the application's snapshot. Never fails: what cannot be
-// resolved is left out.
+// resolved is left out. The lists keep their storage from one build to the next.
 void connections_build(Connections* connections, const App_State& app);
 void connections_build(Connections* connections, const Snapshot& snapshot);
 

@@ -59,18 +59,43 @@ bool is_task_name(std::string_view name) { return name.size() >= 3 && name.ends_
 
 bool begins_with_digit(std::string_view name) { return !name.empty() && name[0] >= '0' && name[0] <= '9'; }
 
+// One task file of a listing, whole or up to its header; with `reuse`, the task of the last
+// discovery when the file's size and modification time are unchanged. The file's status is
+// taken before it is read, so a change made during the read shows at the next discovery.
+Task read_listed(const Listing& listing, std::string_view name, bool header_only, Task_Reuse* reuse) {
+    std::string path = listing.full_path(name);
+    const auto read = [&] { return header_only ? read_task_header(path) : read_task(path); };
+    base::Entry_Status status;
+    if (!reuse || listing.scan.status(name, &status) || status.kind != base::File_Kind::File) return read();
+    const Task_Reuse::Stamp stamp{status.size, status.mtime_ns, header_only};
+    Task task;
+    auto kept = reuse->kept.find(path);
+    if (kept != reuse->kept.end() && kept->second.stamp.size == stamp.size &&
+        kept->second.stamp.mtime_ns == stamp.mtime_ns && kept->second.stamp.header_only == header_only) {
+        task = std::move(kept->second.task);
+        task.goal = 0;
+        task.is_goal = false;
+        reuse->kept.erase(kept);
+    } else {
+        task = read();
+    }
+    reuse->stamps.insert_or_assign(std::move(path), stamp);
+    return task;
+}
+
 // The live tasks of one goal folder, or of the tasks folder itself when `goal` is 0 and
 // `listing` is the tasks folder.
-void read_md_files(const Listing& listing, int64_t goal, std::vector<Task>* tasks) {
+void read_md_files(const Listing& listing, int64_t goal, std::vector<Task>* tasks, Task_Reuse* reuse) {
     for (const auto& entry : listing.entries) {
         if (entry.kind != base::File_Kind::File || !is_task_name(entry.name)) continue;
-        Task task = read_task(listing.full_path(entry.name));
+        Task task = read_listed(listing, entry.name, false, reuse);
         task.goal = goal;
         tasks->push_back(std::move(task));
     }
 }
 
-void discover_goal_folder(const Listing& tasks_listing, std::string_view folder, std::vector<Task>* tasks) {
+void discover_goal_folder(const Listing& tasks_listing, std::string_view folder, std::vector<Task>* tasks,
+                          Task_Reuse* reuse) {
     const std::string goal_file = base::format("%.*s.md", int(folder.size()), folder.data());
     int64_t goal = 0;
     for (auto& task : *tasks) {
@@ -82,24 +107,24 @@ void discover_goal_folder(const Listing& tasks_listing, std::string_view folder,
     }
     Listing listing;
     if (list_child(tasks_listing, folder, &listing)) return;
-    read_md_files(listing, goal, tasks);
+    read_md_files(listing, goal, tasks, reuse);
 }
 
-void read_archived_files(const Listing& listing, std::vector<Task>* archived) {
+void read_archived_files(const Listing& listing, std::vector<Task>* archived, Task_Reuse* reuse) {
     for (const auto& entry : listing.entries)
         if (entry.kind == base::File_Kind::File && is_task_name(entry.name))
-            archived->push_back(read_task_header(listing.full_path(entry.name)));
+            archived->push_back(read_listed(listing, entry.name, true, reuse));
 }
 
-void discover_archive(const Listing& tasks_listing, std::vector<Task>* archived) {
+void discover_archive(const Listing& tasks_listing, std::vector<Task>* archived, Task_Reuse* reuse) {
     Listing archive;
     if (list_child(tasks_listing, "archive", &archive)) return;
     for (const auto& entry : archive.entries) {
         if (entry.kind == base::File_Kind::Folder && begins_with_digit(entry.name)) {
             Listing goal;
-            if (list_child(archive, entry.name, &goal) == 0) read_archived_files(goal, archived);
+            if (list_child(archive, entry.name, &goal) == 0) read_archived_files(goal, archived, reuse);
         } else if (entry.kind == base::File_Kind::File && is_task_name(entry.name)) {
-            archived->push_back(read_task_header(archive.full_path(entry.name)));
+            archived->push_back(read_listed(archive, entry.name, true, reuse));
         }
     }
     if (archived->size() >= 2) std::stable_sort(archived->begin(), archived->end(), archive_sorted_less);
@@ -179,7 +204,8 @@ bool archive_sorted_less(const Task& a, const Task& b) {
     return a.name < b.name;
 }
 
-Project discover_project(std::string_view name, std::string_view path, std::string_view tasks_folder) {
+Project discover_project(std::string_view name, std::string_view path, std::string_view tasks_folder,
+                         Task_Reuse* reuse) {
     Project project;
     project.name = name;
     project.path = path;
@@ -197,10 +223,10 @@ Project discover_project(std::string_view name, std::string_view path, std::stri
         if (entry.kind == base::File_Kind::File && entry.name == "tasks.json")
             read_statuses(listing.full_path(entry.name), &project.statuses);
     }
-    read_md_files(listing, 0, &project.tasks);
+    read_md_files(listing, 0, &project.tasks, reuse);
     for (const auto& entry : listing.entries)
         if (entry.kind == base::File_Kind::Folder && entry.name != "archive" && begins_with_digit(entry.name))
-            discover_goal_folder(listing, entry.name, &project.tasks);
+            discover_goal_folder(listing, entry.name, &project.tasks, reuse);
 
     if (project.tasks.size() >= 2) {
         std::vector<std::string_view> ranking;
@@ -213,7 +239,7 @@ Project discover_project(std::string_view name, std::string_view path, std::stri
                          [&](const Task& a, const Task& b) { return status_order_less(a, b, ranking); });
     }
 
-    discover_archive(listing, &project.archived);
+    discover_archive(listing, &project.archived, reuse);
     return project;
 }
 
@@ -245,8 +271,27 @@ std::string project_name_unique(const Snapshot& snapshot, std::string_view name,
     return unique;
 }
 
-Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder) {
+void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot) {
+    reuse->kept.clear();
+    reuse->kept.reserve(reuse->stamps.size());
+    const auto keep = [&](std::vector<Task>& tasks) {
+        for (Task& task : tasks) {
+            auto stamp = reuse->stamps.find(task.path);
+            if (stamp == reuse->stamps.end()) continue;
+            std::string path = task.path;  // the task itself moves into the entry
+            reuse->kept.insert_or_assign(std::move(path), Task_Reuse::Kept{stamp->second, std::move(task)});
+        }
+    };
+    for (Project& project : snapshot->projects) {
+        keep(project.tasks);
+        keep(project.archived);
+    }
+    reuse->stamps.clear();
+}
+
+Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse) {
     Snapshot snapshot;
+    if (reuse) reuse->stamps.clear();  // task_reuse_keep has used them
     snapshot.tasks_folder = tasks_folder_or_default(tasks_folder);
     if (!roots.empty()) snapshot.root = roots.front().path;
     const std::string_view folder = snapshot.tasks_folder;
@@ -270,7 +315,7 @@ Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_vi
         for (auto& c : candidates) {
             std::string key = discovery_key(c.path);
             if (!keys.insert(key).second) continue;
-            Project project = discover_project(c.name, c.path, folder);
+            Project project = discover_project(c.name, c.path, folder, reuse);
             project.name = project_name_unique(snapshot, project.name, key);
             snapshot.projects.push_back(std::move(project));
         }
@@ -279,6 +324,7 @@ Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_vi
         if (i > 0) snapshot.error.push_back('\n');
         snapshot.error.append(errors[i]);
     }
+    if (reuse) reuse->kept.clear();  // what was not taken is gone or changed
     return snapshot;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "varnel/task.h"
@@ -30,14 +31,38 @@ constexpr std::string_view default_tasks_folder = "docs/tasks";
 
 std::string_view tasks_folder_or_default(std::string_view tasks_folder);
 
+// What a discovery may take over from the one before instead of reading a file again: a
+// task whose file still has the size and modification time it had when it was read.
+struct Task_Reuse {
+    struct Stamp {
+        int64_t size = 0;
+        int64_t mtime_ns = 0;
+        bool header_only = false;  // an archived task, read up to its header
+    };
+    struct Kept {
+        Stamp stamp;
+        Task task;
+    };
+    std::unordered_map<std::string, Stamp> stamps;  // every task file the last discovery read, by path
+    std::unordered_map<std::string, Kept> kept;     // tasks of the last snapshot that may be taken again
+};
+
+// Moves the tasks of a snapshot that its discovery stamped into `reuse->kept`, before the
+// snapshot goes; the stamps are used up.
+void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot);
+
 // The whole snapshot of the roots, in the roots' order; errors of roots land in `error`.
-Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder);
+// With `reuse`, a task file whose size and modification time did not change since the last
+// discovery is not read again, and every file read is stamped for the next one.
+Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
+                        Task_Reuse* reuse = nullptr);
 
 // The project of a folder that is itself one project, named after its resolved folder.
 Project discover_root_project(std::string_view path, std::string_view tasks_folder);
 
 // The project of one folder under the given display name.
-Project discover_project(std::string_view name, std::string_view path, std::string_view tasks_folder);
+Project discover_project(std::string_view name, std::string_view path, std::string_view tasks_folder,
+                         Task_Reuse* reuse = nullptr);
 
 // Whether the tasks folder joined to `folder` is a folder (symbolic links followed).
 bool has_tasks_folder(std::string_view folder, std::string_view tasks_folder);

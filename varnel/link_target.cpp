@@ -95,22 +95,54 @@ std::string percent_decode(std::string_view text) {
     return out;
 }
 
+// Whether every element of a relative path is a plain name (no "", "." or ".."), so that
+// joining it to a clean folder needs no cleaning.
+bool plain_elements(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.back() == '/') return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// A folder as connections_key makes them: "", or a path with only plain elements, absolute
+// or not.
+bool clean_folder(std::string_view folder) {
+    if (folder.empty()) return true;
+    if (folder.front() == '/') folder.remove_prefix(1);
+    return folder.empty() || plain_elements(folder);
+}
+
 bool link_target_resolve(std::string_view base, std::string_view text, bool from_link, std::string* out) {
     out->clear();
     std::string_view value = cut_at(trim(text), '#');
-    std::string decoded;
+    std::string decoded;  // only when the link holds a "%"
     if (from_link) {
         if (value.find("://") != std::string_view::npos || value.starts_with("mailto:")) return false;
-        decoded = percent_decode(cut_at(value, '?'));
+        value = cut_at(value, '?');
+        if (value.find('%') != std::string_view::npos) value = decoded = percent_decode(value);
     } else {
         if (value.find('/') == std::string_view::npos) return false;
-        decoded = drop_line_suffixes(value);
+        value = drop_line_suffixes(value);
     }
-    if (decoded.empty() || decoded[0] == '/' || decoded[0] == '~') return false;
-    for (char c : decoded)
+    if (value.empty() || value[0] == '/' || value[0] == '~') return false;
+    for (char c : value)
         if (!path_byte(static_cast<unsigned char>(c), from_link)) return false;
-    if (!has_short_extension(decoded)) return false;
-    std::string joined = base::path_join(base, decoded);
+    if (!has_short_extension(value)) return false;
+    // Most mentions are plain names under a clean folder: joined as they stand, the result is
+    // already clean. Everything else is cleaned.
+    if (base != "." && clean_folder(base) && plain_elements(value)) {
+        out->append(base);
+        if (!base.empty() && base != "/") out->push_back('/');
+        out->append(value);
+        return true;
+    }
+    std::string joined = base::path_join(base, value);
     if (joined == "." || joined == ".." || joined.starts_with("../")) return false;
     *out = std::move(joined);
     return true;

@@ -69,10 +69,11 @@ void reload_projects(App_State& app) {
     }
 
     // 3.-4. The old snapshot goes; discover again.
+    task_reuse_keep(&app.task_reuse, &app.snapshot);
     destroy_snapshot(&app.snapshot);
     markdown_reset(&app.reader);
     markdown_reset(&app.board.reader);
-    app.snapshot = discover_roots(app.discovery_roots, app.tasks_folder);
+    app.snapshot = discover_roots(app.discovery_roots, app.tasks_folder, &app.task_reuse);
 
     // 5.-7. What is derived from the snapshot.
     app.search.results_valid = false;

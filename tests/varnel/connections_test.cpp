@@ -20,6 +20,8 @@ using store_tree::task;
 using Ids = std::vector<int64_t>;
 using Texts = std::vector<std::string>;
 
+Texts texts(const std::vector<std::string_view>& keys) { return Texts(keys.begin(), keys.end()); }
+
 // One project "alpha" that holds every case of the rules.
 void alpha(store_tree::Tree& tree) {
     const std::string t = "alpha/docs/tasks/";
@@ -84,8 +86,8 @@ TEST(Connections, Rules) {
     const auto& seven = links(app, "alpha", 7);
     EXPECT_EQ(ref_ids(app, seven.links), (Ids{1, 2}));  // code blocks are not read
     EXPECT_EQ(ref_ids(app, seven.archived_links, true), Ids{9});
-    EXPECT_EQ(seven.documents, (Texts{"alpha/README.md", "alpha/docs/guide.md"}));
-    EXPECT_EQ(seven.files, (Texts{"alpha/README.md", "alpha/docs/absent.md", "alpha/docs/folder.md",
+    EXPECT_EQ(texts(seven.documents), (Texts{"alpha/README.md", "alpha/docs/guide.md"}));
+    EXPECT_EQ(texts(seven.files), (Texts{"alpha/README.md", "alpha/docs/absent.md", "alpha/docs/folder.md",
                                   "alpha/docs/guide.md", "alpha/src/missing.c"}));
     EXPECT_EQ(app.connections.files.at("alpha/docs/guide.md").size(), 1u);
 
@@ -152,8 +154,8 @@ TEST(Connections, FilesOfALaterRootAreCheckedWhereTheyAre) {
     varnel::reload_projects(app);
     ASSERT_EQ(app.snapshot.projects.size(), 2u);
     const auto& l = links(app, "two", 1);
-    EXPECT_EQ(l.documents, Texts{tree.path("two/NOTES.md")});
-    EXPECT_EQ(l.files, Texts{tree.path("two/NOTES.md")});
+    EXPECT_EQ(texts(l.documents), Texts{tree.path("two/NOTES.md")});
+    EXPECT_EQ(texts(l.files), Texts{tree.path("two/NOTES.md")});
 }
 
 // A body that did not change keeps what it named; one that changed is read again.
@@ -186,10 +188,10 @@ TEST(Connections, DemoProjects) {
     const auto& release = links(app, "quarry", 25);
     EXPECT_EQ(ref_ids(app, release.blocked_by), (Ids{19, 24}));
     EXPECT_EQ(release.missing, Ids{5});
-    EXPECT_EQ(release.documents, Texts{"quarry/docs/releasing.md"});
+    EXPECT_EQ(texts(release.documents), Texts{"quarry/docs/releasing.md"});
     // Inline code with a line number names a source file; a relative link names a document.
     const auto& parser = links(app, "quarry", 14);
-    EXPECT_EQ(parser.files, (Texts{"quarry/docs/query-language.md", "quarry/src/query/parser.rs"}));
+    EXPECT_EQ(texts(parser.files), (Texts{"quarry/docs/query-language.md", "quarry/src/query/parser.rs"}));
     EXPECT_EQ(ref_ids(app, parser.unblocks), (Ids{21, 18}));
     // An archived blocker, linked as well, does not hold a ready task back.
     const auto& reserve = links(app, "shopfront-api", 16);

@@ -30,7 +30,7 @@ base::Json_Value refs(const varnel::App_State& app, int64_t from, const std::vec
     return out;
 }
 
-base::Json_Value texts(const std::vector<std::string>& list) {
+base::Json_Value texts(const std::vector<std::string_view>& list) {
     base::Json_Value out = json_array();
     for (const auto& text : list) json_push(&out, json_string(text));
     return out;

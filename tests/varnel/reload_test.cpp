@@ -9,6 +9,7 @@
 #include "tests/varnel/store_app.h"
 #include "tests/varnel/store_tree.h"
 #include "varnel/app_state.h"
+#include "varnel/discovery.h"
 #include "varnel/moves.h"
 #include "varnel/reference.h"
 #include "varnel/reload.h"
@@ -217,6 +218,60 @@ TEST(Reload, TheReferenceFollowsItsFile) {
     f.tree.fifo("beta/pipe.md");
     varnel::reference_open(f.app, f.tree.path("beta/pipe.md"), f.tree.path("beta"));  // never blocks
     EXPECT_EQ(f.app.status_message, "Could not open pipe.md");
+}
+
+// The same snapshot with and without taking over unchanged tasks.
+void expect_same(const varnel::Snapshot& a, const varnel::Snapshot& b) {
+    ASSERT_EQ(a.projects.size(), b.projects.size());
+    for (size_t p = 0; p < a.projects.size(); p++) {
+        const auto& x = a.projects[p];
+        const auto& y = b.projects[p];
+        EXPECT_EQ(x.name, y.name);
+        for (const auto* lists : {&x.tasks, &x.archived}) {
+            const auto& other = lists == &x.tasks ? y.tasks : y.archived;
+            ASSERT_EQ(lists->size(), other.size()) << x.name;
+            for (size_t t = 0; t < lists->size(); t++) {
+                const varnel::Task& u = (*lists)[t];
+                const varnel::Task& v = other[t];
+                EXPECT_EQ(u.path, v.path);
+                EXPECT_EQ(u.text, v.text) << u.path;
+                EXPECT_EQ(u.label, v.label);
+                EXPECT_EQ(u.fields.status, v.fields.status);
+                EXPECT_EQ(u.body, v.body);
+                EXPECT_EQ(u.goal, v.goal) << u.path;
+                EXPECT_EQ(u.is_goal, v.is_goal) << u.path;
+                EXPECT_EQ(u.error, v.error);
+            }
+        }
+    }
+}
+
+TEST(Reload, UnchangedFilesAreTakenOver) {
+    store_tree::Tree tree;
+    int status = -1;
+    store_tree::run("python3 " VARNEL_SOURCE_DIR "/varnel/demo/demo_data.py --out " + tree.path("demo") +
+                        " --date 2025-06-15 > /dev/null",
+                    &status);
+    ASSERT_EQ(status, 0);
+    varnel::App_State app;
+    store_app::load(app, tree.path("demo"));
+    varnel::reload_projects(app);
+    EXPECT_FALSE(app.task_reuse.stamps.empty());
+    expect_same(app.snapshot, varnel::discover_roots(app.discovery_roots, app.tasks_folder));
+
+    // A changed file is read again, whatever its size; a new goal folder regroups its tasks.
+    const std::string task = tree.path("demo/quarry/docs/tasks/0007-regex-match.md");
+    std::string text = tree.read("demo/quarry/docs/tasks/0007-regex-match.md");
+    text.replace(text.find("\"ready\""), 7, "\"done!\"");
+    tree.file("demo/quarry/docs/tasks/0007-regex-match.md", text);
+    tree.touch("demo/quarry/docs/tasks/0007-regex-match.md", int64_t(1700000000) * 1000000000);
+    tree.file("demo/quarry/docs/tasks/0015-gzip-input/0099-inside.md", store_tree::task(R"("id": 99)"));
+    varnel::reload_projects(app);
+    expect_same(app.snapshot, varnel::discover_roots(app.discovery_roots, app.tasks_folder));
+    const int64_t q = store_app::project_index(app, "quarry");
+    EXPECT_EQ(app.snapshot.projects[size_t(q)].tasks[size_t(store_app::task_index(app, q, 7))].fields.status, "done!");
+    EXPECT_EQ(app.task_reuse.stamps.count(task), 1u);
+    EXPECT_TRUE(app.task_reuse.kept.empty());
 }
 
 TEST(Reload, TearDownTwice) {
