@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "base/format.h"
 #include "base/utf8.h"
@@ -79,21 +80,68 @@ bool match_at(std::string_view text, size_t at, const std::u32string& word, size
     return true;
 }
 
+// The first bytes under which a word that begins with an ASCII letter or digit can start:
+// the character in both cases, and the lead byte of every other character that lower-cases
+// to it (such as the Kelvin sign for "k").
+struct First_Bytes {
+    std::array<std::string, 128> bytes;
+    First_Bytes() {
+        for (int c = 0; c < 128; c++)
+            if (ascii.word[size_t(c)]) {
+                bytes[size_t(c)].push_back(char(c));
+                if (c >= 'a' && c <= 'z') bytes[size_t(c)].push_back(char(c - 32));
+            }
+        for (char32_t code = 0x80; code < 0x10000; code++) {
+            const char32_t low = base::to_lower(code);
+            if (low >= 0x80 || !ascii.word[size_t(low)]) continue;
+            const char lead = base::utf8_encode(code)[0];
+            std::string& set = bytes[size_t(low)];
+            if (set.find(lead) == std::string::npos) set.push_back(lead);
+        }
+    }
+};
+
+const First_Bytes& first_bytes() {
+    static const First_Bytes table;
+    return table;
+}
+
+bool word_start(std::string_view text, size_t at) {
+    if (at == 0) return true;
+    const unsigned char b = static_cast<unsigned char>(text[at - 1]);
+    if (b < 0x80) return !ascii.word[b];
+    return !is_word_char(base::utf8_decode_last(text, at).code);
+}
+
+// A word that begins with an ASCII character: only the places where one of its first bytes
+// stands are looked at, found with memchr.
+Search_Match find_ascii_word(std::string_view text, const std::u32string& word, size_t start) {
+    const std::string& set = first_bytes().bytes[size_t(word[0])];
+    size_t next[8];
+    const size_t kinds = std::min(set.size(), std::size(next));
+    const auto find = [&](size_t k, size_t from) {
+        const void* hit = from < text.size() ? std::memchr(text.data() + from, set[k], text.size() - from) : nullptr;
+        return hit ? size_t(static_cast<const char*>(hit) - text.data()) : text.size();
+    };
+    for (size_t k = 0; k < kinds; k++) next[k] = find(k, start);
+    size_t end = 0;
+    for (;;) {
+        size_t at = text.size();
+        for (size_t k = 0; k < kinds; k++) at = std::min(at, next[k]);
+        if (at >= text.size()) return {};
+        if (word_start(text, at) && match_at(text, at, word, &end)) return {int64_t(at), int64_t(end)};
+        for (size_t k = 0; k < kinds; k++)
+            if (next[k] == at) next[k] = find(k, at + 1);
+    }
+}
+
 Search_Match find_word(std::string_view text, const std::u32string& word, size_t start) {
     if (word.empty() || start > text.size()) return {};
+    if (word[0] < 0x80) return find_ascii_word(text, word, start);
     bool prev_word = start > 0 && is_word_char(base::utf8_decode_last(text, start).code);
     const char32_t first = word[0];
     size_t i = start, end = 0;
     while (i < text.size()) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            const bool w = ascii.word[b];
-            if (w && !prev_word && ascii.lower[b] == first && match_at(text, i, word, &end))
-                return {int64_t(i), int64_t(end)};
-            prev_word = w;
-            i++;
-            continue;
-        }
         const Char c = char_at(text, i);
         const bool w = is_word_char(c.code);
         if (w && !prev_word && lower(c.code) == first && match_at(text, i, word, &end))

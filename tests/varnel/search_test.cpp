@@ -1,10 +1,13 @@
 // tests/varnel/search_test.cpp: task search: words and matching, the order of results across
 // projects, the notes under results, highlight ranges, the palette's texts and what choosing
 // a result does.
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "base/utf8.h"
 
 #include "tests/varnel/store_app.h"
 #include "tests/varnel/store_tree.h"
@@ -54,12 +57,56 @@ TEST(Search, Find) {
         {"the item", "item", 4, 4, 8},               // a start right after a blank
         {"x\xc2\xb9" "dark", "dark", 0, -1, -1},     // ¹ is part of the word
         {"", "dark", 0, -1, -1},
+        {"\xe2\x84\xaa" "elvin", "kelvin", 0, 0, 8},  // the Kelvin sign lower-cases to k
+        {"\xc3\xa9" "dark \xc3\xa9 Dark", "dark", 0, 10, 14},  // after a letter is inside a word
+        {"x darkdark", "dark", 3, -1, -1},
     };
     for (const auto& c : cases) {
         const auto m = varnel::search_find(c.text, c.word, c.start);
         EXPECT_EQ(m.start, c.found) << c.text << " / " << c.word;
         if (c.found >= 0) {
             EXPECT_EQ(m.end, c.end) << c.text;
+        }
+    }
+}
+
+// The fast matcher against a plain walk over every character of the text.
+TEST(Search, FindAgreesWithAPlainWalk) {
+    const char* pieces[] = {"a", "b", "K", "k", "\xe2\x84\xaa", "\xc3\xa9", "\xc3\x89", " ", "-", "1", "\xff", "\xc4\xb0", "i"};
+    const auto word_char = [](char32_t c) {
+        const auto words = varnel::search_words(base::utf8_encode(c));
+        return !words.empty();
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; round++) {
+        std::string text, query;
+        for (int n = int(random() % 24); n > 0; n--) text += pieces[random() % std::size(pieces)];
+        for (int n = 1 + int(random() % 3); n > 0; n--) query += pieces[random() % std::size(pieces)];
+        for (const std::string& word : varnel::search_words(query)) {
+            std::u32string w;
+            for (size_t i = 0; i < word.size();) {
+                const auto d = base::utf8_decode(word, i);
+                w.push_back(d.code);
+                i += size_t(d.width);
+            }
+            int64_t expected = -1;
+            bool previous_word = false;
+            for (size_t i = 0; i < text.size() && expected < 0;) {
+                const auto d = base::utf8_decode(text, i);
+                if (!previous_word) {
+                    size_t j = i, k = 0;
+                    while (k < w.size() && j < text.size()) {
+                        const auto e = base::utf8_decode(text, j);
+                        if (base::to_lower(e.code) != w[k]) break;
+                        j += size_t(e.width);
+                        k++;
+                    }
+                    if (k == w.size()) expected = int64_t(i);
+                }
+                previous_word = word_char(d.code);
+                i += size_t(d.width);
+            }
+            EXPECT_EQ(varnel::search_find(text, word, 0).start, expected) << text << " / " << word;
         }
     }
 }
