@@ -18,6 +18,7 @@
 #include "varnel/dates.h"
 #include "varnel/goals.h"
 #include "varnel/reload.h"
+#include "varnel/skills.h"
 #include "varnel/watch.h"
 
 namespace varnel {
@@ -260,6 +261,10 @@ void archive_prompt_open(App_State& app) {
     archive_prompt_close(app);
     app.settings_open = false;
     app.shortcut_sheet_open = false;
+    if (app.skills.fetch) {  // the skills dialog's download
+        skills_fetch_abandon(app.skills);
+        preferences_save(app);
+    }
     board_close(app);
     cancel_prompt_close(app);
     app.archive_prompt.open = true;

@@ -262,3 +262,31 @@ TEST(Handoff, ProjectAtTheRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool prints what the clipboard would get, the list's order, the ranked search and the
+// connections, for looking at a tree by hand.
+TEST(Store_Dump, ViewsOfATree) {
+    store_tree::Tree tree;
+    tree.file("p/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready", "title": "First", "hardness": "hard")"));
+    tree.file("p/docs/tasks/0002-b.md", task(R"("id": 2, "status": "ready", "title": "Second", "hardness": "easy")",
+                                             "After [first](0001-a.md).\n"));
+    const std::string tool = VARNEL_BUILD_DIR "/tests/store_dump ", root = " --root " + tree.root();
+    int status = -1;
+    EXPECT_EQ(store_tree::run(tool + "--handoff start p 1 2" + root + " 2>/dev/null", &status),
+              "/varnel-start p 0001\n/varnel-start p 0002");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(store_tree::run(tool + "--handoff list p 2" + root + " 2>/dev/null", &status), "0002 \u2014 Second");
+    const std::string list = store_tree::run(tool + "--list p --sort hardness" + root, &status);
+    EXPECT_LT(list.find("Second"), list.find("First"));
+    const std::string search = store_tree::run(tool + "--search first --project p" + root, &status);
+    EXPECT_NE(search.find("\"count\": \"2 tasks\""), std::string::npos);
+    EXPECT_NE(search.find("\"note\": \"After first.\""), std::string::npos);
+    const std::string links = store_tree::run(tool + "--connections " + tree.root(), &status);
+    EXPECT_NE(links.find("\"backlinks\": [\n          \"0002 \u2014 Second\""), std::string::npos) << links;
+    store_tree::run(tool + "--handoff nonsense p 1" + root + " 2>/dev/null", &status);
+    EXPECT_EQ(status, 2);
+}
+
+}  // namespace
