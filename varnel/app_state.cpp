@@ -21,6 +21,7 @@ void app_views_destroy(App_State& app) {
 }
 
 void app_state_destroy(App_State& app) {
+    skills_fetch_abandon(app.skills);
     std::string().swap(app.last_seen_version);
     std::string().swap(app.status_message);
     app_views_destroy(app);
