@@ -75,6 +75,18 @@ bool has_short_extension(std::string_view text) {
     return true;
 }
 
+// The path made absolute against the working folder and cleaned, without the disk.
+bool absolute_form(std::string_view path, std::string* out) {
+    if (base::path_is_abs(path)) {
+        *out = base::path_clean(path);
+        return true;
+    }
+    std::string here;
+    if (base::current_folder(&here)) return false;
+    *out = base::path_join(here, path);
+    return true;
+}
+
 }  // namespace
 
 std::string percent_decode(std::string_view text) {
@@ -154,7 +166,7 @@ bool document_link_resolve(std::string_view root, std::string_view base, std::st
     if (value.empty() || value.find("://") != std::string::npos || value.starts_with("mailto:")) return false;
     if (!base::ascii_to_lower(value).ends_with(".md")) return false;
     std::string root_absolute;
-    if (base::real_path(root.empty() ? std::string_view(".") : root, &root_absolute)) return false;
+    if (!absolute_form(root.empty() ? std::string_view(".") : root, &root_absolute)) return false;
     std::string candidates[2];
     size_t count = 0;
     if (value[0] == '/') {
@@ -166,7 +178,7 @@ bool document_link_resolve(std::string_view root, std::string_view base, std::st
     const std::string inside = root_absolute == "/" ? root_absolute : root_absolute + "/";
     for (size_t i = 0; i < count; i++) {
         std::string absolute;
-        if (base::real_path(candidates[i], &absolute)) continue;
+        if (!absolute_form(candidates[i], &absolute)) continue;
         if (!absolute.starts_with(inside)) continue;
         base::File_Info info;
         if (base::stat_path(absolute, &info) || info.kind != base::File_Kind::File) continue;
