@@ -264,3 +264,39 @@ TEST(Goals, ProgressAndLeavingGoalsOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The prompt's candidates of every demo project, archived in one batch: each was closed more
+// than 30 days before the date, nothing open still needs it, and afterwards it reads as archived.
+TEST(Archive, DemoProjects) {
+    store_tree::Tree tree;
+    int status = -1;
+    store_tree::run("python3 " VARNEL_SOURCE_DIR "/varnel/demo/demo_data.py --out " + tree.path("demo") +
+                        " --date 2025-06-15 > /dev/null",
+                    &status);
+    ASSERT_EQ(status, 0);
+    varnel::App_State app;
+    store_app::load(app, tree.path("demo"));
+    std::vector<std::string> paths;
+    size_t archived_before = 0;
+    for (size_t p = 0; p < app.snapshot.projects.size(); p++) {
+        archived_before += app.snapshot.projects[p].archived.size();
+        for (int64_t t : varnel::archive_candidates(app.connections, app, int64_t(p), today).tasks) {
+            const varnel::Task& task = app.snapshot.projects[p].tasks[size_t(t)];
+            EXPECT_TRUE(varnel::archive_candidate(task.fields, today)) << task.path;
+            EXPECT_EQ(varnel::archive_refusal(app.connections, app, int64_t(p), t), "") << task.path;
+            paths.push_back(task.path);
+        }
+    }
+    ASSERT_GE(paths.size(), 2u);
+    varnel::task_archive_queue(app, paths);
+    varnel::task_archives_apply(app);
+    EXPECT_EQ(app.status_message, "Archived " + std::to_string(paths.size()) + " tasks");
+    size_t archived_after = 0;
+    for (const auto& project : app.snapshot.projects) archived_after += project.archived.size();
+    EXPECT_GE(archived_after, archived_before + paths.size());
+    for (const std::string& path : paths) EXPECT_FALSE(base::path_exists(path)) << path;
+}
+
+}  // namespace
