@@ -130,6 +130,31 @@ bool clean_folder(std::string_view folder) {
     return folder.empty() || plain_elements(folder);
 }
 
+// A clean folder and a relative path joined and cleaned into `out`, as path_join does, but
+// element by element into one buffer: this runs for every mention after every reload.
+void join_clean(std::string_view base, std::string_view path, std::string* out) {
+    out->assign(base == "." ? std::string_view() : base);
+    const bool absolute = !out->empty() && (*out)[0] == '/';
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (absolute && *out == "/") continue;
+            if (!out->empty() && *out != ".." && !out->ends_with("/..")) {
+                const size_t slash = out->rfind('/');
+                out->resize(slash == std::string::npos ? 0 : slash == 0 ? 1 : slash);
+                continue;
+            }
+        }
+        if (!out->empty() && out->back() != '/') out->push_back('/');
+        out->append(part);
+    }
+    if (out->empty()) out->assign(".");
+}
+
 bool link_target_resolve(std::string_view base, std::string_view text, bool from_link, std::string* out) {
     out->clear();
     std::string_view value = cut_at(trim(text), '#');
@@ -146,17 +171,14 @@ bool link_target_resolve(std::string_view base, std::string_view text, bool from
     for (char c : value)
         if (!path_byte(static_cast<unsigned char>(c), from_link)) return false;
     if (!has_short_extension(value)) return false;
-    // Most mentions are plain names under a clean folder: joined as they stand, the result is
-    // already clean. Everything else is cleaned.
-    if (base != "." && clean_folder(base) && plain_elements(value)) {
-        out->append(base);
-        if (!base.empty() && base != "/") out->push_back('/');
-        out->append(value);
-        return true;
+    if (clean_folder(base))
+        join_clean(base, value, out);
+    else
+        *out = base::path_join(base, value);
+    if (*out == "." || *out == ".." || out->starts_with("../")) {
+        out->clear();
+        return false;
     }
-    std::string joined = base::path_join(base, value);
-    if (joined == "." || joined == ".." || joined.starts_with("../")) return false;
-    *out = std::move(joined);
     return true;
 }
 

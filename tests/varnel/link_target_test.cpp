@@ -1,8 +1,11 @@
 // tests/varnel/link_target_test.cpp: link destinations and inline-code paths turned into
 // clean relative paths or refused; percent decoding; Markdown documents found inside a root.
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "base/path.h"
 
 #include "tests/varnel/store_tree.h"
 #include "varnel/link_target.h"
@@ -64,6 +67,24 @@ TEST(Link_Target, Resolve) {
         const bool ok = link_target_resolve(c.base, c.text, c.link, &out);
         EXPECT_EQ(ok, c.out != nullptr);
         EXPECT_EQ(out, c.out ? c.out : "");
+    }
+}
+
+// Joining and cleaning element by element gives what path_join gives.
+TEST(Link_Target, JoinAgreesWithPathJoin) {
+    const char* bases[] = {"", ".", "a", "a/b", "a/b/c", "/srv/p", "/", "../up", "a//b/./c"};
+    const char* parts[] = {"..", ".", "x", "y", "", "z.d"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 5000; round++) {
+        std::string value;
+        for (int n = int(random() % 5); n > 0; n--) value += std::string(parts[random() % std::size(parts)]) + "/";
+        value += "f.md";
+        const std::string base = bases[random() % std::size(bases)];
+        std::string expected = base::path_join(base, value);
+        if (expected == "." || expected == ".." || expected.starts_with("../") || value[0] == '/') expected.clear();
+        std::string out;
+        link_target_resolve(base, value, true, &out);
+        EXPECT_EQ(out, expected) << base << " + " << value;
     }
 }
 

@@ -224,8 +224,30 @@ int main(int argc, char** argv) {
                     app.snapshot.projects.size(), size_t(100 * 100), double(bodies) / 1e6, links);
         app.selected_project = 42;
         varnel::select_task(app, 7);
-        median_ms("reload_projects", 15, [&] { varnel::reload_projects(app); });
-        median_ms("  discover_roots", 15, [&] { sink += varnel::discover_roots(app.discovery_roots, "").projects.size(); });
+        median_ms("reload_projects, first", 7, [&] {
+            varnel::App_State first;
+            first.discovery_roots = app.discovery_roots;
+            varnel::reload_projects(first);
+            sink += first.snapshot.projects.size();
+        });
+        median_ms("reload_projects, unchanged", 15, [&] { varnel::reload_projects(app); });
+        const std::string changed = root + "/project-042/docs/tasks/0002-task-number-2.md";
+        std::string changed_text;
+        base::read_entire_file(changed, &changed_text);
+        int round = 0;
+        median_ms("reload_projects, one changed", 15, [&] {
+            std::string text = changed_text;
+            text.replace(text.find("\"in-progress\""), 13, (round++ % 2) ? "\"in-progress\"" : "\"ready\"      ");
+            base::write_entire_file(changed, text);
+            varnel::reload_projects(app);
+        });
+        median_ms("  discover_roots, all read", 15, [&] {
+            sink += varnel::discover_roots(app.discovery_roots, "").projects.size();
+        });
+        median_ms("  discover_roots, taken over", 15, [&] {
+            varnel::task_reuse_keep(&app.task_reuse, &app.snapshot);
+            app.snapshot = varnel::discover_roots(app.discovery_roots, "", &app.task_reuse);
+        });
         median_ms("  connections_build", 15, [&] { varnel::connections_build(&app.connections, app); });
         median_ms("  connections_build cold", 7, [&] {
             varnel::Connections fresh;
