@@ -168,7 +168,7 @@ void start_selection(App_State& app) {
 
 void start_discovery(App_State& app) {
     // 6.
-    app.snapshot = discover_roots(app.discovery_roots, app.tasks_folder);
+    app.snapshot = discover_roots(app.discovery_roots, app.tasks_folder, &app.task_reuse);
     connections_build(&app.connections, app);
     home_index_build(&app.home, app);
     // 7-8.
