@@ -34,8 +34,8 @@ enum class Table_Align : uint8_t { None = 0, Left = 1, Center = 2, Right = 3 };
 
 constexpr int64_t max_container_depth = 32;
 
-// The fields are those of the specification's record; the one-byte ones come first so that
-// a block takes 136 bytes instead of 160 (tables of many cells are many blocks).
+// The one-byte fields come first so that a block takes 136 bytes instead of 160 (tables of
+// many cells are many blocks).
 struct Block {
     Block_Kind kind = Block_Kind::Document;
     bool ordered = false;     // List and Item: numbered
