@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/file_reader.h"
 #include "base/path.h"
 
 namespace base {
@@ -32,44 +33,6 @@ void fill(const struct stat& st, File_Info* out) {
     out->size = st.st_size;
     out->mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     out->mode = st.st_mode;
-}
-
-Error read_fd(int fd, size_t limit, std::string* out) {
-    out->clear();
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        out->reserve(std::min<size_t>(size_t(st.st_size), limit));
-    char buffer[65536];
-    while (out->size() < limit) {
-        size_t want = std::min(sizeof buffer, limit - out->size());
-        ssize_t n = ::read(fd, buffer, want);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) break;
-        out->append(buffer, size_t(n));
-    }
-    return 0;
-}
-
-Error open_regular(std::string_view path, int* fd_out) {
-    int fd = ::open(z(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno;
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        Error e = errno;
-        ::close(fd);
-        return e;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    }
-    // Regular files ignore O_NONBLOCK; clear it anyway so reads behave plainly.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    *fd_out = fd;
-    return 0;
 }
 
 }  // namespace
@@ -165,11 +128,14 @@ Error read_entire_file(std::string_view path, std::string* out) {
 
 Error read_file_prefix(std::string_view path, size_t limit, std::string* out) {
     out->clear();
-    int fd = -1;
-    if (Error e = open_regular(path, &fd)) return e;
-    Error e = read_fd(fd, limit, out);
-    ::close(fd);
-    return e;
+    File_Reader reader;
+    if (Error e = reader.open(path)) return e;
+    while (out->size() < limit) {
+        size_t got = 0;
+        if (Error e = reader.read(std::min<size_t>(size_t(1) << 16, limit - out->size()), out, &got)) return e;
+        if (got == 0) break;
+    }
+    return 0;
 }
 
 Error write_entire_file(std::string_view path, std::string_view data, uint32_t mode) {
