@@ -39,9 +39,8 @@ File_Kind kind_of_entry(int dir_fd, const struct dirent* entry) {
 
 }  // namespace
 
-Error Folder_Scan::open(std::string_view path) {
-    close();
-    int fd = ::open(std::string(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Takes over an open folder descriptor (or the errno of a failed open when fd < 0).
+Error Folder_Scan::adopt(int fd) {
     if (fd < 0) return errno;
     DIR* dir = fdopendir(fd);
     if (!dir) {
@@ -51,6 +50,13 @@ Error Folder_Scan::open(std::string_view path) {
     }
     dir_ = dir;
     fd_ = fd;
+    return 0;
+}
+
+Error Folder_Scan::open(std::string_view path) {
+    close();
+    int fd = ::open(std::string(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Error e = adopt(fd)) return e;
     path_ = path;
     return 0;
 }
@@ -60,15 +66,7 @@ Error Folder_Scan::open_child(const Folder_Scan& parent, std::string_view name) 
     if (parent.fd_ < 0) return EBADF;
     int fd = ::openat(parent.fd_, std::string(name).c_str(),
                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        Error e = errno;
-        ::close(fd);
-        return e;
-    }
-    dir_ = dir;
-    fd_ = fd;
+    if (Error e = adopt(fd)) return e;
     path_ = parent.path_;
     path_.push_back('/');
     path_.append(name);

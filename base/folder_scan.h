@@ -49,6 +49,8 @@ public:
     Error status(std::string_view name, Entry_Status* out) const;
 
 private:
+    Error adopt(int fd);
+
     void* dir_ = nullptr;  // DIR*
     int fd_ = -1;
     Error error_ = 0;

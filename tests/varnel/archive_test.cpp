@@ -271,11 +271,7 @@ namespace {
 // than 30 days before the date, nothing open still needs it, and afterwards it reads as archived.
 TEST(Archive, DemoProjects) {
     store_tree::Tree tree;
-    int status = -1;
-    store_tree::run("python3 " VARNEL_SOURCE_DIR "/varnel/demo/demo_data.py --out " + tree.path("demo") +
-                        " --date 2025-06-15 > /dev/null",
-                    &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(store_tree::demo_projects(tree, "demo", "2025-06-15"));
     varnel::App_State app;
     store_app::load(app, tree.path("demo"));
     std::vector<std::string> paths;

@@ -248,11 +248,7 @@ void expect_same(const varnel::Snapshot& a, const varnel::Snapshot& b) {
 
 TEST(Reload, UnchangedFilesAreTakenOver) {
     store_tree::Tree tree;
-    int status = -1;
-    store_tree::run("python3 " VARNEL_SOURCE_DIR "/varnel/demo/demo_data.py --out " + tree.path("demo") +
-                        " --date 2025-06-15 > /dev/null",
-                    &status);
-    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(store_tree::demo_projects(tree, "demo", "2025-06-15"));
     varnel::App_State app;
     store_app::load(app, tree.path("demo"));
     varnel::reload_projects(app);

@@ -83,6 +83,14 @@ std::string task(std::string_view members, std::string_view body) {
     return text;
 }
 
+bool demo_projects(const Tree& tree, const std::string& relative, const std::string& date) {
+    int status = -1;
+    run("python3 " VARNEL_SOURCE_DIR "/varnel/demo/demo_data.py --out " + tree.path(relative) + " --date " + date +
+            " > /dev/null",
+        &status);
+    return status == 0;
+}
+
 std::string run(const std::string& command, int* status) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {

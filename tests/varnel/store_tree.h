@@ -38,6 +38,10 @@ std::string task(std::string_view members, std::string_view body = "Body.\n");
 // Runs a command and gives what it printed on standard output, and its exit status.
 std::string run(const std::string& command, int* status = nullptr);
 
+// Writes the demo projects for a date into the folder `relative` of the tree; false when the
+// generator failed.
+bool demo_projects(const Tree& tree, const std::string& relative, const std::string& date);
+
 // Every occurrence of `from` in `text` replaced by `to`.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 
