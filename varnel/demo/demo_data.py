@@ -83,25 +83,25 @@ def plus(day: dt.date, days: int) -> dt.date:
 # ---- the task records ------------------------------------------------------------------
 
 class Item:
-    """One task of a project as it will be written: the spec plus what generation adds."""
+    """One task of a project as it will be written: its content entry plus what generation adds."""
 
-    def __init__(self, spec: dict, project: str, archived: bool, goal_folder: str | None):
-        self.spec = spec
+    def __init__(self, entry: dict, project: str, archived: bool, goal_folder: str | None):
+        self.entry = entry
         self.project = project
         self.archived = archived
         self.goal_folder = goal_folder   # the goal folder the task sits in
-        self.is_goal = bool(spec.get("members"))
+        self.is_goal = bool(entry.get("members"))
         self.id = 0
         self.created = self.started = self.finished = None
         self.path = ""                   # relative to the project folder
 
     @property
     def slug(self) -> str:
-        return self.spec["slug"]
+        return self.entry["slug"]
 
     @property
     def status(self) -> str:
-        return self.spec["status"]
+        return self.entry["status"]
 
     def folder(self) -> str:
         parts = [TASKS_FOLDER] + (["archive"] if self.archived else []) + [self.goal_folder or ""]
@@ -109,7 +109,7 @@ class Item:
 
     def file_name(self) -> str:
         if self.is_goal:
-            return self.spec["folder"] + ".md"
+            return self.entry["folder"] + ".md"
         return "%04d-%s.md" % (self.id, self.slug)
 
     def last_date(self) -> dt.date:
@@ -117,13 +117,13 @@ class Item:
 
 
 def collect(project: dict) -> list[Item]:
-    """Every task of a project, goals and their members included, in spec order."""
+    """Every task of a project, goals and their members included, in content order."""
     items = []
-    for archived, specs in ((False, project["tasks"]), (True, project.get("archive", []))):
-        for spec in specs:
-            goal = Item(spec, project["name"], archived, None)
-            for member in spec.get("members", []):
-                items.append(Item(member, project["name"], archived, spec["folder"]))
+    for archived, entries in ((False, project["tasks"]), (True, project.get("archive", []))):
+        for entry in entries:
+            goal = Item(entry, project["name"], archived, None)
+            for member in entry.get("members", []):
+                items.append(Item(member, project["name"], archived, entry["folder"]))
             items.append(goal)
     seen = set()
     for item in items:
@@ -166,7 +166,7 @@ def fit_after_blockers(item: Item, blockers: list[Item], clock: Clock) -> None:
     if item.started:
         ends = [b.finished for b in blockers if b.finished and b.status in CLOSED]
         item.started = clock.clamp(max([item.started, item.created] + ends))
-        if item.spec.get("running") and item.spec.get("stale"):
+        if item.entry.get("running") and item.entry.get("stale"):
             item.started = max(item.created, min(item.started, clock.ago(STALE_DAYS)))
     if item.finished:
         item.finished = clock.clamp(max(item.finished, item.started or item.created))
@@ -190,7 +190,7 @@ def assign_dates(items: list[Item], by_slug: dict, clock: Clock, dice: Dice) -> 
     while pending:
         progress = []
         for item in pending:
-            refs = [by_slug[s] for s in item.spec.get("blocked_by", []) if s in by_slug]
+            refs = [by_slug[s] for s in item.entry.get("blocked_by", []) if s in by_slug]
             if all(r.slug in placed or r.is_goal for r in refs):
                 fit_after_blockers(item, refs, clock)
                 placed.add(item.slug)
@@ -199,7 +199,7 @@ def assign_dates(items: list[Item], by_slug: dict, clock: Clock, dice: Dice) -> 
             raise Demo_Error("blocked_by forms a cycle among " + ", ".join(i.slug for i in pending))
         pending = [i for i in pending if i not in progress]
     for goal in (i for i in items if i.is_goal):
-        members = [by_slug[m["slug"]] for m in goal.spec["members"]]
+        members = [by_slug[m["slug"]] for m in goal.entry["members"]]
         goal_dates(goal, members, clock)
 
 
@@ -260,7 +260,7 @@ def expand(text: str, item: Item, ctx: Body_Context) -> str:
         if kind == "t":
             target = ctx.task(arg, item)
             link = posixpath.relpath(target.path, here)
-            return "[%s](%s)" % (label or target.spec.get("title") or target.slug, link)
+            return "[%s](%s)" % (label or target.entry.get("title") or target.slug, link)
         if kind == "n":
             return str(ctx.task(arg, item).id)
         if kind == "g":
@@ -302,7 +302,7 @@ def tick_steps(text: str, status: str) -> str:
 
 
 def body_of(item: Item, ctx: Body_Context) -> str:
-    text = item.spec.get("body", "").strip("\n")
+    text = item.entry.get("body", "").strip("\n")
     text = tick_steps(expand(text, item, ctx), item.status)
     return text + "\n" if text else ""
 
@@ -310,9 +310,9 @@ def body_of(item: Item, ctx: Body_Context) -> str:
 # ---- headers -------------------------------------------------------------------------
 
 def header_of(item: Item, by_slug: dict, gaps: list[int]) -> str:
-    spec = item.spec
+    entry = item.entry
     blockers = []
-    for ref in spec.get("blocked_by", []):
+    for ref in entry.get("blocked_by", []):
         if ref == "#gap":
             blockers.append(gaps[0])
         elif ref in by_slug:
@@ -321,22 +321,22 @@ def header_of(item: Item, by_slug: dict, gaps: list[int]) -> str:
             raise Demo_Error("%s: blocked_by names the unknown task %s" % (item.slug, ref))
     values = {
         "id": item.id,
-        "title": spec.get("title"),
-        "status": spec["status"],
-        "hardness": spec.get("hardness"),
-        "area": spec.get("area"),
-        "tags": list(spec.get("tags", [])),
-        "order": spec.get("order"),
+        "title": entry.get("title"),
+        "status": entry["status"],
+        "hardness": entry.get("hardness"),
+        "area": entry.get("area"),
+        "tags": list(entry.get("tags", [])),
+        "order": entry.get("order"),
         "blocked_by": blockers,
         "created": item.created and item.created.isoformat(),
         "started": item.started and item.started.isoformat(),
         "finished": item.finished and item.finished.isoformat(),
-        "reason": spec.get("reason"),
-        "running": spec.get("running"),
-        "branch": spec.get("branch"),
+        "reason": entry.get("reason"),
+        "running": entry.get("running"),
+        "branch": entry.get("branch"),
     }
     header = {k: values[k] for k in HEADER_KEYS if values[k] not in (None, "", [])}
-    for key, value in spec.get("extra", {}).items():
+    for key, value in entry.get("extra", {}).items():
         header[key] = value
     return json.dumps(header, indent=2, ensure_ascii=False)
 
@@ -349,12 +349,12 @@ def task_text(item: Item, ctx: Body_Context) -> str:
 # ---- one project -----------------------------------------------------------------------
 
 def check_spec(item: Item) -> None:
-    spec = item.spec
-    if spec["status"] == "canceled" and not spec.get("reason"):
+    entry = item.entry
+    if entry["status"] == "canceled" and not entry.get("reason"):
         raise Demo_Error("%s is canceled without a reason" % item.slug)
-    if spec.get("running") and (spec["status"] in CLOSED or not spec.get("branch")):
+    if entry.get("running") and (entry["status"] in CLOSED or not entry.get("branch")):
         raise Demo_Error("%s runs but is closed or has no branch" % item.slug)
-    if item.archived and spec["status"] not in CLOSED:
+    if item.archived and entry["status"] not in CLOSED:
         raise Demo_Error("%s is archived but open" % item.slug)
 
 
@@ -378,10 +378,10 @@ def build_project(project: dict, clock: Clock, dice: Dice) -> dict:
 
     for item in items:
         stamp = noon_utc(item.last_date())
-        if item.spec.get("running"):
-            stamp = noon_utc(clock.ago(STALE_DAYS) if item.spec.get("stale") else clock.today)
+        if item.entry.get("running"):
+            stamp = noon_utc(clock.ago(STALE_DAYS) if item.entry.get("stale") else clock.today)
         files[item.path] = (task_text(item, ctx), stamp)
-        for attach_name, attach_text in sorted(item.spec.get("attachments", {}).items()):
+        for attach_name, attach_text in sorted(item.entry.get("attachments", {}).items()):
             stem = item.file_name()[:-3]
             files["%s/%s/%s" % (item.folder(), stem, attach_name)] = (attach_text, stamp)
 

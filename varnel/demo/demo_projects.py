@@ -9,17 +9,17 @@ task's status. Dates and ids are not written here: the generator draws them.
 
 
 def task(slug, title, status, hardness=None, area=None, tags=(), body="", **more):
-    spec = {"slug": slug, "title": title, "status": status, "hardness": hardness,
+    entry = {"slug": slug, "title": title, "status": status, "hardness": hardness,
             "area": area, "tags": list(tags), "body": body}
-    spec.update(more)
-    return spec
+    entry.update(more)
+    return entry
 
 
 def goal(folder, slug, title, status, members, hardness=None, area=None, tags=(), body="", **more):
-    spec = task(slug, title, status, hardness, area, tags, body, **more)
-    spec["folder"] = folder
-    spec["members"] = members
-    return spec
+    entry = task(slug, title, status, hardness, area, tags, body, **more)
+    entry["folder"] = folder
+    entry["members"] = members
+    return entry
 
 
 # =======================================================================================
