@@ -1,41 +1,16 @@
 // tests/markdown/md_json.cpp: the JSON form of a Document for md_dump and the golden tests.
-// Written by hand, one block per line so that golden files read and diff well. Invalid UTF-8
-// is written as U+FFFD: JSON text must be valid UTF-8.
+// Written by hand, one block per line so that golden files read and diff well; strings go
+// through base::json_quote, which writes invalid UTF-8 as U+FFFD.
 #include "tests/markdown/md_json.h"
 
 #include <cinttypes>
 
 #include "base/format.h"
-#include "base/utf8.h"
+#include "base/json.h"
 
 namespace md_test {
 
 namespace {
-
-void put_string(std::string* out, std::string_view s) {
-    out->push_back('"');
-    for (size_t i = 0; i < s.size();) {
-        uint8_t c = uint8_t(s[i]);
-        if (c >= 0x80) {
-            base::Decoded d = base::utf8_decode(s, i);
-            base::utf8_append(out, d.code);
-            i += size_t(d.width);
-            continue;
-        }
-        switch (c) {
-            case '"': out->append("\\\""); break;
-            case '\\': out->append("\\\\"); break;
-            case '\n': out->append("\\n"); break;
-            case '\t': out->append("\\t"); break;
-            case '\r': out->append("\\r"); break;
-            default:
-                if (c < 0x20 || c == 0x7F) base::append_format(out, "\\u%04x", c);
-                else out->push_back(char(c));
-        }
-        i++;
-    }
-    out->push_back('"');
-}
 
 void put_int(std::string* out, const char* key, int64_t v) {
     base::append_format(out, ", \"%s\": %" PRId64, key, v);
@@ -47,20 +22,20 @@ void put_bool(std::string* out, const char* key, bool v) {
 
 void put_name(std::string* out, const char* key, std::string_view name) {
     base::append_format(out, ", \"%s\": ", key);
-    put_string(out, name);
+    base::json_quote(out, name);
 }
 
 }  // namespace
 
 std::string document_json(const markdown::Document& doc) {
     std::string out = "{\n\"text\": ";
-    put_string(&out, doc.text);
+    base::json_quote(&out, doc.text);
     out.append(",\n\"blocks\": [");
     for (size_t i = 0; i < doc.blocks.size(); i++) {
         const markdown::Block& b = doc.blocks[i];
         out.append(i ? ",\n  {" : "\n  {");
         out.append("\"kind\": ");
-        put_string(&out, markdown::block_kind_name(b.kind));
+        base::json_quote(&out, markdown::block_kind_name(b.kind));
         put_int(&out, "parent", b.parent);
         put_int(&out, "first_child", b.first_child);
         put_int(&out, "last_child", b.last_child);
@@ -91,7 +66,7 @@ std::string document_json(const markdown::Document& doc) {
         for (size_t f = 0; f < markdown::inline_flag_names.size(); f++) {
             if (!(s.flags & (1u << f))) continue;
             if (!first) out.append(", ");
-            put_string(&out, markdown::inline_flag_names[f]);
+            base::json_quote(&out, markdown::inline_flag_names[f]);
             first = false;
         }
         base::append_format(&out, "], \"link\": %" PRId64 "}", s.link);
@@ -99,9 +74,9 @@ std::string document_json(const markdown::Document& doc) {
     out.append(doc.spans.empty() ? "],\n\"links\": [" : "\n],\n\"links\": [");
     for (size_t i = 0; i < doc.links.size(); i++) {
         out.append(i ? ",\n  {\"destination\": " : "\n  {\"destination\": ");
-        put_string(&out, doc.links[i].destination);
+        base::json_quote(&out, doc.links[i].destination);
         out.append(", \"title\": ");
-        put_string(&out, doc.links[i].title);
+        base::json_quote(&out, doc.links[i].title);
         out.push_back('}');
     }
     out.append(doc.links.empty() ? "]\n}\n" : "\n]\n}\n");
