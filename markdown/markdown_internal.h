@@ -51,7 +51,6 @@ int64_t leading_spaces(std::string_view text);  // U+0020 only
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
-std::string_view trim_spaces(std::string_view text);  // U+0020 only, both ends
 
 // ---- line recognisers (recognisers.cpp) ----
 

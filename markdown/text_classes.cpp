@@ -96,11 +96,4 @@ std::string_view trim_end(std::string_view text) {
 
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
-std::string_view trim_spaces(std::string_view text) {
-    size_t a = 0, b = text.size();
-    while (a < b && text[a] == ' ') a++;
-    while (b > a && text[b - 1] == ' ') b--;
-    return text.substr(a, b - a);
-}
-
 }  // namespace markdown
