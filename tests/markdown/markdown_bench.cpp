@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
     std::printf("\npathological inputs of 1 MiB each:\n");
     for (const md_test::Generated& g : md_test::pathological_inputs(size_t(1) << 20)) {
         double rate = best_rate(g.text.size(), [&] { parse_one(g.text); });
-        std::printf("  %-38s %8.1f MB/s  %5.1fx slower\n", g.name, rate, realistic / rate);
+        double slower = realistic / rate;
+        if (slower > 1.0) std::printf("  %-38s %8.1f MB/s  %5.1fx slower\n", g.name, rate, slower);
+        else std::printf("  %-38s %8.1f MB/s\n", g.name, rate);
     }
     return sink == 0;
 }
