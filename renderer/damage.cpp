@@ -217,12 +217,11 @@ Damage_Region command_device_bounds(Context* ctx, const Frame& frame, const Comm
             glyph_reach(ctx, c, &up, &down);
             b = {double(c.x) - g, double(c.y) - std::max(g, up + 1), double(c.x + c.width) + g,
                  double(c.y) + std::max(double(c.height), down) + g};
-            if (c.width <= 0 || c.height <= 0) b.x1 = b.x0;
             break;
         }
         case Command_Kind::Rounded_Outline:
             rect(std::max(double(c.line_width), 1.0) * 0.5 + 1);
-            if (c.width <= 0 || c.height <= 0) b.x1 = b.x0;
+            if (c.width <= 0 || c.height <= 0) b.x1 = b.x0;  // not drawn
             break;
         case Command_Kind::Path_Fill:
         case Command_Kind::Path_Stroke: {
@@ -244,7 +243,6 @@ Damage_Region command_device_bounds(Context* ctx, const Frame& frame, const Comm
             if ((c.secondary_color >> 24) != 0)
                 reach = std::max(reach, shadow_extent(c.font_size, frame.scale) + std::abs(c.x2));
             rect(double(reach));
-            if (c.width <= 0 || c.height <= 0) b.x1 = b.x0;
             break;
         }
     }

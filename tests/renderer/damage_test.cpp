@@ -405,6 +405,53 @@ TEST(Damage, ScrollMoveAloneIsPresented) {
     EXPECT_EQ(ctx->last_result, Renderer_Result::Success);
 }
 
+// A shadow and a glyph run paint even when their rectangle has no width, so their damage
+// bounds must cover what they painted: once they are gone, the incremental surface equals a
+// full raster of the frame without them.
+TEST(Damage, CommandsWithoutWidthDamageWhatTheyPaint) {
+    struct Case {
+        const char* name;
+        Command (*make)(Context*);
+    };
+    const Case cases[] = {
+        {"shadow of a zero-width caster",
+         [](Context*) {
+             Command c = rtest::rounded(100, 100, 0, 20, 0, 0xff000000);
+             c.kind = Command_Kind::Shadow;
+             c.line_width = 10;
+             return c;
+         }},
+        {"glyph run without width",  // its bounds still reach one em beyond the pen
+         [](Context* ctx) {
+             Command c = rtest::glyphs(ctx, Face::Title, "H", 95, 95, 32, 0xff000000);
+             c.width = 0;
+             return c;
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto inc = rtest::make_context(false);
+        auto ref = rtest::make_context(false);
+        auto s = rtest::make_surface(200, 200);
+        auto fresh = rtest::make_surface(200, 200);
+        auto f = rtest::make_frame();
+        auto paint = [&](Context* ctx, Surface* target, bool with) {
+            begin(ctx, f.get(), target);
+            prepared_append(f.get(), rtest::rect(0, 0, 200, 200, white));
+            prepared_append(f.get(), rtest::rect(5, 5, 10, 10, 0xff000000));
+            if (with) prepared_append(f.get(), k.make(ctx));
+            ASSERT_TRUE(end(ctx, f.get()));
+        };
+        paint(inc.get(), s.get(), true);
+        const Damage_Region b = inc->damage.command_bounds[2];
+        EXPECT_TRUE(b.left < b.right && b.top < b.bottom);
+        paint(inc.get(), s.get(), false);
+        EXPECT_EQ(inc->last_result, Renderer_Result::Success);
+        paint(ref.get(), fresh.get(), false);
+        EXPECT_EQ(rtest::compare(*s, *fresh).count, 0);
+    }
+}
+
 TEST(Damage, GlyphRunBoundsReachTheTallestGlyphs) {
     auto ctx = rtest::make_context();
     Frame f;
