@@ -87,26 +87,6 @@ bool absolute_form(std::string_view path, std::string* out) {
     return true;
 }
 
-}  // namespace
-
-std::string percent_decode(std::string_view text) {
-    if (text.find('%') == std::string_view::npos) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(char(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 // Whether every element of a relative path is a plain name (no "", "." or ".."), so that
 // joining it to a clean folder needs no cleaning.
 bool plain_elements(std::string_view path) {
@@ -153,6 +133,26 @@ void join_clean(std::string_view base, std::string_view path, std::string* out) 
         out->append(part);
     }
     if (out->empty()) out->assign(".");
+}
+
+}  // namespace
+
+std::string percent_decode(std::string_view text) {
+    if (text.find('%') == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(char(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
 }
 
 bool link_target_resolve(std::string_view base, std::string_view text, bool from_link, std::string* out) {
