@@ -239,17 +239,15 @@ void connections_build(Connections* c, const Snapshot& snapshot) {
     }
 
     // 5. Per live task: blockers, then what the body names.
-    const auto exists = [&](std::pair<const std::string_view, Key_Info>& entry) {
-        if (entry.second.exists < 0) {
-            base::File_Info info;
-            entry.second.exists = base::stat_path(connections_disk_path(*c, entry.first), &info) == 0;
+    // What the disk says of a key (links followed), asked at most once a build.
+    const auto on_disk = [&](std::pair<const std::string_view, Key_Info>& entry) -> const Key_Info& {
+        Key_Info& info = entry.second;
+        if (info.exists < 0) {
+            base::File_Info status;
+            info.exists = base::stat_path(connections_disk_path(*c, entry.first), &status) == 0;
+            info.regular = info.exists == 1 && status.kind == base::File_Kind::File;
         }
-        return entry.second.exists == 1;
-    };
-    const auto regular = [&](std::pair<const std::string_view, Key_Info>& entry) {
-        if (entry.second.regular < 0)
-            entry.second.regular = base::is_regular_file(connections_disk_path(*c, entry.first));
-        return entry.second.regular == 1;
+        return info;
     };
     std::string keys[3];  // the candidates of one named value; their buffers are reused
     for (size_t p = 0; p < snapshot.projects.size(); p++) {
@@ -316,11 +314,11 @@ void connections_build(Connections* c, const Snapshot& snapshot) {
                 for (size_t k = 0; k < count && !file; k++) {
                     if (!valid[k]) continue;
                     auto& entry = found[k] ? *found[k] : key_entry(keys[k]);
-                    if (!value.link || exists(entry)) file = &entry;
+                    if (!value.link || on_disk(entry).exists == 1) file = &entry;
                 }
                 if (!file) continue;
                 const std::string_view key = file->first;
-                if (is_document_key(key) && !contains(links.documents, key) && (value.link || regular(*file)))
+                if (is_document_key(key) && !contains(links.documents, key) && (value.link || on_disk(*file).regular == 1))
                     links.documents.push_back(key);
                 if (!contains(links.files, key)) links.files.push_back(key);
             }

@@ -61,13 +61,13 @@ struct Named_Cache_Entry {
     uint64_t build = 0;  // the last build that used it
 };
 
-// What one build knows of a path key: the live and archived task it names, and what the
-// disk said of it (-1: not asked yet).
+// What one build knows of a path key: the live and archived task it names, and what one
+// status of it said (-1: not asked yet).
 struct Key_Info {
     Task_Ref live;
     Task_Ref archived;
     int8_t exists = -1;
-    int8_t regular = -1;
+    int8_t regular = -1;  // a regular file, links followed
 };
 
 template <typename Value>
