@@ -17,9 +17,6 @@
 
 namespace ui {
 
-// Half away from zero.
-static int64_t round_half_away(double v) { return int64_t(std::round(v)); }
-
 float context_zoom(const Context* ctx) { return ctx->zoom > 0 ? ctx->zoom : 1.0f; }
 
 uint64_t context_now_ns(const Context* ctx) {

@@ -2,6 +2,7 @@
 // exclusive right and bottom edges, points and sizes - and the small operations on them.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace ui {
@@ -45,5 +46,8 @@ constexpr bool rect_contains(const Rect& a, int64_t x, int64_t y) {
 constexpr Rect rect_inset(const Rect& a, int64_t d) { return {a.l + d, a.r - d, a.t + d, a.b - d}; }
 
 constexpr Rect rect_xywh(int64_t x, int64_t y, int64_t w, int64_t h) { return {x, x + w, y, y + h}; }
+
+// Rounds to the nearest whole pixel, halves away from zero.
+inline int64_t round_half_away(double v) { return int64_t(std::round(v)); }
 
 }  // namespace ui

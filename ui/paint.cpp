@@ -19,8 +19,6 @@ using renderer::Face;
 
 constexpr size_t glyph_run_limit = 4096;
 
-static int64_t round_half_away(double v) { return int64_t(std::round(v)); }
-
 void painter_clip_to(Painter* painter, Rect rect) {
     if (!painter || !painter->frame) return;
     renderer::Frame* f = painter->frame;

@@ -32,8 +32,6 @@ static const Element_Type scroll_view_type{
                    .key_down = scroll_view_key_down},
 };
 
-static int64_t round_half_away(double v) { return int64_t(std::round(v)); }
-
 // The view's persistent record; a view without an id gets a record of its own for the
 // frame (it cannot keep a position).
 static Scroll_Session* session_of(Scroll_View* v) {
