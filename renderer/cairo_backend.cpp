@@ -187,8 +187,6 @@ void scratch_begin(cairo_t* cr, const Damage_Region& b, double scale) {
     cairo_scale(cr, scale, scale);
 }
 
-bool region_empty(const Damage_Region& b) { return b.left >= b.right || b.top >= b.bottom; }
-
 // The command's device bounds, where all its pixels lie.
 Damage_Region shape_bounds(const Shape_Paint& p) {
     return command_device_bounds(p.ctx, *p.frame, *p.command, command_points(p.frame->prepared, *p.command));
@@ -267,11 +265,7 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
     // bounds: Cairo's sampling depends on where painting starts, so it must start at the
     // same pixel in every raster.
     const Damage_Region b = shape_bounds(p);
-    Damage_Region rows = b;
-    if (p.region && src.gradient) {
-        rows = {std::max(b.left, p.region->left), std::max(b.top, p.region->top), std::min(b.right, p.region->right),
-                std::min(b.bottom, p.region->bottom)};
-    }
+    const Damage_Region rows = p.region && src.gradient ? intersect(b, *p.region) : b;
     if (region_empty(rows)) return;
     cairo_t* lcr = scratch_context(p.ctx, *p.frame, true);
     if (!lcr) return;
@@ -371,8 +365,7 @@ bool draw_rounded_split(const Shape_Paint& p, const Command& c, Cover how, doubl
     Damage_Region areas[4];
     size_t count = 0;
     for (const Damage_Region& q : corners) {
-        const Damage_Region a{std::max(q.left, b.left), std::max(q.top, b.top), std::min(q.right, b.right),
-                              std::min(q.bottom, b.bottom)};
+        const Damage_Region a = intersect(q, b);
         if (!region_empty(a)) areas[count++] = a;
     }
     if (count == 0) return true;

@@ -17,11 +17,6 @@ struct Box {
     double x0, y0, x1, y1;
 };
 
-bool overlaps(const Damage_Region& a, const Damage_Region& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-bool region_empty(const Damage_Region& r) { return !(r.left < r.right && r.top < r.bottom); }
-
 Damage_Region shifted(const Damage_Region& r, int64_t dx, int64_t dy) {
     return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
@@ -146,18 +141,16 @@ bool scroll_apply(Context* ctx, Frame* frame, Damage_Region* dest_out) {
     return true;
 }
 
-bool tile_inside(const Damage* d, int64_t tile, const Damage_Region& r) {
+// A tile's pixels, cut at the grid's right and bottom edges.
+Damage_Region tile_rect(const Damage* d, int64_t tile) {
     const int64_t col = tile % d->columns, row = tile / d->columns;
-    const Damage_Region t{col * tile_size, row * tile_size, std::min(d->width, col * tile_size + tile_size),
-                          std::min(d->height, row * tile_size + tile_size)};
-    return t.left >= r.left && t.right <= r.right && t.top >= r.top && t.bottom <= r.bottom;
+    return {col * tile_size, row * tile_size, std::min(d->width, col * tile_size + tile_size),
+            std::min(d->height, row * tile_size + tile_size)};
 }
 
-bool tile_meets(const Damage* d, int64_t tile, const Damage_Region& r) {
-    const int64_t col = tile % d->columns, row = tile / d->columns;
-    const Damage_Region t{col * tile_size, row * tile_size, std::min(d->width, col * tile_size + tile_size),
-                          std::min(d->height, row * tile_size + tile_size)};
-    return overlaps(t, r);
+bool tile_inside(const Damage* d, int64_t tile, const Damage_Region& r) {
+    const Damage_Region t = tile_rect(d, tile);
+    return t.left >= r.left && t.right <= r.right && t.top >= r.top && t.bottom <= r.bottom;
 }
 
 }  // namespace
@@ -519,7 +512,7 @@ Plan_Decision damage_plan(Context* ctx, Frame* frame, Full_Raster_Reason* reason
         if (*scroll_moved && valid) {
             const bool keep = d->scroll_keep[size_t(t)] != 0;
             if (dirty && !keep && tile_inside(d, t, dest)) dirty = false;
-            if (!dirty && keep && tile_meets(d, t, dest)) dirty = true;
+            if (!dirty && keep && overlaps(tile_rect(d, t), dest)) dirty = true;
         }
         if (dirty) d->dirty[size_t(d->dirty_count++)] = t;
     }

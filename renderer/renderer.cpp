@@ -70,9 +70,7 @@ bool rasterize(Context* ctx, Frame* frame, bool full) {
                 st.composed_pixels += uint64_t((r.right - r.left) * (r.bottom - r.top));
                 for (size_t k = 0; k < commands.size() && ok; k++) {
                     const Damage_Region& b = d.command_bounds[k];
-                    if (b.left < b.right && b.top < b.bottom && b.left < r.right && b.top < r.bottom &&
-                        r.left < b.right && r.top < b.bottom)
-                        ok = draw_command(cr, *frame, ctx, commands[k], &r);
+                    if (!region_empty(b) && overlaps(b, r)) ok = draw_command(cr, *frame, ctx, commands[k], &r);
                 }
                 if (!ok) break;
             }

@@ -2,6 +2,7 @@
 // damage planner's steps, the Cairo back end's drawing procedures, shadow building and the
 // font and shaping helpers. Not for other packages.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -24,6 +25,17 @@ inline int64_t round_to_int(double v) {
     return int64_t(r);
 }
 inline bool whole_scale(float scale) { return scale == std::floor(scale); }
+
+// ---- device rectangles ----
+
+inline bool region_empty(const Damage_Region& r) { return !(r.left < r.right && r.top < r.bottom); }
+inline bool overlaps(const Damage_Region& a, const Damage_Region& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+inline Damage_Region intersect(const Damage_Region& a, const Damage_Region& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
 
 // ---- commands (command.cpp) ----
 
