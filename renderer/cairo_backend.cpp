@@ -126,21 +126,28 @@ void gradient_fill(cairo_surface_t* layer, const Damage_Region& rows, const Grad
 
 enum class Cover { Fill, Stroke };
 
+void translate_by_offset(cairo_t* cr, const Command& c) {
+    if (c.offset_x != 0 || c.offset_y != 0) cairo_translate(cr, c.offset_x, c.offset_y);
+}
+
+void rotate_about_pivot(cairo_t* cr, const Command& c) {
+    if (c.rotation == 0) return;
+    cairo_translate(cr, c.pivot.x, c.pivot.y);
+    cairo_rotate(cr, c.rotation);
+    cairo_translate(cr, -c.pivot.x, -c.pivot.y);
+}
+
 // The command's translation, clip and rotation, applied alike to the surface's context and
 // to the coverage buffer's.
 void apply_command_state(cairo_t* cr, const Command& c, double scale) {
-    if (c.offset_x != 0 || c.offset_y != 0) cairo_translate(cr, c.offset_x, c.offset_y);
+    translate_by_offset(cr, c);
     if (c.has_clip) {
         Rect_D r{double(c.clip_x), double(c.clip_y), double(c.clip_width), double(c.clip_height)};
         if (!whole_scale(float(scale))) r = snap_rect(r.x, r.y, r.w, r.h, c.offset_x, c.offset_y, scale);
         cairo_rectangle(cr, r.x, r.y, r.w, r.h);
         cairo_clip(cr);
     }
-    if (c.rotation != 0) {
-        cairo_translate(cr, c.pivot.x, c.pivot.y);
-        cairo_rotate(cr, c.rotation);
-        cairo_translate(cr, -c.pivot.x, -c.pivot.y);
-    }
+    rotate_about_pivot(cr, c);
 }
 
 // A scratch buffer of the frame's size (8-bit coverage or a 32-bit layer), made on first use.
@@ -274,13 +281,10 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
     } else {
         scratch_clear(p.ctx->layer, rows);
         scratch_begin(lcr, rows, p.frame->scale);
-        const Command& c = *p.command;
-        if (c.offset_x != 0 || c.offset_y != 0) cairo_translate(lcr, c.offset_x, c.offset_y);
-        if (c.rotation != 0) {
-            cairo_translate(lcr, c.pivot.x, c.pivot.y);
-            cairo_rotate(lcr, c.rotation);
-            cairo_translate(lcr, -c.pivot.x, -c.pivot.y);
-        }
+        // The pattern is painted over the whole bounds, unclipped; the command's clip applies
+        // when the layer is composited.
+        translate_by_offset(lcr, *p.command);
+        rotate_about_pivot(lcr, *p.command);
         cairo_set_source(lcr, src.pattern);
         cairo_paint(lcr);
         cairo_restore(lcr);
