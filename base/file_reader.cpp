@@ -26,6 +26,7 @@ Error File_Reader::open(std::string_view path) {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
+    size_ = st.st_size > 0 ? size_t(st.st_size) : 0;
     return 0;
 }
 
@@ -47,6 +48,7 @@ Error File_Reader::read(size_t limit, std::string* out, size_t* got) {
 void File_Reader::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    size_ = 0;
 }
 
 }  // namespace base

@@ -23,9 +23,12 @@ public:
     Error read(size_t limit, std::string* out, size_t* got);
     void close();
     bool is_open() const { return fd_ >= 0; }
+    // The file's size when it was opened; a file that grows or shrinks meanwhile reads as it is.
+    size_t size() const { return size_; }
 
 private:
     int fd_ = -1;
+    size_t size_ = 0;
 };
 
 }  // namespace base

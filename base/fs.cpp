@@ -130,9 +130,15 @@ Error read_file_prefix(std::string_view path, size_t limit, std::string* out) {
     out->clear();
     File_Reader reader;
     if (Error e = reader.open(path)) return e;
+    // Room for the whole file and one byte more, so that the read which finds the end needs
+    // no more: a small file costs one allocation of its own size. Each read fills the room
+    // there is; a file that grew meanwhile gets more room by the string's doubling.
+    out->reserve(std::min(limit, reader.size() + 1));
     while (out->size() < limit) {
+        size_t room = out->capacity() - out->size();
+        if (room == 0) room = size_t(1) << 16;
         size_t got = 0;
-        if (Error e = reader.read(std::min<size_t>(size_t(1) << 16, limit - out->size()), out, &got)) return e;
+        if (Error e = reader.read(std::min(room, limit - out->size()), out, &got)) return e;
         if (got == 0) break;
     }
     return 0;

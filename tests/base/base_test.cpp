@@ -152,6 +152,37 @@ TEST(Fs, ListingNeverFollowsLinks) {
     EXPECT_FALSE(base::path_exists(dir));
 }
 
+// Whole and prefix reads around the sizes where the reads change pieces; a whole read keeps
+// no more room than the file needs, and a file that reports size 0 still reads whole.
+TEST(Fs, WholeAndPrefixReads) {
+    char tmpl[] = "/tmp/varnel-read-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    const std::string dir = tmpl;
+    struct Read_Case { size_t size; size_t limit; };
+    constexpr Read_Case cases[] = {
+        {0, SIZE_MAX},      {1, SIZE_MAX},      {435, SIZE_MAX},     {65535, SIZE_MAX},
+        {65536, SIZE_MAX},  {65537, SIZE_MAX},  {200000, SIZE_MAX},  {435, 100},
+        {200000, 65536},    {200000, 70000},    {10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, limit " + std::to_string(c.limit));
+        std::string content(c.size, '\0');
+        for (size_t i = 0; i < c.size; i++) content[i] = char('a' + i % 23);
+        const std::string path = dir + "/f";
+        ASSERT_EQ(base::write_entire_file(path, content), 0);
+        std::string text = "left over";
+        ASSERT_EQ(base::read_file_prefix(path, c.limit, &text), 0);
+        EXPECT_EQ(text, content.substr(0, std::min(c.size, c.limit)));
+        if (c.limit == SIZE_MAX) {
+            EXPECT_LE(text.capacity(), c.size + 64);
+        }
+    }
+    std::string status;
+    ASSERT_EQ(base::read_entire_file("/proc/self/status", &status), 0);
+    EXPECT_NE(status.find("\nPid:"), std::string::npos);
+    EXPECT_EQ(base::remove_tree(dir), 0);
+}
+
 TEST(Arena, ZeroedAndReset) {
     base::Arena arena(size_t(8) << 20, size_t(1) << 20);
     auto* a = static_cast<unsigned char*>(arena.alloc(3 << 20));
