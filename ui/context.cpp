@@ -5,11 +5,11 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "base/error.h"
-#include "base/format.h"
 #include "ui/element.h"
 #include "ui/paint.h"
 #include "ui/panic.h"
@@ -280,11 +280,25 @@ std::string_view frame_copy(Context* ctx, std::string_view text) {
 }
 
 std::string_view frame_format(Context* ctx, const char* fmt, ...) {
-    va_list args;
+    // Keys and labels are short: one pass into a stack buffer, a second only for long text.
+    char small[256];
+    va_list args, again;
     va_start(args, fmt);
-    std::string text = base::vformat(fmt, args);
+    va_copy(again, args);
+    const int n = std::vsnprintf(small, sizeof small, fmt, args);
     va_end(args);
-    return frame_copy(ctx, text);
+    std::string_view text;
+    if (n <= 0) {
+        text = frame_copy(ctx, "");
+    } else if (size_t(n) < sizeof small) {
+        text = frame_copy(ctx, {small, size_t(n)});
+    } else {
+        auto* bytes = static_cast<char*>(element_alloc(ctx, size_t(n) + 1, 1, small));
+        std::vsnprintf(bytes, size_t(n) + 1, fmt, again);
+        text = {bytes, size_t(n)};
+    }
+    va_end(again);
+    return text;
 }
 
 void root_layout(Element* root) {

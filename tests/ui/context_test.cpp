@@ -139,6 +139,19 @@ TEST(Context, ArenaIsZeroedAndRewoundEachFrame) {
     });
 }
 
+TEST(Context, FrameTextsOfEveryLength) {
+    Fixture f;
+    const std::string long_name(1000, 'x');
+    f.step([&](Context* ctx) {
+        EXPECT_EQ(frame_format(ctx, "row-%d", 42), "row-42");
+        EXPECT_EQ(frame_format(ctx, "%s", ""), "");
+        const std::string_view long_key = frame_format(ctx, "%s-%d", long_name.c_str(), 7);
+        EXPECT_EQ(long_key, long_name + "-7");
+        EXPECT_EQ(long_key.data()[long_key.size()], '\0');
+        EXPECT_EQ(frame_copy(ctx, "copied"), "copied");
+    });
+}
+
 TEST(Context, InputMethodResetSurvivesRebuildsUntilTaken) {
     Fixture f;
     auto session = std::make_unique<Text_Session>();
