@@ -103,8 +103,8 @@ void draw_piece_around(const Blit_Target& t, const Shadow_Image& img, const Shad
 
 // One axis of the nine-slice: one 1:1 span when the caster is within the compact size, else
 // the leading part, the stretched middle and the trailing part.
-int make_spans(int64_t start, int64_t D, int64_t C, int64_t K, int64_t m_lead, int64_t m_trail,
-               int64_t lead, int64_t image_len, Shadow_Span out[3]) {
+int make_spans(int64_t start, int64_t D, int64_t C, int64_t m_lead, int64_t m_trail, int64_t lead,
+               int64_t image_len, Shadow_Span out[3]) {
     if (D <= C) {
         out[0] = {0, image_len, start - m_lead, start + D + m_trail, false};
         return 1;
@@ -114,7 +114,6 @@ int make_spans(int64_t start, int64_t D, int64_t C, int64_t K, int64_t m_lead, i
     const int64_t trail_start = start + D + m_trail - (image_len - a - 1);
     out[1] = {a, a + 1, start - m_lead + a, trail_start, true};
     out[2] = {a + 1, image_len, trail_start, start + D + m_trail, false};
-    (void)K;
     return 3;
 }
 
@@ -325,10 +324,8 @@ void shadow_draw(const Shape_Paint& p) {
     const int64_t cr_ceil = int64_t(std::ceil(plan.rp));
     const int64_t mL = img->margin[0], mR = img->margin[1], mT = img->margin[2], mB = img->margin[3];
     Shadow_Span xs[3], ys[3];
-    const int nx = make_spans(plan.L, plan.Dw, plan.Cw, plan.key.width, mL, mR, mL + plan.mx + cr_ceil,
-                              img->width, xs);
-    const int ny = make_spans(plan.T, plan.Dh, plan.Ch, plan.key.height, mT, mB, mT + plan.mb + cr_ceil,
-                              img->height, ys);
+    const int nx = make_spans(plan.L, plan.Dw, plan.Cw, mL, mR, mL + plan.mx + cr_ceil, img->width, xs);
+    const int ny = make_spans(plan.T, plan.Dh, plan.Ch, mT, mB, mT + plan.mb + cr_ceil, img->height, ys);
 
     const bool skip_covered = c.closed && c.alpha >= 1;
     const int64_t k = int64_t(std::ceil(double(plan.rp) * 0.2928932188134525));
