@@ -71,7 +71,7 @@ bool uniform_over(const Frame& frame, const Command& c, const Damage_Region& reg
 
 bool colour_opaque(uint32_t c) { return (c >> 24) == 0xff; }
 
-// Step 6: checks a declared scroll move, moves the pixels and sets the keep marks of the
+// The scroll move: checks the declaration, moves the pixels and sets the keep marks of the
 // tiles whose moved pixels are not this frame's. Returns false when the move is rejected.
 bool scroll_apply(Context* ctx, Frame* frame, Damage_Region* dest_out) {
     Damage* d = &ctx->damage;

@@ -1,6 +1,6 @@
 // renderer/damage.h: the tile state kept between frames - per-tile and per-command hashes,
 // the dirty tile list, the regions of a partial raster and the scroll-move bookkeeping.
-// The planning procedures live in renderer/damage_internal.h.
+// The planning procedures are declared in renderer/renderer_internal.h.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -50,8 +50,8 @@ uint64_t frame_hash(std::span<const uint64_t> command_hashes, float scale);
 
 // ---- damage planning (damage.cpp) ----
 
-// Tile grid for the frame; false when the size cannot be tiled. `first` is set when no grid
-// existed before.
+// Tile grid for the frame; false when the size cannot be tiled. `had_grid` tells whether a
+// grid existed before.
 bool damage_ensure(Damage* d, int64_t width, int64_t height, float scale, bool* had_grid);
 // Device-pixel bounds of one command (all zero when it touches nothing).
 Damage_Region command_device_bounds(Context* ctx, const Frame& frame, const Command& c,
