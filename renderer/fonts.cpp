@@ -282,10 +282,8 @@ Font_Choice font_for(Context* ctx, Face face, float size) {
     if (unsigned(face) >= unsigned(face_count)) bad_face(face);
     Font& base_font = ctx->fonts[int(face)];
     Font_Choice own{&base_font, ctx->fallbacks[int(face)]};
-    const float q4 = std::round(size * 4.0f);
-    if (!(q4 >= 1.0f) || q4 > 1.0e6f || !base_font.ready) return own;
-    const int32_t q = int32_t(q4);
-    if (int32_t(std::round(base_font.size * 4.0f)) == q) return own;
+    const int32_t q = quarter_pixels(size);
+    if (q == 0 || !base_font.ready || quarter_pixels(base_font.size) == q) return own;
 
     const Sized_Key key{face, q};
     if (auto it = ctx->sized.find(key); it != ctx->sized.end())

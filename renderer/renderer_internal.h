@@ -25,6 +25,12 @@ inline int64_t round_to_int(double v) {
     return int64_t(r);
 }
 inline bool whole_scale(float scale) { return scale == std::floor(scale); }
+// A font size in quarter pixels, round(size x 4), as the font caches key it; 0 when below a
+// quarter pixel or not a usable size.
+inline int32_t quarter_pixels(float size) {
+    const float q = std::round(size * 4.0f);
+    return q >= 1.0f && q <= 1.0e6f ? int32_t(q) : 0;
+}
 
 // ---- device rectangles ----
 

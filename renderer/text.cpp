@@ -111,10 +111,7 @@ Text_Size text_size(Context* ctx, Face face, std::string_view text, float size) 
     if (!ctx || !ctx->initialised) return {};
     Font_Choice fc = font_for(ctx, face, size);
     if (!fc.font->ready) return {};
-    const float q4 = std::round(size * 4.0f);
-    const int32_t q = q4 >= 1.0f && q4 <= 1.0e6f ? int32_t(q4) : 0;
-    const Text_Size_Key key{face, q, int64_t(text.size()),
-                            base::fnv1a(text)};
+    const Text_Size_Key key{face, quarter_pixels(size), int64_t(text.size()), base::fnv1a(text)};
     double width = 0;
     if (auto it = ctx->text_sizes.find(key); it != ctx->text_sizes.end()) {
         width = it->second;
