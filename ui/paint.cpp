@@ -180,15 +180,16 @@ void paint_text(Painter* painter, Face face, std::string_view text, int64_t x, i
     if (!painter->frame || !painter->renderer || text.empty() || color_alpha(color) == 0) return;
     const renderer::Font_Choice font = renderer::font_for(painter->renderer, face, size);
     // 4. cut long texts before the first byte of a character
-    if (text.size() > glyph_run_limit) {
+    const bool long_text = text.size() > glyph_run_limit;
+    if (long_text) {
         size_t cut = glyph_run_limit;
         while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut--;
         text = text.substr(0, cut);
     }
     // 5. nothing without a usable font
     if (!font.font || !font.font->ready) return;
-    // 6. the command
-    const renderer::Text_Size kept = renderer::text_size(painter->renderer, face, text, size);
+    // 6. the command; only a cut text needs measuring again
+    const renderer::Text_Size kept = long_text ? renderer::text_size(painter->renderer, face, text, size) : whole;
     Command c;
     c.kind = Command_Kind::Glyph_Run;
     c.x = x;
