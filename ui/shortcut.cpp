@@ -182,40 +182,29 @@ static bool is_plus_word(std::string_view part) {
 
 bool chord_parse(std::string_view text, Key_Chord* chord) {
     Key_Chord out;
-    bool have_key = false;
-    size_t at = 0;
-    while (at <= text.size()) {
+    for (size_t at = 0;;) {
         // A part ends at the next "+" searched from its second character, so that a part
         // starting with "+" keeps it ("cmd++" is "cmd" and "+").
-        size_t end = text.size();
-        if (at + 1 <= text.size()) {
-            const size_t plus = text.find('+', at + 1);
-            if (plus != std::string_view::npos) end = plus;
-        }
-        std::string_view raw = text.substr(at, end - at);
-        std::string_view part = trim(raw);
-        const bool last = end >= text.size();
-        if (have_key) return false;  // a part after the key
+        const size_t plus = at < text.size() ? text.find('+', at + 1) : std::string_view::npos;
+        const size_t end = plus == std::string_view::npos ? text.size() : plus;
+        const std::string_view part = trim(text.substr(at, end - at));
         if (part.empty()) return false;
-        Modifier modifier;
-        if (!last && modifier_word(part, &modifier)) {
-            out.modifiers.add(modifier);
-        } else if (last) {
+        if (end == text.size()) {
+            // The last part is the key; a part after it cannot exist.
             Key key;
             if (!key_parse(part, &key)) return false;
             out.key = key;
             if (is_plus_word(part)) out.modifiers.add(Modifier::Shift);
-            have_key = true;
-        } else {
-            return false;
+            *chord = out;
+            return true;
         }
-        if (last) break;
+        // Every earlier part is a modifier word.
+        Modifier modifier;
+        if (!modifier_word(part, &modifier)) return false;
+        out.modifiers.add(modifier);
         at = end + 1;
         if (at == text.size()) return false;  // a "+" at the very end
     }
-    if (!have_key) return false;
-    *chord = out;
-    return true;
 }
 
 std::string shortcut_label(Key key, Modifiers modifiers) {
