@@ -20,6 +20,6 @@ void dispatch_text_input(Context* ctx, const Input_Event& ev);
 void dispatch_composition(Context* ctx, const Input_Event& ev);
 
 // Brings a newly focused element into view in every scroll view that encloses it.
-void focus_bring_into_view(Context* ctx, Element* e);
+void focus_bring_into_view(Element* e);
 
 }  // namespace ui

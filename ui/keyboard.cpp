@@ -90,7 +90,7 @@ static int64_t index_of(const std::vector<uint64_t>& ids, uint64_t id) {
 
 static void focus_set(Context* ctx, uint64_t id) {
     ctx->focused_id = id;
-    if (Element* e = context_element(ctx, id)) focus_bring_into_view(ctx, e);
+    if (Element* e = context_element(ctx, id)) focus_bring_into_view(e);
 }
 
 // Step 5: Up, Down, Home and End move the focus among the rows of an open context menu.
@@ -189,8 +189,7 @@ void dispatch_composition(Context* ctx, const Input_Event& ev) {
         focused->input.composition(focused, ev.text, ev.start, ev.length);
 }
 
-void focus_bring_into_view(Context* ctx, Element* e) {
-    (void)ctx;
+void focus_bring_into_view(Element* e) {
     Rect rect = e->bounds;
     for (Element* p = e->parent; p; p = p->parent) {
         if (p->struct_name != "Scroll_View") continue;
