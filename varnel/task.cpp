@@ -36,6 +36,28 @@ int64_t leading_number(std::string_view name) {
     return value;
 }
 
+// parse_task over a text that the Task takes over instead of copying.
+Task parse_task_text(std::string_view path, std::string text) {
+    Task task;
+    task.path = path;
+    task.name = base::path_base(path);
+    task.text = std::move(text);
+
+    Frontmatter fm = split_frontmatter(task.text);
+    if (fm.ok) {
+        task.body = fm.body;
+        base::Json_Status status = read_task_fields(fm.header, &task.fields);
+        if (!status.ok())
+            task.error = "The frontmatter is not valid JSON (" + base::json_status_text(status) + ").";
+    } else {
+        task.error = no_frontmatter;
+    }
+
+    if (task.fields.id == 0) task.fields.id = leading_number(task.name);
+    task.label = task_label(task.fields.id, task_display_title(task.fields, task.name));
+    return task;
+}
+
 Task unreadable_task(std::string_view path, base::Error error) {
     Task task = parse_task(path, {});
     task.error = "Could not read the file: ";
@@ -97,31 +119,12 @@ std::string task_label(int64_t id, std::string_view display_title) {
     return label;
 }
 
-Task parse_task(std::string_view path, std::string_view text) {
-    Task task;
-    task.path = path;
-    task.name = base::path_base(path);
-    task.text = text;
-
-    Frontmatter fm = split_frontmatter(task.text);
-    if (fm.ok) {
-        task.body = fm.body;
-        base::Json_Status status = read_task_fields(fm.header, &task.fields);
-        if (!status.ok())
-            task.error = "The frontmatter is not valid JSON (" + base::json_status_text(status) + ").";
-    } else {
-        task.error = no_frontmatter;
-    }
-
-    if (task.fields.id == 0) task.fields.id = leading_number(task.name);
-    task.label = task_label(task.fields.id, task_display_title(task.fields, task.name));
-    return task;
-}
+Task parse_task(std::string_view path, std::string_view text) { return parse_task_text(path, std::string(text)); }
 
 Task read_task(std::string_view path) {
     std::string text;
     if (base::Error e = base::read_entire_file(path, &text)) return unreadable_task(path, e);
-    return parse_task(path, text);
+    return parse_task_text(path, std::move(text));
 }
 
 Task read_task_header(std::string_view path) {
