@@ -336,7 +336,8 @@ bool draw_rounded_split(const Shape_Paint& p, const Command& c, Cover how, doubl
     const double e = std::max(R, half);
     const double cx0 = std::ceil(X0 + e), cx1 = std::floor(X1 - e);
     const double cy0 = std::ceil(Y0 + e), cy1 = std::floor(Y1 - e);
-    if (!(R > 0) || !(cx0 < cx1) || !(cy0 < cy1) || std::fabs(X0) > 1e7 || std::fabs(Y1) > 1e7) return false;
+    const double reach = std::max({std::fabs(X0), std::fabs(X1), std::fabs(Y0), std::fabs(Y1)});
+    if (!(R > 0) || !(cx0 < cx1) || !(cy0 < cy1) || !(reach <= 1e7)) return false;  // pixel indices fit
 
     cairo_t* cr = p.cr;
     cairo_save(cr);
