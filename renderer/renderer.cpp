@@ -41,6 +41,7 @@ void remember_target(Context* ctx, const Frame& frame, uint64_t hash) {
 bool rasterize(Context* ctx, Frame* frame, bool full) {
     Surface* s = frame->surface;
     Stats& st = ctx->last_stats;
+    // Cairo's image surfaces stop at 32767 pixels a side.
     if (!s->pixels || s->pitch != s->w * 4 || s->w > 32767 || s->h > 32767) return false;
     const auto& commands = frame->prepared.commands;
     // A frame that does not repaint every pixel itself is drawn over transparent black, so
