@@ -29,8 +29,7 @@ Dialog_Result dialog_make(Context* ctx, std::string_view key, bool open, Dialog_
     const uint64_t id = id_derive(0, key);
     const Overlay_Session* before = overlay_session(ctx, id);
     if (!open && (!before || !before->animated || !(before->progress > 0))) return {};
-    const bool found = before != nullptr;
-    const bool was_visible = found && before->visible;
+    const bool was_visible = before && before->visible;
     // 2, 3.
     auto* d = element_make_in_scope<Dialog>(ctx, ctx->root, key, {Element_Flag::Clip_Children}, dialog_type);
     overlay_init(ctx, d, ctx->viewport, {true, options.dismiss_outside, options.dismiss_escape});
@@ -51,7 +50,7 @@ Dialog_Result dialog_make(Context* ctx, std::string_view key, bool open, Dialog_
         if (!open) {
             d->flags.add(Element_Flag::Disabled);
             if (!ctx->overlays.empty()) ctx->overlays.pop_back();
-            if (found && was_visible) ctx->focused_id = s.focus_return;
+            if (was_visible) ctx->focused_id = s.focus_return;
         }
     } else {
         s.focus_initialized = false;
