@@ -148,7 +148,9 @@ struct Context {
     uint64_t (*clock)(void* user) = nullptr;
     void* clock_user = nullptr;
 
-    std::vector<uint64_t> tab_scratch;  // reused by Tab and the context-menu keys
+    // Scratch ids, reused within one step: the reaping of states, a dialog's first tab
+    // stop, Tab and the context-menu keys.
+    std::vector<uint64_t> tab_scratch;
 };
 
 // Sets up the context over a renderer (arena, default theme, zoom 1, motion Normal).
