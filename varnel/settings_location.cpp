@@ -1,7 +1,6 @@
 // varnel/settings_location.cpp: the settings folder, and the move of older settings into it.
 #include "varnel/settings_location.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,41 +17,6 @@ namespace varnel {
 namespace {
 
 constexpr std::string_view settings_name = "settings.json";
-
-base::Error read_some(int fd, char* buffer, size_t size, size_t* got) {
-    while (true) {
-        ssize_t n = ::read(fd, buffer, size);
-        if (n >= 0) {
-            *got = size_t(n);
-            return 0;
-        }
-        if (errno != EINTR) return errno;
-    }
-}
-
-// Copies the open file `in` into the open file `out`; closes `out`, flushed, also on failure.
-base::Error copy_bytes(int in, int out) {
-    char buffer[65536];
-    while (true) {
-        size_t got = 0;
-        if (base::Error e = read_some(in, buffer, sizeof buffer, &got)) {
-            ::close(out);
-            return e;
-        }
-        if (got == 0) return settings_write_close(out, {});
-        size_t done = 0;
-        while (done < got) {
-            ssize_t n = ::write(out, buffer + done, got - done);
-            if (n >= 0) {
-                done += size_t(n);
-            } else if (errno != EINTR) {
-                base::Error e = errno;
-                ::close(out);
-                return e;
-            }
-        }
-    }
-}
 
 }  // namespace
 
@@ -115,24 +79,20 @@ Settings_Prepared settings_prepare(const Settings_Location& location) {
 }
 
 base::Error settings_copy_whole(std::string_view from, std::string_view to) {
-    int in = ::open(std::string(from).c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return errno;
-    struct stat st;
-    base::Error e = ::fstat(in, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    if (e != 0) {
-        ::close(in);
-        return e;
-    }
+    // A settings file is small: it is read whole (never waiting on anything but a regular
+    // file) and written out in one piece.
+    std::string text;
+    if (base::Error e = base::read_entire_file(from, &text)) return e;
+    base::File_Info info;
+    if (base::Error e = base::stat_path(from, &info)) return e;
+    const mode_t mode = info.mode & 0777;
     int out = -1;
     std::string temp;
-    e = settings_temp_create(to, st.st_mode & 0777, &out, &temp);
-    if (e == 0) {
-        ::fchmod(out, st.st_mode & 0777);
-        e = copy_bytes(in, out);
-        if (e == 0) e = settings_rename_new(temp, to);
-        if (e != 0) ::unlink(temp.c_str());
-    }
-    ::close(in);
+    if (base::Error e = settings_temp_create(to, mode, &out, &temp)) return e;
+    ::fchmod(out, mode);
+    base::Error e = settings_write_close(out, text);
+    if (e == 0) e = settings_rename_new(temp, to);
+    if (e != 0) ::unlink(temp.c_str());
     return e;
 }
 
