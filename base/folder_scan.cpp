@@ -125,6 +125,7 @@ Error Folder_Scan::status(std::string_view name, Entry_Status* out) const {
     out->kind = kind_of_mode(st.st_mode);
     out->size = st.st_size;
     out->mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out->ctime_ns = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return 0;
 }
 

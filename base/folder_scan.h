@@ -21,6 +21,7 @@ struct Entry_Status {
     File_Kind kind = File_Kind::Other;
     int64_t size = 0;
     int64_t mtime_ns = 0;
+    int64_t ctime_ns = 0;  // status change: moves with every write and chmod, and cannot be set back
 };
 
 class Folder_Scan {
@@ -45,7 +46,7 @@ public:
     bool next(Folder_Entry* entry);
     Error error() const { return error_; }
 
-    // Kind, size and modification time of the named entry, the entry itself when it is a link.
+    // Kind, size and times of the named entry, the entry itself when it is a link.
     Error status(std::string_view name, Entry_Status* out) const;
 
 private:

@@ -60,18 +60,21 @@ bool is_task_name(std::string_view name) { return name.size() >= 3 && name.ends_
 bool begins_with_digit(std::string_view name) { return !name.empty() && name[0] >= '0' && name[0] <= '9'; }
 
 // One task file of a listing, whole or up to its header; with `reuse`, the task of the last
-// discovery when the file's size and modification time are unchanged. The file's status is
-// taken before it is read, so a change made during the read shows at the next discovery.
+// discovery when the file's stamp is unchanged. The file's status is taken before it is read,
+// so a change made during the read shows at the next discovery.
 Task read_listed(const Listing& listing, std::string_view name, bool header_only, Task_Reuse* reuse) {
     std::string path = listing.full_path(name);
     const auto read = [&] { return header_only ? read_task_header(path) : read_task(path); };
     base::Entry_Status status;
     if (!reuse || listing.scan.status(name, &status) || status.kind != base::File_Kind::File) return read();
-    const Task_Reuse::Stamp stamp{status.size, status.mtime_ns, header_only};
+    const Task_Reuse::Stamp stamp{status.size, status.mtime_ns, status.ctime_ns, header_only};
     Task task;
     auto kept = reuse->kept.find(path);
-    if (kept != reuse->kept.end() && kept->second.stamp.size == stamp.size &&
-        kept->second.stamp.mtime_ns == stamp.mtime_ns && kept->second.stamp.header_only == header_only) {
+    const auto same = [&](const Task_Reuse::Stamp& old) {
+        return old.size == stamp.size && old.mtime_ns == stamp.mtime_ns && old.ctime_ns == stamp.ctime_ns &&
+               old.header_only == stamp.header_only;
+    };
+    if (kept != reuse->kept.end() && same(kept->second.stamp)) {
         task = std::move(kept->second.task);
         task.goal = 0;
         task.is_goal = false;

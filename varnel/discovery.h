@@ -32,11 +32,14 @@ constexpr std::string_view default_tasks_folder = "docs/tasks";
 std::string_view tasks_folder_or_default(std::string_view tasks_folder);
 
 // What a discovery may take over from the one before instead of reading a file again: a
-// task whose file still has the size and modification time it had when it was read.
+// task whose file still has the size, modification time and status change time it had when
+// it was read. The status change time catches what the other two miss: a rewrite whose
+// modification time was set back, and a change of permissions.
 struct Task_Reuse {
     struct Stamp {
         int64_t size = 0;
         int64_t mtime_ns = 0;
+        int64_t ctime_ns = 0;
         bool header_only = false;  // an archived task, read up to its header
     };
     struct Kept {
@@ -52,8 +55,8 @@ struct Task_Reuse {
 void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot);
 
 // The whole snapshot of the roots, in the roots' order; errors of roots land in `error`.
-// With `reuse`, a task file whose size and modification time did not change since the last
-// discovery is not read again, and every file read is stamped for the next one.
+// With `reuse`, a task file whose stamp did not change since the last discovery is not read
+// again, and every file read is stamped for the next one.
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
                         Task_Reuse* reuse = nullptr);
 

@@ -233,6 +233,44 @@ TEST(Discovery, GoalOfAnEarlierGoalFolderIsNotTaken) {
     }
 }
 
+// A discovery that takes over unchanged tasks must give what a fresh one gives, also after
+// changes that keep a file's size and modification time.
+TEST(Discovery, ReuseReadsAgainWhatChangedUnderTheSameStamp) {
+    struct Case { const char* name; std::function<void(Tree&, const std::string&)> change; };
+    const Case cases[] = {
+        {"rewritten with the same size, its time set back",
+         [](Tree& t, const std::string& file) {
+             base::File_Info before;
+             ASSERT_EQ(base::lstat_path(t.path(file), &before), 0);
+             t.file(file, task(R"("status": "done!")"));
+             t.touch(file, before.mtime_ns);
+         }},
+        {"an archived file rewritten with the same size, its time set back",
+         [](Tree& t, const std::string&) {
+             const std::string old = "p/docs/tasks/archive/0002-old.md";
+             base::File_Info before;
+             ASSERT_EQ(base::lstat_path(t.path(old), &before), 0);
+             t.file(old, task(R"("status": "dine")"));
+             t.touch(old, before.mtime_ns);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        const std::string file = "p/docs/tasks/0001-a.md";
+        tree.file(file, task(R"("status": "ready")"));
+        tree.file("p/docs/tasks/archive/0002-old.md", task(R"("status": "done")"));
+        const std::vector<varnel::Discovery_Root> roots = {{tree.path("p"), true}};
+        varnel::Task_Reuse reuse;
+        varnel::Snapshot first = varnel::discover_roots(roots, "", &reuse);
+        c.change(tree, file);
+        varnel::task_reuse_keep(&reuse, &first);
+        const varnel::Snapshot reused = varnel::discover_roots(roots, "", &reuse);
+        const varnel::Snapshot fresh = varnel::discover_roots(roots, "");
+        EXPECT_EQ(store_print::print(store_print::snapshot(reused)), store_print::print(store_print::snapshot(fresh)));
+    }
+}
+
 // The demo projects, written by their generator into a fresh folder.
 TEST(Discovery, DemoProjects) {
     Tree tree;
