@@ -2,7 +2,6 @@
 // user data.
 #include "varnel/native_runner.h"
 
-#include <sys/stat.h>
 #include <time.h>
 
 #include "platform/keys.h"
@@ -37,12 +36,10 @@ void native_clipboard_set(void* user, std::string_view text) {
     native_window_clipboard_set(runner->window, std::string(text).c_str());
 }
 
+// The platform layer checks the path itself (a path that cannot be read reveals nothing).
 bool native_reveal_path(void* user, std::string_view path) {
-    std::string p(path);
-    struct stat st = {};
-    if (p.empty() || ::stat(p.c_str(), &st) != 0) return false;
     auto* runner = static_cast<Native_Runner*>(user);
-    return native_window_reveal_path(runner ? runner->window : nullptr, p.c_str());
+    return native_window_reveal_path(runner ? runner->window : nullptr, std::string(path).c_str());
 }
 
 void native_wake(void* user) {
