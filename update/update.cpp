@@ -1,9 +1,8 @@
-// update/update.cpp: the update check's state, its job hand-over and the least start.
+// update/update.cpp: the update check's state, its job hand-over and its start, which makes no job yet.
 #include "update/update.h"
 
-#include <sys/stat.h>
-
 #include "base/format.h"
+#include "base/fs.h"
 
 #ifndef VARNEL_WEB_HOST
 #define VARNEL_WEB_HOST "varnel.example"
@@ -24,10 +23,8 @@ std::string ca_bundle_find() {
         "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem",
         "/etc/ssl/cert.pem",
     };
-    for (const char* place : places) {
-        struct stat st = {};
-        if (stat(place, &st) == 0 && S_ISREG(st.st_mode)) return place;
-    }
+    for (const char* place : places)
+        if (base::is_regular_file(place)) return place;
     return {};
 }
 
