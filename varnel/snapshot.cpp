@@ -38,10 +38,9 @@ bool fail() {
 
 // Nothing but the root: no projects, no tasks folder, no error.
 void snapshot_empty(App_State& app) {
-    std::string root = app.snapshot.root;
+    std::string root = std::move(app.snapshot.root);
     destroy_snapshot(&app.snapshot);
-    app.snapshot = Snapshot{};
-    app.snapshot.root = root;
+    app.snapshot.root = std::move(root);
     connections_build(&app.connections, app);
     app.selected_project = -1;
     app.selected_task = 0;
