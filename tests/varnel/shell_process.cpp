@@ -17,15 +17,11 @@
 
 namespace shell_test {
 
-namespace {
-
 int64_t now_ms() {
     timespec ts = {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
 }
-
-}  // namespace
 
 bool place_program(const std::string& path) {
     const std::string built = VARNEL_BUILD_DIR "/varnel";

@@ -4,11 +4,15 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace shell_test {
+
+// The monotonic clock in milliseconds, for the tests' deadlines.
+int64_t now_ms();
 
 // Puts the built program at `path` (a hard link, or a copy across file systems); true when done.
 bool place_program(const std::string& path);

@@ -3,7 +3,6 @@
 // the folder watch against another program's writes and its own, in the real run loop.
 #include <gtest/gtest.h>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,17 +26,12 @@
 namespace {
 
 using namespace varnel;
+using shell_test::now_ms;
 
 #define REQUIRE_X_SERVER()                                                       \
     do {                                                                         \
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server"; \
     } while (0)
-
-int64_t now_ms() {
-    timespec ts = {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
 
 // The top-level windows whose name is exactly `name`.
 Window find_window(Display* d, const char* name, int timeout_ms) {
