@@ -348,7 +348,7 @@ def task_text(item: Item, ctx: Body_Context) -> str:
 
 # ---- one project -----------------------------------------------------------------------
 
-def check_spec(item: Item) -> None:
+def check_entry(item: Item) -> None:
     entry = item.entry
     if entry["status"] == "canceled" and not entry.get("reason"):
         raise Demo_Error("%s is canceled without a reason" % item.slug)
@@ -365,7 +365,7 @@ def build_project(project: dict, clock: Clock, dice: Dice) -> dict:
     by_slug = {i.slug: i for i in items}
     gaps = list(project.get("gaps", []))
     for item in items:
-        check_spec(item)
+        check_entry(item)
     assign_dates(items, by_slug, clock, dice)
     next_id = assign_ids(items, gaps)
 
