@@ -44,8 +44,13 @@ void reply(Native_Window* w, const XSelectionRequestEvent* request, Atom propert
     XFlush(w->display);
 }
 
-void drop_stale_sends(Native_Window* w, int64_t now) {
-    std::erase_if(w->sends, [&](const Clipboard_Send& s) { return now - s.last_ms > send_give_up_ms; });
+// Drops the transfers whose requestor stopped asking, and any still running into the property
+// that a new request names: its requestor gave that one up, and the old pieces must not be
+// mixed into the new answer.
+void drop_stale_sends(Native_Window* w, Window requestor, Atom property, int64_t now) {
+    std::erase_if(w->sends, [&](const Clipboard_Send& s) {
+        return now - s.last_ms > send_give_up_ms || (s.requestor == requestor && s.property == property);
+    });
 }
 
 // Starts an INCR transfer: the property announces the size, and every deletion of it by the
@@ -84,7 +89,7 @@ void native_handle_selection_request(Native_Window* w, XSelectionRequestEvent* r
     Display* d = w->display;
     // 1. Obsolete requestors name no property: the target is the property.
     Atom property = request->property != None ? request->property : request->target;
-    drop_stale_sends(w, native_now_ms());
+    drop_stale_sends(w, request->requestor, property, native_now_ms());
 
     // 3. The targets we offer.
     if (request->target == w->targets) {

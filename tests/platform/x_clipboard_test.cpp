@@ -116,6 +116,68 @@ TEST_F(XClipboard, PastesFromOtherPrograms) {
     }
 }
 
+// A requestor on a peer connection that reads CLIPBOARD as UTF8_STRING into a property of its
+// own window, in INCR pieces when the owner sends them so.
+struct Incremental_Requestor {
+    Peer p;
+    Window window = XCreateSimpleWindow(p.d, DefaultRootWindow(p.d), 0, 0, 1, 1, 0, 0, 0);
+    Atom property = p.atom("VARNEL_TEST_PASTE");
+    Incremental_Requestor() {
+        XSelectInput(p.d, window, PropertyChangeMask);
+        XSync(p.d, False);
+    }
+    // Reads and deletes the property (the deletion asks for the next piece); its type.
+    Atom take(std::string* out) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(p.d, window, property, 0, 16777216, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) != Success)
+            return None;
+        if (out && data && format == 8) out->assign(reinterpret_cast<char*>(data), count);
+        if (data) XFree(data);
+        return type;
+    }
+    // Asks for the text; true when the answer announces pieces.
+    bool ask() {
+        XConvertSelection(p.d, p.atom("CLIPBOARD"), p.atom("UTF8_STRING"), property, window, CurrentTime);
+        XFlush(p.d);
+        XEvent e;
+        return p.wait_event(SelectionNotify, &e, 3000, window) && e.xselection.property == property &&
+               take(nullptr) == p.atom("INCR");
+    }
+    // The next piece once it is there; false when none came.
+    bool piece(std::string* out) {
+        XEvent e;
+        while (p.wait_event(PropertyNotify, &e, 3000, window)) {
+            if (e.xproperty.atom == property && e.xproperty.state == PropertyNewValue) {
+                take(out);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(XClipboard, AskingAgainRestartsTheIncrementalTransfer) {
+    const std::string text = big_text(1 << 20);
+    ASSERT_TRUE(copy(text));
+    Incremental_Requestor r;
+    ASSERT_TRUE(r.ask());
+    std::string first;
+    ASSERT_TRUE(r.piece(&first));
+    ASSERT_FALSE(first.empty());
+    ASSERT_LT(first.size(), text.size());
+
+    // The requestor gives the transfer up half-way and asks again on the same property: the
+    // new answer is the whole text from its start, not the rest of the old one.
+    ASSERT_TRUE(r.ask());
+    std::string got, piece;
+    while (r.piece(&piece) && !piece.empty()) got += piece;
+    EXPECT_TRUE(got == text) << "got " << got.size() << " of " << text.size() << " bytes";
+}
+
 // A peer that owns CLIPBOARD and answers each request with `answer` (or not at all).
 struct Clipboard_Peer {
     enum class Mode { Silent, Refuse };
