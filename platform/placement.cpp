@@ -2,20 +2,22 @@
 #include "platform/placement.h"
 
 #include <algorithm>
+#include <cstdint>
 
 Window_Placement native_window_placement(const Native_Window_Info& wanted, int screen_width,
                                          int screen_height) {
     Window_Placement p{};
-    p.width = wanted.has_position ? wanted.restore_width : wanted.width;
-    p.height = wanted.has_position ? wanted.restore_height : wanted.height;
-    p.width = std::max(p.width, native_min_width);
-    p.height = std::max(p.height, native_min_height);
-    p.x = wanted.has_position ? wanted.x : 40;
-    p.y = wanted.has_position ? wanted.y : 40;
-    if (p.x + p.width > screen_width) p.x = screen_width - p.width;
-    if (p.y + p.height > screen_height) p.y = screen_height - p.height;
-    p.x = std::max(p.x, 0);
-    p.y = std::max(p.y, 0);
+    p.width = std::clamp(wanted.has_position ? wanted.restore_width : wanted.width,
+                         native_min_width, native_max_size);
+    p.height = std::clamp(wanted.has_position ? wanted.restore_height : wanted.height,
+                          native_min_height, native_max_size);
+    // In 64 bits: a saved position can be any 32-bit number.
+    int64_t x = wanted.has_position ? wanted.x : 40;
+    int64_t y = wanted.has_position ? wanted.y : 40;
+    if (x + p.width > screen_width) x = screen_width - p.width;
+    if (y + p.height > screen_height) y = screen_height - p.height;
+    p.x = int(std::max<int64_t>(x, 0));
+    p.y = int(std::max<int64_t>(y, 0));
     return p;
 }
 

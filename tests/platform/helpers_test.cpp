@@ -47,6 +47,13 @@ TEST(Placement, SizeAndPosition) {
         {"negative saved position", info_of(800, 600, true, -50, -20), 1920, 1080, {0, 0, 800, 600}},
         {"restore size ignored without a position", info_of(900, 700, false), 1920, 1080,
          {40, 40, 900, 700}},
+        // A settings file can hold any number: X makes no window past 16-bit coordinates.
+        {"size beyond X's coordinates", info_of(65536, 100000, true, 10, 10), 1920, 1080,
+         {0, 0, 32767, 32767}},
+        {"position at the 32-bit limit", info_of(1280, 760, true, INT32_MAX, INT32_MAX), 1920, 1080,
+         {640, 320, 1280, 760}},
+        {"position at the 32-bit floor", info_of(1280, 760, true, INT32_MIN, INT32_MIN), 1920, 1080,
+         {0, 0, 1280, 760}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
