@@ -13,18 +13,26 @@
 
 namespace {
 
+// Text in the locale's multibyte encoding as code points (the C library's wchar_t is UCS-4);
+// false when the locale cannot convert it.
+bool locale_text_chars(const char* text, std::vector<char32_t>* out) {
+    size_t count = mbstowcs(nullptr, text, 0);
+    if (count == size_t(-1)) return false;
+    std::vector<wchar_t> wide(count + 1);
+    mbstowcs(wide.data(), text, count + 1);
+    out->assign(wide.begin(), wide.begin() + long(count));
+    return true;
+}
+
 // The plain lookup's bytes are in the locale's encoding (UTF-8 under a UTF-8 locale), and
 // Latin-1 where the locale cannot say (the C locale).
 std::string lookup_bytes_to_utf8(std::string_view bytes) {
     bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c < 0x80; });
     if (ascii) return std::string(bytes);
-    std::string text(bytes);
-    size_t count = mbstowcs(nullptr, text.c_str(), 0);
-    if (count == size_t(-1)) return native_latin1_to_utf8(bytes);
-    std::vector<wchar_t> wide(count + 1);
-    mbstowcs(wide.data(), text.c_str(), count + 1);
+    std::vector<char32_t> chars;
+    if (!locale_text_chars(std::string(bytes).c_str(), &chars)) return native_latin1_to_utf8(bytes);
     std::string out;
-    for (size_t i = 0; i < count; i++) base::utf8_append(&out, char32_t(wide[i]));
+    for (char32_t c : chars) base::utf8_append(&out, c);
     return out;
 }
 
@@ -127,24 +135,19 @@ void deliver_composition(Native_Window* w) {
     native_deliver(w, &e);
 }
 
-// The input method's text in code points: wide characters are code points already (the C
-// library's wchar_t is UCS-4), multibyte text is in the locale's encoding.
-bool im_text_chars(const XIMText* text, std::vector<char32_t>* out) {
-    out->clear();
-    if (!text || text->length == 0) return true;
+// The input method's text in code points: wide characters are code points already, multibyte
+// text is in the locale's encoding. Text that cannot be converted counts as empty.
+std::vector<char32_t> im_text_chars(const XIMText* text) {
+    std::vector<char32_t> out;
+    if (!text || text->length == 0) return out;
     if (text->encoding_is_wchar) {
-        if (!text->string.wide_char) return true;
+        if (!text->string.wide_char) return out;
         for (unsigned i = 0; i < text->length && text->string.wide_char[i]; i++)
-            out->push_back(char32_t(text->string.wide_char[i]));
-        return true;
+            out.push_back(char32_t(text->string.wide_char[i]));
+    } else if (text->string.multi_byte) {
+        locale_text_chars(text->string.multi_byte, &out);  // leaves it empty when it fails
     }
-    if (!text->string.multi_byte) return true;
-    size_t count = mbstowcs(nullptr, text->string.multi_byte, 0);
-    if (count == size_t(-1)) return true;  // not convertible: counts as empty
-    std::vector<wchar_t> wide(count + 1);
-    mbstowcs(wide.data(), text->string.multi_byte, count + 1);
-    for (size_t i = 0; i < count; i++) out->push_back(char32_t(wide[i]));
-    return true;
+    return out;
 }
 
 // Answers -1: no limit on the pre-edit length.
@@ -161,9 +164,8 @@ void preedit_draw(XIM, XPointer client, XPointer call) {
     auto* w = reinterpret_cast<Native_Window*>(client);
     auto* draw = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
     if (!draw) return;
-    std::vector<char32_t> insert;
-    if (!im_text_chars(draw->text, &insert)) return;
-    native_preedit_draw(&w->preedit, draw->caret, draw->chg_first, draw->chg_length, insert);
+    native_preedit_draw(&w->preedit, draw->caret, draw->chg_first, draw->chg_length,
+                        im_text_chars(draw->text));
     deliver_composition(w);
 }
 
