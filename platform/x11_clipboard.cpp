@@ -209,7 +209,7 @@ void native_handle_selection_notify(Native_Window* w, XSelectionEvent* event) {
         native_xdnd_finish(w, false);
         return;
     }
-    native_xdnd_received(w, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    native_xdnd_received(w, data);
 }
 
 void native_handle_property_notify(Native_Window* w, XPropertyEvent* event) {

@@ -78,9 +78,8 @@ void native_handle_xdnd(Native_Window* w, XClientMessageEvent* c) {
     }
 }
 
-void native_xdnd_received(Native_Window* w, const unsigned char* data, unsigned long size) {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    for (const std::string& path : native_uri_list_paths(text)) {
+void native_xdnd_received(Native_Window* w, std::string_view uri_list) {
+    for (const std::string& path : native_uri_list_paths(uri_list)) {
         Native_Event e = {};
         e.kind = Native_Event_Kind::File_Drop;
         e.text = path.c_str();

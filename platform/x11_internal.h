@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -93,6 +94,7 @@ void native_handle_property_notify(Native_Window* w, XPropertyEvent* event);
 // x11_drop.cpp
 void native_handle_xdnd(Native_Window* w, XClientMessageEvent* event);
 void native_xdnd_finish(Native_Window* w, bool accepted);
-void native_xdnd_received(Native_Window* w, const unsigned char* data, unsigned long size);
+// The dropped "text/uri-list": one File_Drop a local path, then XdndFinished.
+void native_xdnd_received(Native_Window* w, std::string_view uri_list);
 // x11_present.cpp
 void native_handle_expose(Native_Window* w);
