@@ -18,7 +18,6 @@ namespace {
 // Xlib's default error handler ends the process. Errors here are the expected kind (a
 // clipboard requestor or drag source that went away mid-transfer), so they are dropped.
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-XErrorHandler previous_error_handler = nullptr;
 
 constexpr long event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                             LeaveWindowMask | PointerMotionMask | ExposureMask |
@@ -114,7 +113,7 @@ Native_Window* native_window_create(void* user, const char* title, Native_Event_
         delete w;
         return nullptr;
     }
-    if (!previous_error_handler) previous_error_handler = XSetErrorHandler(ignore_x_error);
+    XSetErrorHandler(ignore_x_error);
 
     // 5-7. Placement and the window itself.
     Window_Placement place =
