@@ -3,6 +3,9 @@
 // and the root element's receivers.
 #include "ui/context.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -18,6 +21,14 @@
 namespace ui {
 
 float context_zoom(const Context* ctx) { return ctx->zoom > 0 ? ctx->zoom : 1.0f; }
+
+float zoom_step(float zoom, int steps) {
+    if (!(zoom > 0)) zoom = 1.0f;
+    // Stepping on zoom x 10 keeps a value halfway between two grid points (0.75) exact.
+    float next = std::round(zoom * 10.0f + float(steps)) / 10.0f;
+    next = std::clamp(next, zoom_min, zoom_max);
+    return std::round(next * 100.0f) / 100.0f;
+}
 
 uint64_t context_now_ns(const Context* ctx) {
     if (ctx && ctx->clock) return ctx->clock(ctx->clock_user);

@@ -191,6 +191,9 @@ Element* context_element(Context* ctx, uint64_t id);
 uint64_t context_now_ns(const Context* ctx);
 // The zoom, with values <= 0 read as 1.
 float context_zoom(const Context* ctx);
+// The zoom `steps` tenths away on the grid of tenths (0 snaps to the grid), clamped to
+// zoom_min..zoom_max and rounded to hundredths; a zoom that is not positive counts as 1.
+float zoom_step(float zoom, int steps);
 
 // Text in the frame element arena, valid until the next frame starts (keys, labels).
 std::string_view frame_copy(Context* ctx, std::string_view text);

@@ -65,15 +65,12 @@ static bool zoom_key(Context* ctx, Key key, Modifiers m) {
     switch (key) {
         case Key::Zero:
         case Key::Keypad_0: next = 1.0f; break;
-        // Stepping on z x 10 keeps a value halfway between two grid points (0.75) exact.
         case Key::Minus:
-        case Key::Keypad_Subtract: next = std::round(z * 10.0f - 1.0f) / 10.0f; break;
+        case Key::Keypad_Subtract: next = zoom_step(z, -1); break;
         case Key::Equal:
-        case Key::Keypad_Add: next = std::round(z * 10.0f + 1.0f) / 10.0f; break;
+        case Key::Keypad_Add: next = zoom_step(z, 1); break;
         default: return false;
     }
-    next = std::clamp(next, zoom_min, zoom_max);
-    next = std::round(next * 100.0f) / 100.0f;
     if (next != z) {
         ctx->zoom = next;
         ctx->zoom_changed = true;

@@ -70,13 +70,6 @@ std::span<const Menu_Entry> menu_table() { return menu_rows; }
 
 // The zoom steps of the menu: a tenth up or down on the grid of tenths, within 0.7..2.0,
 // then to hundredths, in 32-bit floats with halves away from zero.
-static float zoom_step(float z, int direction) {
-    if (!(z > 0)) z = 1;
-    float stepped = std::round(z * 10.0f + float(direction)) / 10.0f;
-    stepped = std::fmin(std::fmax(stepped, ui::zoom_min), ui::zoom_max);
-    return std::round(stepped * 100.0f) / 100.0f;
-}
-
 static void zoom_set(ui::Context* ctx, float zoom) {
     if (!ctx || zoom == ctx->zoom) return;
     ctx->zoom = zoom;
@@ -91,10 +84,10 @@ static void run(ui::Context* ctx, App_State& app, Menu_Command command) {
             app.folder_choice_replace = false;
             break;
         case C::Zoom_In:
-            if (ctx) zoom_set(ctx, zoom_step(ctx->zoom, 1));
+            if (ctx) zoom_set(ctx, ui::zoom_step(ctx->zoom, 1));
             break;
         case C::Zoom_Out:
-            if (ctx) zoom_set(ctx, zoom_step(ctx->zoom, -1));
+            if (ctx) zoom_set(ctx, ui::zoom_step(ctx->zoom, -1));
             break;
         case C::Zoom_Reset:
             if (ctx && ctx->zoom > 0 && ctx->zoom != 1.0f) zoom_set(ctx, 1.0f);

@@ -65,11 +65,7 @@ void menu_install(Native_Window* window) {
 }
 
 // The saved zoom on the toolkit's grid of tenths, within 0.7..2.0, to hundredths.
-float zoom_restore(float saved) {
-    float z = std::round(saved * 10.0f) / 10.0f;
-    z = std::fmin(std::fmax(z, ui::zoom_min), ui::zoom_max);
-    return std::round(z * 100.0f) / 100.0f;
-}
+float zoom_restore(float saved) { return ui::zoom_step(saved, 0); }
 
 Native_Window_Info window_info_start(const App_State& app) {
     Native_Window_Info info = {};
