@@ -13,6 +13,7 @@
 #include "varnel/app_build.h"
 #include "varnel/app_state.h"
 #include "varnel/connections.h"
+#include "varnel/dashboard.h"
 #include "varnel/render_config.h"
 #include "varnel/window_build.h"
 
@@ -42,6 +43,7 @@ void snapshot_empty(App_State& app) {
     destroy_snapshot(&app.snapshot);
     app.snapshot.root = std::move(root);
     connections_build(&app.connections, app);
+    home_index_build(&app.home, app);
     app.selected_project = -1;
     app.selected_task = 0;
 }
