@@ -25,6 +25,7 @@ protected:
         h.clear();
     }
     void TearDown() override {
+        if (!peer.d) return;  // skipped without an X server
         // Lock state lives in the server and would leak into the next test.
         XkbLockModifiers(peer.d, XkbUseCoreKbd, Mod2Mask | LockMask, 0);
         XSync(peer.d, False);
