@@ -1,33 +1,7 @@
 // platform/uri_list.cpp: "text/uri-list" lines to decoded local paths.
 #include "platform/uri_list.h"
 
-namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-            hex_value(text[i + 2]) >= 0) {
-            char byte = char(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            if (byte == 0) break;
-            out += byte;
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-}  // namespace
+#include "base/percent.h"
 
 std::vector<std::string> native_uri_list_paths(std::string_view text) {
     constexpr std::string_view scheme = "file://";
@@ -43,7 +17,7 @@ std::vector<std::string> native_uri_list_paths(std::string_view text) {
         line.remove_prefix(scheme.size());
         if (line.substr(0, localhost.size()) == localhost) line.remove_prefix(localhost.size() - 1);
         if (line.empty() || line[0] != '/') continue;
-        paths.push_back(percent_decode(line));
+        paths.push_back(base::percent_decode(line, true));
     }
     return paths;
 }

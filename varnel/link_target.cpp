@@ -5,6 +5,7 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/percent.h"
 #include "base/utf8.h"
 
 namespace varnel {
@@ -23,13 +24,6 @@ std::string_view trim(std::string_view text) {
 std::string_view cut_at(std::string_view text, char c) {
     const size_t at = text.find(c);
     return at == std::string_view::npos ? text : text.substr(0, at);
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool ascii_alnum(unsigned char c) {
@@ -137,24 +131,6 @@ void join_clean(std::string_view base, std::string_view path, std::string* out) 
 
 }  // namespace
 
-std::string percent_decode(std::string_view text) {
-    if (text.find('%') == std::string_view::npos) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(char(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 bool link_target_resolve(std::string_view base, std::string_view text, bool from_link, std::string* out) {
     out->clear();
     std::string_view value = cut_at(trim(text), '#');
@@ -162,7 +138,7 @@ bool link_target_resolve(std::string_view base, std::string_view text, bool from
     if (from_link) {
         if (value.find("://") != std::string_view::npos || value.starts_with("mailto:")) return false;
         value = cut_at(value, '?');
-        if (value.find('%') != std::string_view::npos) value = decoded = percent_decode(value);
+        if (value.find('%') != std::string_view::npos) value = decoded = base::percent_decode(value);
     } else {
         if (value.find('/') == std::string_view::npos) return false;
         value = drop_line_suffixes(value);
@@ -184,7 +160,7 @@ bool link_target_resolve(std::string_view base, std::string_view text, bool from
 
 bool document_link_resolve(std::string_view root, std::string_view base, std::string_view text, std::string* out) {
     out->clear();
-    const std::string value = percent_decode(trim(cut_at(text, '#')));
+    const std::string value = base::percent_decode(trim(cut_at(text, '#')));
     if (value.empty() || value.find("://") != std::string::npos || value.starts_with("mailto:")) return false;
     if (!base::ascii_to_lower(value).ends_with(".md")) return false;
     std::string root_absolute;

@@ -11,10 +11,6 @@
 
 namespace varnel {
 
-// Undoes URL percent-encoding: "%" and two hexadecimal digits become that byte (any byte,
-// NUL included); every other "%" stays.
-std::string percent_decode(std::string_view text);
-
 // The mention joined to `base` and cleaned, without looking at the disk. Refused: web and
 // mail links, absolute and home paths, bytes outside the path set (a blank, "&", "'", "(",
 // ")" and "," are allowed in links only), a code text without "/", a last element without

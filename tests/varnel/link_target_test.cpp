@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/path.h"
+#include "base/percent.h"
 
 #include "tests/varnel/store_tree.h"
 #include "varnel/link_target.h"
@@ -98,7 +99,9 @@ TEST(Link_Target, PercentDecode) {
         {"%zz%4g", "%zz%4g"},    {"%e2%80%a6", "\xe2\x80\xa6"},        {"%00", std::string("\0", 1)},
         {"100%%41", "100%A"},
     };
-    for (const auto& c : cases) EXPECT_EQ(varnel::percent_decode(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(base::percent_decode(c.in), c.out) << c.in;
+    // Dropped paths end at a decoded zero byte instead.
+    EXPECT_EQ(base::percent_decode("/a%00b", true), "/a");
 }
 
 TEST(Link_Target, DocumentsInsideTheRoot) {
