@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/percent.h"
 #include "base/utf8.h"
 
 namespace base {
@@ -22,13 +23,6 @@ constexpr std::string_view json_error_names[] = {
 };
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool is_line_end(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 
@@ -131,7 +125,7 @@ bool skip_space(Parser& p) {
 bool read_hex(Parser& p, int digits, char32_t* out) {
     char32_t code = 0;
     for (int i = 0; i < digits; i++) {
-        int h = hex_value(p.peek());
+        int h = hex_digit(p.peek());
         if (h < 0) return p.fail(Json_Error::Invalid_Data);
         code = code * 16 + char32_t(h);
         p.at++;
@@ -254,7 +248,7 @@ bool parse_number(Parser& p, Json_Value* out) {
     } else if (p.peek() == '0' && (p.peek(1) == 'x' || p.peek(1) == 'X')) {
         p.at += 2;
         size_t digits = p.at;
-        while (hex_value(p.peek()) >= 0) p.at++;
+        while (hex_digit(p.peek()) >= 0) p.at++;
         if (p.at == digits) return p.fail(Json_Error::Invalid_Data);
     } else {
         size_t int_digits = 0;
@@ -420,7 +414,7 @@ bool parse_value(Parser& p, Json_Value* out, int depth) {
 bool digits_magnitude(std::string_view digits, int base, uint64_t* out) {
     uint64_t value = 0;
     for (char c : digits) {
-        int d = hex_value(c);
+        int d = hex_digit(c);
         if (d < 0 || d >= base) return false;
         if (value > (UINT64_MAX - uint64_t(d)) / uint64_t(base)) return false;
         value = value * uint64_t(base) + uint64_t(d);
@@ -777,7 +771,7 @@ bool json_number_double(const Json_Value& value, double* out) {
     } else if (parts.hex) {
         d = 0;
         for (char c : parts.body.substr(2)) {
-            int h = hex_value(c);
+            int h = hex_digit(c);
             if (h < 0) return false;
             d = d * 16 + h;
         }
