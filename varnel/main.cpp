@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "varnel/program.h"
+#include "varnel/shell/program.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv, argv + argc);

@@ -1,0 +1,391 @@
+// tests/varnel/shell/shell_frame_test.cpp: the frame driver and its render step against a fake
+// platform: the end of the run, the waits, titles and cursors, dropped folders, the folder
+// choosers, the hidden window, the folder watch against outside and own writes, the surface
+// and what is presented, input that arrives during a frame, and the statistics with their
+// history and log.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "base/fs.h"
+#include "ui/frame_log.h"
+#include "ui/motion.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "varnel/shell/app_frame.h"
+#include "varnel/shell/app_input.h"
+#include "varnel/shell/frame_render.h"
+#include "varnel/store/task_write.h"
+
+namespace {
+
+using namespace varnel;
+using shell_test::Shell;
+
+TEST(Frame, WaitFollowsAnimationPlacementAndCaret) {
+    struct Case {
+        const char* name;
+        bool viewable, animating;
+        int64_t frame_ms, placement_ms, caret_ms;
+        int32_t wait;
+    };
+    const Case cases[] = {
+        {"animating, 3 ms frame", true, true, 3, -1, -1, 13},
+        {"animating, 20 ms frame", true, true, 20, -1, -1, 1},
+        {"animating ignores the timers", true, true, 0, 5, 2, 16},
+        {"idle", true, false, 3, -1, -1, 750},
+        {"placement first", true, false, 0, 120, 300, 120},
+        {"caret first", true, false, 0, -1, 300, 300},
+        {"hidden never paces", false, true, 0, -1, -1, 750},
+        {"hidden still saves", false, true, 0, 90, -1, 90},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(frame_wait_ms(c.viewable, c.animating, c.frame_ms, c.placement_ms, c.caret_ms), c.wait) << c.name;
+}
+
+TEST(Frame, AClosedWindowEndsTheLoopWithoutTouchingAnything) {
+    Shell s;
+    s.discover();
+    s.app.snapshot.projects[0].error = "kept";
+    s.tree.file("projects/api/docs/tasks/0003-third.md", shell_test::task_text(3, "Third", "ready"));
+    s.runner->running = false;
+    EXPECT_EQ(s.frame(), frame_end_loop);
+    EXPECT_EQ(s.app.snapshot.projects[0].error, "kept");  // no reload
+    EXPECT_TRUE(s.recorder.presents.empty());
+    EXPECT_TRUE(s.recorder.titles.empty());
+
+    Shell q;
+    q.app.quit_requested = true;
+    EXPECT_EQ(q.frame(), frame_end_loop);
+}
+
+TEST(Frame, TitleAndCursorGoToTheWindowOnlyWhenTheyChange) {
+    Shell s(false);
+    s.discover();
+    EXPECT_EQ(s.frame(), frame_idle_ms);
+    s.frame();
+    EXPECT_EQ(s.recorder.titles, (std::vector<std::string>{"Varnel"}));
+    EXPECT_TRUE(s.recorder.cursors.empty());  // the arrow is what the window starts with
+
+    Project api;
+    api.name = "api";
+    s.app.snapshot.projects.push_back(api);
+    s.app.selected_project = 0;
+    s.frame();
+    s.frame();
+    EXPECT_EQ(s.recorder.titles, (std::vector<std::string>{"Varnel", "Varnel - api"}));
+}
+
+TEST(Frame, ThePlacementIsSavedOnceTheWindowSettles) {
+    Shell s;
+    s.app.preferences_path = s.tree.path("settings.json");
+    s.discover();
+    Native_Window_Info info = Shell::info(1300, 800);
+    info.has_position = true;
+    info.x = 70;
+    info.y = 80;
+    info.restore_width = 1200;  // the normal size of a maximised window
+    info.restore_height = 700;
+    info.maximized = true;
+    EXPECT_EQ(app_frame(s.runner, &info), 401);
+    EXPECT_FALSE(base::path_exists(s.app.preferences_path));
+    s.recorder.clock_ns += 500'000'000;
+    EXPECT_EQ(app_frame(s.runner, &info), frame_idle_ms);
+    std::string text = s.tree.read("settings.json");
+    EXPECT_NE(text.find("\"window_x\": 70"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"window_width\": 1200"), std::string::npos);
+    EXPECT_NE(text.find("\"window_maximized\": true"), std::string::npos);
+
+    // A window restored to less than 64 pixels a side is not noted.
+    info.restore_width = 63;
+    EXPECT_EQ(app_frame(s.runner, &info), frame_idle_ms);
+    EXPECT_EQ(s.app.window_placement.width, 1200);
+}
+
+TEST(Frame, DroppedFoldersBecomeRootsAndOtherPathsAreIgnored) {
+    Shell s;
+    s.discover();
+    s.tree.folder("more");
+    s.tree.file("note.txt", "x");
+    s.runner->drops = {s.tree.path("more"), s.tree.path("note.txt"), s.tree.path("missing"), s.tree.path("projects")};
+    s.frame();
+    EXPECT_TRUE(s.runner->drops.empty());
+    ASSERT_EQ(s.app.discovery_roots.size(), 2u);
+    EXPECT_EQ(s.app.discovery_roots[1].path, s.tree.path("more"));
+    EXPECT_NE(s.app.status_message.find("is already in the list"), std::string::npos) << s.app.status_message;
+}
+
+TEST(Frame, FolderChoosersRunAfterThePresentAndEndTheFrame) {
+    struct Case {
+        const char* name;
+        bool replace;
+        std::string answer;
+        std::vector<std::string> roots;  // relative to the tree
+    };
+    const Case cases[] = {
+        {"add keeps the roots", false, "more", {"projects", "more"}},
+        {"choose replaces them", true, "more", {"more"}},
+        {"cancelled adds nothing", false, "", {"projects"}},
+        {"cancelled replaces nothing", true, "", {"projects"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell s;
+        s.tree.folder("more");
+        s.discover();
+        s.recorder.chooser_answer = c.answer.empty() ? "" : s.tree.path(c.answer);
+        s.app.folder_choice_pending = true;
+        s.app.folder_choice_replace = c.replace;
+        s.recorder.during_frame = [&] {
+            Native_Event e = {};
+            e.kind = Native_Event_Kind::Pointer_Move;
+            app_input(s.runner, &e);  // arrives while the chooser's frame runs
+        };
+        EXPECT_EQ(s.frame(), 0);
+        EXPECT_TRUE(s.runner->input.empty());
+        EXPECT_EQ(s.recorder.pixel_presents(), 1);
+        EXPECT_TRUE(s.recorder.titles.empty());  // the next frame sets it
+        ASSERT_EQ(s.recorder.chooser_titles.size(), 1u);
+        EXPECT_EQ(s.recorder.chooser_titles[0], c.replace ? "Choose a project folder" : "Add a project folder");
+        EXPECT_EQ(s.recorder.chooser_starts[0], s.tree.path("projects"));
+        std::vector<std::string> roots;
+        for (const auto& r : s.app.discovery_roots) roots.push_back(r.path);
+        std::vector<std::string> expected;
+        for (const auto& r : c.roots) expected.push_back(s.tree.path(r));
+        EXPECT_EQ(roots, expected);
+        EXPECT_FALSE(s.app.folder_choice_pending);
+    }
+
+    Shell skills;
+    skills.app.skills.choice = 6;
+    skills.app.skills.folder_return_choice = 2;
+    skills.app.skills.folder_pending = true;
+    EXPECT_EQ(skills.frame(), 0);
+    EXPECT_EQ(skills.recorder.chooser_titles, (std::vector<std::string>{"Choose a skills folder"}));
+    EXPECT_EQ(skills.app.skills.choice, 2);
+}
+
+TEST(Frame, AHiddenWindowFinishesMotionAndHoldsNoPace) {
+    Shell s;
+    s.discover();
+    s.frame();
+    uint64_t id = 12345;
+    ui::motion_start(&s.runner->ui, id, 0, 1, 10.0f, ui::Motion_Curve::Linear);
+    EXPECT_EQ(s.frame(1280, 760, false), frame_idle_ms);
+    EXPECT_TRUE(s.app.moves.hidden);
+    EXPECT_TRUE(s.runner->ui.motion_hidden);
+    ui::Motion_Track* track = s.runner->ui.motion_tracks.find(id);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->value, 1.0f);
+    s.frame();
+    EXPECT_FALSE(s.app.moves.hidden);
+    EXPECT_FALSE(s.runner->ui.motion_hidden);
+}
+
+TEST(Frame, OutsideChangesReloadAndOwnWritesDoNot) {
+    Shell s;
+    s.discover();
+    s.frame();
+    auto title_of = [&](int64_t id) {
+        for (const Task& t : s.app.snapshot.projects.at(0).tasks)
+            if (t.fields.id == id) return t.fields.title;
+        return std::string();
+    };
+    EXPECT_EQ(title_of(1), "First");
+
+    // Another program rewrites a task: the next frame reads it again.
+    s.tree.file("projects/api/docs/tasks/0001-first.md", shell_test::task_text(1, "First, renamed", "ready"));
+    s.frame();
+    EXPECT_EQ(title_of(1), "First, renamed");
+
+    // The program's own write is applied, read back and not taken for an outside change.
+    task_edit_queue(s.app, {.path = s.task_path(1), .status = "ready"});
+    s.frame();
+    EXPECT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);
+    s.app.snapshot.projects[0].error = "not reloaded";
+    s.frame();
+    s.frame();
+    EXPECT_EQ(s.app.snapshot.projects[0].error, "not reloaded");
+}
+
+TEST(Frame, TheSurfaceFollowsTheWindowsDeviceSize) {
+    struct Case {
+        int32_t width, height;
+        double scale;
+        int64_t w, h;
+    };
+    const Case cases[] = {
+        {0, 0, 1.0, 1, 1}, {800, 600, 0.5, 800, 600}, {800, 600, 2.0, 1600, 1200}, {801, 601, 1.5, 1201, 901},
+    };
+    for (const auto& c : cases) {
+        Device_Size size = device_size(Shell::info(c.width, c.height, true, c.scale));
+        EXPECT_EQ(size.width, c.w);
+        EXPECT_EQ(size.height, c.h);
+    }
+    Shell s;
+    s.discover();
+    s.frame(800, 600, true, 2.0);
+    ASSERT_NE(s.runner->surface, nullptr);
+    EXPECT_EQ(s.runner->surface->w, 1600);
+    EXPECT_EQ(s.runner->ui.debug.last.surface_width, 1600);
+    EXPECT_EQ(s.runner->ui.debug.last.pixel_density, 2.0f);
+}
+
+TEST(Frame, OnlyNewPicturesArePresentedAndOldPixelsAreNeverShown) {
+    Shell s;
+    s.discover();
+    s.frame(1000, 700);
+    s.frame(1000, 700);  // the same commands: nothing to upload
+    ASSERT_EQ(s.recorder.presents.size(), 1u);
+    EXPECT_EQ(s.recorder.presents[0].width, 1000);
+    EXPECT_EQ(s.recorder.presents[0].stride, 4000);
+    EXPECT_EQ(s.runner->ui.debug.last.present_ms, 0.0f);
+
+    // A new size: the window lets go of the old pixels before they are freed.
+    s.frame(900, 650);
+    ASSERT_EQ(s.recorder.presents.size(), 3u);
+    EXPECT_FALSE(s.recorder.presents[1].pixels);
+    EXPECT_TRUE(s.recorder.presents[2].pixels);
+    EXPECT_EQ(s.recorder.presents[2].width, 900);
+
+    // Forcing a full compose while the tray is open presents every frame.
+    s.runner->ui.debug.open = true;
+    s.runner->ui.debug.force_full_compose = true;
+    s.frame(900, 650);
+    s.frame(900, 650);
+    EXPECT_EQ(s.recorder.pixel_presents(), 4);
+}
+
+TEST(Frame, AFrameWithoutASurfaceDrawsNothing) {
+    Shell s;
+    s.discover();
+    task_edit_queue(s.app, {.path = s.task_path(0), .status = "done"});
+    EXPECT_EQ(s.frame(40000, 700), frame_idle_ms);
+    EXPECT_EQ(s.runner->surface, nullptr);
+    EXPECT_TRUE(s.recorder.presents.empty());
+    EXPECT_EQ(s.runner->ui.debug.last.surface_width, 0);
+    // The build still ran: the queued edit was written.
+    EXPECT_NE(s.tree.read("projects/api/docs/tasks/0001-first.md").find("\"status\": \"done\""), std::string::npos);
+    // And the window recovers at a size it can draw.
+    s.frame(800, 600);
+    EXPECT_EQ(s.recorder.pixel_presents(), 1);
+}
+
+TEST(Frame, InputArrivingDuringAFrameWaitsForTheNext) {
+    Shell s;
+    s.discover();
+    Native_Event key = {};
+    key.kind = Native_Event_Kind::Key_Down;
+    key.key = Native_Key::A;
+    app_input(s.runner, &key);
+    int during = 0;
+    s.recorder.during_frame = [&] {
+        if (during++ == 0) app_input(s.runner, &key);  // a nested wait delivers an event
+    };
+    s.frame();
+    EXPECT_EQ(s.runner->ui.debug.last.input_events, 1);
+    ASSERT_EQ(s.runner->input.size(), 1u);
+    s.frame();
+    EXPECT_EQ(s.runner->ui.debug.last.input_events, 1);
+    EXPECT_TRUE(s.runner->input.empty());
+}
+
+TEST(Frame, HistoryKeepsTheLast120FramesUnlessFrozen) {
+    Shell s(false);
+    s.discover();
+    for (int i = 0; i < 121; i++) s.frame(400, 300);
+    const ui::Debug_Overlay& d = s.runner->ui.debug;
+    EXPECT_EQ(d.history_count, 120);
+    EXPECT_EQ(d.history_head, 1);
+    s.runner->ui.debug.freeze_history = true;
+    uint64_t frame = d.last.frame;
+    s.frame(400, 300);
+    EXPECT_EQ(d.history_head, 1);
+    EXPECT_GT(d.last.frame, frame);
+}
+
+// The fields of a CSV line.
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> out(1);
+    for (char c : line) {
+        if (c == ',') out.emplace_back();
+        else if (c != '\n') out.back() += c;
+    }
+    return out;
+}
+
+TEST(FrameLog, EachFrameAppendsOneRowToAFileOfItsOwn) {
+    Shell s(false);
+    s.discover();
+    std::string folder = s.tree.path("");
+    ui::Debug_Overlay& debug = s.runner->ui.debug;
+    std::string path;
+    ASSERT_TRUE(ui::frame_log_open(&debug, folder, 1700000000, &path));
+    EXPECT_EQ(path, folder + "/ostrel-frames-1700000000.csv");
+    struct stat st = {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    debug.log_frames = true;
+    for (int i = 0; i < 3; i++) s.frame(400, 300);
+    ui::frame_log_close(&debug);
+
+    std::string text = s.tree.read("ostrel-frames-1700000000.csv");
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start + 1));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], ui::frame_log_header);
+    for (size_t i = 1; i < lines.size(); i++) {
+        std::vector<std::string> f = fields_of(lines[i]);
+        ASSERT_EQ(f.size(), 22u) << lines[i];
+        EXPECT_EQ(f.back(), "optimized");
+    }
+    EXPECT_EQ(fields_of(lines[3])[0], std::to_string(debug.last.frame));
+    EXPECT_EQ(fields_of(lines[2])[6], "0.00");  // an unchanged frame presents nothing
+}
+
+TEST(FrameLog, TwoLogsInOneSecondNeverShareAFile) {
+    store_tree::Tree tree;
+    tree.file("ostrel-frames-5.csv", "someone else's\n");
+    tree.link("ostrel-frames-5-2.csv", tree.path("elsewhere.csv"));
+    ui::Debug_Overlay a, b;
+    std::string first, second;
+    ASSERT_TRUE(ui::frame_log_open(&a, tree.root(), 5, &first));
+    ASSERT_TRUE(ui::frame_log_open(&b, tree.root(), 5, &second));
+    EXPECT_EQ(first, tree.path("ostrel-frames-5-3.csv"));
+    EXPECT_EQ(second, tree.path("ostrel-frames-5-4.csv"));
+    EXPECT_EQ(tree.read("ostrel-frames-5.csv"), "someone else's\n");
+    EXPECT_FALSE(base::path_exists(tree.path("elsewhere.csv")));
+    ui::frame_log_close(&a);
+    ui::frame_log_close(&b);
+
+    ui::Debug_Overlay c;
+    int error = 0;
+    EXPECT_FALSE(ui::frame_log_open(&c, tree.path("missing"), 5, &first, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(c.log_file, nullptr);
+}
+
+TEST(FrameLog, RowsFollowTheHeader) {
+    ui::Debug_Frame_Stats s;
+    s.frame = 412;
+    s.total_ms = 3.75f;
+    s.ui_ms = 1.2f;
+    s.paint_ms = 0.85f;
+    s.compose_ms = 1.6f;
+    s.present_ms = 0.1f;
+    s.commands = 930;
+    s.renderer.damage_ns = 120000;
+    s.renderer.changed_commands = 14;
+    s.renderer.program_commands = 61;
+    s.renderer.dirty_tiles = 9;
+    s.renderer.tile_count = 480;
+    s.renderer.regions = 2;
+    s.renderer.composed_pixels = 36864;
+    s.renderer.changed_kind = renderer::Command_Kind::Glyph_Run;
+    s.renderer.changed_bounds = {120, 88, 402, 112};
+    EXPECT_EQ(ui::frame_log_row(s),
+              "412,3.75,1.20,0.85,1.60,0.12,0.10,930,14,61,9,480,2,36864,None,0,Glyph_Run,120,88,402,112,optimized\n");
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// tests/varnel/shell/shell_x_test.cpp: the program's window on the X server: its title, size and
+// minimum size, the settings it writes, its end on the window manager's close request, and
+// the folder watch against another program's writes and its own, in the real run loop.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "base/fs.h"
+#include "base/process.h"
+#include "platform/platform.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "tests/varnel/shell/shell_process.h"
+#include "varnel/shell/app_frame.h"
+#include "varnel/shell/native_runner.h"
+#include "varnel/shell/program.h"
+#include "varnel/shell/settings_file.h"
+#include "varnel/store/task_write.h"
+
+// Last: Xlib's macros (None, Success, Status) would clash with the names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace varnel;
+using shell_test::now_ms;
+
+#define REQUIRE_X_SERVER()                                                       \
+    do {                                                                         \
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server"; \
+    } while (0)
+
+// The top-level windows whose name is exactly `name`.
+Window find_window(Display* d, const char* name, int timeout_ms) {
+    Atom net_name = XInternAtom(d, "_NET_WM_NAME", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+    int64_t deadline = now_ms() + timeout_ms;
+    while (now_ms() < deadline) {
+        Window root_return, parent, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count);
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; i++) {
+            Atom type;
+            int format;
+            unsigned long items, after;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, children[i], net_name, 0, 256, False, utf8, &type, &format, &items, &after,
+                                   &data) == Success &&
+                data) {
+                if (std::string(reinterpret_cast<char*>(data), items) == name) found = children[i];
+                XFree(data);
+            }
+        }
+        if (children) XFree(children);
+        if (found) return found;
+        usleep(20000);
+    }
+    return 0;
+}
+
+void send_delete(Display* d, Window w) {
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+}
+
+TEST(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
+    REQUIRE_X_SERVER();
+    store_tree::Tree tree;
+    std::string program = tree.path("bin/varnel");
+    ASSERT_TRUE(shell_test::place_program(program));
+    tree.folder("home");
+    shell_test::Started started = shell_test::start_program(
+        program, {}, tree.root(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    Window w = find_window(d, "Varnel", 20000);
+    if (!w) {
+        std::string err;
+        shell_test::wait_program(started, 0, &err);
+        XCloseDisplay(d);
+        FAIL() << "no window titled Varnel; the program said: " << err;
+    }
+    // The settings were written before the window opened.
+    EXPECT_TRUE(base::is_regular_file(tree.path("config/varnel/settings.json")));
+
+    XWindowAttributes attrs = {};
+    for (int i = 0; i < 200 && attrs.map_state != IsViewable; i++) {
+        XGetWindowAttributes(d, w, &attrs);
+        usleep(20000);
+    }
+    EXPECT_EQ(attrs.width, 1280);
+    EXPECT_EQ(attrs.height, 760);
+    // The first frame shows the window's backdrop (the light appearance, as no system
+    // appearance is known) below the title bar.
+    uint32_t backdrop = 0;
+    for (int i = 0; i < 200 && backdrop != 0xF4F5F8; i++) {
+        if (XImage* image = XGetImage(d, w, 600, 400, 1, 1, AllPlanes, ZPixmap)) {
+            backdrop = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+            XDestroyImage(image);
+        }
+        usleep(20000);
+    }
+    EXPECT_EQ(backdrop, 0xF4F5F8u);
+    XSizeHints hints = {};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(d, w, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, 760);
+    EXPECT_EQ(hints.min_height, 520);
+
+    // Frames that noted the placement come at least every 750 ms; then the close request.
+    usleep(900000);
+    send_delete(d, w);
+    std::string err;
+    EXPECT_EQ(shell_test::wait_program(started, 20000, &err), 0) << err;
+    XCloseDisplay(d);
+
+    Session_Settings saved;
+    ASSERT_EQ(settings_read_file(tree.path("config/varnel/settings.json"), &saved), Settings_Read::Loaded);
+    EXPECT_EQ(saved.window_width, 1280);
+    EXPECT_EQ(saved.window_height, 760);
+    EXPECT_FALSE(saved.window_maximized);
+    ASSERT_EQ(saved.discovery_roots.size(), 1u);
+    EXPECT_EQ(saved.discovery_roots[0].path, tree.path("home"));
+}
+
+// The test's side of a real window run: its frame callback wraps the program's.
+struct Watch_Run {
+    shell_test::Shell* shell = nullptr;
+    int phase = 0;
+    int64_t changed_at = 0, seen_after = -1, own_at = 0;
+    bool sentinel_lost = false;
+    int64_t started = 0;
+
+    std::string title_of(int64_t id) const {
+        for (const Task& t : shell->app.snapshot.projects.at(0).tasks)
+            if (t.fields.id == id) return t.fields.title;
+        return {};
+    }
+};
+Watch_Run watch_run;
+
+int32_t watch_frame(void* user, Native_Window_Info* info) {
+    Watch_Run& r = watch_run;
+    int32_t wait = app_frame(user, info);
+    if (wait == frame_end_loop) return wait;
+    if (now_ms() - r.started > 15000) return frame_end_loop;
+    if (!info->viewable) return wait;
+    shell_test::Shell& s = *r.shell;
+    switch (r.phase) {
+        case 0: {  // another program rewrites the first task
+            std::string text = shell_test::task_text(1, "First, from outside", "ready");
+            pid_t pid = 0;
+            base::spawn_program({"sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", text, s.task_path(0)}, {}, &pid);
+            int status = 0;
+            base::wait_program(pid, &status);
+            r.changed_at = now_ms();
+            r.phase = 1;
+            break;
+        }
+        case 1:
+            if (r.title_of(1) == "First, from outside") {
+                r.seen_after = now_ms() - r.changed_at;
+                // The program's own write, applied in the next frame's build.
+                task_edit_queue(s.app, {.path = s.task_path(1), .status = "ready"});
+                r.phase = 2;
+                return 0;
+            }
+            break;
+        case 2:  // the frame that wrote it has run: no reload may follow
+            s.app.snapshot.projects.at(0).error = "sentinel";
+            r.own_at = now_ms();
+            r.phase = 3;
+            break;
+        case 3:
+            if (s.app.snapshot.projects.at(0).error != "sentinel") r.sentinel_lost = true;
+            if (r.sentinel_lost || now_ms() - r.own_at > 1600) return frame_end_loop;
+            break;
+    }
+    return wait;
+}
+
+TEST(XProgram, AnOutsideChangeIsReadWithinASecondAndOwnWritesAreNot) {
+    REQUIRE_X_SERVER();
+    shell_test::Shell s;
+    s.discover();
+    watch_run = Watch_Run{};
+    watch_run.shell = &s;
+    watch_run.started = now_ms();
+    Native_Runner* runner = runner_open(s.app, {}, watch_frame);
+    ASSERT_NE(runner, nullptr);
+    native_window_run(runner->window);
+    runner_close(s.app, runner);
+
+    EXPECT_GE(watch_run.phase, 3) << "the run ended early";
+    EXPECT_GE(watch_run.seen_after, 0);
+    EXPECT_LT(watch_run.seen_after, 1000);
+    EXPECT_FALSE(watch_run.sentinel_lost) << "the program's own write was taken for an outside change";
+    EXPECT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// tests/varnel/store/connections_test.cpp: blockers, missing and archived blockers, unblocks,
+// links, backlinks, documents, files and readiness over a small tree, the demo projects and
+// a project under a second discovery root.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/varnel/store/store_app.h"
+#include "tests/varnel/store/store_tree.h"
+#include "varnel/app_state.h"
+#include "varnel/store/connections.h"
+#include "varnel/store/reload.h"
+
+namespace {
+
+using store_app::links;
+using store_app::ref_ids;
+using store_tree::task;
+using Ids = std::vector<int64_t>;
+using Texts = std::vector<std::string>;
+
+Texts texts(const std::vector<std::string_view>& keys) { return Texts(keys.begin(), keys.end()); }
+
+// One project "alpha" that holds every case of the rules.
+void alpha(store_tree::Tree& tree) {
+    const std::string t = "alpha/docs/tasks/";
+    tree.file("alpha/README.md", "# Alpha\n");
+    tree.file("alpha/docs/guide.md", "guide\n");
+    tree.folder("alpha/docs/folder.md");
+    tree.file(t + "0001-base.md", task(R"("id": 1, "status": "done")",
+                                       "See [a](0002-next.md), [b](./0002-next.md#top) and `docs/tasks/0002-next.md`.\n"));
+    tree.file(t + "0002-next.md", task(R"("id": 2, "status": "ready", "blocked_by": [1])", "Me: [self](0002-next.md).\n"));
+    tree.file(t + "0003-self.md", task(R"("id": 3, "status": "ready", "blocked_by": [3])"));
+    tree.file(t + "0004-dup-a.md", task(R"("id": 4, "status": "proposed")"));
+    tree.file(t + "0004-dup-b.md", task(R"("id": 4, "status": "proposed")"));
+    tree.file(t + "0005-uses-dup.md", task(R"("id": 5, "status": "ready", "blocked_by": [4, 4])"));
+    tree.file(t + "0006-archived-blocker.md", task(R"("id": 6, "status": "ready", "blocked_by": [9])"));
+    tree.file(t + "archive/0009-old.md", task(R"("id": 9, "status": "done")"));
+    tree.file(t + "0007-links.md",
+              task(R"("id": 7, "status": "in-progress", "blocked_by": [2, 12])",
+                   "From the project: [p](docs/tasks/0001-base.md), from the tasks folder: [f](0001-base.md).\n"
+                   "Before it was archived: [old](0009-old.md).\n"
+                   "\n"
+                   "- [readme](../../README.md) and [gone](../../nothing.txt)\n"
+                   "- `src/missing.c:12`, `docs/guide.md`, `docs/absent.md`, `docs/folder.md` and `notes.md`\n"
+                   "- [Guide](../guide.md) again and [p2](../../docs/tasks/0002-next.md)\n"
+                   "\n"
+                   "Code follows.\n"
+                   "\n"
+                   "    [indented](0003-self.md)\n"
+                   "\n"
+                   "```\n[fenced](0003-self.md) `docs/tasks/0003-self.md`\n```\n"));
+    tree.file(t + "0008-running.md", task(R"("id": 8, "status": "ready", "running": "2024-05-01T10:00:00Z")"));
+    tree.file(t + "10-goal.md", task(R"("id": 10, "status": "ready")"));
+    tree.file(t + "10-goal/0011-member.md", task(R"("id": 11, "status": "ready")"));
+}
+
+TEST(Connections, Rules) {
+    store_tree::Tree tree;
+    alpha(tree);
+    varnel::App_State app;
+    store_app::load(app, tree.root());
+    ASSERT_TRUE(app.connections.built);
+
+    // Blockers: live, missing (its own id), the first of two tasks with one id, archived.
+    EXPECT_EQ(ref_ids(app, links(app, "alpha", 2).blocked_by), Ids{1});
+    EXPECT_EQ(links(app, "alpha", 3).missing, Ids{3});
+    EXPECT_TRUE(links(app, "alpha", 3).blocked_by.empty());
+    const auto& uses_dup = links(app, "alpha", 5);
+    ASSERT_EQ(uses_dup.blocked_by.size(), 2u);  // duplicates kept
+    const int64_t p = store_app::project_index(app, "alpha");
+    EXPECT_EQ(app.snapshot.projects[size_t(p)].tasks[size_t(uses_dup.blocked_by[0].task)].name, "0004-dup-a.md");
+    EXPECT_EQ(ref_ids(app, links(app, "alpha", 6).archived_blocked_by, true), Ids{9});
+    EXPECT_TRUE(links(app, "alpha", 6).missing.empty());
+    EXPECT_EQ(links(app, "alpha", 7).missing, Ids{12});
+
+    // Unblocks, in snapshot order.
+    EXPECT_EQ(ref_ids(app, links(app, "alpha", 1).unblocks), Ids{2});
+    EXPECT_EQ(ref_ids(app, links(app, "alpha", 2).unblocks), Ids{7});
+
+    // Links: three ways to one task listed once, never the task itself; backlinks once.
+    EXPECT_EQ(ref_ids(app, links(app, "alpha", 1).links), Ids{2});
+    EXPECT_TRUE(links(app, "alpha", 2).links.empty());
+    EXPECT_EQ(ref_ids(app, links(app, "alpha", 2).backlinks), (Ids{7, 1}));  // the done task comes last
+    const auto& seven = links(app, "alpha", 7);
+    EXPECT_EQ(ref_ids(app, seven.links), (Ids{1, 2}));  // code blocks are not read
+    EXPECT_EQ(ref_ids(app, seven.archived_links, true), Ids{9});
+    EXPECT_EQ(texts(seven.documents), (Texts{"alpha/README.md", "alpha/docs/guide.md"}));
+    EXPECT_EQ(texts(seven.files), (Texts{"alpha/README.md", "alpha/docs/absent.md", "alpha/docs/folder.md",
+                                  "alpha/docs/guide.md", "alpha/src/missing.c"}));
+    EXPECT_EQ(app.connections.files.at("alpha/docs/guide.md").size(), 1u);
+
+    // Readiness.
+    const auto can_start = [&](int64_t id) {
+        return varnel::task_can_start(app.connections, app, p, store_app::task_index(app, p, id));
+    };
+    EXPECT_TRUE(can_start(2));
+    EXPECT_FALSE(can_start(3));   // its blocker id is missing
+    EXPECT_FALSE(can_start(5));   // its blocker is proposed
+    EXPECT_TRUE(can_start(6));    // an archived blocker does not hold it back
+    EXPECT_FALSE(can_start(8));   // running
+    EXPECT_FALSE(can_start(10));  // a goal's own task
+    EXPECT_TRUE(can_start(11));
+    EXPECT_FALSE(varnel::task_can_start(app.connections, app, p, 999));
+    EXPECT_FALSE(varnel::task_can_start(app.connections, app, 7, 0));
+
+    // Who still needs a task.
+    const auto dependent = varnel::connections_dependent(app.connections, app, p, store_app::task_index(app, p, 1));
+    ASSERT_TRUE(dependent);
+    EXPECT_TRUE(dependent->waits_on);
+    EXPECT_EQ(varnel::connections_unblocks_open(app.connections, app, p, store_app::task_index(app, p, 2)), 1);
+    EXPECT_EQ(varnel::connections_unblocks_open(app.connections, app, p, store_app::task_index(app, p, 1)), 0);
+
+    varnel::connections_destroy(&app.connections);
+    EXPECT_FALSE(app.connections.built);
+    EXPECT_FALSE(varnel::task_can_start(app.connections, app, p, store_app::task_index(app, p, 2)));
+}
+
+TEST(Connections, KeysRelativeToTheRoot) {
+    varnel::Connections c;
+    c.root = "demo/fixtures";
+    c.root_absolute = "/work/demo/fixtures";
+    const struct {
+        const char* path;
+        const char* key;
+    } cases[] = {
+        {"/work/demo/fixtures", ""},
+        {"/work/demo/fixtures/shop/docs/tasks/0001.md", "shop/docs/tasks/0001.md"},
+        {"/work/demo/fixtures//shop/./a/../b.md", "shop/b.md"},
+        {"demo/fixtures/shop", "shop"},
+        {"/work/demo/fixturesque/a.md", "/work/demo/fixturesque/a.md"},
+        {"/elsewhere/a.md", "/elsewhere/a.md"},
+        {"", ""},
+    };
+    for (const auto& k : cases) EXPECT_EQ(varnel::connections_key(c, k.path), k.key) << k.path;
+    c.root_absolute.clear();
+    EXPECT_EQ(varnel::connections_key(c, "demo/fixtures/a.md"), "a.md");
+    EXPECT_EQ(varnel::connections_disk_path(c, "/abs/a.md"), "/abs/a.md");
+    EXPECT_EQ(varnel::connections_disk_path(c, "a.md"), "demo/fixtures/a.md");
+}
+
+// A project under a second root has keys outside the first root; its files are looked for
+// where they really are, not under the first root.
+TEST(Connections, FilesOfALaterRootAreCheckedWhereTheyAre) {
+    store_tree::Tree tree;
+    tree.file("one/first/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready")"));
+    tree.file("two/NOTES.md", "notes\n");
+    tree.file("two/docs/tasks/0001-b.md", task(R"("id": 1, "status": "ready")",
+                                               "[notes](../../NOTES.md) and [none](../../NONE.md)\n"));
+    varnel::App_State app;
+    app.discovery_roots = {{tree.path("one"), false}, {tree.path("two"), true}};
+    app.moves.skip_next = true;
+    varnel::reload_projects(app);
+    ASSERT_EQ(app.snapshot.projects.size(), 2u);
+    const auto& l = links(app, "two", 1);
+    EXPECT_EQ(texts(l.documents), Texts{tree.path("two/NOTES.md")});
+    EXPECT_EQ(texts(l.files), Texts{tree.path("two/NOTES.md")});
+}
+
+// A body that did not change keeps what it named; one that changed is read again.
+TEST(Connections, RebuildFollowsChangedBodies) {
+    store_tree::Tree tree;
+    tree.file("p/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready")", "[b](0002-b.md)\n"));
+    tree.file("p/docs/tasks/0002-b.md", task(R"("id": 2, "status": "ready")"));
+    varnel::App_State app;
+    store_app::load(app, tree.root());
+    EXPECT_EQ(ref_ids(app, links(app, "p", 1).links), Ids{2});
+    tree.file("p/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready")", "nothing\n"));
+    varnel::reload_projects(app);
+    EXPECT_TRUE(links(app, "p", 1).links.empty());
+    EXPECT_TRUE(links(app, "p", 2).backlinks.empty());
+    tree.remove("p/docs/tasks/0001-a.md");
+    varnel::reload_projects(app);
+    EXPECT_EQ(app.connections.named_cache.size(), 1u);
+}
+
+TEST(Connections, DemoProjects) {
+    store_tree::Tree tree;
+    ASSERT_TRUE(store_tree::demo_projects(tree, "demo", "2025-06-15"));
+    varnel::App_State app;
+    store_app::load(app, tree.path("demo"));
+    // A release blocked by two open tasks and the gap a deleted task left.
+    const auto& release = links(app, "quarry", 25);
+    EXPECT_EQ(ref_ids(app, release.blocked_by), (Ids{19, 24}));
+    EXPECT_EQ(release.missing, Ids{5});
+    EXPECT_EQ(texts(release.documents), Texts{"quarry/docs/releasing.md"});
+    // Inline code with a line number names a source file; a relative link names a document.
+    const auto& parser = links(app, "quarry", 14);
+    EXPECT_EQ(texts(parser.files), (Texts{"quarry/docs/query-language.md", "quarry/src/query/parser.rs"}));
+    EXPECT_EQ(ref_ids(app, parser.unblocks), (Ids{21, 18}));
+    // An archived blocker, linked as well, does not hold a ready task back.
+    const auto& reserve = links(app, "shopfront-api", 16);
+    EXPECT_EQ(ref_ids(app, reserve.archived_blocked_by, true), Ids{7});
+    EXPECT_EQ(ref_ids(app, reserve.archived_links, true), Ids{7});
+    const int64_t shop = store_app::project_index(app, "shopfront-api");
+    EXPECT_TRUE(varnel::task_can_start(app.connections, app, shop, store_app::task_index(app, shop, 16)));
+    // Links both ways.
+    EXPECT_EQ(ref_ids(app, links(app, "quarry", 16).links), Ids{8});
+    EXPECT_EQ(ref_ids(app, links(app, "quarry", 16).backlinks), Ids{8});
+    // Every demo task resolves: no task blocks on itself, and every link points at a live task.
+    for (const auto& project : app.connections.tasks)
+        for (const auto& l : project)
+            for (const auto& ref : l.links) EXPECT_LT(ref.task, int64_t(app.snapshot.projects[size_t(ref.project)].tasks.size()));
+}
+
+}  // namespace

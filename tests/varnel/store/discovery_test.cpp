@@ -1,0 +1,315 @@
+// tests/varnel/store/discovery_test.cpp: project discovery over small trees: the shapes of roots,
+// name clashes, the task orders, goal folders, the archive, statuses and error lines, a
+// golden dump of one full project and the demo projects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/fs.h"
+#include "base/json.h"
+#include "base/path.h"
+#include "tests/varnel/store/store_print.h"
+#include "tests/varnel/store/store_tree.h"
+#include "varnel/store/discovery.h"
+#include "varnel/store/watch.h"
+
+namespace {
+
+using store_tree::Tree;
+using store_tree::task;
+
+// One line a project: its name, its path below the tree ("." for the root itself), and a
+// mark when it has no tasks folder.
+std::vector<std::string> project_lines(const varnel::Snapshot& s, const Tree& tree) {
+    std::vector<std::string> lines;
+    for (const auto& p : s.projects) {
+        std::string where = p.path == tree.root() ? "." : store_tree::replace_all(p.path, tree.root() + "/", "");
+        lines.push_back(p.name + "@" + where + (p.tasks_folder_found ? "" : " (none)"));
+    }
+    return lines;
+}
+
+struct Root_Spec {
+    const char* path;  // below the tree
+    bool project;
+};
+
+struct Shape_Case {
+    const char* name;
+    std::function<void(Tree&)> make;
+    std::vector<Root_Spec> roots;
+    const char* tasks_folder;
+    std::vector<std::string> projects;  // "ROOT" stands for the tree's own folder name
+    const char* error;                  // "ROOT" stands for the tree's path
+};
+
+TEST(Discovery, RootShapes) {
+    const Shape_Case cases[] = {
+        {"sub-folders without tasks folders", [](Tree& t) { t.folder("beta"); t.folder("alpha"); },
+         {{"", false}}, "", {"alpha@alpha (none)", "beta@beta (none)"}, ""},
+        {"the root has the tasks folder itself",
+         [](Tree& t) { t.file("docs/tasks/0001-a.md", task(R"("status": "ready")")); t.folder("web"); t.folder("docs/more"); },
+         {{"", false}}, "", {"ROOT@.", "web@web (none)"}, ""},
+        {"a one-word tasks folder",
+         [](Tree& t) { t.file("tasks/0001-a.md", task("")); t.file("app/tasks/0002-b.md", task("")); },
+         {{"", false}}, "tasks", {"ROOT@.", "app@app"}, ""},
+        {"hidden sub-folders", [](Tree& t) { t.folder(".git"); t.folder(".cache/docs/tasks"); t.folder("app"); },
+         {{"", false}}, "", {"app@app (none)"}, ""},
+        {"a linked sub-folder is not a project",
+         [](Tree& t) { t.folder("r/a/docs/tasks"); t.folder("elsewhere/docs/tasks"); t.link("r/b", "../elsewhere"); },
+         {{"r", false}}, "", {"a@r/a"}, ""},
+        {"a linked root is followed", [](Tree& t) { t.folder("r/a/docs/tasks"); t.link("via", "r"); },
+         {{"via", false}}, "", {"a@r/a"}, ""},
+        {"a project root through a link is named after its folder",
+         [](Tree& t) { t.folder("proj/docs/tasks"); t.link("plink", "proj"); },
+         {{"plink", true}}, "", {"proj@proj"}, ""},
+        {"a project root given with .. and //", [](Tree& t) { t.folder("x"); t.folder("proj"); },
+         {{"x/..//proj/", true}}, "", {"proj@proj (none)"}, ""},
+        {"one project reached from two roots", [](Tree& t) { t.folder("r/a/docs/tasks"); t.link("r2", "r"); },
+         {{"r", false}, {"r/a", true}, {"r2", false}}, "", {"a@r/a"}, ""},
+        {"clashing names",
+         [](Tree& t) { t.folder("one/api"); t.folder("two/api"); t.folder("x/two/api"); t.folder("one/web"); },
+         {{"one", false}, {"two", false}, {"x/two", false}}, "",
+         {"api@one/api (none)", "web@one/web (none)", "api (two)@two/api (none)", "api (two 2)@x/two/api (none)"}, ""},
+        {"errors of two roots, in root order", [](Tree& t) { t.file("file.txt", "x"); t.folder("ok"); },
+         {{"missing", false}, {"file.txt", true}, {"ok", true}}, "", {"ok@ok (none)"},
+         "Could not inspect ROOT/missing: Not_Exist\nCould not inspect ROOT/file.txt: it is not a folder."},
+        {"a folder root that is a file", [](Tree& t) { t.file("file.txt", "x"); },
+         {{"file.txt", false}}, "", {}, "Could not inspect ROOT/file.txt: ENOTDIR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        c.make(tree);
+        std::vector<varnel::Discovery_Root> roots;
+        for (const auto& r : c.roots) roots.push_back({tree.path(r.path), r.project});
+        varnel::Snapshot s = varnel::discover_roots(roots, c.tasks_folder);
+        std::vector<std::string> expected;
+        for (const auto& p : c.projects)
+            expected.push_back(store_tree::replace_all(p, "ROOT", base::path_base(tree.root())));
+        EXPECT_EQ(project_lines(s, tree), expected);
+        EXPECT_EQ(s.error, store_tree::replace_all(c.error, "ROOT", tree.root()));
+        EXPECT_EQ(s.root, roots.front().path);
+        EXPECT_EQ(s.tasks_folder, *c.tasks_folder ? c.tasks_folder : "docs/tasks");
+    }
+}
+
+TEST(Discovery, NoRoots) {
+    varnel::Snapshot s = varnel::discover_roots({}, "");
+    EXPECT_EQ(s.root, "");
+    EXPECT_EQ(s.tasks_folder, "docs/tasks");
+    EXPECT_TRUE(s.projects.empty());
+    EXPECT_EQ(s.error, "");
+}
+
+varnel::Task listed(const char* name, const char* status, int64_t order, int64_t id) {
+    varnel::Task t;
+    t.name = name;
+    t.fields.status = status;
+    t.fields.order = order;
+    t.fields.id = id;
+    return t;
+}
+
+TEST(Discovery, StatusOrder) {
+    // Listing order on input; statuses todo, doing, done.
+    std::vector<varnel::Task> tasks = {
+        listed("k-closed-canceled.md", "canceled", 0, 1), listed("j-done.md", "done", 0, 1),
+        listed("i-unlisted-b.md", "waiting", 0, 3),       listed("h-unlisted-a.md", "blocked", 0, 3),
+        listed("g-unlisted-order.md", "zzz", -1, 9),      listed("f-doing.md", "doing", 5, 1),
+        listed("e-todo-late.md", "todo", 2, 1),           listed("d-todo-id.md", "todo", 1, 7),
+        listed("c-todo-name-b.md", "todo", 1, 4),         listed("b-todo-name-a.md", "todo", 1, 4),
+        listed("a-same-1.md", "todo", 9, 9),              listed("a-same-1.md", "todo", 9, 9),
+    };
+    tasks[10].path = "first";
+    tasks[11].path = "second";
+    const std::vector<std::string_view> ranking = {"todo", "doing", "done"};
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [&](const varnel::Task& a, const varnel::Task& b) { return varnel::status_order_less(a, b, ranking); });
+    std::vector<std::string> names;
+    for (const auto& t : tasks) names.push_back(t.name);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "b-todo-name-a.md", "c-todo-name-b.md", "d-todo-id.md", "e-todo-late.md", "a-same-1.md",
+                         "a-same-1.md", "f-doing.md", "g-unlisted-order.md", "h-unlisted-a.md", "i-unlisted-b.md",
+                         "j-done.md", "k-closed-canceled.md"}));
+    EXPECT_EQ(tasks[4].path, "first");  // equal in all five keys: listing order kept
+}
+
+TEST(Discovery, StatusesFromTasksJson) {
+    struct Case { const char* name; const char* text; std::vector<std::string> statuses; };
+    const Case cases[] = {
+        {"a list", R"({next_id: 4, statuses: ["todo", "doing", "done"], other: 1})", {"todo", "doing", "done"}},
+        {"an empty list", R"({"statuses": []})", {}},
+        {"not JSON", "{statuses: [", {}},
+        {"a wrong type", R"({"statuses": "todo"})", {}},
+        {"no list", R"({"next_id": 3})", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        tree.file("p/docs/tasks/tasks.json", c.text);
+        tree.file("p/docs/tasks/0001-a.md", task(R"("status": "done")"));
+        tree.file("p/docs/tasks/0002-b.md", task(R"("status": "ready")"));
+        varnel::Project p = varnel::discover_project("p", tree.path("p"), "");
+        EXPECT_EQ(p.statuses, c.statuses);
+        ASSERT_EQ(p.tasks.size(), 2u);
+        EXPECT_EQ(p.tasks[0].name, "0002-b.md");
+        EXPECT_EQ(p.error, "");
+    }
+}
+
+// One project with every kind of entry a tasks folder can hold, through store_dump; the
+// golden file names the tree's path "ROOT".
+void make_atlas(Tree& t) {
+    const std::string tasks = "atlas/docs/tasks/";
+    auto put = [&](const std::string& name, const std::string& text) { t.file(tasks + name, text); };
+    put("tasks.json", R"({"next_id": 20, "statuses": ["todo", "doing", "review", "done", "canceled"]})");
+    put("0001-setup.md", task(R"("id": 1, "title": "Set up", "status": "todo", "order": 2)"));
+    put("0002-api.md", task(R"("id": 2, "title": "API", "status": "todo", "order": 1, "tags": ["x"], "blocked_by": [1])", ""));
+    put("0003-doing.md", task(R"("id": 3, "title": "Doing", "status": "doing", "running": "agent", "branch": "b")"));
+    put("0004-unlisted.md", task(R"("id": 4, "title": "Unlisted", "status": "waiting-on-legal")"));
+    put("0005-done.md", task(R"("id": 5, "title": "Done", "status": "done", "finished": "2026-01-02")"));
+    put("0006-canceled.md", task(R"("id": 6, "title": "Canceled", "status": "canceled", "reason": "dup")"));
+    put("01-auth.md", task(R"("id": 10, "title": "Auth goal", "status": "doing")"));
+    put("01-auth/0011-login.md", task(R"("id": 11, "title": "Login", "status": "todo")"));
+    put("01-auth/0012-logout.md", task(R"("id": 12, "title": "Logout", "status": "done")"));
+    put("01-auth/deep/0013-deep.md", task(R"("id": 13, "title": "Too deep")"));
+    put("02-loose/0014-loose.md", task(R"("id": 14, "title": "Goal without its file", "status": "todo")"));
+    put("notes/0015-notes.md", task(R"("id": 15, "title": "Not a goal folder")"));
+    put("0016-no-frontmatter.md", "Just text.\n");
+    put("0017-bad-json.md", "---\n{id: }\n---\n");
+    put("readme.txt", "not a task");
+    put("md", "too short a name");
+    t.link(tasks + "0018-link.md", "0001-setup.md");
+    t.fifo(tasks + "0019-fifo.md");
+    t.folder(tasks + "03-empty.md");  // a folder named like a task file
+    put("archive/0008-old.md", task(R"("id": 8, "title": "Old", "status": "done")", std::string(9000, 'x')));
+    put("archive/02-old/0007-older.md", task(R"("id": 7, "title": "Older", "status": "canceled")"));
+    put("archive/notes/0020-skipped.md", task(R"("id": 20)"));
+    put("archive/02-old/deep/0021-skipped.md", task(R"("id": 21)"));
+    put("archive/0009-a.md", task(R"("id": 8, "title": "Same id, later name", "status": "done")"));
+}
+
+TEST(Discovery, GoldenProject) {
+    Tree tree;
+    make_atlas(tree);
+    int status = 0;
+    const std::string out = store_tree::run(VARNEL_BUILD_DIR "/tests/store_dump " + tree.path("atlas"), &status);
+    ASSERT_EQ(status, 0);
+
+    // The signature depends on times and paths: check it against the library, then drop it.
+    base::Json_Value dump;
+    ASSERT_TRUE(base::json_parse(out, &dump).ok());
+    const base::Json_Value* signature = base::json_find(dump, "watch_signature");
+    ASSERT_NE(signature, nullptr);
+    EXPECT_EQ(signature->text, std::to_string(varnel::watch_roots_signature({{tree.path("atlas"), true}}, "")));
+    std::erase_if(dump.members, [](const base::Json_Member& m) { return m.key == "watch_signature"; });
+    const std::string actual = store_tree::replace_all(store_print::print(dump), tree.root(), "ROOT");
+
+    std::string golden;
+    ASSERT_EQ(base::read_entire_file(VARNEL_FIXTURES "/store/atlas.json", &golden), 0);
+    if (actual != golden) base::write_entire_file(VARNEL_TEST_OUTPUT "/store-atlas.json", actual);
+    EXPECT_EQ(actual, golden) << "actual output written to " VARNEL_TEST_OUTPUT "/store-atlas.json";
+}
+
+TEST(Discovery, GoalOfAnEarlierGoalFolderIsNotTaken) {
+    // 01-a/02-b.md is a member of 01-a, not 02-b's goal file: the goal file of 02-b must be a
+    // task with no goal of its own.
+    Tree tree;
+    tree.file("p/docs/tasks/01-a.md", task(R"("id": 1)"));
+    tree.file("p/docs/tasks/01-a/0002-in-a.md", task(R"("id": 2)"));
+    tree.file("p/docs/tasks/02-b/0003-in-b.md", task(R"("id": 3)"));
+    tree.file("p/docs/tasks/01-a/02-b.md", task(R"("id": 4)"));
+    varnel::Project p = varnel::discover_project("p", tree.path("p"), "");
+    for (const auto& t : p.tasks) {
+        SCOPED_TRACE(t.name);
+        if (t.name == "01-a.md") { EXPECT_TRUE(t.is_goal); }
+        if (t.name == "0002-in-a.md" || t.name == "02-b.md") { EXPECT_EQ(t.goal, 1); }
+        if (t.name == "02-b.md") { EXPECT_FALSE(t.is_goal); }
+        if (t.name == "0003-in-b.md") { EXPECT_EQ(t.goal, 0); }
+    }
+}
+
+// A discovery that takes over unchanged tasks must give what a fresh one gives, also after
+// changes that keep a file's size and modification time.
+TEST(Discovery, ReuseReadsAgainWhatChangedUnderTheSameStamp) {
+    struct Case { const char* name; std::function<void(Tree&, const std::string&)> change; };
+    const Case cases[] = {
+        {"rewritten with the same size, its time set back",
+         [](Tree& t, const std::string& file) {
+             base::File_Info before;
+             ASSERT_EQ(base::lstat_path(t.path(file), &before), 0);
+             t.file(file, task(R"("status": "done!")"));
+             t.touch(file, before.mtime_ns);
+         }},
+        {"an archived file rewritten with the same size, its time set back",
+         [](Tree& t, const std::string&) {
+             const std::string old = "p/docs/tasks/archive/0002-old.md";
+             base::File_Info before;
+             ASSERT_EQ(base::lstat_path(t.path(old), &before), 0);
+             t.file(old, task(R"("status": "dine")"));
+             t.touch(old, before.mtime_ns);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        const std::string file = "p/docs/tasks/0001-a.md";
+        tree.file(file, task(R"("status": "ready")"));
+        tree.file("p/docs/tasks/archive/0002-old.md", task(R"("status": "done")"));
+        const std::vector<varnel::Discovery_Root> roots = {{tree.path("p"), true}};
+        varnel::Task_Reuse reuse;
+        varnel::Snapshot first = varnel::discover_roots(roots, "", &reuse);
+        c.change(tree, file);
+        varnel::task_reuse_keep(&reuse, &first);
+        const varnel::Snapshot reused = varnel::discover_roots(roots, "", &reuse);
+        const varnel::Snapshot fresh = varnel::discover_roots(roots, "");
+        EXPECT_EQ(store_print::print(store_print::snapshot(reused)), store_print::print(store_print::snapshot(fresh)));
+    }
+}
+
+// The demo projects, written by their generator into a fresh folder.
+TEST(Discovery, DemoProjects) {
+    Tree tree;
+    int status = 0;
+    const std::string said = store_tree::run("python3 " VARNEL_SOURCE_DIR "/varnel/demo/demo_data.py --date 2026-11-02 --out " +
+                                                 tree.path("demo"),
+                                             &status);
+    ASSERT_EQ(status, 0) << said;
+    int files = 0, projects = 0;
+    ASSERT_EQ(std::sscanf(said.c_str(), "Wrote %d task files in %d projects", &files, &projects), 2) << said;
+
+    varnel::Snapshot s = varnel::discover_roots({{tree.path("demo"), false}}, "");
+    EXPECT_EQ(s.error, "");
+    ASSERT_EQ(int(s.projects.size()), projects);
+    int read = 0, goals = 0, members = 0, archived = 0, own_statuses = 0;
+    for (const auto& p : s.projects) {
+        SCOPED_TRACE(p.name);
+        EXPECT_TRUE(p.tasks_folder_found);
+        EXPECT_FALSE(p.tasks.empty());
+        std::vector<std::string_view> ranking(p.statuses.begin(), p.statuses.end());
+        if (ranking.empty()) ranking.assign(std::begin(varnel::default_statuses), std::end(varnel::default_statuses));
+        EXPECT_TRUE(std::is_sorted(p.tasks.begin(), p.tasks.end(), [&](const varnel::Task& a, const varnel::Task& b) {
+            return varnel::status_order_less(a, b, ranking);
+        }));
+        for (const auto& t : p.tasks) {
+            EXPECT_EQ(t.error, "") << t.name;
+            goals += t.is_goal;
+            members += t.goal != 0;
+        }
+        for (const auto& t : p.archived) EXPECT_EQ(t.error, "") << t.name;
+        read += int(p.tasks.size() + p.archived.size());
+        archived += int(p.archived.size());
+        own_statuses += !p.statuses.empty();
+    }
+    EXPECT_EQ(read, files);
+    EXPECT_GT(goals, 0);
+    EXPECT_GT(members, goals);
+    EXPECT_GT(archived, 0);
+    EXPECT_EQ(own_statuses, 1);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// tests/varnel/store/roots_test.cpp: the discovery roots (classing a new root, adding one twice,
+// setting and clearing) and the tasks folder setting's check.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "tests/varnel/store/store_tree.h"
+#include "varnel/app_state.h"
+#include "varnel/views/folder_display.h"
+#include "varnel/store/roots.h"
+#include "varnel/store/watch.h"
+
+namespace {
+
+using store_tree::Tree;
+
+// Sets HOME for one scope.
+class Home {
+public:
+    explicit Home(const std::string& path) {
+        if (const char* h = std::getenv("HOME")) old_ = h, had_ = true;
+        setenv("HOME", path.c_str(), 1);
+    }
+    ~Home() {
+        if (had_) {
+            setenv("HOME", old_.c_str(), 1);
+        } else {
+            unsetenv("HOME");
+        }
+    }
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+struct Kind_Case {
+    const char* name;
+    std::function<void(Tree&)> make;
+    const char* tasks_folder;
+    bool project;
+};
+
+TEST(Roots, ClassingANewRoot) {
+    const Kind_Case cases[] = {
+        {"has the tasks folder", [](Tree& t) { t.folder("x/docs/tasks"); t.folder("x/src"); }, "", true},
+        {"a .git folder, no tasks folder", [](Tree& t) { t.folder("x/.git"); t.folder("x/src"); }, "", true},
+        {"a .git file (a worktree)", [](Tree& t) { t.file("x/.git", "gitdir: elsewhere"); }, "", true},
+        {"a .git link does not count", [](Tree& t) { t.folder("g"); t.link("x/.git", "../g"); }, "", false},
+        {".git and a sub-folder with its own tasks folder",
+         [](Tree& t) { t.folder("x/.git"); t.folder("x/app/docs/tasks"); }, "", false},
+        {"the tasks folder and a sub-folder with its own",
+         [](Tree& t) { t.folder("x/docs/tasks"); t.folder("x/app/docs/tasks"); }, "", false},
+        {"a hidden sub-folder's tasks folder does not count",
+         [](Tree& t) { t.folder("x/docs/tasks"); t.folder("x/.cache/docs/tasks"); }, "", true},
+        {"neither", [](Tree& t) { t.folder("x/app/docs/tasks"); t.folder("x/web"); }, "", false},
+        {"an empty folder", [](Tree& t) { t.folder("x"); }, "", false},
+        {"a missing folder", [](Tree&) {}, "", false},
+        {"another tasks folder name", [](Tree& t) { t.folder("x/tasks"); t.folder("x/src/docs/tasks"); }, "tasks", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        c.make(tree);
+        EXPECT_EQ(varnel::discovery_root_is_project(tree.path("x"), c.tasks_folder), c.project);
+    }
+    Tree tree;
+    tree.folder("x/docs/tasks");
+    int status = 0;
+    EXPECT_EQ(store_tree::run(VARNEL_BUILD_DIR "/tests/store_dump --root-kind " + tree.path("x"), &status), "project\n");
+    EXPECT_EQ(store_tree::run(VARNEL_BUILD_DIR "/tests/store_dump --root-kind " + tree.root(), &status),
+              "folder of projects\n");
+}
+
+TEST(Roots, AddReloadsAndRefusesAFolderTwice) {
+    Tree tree;
+    tree.file("r/a/docs/tasks/0001-a.md", store_tree::task(R"("status": "ready")"));
+    tree.folder("p/docs/tasks");
+    tree.link("p-link", "p");
+    Home home(tree.root());
+
+    varnel::App_State app;
+    app.status_message = "old message";
+    EXPECT_TRUE(varnel::discovery_roots_add(app, tree.path("r")));
+    EXPECT_TRUE(varnel::discovery_roots_add(app, tree.path("p")));
+    ASSERT_EQ(app.discovery_roots.size(), 2u);
+    EXPECT_FALSE(app.discovery_roots[0].project);
+    EXPECT_TRUE(app.discovery_roots[1].project);
+    EXPECT_EQ(app.status_message, "");
+    ASSERT_EQ(app.snapshot.projects.size(), 2u);
+    EXPECT_EQ(app.snapshot.projects[0].name, "a");
+    EXPECT_EQ(app.snapshot.projects[1].name, "p");
+    EXPECT_EQ(app.watch_signature, varnel::watch_roots_signature(app));
+    EXPECT_FALSE(app.moves.skip_next);  // the reload consumed it
+
+    struct Again { const char* path; const char* shown; };
+    const Again again[] = {{"p-link", "~/p-link"}, {"p/", "~/p/"}, {"r/a/..", "~/r/a/.."}};
+    app.snapshot.error = "kept";  // a reload would replace it
+    for (const auto& a : again) {
+        SCOPED_TRACE(a.path);
+        EXPECT_FALSE(varnel::discovery_roots_add(app, tree.path(a.path)));
+        EXPECT_EQ(app.status_message, std::string(a.shown) + " is already in the list");
+        EXPECT_EQ(app.discovery_roots.size(), 2u);
+        EXPECT_EQ(app.snapshot.error, "kept");
+    }
+
+    varnel::discovery_roots_set(app, "/somewhere");
+    ASSERT_EQ(app.discovery_roots.size(), 1u);
+    EXPECT_EQ(app.discovery_roots[0].path, "/somewhere");
+    EXPECT_FALSE(app.discovery_roots[0].project);
+    varnel::discovery_roots_clear(app);
+    EXPECT_TRUE(app.discovery_roots.empty());
+}
+
+TEST(Roots, TasksFolderClean) {
+    struct Case { const char* text; bool ok; const char* cleaned; };
+    const Case cases[] = {
+        {"  docs//tasks/ \t", true, "docs/tasks"}, {"./tasks", true, "tasks"}, {"docs/../tasks", true, "tasks"},
+        {"docs/./tasks/.", true, "docs/tasks"},    {"a/b/../../c", true, "c"}, {"t\xC3\xA2" "ches", true, "t\xC3\xA2" "ches"},
+        {"", false, ""},       {"   ", false, ""},     {"/abs", false, ""},      {"~/tasks", false, ""},
+        {".", false, ""},      {"..", false, ""},      {"../tasks", false, ""},  {"docs/../../x", false, ""},
+        {"a/..", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string out = "unchanged";
+        EXPECT_EQ(varnel::tasks_folder_clean(c.text, &out), c.ok);
+        EXPECT_EQ(out, c.ok ? c.cleaned : "unchanged");
+    }
+}
+
+TEST(Roots, TasksFolderDraftAndPrefix) {
+    varnel::App_State app;
+    app.tasks_folder_error = "an old error";
+    EXPECT_EQ(varnel::tasks_folder_prefix(app), "docs/tasks/");
+    varnel::tasks_folder_draft_reset(app);
+    EXPECT_EQ(app.tasks_folder_draft, "docs/tasks");
+    EXPECT_EQ(app.tasks_folder_error, "");
+    app.tasks_folder = "work/items";
+    EXPECT_EQ(varnel::tasks_folder_prefix(app), "work/items/");
+    varnel::tasks_folder_draft_reset(app);
+    EXPECT_EQ(app.tasks_folder_draft, "work/items");
+}
+
+TEST(Roots, FolderDisplay) {
+    Home home("/home/ada/");
+    struct Case { const char* path; const char* shown; };
+    const Case cases[] = {
+        {"/home/ada", "~"}, {"/home/ada/src/app", "~/src/app"}, {"/home/adam/x", "/home/adam/x"},
+        {"/srv/x", "/srv/x"}, {"relative", "relative"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(varnel::folder_display(c.path), c.shown) << c.path;
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// tests/varnel/store/search_test.cpp: task search: words and matching, the order of results across
+// projects, the notes under results, highlight ranges, the palette's texts and what choosing
+// a result does.
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/utf8.h"
+
+#include "tests/varnel/store/store_app.h"
+#include "tests/varnel/store/store_tree.h"
+#include "varnel/app_state.h"
+#include "varnel/store/search.h"
+
+namespace {
+
+using store_tree::task;
+using Words = std::vector<std::string>;
+
+TEST(Search, Words) {
+    struct Case {
+        const char* query;
+        Words words;
+    };
+    const Case cases[] = {
+        {"Dark  theme", {"dark", "theme"}},
+        {"   ", {}},
+        {"--", {}},
+        {"\xc3\x89" "cole caf\xc3\xa9", {"\xc3\xa9" "cole", "caf\xc3\xa9"}},  // École café
+        {"x\xc2\xb2y x\xc2\xbdy", {"x\xc2\xb2y", "x", "y"}},                   // ² joins, ½ separates
+        {"a\xff" "b", {"a", "b"}},                                             // invalid UTF-8
+        {"\xce\x91\xce\x92", {"\xce\xb1\xce\xb2"}},                            // ΑΒ lower-cased
+        {"v\xd9\xa1\xd9\xa2", {"v\xd9\xa1\xd9\xa2"}},                          // Arabic-Indic digits
+        {"dark dark", {"dark", "dark"}},
+        {"0012", {"0012"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(varnel::search_words(c.query), c.words) << c.query;
+}
+
+TEST(Search, Find) {
+    struct Case {
+        const char* text;
+        const char* word;
+        int64_t start;
+        int64_t found;
+        int64_t end;
+    };
+    const Case cases[] = {
+        {"Darker days", "dark", 0, 0, 4},
+        {"undark", "dark", 0, -1, -1},
+        {"un-dark", "dark", 0, 3, 7},
+        {"dark and DARK", "dark", 1, 9, 13},
+        {"\xc3\x89" "cole", "\xc3\xa9", 0, 0, 2},    // École
+        {"caf\xc3\xa9", "\xc3\xa9", 0, -1, -1},      // café: not at a word start
+        {"the item", "item", 4, 4, 8},               // a start right after a blank
+        {"x\xc2\xb9" "dark", "dark", 0, -1, -1},     // ¹ is part of the word
+        {"", "dark", 0, -1, -1},
+        {"\xe2\x84\xaa" "elvin", "kelvin", 0, 0, 8},  // the Kelvin sign lower-cases to k
+        {"\xc3\xa9" "dark \xc3\xa9 Dark", "dark", 0, 10, 14},  // after a letter is inside a word
+        {"x darkdark", "dark", 3, -1, -1},
+    };
+    for (const auto& c : cases) {
+        const auto m = varnel::search_find(c.text, c.word, c.start);
+        EXPECT_EQ(m.start, c.found) << c.text << " / " << c.word;
+        if (c.found >= 0) {
+            EXPECT_EQ(m.end, c.end) << c.text;
+        }
+    }
+}
+
+// The fast matcher against a plain walk over every character of the text.
+TEST(Search, FindAgreesWithAPlainWalk) {
+    const char* pieces[] = {"a", "b", "K", "k", "\xe2\x84\xaa", "\xc3\xa9", "\xc3\x89", " ", "-", "1", "\xff", "\xc4\xb0", "i"};
+    const auto word_char = [](char32_t c) {
+        const auto words = varnel::search_words(base::utf8_encode(c));
+        return !words.empty();
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; round++) {
+        std::string text, query;
+        for (int n = int(random() % 24); n > 0; n--) text += pieces[random() % std::size(pieces)];
+        for (int n = 1 + int(random() % 3); n > 0; n--) query += pieces[random() % std::size(pieces)];
+        for (const std::string& word : varnel::search_words(query)) {
+            std::u32string w;
+            for (size_t i = 0; i < word.size();) {
+                const auto d = base::utf8_decode(word, i);
+                w.push_back(d.code);
+                i += size_t(d.width);
+            }
+            int64_t expected = -1;
+            bool previous_word = false;
+            for (size_t i = 0; i < text.size() && expected < 0;) {
+                const auto d = base::utf8_decode(text, i);
+                if (!previous_word) {
+                    size_t j = i, k = 0;
+                    while (k < w.size() && j < text.size()) {
+                        const auto e = base::utf8_decode(text, j);
+                        if (base::to_lower(e.code) != w[k]) break;
+                        j += size_t(e.width);
+                        k++;
+                    }
+                    if (k == w.size()) expected = int64_t(i);
+                }
+                previous_word = word_char(d.code);
+                i += size_t(d.width);
+            }
+            EXPECT_EQ(varnel::search_find(text, word, 0).start, expected) << text << " / " << word;
+        }
+    }
+}
+
+TEST(Search, RunAndRanking) {
+    store_tree::Tree tree;
+    // "home" is the selected project; its tasks match only in their bodies.
+    tree.file("home/docs/tasks/0003-notes.md", task(R"("id": 3, "status": "ready", "title": "Notes")",
+                                                    "Dark colours for the theme.\n"));
+    tree.file("home/docs/tasks/0012-ids.md", task(R"("id": 12, "status": "ready", "title": "Numbers")",
+                                                  "Nothing here.\n"));
+    tree.file("work/docs/tasks/0001-dark.md", task(R"("id": 1, "status": "ready", "title": "Dark mode")",
+                                                   "It follows the themes of the system.\n"));
+    tree.file("work/docs/tasks/0002-other.md", task(R"("id": 2, "status": "done", "title": "Other")",
+                                                    "A darker theme, later.\n"));
+    tree.file("work/docs/tasks/0005-dark-theme.md", task(R"("id": 5, "status": "ready")", "theme\n"));
+    tree.file("work/docs/tasks/0120-about-12.md", task(R"("id": 120, "status": "ready", "title": "Version 12")"));
+    varnel::App_State app;
+    store_app::load(app, tree.root());
+    const int64_t home = store_app::project_index(app, "home"), work = store_app::project_index(app, "work");
+    const auto run = [&](const char* query, bool all) {
+        std::vector<varnel::Search_Result> results;
+        varnel::search_run(app.snapshot, query, all, home, &results);
+        std::vector<std::string> out;
+        for (const auto& r : results)
+            out.push_back(app.snapshot.projects[size_t(r.project)].name + ":" +
+                          std::to_string(app.snapshot.projects[size_t(r.project)].tasks[size_t(r.task)].fields.id) +
+                          (r.in_title ? "*" : ""));
+        return out;
+    };
+    // A project with a title hit comes first even before the selected one; title hits first
+    // inside a project; an untitled task is found by its file name.
+    EXPECT_EQ(run("dark theme", true), (Words{"work:5*", "work:1", "work:2", "home:3"}));
+    EXPECT_EQ(run("dark theme", false), Words{"home:3"});
+    EXPECT_EQ(run("12", true), (Words{"home:12*", "work:120*"}));  // both have title hits: the selected first
+    EXPECT_EQ(run("0012", true), Words{"home:12*"});
+    EXPECT_EQ(run("  ", true), Words{});
+    EXPECT_EQ(run("--", true), Words{});
+
+    std::vector<varnel::Search_Result> results;
+    varnel::search_run(app.snapshot, "theme", true, home, &results);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[1].project, work);
+    const auto& second = app.snapshot.projects[size_t(work)].tasks[size_t(results[1].task)];
+    EXPECT_EQ(second.text.substr(size_t(results[1].body_at), 6), "themes");
+
+    // The search state runs again only when the query, scope or project changed.
+    app.selected_project = home;
+    varnel::search_refresh(app, "theme");
+    EXPECT_TRUE(app.search.results_valid);
+    EXPECT_EQ(app.search.results.size(), 1u);
+    app.search.results.clear();
+    varnel::search_refresh(app, "theme");
+    EXPECT_TRUE(app.search.results.empty());
+    app.search.scope = varnel::Search_Scope::All;
+    varnel::search_refresh(app, "theme");
+    EXPECT_EQ(app.search.results.size(), 4u);
+}
+
+TEST(Search, Notes) {
+    const std::string header = "---\n{}\n---\n";
+    const auto note = [&](const std::string& body, const std::string& word) {
+        const std::string text = header + body;
+        const int64_t at = varnel::search_find(text, word, int64_t(header.size())).start;
+        return varnel::search_note(text, int64_t(header.size()), at);
+    };
+    EXPECT_EQ(note("- [x] Done: see [docs](docs/a.md) and **b**\n", "done"), "Done: see docs and b");
+    EXPECT_EQ(note("Intro.\n\nFirst line of it\nand the second `code` line.\n\nNext.\n", "second"),
+              "First line of it and the second code line.");
+    EXPECT_EQ(note("## Heading words\nBody under it.\n", "body"), "Heading words Body under it.");
+    EXPECT_EQ(note("## Heading words\n", "words"), "Heading words");
+    EXPECT_EQ(note("1. step one\n   more of it\n", "more"), "step one more of it");
+    EXPECT_EQ(note("> quoted text\n", "quoted"), "quoted text");
+    // Deep in a long paragraph: cut in front at a word, with an ellipsis.
+    const std::string deep = "alpha bravo charlie delta echo foxtrot golf hotel india juliet target kilo\n";
+    EXPECT_EQ(note(deep, "target"), "\u2026golf hotel india juliet target kilo");
+    // Without a blank close enough before the match nothing is cut.
+    const std::string solid = std::string(60, 'x') + " target\n";
+    EXPECT_EQ(note(solid, "target"), solid.substr(0, solid.size() - 1));
+    // Collecting stops a little over 400 bytes past the match.
+    std::string long_line = "target";
+    while (long_line.size() < 2000) long_line += " word";
+    EXPECT_EQ(note(long_line + "\n", "target").size(), 401u);
+    EXPECT_EQ(varnel::search_note(header + "x", int64_t(header.size()), -1), "");
+}
+
+TEST(Search, PlainMarkersRangesAndTexts) {
+    EXPECT_EQ(varnel::search_plain("`a` **b** *c* _d_ [e](f) [g] h)"), "a b *c* _d_ e [g] h)");
+    EXPECT_EQ(varnel::search_plain("[x](y"), "x");
+
+    const struct {
+        const char* line;
+        bool marker;
+    } lines[] = {{"# h", true},  {"  > q", true},   {"```", true}, {"| a |", true}, {"- a", true},
+                 {"* a", true},  {"+ a", true},     {"12. a", true}, {"3) a", true}, {"-a", false},
+                 {"12.a", false}, {"plain", false}, {"", false}};
+    for (const auto& l : lines) EXPECT_EQ(varnel::search_line_marker(l.line), l.marker) << l.line;
+
+    const auto ranges = varnel::search_ranges("dark darker theme, the dark", {"dark", "darker", "the"});
+    const std::vector<varnel::Search_Range> expected = {{0, 4}, {5, 11}, {12, 15}, {19, 22}, {23, 27}};
+    EXPECT_EQ(ranges, expected);
+
+    EXPECT_EQ(varnel::search_count_text("  ", 0), "");
+    EXPECT_EQ(varnel::search_count_text("--", 0), "0 tasks");
+    EXPECT_EQ(varnel::search_count_text("x", 1), "1 task");
+    EXPECT_EQ(varnel::search_count_text("x", 250), "250 tasks, first 200 shown");
+    EXPECT_EQ(varnel::search_empty_text(" "), "Type words from a task's title or text.");
+    EXPECT_EQ(varnel::search_empty_text("--"), "No task has all these words.");
+}
+
+TEST(Search, ChoosingAResult) {
+    store_tree::Tree tree;
+    tree.file("p/docs/tasks/0001-open.md", task(R"("id": 1, "status": "ready", "title": "Open one")"));
+    tree.file("p/docs/tasks/0002-other.md", task(R"("id": 2, "status": "ready", "title": "Other one")"));
+    tree.file("p/docs/tasks/0003-done.md", task(R"("id": 3, "status": "done", "title": "Done one")"));
+    varnel::App_State app;
+    store_app::load(app, tree.root());
+    app.view_mode = varnel::View_Mode::List;
+    store_app::select(app, "p", 2);
+    const int64_t p = app.selected_project;
+
+    // A done task in a wide List opens in the reference pane; the selection stays.
+    varnel::search_choose(app, {p, store_app::task_index(app, p, 3), true, -1}, "done", 1280);
+    EXPECT_EQ(app.reference.path, tree.path("p/docs/tasks/0003-done.md"));
+    EXPECT_EQ(app.preview_tab, varnel::Preview_Tab::Reference);
+    EXPECT_EQ(app.selected_task, store_app::task_index(app, p, 2));
+    EXPECT_EQ(app.search.highlight_query, "done");
+    EXPECT_EQ(app.search.reveal_frames, 6);
+    varnel::search_highlight_clear(app);  // its task is on screen in the reference pane
+    EXPECT_FALSE(app.search.highlight_path.empty());
+
+    // An open task is selected, the reference closes and the focus follows when the palette closes.
+    app.selection = {0, 1};
+    varnel::search_choose(app, {p, store_app::task_index(app, p, 1), true, -1}, "open", 1280);
+    EXPECT_EQ(app.selected_task, store_app::task_index(app, p, 1));
+    EXPECT_TRUE(app.reference.path.empty());
+    EXPECT_TRUE(app.selection.empty());
+    EXPECT_TRUE(app.search.refocus);
+    varnel::search_closed(app, "open");
+    EXPECT_EQ(app.search.last_query, "open");
+    EXPECT_FALSE(app.search.refocus);
+    EXPECT_EQ(app.focus_pane, varnel::Focus_Pane::Tasks);
+
+    // Another task selected: the highlight ends.
+    store_app::select(app, "p", 2);
+    varnel::search_highlight_clear(app);
+    EXPECT_TRUE(app.search.highlight_path.empty());
+    EXPECT_EQ(app.search.reveal_frames, 0);
+
+    // A narrow window opens the board's task dialog; Home switches to the List.
+    app.view_mode = varnel::View_Mode::Home;
+    varnel::search_choose(app, {p, store_app::task_index(app, p, 3), true, -1}, "done", 600);
+    EXPECT_EQ(app.view_mode, varnel::View_Mode::List);
+    EXPECT_EQ(app.board.open_path, tree.path("p/docs/tasks/0003-done.md"));
+}
+
+TEST(Search, TwoHundredAndFiftyResults) {
+    store_tree::Tree tree;
+    for (int i = 1; i <= 250; i++)
+        tree.file("p/docs/tasks/" + std::to_string(1000 + i) + "-t.md",
+                  task("\"id\": " + std::to_string(1000 + i) + R"(, "status": "ready", "title": "Common word")"));
+    varnel::App_State app;
+    store_app::load(app, tree.root());
+    varnel::search_refresh(app, "common");
+    EXPECT_EQ(app.search.results.size(), 250u);
+    EXPECT_EQ(varnel::search_count_text("common", app.search.results.size()), "250 tasks, first 200 shown");
+}
+
+}  // namespace

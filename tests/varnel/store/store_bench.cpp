@@ -1,0 +1,297 @@
+// tests/varnel/store/store_bench.cpp: timings of the JSON5 reader and writer, of the task file
+// readers, of discovery and the folder watch over 100 projects of 100 tasks each in a
+// temporary folder, and of what follows every change on disk over 100 projects of 100 tasks
+// with realistic bodies: the whole reload (discovery, connections, restore), search over all
+// projects and the view of a large project; run by hand: store_bench [ITERATIONS].
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "base/fs.h"
+#include "base/json.h"
+#include "varnel/app_state.h"
+#include "varnel/store/connections.h"
+#include "varnel/store/discovery.h"
+#include "varnel/shell/project_memory.h"
+#include "varnel/store/reload.h"
+#include "varnel/store/search.h"
+#include "varnel/store/task.h"
+#include "varnel/views/view.h"
+#include "varnel/store/task_write.h"
+#include "varnel/store/watch.h"
+
+namespace {
+
+template <typename F>
+void measure(const char* name, int iterations, size_t bytes, F step) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < iterations; i++) step();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double per = seconds / iterations;
+    std::printf("%-28s %10.0f ns/op", name, per * 1e9);
+    if (bytes) std::printf("  %8.1f MB/s", double(bytes) / per / 1e6);
+    std::printf("\n");
+}
+
+// The median of several runs, in milliseconds.
+template <typename F>
+void median_ms(const char* name, int runs, F step) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; i++) {
+        auto start = std::chrono::steady_clock::now();
+        step();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%-28s %10.2f ms median of %d (min %.2f, max %.2f)\n", name, times[times.size() / 2], runs,
+                times.front(), times.back());
+}
+
+// 100 projects of 100 live tasks (89 top-level tasks, a goal file and its 10 members), each
+// with "tasks.json" and an archive of 20 closed tasks. Every task is the fixture with its own
+// id, status and order.
+bool make_projects(const std::string& root, const base::Json_Value& header, std::string_view body) {
+    const char* statuses[] = {"proposed", "ready", "in-progress", "done", "canceled"};
+    for (int p = 0; p < 100; p++) {
+        const std::string tasks = base::format("%s/project-%03d/docs/tasks", root.c_str(), p);
+        if (base::make_folders(tasks + "/01-goal") || base::make_folders(tasks + "/archive")) return false;
+        base::write_entire_file(tasks + "/tasks.json", R"({"next_id": 121})");
+        for (int i = 1; i <= 120; i++) {
+            base::Json_Value h = base::json_object();
+            base::json_add(&h, "id", base::json_int(i));
+            base::json_add(&h, "status", base::json_string(statuses[i % 5]));
+            base::json_add(&h, "order", base::json_int((i * 7) % 13));
+            for (const auto& m : header.members)
+                if (m.key != "id" && m.key != "status" && m.key != "order") base::json_add(&h, m.key, m.value);
+            std::string text = "---\n" + base::json_text(h, {.indent = 2}) + "\n---\n";
+            text += body;
+            const std::string name = base::format("%04d-task-number-%d.md", i, i);
+            const std::string path = i == 90   ? tasks + "/01-goal.md"
+                                     : i < 90  ? tasks + "/" + name
+                                     : i <= 100 ? tasks + "/01-goal/" + name
+                                                : tasks + "/archive/" + name;
+            if (base::write_entire_file(path, text)) return false;
+        }
+    }
+    return true;
+}
+
+// A body as agents write them: a heading, prose with links to other tasks and to documents,
+// a checklist naming source files in inline code, a fenced block, and more prose.
+std::string realistic_body(int project, int i) {
+    const char* words[] = {"parser", "retry", "budget", "cache", "window", "render", "queue", "schema",
+                           "token", "latency", "batch", "index", "export", "theme", "layout", "sync"};
+    std::string prose;
+    for (int w = 0; w < 60; w++) {
+        prose += words[(i * 7 + w * 3 + project) % 16];
+        prose += (w % 12 == 11) ? ".\n" : " ";
+    }
+    const int other = i > 1 ? i - 1 : i + 1;
+    return base::format(
+        "## Outcome\n\n"
+        "The %s path handles every case. See [the design notes](../design.md), [task %d](%04d-task-number-%d.md)\n"
+        "and [the old plan](../../README.md) before starting.\n\n"
+        "- [x] read `src/module_%d/file_%d.rs:12` and `src/module_%d/mod.rs`\n"
+        "- [ ] keep [the sibling](./%04d-task-number-%d.md#notes) in step with `docs/api.md`\n"
+        "- [ ] measure with `scripts/bench.sh` and compare against [the numbers](../numbers-%d.md)\n\n"
+        "```sh\ncargo test -p module_%d -- --nocapture\n```\n\n%s",
+        words[i % 16], other, other, other, i % 9, i, i % 9, other, other, i % 5, i % 9, prose.c_str());
+}
+
+// 100 projects of 100 live tasks with realistic headers and bodies, 20 archived tasks each,
+// a few documents and source files; a fifth of the tasks block on the task before them.
+bool make_realistic_projects(const std::string& root, int projects, int per_project) {
+    const char* statuses[] = {"proposed", "ready", "in-progress", "done", "canceled", "ready"};
+    const char* hardness[] = {"easy", "medium", "hard"};
+    const char* areas[] = {"ui", "store", "net", "docs"};
+    for (int p = 0; p < projects; p++) {
+        const std::string project = base::format("%s/project-%03d", root.c_str(), p);
+        const std::string tasks = project + "/docs/tasks";
+        if (base::make_folders(tasks + "/archive") || base::make_folders(project + "/src/module_1")) return false;
+        base::write_entire_file(project + "/README.md", "# Project\n");
+        base::write_entire_file(project + "/docs/design.md", "# Design\n");
+        base::write_entire_file(project + "/docs/api.md", "# API\n");
+        base::write_entire_file(project + "/src/module_1/mod.rs", "\n");
+        for (int i = 1; i <= per_project + 20; i++) {
+            const char* status = i > per_project ? "done" : statuses[i % 6];
+            std::string header = base::format(
+                "{\n  \"id\": %d,\n  \"title\": \"Task number %d of the %s work\",\n  \"status\": \"%s\",\n"
+                "  \"hardness\": \"%s\",\n  \"area\": \"%s\",\n  \"tags\": [\"t%d\", \"common\"],\n  \"order\": %d,\n"
+                "  \"blocked_by\": [%s],\n  \"created\": \"2025-0%d-1%d\"",
+                i, i, areas[i % 4], status, hardness[i % 3], areas[i % 4], i % 7, (i * 7) % 13,
+                i % 5 == 0 ? base::format("%d", i - 1).c_str() : "", 1 + i % 9, i % 10);
+            if (std::string_view(status) == "done" || std::string_view(status) == "canceled")
+                header += ",\n  \"finished\": \"2025-03-01\"";
+            if (std::string_view(status) == "in-progress" && i % 4 == 0)
+                header += ",\n  \"running\": \"2025-06-01T10:00:00Z\",\n  \"branch\": \"task/x\"";
+            const std::string text = "---\n" + header + "\n}\n---\n" + realistic_body(p, i);
+            const std::string name = base::format("%04d-task-number-%d.md", i, i);
+            const std::string path = i > per_project ? tasks + "/archive/" + name : tasks + "/" + name;
+            if (base::write_entire_file(path, text)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const std::string fixture = VARNEL_FIXTURES "/tasks/0001-full.md";
+    std::string text;
+    if (base::read_entire_file(fixture, &text)) {
+        std::fprintf(stderr, "store_bench: cannot read %s\n", fixture.c_str());
+        return 1;
+    }
+    const varnel::Frontmatter fm = varnel::split_frontmatter(text);
+    const std::string header(fm.header);
+
+    // A larger document: many headers in one array.
+    std::string big = "[";
+    for (int i = 0; i < 1000; i++) big += header + ",";
+    big += "]";
+
+    size_t sink = 0;
+    measure("split_frontmatter", n, text.size(), [&] { sink += size_t(varnel::split_frontmatter(text).body); });
+    measure("json_parse header", n, header.size(), [&] {
+        base::Json_Value v;
+        sink += base::json_parse(header, &v).ok();
+    });
+    measure("read_task_fields", n, header.size(), [&] {
+        varnel::Task_Fields f;
+        sink += varnel::read_task_fields(header, &f).ok();
+    });
+    base::Json_Value value;
+    base::json_parse(header, &value);
+    measure("json_write header indent 2", n, header.size(), [&] { sink += base::json_text(value, {.indent = 2}).size(); });
+    measure("parse_task", n, text.size(), [&] { sink += varnel::parse_task(fixture, text).label.size(); });
+    measure("read_task", n, text.size(), [&] { sink += varnel::read_task(fixture).label.size(); });
+    measure("read_task_header", n, size_t(fm.body), [&] { sink += varnel::read_task_header(fixture).label.size(); });
+    measure("json_parse 1000 headers", n / 1000 + 1, big.size(), [&] {
+        base::Json_Value v;
+        sink += base::json_parse(big, &v).ok();
+    });
+
+    // Discovery and the watch signature over a generated tree.
+    std::string tmp = std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string root = tmp + "/store-bench-XXXXXX";
+    if (!mkdtemp(root.data())) {
+        std::fprintf(stderr, "store_bench: cannot make a folder in %s\n", tmp.c_str());
+        return 1;
+    }
+    if (!make_projects(root, value, std::string_view(text).substr(size_t(fm.body)))) {
+        std::fprintf(stderr, "store_bench: cannot write the projects into %s\n", root.c_str());
+        base::remove_tree(root);
+        return 1;
+    }
+    const std::vector<varnel::Discovery_Root> roots = {{root, false}};
+    size_t tasks = 0, archived = 0;
+    for (const auto& p : varnel::discover_roots(roots, "").projects) tasks += p.tasks.size(), archived += p.archived.size();
+    std::printf("tree: 100 projects, %zu live tasks, %zu archived\n", tasks, archived);
+    median_ms("discover_roots", 15, [&] { sink += varnel::discover_roots(roots, "").projects.size(); });
+    median_ms("watch_roots_signature", 51, [&] { sink += varnel::watch_roots_signature(roots, ""); });
+    const std::string one = root + "/project-000/docs/tasks/0001-task-number-1.md";
+    int flip = 0;
+    median_ms("task_write", 51, [&] {
+        std::string reason;
+        sink += varnel::task_write({.path = one, .status = (flip++ % 2) ? "done" : "ready"}, "2026-03-04", &reason);
+    });
+    base::remove_tree(root);
+
+    // What follows a change on disk, over realistic task files.
+    root = tmp + "/store-bench-XXXXXX";
+    if (!mkdtemp(root.data()) || !make_realistic_projects(root, 100, 100)) {
+        std::fprintf(stderr, "store_bench: cannot write the realistic projects into %s\n", root.c_str());
+        base::remove_tree(root);
+        return 1;
+    }
+    {
+        varnel::App_State app;
+        app.discovery_roots = {{root, false}};
+        varnel::reload_projects(app);
+        size_t bodies = 0, links = 0;
+        for (const auto& p : app.snapshot.projects)
+            for (const auto& t : p.tasks) bodies += t.text.size() - size_t(t.body);
+        for (const auto& p : app.connections.tasks)
+            for (const auto& l : p) links += l.links.size() + l.files.size();
+        std::printf("realistic tree: %zu projects, %zu live tasks, %.1f MB of bodies, %zu links and files\n",
+                    app.snapshot.projects.size(), size_t(100 * 100), double(bodies) / 1e6, links);
+        app.selected_project = 42;
+        varnel::select_task(app, 7);
+        median_ms("reload_projects, first", 7, [&] {
+            varnel::App_State first;
+            first.discovery_roots = app.discovery_roots;
+            varnel::reload_projects(first);
+            sink += first.snapshot.projects.size();
+        });
+        median_ms("reload_projects, unchanged", 15, [&] { varnel::reload_projects(app); });
+        const std::string changed = root + "/project-042/docs/tasks/0002-task-number-2.md";
+        std::string changed_text;
+        base::read_entire_file(changed, &changed_text);
+        int round = 0;
+        median_ms("reload_projects, one changed", 15, [&] {
+            std::string text = changed_text;
+            text.replace(text.find("\"in-progress\""), 13, (round++ % 2) ? "\"in-progress\"" : "\"ready\"      ");
+            base::write_entire_file(changed, text);
+            varnel::reload_projects(app);
+        });
+        median_ms("  discover_roots, all read", 15, [&] {
+            sink += varnel::discover_roots(app.discovery_roots, "").projects.size();
+        });
+        median_ms("  discover_roots, taken over", 15, [&] {
+            varnel::task_reuse_keep(&app.task_reuse, &app.snapshot);
+            app.snapshot = varnel::discover_roots(app.discovery_roots, "", &app.task_reuse);
+        });
+        median_ms("  connections_build", 15, [&] { varnel::connections_build(&app.connections, app); });
+        median_ms("  connections_build cold", 7, [&] {
+            varnel::Connections fresh;
+            varnel::connections_build(&fresh, app);
+            sink += fresh.by_path.size();
+        });
+        median_ms("  watch_roots_signature", 15, [&] { sink += varnel::watch_roots_signature(app); });
+        std::vector<varnel::Search_Result> results;
+        for (const char* query : {"parser", "retry budget", "nothing-like-this", "12"}) {
+            median_ms(base::format("search_run all \"%s\"", query).c_str(), 21, [&] {
+                varnel::search_run(app.snapshot, query, true, 42, &results);
+            });
+            std::printf("%28s %zu results\n", "", results.size());
+        }
+        varnel::project_selection(app, "project-042")->sort = "hardness";
+        median_ms("task_view, 100 tasks", 101, [&] { sink += varnel::task_view(app, 42).visible.size(); });
+    }
+    if (std::getenv("STORE_BENCH_KEEP")) std::printf("kept %s\n", root.c_str()); else base::remove_tree(root);
+
+    // One large project.
+    root = tmp + "/store-bench-XXXXXX";
+    if (!mkdtemp(root.data()) || !make_realistic_projects(root, 1, 5000)) {
+        std::fprintf(stderr, "store_bench: cannot write the large project into %s\n", root.c_str());
+        base::remove_tree(root);
+        return 1;
+    }
+    {
+        varnel::App_State app;
+        app.discovery_roots = {{root, false}};
+        varnel::reload_projects(app);
+        const varnel::Project& project = app.snapshot.projects[0];
+        std::printf("large project: %zu live tasks\n", project.tasks.size());
+        median_ms("task_view, no filter", 101, [&] { sink += varnel::task_view(app, 0).visible.size(); });
+        auto* entry = varnel::project_selection(app, project.name);
+        entry->filter.state = "can-start";
+        entry->filter.area = "ui";
+        median_ms("task_view, can-start in ui", 101, [&] { sink += varnel::task_view(app, 0).visible.size(); });
+        entry->sort = "hardness";
+        median_ms("task_view and list_order", 101, [&] {
+            sink += varnel::list_order(project, false, varnel::task_view(app, 0)).size();
+        });
+    }
+    base::remove_tree(root);
+
+    std::printf("(%zu)\n", sink % 10);
+    return 0;
+}

@@ -1,0 +1,235 @@
+// varnel/shell/app_build.cpp: the frame's build and apply loop.
+#include "varnel/shell/app_build.h"
+
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "ui/context.h"
+#include "ui/overlay.h"
+#include "varnel/app_state.h"
+#include "varnel/store/archive.h"
+#include "varnel/shell/menu_commands.h"
+#include "varnel/shell/preferences.h"
+#include "varnel/shell/project_memory.h"
+#include "varnel/store/reload.h"
+#include "varnel/store/roots.h"
+#include "varnel/store/task_write.h"
+#include "varnel/store/watch.h"
+#include "varnel/views/window_build.h"
+
+namespace varnel {
+
+namespace {
+
+using Kind = ui::Input_Event_Kind;
+
+bool inside(ui::Rect r, ui::Point p) { return p.x >= r.l && p.x < r.r && p.y >= r.t && p.y < r.b; }
+
+double clamp_offset(double v, int64_t content, int64_t viewport) {
+    return std::clamp(v, 0.0, double(std::max<int64_t>(0, content - viewport)));
+}
+
+// The start of a pan: the board is shown, nothing else holds the pointer, and the press lies
+// on the board's scroll view.
+bool pan_start(ui::Context* ctx, App_State& app, const ui::Input_Event& e, ui::Point p) {
+    Board_Pan& pan = app.board.pan;
+    bool button_ok = e.button == ui::Mouse_Button::Middle || (e.button == ui::Mouse_Button::Left && pan.space_held);
+    if (!button_ok || pan.active || app.view_mode != View_Mode::Board) return false;
+    if (ctx->active_id != 0 || !ctx->overlays.empty()) return false;
+    auto* board = ctx->scroll_sessions.find(app.board.scroll);
+    if (!board || !inside((*board)->viewport, p)) return false;
+    pan.active = true;
+    pan.button = e.button;
+    pan.start = p;
+    pan.board_origin = (*board)->scroll_x;
+    pan.column = 0;
+    pan.column_origin = 0;
+    for (const auto& column : app.board.pan_columns) {
+        auto* state = ctx->states.find(column.frame);
+        if (!state || !inside((*state)->committed_bounds, p)) continue;
+        if (auto* session = ctx->scroll_sessions.find(column.scroll)) {
+            pan.column = column.scroll;
+            pan.column_origin = (*session)->scroll_y;
+        }
+        break;
+    }
+    if (e.button == ui::Mouse_Button::Left) pan.space_panned = true;
+    return true;
+}
+
+void pan_move(ui::Context* ctx, App_State& app, ui::Point p) {
+    Board_Pan& pan = app.board.pan;
+    if (auto* board = ctx->scroll_sessions.find(app.board.scroll)) {
+        ui::Scroll_Session& s = **board;
+        s.scroll_x = s.target_x = clamp_offset(pan.board_origin - double(p.x - pan.start.x), s.content_width,
+                                               ui::rect_width(s.viewport));
+        s.overlay_t = 1;
+    }
+    if (pan.column == 0) return;
+    if (auto* column = ctx->scroll_sessions.find(pan.column)) {
+        ui::Scroll_Session& s = **column;
+        s.scroll_y = s.target_y = clamp_offset(pan.column_origin - double(p.y - pan.start.y), s.content_height,
+                                               ui::rect_height(s.viewport));
+        s.overlay_t = 1;
+    }
+}
+
+// The reload, signature and save that follow a change of what discovery reads.
+void discovery_changed(App_State& app) {
+    app.moves.skip_next = true;
+    reload_projects(app);
+    app.watch_signature = watch_roots_signature(app);
+    preferences_save(app);
+}
+
+void build_once(ui::Context* ctx, App_State& app, ui::Rect window, std::vector<ui::Input_Event> events,
+                float dt, int64_t title_height, Window_Build build, ui::Element** kept) {
+    ui::context_begin_frame(ctx, window, std::move(events), dt);
+    *kept = build(ctx, app, title_height);
+    // ... the debug tray.
+    ui::context_end_build(ctx);
+}
+
+// What the last build left of the selected task and the preview's scroll offset.
+void scroll_memory(ui::Context* ctx, App_State& app, ui::Element* preview) {
+    if (!preview) return;
+    ui::Scroll_Session* session = ui::context_scroll_session(ctx, preview->id);
+    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) return;
+    const Project& project = app.snapshot.projects[size_t(app.selected_project)];
+    if (app.selected_task >= 0 && app.selected_task < int64_t(project.tasks.size()))
+        remember_project_task(app, project.name, project.tasks[size_t(app.selected_task)].label);
+    for (auto& entry : app.project_tasks) {
+        if (entry.project != project.name) continue;
+        entry.scroll_y = session->target_y > 0 ? session->target_y : 0;
+        break;
+    }
+}
+
+}  // namespace
+
+std::vector<ui::Input_Event> board_pan_route(ui::Context* ctx, App_State& app,
+                                             const std::vector<ui::Input_Event>& events) {
+    std::vector<ui::Input_Event> kept;
+    kept.reserve(std::max<size_t>(events.size(), 8));
+    Board_Pan& pan = app.board.pan;
+    for (const ui::Input_Event& e : events) {
+        ui::Point p = ui::context_unzoom_point(ctx, e.position.x, e.position.y);
+        switch (e.kind) {
+            case Kind::Pointer_Down:
+                if (pan_start(ctx, app, e, p)) continue;
+                break;
+            case Kind::Pointer_Move:
+                if (pan.active) pan_move(ctx, app, p);
+                break;
+            case Kind::Pointer_Up:
+                if (pan.active && e.button == pan.button) {
+                    pan.active = false;
+                    continue;
+                }
+                break;
+            case Kind::Key_Down:
+                if (e.key != ui::Key::Space) break;
+                if (pan.space_held) continue;  // the key's repeats
+                if (app.view_mode == View_Mode::Board && !ui::context_text_input_target(ctx).active &&
+                    ctx->overlays.empty()) {
+                    pan.space_held = true;
+                    pan.space_panned = false;
+                    continue;
+                }
+                break;
+            case Kind::Key_Up:
+                if (e.key != ui::Key::Space || !pan.space_held) break;
+                pan.space_held = false;
+                if (pan.space_panned) continue;
+                {
+                    // A tap of the space bar reaches the elements as one press, on release.
+                    ui::Input_Event tap = e;
+                    tap.kind = Kind::Key_Down;
+                    kept.push_back(std::move(tap));
+                }
+                continue;
+            case Kind::Pointer_Leave:
+                pan.active = false;
+                break;
+            case Kind::Focus_Lost:
+                pan.active = false;
+                pan.space_held = false;
+                break;
+            default:
+                break;
+        }
+        kept.push_back(e);
+    }
+    return kept;
+}
+
+void tasks_folder_apply(App_State& app) {
+    // 1.
+    app.tasks_folder_pending = false;
+    app.tasks_folder_error.clear();
+    // 2. Blanks alone stand for the default folder.
+    std::string_view draft = app.tasks_folder_draft;
+    std::string text = settings_text_blank(draft) ? std::string(default_tasks_folder) : std::string(draft);
+    std::string cleaned;
+    bool accepted = tasks_folder_clean(text, &cleaned);
+    app.rebuild = true;
+    // 3-4.
+    if (!accepted) {
+        app.tasks_folder_error = "Use a folder inside each project, such as docs/tasks.";
+        return;
+    }
+    if (cleaned != tasks_folder_or_default(app.tasks_folder)) {
+        app.tasks_folder = cleaned;
+        discovery_changed(app);
+    }
+    tasks_folder_draft_reset(app);
+}
+
+void discovery_roots_apply(App_State& app) {
+    std::optional<int64_t> index = app.root_remove;
+    app.root_remove.reset();
+    int64_t count = int64_t(app.discovery_roots.size());
+    if (!index || *index < 0 || *index >= count || count < 2) return;
+    app.discovery_roots.erase(app.discovery_roots.begin() + *index);
+    app.rebuild = true;
+    discovery_changed(app);
+}
+
+ui::Element* app_build(ui::Context* ctx, App_State& app, ui::Rect window, const std::vector<ui::Input_Event>& events,
+                       int64_t title_height, Window_Build build) {
+    if (!build) build = build_ui;
+    // 1. ... the keyboard shortcut table, bound on the first frame.
+
+    // 2-3. The pan filter; the Timeline moves by one day per press, held or not.
+    std::vector<ui::Input_Event> kept = board_pan_route(ctx, app, events);
+    if (app.view_mode == View_Mode::Timeline)
+        for (auto& e : kept)
+            if (e.kind == Kind::Key_Down && (e.key == ui::Key::Left || e.key == ui::Key::Right)) e.repeat = false;
+
+    // 4-7. The build with the frame's input.
+    ui::Element* preview = nullptr;
+    build_once(ctx, app, window, std::move(kept), app_build_time_step, title_height, build, &preview);
+
+    // 8. Apply what the interaction queued; build again while anything asks for it.
+    for (int rebuilds = 0; rebuilds < app_build_max_rebuilds; rebuilds++) {
+        if (!app.edits.empty()) task_edits_apply(app);
+        if (!app.archives.empty()) task_archives_apply(app);
+        if (app.tasks_folder_pending) tasks_folder_apply(app);
+        if (app.root_remove) discovery_roots_apply(app);
+        menu_commands_apply(ctx, app);
+        if (ctx->events.empty() && !app.rebuild) break;
+        app.rebuild = false;
+        build_once(ctx, app, window, {}, 0, title_height, build, &preview);
+    }
+
+    // 9-10. Scroll memory and a zoom changed by the keyboard.
+    scroll_memory(ctx, app, preview);
+    if (ctx->zoom_changed) {
+        ctx->zoom_changed = false;
+        app.zoom = ctx->zoom > 0 ? ctx->zoom : 1;
+        preferences_save(app);
+    }
+    return preview;
+}
+
+}  // namespace varnel

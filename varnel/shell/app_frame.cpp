@@ -1,0 +1,180 @@
+// varnel/shell/app_frame.cpp: the frame driver.
+#include "varnel/shell/app_frame.h"
+
+#include "base/format.h"
+#include "base/fs.h"
+#include "ui/caret_blink.h"
+#include "ui/context.h"
+#include "ui/motion.h"
+#include "update/update.h"
+#include "varnel/app_state.h"
+#include "varnel/shell/frame_render.h"
+#include "varnel/shell/menu_commands.h"
+#include "varnel/views/moves.h"
+#include "varnel/shell/native_runner.h"
+#include "varnel/shell/preferences.h"
+#include "varnel/store/reload.h"
+#include "varnel/store/roots.h"
+#include "varnel/skills/skills.h"
+#include "varnel/store/watch.h"
+
+namespace varnel {
+
+namespace {
+
+void system_appearance_take(App_State& app, int32_t reported) {
+    constexpr ui::System_Appearance by_report[] = {ui::System_Appearance::Unknown, ui::System_Appearance::Light,
+                                                  ui::System_Appearance::Dark};
+    app.system_appearance = reported >= 0 && reported <= 2 ? by_report[reported] : ui::System_Appearance::Unknown;
+}
+
+void drops_take(Native_Runner& runner, App_State& app) {
+    std::vector<std::string> drops = std::move(runner.drops);
+    runner.drops.clear();
+    for (const std::string& path : drops)
+        if (base::is_folder(path)) discovery_roots_add(app, path);
+}
+
+// While hidden, nothing animates and reloads hold their moves; the first visible frame
+// plays everything that changed meanwhile in one go.
+void visibility_take(Native_Runner& runner, App_State& app, bool viewable) {
+    ui::Context* ctx = &runner.ui;
+    if (!viewable && !ctx->motion_hidden) ui::motion_finish_all(ctx);
+    ctx->motion_hidden = !viewable;
+    app.moves.hidden = !viewable;
+    if (viewable && app.moves.held) {
+        app.moves.held = false;
+        Task_Changes changes = task_changes_compare(app.moves.baseline, app.snapshot);
+        moves_apply_changes(app, changes, false);
+        moves_baseline_clear(&app.moves);
+    }
+}
+
+void watch_take(App_State& app) {
+    uint64_t signature = watch_roots_signature(app);
+    if (signature == app.watch_signature) return;
+    app.watch_signature = signature;
+    reload_projects(app);
+}
+
+// Whatever was queued while a modal chooser held the loop is dropped.
+void input_discard(Native_Runner& runner) { runner.input.clear(); }
+
+// Runs at most one pending chooser, the project folder first; true when one ran.
+bool choosers_run(Native_Runner& runner, App_State& app) {
+    const Native_Platform& p = runner.platform;
+    if (app.folder_choice_pending) {
+        bool replace = app.folder_choice_replace;
+        app.folder_choice_pending = false;
+        app.folder_choice_replace = false;
+        std::string start = app.discovery_roots.empty() ? std::string() : app.discovery_roots.back().path;
+        const char* title = replace ? "Choose a project folder" : "Add a project folder";
+        char* chosen = p.choose_folder(runner.window, title, start.c_str());
+        std::string path = chosen ? chosen : "";
+        if (chosen) p.string_free(chosen);
+        if (!path.empty()) {
+            if (replace) discovery_roots_clear(app);
+            discovery_roots_add(app, path);
+        }
+        input_discard(runner);
+        return true;
+    }
+    if (app.skills.folder_pending) {
+        app.skills.folder_pending = false;
+        std::string start = skills_dest_path(app);
+        char* chosen = p.choose_folder(runner.window, "Choose a skills folder", start.c_str());
+        std::string path = chosen ? chosen : "";
+        if (chosen) p.string_free(chosen);
+        if (!path.empty()) {
+            skills_folder_chosen(app, path);
+        } else {
+            app.skills.choice = app.skills.folder_return_choice;
+            app.rebuild = true;
+        }
+        input_discard(runner);
+        return true;
+    }
+    return false;
+}
+
+void cursor_take(Native_Runner& runner) {
+    ui::Context* ctx = &runner.ui;
+    ui::Cursor cursor = ui::Cursor::Arrow;
+    if (ui::Element* hovered = ui::context_element(ctx, ctx->hovered_id))
+        if (hovered->control.get_cursor) cursor = hovered->control.get_cursor(hovered);
+    if (int(cursor) > int(ui::Cursor::Resize_V)) cursor = ui::Cursor::Arrow;
+    if (cursor == runner.cursor) return;
+    runner.cursor = cursor;
+    runner.platform.set_cursor(runner.window, Native_Cursor(int32_t(cursor)));
+}
+
+void title_take(Native_Runner& runner, const App_State& app) {
+    std::string title = window_title_text(app);
+    if (title == runner.title) return;
+    runner.title = std::move(title);
+    runner.platform.set_title(runner.window, runner.title.c_str());
+}
+
+}  // namespace
+
+std::string window_title_text(const App_State& app) {
+    int64_t selected = app.selected_project;
+    if (selected < 0 || selected >= int64_t(app.snapshot.projects.size())) return "Varnel";
+    return base::format("Varnel - %s", app.snapshot.projects[size_t(selected)].name.c_str());
+}
+
+Noted_Placement window_placement_from_info(const Native_Window_Info& info) {
+    Noted_Placement noted;
+    if (!info.has_position) return noted;
+    noted.placement = {info.x, info.y, info.restore_width, info.restore_height, info.maximized};
+    noted.usable = info.restore_width >= 64 && info.restore_height >= 64;
+    return noted;
+}
+
+int32_t frame_wait_ms(bool viewable, bool animating, int64_t frame_ms, int64_t placement_ms, int64_t caret_ms) {
+    if (viewable && animating) return int32_t(std::max<int64_t>(frame_pace_ms - frame_ms, 1));
+    int64_t wait = frame_idle_ms;
+    if (placement_ms >= 0 && placement_ms < wait) wait = placement_ms;
+    if (caret_ms >= 0 && caret_ms < wait) wait = caret_ms;
+    return int32_t(wait);
+}
+
+int32_t app_frame(void* user, Native_Window_Info* info_in) {
+    auto* runner = static_cast<Native_Runner*>(user);
+    App_State& app = *runner->state;
+    // 1. Stop.
+    if (!runner->running || app.quit_requested) return frame_end_loop;
+    const Native_Window_Info info = info_in ? *info_in : Native_Window_Info{};
+    // 2. Start.
+    uint64_t started = runner_now_ns(*runner);
+    base::temp_arena().reset();
+    // 3-5.
+    system_appearance_take(app, info.appearance);
+    drops_take(*runner, app);
+    visibility_take(*runner, app, info.viewable);
+    // 6. Only outside changes differ here: the program's own writes renew the signature.
+    watch_take(app);
+    // 7-9.
+    menu_commands_apply(&runner->ui, app);
+    if (app.update.job && update::poll(&app.update)) app.rebuild = true;
+    if (app.skills.fetch) skills_poll(app);
+    // 10-11.
+    frame_render(*runner, info);
+    runner->info = info;
+    // 12.
+    if (choosers_run(*runner, app)) return 0;
+    // 13-14.
+    cursor_take(*runner);
+    title_take(*runner, app);
+    // 15.
+    Noted_Placement noted = window_placement_from_info(info);
+    int64_t placement_ms =
+        window_placement_note(app, noted.placement, noted.usable, false, runner_now_ns(*runner));
+    // 16.
+    bool animating = info.viewable && ui::context_needs_frame(&runner->ui);
+    uint64_t now = runner_now_ns(*runner);
+    int64_t frame_ms = now > started ? int64_t((now - started) / 1'000'000) : 0;
+    return frame_wait_ms(info.viewable, animating, frame_ms, placement_ms, ui::caret_blink_wait_ms(&runner->ui));
+}
+
+}  // namespace varnel

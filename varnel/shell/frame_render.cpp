@@ -1,0 +1,125 @@
+// varnel/shell/frame_render.cpp: the render step and the frame statistics.
+#include "varnel/shell/frame_render.h"
+
+#include <cmath>
+
+#include "ui/frame_log.h"
+#include "ui/paint.h"
+#include "varnel/shell/app_build.h"
+#include "varnel/shell/native_runner.h"
+
+namespace varnel {
+
+namespace {
+
+int64_t device_side(int32_t logical, float scale) {
+    double v = std::trunc(double(logical) * double(scale));
+    if (!(v >= 1)) return 1;
+    return v > double(renderer::surface_max_side) * 2 ? renderer::surface_max_side * 2 : int64_t(v);
+}
+
+double ms_since(const Native_Runner& runner, uint64_t start) {
+    uint64_t now = runner_now_ns(runner);
+    return now > start ? double(now - start) / 1e6 : 0;
+}
+
+// Keeps the surface at the device size; an unchanged size keeps its pixels.
+void surface_keep(Native_Runner& runner, const Device_Size& size) {
+    renderer::Surface* s = runner.surface;
+    if (s && s->w == size.width && s->h == size.height) return;
+    frame_surface_release(runner);
+    runner.surface = renderer::surface_create(size.width, size.height);
+}
+
+void statistics(Native_Runner& runner, double present_ms) {
+    ui::Debug_Overlay& debug = runner.ui.debug;
+    ui::Debug_Frame_Stats& last = debug.last;
+    last.renderer = runner.renderer ? runner.renderer->last_stats : renderer::Stats{};
+    last.commands = runner.frame ? int64_t(runner.frame->prepared.commands.size()) : 0;
+    last.compose_ms = float(double(last.renderer.compose_ns) / 1e6);
+    last.present_ms = float(present_ms);
+    last.surface_width = runner.surface ? runner.surface->w : 0;
+    last.surface_height = runner.surface ? runner.surface->h : 0;
+    last.pixel_density = runner.scale;
+    last.total_ms = last.ui_ms + last.paint_ms + last.compose_ms + last.present_ms;
+    if (!debug.freeze_history) {
+        int64_t head = debug.history_head;
+        if (head < 0 || head >= ui::debug_history_size) head = 0;
+        debug.history[head] = last.total_ms;
+        debug.history_head = (head + 1) % ui::debug_history_size;
+        debug.history_count = std::min<int64_t>(debug.history_count + 1, ui::debug_history_size);
+    }
+    ui::frame_log_append(&debug);
+}
+
+}  // namespace
+
+Device_Size device_size(const Native_Window_Info& info) {
+    Device_Size size;
+    size.scale = float(info.scale >= 1.0 ? info.scale : 1.0);
+    if (!std::isfinite(size.scale)) size.scale = 1;
+    size.width = device_side(info.width, size.scale);
+    size.height = device_side(info.height, size.scale);
+    return size;
+}
+
+void frame_surface_release(Native_Runner& runner) {
+    if (!runner.surface) return;
+    if (runner.window) runner.platform.present(runner.window, nullptr, 0, 0, 0);
+    renderer::surface_destroy(runner.surface);
+    runner.surface = nullptr;
+}
+
+void frame_render(Native_Runner& runner, const Native_Window_Info& info) {
+    ui::Context* ctx = &runner.ui;
+    // 1-3. The surface at the device size.
+    Device_Size size = device_size(info);
+    surface_keep(runner, size);
+    runner.scale = size.scale;
+    // A frame without pixels to draw into builds and applies, but draws nothing.
+    bool drawing = runner.surface && runner.surface->pixels && runner.renderer && runner.frame;
+
+    // 4-5.
+    if (drawing) {
+        float zoom = ctx->zoom > 0 ? ctx->zoom : 1;
+        renderer::set_scale(runner.renderer, size.scale * zoom);
+        renderer::begin(runner.renderer, runner.frame, runner.surface);
+    }
+
+    // 6-7. The build takes this frame's batch; what arrives meanwhile stays queued.
+    std::vector<ui::Input_Event> batch = std::move(runner.input);
+    runner.input.clear();
+    app_build(ctx, *runner.state, {0, info.width, 0, info.height}, batch, 0);
+    batch.clear();
+
+    // 8. Text input for the focused element.
+    ui::Text_Input_Target target = ui::context_text_input_target(ctx);
+    bool reset = ui::context_take_text_input_reset(ctx);
+    if (runner.window)
+        runner.platform.set_text_input(runner.window, target.active, reset, int32_t(target.rect.l),
+                                       int32_t(target.rect.t), int32_t(ui::rect_width(target.rect)),
+                                       int32_t(ui::rect_height(target.rect)));
+
+    double present_ms = 0;
+    if (drawing) {
+        // 9-11.
+        ui::context_paint(ctx, runner.frame);
+        if (ctx->debug.open && ctx->debug.force_full_compose) {
+            runner.renderer->damage.valid = false;
+            runner.renderer->target_generation = 0;
+            runner.renderer->target_hash = 0;
+        }
+        bool ended = renderer::end(runner.renderer, runner.frame);
+        // 12. Only new pixels are presented.
+        if (ended && runner.renderer->last_result == renderer::Renderer_Result::Success && runner.window) {
+            uint64_t start = runner_now_ns(runner);
+            const renderer::Surface* s = runner.surface;
+            runner.platform.present(runner.window, s->pixels, int32_t(s->w), int32_t(s->h), int32_t(s->pitch));
+            present_ms = ms_since(runner, start);
+        }
+    }
+    // 13-15.
+    statistics(runner, present_ms);
+}
+
+}  // namespace varnel

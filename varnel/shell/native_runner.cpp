@@ -1,0 +1,50 @@
+// varnel/shell/native_runner.cpp: the platform services that take the window's runner as their
+// user data.
+#include "varnel/shell/native_runner.h"
+
+#include <time.h>
+
+#include "platform/keys.h"
+
+namespace varnel {
+
+uint64_t runner_now_ns(const Native_Runner& runner) {
+    if (runner.platform.clock) return runner.platform.clock(runner.platform.clock_user);
+    timespec ts = {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1'000'000'000ull + uint64_t(ts.tv_nsec);
+}
+
+ui::Key native_key_to_ui_key(Native_Key key) {
+    int32_t number = native_key_ui_number(key);
+    return number > 0 && number < ui::key_count ? ui::Key(number) : ui::Key::Unknown;
+}
+
+std::string native_clipboard_get(void* user) {
+    auto* runner = static_cast<Native_Runner*>(user);
+    if (!runner || !runner->window) return {};
+    char* text = native_window_clipboard_get(runner->window);
+    if (!text) return {};
+    std::string copy(text);
+    native_string_free(text);
+    return copy;
+}
+
+void native_clipboard_set(void* user, std::string_view text) {
+    auto* runner = static_cast<Native_Runner*>(user);
+    if (!runner || !runner->window) return;
+    native_window_clipboard_set(runner->window, std::string(text).c_str());
+}
+
+// The platform layer checks the path itself (a path that cannot be read reveals nothing).
+bool native_reveal_path(void* user, std::string_view path) {
+    auto* runner = static_cast<Native_Runner*>(user);
+    return native_window_reveal_path(runner ? runner->window : nullptr, std::string(path).c_str());
+}
+
+void native_wake(void* user) {
+    auto* runner = static_cast<Native_Runner*>(user);
+    if (runner && runner->window) native_window_wake(runner->window);
+}
+
+}  // namespace varnel

@@ -1,0 +1,248 @@
+// varnel/shell/preferences.cpp: the settings file read into and written from the application
+// state, key by key, and the delayed save of the window placement.
+#include "varnel/shell/preferences.h"
+
+#include <cstdio>
+
+#include "base/error.h"
+#include "ui/theme.h"
+#include "varnel/app_state.h"
+#include "varnel/shell/appearance.h"
+#include "varnel/shell/project_memory.h"
+#include "varnel/store/roots.h"
+#include "varnel/shell/settings_location.h"
+
+namespace varnel {
+
+namespace {
+
+void print_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+void print_error(const char* what, base::Error e) {
+    std::string_view name = base::error_name(e);
+    std::fprintf(stderr, "%s: %.*s\n", what, int(name.size()), name.data());
+}
+
+// The application's own palettes, searched before the built-in ones.
+constexpr ui::Palette_Entry app_palettes[] = {
+    {"light", "Default Light", ui::System_Appearance::Light},
+    {"dark", "Default Dark", ui::System_Appearance::Dark},
+};
+
+// A stored palette key becomes the key in use when the lookup knows it; otherwise the
+// current choice stays. The key found is one of the lookup's own tables, which live for the
+// run.
+void palette_apply(std::string_view* current, std::string_view stored, ui::System_Appearance appearance) {
+    if (stored.empty()) return;
+    ui::Palette_Match match = ui::palette_find(palette_name_migrate(stored), appearance, app_palettes);
+    if (match.found) *current = match.entry.key;
+}
+
+void appearance_reset(ui::Appearance_Preferences* a) { *a = appearance_start(); }
+
+bool project_named(const App_State& app, std::string_view name) {
+    for (const auto& entry : app.project_tasks)
+        if (entry.project == name) return true;
+    return false;
+}
+
+// A folded column key, kept once.
+void column_collapse(Project_Task_Selection* entry, const std::string& key) {
+    for (const auto& k : entry->collapsed)
+        if (k == key) return;
+    entry->collapsed.push_back(key);
+}
+
+ui::Motion_Mode ui_motion(Motion_Mode mode) { return ui::Motion_Mode(int(mode)); }
+Motion_Mode stored_motion(ui::Motion_Mode mode) { return Motion_Mode(int(mode)); }
+
+}  // namespace
+
+void preferences_prepare_location(App_State& app, const Settings_Location& location) {
+    Settings_Prepared prepared = settings_prepare(location);
+    for (const auto& line : prepared.messages) print_line(line);
+    app.preferences_path = prepared.path;
+    if (!app.preferences_path.empty()) preferences_load(app);
+}
+
+void preferences_prepare(App_State& app, std::string_view folder, std::string_view older) {
+    Settings_Location location;
+    location.folder = std::string(folder);
+    location.file_name = "settings.json";
+    location.older = std::string(older);
+    preferences_prepare_location(app, location);
+}
+
+void preferences_prepare_at(App_State& app, std::string_view root) {
+    preferences_prepare_location(app, settings_location_checkout(root, false));
+}
+
+void preferences_load(App_State& app) {
+    // 1-2.
+    if (app.preferences_path.empty()) return;
+    if (app.appearance.light_palette.empty() || app.appearance.dark_palette.empty())
+        appearance_reset(&app.appearance);
+    // 3-4. A missing or unreadable file leaves every value as it is.
+    Session_Settings settings;
+    if (settings_read_file(app.preferences_path, &settings) != Settings_Read::Loaded) return;
+    preferences_apply(app, settings);
+}
+
+void preferences_apply(App_State& app, const Session_Settings& s) {
+    // The discovery roots, with the older single root as their fallback.
+    std::vector<Stored_Root> roots = discovery_roots_parse(s);
+    if (!roots.empty()) {
+        discovery_roots_clear(app);
+        for (const auto& root : roots) app.discovery_roots.push_back({root.path, root.project});
+    }
+    std::string cleaned;
+    if (tasks_folder_clean(s.tasks_folder, &cleaned)) app.tasks_folder = cleaned;
+    for (const auto& name : s.recent_projects) remember_recent_project(app, name, true);
+
+    Appearance_Choice choice = appearance_parse(
+        s.appearance_mode, s.dark_mode,
+        {app.appearance.follow_system, app.appearance.manual_appearance == ui::System_Appearance::Dark});
+    app.appearance.follow_system = choice.follow_system;
+    app.appearance.manual_appearance = choice.manual_dark ? ui::System_Appearance::Dark : ui::System_Appearance::Light;
+    palette_apply(&app.appearance.light_palette, s.light_palette, ui::System_Appearance::Light);
+    palette_apply(&app.appearance.dark_palette, s.dark_palette, ui::System_Appearance::Dark);
+    app.menu_bar.hidden = s.menu_bar_hidden;
+    app.view_mode = view_mode_parse(s.view_mode, s.selected_project);
+
+    Stale_Choice stale = stale_hours_parse(s.stale_hours);
+    app.stale_hours = stale.hours;
+    app.stale_choice = stale.index;
+    app.date_format = date_format_parse(s.date_format);
+    app.value_colors = value_colors_parse(s.value_colors);
+    app.value_colors_match = s.value_colors_match;
+    app.motion_mode = ui_motion(motion_mode_parse(s.motion_mode));
+    app.task_pane_width = task_pane_width_parse(s.task_pane_width, app.task_pane_width);
+
+    if (!s.selected_project.empty()) app.restored_project = s.selected_project;
+    if (!s.selected_task.empty()) app.restored_task = s.selected_task;
+    for (const auto& stored : s.project_tasks) {
+        if (stored.project.empty()) continue;
+        remember_project_task(app, stored.project, stored.task);
+        Project_Task_Selection* entry = project_selection(app, stored.project);
+        // Not a number or negative: the top.
+        entry->scroll_y = stored.scroll_y > 0 ? stored.scroll_y : 0;
+        entry->closed_folded = stored.closed_folded;
+        for (const auto& key : stored.collapsed) column_collapse(entry, key);
+        entry->filter.area = stored.filter.area;
+        entry->filter.tag = stored.filter.tag;
+        entry->filter.hardness = stored.filter.hardness;
+        entry->filter.state = stored.filter.state;
+        entry->sort = stored.sort;
+        entry->sort_descending = stored.sort_descending;
+    }
+    // A file that holds only the selected project and task still restores that task.
+    if (!s.selected_project.empty() && !s.selected_task.empty() && !project_named(app, s.selected_project))
+        remember_project_task(app, s.selected_project, s.selected_task);
+
+    app.has_placement = window_placement_parse(s, &app.window_placement);
+    app.zoom = zoom_percent_parse(s.zoom_percent, app.zoom);
+    app.board.width = board_width_parse(s.board_width);
+    app.board.group = board_group_parse(s.board_group);
+    app.timeline.zoom = timeline_zoom_parse(s.timeline_zoom);
+    app.filter_row.open = s.filter_open;
+    app.update_check_disabled = s.update_check_disabled;
+    app.last_seen_version = s.last_seen_version;
+    app.skills.custom = s.skills_custom_dir;
+    app.skills.installed_commit = s.skills_commit;
+    app.skills.choice = skills_dest_parse(s.skills_dest, app.skills.custom);
+}
+
+Session_Settings preferences_collect(const App_State& app) {
+    Session_Settings s;
+    bool follow = app.appearance.follow_system;
+    bool manual_dark = app.appearance.manual_appearance == ui::System_Appearance::Dark;
+    s.dark_mode = follow ? app.system_appearance == ui::System_Appearance::Dark : manual_dark;
+    s.menu_bar_hidden = app.menu_bar.hidden;
+    s.appearance_mode = std::string(appearance_word({follow, manual_dark}));
+    s.light_palette = std::string(app.appearance.light_palette);
+    s.dark_palette = std::string(app.appearance.dark_palette);
+    const auto& projects = app.snapshot.projects;
+    if (app.selected_project >= 0 && app.selected_project < int64_t(projects.size())) {
+        const Project& project = projects[size_t(app.selected_project)];
+        s.selected_project = project.name;
+        if (app.selected_task >= 0 && app.selected_task < int64_t(project.tasks.size()))
+            s.selected_task = project.tasks[size_t(app.selected_task)].label;
+    }
+    for (const auto& entry : app.project_tasks) {
+        Stored_Project_Task stored;
+        stored.project = entry.project;
+        stored.task = entry.task;
+        stored.scroll_y = entry.scroll_y;
+        stored.closed_folded = entry.closed_folded;
+        stored.collapsed = entry.collapsed;
+        stored.filter = {entry.filter.area, entry.filter.tag, entry.filter.hardness, entry.filter.state};
+        stored.sort = entry.sort;
+        stored.sort_descending = entry.sort_descending;
+        stored.goal = entry.goal;
+        s.project_tasks.push_back(std::move(stored));
+    }
+    s.recent_projects = app.recent_projects;
+    s.task_pane_width = app.task_pane_width;
+    window_placement_store(&s, app.has_placement ? &app.window_placement : nullptr);
+    s.view_mode = std::string(view_mode_word(app.view_mode));
+    s.zoom_percent = zoom_percent_store(app.zoom);
+    s.board_width = std::string(board_width_word(app.board.width));
+    s.board_group = std::string(board_group_word(app.board.group));
+    s.timeline_zoom = std::string(timeline_zoom_word(app.timeline.zoom));
+    s.tasks_folder = app.tasks_folder;
+    s.stale_hours = stale_hours_store(app.stale_hours);
+    s.date_format = std::string(date_format_word(app.date_format));
+    s.value_colors = std::string(value_colors_word(app.value_colors));
+    s.value_colors_match = app.value_colors_match;
+    s.filter_open = app.filter_row.open;
+    s.motion_mode = std::string(motion_mode_word(stored_motion(app.motion_mode)));
+    for (const auto& root : app.discovery_roots) s.discovery_roots.push_back({root.path, root.project});
+    s.update_check_disabled = app.update_check_disabled;
+    s.last_seen_version = app.last_seen_version;
+    s.skills_dest = app.skills.choice;
+    s.skills_custom_dir = app.skills.custom;
+    s.skills_commit = app.skills.installed_commit;
+    return s;
+}
+
+void preferences_save(App_State& app) {
+    if (app.preferences_path.empty()) return;
+    std::string text;
+    if (!settings_encode(preferences_collect(app), &text)) {
+        std::fprintf(stderr, "Varnel could not encode settings.\n");
+        return;
+    }
+    // A file that could not be read is kept beside the new one, never written over.
+    base::Error e = 0;
+    if (!settings_keep_unreadable(app.preferences_path, nullptr, &e) ||
+        !settings_write_file(app.preferences_path, text, &e))
+        print_error("Varnel could not save settings", e);
+}
+
+static bool same_placement(const Window_Placement& a, const Window_Placement& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.maximized == b.maximized;
+}
+
+int64_t window_placement_note(App_State& app, const Window_Placement& placement, bool changed,
+                              bool forced, uint64_t now_ns) {
+    // 1. A new usable placement starts the wait.
+    if (changed && (!app.has_placement || !same_placement(placement, app.window_placement))) {
+        app.window_placement = placement;
+        app.has_placement = true;
+        app.placement_pending = true;
+        app.placement_changed = int64_t(now_ns);
+    }
+    // 2.
+    if (!app.placement_pending) return -1;
+    // 3. Not yet settled.
+    constexpr uint64_t delay_ns = uint64_t(placement_save_delay_ms) * 1'000'000;
+    uint64_t since = uint64_t(app.placement_changed);
+    uint64_t waited = now_ns >= since ? now_ns - since : 0;
+    if (!forced && waited < delay_ns) return int64_t((delay_ns - waited) / 1'000'000) + 1;
+    // 4.
+    app.placement_pending = false;
+    preferences_save(app);
+    return -1;
+}
+
+}  // namespace varnel

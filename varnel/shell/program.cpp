@@ -1,0 +1,335 @@
+// varnel/shell/program.cpp: start-up, the run modes and shut-down.
+#include "varnel/shell/program.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "base/arena.h"
+#include "base/fs.h"
+#include "base/path.h"
+#include "platform/platform.h"
+#include "ui/context.h"
+#include "update/update.h"
+#include "varnel/shell/app_frame.h"
+#include "varnel/shell/app_input.h"
+#include "varnel/app_state.h"
+#include "varnel/shell/appearance.h"
+#include "varnel/store/connections.h"
+#include "varnel/overview/dashboard.h"
+#include "varnel/shell/frame_render.h"
+#include "varnel/shell/menu_commands.h"
+#include "varnel/shell/native_runner.h"
+#include "varnel/shell/preferences.h"
+#include "varnel/shell/project_memory.h"
+#include "varnel/shell/render_config.h"
+#include "varnel/store/roots.h"
+#include "varnel/shell/settings_location.h"
+#include "varnel/skills/skills.h"
+#include "varnel/shell/snapshot.h"
+#include "varnel/store/watch.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr update::App_Info app_info{"Varnel", "1.0.1", "varnel"};
+
+void print_line(const char* text) { std::fprintf(stderr, "%s\n", text); }
+
+void print_error(const char* format, int error) {
+    std::string_view name = base::error_name(error);
+    std::fprintf(stderr, format, int(name.size()), name.data());
+    std::fputc('\n', stderr);
+}
+
+bool ends_with(std::string_view text, std::string_view end) { return text.ends_with(end); }
+
+// The native menu: every row but Quit and Menu Bar, with separators where the rows ask.
+void menu_install(Native_Window* window) {
+    std::vector<Native_Menu_Item> items;
+    items.reserve(98);
+    std::span<const Menu_Entry> rows = menu_table();
+    for (size_t i = 0; i < rows.size(); i++) {
+        const Menu_Entry& row = rows[i];
+        if (row.quit || row.menu_bar) continue;
+        if (row.separator) items.push_back({row.menu.data(), nullptr, nullptr, 0, 0, 1, 0});
+        // ... the key equivalent of the row's shortcut, once the shortcut table is bound.
+        items.push_back({row.menu.data(), row.title.data(), nullptr, int32_t(i + 1), 0, 0, 0});
+    }
+    native_window_install_menu(window, "Varnel", items.data(), int32_t(items.size()));
+}
+
+// The saved zoom on the toolkit's grid of tenths, within 0.7..2.0, to hundredths.
+float zoom_restore(float saved) { return ui::zoom_step(saved, 0); }
+
+Native_Window_Info window_info_start(const App_State& app) {
+    Native_Window_Info info = {};
+    info.width = 1280;
+    info.height = 760;
+    info.scale = 0;
+    if (app.has_placement) {
+        const Window_Placement& p = app.window_placement;
+        info.x = int32_t(p.x);
+        info.y = int32_t(p.y);
+        info.restore_width = int32_t(p.width);
+        info.restore_height = int32_t(p.height);
+        info.has_position = true;
+        info.maximized = p.maximized;
+    }
+    return info;
+}
+
+bool has_argument(std::span<const std::string_view> args, std::string_view wanted) {
+    for (size_t i = 1; i < args.size(); i++)
+        if (args[i] == wanted) return true;
+    return false;
+}
+
+}  // namespace
+
+int executable_path(std::string* out) {
+    std::vector<char> buffer(1024);
+    while (true) {
+        ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return errno;
+        if (size_t(n) < buffer.size()) {
+            out->assign(buffer.data(), size_t(n));
+            return 0;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string executable_folder(std::string_view exe) {
+    size_t slash = exe.rfind('/');
+    std::string folder(slash == std::string_view::npos ? std::string_view() : exe.substr(0, slash));
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::optional<std::string> checkout_root_for(std::string_view exe_folder) {
+    if (ends_with(exe_folder, ".app/Contents/MacOS")) {
+        std::string holder = base::path_dir(base::path_dir(base::path_dir(exe_folder)));
+        if (ends_with(holder, "/target/apps.noindex")) return base::path_dir(base::path_dir(holder));
+        if (ends_with(holder, "/target")) return base::path_dir(holder);
+        return std::nullopt;
+    }
+    std::string parent = base::path_dir(exe_folder);
+    if (base::is_regular_file(base::path_join(parent, "project.json"))) return parent;
+    return std::nullopt;
+}
+
+std::vector<uint8_t> load_fallback_font() {
+    constexpr const char* places[] = {
+        "/System/Library/Fonts/Supplemental/Arial Unicode.ttf",
+        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "C:/Windows/Fonts/msyh.ttc",
+        "C:/Windows/Fonts/seguisym.ttf",
+    };
+    for (const char* place : places) {
+        std::string bytes;
+        if (base::read_entire_file(place, &bytes) == 0 && !bytes.empty())
+            return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+    return {};
+}
+
+void start_selection(App_State& app) {
+    app.selected_project = -1;
+    app.selected_task = 0;
+    const auto& projects = app.snapshot.projects;
+    int64_t chosen = -1;
+    if (!app.restored_project.empty())
+        for (size_t i = 0; i < projects.size() && chosen < 0; i++)
+            if (projects[i].name == app.restored_project) chosen = int64_t(i);
+    for (size_t i = 0; i < projects.size() && chosen < 0; i++)
+        for (const Task& task : projects[i].tasks)
+            if (!status_is_closed(task.fields.status)) {
+                chosen = int64_t(i);
+                break;
+            }
+    if (chosen < 0 && !projects.empty()) chosen = 0;
+    if (chosen < 0) return;
+    app.selected_project = chosen;
+    app.selected_task = project_task_restore(app, chosen);
+    remember_recent_project(app, projects[size_t(chosen)].name, false);
+}
+
+void start_discovery(App_State& app) {
+    // 6.
+    app.snapshot = discover_roots(app.discovery_roots, app.tasks_folder, &app.task_reuse);
+    connections_build(&app.connections, app);
+    home_index_build(&app.home, app);
+    // 7-8.
+    start_selection(app);
+    preview_restore_prepare(app);
+    app.watch_signature = watch_roots_signature(app);
+}
+
+Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,
+                           Native_Frame_Proc on_frame) {
+    // 2-3.
+    auto* runner = new Native_Runner;
+    runner->state = &app;
+    runner->renderer = new renderer::Context;
+    if (!renderer::context_init(runner->renderer, render_config(fallbacks, window_raster_threads))) {
+        print_line("Varnel could not open its window");
+        delete runner->renderer;
+        delete runner;
+        return nullptr;
+    }
+    // 4-7. The UI context with the clipboard, the saved zoom (not a change to save) and motion.
+    ui::Context* ctx = &runner->ui;
+    ui::context_init(ctx, runner->renderer);
+    ctx->clipboard_user_data = runner;
+    ctx->clipboard_get = native_clipboard_get;
+    ctx->clipboard_set = native_clipboard_set;
+    if (app.zoom > 0) {
+        float zoom = zoom_restore(app.zoom);
+        if (zoom != ui::context_zoom(ctx)) {
+            ctx->zoom = zoom;
+            ctx->zoom_pending = true;
+        }
+        ctx->zoom_changed = false;
+    }
+    ctx->motion_mode = app.motion_mode;
+    app.reveal_user = runner;
+    app.reveal_path = native_reveal_path;
+    // 8-9.
+    runner->frame = new renderer::Frame;
+    runner->window = native_window_create(runner, "Varnel", app_input, on_frame, window_info_start(app));
+    if (!runner->window) {
+        print_line("Varnel could not open its window");
+        delete runner->frame;
+        ui::context_destroy(ctx);
+        renderer::context_destroy(runner->renderer);
+        delete runner->renderer;
+        delete runner;
+        app.reveal_path = nullptr;
+        app.reveal_user = nullptr;
+        return nullptr;
+    }
+    // 10-12.
+    menu_install(runner->window);
+    app.menu_bar.drawn = true;
+    app.skills.wake = native_wake;
+    app.skills.wake_user = runner;
+    app.skills.fetch_enabled = true;
+    if (!app.update_check_disabled) update::start(&app.update, app_info, native_wake, runner);
+    return runner;
+}
+
+void runner_close(App_State& app, Native_Runner* runner) {
+    // 1-2. Worker jobs are let go, never waited for.
+    update::abandon(&app.update);
+    skills_fetch_abandon(app.skills);
+    // 3. The placement of the last frame is saved at once.
+    Noted_Placement noted = window_placement_from_info(runner->info);
+    window_placement_note(app, noted.placement, noted.usable, true, runner_now_ns(*runner));
+    // 4-5. The surface goes only after the window shows nothing of it.
+    frame_surface_release(*runner);
+    native_window_destroy(runner->window);
+    runner->window = nullptr;
+    // 6-7.
+    runner->drops.clear();
+    app.menu_pending.clear();
+    runner->title.clear();
+    runner->input.clear();
+    renderer::frame_destroy(runner->frame);
+    delete runner->frame;
+    ui::context_destroy(&runner->ui);
+    renderer::context_destroy(runner->renderer);
+    delete runner->renderer;
+    delete runner;
+    app.reveal_path = nullptr;
+    app.reveal_user = nullptr;
+    app.skills.wake_user = nullptr;
+}
+
+bool run_native(App_State& app, std::span<const std::span<const uint8_t>> fallbacks) {
+    // 1. The loaded and moved settings are written back at once.
+    preferences_save(app);
+    Native_Runner* runner = runner_open(app, fallbacks, app_frame);
+    if (!runner) return false;
+    // 13.
+    native_window_run(runner->window);
+    runner_close(app, runner);
+    return true;
+}
+
+int program_main(std::span<const std::string_view> args) {
+    // 1. Where the program runs from.
+    std::string exe;
+    if (int e = executable_path(&exe)) {
+        print_error("Varnel could not locate its executable: %.*s", e);
+        return 1;
+    }
+    // 2.
+    std::optional<std::string> root = checkout_root_for(executable_folder(exe));
+    if (root) {
+        if (int e = base::change_folder(*root)) {
+            print_error("Varnel could not enter its checkout: %.*s", e);
+            return 1;
+        }
+    }
+    bool checkout = root.has_value();
+    // 3. The fallback font, kept for the whole run.
+    std::vector<uint8_t> fallback = load_fallback_font();
+    std::vector<std::span<const uint8_t>> fallbacks;
+    if (!fallback.empty()) fallbacks.push_back(fallback);
+
+    // 4. One state at one address for the run.
+    auto app = std::make_unique<App_State>();
+    int status = 0;
+    auto finish = [&](int result) {
+        app_state_destroy(*app);
+        fallback.clear();
+        base::temp_arena().reset();
+        return result;
+    };
+
+    // 5. The roots and the settings.
+    if (checkout) {
+        discovery_roots_set(*app, "..");
+        if (has_argument(args, "--demo")) {
+            preferences_prepare_location(*app, settings_location_checkout(".", true));
+            if (!base::is_folder("demo/fixtures")) {
+                print_line("Varnel's demo fixtures are missing; run `python3 varnel/demo/demo_data.py --fixtures` first.");
+                return finish(1);
+            }
+            std::string cwd;
+            if (base::current_folder(&cwd) == 0) discovery_roots_set(*app, base::path_join(cwd, "demo/fixtures"));
+        } else {
+            preferences_prepare_at(*app, ".");
+        }
+    } else {
+        std::string home = base::home_folder();
+        if (!home.empty()) discovery_roots_set(*app, home);
+        preferences_prepare_location(*app, settings_location_from_environment());
+    }
+
+    // 6-8.
+    start_discovery(*app);
+
+    // 9. The mode.
+    if (args.size() > 1) {
+        if (const Snapshot_Option* option = snapshot_option_find(args[1])) {
+            std::optional<std::string_view> scale_text;
+            if (args.size() > 2) scale_text = args[2];
+            bool written = write_snapshot(*app, *option, snapshot_scale_parse(scale_text), fallbacks);
+            return finish(written ? 0 : 1);
+        }
+        // ... the benchmarks ("--bench-scroll", "--bench-views", "--bench-close", "--bench-search").
+    }
+    if (!run_native(*app, fallbacks)) status = 1;
+    return finish(status);
+}
+
+}  // namespace varnel

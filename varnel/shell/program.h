@@ -1,0 +1,53 @@
+// varnel/shell/program.h: the program from start to end: where it runs from, the fallback font,
+// the settings and the first discovery, then one of the command-line modes or the window,
+// and the tear-down in its fixed order.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace varnel {
+
+struct App_State;
+struct Native_Runner;
+
+// The executable's path through "/proc/self/exe"; the error when it cannot be read.
+int executable_path(std::string* out);
+// The folder of an executable path: up to its last "/", trailing "/" removed.
+std::string executable_folder(std::string_view exe);
+
+// The root of the source checkout the program runs from, or none: the folder above the
+// executable's when it holds a regular file "project.json" (an application bundle is found
+// by its own layout).
+std::optional<std::string> checkout_root_for(std::string_view exe_folder);
+
+// The first readable font of the fixed list of system fallback fonts; empty when none.
+std::vector<uint8_t> load_fallback_font();
+
+// The first discovery with its links and the Home index, the restored selection and the
+// watch signature.
+void start_discovery(App_State& app);
+// The saved project by name, else the first project with an open task, else the first.
+void start_selection(App_State& app);
+
+// The whole program; the exit status: 0, or 1 after a message that ended the run.
+int program_main(std::span<const std::string_view> args);
+
+// The window's run, from the first settings save to the tear-down of the window and its
+// contexts; false after "Varnel could not open its window".
+bool run_native(App_State& app, std::span<const std::span<const uint8_t>> fallbacks);
+
+// The window's record with its renderer and UI contexts, the window itself (shown by the run
+// loop), the native menu, the worker jobs' wake-up and the update check; none after
+// "Varnel could not open its window". `on_frame` is the frame callback (app_frame).
+Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,
+                           Native_Frame_Proc on_frame);
+// After the run loop: the jobs let go, the placement saved, the window and the contexts freed.
+void runner_close(App_State& app, Native_Runner* runner);
+
+}  // namespace varnel

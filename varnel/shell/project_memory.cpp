@@ -1,0 +1,152 @@
+// varnel/shell/project_memory.cpp: the per-project memory, the recent projects, and selecting a
+// project or a task.
+#include "varnel/shell/project_memory.h"
+
+#include <algorithm>
+
+#include "varnel/app_state.h"
+#include "varnel/views/board.h"
+#include "varnel/views/reference.h"
+#include "varnel/views/view.h"
+
+namespace varnel {
+
+namespace {
+
+const Project* selected_project_of(const App_State& app) {
+    const int64_t p = app.selected_project;
+    if (p < 0 || p >= int64_t(app.snapshot.projects.size())) return nullptr;
+    return &app.snapshot.projects[size_t(p)];
+}
+
+const Task* selected_task_of(const App_State& app) {
+    const Project* project = selected_project_of(app);
+    if (!project || app.selected_task < 0 || app.selected_task >= int64_t(project->tasks.size())) return nullptr;
+    return &project->tasks[size_t(app.selected_task)];
+}
+
+// The goal id a task lies in, when that goal's own task exists in the project; 0 otherwise.
+int64_t existing_goal(const Project& project, int64_t goal) {
+    if (goal == 0) return 0;
+    for (const Task& task : project.tasks)
+        if (task.is_goal && task.fields.id == goal) return goal;
+    return 0;
+}
+
+}  // namespace
+
+Project_Task_Selection* project_selection(App_State& app, std::string_view project_name) {
+    for (auto& entry : app.project_tasks)
+        if (entry.project == project_name) return &entry;
+    Project_Task_Selection& entry = app.project_tasks.emplace_back();
+    entry.project = project_name;
+    return &entry;
+}
+
+const Project_Task_Selection* project_selection_find(const App_State& app, std::string_view project_name) {
+    for (const auto& entry : app.project_tasks)
+        if (entry.project == project_name) return &entry;
+    return nullptr;
+}
+
+void remember_project_task(App_State& app, std::string_view project_name, std::string_view task_label) {
+    if (project_name.empty() || task_label.empty()) return;
+    Project_Task_Selection* entry = project_selection(app, project_name);
+    if (entry->task == task_label) return;
+    entry->task = task_label;
+    entry->scroll_y = 0;
+}
+
+int64_t project_task_restore(const App_State& app, int64_t project) {
+    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return -1;
+    const Project& p = app.snapshot.projects[size_t(project)];
+    const Project_Task_Selection* entry = project_selection_find(app, p.name);
+    const std::vector<int64_t> rows = list_order(p, entry && entry->closed_folded, task_view(app, project));
+    if (rows.empty()) return -1;
+    if (entry && !entry->task.empty())
+        for (int64_t t : rows)
+            if (p.tasks[size_t(t)].label == entry->task) return t;
+    return rows.front();
+}
+
+int64_t project_goal(const App_State& app, int64_t project) {
+    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return 0;
+    const Project& p = app.snapshot.projects[size_t(project)];
+    const Project_Task_Selection* entry = project_selection_find(app, p.name);
+    return entry ? existing_goal(p, entry->goal) : 0;
+}
+
+void remember_recent_project(App_State& app, std::string_view name, bool append) {
+    if (name.empty()) return;
+    auto& recent = app.recent_projects;
+    if (recent.capacity() == 0) recent.reserve(8);
+    auto found = std::find(recent.begin(), recent.end(), name);
+    if (found != recent.end()) {
+        if (append) return;
+        std::rotate(recent.begin(), found, found + 1);
+        return;
+    }
+    if (recent.size() >= recent_projects_max) {
+        if (append) return;
+        recent.pop_back();
+    }
+    if (append)
+        recent.emplace_back(name);
+    else
+        recent.emplace(recent.begin(), name);
+}
+
+void preview_restore_prepare(App_State& app) {
+    const Project* project = selected_project_of(app);
+    const Project_Task_Selection* entry = project ? project_selection_find(app, project->name) : nullptr;
+    app.preview_restore_y = entry && entry->scroll_y > 0 ? entry->scroll_y : 0;
+    app.preview_restore_pending = true;
+}
+
+void preview_scroll_forget(App_State& app) {
+    if (const Project* project = selected_project_of(app))
+        for (auto& entry : app.project_tasks)
+            if (entry.project == project->name) entry.scroll_y = 0;
+    app.preview_restore_y = 0;
+    app.preview_restore_pending = true;
+}
+
+void destroy_project_tasks(App_State& app) { std::vector<Project_Task_Selection>().swap(app.project_tasks); }
+
+void select_project(App_State& app, int64_t project) {
+    if (project < 0 || project >= int64_t(app.snapshot.projects.size()) || project == app.selected_project) return;
+    set_status(app, "");
+    reference_close(app);
+    if (const Task* task = selected_task_of(app))
+        remember_project_task(app, app.snapshot.projects[size_t(app.selected_project)].name, task->label);
+    if (!app.selection.empty()) {
+        app.selection.clear();
+        app.rebuild = true;
+    }
+    app.selected_project = project;
+    app.selected_task = project_task_restore(app, project);
+    remember_recent_project(app, app.snapshot.projects[size_t(project)].name, false);
+    preview_restore_prepare(app);
+    app.preview_focus_pending = true;
+    app.rebuild = true;
+    preferences_save(app);
+}
+
+void select_task(App_State& app, int64_t task) {
+    const Project* project = selected_project_of(app);
+    if (!project) return;
+    if (task >= 0 && task < int64_t(project->tasks.size())) {
+        const int64_t goal = existing_goal(*project, project->tasks[size_t(task)].goal);
+        if (goal != project_goal(app, app.selected_project)) goal_set(app, goal);
+    }
+    if (task == app.selected_task) return;
+    reference_close(app);
+    app.selected_task = task < 0 ? -1 : task;
+    if (const Task* selected = selected_task_of(app)) remember_project_task(app, project->name, selected->label);
+    preview_scroll_forget(app);
+    app.preview_focus_pending = true;
+    app.rebuild = true;
+    preferences_save(app);
+}
+
+}  // namespace varnel

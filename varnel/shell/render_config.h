@@ -1,0 +1,16 @@
+// varnel/shell/render_config.h: the renderer configuration every run mode uses: the built-in faces
+// in their slots and the system fallback font read at start.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "renderer/renderer.h"
+
+namespace varnel {
+
+// Raster threads: the window and the benchmarks rasterise on 4, snapshots on the caller.
+constexpr uint32_t window_raster_threads = 4;
+
+renderer::Renderer_Config render_config(std::span<const std::span<const uint8_t>> fallbacks, uint32_t threads);
+
+}  // namespace varnel

@@ -1,0 +1,307 @@
+// varnel/store/archive.cpp: which closed tasks may be archived, the queue, and the move into the
+// archive folder. A move never replaces what it finds at its target: both renames refuse an
+// existing target, so a file or folder that appeared meanwhile is kept.
+#include "varnel/store/archive.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+
+#include "base/error.h"
+#include "base/format.h"
+#include "base/fs.h"
+#include "base/path.h"
+#include "varnel/app_state.h"
+#include "varnel/store/connections.h"
+#include "varnel/store/dates.h"
+#include "varnel/store/goals.h"
+#include "varnel/store/reload.h"
+#include "varnel/skills/skills.h"
+#include "varnel/store/watch.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr std::string_view archive_folder_name = "archive";
+constexpr int64_t day_ns = int64_t(86400) * 1000000000;
+constexpr int64_t today_cache_ns = int64_t(60) * 1000000000;
+
+std::string id_text(int64_t id) { return id > 0 ? std::to_string(id) : std::string(); }
+
+const Task* live_task(const App_State& app, int64_t project, int64_t task) {
+    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return nullptr;
+    const auto& tasks = app.snapshot.projects[size_t(project)].tasks;
+    if (task < 0 || task >= int64_t(tasks.size())) return nullptr;
+    return &tasks[size_t(task)];
+}
+
+int64_t monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::string error_text(base::Error e) { return std::string(base::error_name(e)); }
+
+// A rename that fails with EEXIST instead of replacing the target.
+base::Error rename_no_replace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    return errno;
+}
+
+base::File_Kind entry_kind(const std::string& path, bool* exists) {
+    base::File_Info info;
+    *exists = base::lstat_path(path, &info) == 0;
+    return *exists ? info.kind : base::File_Kind::Other;
+}
+
+std::string already_exists(std::string_view name) {
+    return base::format("%.*s/%.*s already exists", int(archive_folder_name.size()), archive_folder_name.data(),
+                        int(name.size()), name.data());
+}
+
+}  // namespace
+
+std::string archive_today(App_State& app) {
+    Date_Cache& cache = app.today_cache;
+    const int64_t now = monotonic_ns();
+    if (cache.valid && cache.date.size() == 10 && now - cache.taken_ns <= today_cache_ns) return cache.date;
+    cache.date = date_today();
+    cache.taken_ns = now;
+    cache.valid = true;
+    return cache.date;
+}
+
+bool archive_candidate(const Task_Fields& fields, std::string_view today) {
+    if (!status_is_closed(fields.status) || fields.finished.size() < 10) return false;
+    int64_t finished = 0, now = 0;
+    if (!date_parse(std::string_view(fields.finished).substr(0, 10), &finished) || !date_parse(today, &now)) return false;
+    return now - finished > 31 * day_ns - 1;
+}
+
+std::string archive_refusal(const Connections& connections, const App_State& app, int64_t project, int64_t task) {
+    const Task* t = live_task(app, project, task);
+    if (!t) return "it is not in the task folder";
+    if (!status_is_closed(t->fields.status)) return "it is still open";
+    if (std::string goal = goal_refusal(connections, app, project, task); !goal.empty()) return goal;
+    if (const auto dependent = connections_dependent(connections, app, project, task)) {
+        const Task& needing = app.snapshot.projects[size_t(dependent->task.project)].tasks[size_t(dependent->task.task)];
+        return base::format("%s %s it", id_text(needing.fields.id).c_str(), dependent->waits_on ? "waits on" : "links to");
+    }
+    return {};
+}
+
+Archive_Candidates archive_candidates(const Connections& connections, const App_State& app, int64_t project,
+                                      std::string_view today) {
+    Archive_Candidates out;
+    out.tasks.reserve(16);
+    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return out;
+    const Project& p = app.snapshot.projects[size_t(project)];
+    for (size_t t = 0; t < p.tasks.size(); t++) {
+        const Task& task = p.tasks[t];
+        if (!archive_candidate(task.fields, today) || task.goal != 0) continue;
+        if (task.is_goal) {
+            bool members_old = true;
+            for (const Task& member : p.tasks)
+                if (member.goal == task.fields.id && !archive_candidate(member.fields, today)) members_old = false;
+            if (!members_old) continue;
+            if (!goal_refusal(connections, app, project, int64_t(t)).empty()) {
+                out.staying++;
+                continue;
+            }
+        }
+        if (connections_dependent(connections, app, project, int64_t(t)))
+            out.staying++;
+        else
+            out.tasks.push_back(int64_t(t));
+    }
+    return out;
+}
+
+int64_t archive_candidate_count(App_State& app) {
+    const std::string today = archive_today(app);
+    return int64_t(archive_candidates(app.connections, app, app.selected_project, today).tasks.size());
+}
+
+void task_archive_request(App_State& app, int64_t project, int64_t task) {
+    const Task* t = live_task(app, project, task);
+    if (!t) return;
+    const std::string reason = archive_refusal(app.connections, app, project, task);
+    if (!reason.empty()) {
+        set_status(app, base::format("Can't archive %s: %s", id_text(t->fields.id).c_str(), reason.c_str()));
+        return;
+    }
+    task_archive_queue(app, {t->path});
+}
+
+void task_archive_queue(App_State& app, const std::vector<std::string>& paths) {
+    if (app.archives.capacity() == 0) app.archives.reserve(paths.size());
+    app.archives.insert(app.archives.end(), paths.begin(), paths.end());
+    app.rebuild = true;
+}
+
+bool archive_move(std::string_view path, std::string* reason, const std::function<void()>& between) {
+    // 3. The names involved.
+    const std::string folder = base::path_dir(path);
+    const std::string name = path.empty() ? std::string(".") : std::string(base::path_base(path));
+    const std::string archive = base::path_join(folder, archive_folder_name);
+    const std::string target = base::path_join(archive, name);
+    const std::string stem = name.ends_with(".md") ? name.substr(0, name.size() - 3) : name;
+    const std::string companion = base::path_join(folder, stem);
+    const std::string companion_target = base::path_join(archive, stem);
+    const std::string file(path);
+
+    // 4.-6. The file is still there, and nothing stands where it and its folder go.
+    bool exists = false;
+    if (entry_kind(file, &exists) != base::File_Kind::File) {
+        *reason = "it is no longer in the task folder";
+        return false;
+    }
+    entry_kind(target, &exists);
+    if (exists) {
+        *reason = already_exists(name);
+        return false;
+    }
+    const bool has_companion = entry_kind(companion, &exists) == base::File_Kind::Folder;
+    if (has_companion) {
+        entry_kind(companion_target, &exists);
+        if (exists) {
+            *reason = already_exists(stem);
+            return false;
+        }
+    }
+
+    // 7. The archive folder, one level; a link in its place is not taken for it.
+    if (entry_kind(archive, &exists) != base::File_Kind::Folder) {
+        const base::Error e = base::make_folder(archive);
+        if (e && entry_kind(archive, &exists) != base::File_Kind::Folder) {
+            *reason = base::format("could not create %.*s/: %s", int(archive_folder_name.size()),
+                                   archive_folder_name.data(), error_text(e).c_str());
+            return false;
+        }
+    }
+
+    // 8. The file.
+    if (const base::Error e = rename_no_replace(file, target)) {
+        *reason = e == EEXIST ? already_exists(name) : "could not move it: " + error_text(e);
+        return false;
+    }
+    if (between) between();
+
+    // 9. Its folder; when that fails the file goes back, and when even that fails the reason
+    // says where the file is.
+    if (has_companion) {
+        if (const base::Error e = rename_no_replace(companion, companion_target)) {
+            *reason = e == EEXIST ? already_exists(stem)
+                                  : base::format("could not move its folder %s: %s", stem.c_str(), error_text(e).c_str());
+            if (const base::Error back = rename_no_replace(target, file))
+                *reason += base::format("; its file stays in %.*s/ because moving it back failed: %s",
+                                        int(archive_folder_name.size()), archive_folder_name.data(),
+                                        error_text(back).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void task_archives_apply(App_State& app) {
+    if (app.archives.empty()) return;
+    int64_t moved = 0;
+    std::string moved_id, first_failure;
+    for (const std::string& path : app.archives) {
+        std::string reason;
+        // 1. The task as the current snapshot knows it.
+        const Task_Ref* ref = nullptr;
+        if (app.connections.built) {
+            auto found = app.connections.by_path.find(connections_key(app.connections, path));
+            if (found != app.connections.by_path.end() && live_task(app, found->second.project, found->second.task))
+                ref = &found->second;
+        }
+        if (!ref) {
+            reason = "it is no longer in the task folder";
+        } else {
+            // 2. The state may have changed since the request.
+            reason = archive_refusal(app.connections, app, ref->project, ref->task);
+            if (reason.empty() && archive_move(path, &reason)) {
+                moved++;
+                moved_id = id_text(live_task(app, ref->project, ref->task)->fields.id);
+                continue;
+            }
+        }
+        if (first_failure.empty()) {
+            const std::string name = path.empty() ? std::string(".") : std::string(base::path_base(path));
+            first_failure = base::format("Could not archive %s: %s", name.c_str(), reason.c_str());
+        }
+    }
+    std::vector<std::string>().swap(app.archives);
+
+    if (moved == 0) {
+        set_status(app, first_failure);
+    } else if (first_failure.empty()) {
+        set_status(app, moved == 1 ? "Archived task " + moved_id : base::format("Archived %lld tasks", (long long)moved));
+    } else {
+        first_failure[0] = char(std::tolower(static_cast<unsigned char>(first_failure[0])));
+        set_status(app, base::format("Archived %lld; %s", (long long)moved, first_failure.c_str()));
+    }
+    app.moves.own_edit = true;
+    reload_projects(app);
+    app.watch_signature = watch_roots_signature(app);
+}
+
+void task_archives_destroy(App_State& app) { std::vector<std::string>().swap(app.archives); }
+
+void archive_prompt_open(App_State& app) {
+    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) {
+        set_status(app, "No project selected");
+        return;
+    }
+    archive_prompt_close(app);
+    app.settings_open = false;
+    app.shortcut_sheet_open = false;
+    if (app.skills.fetch) {  // the skills dialog's download
+        skills_fetch_abandon(app.skills);
+        preferences_save(app);
+    }
+    board_close(app);
+    cancel_prompt_close(app);
+    app.archive_prompt.open = true;
+    app.archive_prompt.project = app.snapshot.projects[size_t(app.selected_project)].name;
+    app.rebuild = true;
+}
+
+void archive_prompt_close(App_State& app) {
+    app.archive_prompt.open = false;
+    app.archive_prompt.project.clear();
+}
+
+std::string archive_moves_text(int64_t candidates, std::string_view tasks_folder) {
+    const std::string folder =
+        base::format("%s/%.*s/", std::string(tasks_folder.empty() ? default_tasks_folder : tasks_folder).c_str(),
+                     int(archive_folder_name.size()), archive_folder_name.data());
+    const long long days = archive_after_days;
+    if (candidates == 0)
+        return base::format("No done or canceled task finished more than %lld days ago can move to %s.", days, folder.c_str());
+    if (candidates == 1)
+        return base::format("1 done or canceled task finished more than %lld days ago moves to %s.", days, folder.c_str());
+    return base::format("%lld done or canceled tasks finished more than %lld days ago move to %s.", (long long)candidates,
+                        days, folder.c_str());
+}
+
+std::string archive_stays_text(int64_t staying) {
+    if (staying <= 0) return {};
+    if (staying == 1) return "1 stays because an open task waits on or links to it.";
+    return base::format("%lld stay because an open task waits on or links to them.", (long long)staying);
+}
+
+std::string archive_prompt_title(std::string_view project) {
+    return base::format("Archive closed tasks in %.*s", int(project.size()), project.data());
+}
+
+std::string archive_line_text(int64_t count) {
+    return base::format("Archive %lld closed over %lld days\u2026", (long long)count, (long long)archive_after_days);
+}
+
+}  // namespace varnel

@@ -1,0 +1,86 @@
+// varnel/store/archive.h: archiving closed tasks. A task file, and the folder of the same stem
+// beside it, moves into the "archive" folder of its tasks folder. A task is never archived
+// while it is open, while an open task still waits on it or links to it, or (for a goal)
+// while one of its tasks is open or needed from outside. Requests are queued and carried out
+// after the frame's build, which reloads the projects afterwards. The prompt's dialog and the
+// Home line belong to the views; the prompt's state and texts live here.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel {
+
+struct App_State;
+struct Connections;
+struct Task_Fields;
+
+constexpr int64_t archive_after_days = 30;
+
+struct Archive_Prompt {
+    bool open = false;
+    std::string project;  // the name of the project it was opened for
+};
+
+// Today's date, taken again at most once a minute (the prompt and the Home line ask every frame).
+struct Date_Cache {
+    std::string date;
+    int64_t taken_ns = 0;  // monotonic
+    bool valid = false;
+};
+std::string archive_today(App_State& app);
+
+// Done or canceled, with a `finished` date (its first 10 characters) at least 31 whole days
+// before today.
+bool archive_candidate(const Task_Fields& fields, std::string_view today);
+
+// Why the task cannot be archived; empty when it can.
+std::string archive_refusal(const Connections& connections, const App_State& app, int64_t project, int64_t task);
+
+struct Archive_Candidates {
+    std::vector<int64_t> tasks;  // what the prompt moves, in the project's order
+    int64_t staying = 0;         // old closed tasks that something still needs
+};
+Archive_Candidates archive_candidates(const Connections& connections, const App_State& app, int64_t project,
+                                      std::string_view today);
+
+// The candidates of the selected project, with today's date from the cache.
+int64_t archive_candidate_count(App_State& app);
+
+// Archives one task from the menus: refuses with "Can't archive %s: %s" or queues its path.
+void task_archive_request(App_State& app, int64_t project, int64_t task);
+
+// Appends copies of the paths to the queue and asks for another build in this frame.
+void task_archive_queue(App_State& app, const std::vector<std::string>& paths);
+
+// Moves every queued task, sets the status line, reloads as the application's own change
+// and renews the watch signature.
+void task_archives_apply(App_State& app);
+
+// One move: the file, then its companion folder, never replacing what is at the target. On
+// failure `*reason` follows "Could not archive NAME: ". `between` runs after the file moved
+// and before the folder moves; tests use it to play another program.
+bool archive_move(std::string_view path, std::string* reason, const std::function<void()>& between = {});
+
+void task_archives_destroy(App_State& app);
+
+// The prompt: opened for the selected project after closing the other dialogs ("No project
+// selected" without one), and closed.
+void archive_prompt_open(App_State& app);
+void archive_prompt_close(App_State& app);
+
+// The prompt's texts for a number of candidates and of tasks that stay.
+std::string archive_moves_text(int64_t candidates, std::string_view tasks_folder);
+std::string archive_stays_text(int64_t staying);  // empty when none stay
+std::string archive_prompt_title(std::string_view project);
+// The Home line: "Archive %d closed over %d days…".
+std::string archive_line_text(int64_t count);
+
+constexpr std::string_view archive_rules_text =
+    "Varnel follows the rules of the original varnel-archive skill. If this project archives another way, use the "
+    "skill instead.";
+constexpr std::string_view archive_git_text = "Varnel only moves the files; commit them with git.";
+
+}  // namespace varnel

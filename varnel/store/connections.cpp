@@ -1,0 +1,407 @@
+// varnel/store/connections.cpp: building the links between the tasks of a snapshot, and the
+// readiness and dependency questions asked of them.
+#include "varnel/store/connections.h"
+
+#include <algorithm>
+#include <span>
+
+#include "base/fs.h"
+#include "base/path.h"
+#include "base/utf8.h"
+#include "markdown/markdown.h"
+#include "varnel/app_state.h"
+#include "varnel/store/discovery.h"
+#include "varnel/views/link_target.h"
+#include "varnel/store/task.h"
+
+namespace varnel {
+
+namespace {
+
+using markdown::Block_Kind;
+using markdown::Inline_Flag;
+
+template <typename T>
+bool contains(const std::vector<T>& list, const T& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The link destinations and inline-code texts of a body, in document order: links once per
+// link within a block, code spans outside links; nothing from code blocks and front matter.
+std::vector<Named_Value> named_values(std::string_view body) {
+    std::vector<Named_Value> values;
+    markdown::Document doc = markdown::parse(body);
+    if (doc.blocks.size() >= 2) {
+        std::vector<int64_t> taken;
+        for (size_t b = 1; b < doc.blocks.size(); b++) {
+            const markdown::Block& block = doc.blocks[b];
+            if (block.kind == Block_Kind::Code || block.kind == Block_Kind::Front_Matter) continue;
+            taken.clear();
+            for (int64_t s = block.span_start; s < block.span_end; s++) {
+                const markdown::Span& span = doc.spans[size_t(s)];
+                if (span.flags & markdown::flag_bit(Inline_Flag::Link)) {
+                    if (span.link < 1 || span.link > int64_t(doc.links.size()) || contains(taken, span.link)) continue;
+                    taken.push_back(span.link);
+                    values.push_back({doc.links[size_t(span.link - 1)].destination, true});
+                } else if (span.flags & markdown::flag_bit(Inline_Flag::Code)) {
+                    const int64_t start = block.text_start + span.start;
+                    values.push_back({doc.text.substr(size_t(start), size_t(span.end - span.start)), false});
+                }
+            }
+        }
+    }
+    markdown::destroy(&doc);
+    return values;
+}
+
+bool is_document_key(std::string_view key) {
+    return key.size() > 2 && base::ascii_to_lower(key.substr(key.size() - 3)) == ".md";
+}
+
+// The first live task of the project with this id other than `self`, and the first archived one.
+struct Id_Index {
+    std::unordered_map<int64_t, std::vector<int64_t>> live;  // at most two indices per id
+    std::unordered_map<int64_t, int64_t> archived;
+};
+
+Id_Index index_ids(const Project& project) {
+    Id_Index index;
+    index.live.reserve(project.tasks.size());
+    for (size_t t = 0; t < project.tasks.size(); t++) {
+        auto& list = index.live[project.tasks[t].fields.id];
+        if (list.size() < 2) list.push_back(int64_t(t));
+    }
+    for (size_t a = 0; a < project.archived.size(); a++) index.archived.try_emplace(project.archived[a].fields.id, int64_t(a));
+    return index;
+}
+
+void resolve_blockers(const Task& task, int64_t p, int64_t t, const Id_Index& index, Task_Links* links) {
+    for (int64_t id : task.fields.blocked_by) {
+        if (auto live = index.live.find(id); live != index.live.end()) {
+            const auto& list = live->second;
+            const int64_t other = list[0] != t ? list[0] : (list.size() > 1 ? list[1] : -1);
+            if (other >= 0) {
+                links->blocked_by.push_back({p, other});
+                continue;
+            }
+        }
+        if (auto archived = index.archived.find(id); archived != index.archived.end()) {
+            links->archived_blocked_by.push_back({p, archived->second});
+            continue;
+        }
+        links->missing.push_back(id);
+    }
+}
+
+// The root with its links resolved, as task paths are; lexically absolute when it cannot be
+// resolved; empty without a root.
+std::string absolute_root(std::string_view root) {
+    if (root.empty()) return {};
+    std::string out;
+    if (base::real_path(root, &out) == 0) return out;
+    if (base::path_is_abs(root)) return base::path_clean(root);
+    if (base::current_folder(&out) == 0) return base::path_join(out, root);
+    return {};
+}
+
+}  // namespace
+
+bool task_ref_less(Task_Ref a, Task_Ref b) {
+    if (a.project != b.project) return a.project < b.project;
+    return a.task < b.task;
+}
+
+std::string connections_key(const Connections& c, std::string_view path) {
+    std::string cleaned = base::path_clean(path);
+    const std::string root = c.root_clean.empty() && !c.root.empty() ? base::path_clean(c.root) : std::string();
+    const std::string* roots[] = {&c.root_absolute, c.root_clean.empty() ? &root : &c.root_clean};
+    for (const std::string* r : roots) {
+        if (r->empty()) continue;  // no absolute form could be made
+        if (*r == ".") break;
+        if (cleaned == *r) return {};
+        if (*r == "/") return cleaned.substr(1);
+        if (cleaned.size() > r->size() && cleaned[r->size()] == '/' && cleaned.starts_with(*r))
+            return cleaned.substr(r->size() + 1);
+    }
+    if (cleaned == ".") return {};
+    return cleaned;
+}
+
+std::string connections_disk_path(const Connections& c, std::string_view key) {
+    if (base::path_is_abs(key)) return std::string(key);
+    const std::string& root = c.root_absolute.empty() ? c.root : c.root_absolute;
+    return root.empty() ? std::string(key) : base::path_join(root, key);
+}
+
+namespace {
+
+// Empties the maps, their buckets included, and gives their memory back in one step.
+void release_maps(Connections* c) {
+    Key_Map<Task_Ref>(c->memory.get()).swap(c->by_path);
+    Key_Map<Task_Ref>(c->memory.get()).swap(c->archived_by_path);
+    Key_Map<std::pmr::vector<Task_Ref>>(c->memory.get()).swap(c->files);
+    Key_Map<Key_Info>(c->memory.get()).swap(c->keys);
+    c->memory->release();
+}
+
+}  // namespace
+
+void connections_destroy(Connections* c) {
+    release_maps(c);
+    c->arena.reset();
+    c->built = false;
+    for (std::string* text : {&c->root, &c->root_absolute, &c->root_clean}) std::string().swap(*text);
+    std::vector<std::vector<Task_Links>>().swap(c->tasks);
+    std::unordered_map<std::string, Named_Cache_Entry>().swap(c->named_cache);
+    c->builds = 0;
+}
+
+void connections_build(Connections* c, const App_State& app) { connections_build(c, app.snapshot); }
+
+void connections_build(Connections* c, const Snapshot& snapshot) {
+    // 1. A fresh build. The per-task lists keep their storage, the keys' arena is reset and
+    // the named values of unchanged bodies are kept: a reload follows every change on disk.
+    const uint64_t build = c->builds + 1;
+    c->builds = build;
+    c->built = true;
+    c->root = snapshot.root;
+    c->root_absolute = absolute_root(snapshot.root);
+    c->root_clean = snapshot.root.empty() ? std::string() : base::path_clean(snapshot.root);
+    release_maps(c);
+    if (!c->arena) c->arena = std::make_unique<base::Arena>(size_t(1) << 30, size_t(1) << 20);
+    c->arena->reset();
+    base::Arena& arena = *c->arena;
+    std::pmr::memory_resource* memory = c->memory.get();
+    const std::string_view tasks_folder = tasks_folder_or_default(snapshot.tasks_folder);
+
+    // 2. The maps and one Task_Links per live task.
+    size_t live = 0, archived = 0;
+    for (const Project& project : snapshot.projects) {
+        live += project.tasks.size();
+        archived += project.archived.size();
+    }
+    c->by_path.reserve(std::max<size_t>(128, live));
+    c->archived_by_path.reserve(std::max<size_t>(64, 2 * archived));
+    c->keys.reserve(std::max<size_t>(256, 2 * (live + archived)));
+    c->tasks.resize(snapshot.projects.size());
+    for (size_t p = 0; p < snapshot.projects.size(); p++) {
+        c->tasks[p].resize(snapshot.projects[p].tasks.size());
+        for (Task_Links& l : c->tasks[p]) {
+            for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.links, &l.backlinks,
+                               &l.archived_links})
+                refs->clear();
+            l.missing.clear();
+            l.documents.clear();
+            l.files.clear();
+        }
+    }
+    // The entry of a key, made (with the key copied into the arena) when missing.
+    const auto key_entry = [&](std::string_view key) -> std::pair<const std::string_view, Key_Info>& {
+        auto found = c->keys.find(key);
+        if (found != c->keys.end()) return *found;
+        return *c->keys.emplace(arena.copy(key), Key_Info{}).first;
+    };
+
+    // 3. Live tasks by key.
+    std::vector<std::vector<std::string_view>> task_keys(snapshot.projects.size());
+    for (size_t p = 0; p < snapshot.projects.size(); p++) {
+        const auto& tasks = snapshot.projects[p].tasks;
+        task_keys[p].reserve(tasks.size());
+        for (size_t t = 0; t < tasks.size(); t++) {
+            auto& entry = key_entry(connections_key(*c, tasks[t].path));
+            task_keys[p].push_back(entry.first);
+            if (c->by_path.try_emplace(entry.first, Task_Ref{int64_t(p), int64_t(t)}).second)
+                entry.second.live = {int64_t(p), int64_t(t)};
+        }
+    }
+
+    // 4. Archived tasks by key, and by the key they had before they were archived, so that a
+    // link written earlier still finds them.
+    std::vector<std::string> project_keys(snapshot.projects.size());
+    for (size_t p = 0; p < snapshot.projects.size(); p++) {
+        const Project& project = snapshot.projects[p];
+        project_keys[p] = connections_key(*c, project.path);
+        const std::string folder_key = base::path_join(project_keys[p], tasks_folder);
+        const std::string prefix = base::path_join(folder_key, "archive") + "/";
+        for (size_t a = 0; a < project.archived.size(); a++) {
+            const Task_Ref ref{int64_t(p), int64_t(a)};
+            const auto add = [&](std::string_view key) {
+                auto& entry = key_entry(key);
+                if (c->archived_by_path.try_emplace(entry.first, ref).second) entry.second.archived = ref;
+            };
+            const std::string key = connections_key(*c, project.archived[a].path);
+            add(key);
+            const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
+                                                                  : base::path_base(key);
+            const std::string former = base::path_join(folder_key, rest);
+            if (!c->by_path.contains(former)) add(former);
+        }
+    }
+
+    // 5. Per live task: blockers, then what the body names.
+    // What the disk says of a key (links followed), asked at most once a build.
+    const auto on_disk = [&](std::pair<const std::string_view, Key_Info>& entry) -> const Key_Info& {
+        Key_Info& info = entry.second;
+        if (info.exists < 0) {
+            base::File_Info status;
+            info.exists = base::stat_path(connections_disk_path(*c, entry.first), &status) == 0;
+            info.regular = info.exists == 1 && status.kind == base::File_Kind::File;
+        }
+        return info;
+    };
+    std::string keys[3];  // the candidates of one named value; their buffers are reused
+    for (size_t p = 0; p < snapshot.projects.size(); p++) {
+        const Project& project = snapshot.projects[p];
+        const Id_Index ids = index_ids(project);
+        const std::string& project_key = project_keys[p];
+        const std::string folder_key = base::path_join(project_key, tasks_folder);
+        for (size_t t = 0; t < project.tasks.size(); t++) {
+            const Task& task = project.tasks[t];
+            const Task_Ref self{int64_t(p), int64_t(t)};
+            Task_Links& links = c->tasks[p][t];
+            resolve_blockers(task, self.project, self.task, ids, &links);
+
+            const std::string_view body = size_t(task.body) <= task.text.size()
+                                              ? std::string_view(task.text).substr(size_t(task.body))
+                                              : std::string_view();
+            Named_Cache_Entry& cached = c->named_cache[task.path];
+            if (cached.build == 0 || cached.body != body) {
+                cached.body = body;
+                cached.values = named_values(body);
+            }
+            cached.build = build;
+
+            const std::string task_folder = base::path_dir(task_keys[p][t]);
+            for (const Named_Value& value : cached.values) {
+                const std::string_view bases_link[] = {task_folder, folder_key, project_key};
+                const std::string_view bases_code[] = {project_key};
+                const auto bases = value.link ? std::span<const std::string_view>(bases_link)
+                                              : std::span<const std::string_view>(bases_code);
+                // Candidates are resolved and looked up as the rules need them: a task is
+                // found at the first, mostly; only a ".md" key can name a task.
+                std::pair<const std::string_view, Key_Info>* found[3] = {};
+                bool resolved[3] = {}, valid[3] = {};
+                const size_t count = bases.size();
+                const auto candidate = [&](size_t k) {
+                    if (!resolved[k]) {
+                        resolved[k] = true;
+                        valid[k] = link_target_resolve(bases[k], value.text, value.link, &keys[k]);
+                        if (valid[k] && keys[k].ends_with(".md")) {
+                            auto it = c->keys.find(keys[k]);
+                            if (it != c->keys.end()) found[k] = &*it;
+                        }
+                    }
+                    return valid[k];
+                };
+                const Key_Info* live_info = nullptr;
+                const Key_Info* archived_info = nullptr;
+                for (size_t k = 0; k < count && !live_info; k++)
+                    if (candidate(k) && found[k] && found[k]->second.live.project >= 0) live_info = &found[k]->second;
+                for (size_t k = 0; k < count && !live_info && !archived_info; k++)
+                    if (valid[k] && found[k] && found[k]->second.archived.project >= 0)
+                        archived_info = &found[k]->second;
+                if (live_info) {
+                    if (live_info->live != self && !contains(links.links, live_info->live))
+                        links.links.push_back(live_info->live);
+                    continue;
+                }
+                if (archived_info) {
+                    if (!contains(links.archived_links, archived_info->archived))
+                        links.archived_links.push_back(archived_info->archived);
+                    continue;
+                }
+                std::pair<const std::string_view, Key_Info>* file = nullptr;
+                for (size_t k = 0; k < count && !file; k++) {
+                    if (!valid[k]) continue;
+                    auto& entry = found[k] ? *found[k] : key_entry(keys[k]);
+                    if (!value.link || on_disk(entry).exists == 1) file = &entry;
+                }
+                if (!file) continue;
+                const std::string_view key = file->first;
+                if (is_document_key(key) && !contains(links.documents, key) && (value.link || on_disk(*file).regular == 1))
+                    links.documents.push_back(key);
+                if (!contains(links.files, key)) links.files.push_back(key);
+            }
+            std::sort(links.files.begin(), links.files.end());
+            for (std::string_view key : links.files) {
+                auto it = c->files.find(key);
+                if (it == c->files.end()) it = c->files.emplace(key, std::pmr::vector<Task_Ref>(memory)).first;
+                it->second.push_back(self);
+            }
+        }
+    }
+
+    // 6. The files map is filled above, in snapshot order.
+
+    // 7. The inverse lists, in snapshot order.
+    for (size_t p = 0; p < c->tasks.size(); p++)
+        for (size_t t = 0; t < c->tasks[p].size(); t++) {
+            const Task_Ref self{int64_t(p), int64_t(t)};
+            for (const Task_Ref& blocker : c->tasks[p][t].blocked_by)
+                c->tasks[size_t(blocker.project)][size_t(blocker.task)].unblocks.push_back(self);
+            for (const Task_Ref& target : c->tasks[p][t].links)
+                c->tasks[size_t(target.project)][size_t(target.task)].backlinks.push_back(self);
+        }
+
+    // Bodies of tasks that are gone are forgotten.
+    std::erase_if(c->named_cache, [build](const auto& entry) { return entry.second.build != build; });
+}
+
+const Task_Links* connections_links(const Connections& c, const Snapshot& snapshot, int64_t project, int64_t task) {
+    if (!c.built || project < 0 || task < 0) return nullptr;
+    if (project >= int64_t(snapshot.projects.size()) || project >= int64_t(c.tasks.size())) return nullptr;
+    const size_t p = size_t(project);
+    if (task >= int64_t(snapshot.projects[p].tasks.size()) || task >= int64_t(c.tasks[p].size())) return nullptr;
+    return &c.tasks[p][size_t(task)];
+}
+
+namespace {
+
+const Task* live_task(const Snapshot& snapshot, Task_Ref ref) {
+    if (ref.project < 0 || ref.project >= int64_t(snapshot.projects.size())) return nullptr;
+    const auto& tasks = snapshot.projects[size_t(ref.project)].tasks;
+    if (ref.task < 0 || ref.task >= int64_t(tasks.size())) return nullptr;
+    return &tasks[size_t(ref.task)];
+}
+
+bool ref_open(const Snapshot& snapshot, Task_Ref ref) {
+    const Task* task = live_task(snapshot, ref);
+    return task && !status_is_closed(task->fields.status);
+}
+
+}  // namespace
+
+bool task_can_start(const Connections& c, const App_State& app, int64_t project, int64_t task) {
+    const Task_Links* links = connections_links(c, app.snapshot, project, task);
+    if (!links) return false;
+    const Task& t = app.snapshot.projects[size_t(project)].tasks[size_t(task)];
+    if (t.is_goal || t.fields.status != "ready" || !t.fields.running.empty() || !links->missing.empty()) return false;
+    for (const Task_Ref& ref : links->blocked_by) {
+        const Task* blocker = live_task(app.snapshot, ref);
+        if (!blocker || !status_is_closed(blocker->fields.status)) return false;
+    }
+    return true;
+}
+
+std::optional<Task_Dependent> connections_dependent(const Connections& c, const App_State& app, int64_t project,
+                                                    int64_t task) {
+    const Task_Links* links = connections_links(c, app.snapshot, project, task);
+    if (!links) return std::nullopt;
+    for (const Task_Ref& ref : links->unblocks)
+        if (ref_open(app.snapshot, ref)) return Task_Dependent{ref, true};
+    for (const Task_Ref& ref : links->backlinks)
+        if (ref_open(app.snapshot, ref)) return Task_Dependent{ref, false};
+    return std::nullopt;
+}
+
+int64_t connections_unblocks_open(const Connections& c, const App_State& app, int64_t project, int64_t task) {
+    const Task_Links* links = connections_links(c, app.snapshot, project, task);
+    if (!links) return 0;
+    if (status_is_closed(app.snapshot.projects[size_t(project)].tasks[size_t(task)].fields.status)) return 0;
+    int64_t count = 0;
+    for (const Task_Ref& ref : links->unblocks)
+        if (ref_open(app.snapshot, ref)) count++;
+    return count;
+}
+
+}  // namespace varnel

@@ -1,0 +1,140 @@
+// varnel/store/connections.h: how the tasks of a snapshot hang together - what each task waits on
+// (its header's blocked_by ids), what it unblocks, which tasks its Markdown body names and
+// which name it, the archived tasks involved, and the documents and other files of the
+// project it mentions - and the one readiness test built on it. Rebuilt whole after every
+// discovery; a Task_Ref is valid only for the snapshot the connections were built from.
+//
+//     connections_build(&app.connections, app);
+//     if (task_can_start(app.connections, app, p, t)) ...
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/arena.h"
+
+namespace varnel {
+
+struct App_State;
+struct Snapshot;
+
+// A task's place in the current snapshot: project index and task index (into the project's
+// `archived` list where a field says so).
+struct Task_Ref {
+    int64_t project = -1;
+    int64_t task = -1;
+    bool operator==(const Task_Ref&) const = default;
+};
+
+// By project, then by task.
+bool task_ref_less(Task_Ref a, Task_Ref b);
+
+// Everything known about one live task. The path keys are views into the connections' arena.
+struct Task_Links {
+    std::vector<Task_Ref> blocked_by;           // live blockers, header order, duplicates kept
+    std::vector<int64_t> missing;               // blocker ids no task of the project has
+    std::vector<Task_Ref> archived_blocked_by;  // blocker ids only an archived task has
+    std::vector<Task_Ref> unblocks;             // live tasks that block on this one
+    std::vector<Task_Ref> links;                // live tasks the body names, first mention order
+    std::vector<Task_Ref> backlinks;            // live tasks whose body names this one
+    std::vector<Task_Ref> archived_links;       // archived tasks the body names
+    std::vector<std::string_view> documents;    // keys of named ".md" documents that are not tasks
+    std::vector<std::string_view> files;        // keys of every named non-task path, byte order
+};
+
+// What one body names: link destinations and inline-code texts, in document order.
+struct Named_Value {
+    std::string text;
+    bool link = false;  // a link destination; false for an inline-code text
+};
+
+// The named values of a body that did not change are kept from one build to the next:
+// parsing the Markdown is most of a build's cost, and an unchanged text names the same.
+struct Named_Cache_Entry {
+    std::string body;
+    std::vector<Named_Value> values;
+    uint64_t build = 0;  // the last build that used it
+};
+
+// What one build knows of a path key: the live and archived task it names, and what one
+// status of it said (-1: not asked yet).
+struct Key_Info {
+    Task_Ref live;
+    Task_Ref archived;
+    int8_t exists = -1;
+    int8_t regular = -1;  // a regular file, links followed
+};
+
+template <typename Value>
+using Key_Map = std::pmr::unordered_map<std::string_view, Value>;
+
+struct Connections {
+    Connections() = default;
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
+
+    // A build's keys and maps live in these two, given back whole by the next build. They
+    // come first so that they go last.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> memory =
+        std::make_unique<std::pmr::monotonic_buffer_resource>(size_t(1) << 20);
+    std::unique_ptr<base::Arena> arena;
+
+    bool built = false;
+    std::string root;           // the snapshot's root as configured
+    std::string root_absolute;  // its absolute form; empty when it could not be made
+    std::vector<std::vector<Task_Links>> tasks;                 // per project, per live task
+    Key_Map<Task_Ref> by_path{memory.get()};                    // live tasks by path key
+    Key_Map<Task_Ref> archived_by_path{memory.get()};           // archived, by key and former key
+    Key_Map<std::pmr::vector<Task_Ref>> files{memory.get()};    // a file key, the live tasks naming it
+
+    Key_Map<Key_Info> keys{memory.get()};  // every key the build looked at
+    std::string root_clean;                // `root` cleaned, for connections_key
+
+    // kept across builds; not part of what a build gives
+    std::unordered_map<std::string, Named_Cache_Entry> named_cache;  // by task path
+    uint64_t builds = 0;
+};
+
+// Rebuilds the whole record from the application's snapshot. Never fails: what cannot be
+// resolved is left out. The lists keep their storage from one build to the next.
+void connections_build(Connections* connections, const App_State& app);
+void connections_build(Connections* connections, const Snapshot& snapshot);
+
+// Frees everything and resets the record (the named-value cache too).
+void connections_destroy(Connections* connections);
+
+// The key of a path: cleaned and written relative to the root (its absolute form first),
+// empty for the root itself; a path outside the root keeps its cleaned form.
+std::string connections_key(const Connections& connections, std::string_view path);
+
+// Where a key lies on disk: a key that is not relative to the root (a project under a
+// later discovery root) is its own path; every other key lies under the root.
+std::string connections_disk_path(const Connections& connections, std::string_view key);
+
+// The links of a live task; none for an index out of range or before a build.
+const Task_Links* connections_links(const Connections& connections, const Snapshot& snapshot,
+                                    int64_t project, int64_t task);
+
+// Ready to be picked up: not a goal's own task, status exactly "ready", not running, every
+// blocker id matched and every live blocker done or canceled.
+bool task_can_start(const Connections& connections, const App_State& app, int64_t project, int64_t task);
+
+// The first open task that still needs a task: one that blocks on it ("waits on"), else one
+// whose body names it ("links to").
+struct Task_Dependent {
+    Task_Ref task;
+    bool waits_on = false;  // false: links to
+};
+std::optional<Task_Dependent> connections_dependent(const Connections& connections, const App_State& app,
+                                                    int64_t project, int64_t task);
+
+// The number of open tasks that block on this one; 0 for a closed task.
+int64_t connections_unblocks_open(const Connections& connections, const App_State& app, int64_t project,
+                                  int64_t task);
+
+}  // namespace varnel

@@ -1,0 +1,334 @@
+// varnel/store/discovery.cpp: walking the discovery roots into a Snapshot: candidate projects of
+// each root, one project per resolved folder with a unique name, and per project its tasks,
+// goal folders, statuses and archive.
+#include "varnel/store/discovery.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "base/folder_scan.h"
+#include "base/format.h"
+#include "base/fs.h"
+#include "base/json.h"
+#include "base/path.h"
+
+namespace varnel {
+
+namespace {
+
+// A folder read whole before anything is done with it, so that a read that fails halfway
+// counts as a failed listing. Paths are the folder's resolved path and the entry's name.
+struct Listing {
+    struct Entry {
+        std::string name;
+        base::File_Kind kind;
+    };
+    base::Folder_Scan scan;
+    std::string folder;
+    std::vector<Entry> entries;
+
+    std::string full_path(std::string_view name) const {
+        std::string out = folder;
+        if (out != "/") out.push_back('/');
+        out.append(name);
+        return out;
+    }
+};
+
+base::Error read_entries(Listing* listing) {
+    base::Folder_Entry entry;
+    while (listing->scan.next(&entry)) listing->entries.push_back({std::string(entry.name), entry.kind});
+    return listing->scan.error();
+}
+
+// Lists a folder by path; links inside the path are followed.
+base::Error list_path(std::string_view path, Listing* listing) {
+    if (base::Error e = listing->scan.open(path)) return e;
+    if (base::Error e = listing->scan.real_path(&listing->folder)) return e;
+    return read_entries(listing);
+}
+
+// Lists an entry of a listed folder; a link in its place is not followed.
+base::Error list_child(const Listing& parent, std::string_view name, Listing* listing) {
+    if (base::Error e = listing->scan.open_child(parent.scan, name)) return e;
+    listing->folder = parent.full_path(name);
+    return read_entries(listing);
+}
+
+bool is_task_name(std::string_view name) { return name.size() >= 3 && name.ends_with(".md"); }
+
+bool begins_with_digit(std::string_view name) { return !name.empty() && name[0] >= '0' && name[0] <= '9'; }
+
+// One task file of a listing, whole or up to its header; with `reuse`, the task of the last
+// discovery when the file's stamp is unchanged. The file's status is taken before it is read,
+// so a change made during the read shows at the next discovery.
+Task read_listed(const Listing& listing, std::string_view name, bool header_only, Task_Reuse* reuse) {
+    std::string path = listing.full_path(name);
+    const auto read = [&] { return header_only ? read_task_header(path) : read_task(path); };
+    base::Entry_Status status;
+    if (!reuse || listing.scan.status(name, &status) || status.kind != base::File_Kind::File) return read();
+    const Task_Reuse::Stamp stamp{status.size, status.mtime_ns, status.ctime_ns, header_only};
+    Task task;
+    auto kept = reuse->kept.find(path);
+    const auto same = [&](const Task_Reuse::Stamp& old) {
+        return old.size == stamp.size && old.mtime_ns == stamp.mtime_ns && old.ctime_ns == stamp.ctime_ns &&
+               old.header_only == stamp.header_only;
+    };
+    if (kept != reuse->kept.end() && same(kept->second.stamp)) {
+        task = std::move(kept->second.task);
+        task.goal = 0;
+        task.is_goal = false;
+        reuse->kept.erase(kept);
+    } else {
+        task = read();
+    }
+    reuse->stamps.insert_or_assign(std::move(path), stamp);
+    return task;
+}
+
+// The live tasks of one goal folder, or of the tasks folder itself when `goal` is 0 and
+// `listing` is the tasks folder.
+void read_md_files(const Listing& listing, int64_t goal, std::vector<Task>* tasks, Task_Reuse* reuse) {
+    for (const auto& entry : listing.entries) {
+        if (entry.kind != base::File_Kind::File || !is_task_name(entry.name)) continue;
+        Task task = read_listed(listing, entry.name, false, reuse);
+        task.goal = goal;
+        tasks->push_back(std::move(task));
+    }
+}
+
+void discover_goal_folder(const Listing& tasks_listing, std::string_view folder, std::vector<Task>* tasks,
+                          Task_Reuse* reuse) {
+    const std::string goal_file = base::format("%.*s.md", int(folder.size()), folder.data());
+    int64_t goal = 0;
+    for (auto& task : *tasks) {
+        if (task.goal == 0 && task.name == goal_file) {
+            goal = task.fields.id;
+            task.is_goal = true;
+            break;
+        }
+    }
+    Listing listing;
+    if (list_child(tasks_listing, folder, &listing)) return;
+    read_md_files(listing, goal, tasks, reuse);
+}
+
+void read_archived_files(const Listing& listing, std::vector<Task>* archived, Task_Reuse* reuse) {
+    for (const auto& entry : listing.entries)
+        if (entry.kind == base::File_Kind::File && is_task_name(entry.name))
+            archived->push_back(read_listed(listing, entry.name, true, reuse));
+}
+
+void discover_archive(const Listing& tasks_listing, std::vector<Task>* archived, Task_Reuse* reuse) {
+    Listing archive;
+    if (list_child(tasks_listing, "archive", &archive)) return;
+    for (const auto& entry : archive.entries) {
+        if (entry.kind == base::File_Kind::Folder && begins_with_digit(entry.name)) {
+            Listing goal;
+            if (list_child(archive, entry.name, &goal) == 0) read_archived_files(goal, archived, reuse);
+        } else if (entry.kind == base::File_Kind::File && is_task_name(entry.name)) {
+            archived->push_back(read_listed(archive, entry.name, true, reuse));
+        }
+    }
+    if (archived->size() >= 2) std::stable_sort(archived->begin(), archived->end(), archive_sorted_less);
+}
+
+size_t status_rank(std::string_view status, const std::vector<std::string_view>& ranking) {
+    for (size_t i = 0; i < ranking.size(); i++)
+        if (ranking[i] == status) return i;
+    return ranking.size();
+}
+
+struct Candidate {
+    std::string name;
+    std::string path;
+};
+
+// The name and path a folder that is itself a project is shown under.
+Candidate root_project_candidate(std::string_view path) {
+    std::string resolved;
+    if (base::real_path(path, &resolved)) return {std::string(path), std::string(path)};
+    return {std::string(base::path_base(resolved)), resolved};
+}
+
+// The candidates of a folder of projects: its real sub-folders by name, after the root
+// itself when it has the tasks folder.
+base::Error discover_root(std::string_view path, std::string_view tasks_folder, std::vector<Candidate>* out) {
+    Listing listing;
+    if (base::Error e = list_path(path, &listing)) return e;
+    const bool root_has_tasks = has_tasks_folder(path, tasks_folder);
+    const std::string_view first_component = tasks_folder.substr(0, tasks_folder.find('/'));
+    std::vector<Candidate> folders;
+    for (const auto& entry : listing.entries) {
+        if (entry.kind != base::File_Kind::Folder || entry.name.starts_with('.')) continue;
+        if (root_has_tasks && entry.name == first_component) continue;
+        folders.push_back({entry.name, listing.full_path(entry.name)});
+    }
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.name < b.name; });
+    if (root_has_tasks) out->push_back(root_project_candidate(path));
+    for (auto& c : folders) out->push_back(std::move(c));
+    return 0;
+}
+
+}  // namespace
+
+std::string_view tasks_folder_or_default(std::string_view tasks_folder) {
+    return tasks_folder.empty() ? default_tasks_folder : tasks_folder;
+}
+
+bool has_tasks_folder(std::string_view folder, std::string_view tasks_folder) {
+    return base::is_folder(base::path_join(folder, tasks_folder_or_default(tasks_folder)));
+}
+
+bool read_statuses(std::string_view path, std::vector<std::string>* statuses) {
+    std::string text;
+    if (base::read_entire_file(path, &text)) return false;
+    Tasks_Index index;
+    if (!base::json_read(text, {{"next_id", &index.next_id}, {"statuses", &index.statuses}}).ok()) return false;
+    *statuses = std::move(index.statuses);
+    return true;
+}
+
+bool status_order_less(const Task& a, const Task& b, const std::vector<std::string_view>& ranking) {
+    const bool a_closed = status_is_closed(a.fields.status);
+    const bool b_closed = status_is_closed(b.fields.status);
+    if (a_closed != b_closed) return !a_closed;
+    const size_t a_rank = status_rank(a.fields.status, ranking);
+    const size_t b_rank = status_rank(b.fields.status, ranking);
+    if (a_rank != b_rank) return a_rank < b_rank;
+    if (a.fields.order != b.fields.order) return a.fields.order < b.fields.order;
+    if (a.fields.id != b.fields.id) return a.fields.id < b.fields.id;
+    return a.name < b.name;
+}
+
+bool archive_sorted_less(const Task& a, const Task& b) {
+    if (a.fields.id != b.fields.id) return a.fields.id < b.fields.id;
+    return a.name < b.name;
+}
+
+Project discover_project(std::string_view name, std::string_view path, std::string_view tasks_folder,
+                         Task_Reuse* reuse) {
+    Project project;
+    project.name = name;
+    project.path = path;
+    const std::string folder = base::path_join(path, tasks_folder_or_default(tasks_folder));
+    Listing listing;
+    if (list_path(folder, &listing)) {
+        // A folder that exists but cannot be listed is still there; only a missing one is
+        // "no task folder yet".
+        project.tasks_folder_found = base::is_folder(folder);
+        return project;
+    }
+    project.tasks_folder_found = true;
+
+    for (const auto& entry : listing.entries) {
+        if (entry.kind == base::File_Kind::File && entry.name == "tasks.json")
+            read_statuses(listing.full_path(entry.name), &project.statuses);
+    }
+    read_md_files(listing, 0, &project.tasks, reuse);
+    for (const auto& entry : listing.entries)
+        if (entry.kind == base::File_Kind::Folder && entry.name != "archive" && begins_with_digit(entry.name))
+            discover_goal_folder(listing, entry.name, &project.tasks, reuse);
+
+    if (project.tasks.size() >= 2) {
+        std::vector<std::string_view> ranking;
+        if (project.statuses.empty()) {
+            ranking.assign(std::begin(default_statuses), std::end(default_statuses));
+        } else {
+            ranking.assign(project.statuses.begin(), project.statuses.end());
+        }
+        std::stable_sort(project.tasks.begin(), project.tasks.end(),
+                         [&](const Task& a, const Task& b) { return status_order_less(a, b, ranking); });
+    }
+
+    discover_archive(listing, &project.archived, reuse);
+    return project;
+}
+
+Project discover_root_project(std::string_view path, std::string_view tasks_folder) {
+    Candidate c = root_project_candidate(path);
+    return discover_project(c.name, c.path, tasks_folder);
+}
+
+std::string discovery_key(std::string_view path) {
+    std::string resolved;
+    if (base::real_path(path, &resolved)) resolved = path;
+    return base::path_clean(resolved);
+}
+
+std::string project_name_unique(const Snapshot& snapshot, std::string_view name, std::string_view key) {
+    auto taken = [&](std::string_view candidate) {
+        for (const auto& p : snapshot.projects)
+            if (p.name == candidate) return true;
+        return false;
+    };
+    if (!taken(name)) return std::string(name);
+    const std::string folder = base::path_dir(key);
+    std::string parent(base::path_base(folder));
+    if (parent.empty()) parent = folder;  // the folder is "/"
+    const int name_len = int(name.size());
+    std::string unique = base::format("%.*s (%s)", name_len, name.data(), parent.c_str());
+    for (int n = 2; taken(unique); n++)
+        unique = base::format("%.*s (%s %d)", name_len, name.data(), parent.c_str(), n);
+    return unique;
+}
+
+void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot) {
+    reuse->kept.clear();
+    reuse->kept.reserve(reuse->stamps.size());
+    const auto keep = [&](std::vector<Task>& tasks) {
+        for (Task& task : tasks) {
+            auto stamp = reuse->stamps.find(task.path);
+            if (stamp == reuse->stamps.end()) continue;
+            std::string path = task.path;  // the task itself moves into the entry
+            reuse->kept.insert_or_assign(std::move(path), Task_Reuse::Kept{stamp->second, std::move(task)});
+        }
+    };
+    for (Project& project : snapshot->projects) {
+        keep(project.tasks);
+        keep(project.archived);
+    }
+    reuse->stamps.clear();
+}
+
+Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse) {
+    Snapshot snapshot;
+    if (reuse) reuse->stamps.clear();  // task_reuse_keep has used them
+    snapshot.tasks_folder = tasks_folder_or_default(tasks_folder);
+    if (!roots.empty()) snapshot.root = roots.front().path;
+    const std::string_view folder = snapshot.tasks_folder;
+
+    std::unordered_set<std::string> keys;
+    std::vector<std::string> errors;
+    for (const auto& root : roots) {
+        std::vector<Candidate> candidates;
+        if (root.project) {
+            if (base::is_folder(root.path)) {
+                candidates.push_back(root_project_candidate(root.path));
+            } else {
+                errors.push_back(base::format("Could not inspect %s: it is not a folder.", root.path.c_str()));
+            }
+        } else if (base::Error e = discover_root(root.path, folder, &candidates)) {
+            const std::string_view name = base::error_name(e);
+            errors.push_back(base::format("Could not inspect %s: %.*s", root.path.c_str(), int(name.size()), name.data()));
+        }
+        // The key is checked before the candidate is read, so a folder reached twice is read
+        // once; the snapshot is the same as reading every candidate and dropping the later.
+        for (auto& c : candidates) {
+            std::string key = discovery_key(c.path);
+            if (!keys.insert(key).second) continue;
+            Project project = discover_project(c.name, c.path, folder, reuse);
+            project.name = project_name_unique(snapshot, project.name, key);
+            snapshot.projects.push_back(std::move(project));
+        }
+    }
+    for (size_t i = 0; i < errors.size(); i++) {
+        if (i > 0) snapshot.error.push_back('\n');
+        snapshot.error.append(errors[i]);
+    }
+    if (reuse) reuse->kept.clear();  // what was not taken is gone or changed
+    return snapshot;
+}
+
+}  // namespace varnel

@@ -1,0 +1,91 @@
+// varnel/store/discovery.h: project discovery. The discovery roots and the tasks folder name become
+// a Snapshot: every project with its live tasks in display order, its archived tasks (headers
+// only) and its own status list. Each call reads the disk afresh and never writes it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "varnel/store/task.h"
+
+namespace varnel {
+
+// One configured root: a folder as the user gave it, and whether it is one project (true) or
+// a folder whose sub-folders are projects.
+struct Discovery_Root {
+    std::string path;
+    bool project = false;
+};
+
+// The schema of a project's "tasks.json". Discovery uses only `statuses`; `next_id` is the
+// agents' and the program never writes the file.
+struct Tasks_Index {
+    int64_t next_id = 0;
+    std::vector<std::string> statuses;
+};
+
+// The tasks folder every reader uses when the setting is empty.
+constexpr std::string_view default_tasks_folder = "docs/tasks";
+
+std::string_view tasks_folder_or_default(std::string_view tasks_folder);
+
+// What a discovery may take over from the one before instead of reading a file again: a
+// task whose file still has the size, modification time and status change time it had when
+// it was read. The status change time catches what the other two miss: a rewrite whose
+// modification time was set back, and a change of permissions.
+struct Task_Reuse {
+    struct Stamp {
+        int64_t size = 0;
+        int64_t mtime_ns = 0;
+        int64_t ctime_ns = 0;
+        bool header_only = false;  // an archived task, read up to its header
+    };
+    struct Kept {
+        Stamp stamp;
+        Task task;
+    };
+    std::unordered_map<std::string, Stamp> stamps;  // every task file the last discovery read, by path
+    std::unordered_map<std::string, Kept> kept;     // tasks of the last snapshot that may be taken again
+};
+
+// Moves the tasks of a snapshot that its discovery stamped into `reuse->kept`, before the
+// snapshot goes; the stamps are used up.
+void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot);
+
+// The whole snapshot of the roots, in the roots' order; errors of roots land in `error`.
+// With `reuse`, a task file whose stamp did not change since the last discovery is not read
+// again, and every file read is stamped for the next one.
+Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
+                        Task_Reuse* reuse = nullptr);
+
+// The project of a folder that is itself one project, named after its resolved folder.
+Project discover_root_project(std::string_view path, std::string_view tasks_folder);
+
+// The project of one folder under the given display name.
+Project discover_project(std::string_view name, std::string_view path, std::string_view tasks_folder,
+                         Task_Reuse* reuse = nullptr);
+
+// Whether the tasks folder joined to `folder` is a folder (symbolic links followed).
+bool has_tasks_folder(std::string_view folder, std::string_view tasks_folder);
+
+// The statuses of a "tasks.json"; false when it cannot be read or is not a valid index.
+bool read_statuses(std::string_view path, std::vector<std::string>* statuses);
+
+// The live task order: open before closed, then by the status's place in `ranking` (unlisted
+// statuses after the listed ones, equal among themselves), order, id and file name.
+bool status_order_less(const Task& a, const Task& b, const std::vector<std::string_view>& ranking);
+
+// The archive order: id, then file name.
+bool archive_sorted_less(const Task& a, const Task& b);
+
+// The key under which a project counts once: the path made absolute with symbolic links
+// resolved (as given when that fails), cleaned lexically.
+std::string discovery_key(std::string_view path);
+
+// `name`, or when a project of the snapshot has it already "%s (%s)" with the name of the
+// folder that holds `key`, then "%s (%s %d)" counting from 2.
+std::string project_name_unique(const Snapshot& snapshot, std::string_view name, std::string_view key);
+
+}  // namespace varnel

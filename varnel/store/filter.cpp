@@ -1,0 +1,208 @@
+// varnel/store/filter.cpp: the in-view test, the sort keys and order, and the operations that change
+// a project's filter and sort.
+#include "varnel/store/filter.h"
+
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "varnel/app_state.h"
+#include "varnel/views/board.h"
+#include "varnel/store/connections.h"
+#include "varnel/shell/project_memory.h"
+#include "varnel/views/view.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr std::string_view hardness_ranks[] = {"easy", "medium", "hard"};
+
+int64_t hardness_rank(std::string_view hardness) {
+    for (size_t i = 0; i < std::size(hardness_ranks); i++)
+        if (hardness_ranks[i] == hardness) return int64_t(i);
+    return -1;
+}
+
+bool filter_empty(const Task_Filter& f) {
+    return f.area.empty() && f.tag.empty() && f.hardness.empty() && f.state.empty();
+}
+
+bool project_has_goals(const Project& project) {
+    for (const Task& task : project.tasks)
+        if (task.is_goal || task.goal != 0) return true;
+    return false;
+}
+
+bool passes_filter(const App_State& app, int64_t project, int64_t t, const Task& task, const Task_Filter& f) {
+    const Task_Fields& fields = task.fields;
+    if (!f.area.empty() && f.area != fields.area) return false;
+    if (!f.tag.empty() && std::find(fields.tags.begin(), fields.tags.end(), f.tag) == fields.tags.end()) return false;
+    if (!f.hardness.empty() && f.hardness != fields.hardness) return false;
+    if (f.state == "can-start") return task_can_start(app.connections, app, project, t);
+    if (f.state == "running") return !fields.running.empty();
+    return true;
+}
+
+// Rows glide to their new places once the move scene has painted.
+void arm_moves(App_State& app) {
+    if (app.moves.paints > 0) app.moves.armed = true;
+}
+
+}  // namespace
+
+std::string_view task_sort_word(Task_Sort sort) {
+    for (const auto& n : task_sort_names)
+        if (n.sort == sort) return n.stored;
+    return task_sort_names[0].stored;
+}
+
+Task_Sort task_sort_parse(std::string_view word) {
+    for (const auto& n : task_sort_names)
+        if (n.stored == word) return n.sort;
+    return Task_Sort::Board_Order;
+}
+
+bool task_in_view(const Task_View& view, int64_t task) {
+    if (view.visible.empty()) return true;
+    return task >= 0 && task < int64_t(view.visible.size()) && view.visible[size_t(task)];
+}
+
+Project_Sort project_task_sort(const App_State& app, std::string_view project_name) {
+    const Project_Task_Selection* entry = project_selection_find(app, project_name);
+    if (!entry) return {};
+    Project_Sort out;
+    out.sort = task_sort_parse(entry->sort);
+    out.descending = out.sort != Task_Sort::Board_Order && entry->sort_descending;
+    return out;
+}
+
+Task_View task_view(const App_State& app, int64_t project) {
+    Task_View view;
+    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return view;
+    const Project& p = app.snapshot.projects[size_t(project)];
+    const Project_Sort sort = project_task_sort(app, p.name);
+    view.sort = sort.sort;
+    view.descending = sort.descending;
+    const Project_Task_Selection* entry = project_selection_find(app, p.name);
+    static const Task_Filter no_filter;
+    const Task_Filter& filter = entry ? entry->filter : no_filter;
+    const bool goals = project_has_goals(p);
+    if (filter_empty(filter) && !goals) return view;
+    const int64_t goal = project_goal(app, project);
+    view.visible.resize(p.tasks.size());
+    for (size_t t = 0; t < p.tasks.size(); t++) {
+        const Task& task = p.tasks[t];
+        view.visible[t] = !(goals && task.goal != goal) && passes_filter(app, project, int64_t(t), task, filter);
+    }
+    return view;
+}
+
+void task_sort_set(App_State& app, int64_t sort, bool descending) {
+    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) return;
+    if (sort < 0 || sort >= int64_t(std::size(task_sort_names))) return;
+    const Task_Sort chosen = Task_Sort(sort);
+    Project_Task_Selection* entry = project_selection(app, app.snapshot.projects[size_t(app.selected_project)].name);
+    descending = descending && chosen != Task_Sort::Board_Order;
+    if (task_sort_parse(entry->sort) == chosen && entry->sort_descending == descending) return;
+    arm_moves(app);
+    entry->sort = task_sort_word(chosen);
+    entry->sort_descending = descending;
+    if (app.view_mode == View_Mode::Board)
+        board_focus_reset(app);
+    else
+        app.reveal_selection = true;
+    app.rebuild = true;
+    preferences_save(app);
+}
+
+void task_filter_set(App_State& app, const Task_Filter& filter) {
+    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) return;
+    const Project& project = app.snapshot.projects[size_t(app.selected_project)];
+    Project_Task_Selection* entry = project_selection(app, project.name);
+    if (entry->filter == filter) return;
+    arm_moves(app);
+    entry->filter = filter;
+    const bool folded = entry->closed_folded;
+    const std::vector<int64_t> rows = list_order(project, folded, task_view(app, app.selected_project));
+    if (std::find(rows.begin(), rows.end(), app.selected_task) == rows.end()) {
+        if (!app.selection.empty()) {
+            app.selection.clear();
+            app.rebuild = true;
+        }
+        select_task(app, rows.empty() ? -1 : rows.front());
+    }
+    if (app.view_mode == View_Mode::Board) board_focus_reset(app);
+    app.rebuild = true;
+    preferences_save(app);
+}
+
+std::string sort_refusal_text(Task_Sort sort) {
+    if (sort == Task_Sort::Board_Order) return {};
+    for (const auto& n : task_sort_names)
+        if (n.sort == sort) return "Sorted " + base::ascii_to_lower(n.label) + ": choose Board order to reorder";
+    return {};
+}
+
+Task_Sort_Key task_sort_key(const Task& task, Task_Sort sort) {
+    const Task_Fields& f = task.fields;
+    switch (sort) {
+        case Task_Sort::Board_Order: return {true, 0, {}};
+        case Task_Sort::ID: return {f.id > 0, f.id, {}};
+        case Task_Sort::Hardness: {
+            const int64_t rank = hardness_rank(f.hardness);
+            return {rank >= 0, rank, {}};
+        }
+        case Task_Sort::Created: return {!f.created.empty(), 0, f.created};
+        case Task_Sort::Started: return {!f.started.empty(), 0, f.started};
+        case Task_Sort::Area: return {!f.area.empty(), 0, f.area};
+    }
+    return {};
+}
+
+bool task_sort_less(const Task& a, const Task& b, Task_Sort sort, bool descending) {
+    const Task_Sort_Key ka = task_sort_key(a, sort), kb = task_sort_key(b, sort);
+    if (ka.has != kb.has) return ka.has;
+    if (ka.number != kb.number) return descending ? ka.number > kb.number : ka.number < kb.number;
+    if (ka.text != kb.text) return descending ? ka.text > kb.text : ka.text < kb.text;
+    if (a.fields.order != b.fields.order) return a.fields.order < b.fields.order;
+    return a.fields.id < b.fields.id;
+}
+
+bool hardness_less(std::string_view a, std::string_view b) {
+    const auto rank = [](std::string_view h) {
+        const int64_t r = hardness_rank(h);
+        return r < 0 ? int64_t(std::size(hardness_ranks)) : r;
+    };
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    return a < b;
+}
+
+std::vector<std::string> filter_values(const Project& project, Filter_Field field, std::string_view current) {
+    std::vector<std::string> values;
+    const auto add = [&](std::string_view value) {
+        if (value.empty() || std::find(values.begin(), values.end(), value) != values.end()) return;
+        values.emplace_back(value);
+    };
+    for (const Task& task : project.tasks) {
+        if (status_is_closed(task.fields.status)) continue;
+        switch (field) {
+            case Filter_Field::Area: add(task.fields.area); break;
+            case Filter_Field::Hardness: add(task.fields.hardness); break;
+            case Filter_Field::Tag:
+                for (const std::string& tag : task.fields.tags) add(tag);
+                break;
+        }
+    }
+    add(current);
+    if (values.size() >= 2) {
+        if (field == Filter_Field::Hardness)
+            std::stable_sort(values.begin(), values.end(), [](const std::string& a, const std::string& b) {
+                return hardness_less(a, b);
+            });
+        else
+            std::sort(values.begin(), values.end());
+    }
+    return values;
+}
+
+}  // namespace varnel

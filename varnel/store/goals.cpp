@@ -1,0 +1,86 @@
+// varnel/store/goals.cpp: goal progress, the goal rules of archiving, and leaving goals out.
+#include "varnel/store/goals.h"
+
+#include "base/format.h"
+#include "varnel/app_state.h"
+#include "varnel/views/board.h"
+#include "varnel/store/connections.h"
+#include "varnel/shell/project_memory.h"
+
+namespace varnel {
+
+namespace {
+
+// An id as "%d", or nothing for an id of 0 or less.
+std::string id_text(int64_t id) { return id > 0 ? std::to_string(id) : std::string(); }
+
+}  // namespace
+
+std::string goal_progress_text(const Goal_Progress& progress) {
+    if (progress.total == 0) return "No tasks yet";
+    std::string text = base::format("%lld of %lld done", (long long)progress.done, (long long)progress.total);
+    if (progress.running > 0) text = base::format("%s \u00b7 %lld running", text.c_str(), (long long)progress.running);
+    return text;
+}
+
+Goal_Progress goal_progress(const Project& project, int64_t goal) {
+    Goal_Progress progress;
+    if (goal == 0) return progress;
+    for (const Task& task : project.tasks) {
+        if (task.goal != goal) continue;
+        progress.total++;
+        if (status_is_closed(task.fields.status)) progress.done++;
+        if (!task.fields.running.empty()) progress.running++;
+    }
+    return progress;
+}
+
+std::string goal_refusal(const Connections& connections, const App_State& app, int64_t project, int64_t task) {
+    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return {};
+    const Project& p = app.snapshot.projects[size_t(project)];
+    if (task < 0 || task >= int64_t(p.tasks.size())) return {};
+    const Task& goal = p.tasks[size_t(task)];
+    if (goal.goal != 0) return "it moves with its goal";
+    if (!goal.is_goal) return {};
+    const int64_t id = goal.fields.id;
+    for (size_t t = 0; t < p.tasks.size(); t++) {
+        const Task& member = p.tasks[t];
+        if (member.goal != id) continue;
+        if (!status_is_closed(member.fields.status))
+            return base::format("its task %s is still open", id_text(member.fields.id).c_str());
+        const auto dependent = connections_dependent(connections, app, project, int64_t(t));
+        if (!dependent) continue;
+        const Task& needing = app.snapshot.projects[size_t(dependent->task.project)].tasks[size_t(dependent->task.task)];
+        if (needing.goal == id) continue;
+        return base::format("%s %s its task %s", id_text(needing.fields.id).c_str(),
+                            dependent->waits_on ? "waits on" : "links to", id_text(member.fields.id).c_str());
+    }
+    return {};
+}
+
+std::vector<int64_t> goals_left_out(const Project& project, const std::vector<int64_t>& tasks) {
+    std::vector<int64_t> kept;
+    kept.reserve(tasks.size());
+    for (int64_t t : tasks) {
+        const bool goal = t >= 0 && t < int64_t(project.tasks.size()) && project.tasks[size_t(t)].is_goal;
+        if (!goal) kept.push_back(t);
+    }
+    return kept;
+}
+
+bool goal_show(App_State& app) {
+    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) return false;
+    const int64_t goal = project_goal(app, app.selected_project);
+    if (goal == 0) return false;
+    const Project& project = app.snapshot.projects[size_t(app.selected_project)];
+    for (size_t t = 0; t < project.tasks.size(); t++) {
+        if (!project.tasks[t].is_goal || project.tasks[t].fields.id != goal) continue;
+        goal_set(app, 0);
+        app.selected_task = -1;
+        select_task(app, int64_t(t));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace varnel

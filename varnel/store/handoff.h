@@ -1,0 +1,48 @@
+// varnel/store/handoff.h: the texts that hand tasks to coding agents: the task list (labels), start
+// commands for "/varnel-start", the full task files, and a prompt that asks the agent to run
+// the start command for each task; and the copy that puts one on the clipboard and reports
+// it on the status line.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/context.h"
+
+namespace varnel {
+
+struct App_State;
+
+enum class Handoff_Kind : int64_t { Task_List = 0, Start_Command = 1, Full_Task = 2, Prompt = 3 };
+
+struct Handoff_Task {
+    int64_t id = 0;
+    std::string_view label;
+    std::string path;     // relative to the snapshot's root
+    std::string project;  // the project's path relative to the root; empty for the root itself
+    std::string_view text;  // the whole file as read
+};
+
+// The toolkit context's clipboard hook.
+struct Clipboard_Hook {
+    ui::Clipboard_Set set = nullptr;
+    void* user = nullptr;
+};
+Clipboard_Hook clipboard_hook(const ui::Context& ctx);
+
+// One record per valid index of the selected project, in the given order. The texts refer
+// to the snapshot.
+std::vector<Handoff_Task> handoff_tasks(const App_State& app, const std::vector<int64_t>& tasks);
+
+// "/varnel-start", then the project path and a blank when there is one, then the id as "%04d".
+void handoff_command_write(std::string* out, const Handoff_Task& task);
+
+// The text of a kind; empty without records.
+std::string handoff_text(const std::vector<Handoff_Task>& tasks, Handoff_Kind kind);
+
+// Copies the text for the tasks and sets the status line.
+void handoff_copy(App_State& app, const Clipboard_Hook& clipboard, const std::vector<int64_t>& tasks,
+                  Handoff_Kind kind);
+
+}  // namespace varnel

@@ -1,0 +1,94 @@
+// varnel/store/roots.cpp: changes to the list of discovery roots, the classing of a new root, and
+// the tasks folder setting's check.
+#include "varnel/store/roots.h"
+
+#include <vector>
+
+#include "base/format.h"
+#include "base/fs.h"
+#include "base/path.h"
+#include "varnel/app_state.h"
+#include "varnel/store/discovery.h"
+#include "varnel/views/folder_display.h"
+#include "varnel/store/reload.h"
+#include "varnel/store/watch.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr std::string_view white_space = " \t\n\v\f\r";
+
+std::string_view trim(std::string_view text) {
+    const size_t start = text.find_first_not_of(white_space);
+    if (start == std::string_view::npos) return {};
+    return text.substr(start, text.find_last_not_of(white_space) - start + 1);
+}
+
+}  // namespace
+
+void discovery_roots_clear(App_State& app) {
+    app.discovery_roots.clear();
+    if (app.discovery_roots.capacity() == 0) app.discovery_roots.reserve(4);
+}
+
+void discovery_roots_set(App_State& app, std::string_view path) {
+    discovery_roots_clear(app);
+    app.discovery_roots.push_back({std::string(path), false});
+}
+
+bool discovery_root_is_project(std::string_view path, std::string_view tasks_folder) {
+    const std::string_view folder = tasks_folder_or_default(tasks_folder);
+    std::vector<base::File_Info> entries;
+    if (base::list_folder(path, &entries)) return false;
+    bool marked = has_tasks_folder(path, folder);
+    for (const auto& entry : entries)
+        if (entry.name == ".git" && (entry.kind == base::File_Kind::File || entry.kind == base::File_Kind::Folder))
+            marked = true;
+    if (!marked) return false;
+    for (const auto& entry : entries)
+        if (entry.kind == base::File_Kind::Folder && !entry.name.starts_with('.') &&
+            has_tasks_folder(entry.full_path, folder))
+            return false;
+    return true;
+}
+
+bool discovery_roots_add(App_State& app, std::string_view path) {
+    const std::string key = discovery_key(path);
+    for (const auto& root : app.discovery_roots) {
+        if (discovery_key(root.path) == key) {
+            set_status(app, base::format("%s is already in the list", folder_display(path).c_str()));
+            return false;
+        }
+    }
+    const bool project = discovery_root_is_project(path, app.tasks_folder);
+    app.discovery_roots.push_back({std::string(path), project});
+    set_status(app, "");
+    app.moves.skip_next = true;
+    reload_projects(app);
+    app.watch_signature = watch_roots_signature(app);
+    preferences_save(app);
+    return true;
+}
+
+bool tasks_folder_clean(std::string_view text, std::string* out) {
+    const std::string_view trimmed = trim(text);
+    if (trimmed.empty() || trimmed[0] == '/' || trimmed[0] == '~') return false;
+    std::string cleaned = base::path_clean(trimmed);
+    // Cleaning resolves every ".." but leading ones, which would leave the project.
+    if (cleaned == "." || cleaned == ".." || cleaned.starts_with("../")) return false;
+    *out = std::move(cleaned);
+    return true;
+}
+
+void tasks_folder_draft_reset(App_State& app) {
+    app.tasks_folder_draft = tasks_folder_or_default(app.tasks_folder);
+    app.tasks_folder_error.clear();
+}
+
+std::string tasks_folder_prefix(const App_State& app) {
+    const std::string_view folder = tasks_folder_or_default(app.tasks_folder);
+    return base::format("%.*s/", int(folder.size()), folder.data());
+}
+
+}  // namespace varnel

@@ -1,0 +1,38 @@
+// varnel/store/roots.h: the two settings that decide what discovery looks at: the list of discovery
+// roots (added, replaced and cleared here; a new root is classed as one project or a folder
+// of projects) and the tasks folder name inside every project.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace varnel {
+
+struct App_State;
+
+// Empties the list of roots.
+void discovery_roots_clear(App_State& app);
+
+// Makes `path` the only root, as a folder of projects.
+void discovery_roots_set(App_State& app, std::string_view path);
+
+// Adds a folder the user dropped or chose, unless it is in the list already (by resolved,
+// cleaned path; then the status reads "%s is already in the list"). After adding it reloads
+// without animation, renews the watch signature and saves the settings. True when added.
+bool discovery_roots_add(App_State& app, std::string_view path);
+
+// How a new root is classed: one project when it has the tasks folder or a ".git" entry, can
+// be listed, and none of its visible sub-folders has the tasks folder of its own.
+bool discovery_root_is_project(std::string_view path, std::string_view tasks_folder);
+
+// The tasks folder a user typed, checked and cleaned: trimmed, relative, inside the project
+// ("docs//tasks/" gives "docs/tasks"). False for an empty text, one beginning with "/" or
+// "~", ".", or one that leaves the project through "..".
+bool tasks_folder_clean(std::string_view text, std::string* out);
+
+// Puts the current tasks folder ("docs/tasks" when empty) back into the settings field.
+void tasks_folder_draft_reset(App_State& app);
+
+// The tasks folder followed by "/", for hints that name where task files go.
+std::string tasks_folder_prefix(const App_State& app);
+
+}  // namespace varnel

@@ -1,0 +1,510 @@
+// varnel/store/search.cpp: task search: words, matching, ranking, notes and highlight ranges. The
+// search is a linear scan of titles and bodies with no index; ASCII text, which bodies are
+// almost entirely, takes a table path and only other bytes are decoded.
+#include "varnel/store/search.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "base/format.h"
+#include "base/utf8.h"
+#include "varnel/app_state.h"
+#include "varnel/views/board.h"
+#include "varnel/shell/project_memory.h"
+#include "varnel/views/reference.h"
+#include "varnel/store/task.h"
+#include "varnel/views/view.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr std::string_view blanks = " \t\n\v\f\r";
+
+struct Ascii_Tables {
+    std::array<bool, 128> word{};
+    std::array<char32_t, 128> lower{};
+    constexpr Ascii_Tables() {
+        for (int c = 0; c < 128; c++) {
+            const bool upper = c >= 'A' && c <= 'Z';
+            word[size_t(c)] = upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            lower[size_t(c)] = char32_t(upper ? c + 32 : c);
+        }
+    }
+};
+constexpr Ascii_Tables ascii;
+
+// Letters, and numbers: ASCII digits, the superscripts two, three and one, and above U+00FF
+// every Unicode number.
+bool is_word_char(char32_t c) {
+    if (c < 0x80) return ascii.word[size_t(c)];
+    if (c <= 0xFF) return c == 0xB2 || c == 0xB3 || c == 0xB9 || base::is_letter(c);
+    return base::is_letter(c) || base::char_category(c) == base::Char_Category::Number;
+}
+
+struct Char {
+    char32_t code;
+    size_t width;
+};
+
+inline Char char_at(std::string_view text, size_t at) {
+    const unsigned char b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) return {b, 1};
+    const base::Decoded d = base::utf8_decode(text, at);
+    return {d.code, size_t(d.width)};
+}
+
+inline char32_t lower(char32_t c) { return c < 0x80 ? ascii.lower[size_t(c)] : base::to_lower(c); }
+
+std::u32string decode_word(std::string_view word) {
+    std::u32string out;
+    for (size_t i = 0; i < word.size();) {
+        const Char c = char_at(word, i);
+        out.push_back(c.code);
+        i += c.width;
+    }
+    return out;
+}
+
+// The end of the match when the text's characters from `at` lower-case to the word.
+bool match_at(std::string_view text, size_t at, const std::u32string& word, size_t* end) {
+    size_t j = at;
+    for (char32_t w : word) {
+        if (j >= text.size()) return false;
+        const Char c = char_at(text, j);
+        if (lower(c.code) != w) return false;
+        j += c.width;
+    }
+    *end = j;
+    return true;
+}
+
+// The first bytes under which a word that begins with an ASCII letter or digit can start:
+// the character in both cases, and the lead byte of every other character that lower-cases
+// to it (such as the Kelvin sign for "k").
+struct First_Bytes {
+    std::array<std::string, 128> bytes;
+    First_Bytes() {
+        for (int c = 0; c < 128; c++)
+            if (ascii.word[size_t(c)]) {
+                bytes[size_t(c)].push_back(char(c));
+                if (c >= 'a' && c <= 'z') bytes[size_t(c)].push_back(char(c - 32));
+            }
+        for (char32_t code = 0x80; code < 0x10000; code++) {
+            const char32_t low = base::to_lower(code);
+            if (low >= 0x80 || !ascii.word[size_t(low)]) continue;
+            const char lead = base::utf8_encode(code)[0];
+            std::string& set = bytes[size_t(low)];
+            if (set.find(lead) == std::string::npos) set.push_back(lead);
+        }
+    }
+};
+
+const First_Bytes& first_bytes() {
+    static const First_Bytes table;
+    return table;
+}
+
+bool word_start(std::string_view text, size_t at) {
+    if (at == 0) return true;
+    const unsigned char b = static_cast<unsigned char>(text[at - 1]);
+    if (b < 0x80) return !ascii.word[b];
+    return !is_word_char(base::utf8_decode_last(text, at).code);
+}
+
+// A word that begins with an ASCII character: only the places where one of its first bytes
+// stands are looked at, found with memchr.
+Search_Match find_ascii_word(std::string_view text, const std::u32string& word, size_t start) {
+    const std::string& set = first_bytes().bytes[size_t(word[0])];
+    size_t next[8];
+    const size_t kinds = std::min(set.size(), std::size(next));
+    const auto find = [&](size_t k, size_t from) {
+        const void* hit = from < text.size() ? std::memchr(text.data() + from, set[k], text.size() - from) : nullptr;
+        return hit ? size_t(static_cast<const char*>(hit) - text.data()) : text.size();
+    };
+    for (size_t k = 0; k < kinds; k++) next[k] = find(k, start);
+    size_t end = 0;
+    for (;;) {
+        size_t at = text.size();
+        for (size_t k = 0; k < kinds; k++) at = std::min(at, next[k]);
+        if (at >= text.size()) return {};
+        if (word_start(text, at) && match_at(text, at, word, &end)) return {int64_t(at), int64_t(end)};
+        for (size_t k = 0; k < kinds; k++)
+            if (next[k] == at) next[k] = find(k, at + 1);
+    }
+}
+
+Search_Match find_word(std::string_view text, const std::u32string& word, size_t start) {
+    if (word.empty() || start > text.size()) return {};
+    if (word[0] < 0x80) return find_ascii_word(text, word, start);
+    bool prev_word = start > 0 && is_word_char(base::utf8_decode_last(text, start).code);
+    const char32_t first = word[0];
+    size_t i = start, end = 0;
+    while (i < text.size()) {
+        const Char c = char_at(text, i);
+        const bool w = is_word_char(c.code);
+        if (w && !prev_word && lower(c.code) == first && match_at(text, i, word, &end))
+            return {int64_t(i), int64_t(end)};
+        prev_word = w;
+        i += c.width;
+    }
+    return {};
+}
+
+// A word of ASCII digits read as an id; false for anything else or a number beyond int64.
+bool word_number(std::string_view word, int64_t* out) {
+    if (word.empty() || word.size() > 30) return false;
+    int64_t value = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return false;
+        if (value > (INT64_MAX - (c - '0')) / 10) return false;
+        value = value * 10 + (c - '0');
+    }
+    *out = value;
+    return true;
+}
+
+std::string_view trim(std::string_view text) {
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string_view rtrim(std::string_view text) {
+    const size_t last = text.find_last_not_of(blanks);
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+bool blank(std::string_view line) { return line.find_first_not_of(blanks) == std::string_view::npos; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+const Task* result_task(const App_State& app, const Search_Result& r) {
+    if (r.project < 0 || r.project >= int64_t(app.snapshot.projects.size())) return nullptr;
+    const auto& tasks = app.snapshot.projects[size_t(r.project)].tasks;
+    if (r.task < 0 || r.task >= int64_t(tasks.size())) return nullptr;
+    return &tasks[size_t(r.task)];
+}
+
+}  // namespace
+
+std::vector<std::string> search_words(std::string_view query) {
+    std::vector<std::string> words;
+    std::string word;
+    for (size_t i = 0; i < query.size();) {
+        const Char c = char_at(query, i);
+        i += c.width;
+        if (is_word_char(c.code)) {
+            base::utf8_append(&word, lower(c.code));
+        } else if (!word.empty()) {
+            words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+Search_Match search_find(std::string_view text, std::string_view word, int64_t start) {
+    if (start < 0) start = 0;
+    return find_word(text, decode_word(word), size_t(start));
+}
+
+std::string_view search_title(const Task& task) {
+    if (!task.fields.title.empty()) return task.fields.title;
+    std::string_view name = task.name;
+    if (name.ends_with(".md")) name.remove_suffix(3);
+    std::string_view rest = name;
+    while (!rest.empty() && is_digit(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && (rest.front() == '-' || rest.front() == '_' || rest.front() == ' ')) rest.remove_prefix(1);
+    return rest.empty() ? name : rest;
+}
+
+bool search_result_less(const Search_Result& a, const Search_Result& b, const Search_Order& order) {
+    if (a.project != b.project) {
+        const auto has_title = [&](int64_t p) {
+            return p >= 0 && p < int64_t(order.project_has_title.size()) && order.project_has_title[size_t(p)];
+        };
+        if (has_title(a.project) != has_title(b.project)) return has_title(a.project);
+        const bool sa = a.project == order.selected_project, sb = b.project == order.selected_project;
+        if (sa != sb) return sa;
+        return a.project < b.project;
+    }
+    if (a.in_title != b.in_title) return a.in_title;
+    return a.task < b.task;
+}
+
+void search_run(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
+                std::vector<Search_Result>* results) {
+    results->clear();
+    const std::vector<std::string> words = search_words(query);
+    if (words.empty()) return;
+    struct Word {
+        std::u32string chars;
+        bool is_number;
+        int64_t number;
+    };
+    std::vector<Word> prepared;
+    for (const std::string& w : words) {
+        Word word{decode_word(w), false, 0};
+        word.is_number = word_number(w, &word.number);
+        prepared.push_back(std::move(word));
+    }
+
+    const int64_t count = int64_t(snapshot.projects.size());
+    for (int64_t p = 0; p < count; p++) {
+        if (!all_projects && p != selected_project) continue;
+        const auto& tasks = snapshot.projects[size_t(p)].tasks;
+        for (size_t t = 0; t < tasks.size(); t++) {
+            const Task& task = tasks[t];
+            const std::string_view title = search_title(task);
+            const size_t body_offset = std::min(size_t(std::max<int64_t>(task.body, 0)), task.text.size());
+            const std::string_view body = std::string_view(task.text).substr(body_offset);
+            bool hit = true, in_title = true;
+            int64_t body_at = -1;
+            for (const Word& word : prepared) {
+                const bool by_id = word.is_number && task.fields.id >= 1 && word.number == task.fields.id;
+                const bool title_side = by_id || find_word(title, word.chars, 0).start >= 0;
+                const Search_Match m = find_word(body, word.chars, 0);
+                if (m.start >= 0) {
+                    const int64_t at = int64_t(body_offset) + m.start;
+                    if (body_at < 0 || at < body_at) body_at = at;
+                }
+                if (!title_side && m.start < 0) {
+                    hit = false;
+                    break;
+                }
+                in_title = in_title && title_side;
+            }
+            if (hit) results->push_back({p, int64_t(t), in_title, body_at});
+        }
+    }
+    if (results->size() < 2) return;
+    Search_Order order;
+    order.selected_project = selected_project;
+    order.project_has_title.assign(size_t(count), false);
+    for (const Search_Result& r : *results)
+        if (r.in_title) order.project_has_title[size_t(r.project)] = true;
+    std::stable_sort(results->begin(), results->end(),
+                     [&](const Search_Result& a, const Search_Result& b) { return search_result_less(a, b, order); });
+}
+
+std::vector<Search_Range> search_ranges(std::string_view text, const std::vector<std::string>& words) {
+    std::vector<Search_Range> ranges;
+    for (const std::string& w : words) {
+        const std::u32string word = decode_word(w);
+        if (word.empty()) continue;
+        for (Search_Match m = find_word(text, word, 0); m.start >= 0; m = find_word(text, word, size_t(m.end)))
+            ranges.push_back({m.start, m.end});
+    }
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const Search_Range& a, const Search_Range& b) { return a.start < b.start; });
+    std::vector<Search_Range> merged;
+    for (const Search_Range& r : ranges) {
+        if (!merged.empty() && r.start <= merged.back().end)
+            merged.back().end = std::max(merged.back().end, r.end);
+        else
+            merged.push_back(r);
+    }
+    return merged;
+}
+
+bool search_line_marker(std::string_view line) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    const std::string_view rest = line.substr(first);
+    constexpr std::string_view markers[] = {"#", ">", "`", "|", "- ", "* ", "+ "};
+    for (std::string_view m : markers)
+        if (rest.starts_with(m)) return true;
+    size_t d = 0;
+    while (d < rest.size() && is_digit(rest[d])) d++;
+    if (d == 0) return false;
+    const std::string_view after = rest.substr(d);
+    return after.starts_with(". ") || after.starts_with(") ");
+}
+
+std::string search_note(std::string_view text, int64_t body, int64_t body_at) {
+    if (body < 0 || body_at < body || body_at >= int64_t(text.size())) return {};
+    const size_t b = size_t(body), m = size_t(body_at);
+    // The first byte of the line that holds `at`, never before the body.
+    const auto line_start = [&](size_t at) -> size_t {
+        if (at <= b) return b;
+        const size_t nl = text.rfind('\n', at - 1);
+        return nl == std::string_view::npos || nl < b ? b : nl + 1;
+    };
+    const auto line_at = [&](size_t start) {
+        const size_t nl = text.find('\n', start);
+        return text.substr(start, (nl == std::string_view::npos ? text.size() : nl) - start);
+    };
+
+    // 1. Back to the start of the paragraph.
+    size_t start = line_start(m);
+    while (!search_line_marker(line_at(start)) && start > b) {
+        const size_t previous = line_start(start - 1);
+        if (blank(line_at(previous))) break;
+        start = previous;
+    }
+
+    // 2. Its lines, markers off, joined with one space, until 400 bytes past the match.
+    constexpr size_t after_match = 400;
+    std::string note;
+    size_t match = std::string::npos;
+    for (size_t cur = start, first = 1; cur <= text.size(); first = 0) {
+        const std::string_view raw = line_at(cur);
+        const std::string_view line = rtrim(raw);
+        size_t k = 0;
+        if (first) {
+            while (k < line.size() && std::string_view("#>*-+ \t").find(line[k]) != std::string_view::npos) k++;
+            size_t d = k;
+            while (d < line.size() && is_digit(line[d])) d++;
+            const std::string_view after = line.substr(d);
+            if (d > k && (after.starts_with(". ") || after.starts_with(") ")) && d + 2 < line.size()) k = d + 2;
+            for (std::string_view box : {"[ ] ", "[x] ", "[X] "})
+                if (line.substr(k).starts_with(box)) k += box.size();
+        } else {
+            if (blank(line) || search_line_marker(line)) break;
+            while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) k++;
+        }
+        if (!first) note += ' ';
+        const std::string_view piece = line.substr(k);
+        if (m >= cur && m < cur + raw.size()) match = note.size() + std::min(m - cur > k ? m - cur - k : 0, piece.size());
+        if (match != std::string::npos && note.size() + piece.size() > match + after_match) {
+            size_t cut = match + after_match + 1 - note.size();
+            while (cut < piece.size() && (static_cast<unsigned char>(piece[cut]) & 0xC0) == 0x80) cut++;
+            note.append(piece.substr(0, cut));
+            break;
+        }
+        note.append(piece);
+        cur += raw.size() + 1;
+    }
+    if (match == std::string::npos) match = 0;
+
+    // 3. A match deep in the note: start at a word a little before it.
+    if (match >= 41) {
+        for (size_t s = match - 25; s <= match - 2; s++)
+            if (note[s] == ' ') {
+                note = "\u2026" + note.substr(s + 1);
+                break;
+            }
+    }
+
+    // 4. Inline Markdown off.
+    return search_plain(note);
+}
+
+std::string search_plain(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const size_t last_link = text.rfind("](");
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '`') {
+            i++;
+        } else if (text.substr(i).starts_with("**")) {
+            i += 2;
+        } else if (text.substr(i).starts_with("](")) {
+            const size_t close = text.find(')', i + 2);
+            i = close == std::string_view::npos ? text.size() : close + 1;
+        } else if (c == '[' && last_link != std::string_view::npos && last_link > i) {
+            i++;
+        } else {
+            out.push_back(c);
+            i++;
+        }
+    }
+    return out;
+}
+
+std::string search_count_text(std::string_view query, size_t count) {
+    if (trim(query).empty()) return {};
+    std::string text = count == 1 ? std::string("1 task") : base::format("%zu tasks", count);
+    if (count > search_rows_max) text = base::format("%s, first %zu shown", text.c_str(), search_rows_max);
+    return text;
+}
+
+std::string_view search_empty_text(std::string_view query) {
+    return trim(query).empty() ? "Type words from a task's title or text." : "No task has all these words.";
+}
+
+void search_refresh(App_State& app, std::string_view query) {
+    Task_Search& s = app.search;
+    const bool current = s.results_valid && s.results_query == query && s.results_scope == s.scope &&
+                         (s.scope == Search_Scope::All || s.results_project == app.selected_project);
+    if (current) return;
+    search_run(app.snapshot, query, s.scope == Search_Scope::All, app.selected_project, &s.results);
+    s.results_query = query;
+    s.results_scope = s.scope;
+    s.results_project = app.selected_project;
+    s.results_valid = true;
+}
+
+void search_highlight_clear(App_State& app) {
+    Task_Search& s = app.search;
+    if (s.highlight_path.empty() && s.highlight_query.empty()) return;
+    const std::string& path = s.highlight_path;
+    bool on_screen = (!app.reference.path.empty() && path == app.reference.path) ||
+                     (!app.board.open_path.empty() && path == app.board.open_path);
+    const bool reference_shown = !app.reference.path.empty() && app.preview_tab == Preview_Tab::Reference;
+    if (!on_screen && !reference_shown && app.selected_project >= 0 &&
+        app.selected_project < int64_t(app.snapshot.projects.size())) {
+        const auto& tasks = app.snapshot.projects[size_t(app.selected_project)].tasks;
+        if (app.selected_task >= 0 && app.selected_task < int64_t(tasks.size()))
+            on_screen = tasks[size_t(app.selected_task)].path == path;
+    }
+    if (on_screen) return;
+    s.highlight_path.clear();
+    s.highlight_query.clear();
+    s.reveal_frames = 0;
+}
+
+void search_choose(App_State& app, const Search_Result& result, std::string_view query, int64_t viewport_width) {
+    const Task* task = result_task(app, result);
+    if (!task) return;
+    const std::string path = task->path;
+    const bool closed = status_is_closed(task->fields.status);
+    select_project(app, result.project);
+    if (app.view_mode == View_Mode::Home || app.view_mode == View_Mode::Timeline) view_mode_set(app, View_Mode::List);
+    app.search.highlight_path = path;
+    app.search.highlight_query = query;
+    app.search.reveal_frames = search_reveal_frames;
+    if (!closed) {
+        reference_close(app);
+        if (!app.selection.empty()) {
+            app.selection.clear();
+            app.rebuild = true;
+        }
+        select_task(app, result.task);
+    }
+    if (app.view_mode != View_Mode::Board && viewport_width > 687) {
+        if (closed)
+            reference_open(app, path, app.snapshot.projects[size_t(result.project)].path);
+        else
+            app.search.refocus = true;
+    } else {
+        board_open(app, app.snapshot.projects[size_t(result.project)].tasks[size_t(result.task)]);
+    }
+    app.rebuild = true;
+}
+
+void search_closed(App_State& app, std::string_view query) {
+    app.search.last_query = query;
+    if (app.search.refocus) {
+        app.search.refocus = false;
+        if (app.view_mode == View_Mode::Board) {
+            board_focus_reset(app);
+        } else {
+            app.focus_pane = Focus_Pane::Tasks;
+            app.reveal_selection = true;
+            if (!app.reference.path.empty() && app.preview_tab == Preview_Tab::Reference)
+                app.reference.focus_pending = true;
+            else
+                app.preview_focus_pending = true;
+        }
+    }
+    app.rebuild = true;
+}
+
+void search_destroy(Task_Search* search) { *search = Task_Search(); }
+
+}  // namespace varnel

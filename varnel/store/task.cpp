@@ -1,0 +1,167 @@
+// varnel/store/task.cpp: splitting a task file at its "---" lines, reading its header, the id and
+// title fallbacks from the file name, and the whole and header-only reads.
+#include "varnel/store/task.h"
+
+#include "base/error.h"
+#include "base/file_reader.h"
+#include "base/format.h"
+#include "base/fs.h"
+#include "base/path.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr std::string_view no_frontmatter = "The file has no --- frontmatter.";
+
+// Header-only reads take the file in pieces of this size and give up once this much is read.
+constexpr size_t header_chunk = 4096;
+constexpr size_t header_limit = 65536;
+
+// A line compared with "---": every "\r" at its end is ignored.
+bool is_rule_line(std::string_view line) {
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line == "---";
+}
+
+// The run of ASCII digits at the start of the name as a base-10 number; 0 when there is none
+// or it does not fit.
+int64_t leading_number(std::string_view name) {
+    int64_t value = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') break;
+        if (value > (INT64_MAX - (c - '0')) / 10) return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// parse_task over a text that the Task takes over instead of copying.
+Task parse_task_text(std::string_view path, std::string text) {
+    Task task;
+    task.path = path;
+    task.name = base::path_base(path);
+    task.text = std::move(text);
+
+    Frontmatter fm = split_frontmatter(task.text);
+    if (fm.ok) {
+        task.body = fm.body;
+        base::Json_Status status = read_task_fields(fm.header, &task.fields);
+        if (!status.ok())
+            task.error = "The frontmatter is not valid JSON (" + base::json_status_text(status) + ").";
+    } else {
+        task.error = no_frontmatter;
+    }
+
+    if (task.fields.id == 0) task.fields.id = leading_number(task.name);
+    task.label = task_label(task.fields.id, task_display_title(task.fields, task.name));
+    return task;
+}
+
+Task unreadable_task(std::string_view path, base::Error error) {
+    Task task = parse_task(path, {});
+    task.error = "Could not read the file: ";
+    task.error.append(base::error_name(error));
+    return task;
+}
+
+}  // namespace
+
+bool status_is_closed(std::string_view status) { return status == "done" || status == "canceled"; }
+
+Frontmatter split_frontmatter(std::string_view text) {
+    Frontmatter result;
+    size_t end = text.find('\n');
+    if (text.empty() || !is_rule_line(text.substr(0, end))) return result;
+    if (end == std::string_view::npos) return result;
+    const size_t header_start = end + 1;
+    size_t line = header_start;
+    while (line < text.size()) {
+        end = text.find('\n', line);
+        if (is_rule_line(text.substr(line, end == std::string_view::npos ? end : end - line))) {
+            result.header = text.substr(header_start, line - header_start);
+            result.body = int64_t(end == std::string_view::npos ? text.size() : end + 1);
+            result.ok = true;
+            return result;
+        }
+        if (end == std::string_view::npos) break;
+        line = end + 1;
+    }
+    return result;
+}
+
+base::Json_Status read_task_fields(std::string_view header, Task_Fields* fields) {
+    Task_Fields f;
+    base::Json_Status status = base::json_read(header, {
+        {"id", &f.id}, {"title", &f.title}, {"status", &f.status}, {"hardness", &f.hardness},
+        {"area", &f.area}, {"tags", &f.tags}, {"order", &f.order}, {"blocked_by", &f.blocked_by},
+        {"created", &f.created}, {"started", &f.started}, {"finished", &f.finished},
+        {"reason", &f.reason}, {"running", &f.running}, {"branch", &f.branch},
+    });
+    if (status.ok()) *fields = std::move(f);
+    return status;
+}
+
+std::string task_display_title(const Task_Fields& fields, std::string_view name) {
+    if (!fields.title.empty()) return fields.title;
+    std::string_view stem = name;
+    if (stem.size() > 2 && stem.ends_with(".md")) stem.remove_suffix(3);
+    std::string_view title = stem;
+    title.remove_prefix(std::min(title.find_first_not_of("0123456789"), title.size()));
+    title.remove_prefix(std::min(title.find_first_not_of("-_ "), title.size()));
+    return std::string(title.empty() ? stem : title);
+}
+
+std::string task_label(int64_t id, std::string_view display_title) {
+    std::string label = base::format("%04lld", static_cast<long long>(id));
+    label.append(" \xE2\x80\x94 ");  // an em dash
+    label.append(display_title);
+    return label;
+}
+
+Task parse_task(std::string_view path, std::string_view text) { return parse_task_text(path, std::string(text)); }
+
+Task read_task(std::string_view path) {
+    std::string text;
+    if (base::Error e = base::read_entire_file(path, &text)) return unreadable_task(path, e);
+    return parse_task_text(path, std::move(text));
+}
+
+Task read_task_header(std::string_view path) {
+    base::File_Reader file;
+    if (base::Error e = file.open(path)) return unreadable_task(path, e);
+
+    // One buffer for every header read of the thread: an archive of thousands of files
+    // costs no allocation per file.
+    thread_local std::string buffer;
+    buffer.clear();
+    Frontmatter fm;
+    while (buffer.size() < header_limit) {
+        size_t got = 0;
+        base::Error e = file.read(header_chunk, &buffer, &got);
+        if (e || got == 0) break;  // a failed read parses what came before it
+        fm = split_frontmatter(buffer);
+        if (fm.ok) break;
+    }
+    file.close();
+    std::string_view text = buffer;
+    if (fm.ok) text = text.substr(0, size_t(fm.body));
+    return parse_task(path, text);
+}
+
+void destroy_task_fields(Task_Fields* fields) { *fields = Task_Fields{}; }
+
+void destroy_task(Task* task) { *task = Task{}; }
+
+void destroy_project(Project* project) {
+    for (auto& task : project->tasks) destroy_task(&task);
+    for (auto& task : project->archived) destroy_task(&task);
+    *project = Project{};
+}
+
+void destroy_snapshot(Snapshot* snapshot) {
+    for (auto& project : snapshot->projects) destroy_project(&project);
+    *snapshot = Snapshot{};
+}
+
+}  // namespace varnel

@@ -1,0 +1,104 @@
+// varnel/store/task.h: the task file format and its readers. A task file is a "---" line, a JSON5
+// header object, a "---" line and then the Markdown body, kept byte for byte. Also the
+// records that hold what discovery read: Task, Project, Snapshot.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+
+namespace varnel {
+
+// The task header as stored; the JSON keys are the field names, and this is their order.
+struct Task_Fields {
+    int64_t id = 0;  // 0: not given (the reader then takes it from the file name)
+    std::string title;
+    std::string status;
+    std::string hardness;
+    std::string area;
+    std::vector<std::string> tags;
+    int64_t order = 0;
+    std::vector<int64_t> blocked_by;
+    std::string created;   // dates YYYY-MM-DD
+    std::string started;
+    std::string finished;
+    std::string reason;
+    std::string running;
+    std::string branch;
+};
+
+// The header's keys in their fixed order, the order the writer emits them in.
+constexpr std::string_view task_field_keys[] = {
+    "id", "title", "status", "hardness", "area", "tags", "order", "blocked_by",
+    "created", "started", "finished", "reason", "running", "branch",
+};
+
+// One task as read.
+struct Task {
+    Task_Fields fields;  // all empty when the header is missing or not valid
+    std::string label;   // "%04d — %s" of the id and the display title
+    std::string path;    // as the caller gave it
+    std::string name;    // the part of `path` after its last "/"
+    std::string text;    // the whole file, or for a header-only read up to the closing line
+    int64_t body = 0;    // byte offset of the body in `text`; 0 without a frontmatter
+    std::string error;   // why the file could not be read cleanly; empty otherwise
+    int64_t goal = 0;    // the id of the goal the task belongs to, 0 for none
+    bool is_goal = false;
+};
+
+struct Project {
+    std::string name;  // unique within a snapshot
+    std::string path;
+    std::vector<Task> tasks;
+    std::vector<Task> archived;         // header-only reads of the archive folder
+    std::vector<std::string> statuses;  // from the project's "tasks.json"; empty: the defaults
+    std::string error;
+    bool tasks_folder_found = false;    // the project has its tasks folder ("No task folder yet")
+};
+
+struct Snapshot {
+    std::string root;          // the first discovery root as configured
+    std::string tasks_folder;  // relative, "docs/tasks" by default
+    std::vector<Project> projects;
+    std::string error;         // discovery errors, one a line
+};
+
+// The statuses of a project without its own list, in board order.
+constexpr std::string_view default_statuses[] = {"proposed", "ready", "in-progress", "done", "canceled"};
+
+// "done" and "canceled" are closed, byte for byte; every other status counts as open.
+bool status_is_closed(std::string_view status);
+
+// The result of splitting a text at its "---" lines. The header is a view into the text.
+struct Frontmatter {
+    std::string_view header;  // from after the opening line to the first byte of the closing one
+    int64_t body = 0;         // offset of the first byte after the closing line
+    bool ok = false;          // false: no frontmatter (header empty, body 0)
+};
+
+Frontmatter split_frontmatter(std::string_view text);
+
+// Reads a header into fields by exact key (unknown keys skipped, null as empty). `*fields`
+// is changed only on success.
+base::Json_Status read_task_fields(std::string_view header, Task_Fields* fields);
+
+// The display title: the header's title, else one made from the file name.
+std::string task_display_title(const Task_Fields& fields, std::string_view name);
+// "%04d — %s" of the id and the display title.
+std::string task_label(int64_t id, std::string_view display_title);
+
+// A Task from a path and the file's content; it never fails: problems land in `error`.
+Task parse_task(std::string_view path, std::string_view text);
+// Reads the whole file and parses it.
+Task read_task(std::string_view path);
+// Reads only as much of the file as the header needs (at most about 64 KiB) and parses that.
+Task read_task_header(std::string_view path);
+
+void destroy_task_fields(Task_Fields* fields);
+void destroy_task(Task* task);
+void destroy_project(Project* project);
+void destroy_snapshot(Snapshot* snapshot);
+
+}  // namespace varnel

@@ -1,0 +1,267 @@
+// varnel/store/task_write.cpp: the write-back of task headers: the edit rules, the canonical header
+// text, and the replace through a temporary file beside the task file.
+#include "varnel/store/task_write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+
+#include "base/format.h"
+#include "base/fs.h"
+#include "base/json.h"
+#include "base/path.h"
+#include "varnel/app_state.h"
+#include "varnel/store/dates.h"
+#include "varnel/store/reload.h"
+#include "varnel/store/watch.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr std::string_view temporary_suffix = ".varnel-tmp";
+
+bool fail(std::string* reason, std::string_view what, base::Error error) {
+    reason->assign(what);
+    reason->append(base::error_name(error));
+    return false;
+}
+
+// ---- pieces of the header text ----
+
+void key(std::string* out, std::string_view name) {
+    out->append("  ");
+    base::json_quote(out, name);
+    out->append(": ");
+}
+
+void quoted(std::string* out, std::string_view text) { base::json_quote(out, text); }
+
+void nullable(std::string* out, std::string_view text) {
+    if (text.empty()) {
+        out->append("null");
+    } else {
+        base::json_quote(out, text);
+    }
+}
+
+void integer(std::string* out, int64_t value) { base::append_format(out, "%lld", static_cast<long long>(value)); }
+
+// "[]" when empty, else one element a line at four spaces and the bracket at two.
+template <typename T, typename Write>
+void list(std::string* out, const std::vector<T>& items, Write write) {
+    if (items.empty()) {
+        out->append("[]");
+        return;
+    }
+    out->append("[\n");
+    for (size_t i = 0; i < items.size(); i++) {
+        out->append("    ");
+        write(out, items[i]);
+        out->append(i + 1 < items.size() ? ",\n" : "\n");
+    }
+    out->append("  ]");
+}
+
+bool is_field_key(std::string_view name) {
+    for (std::string_view k : task_field_keys)
+        if (k == name) return true;
+    return false;
+}
+
+void write_header(std::string* out, const Task_Fields& f, const base::Json_Value& header) {
+    out->append("---\n{\n");
+    bool first = true;
+    auto field = [&](std::string_view name) {
+        if (!first) out->append(",\n");
+        first = false;
+        key(out, name);
+    };
+    field("id");         integer(out, f.id);
+    field("title");      quoted(out, f.title);
+    field("status");     quoted(out, f.status);
+    field("hardness");   quoted(out, f.hardness);
+    field("area");       quoted(out, f.area);
+    field("tags");       list(out, f.tags, quoted);
+    field("order");      integer(out, f.order);
+    field("blocked_by"); list(out, f.blocked_by, integer);
+    field("created");    nullable(out, f.created);
+    field("started");    nullable(out, f.started);
+    field("finished");   nullable(out, f.finished);
+    field("reason");     nullable(out, f.reason);
+    field("running");    nullable(out, f.running);
+    field("branch");     nullable(out, f.branch);
+
+    // The other keys by byte order; a key the header names twice counts once, with its last
+    // value, as the reader takes it. Their values keep their numbers as written and the
+    // order of nested members as in the file.
+    std::map<std::string_view, const base::Json_Value*> others;
+    for (const auto& member : header.members)
+        if (!is_field_key(member.key)) others[member.key] = &member.value;
+    for (const auto& [name, value] : others) {
+        out->append(",\n");
+        key(out, name);
+        base::json_write(out, *value, {.indent = 2, .level = 1});
+    }
+    out->append("\n}\n---\n");
+}
+
+// ---- the temporary file ----
+
+// Creates the temporary file exclusively, never through a link, with the task file's
+// permission bits, and flushes it to disk. A stale one from an earlier crash is removed first
+// when it is a file or a link (the link itself, never its target); anything else in its place
+// makes the create fail. On failure nothing of ours is left behind.
+base::Error write_temporary(const std::string& path, std::string_view data, mode_t mode) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) ::unlink(path.c_str());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return errno;
+    auto abandon = [&](base::Error e) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return e;
+    };
+    // The umask may have narrowed the bits given to open.
+    if (::fchmod(fd, mode) != 0) return abandon(errno);
+    for (size_t done = 0; done < data.size();) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return abandon(errno);
+        }
+        done += size_t(n);
+    }
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        base::Error e = errno;
+        ::unlink(path.c_str());
+        return e;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void task_edit_apply(const Task_Edit& edit, std::string_view today, Task_Fields* f) {
+    if (!edit.status.empty() && edit.status != f->status) {
+        const bool was_closed = status_is_closed(f->status);
+        f->status = edit.status;
+        if (edit.status == "done") {
+            f->finished = today;
+            f->running.clear();
+        } else if (edit.status == "canceled") {
+            f->finished = today;
+            f->running.clear();
+            f->reason = edit.reason;
+        } else {
+            if (edit.status == "in-progress" && f->started.empty()) f->started = today;
+            if (was_closed) {
+                f->finished.clear();
+                f->reason.clear();
+            }
+        }
+    }
+    if (!edit.hardness.empty()) f->hardness = edit.hardness;
+    if (edit.order) f->order = *edit.order;
+    if (edit.clear_running) {
+        f->running.clear();
+        f->branch.clear();
+    }
+}
+
+bool task_edit_text(const Task_Edit& edit, std::string_view text, std::string_view today,
+                    std::string* out, std::string* reason) {
+    const Frontmatter fm = split_frontmatter(text);
+    if (!fm.ok) {
+        *reason = "it has no --- frontmatter";
+        return false;
+    }
+    Task_Fields fields;
+    if (!read_task_fields(fm.header, &fields).ok()) {
+        *reason = "its frontmatter is not valid JSON";
+        return false;
+    }
+    base::Json_Value header;
+    if (!base::json_parse(fm.header, &header).ok() || header.kind != base::Json_Kind::Object) {
+        *reason = "its frontmatter is not a JSON object";
+        return false;
+    }
+    task_edit_apply(edit, today, &fields);
+    out->clear();
+    out->reserve(text.size() + 256);
+    write_header(out, fields, header);
+    out->append(text.substr(size_t(fm.body)));
+    return true;
+}
+
+bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason) {
+    return task_write(edit, today, reason, {});
+}
+
+bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason,
+                const std::function<void()>& before_check) {
+    const std::string temporary = edit.path + std::string(temporary_suffix);
+    for (int attempt = 0; attempt < 3; attempt++) {
+        base::File_Info before;
+        if (base::Error e = base::stat_path(edit.path, &before)) return fail(reason, "could not read it: ", e);
+        std::string text;
+        if (base::Error e = base::read_entire_file(edit.path, &text)) return fail(reason, "could not read it: ", e);
+
+        std::string new_text;
+        if (!task_edit_text(edit, text, today, &new_text, reason)) return false;
+
+        if (base::Error e = write_temporary(temporary, new_text, before.mode & 0777))
+            return fail(reason, "could not write it: ", e);
+        if (before_check) before_check();
+
+        // Replace only what was read. A file that is gone (deleted, or archived by an agent)
+        // stays gone: renaming over a missing path would bring the task back.
+        base::File_Info after;
+        if (base::Error e = base::stat_path(edit.path, &after)) {
+            base::remove_file(temporary);
+            return fail(reason, "could not replace it: ", e);
+        }
+        if (after.size == before.size && after.mtime_ns == before.mtime_ns) {
+            if (base::Error e = base::rename_path(temporary, edit.path)) {
+                base::remove_file(temporary);
+                return fail(reason, "could not replace it: ", e);
+            }
+            return true;
+        }
+        // Another program wrote the file meanwhile: its content wins, and we try again on it.
+        base::remove_file(temporary);
+    }
+    *reason = "it kept changing while saving";
+    return false;
+}
+
+void task_edit_queue(App_State& app, const Task_Edit& edit) {
+    if (app.edits.capacity() == 0) app.edits.reserve(4);
+    app.edits.push_back(edit);
+    app.rebuild = true;
+}
+
+void task_edit_destroy(Task_Edit* edit) { *edit = Task_Edit{}; }
+
+void task_edits_apply(App_State& app) {
+    if (app.edits.empty()) return;
+    const std::string today = date_today();
+    for (auto& edit : app.edits) {
+        std::string reason;
+        if (!task_write(edit, today, &reason)) {
+            const std::string_view name = base::path_base(edit.path);
+            set_status(app, base::format("Could not save %.*s: %s", int(name.size()), name.data(), reason.c_str()));
+        }
+        task_edit_destroy(&edit);
+    }
+    app.edits.clear();
+    app.moves.own_edit = true;
+    reload_projects(app);
+    app.watch_signature = watch_roots_signature(app);
+}
+
+}  // namespace varnel

@@ -1,0 +1,61 @@
+// varnel/store/task_write.h: writing a person's changes back into task files. An edit is queued
+// during a build and written after it: the file is read again, the edit applied to the
+// header found there, the header written in one canonical layout with the body kept byte for
+// byte, and the file replaced atomically only if nobody changed it meanwhile.
+//
+//     task_edit_queue(app, {.path = task.path, .status = "done"});
+//     ...after the build: task_edits_apply(app);   // "Could not save 0007-x.md: ..." on failure
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "varnel/store/task.h"
+
+namespace varnel {
+
+struct App_State;
+
+// One queued change to one task file; empty texts and an absent order leave a field alone.
+// Every member has an initializer, so an edit written with designated initializers may name
+// only the fields it changes.
+struct Task_Edit {
+    std::string path = {};      // Task.path in the snapshot
+    std::string status = {};    // the new status
+    std::string hardness = {};  // the new hardness
+    std::optional<int64_t> order = {};
+    std::string reason = {};    // the cancel reason; used only with the status "canceled"
+    bool clear_running = false;  // empty `running` and `branch`
+};
+
+// Appends a copy of the edit to the queue and asks for another build in this frame.
+void task_edit_queue(App_State& app, const Task_Edit& edit);
+
+// Writes every queued edit, putting the last failure on the status line, empties the queue,
+// reloads the projects as the application's own edit and renews the watch signature.
+void task_edits_apply(App_State& app);
+
+// Writes one edit, with `today` as YYYY-MM-DD: up to three attempts, each of which gives up
+// when the file changed between its read and its replace. On failure `*reason` is the text
+// that follows "Could not save NAME: " and the file is as it was.
+bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason);
+
+// The same, calling `before_check` after the new text is written to the temporary file and
+// before the task file is looked at again; tests use it to play another writer.
+bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason,
+                const std::function<void()>& before_check);
+
+// The file's new text: its header with the edit applied, in the canonical layout, and its body
+// unchanged. False with the reason when the text has no frontmatter or its header does not read.
+bool task_edit_text(const Task_Edit& edit, std::string_view text, std::string_view today,
+                    std::string* out, std::string* reason);
+
+// The edit's rules on the header's fields: a status change with its dates, then hardness,
+// order and the running mark.
+void task_edit_apply(const Task_Edit& edit, std::string_view today, Task_Fields* fields);
+
+void task_edit_destroy(Task_Edit* edit);
+
+}  // namespace varnel

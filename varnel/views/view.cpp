@@ -1,0 +1,107 @@
+// varnel/views/view.cpp: the task list's rows, the view switch and the shared status text.
+#include "varnel/views/view.h"
+
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "varnel/app_state.h"
+#include "varnel/views/board.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr size_t recent_closed_max = 10;
+
+// Newest `finished` first (byte order, a longer text greater than its prefix), then the higher id.
+bool recent_closed_less(const Task& a, const Task& b) {
+    if (a.fields.finished == b.fields.finished) return a.fields.id > b.fields.id;
+    return a.fields.finished > b.fields.finished;
+}
+
+}  // namespace
+
+std::vector<int64_t> list_open(const Project& project, const Task_View& view) {
+    std::vector<int64_t> rows;
+    for (size_t t = 0; t < project.tasks.size(); t++) {
+        // Discovery puts every open task before the closed ones.
+        if (status_is_closed(project.tasks[t].fields.status)) break;
+        if (task_in_view(view, int64_t(t))) rows.push_back(int64_t(t));
+    }
+    if (view.sort == Task_Sort::Board_Order) return rows;
+    const auto less = [&](int64_t a, int64_t b) {
+        return task_sort_less(project.tasks[size_t(a)], project.tasks[size_t(b)], view.sort, view.descending);
+    };
+    size_t run = 0;
+    while (run < rows.size()) {
+        size_t end = run + 1;
+        const std::string& status = project.tasks[size_t(rows[run])].fields.status;
+        while (end < rows.size() && project.tasks[size_t(rows[end])].fields.status == status) end++;
+        if (end - run >= 2) std::stable_sort(rows.begin() + run, rows.begin() + end, less);
+        run = end;
+    }
+    return rows;
+}
+
+std::vector<int64_t> recent_closed(const Project& project, const Task_View& view) {
+    std::vector<int64_t> rows;
+    for (size_t t = 0; t < project.tasks.size(); t++)
+        if (status_is_closed(project.tasks[t].fields.status) && task_in_view(view, int64_t(t)))
+            rows.push_back(int64_t(t));
+    if (rows.size() >= 2)
+        std::stable_sort(rows.begin(), rows.end(), [&](int64_t a, int64_t b) {
+            return recent_closed_less(project.tasks[size_t(a)], project.tasks[size_t(b)]);
+        });
+    if (rows.size() > recent_closed_max) rows.resize(recent_closed_max);
+    return rows;
+}
+
+std::vector<int64_t> list_order(const Project& project, bool closed_folded, const Task_View& view) {
+    std::vector<int64_t> rows = list_open(project, view);
+    if (!closed_folded) {
+        const std::vector<int64_t> closed = recent_closed(project, view);
+        rows.insert(rows.end(), closed.begin(), closed.end());
+    }
+    return rows;
+}
+
+std::vector<int64_t> selected_list_order(const App_State& app) {
+    const int64_t p = app.selected_project;
+    if (p < 0 || p >= int64_t(app.snapshot.projects.size())) return {};
+    const Project& project = app.snapshot.projects[size_t(p)];
+    const Project_Task_Selection* entry = project_selection_find(app, project.name);
+    return list_order(project, entry && entry->closed_folded, task_view(app, p));
+}
+
+bool view_mode_set(App_State& app, View_Mode mode) {
+    if (app.view_mode == mode) return false;
+    app.scene_from = app.view_mode;
+    app.scene_pending = true;
+    app.view_mode = mode;
+    board_close(app);
+    if (mode == View_Mode::Board)
+        board_focus_reset(app);
+    else
+        app.focus_pane = Focus_Pane::Tasks;
+    app.rebuild = true;
+    preferences_save(app);
+    return true;
+}
+
+std::string status_name(std::string_view status) {
+    std::string lower = base::utf8_to_lower(status);
+    std::replace(lower.begin(), lower.end(), '-', ' ');
+    if (lower.empty()) return lower;
+    const base::Decoded first = base::utf8_decode(lower, 0);
+    std::string out = base::utf8_encode(base::to_upper(first.code));
+    out.append(lower, size_t(first.width));
+    return out;
+}
+
+void cancel_prompt_close(App_State& app) {
+    app.cancel_prompt.open = false;
+    app.cancel_prompt.path.clear();
+    app.cancel_prompt.label.clear();
+}
+
+}  // namespace varnel
