@@ -144,6 +144,50 @@ void Window_Harness::clear() {
     frames_.clear();
 }
 
+Bound_Keysyms::Bound_Keysyms(Display* display, std::initializer_list<const char*> names) : d(display) {
+    int min_code = 0, max_code = 0;
+    XDisplayKeycodes(d, &min_code, &max_code);
+    int per_code = 0;
+    KeySym* map = XGetKeyboardMapping(d, (KeyCode)min_code, max_code - min_code + 1, &per_code);
+    if (!map) {
+        ok = false;
+        return;
+    }
+    int next = max_code;  // spare keycodes are usually at the top of the range
+    for (const char* name : names) {
+        KeySym sym = XStringToKeysym(name);
+        if (sym == NoSymbol) {
+            ok = false;
+            continue;
+        }
+        if (XKeysymToKeycode(d, sym) != 0) continue;  // already typeable as it is
+        for (; next >= min_code; next--) {
+            const KeySym* syms = map + (size_t)(next - min_code) * (size_t)per_code;
+            bool spare = true;
+            for (int i = 0; i < per_code; i++) spare = spare && syms[i] == NoSymbol;
+            if (spare) break;
+        }
+        if (next < min_code) {
+            ok = false;
+            break;
+        }
+        KeySym both[2] = {sym, sym};
+        XChangeKeyboardMapping(d, next, 2, both, 1);
+        codes.push_back((unsigned char)next);
+        next--;
+    }
+    XFree(map);
+    XSync(d, False);
+}
+
+Bound_Keysyms::~Bound_Keysyms() {
+    for (unsigned char code : codes) {
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(d, code, 2, none, 1);
+    }
+    XSync(d, False);
+}
+
 bool Peer::wait_event(int type, XEvent* out, int timeout_ms, Window window) {
     int64_t end = now_ms() + timeout_ms;
     for (;;) {

@@ -88,6 +88,22 @@ struct Peer {
     bool wait_event(int type, XEvent* out, int timeout_ms = 3000, Window window = 0);
 };
 
+// Binds keysyms that the keymap lacks to spare keycodes (ones without symbols) for the life
+// of the record, and clears them again. xdotool types such a keysym by mapping a spare keycode
+// for each key and restoring it right after, so a window could read two keys of one call
+// under a stale mapping; with every keysym in the keymap no mapping changes while keys are in
+// flight. Bind before the window is focused, or type a plain key and await its release
+// before the bound ones, so that the window has read the new mapping.
+struct Bound_Keysyms {
+    Bound_Keysyms(Display* d, std::initializer_list<const char*> names);
+    ~Bound_Keysyms();
+    Bound_Keysyms(const Bound_Keysyms&) = delete;
+    Bound_Keysyms& operator=(const Bound_Keysyms&) = delete;
+    Display* d;
+    std::vector<unsigned char> codes;
+    bool ok = true;  // every keysym found a spare keycode
+};
+
 // Runs a program (argv, no shell) and returns its exit status, -1 when it could not run;
 // its standard output goes into `out` when given, its errors away when `quiet`.
 int run_program(const std::vector<std::string>& argv, std::string* out = nullptr,

@@ -112,6 +112,9 @@ TEST_F(XInput, TextInputOffGivesKeysOnly) {
 }
 
 TEST_F(XInput, NonAsciiKeysymTypesUtf8) {
+    Bound_Keysyms bound(peer.d, {"eacute"});
+    ASSERT_TRUE(bound.ok);
+    inject({"key", "q"}, Kind::Key_Up);  // the window has read the new mapping
     auto events = inject({"key", "eacute"}, Kind::Key_Up);
     auto texts = of_kinds(events, {Kind::Text_Input});
     ASSERT_EQ(texts.size(), 1u);
@@ -254,10 +257,15 @@ TEST(XInputNoMethod, Latin1TextArrivesAsUtf8) {
     });
     if (has_im) GTEST_SKIP() << "Xlib opened an input method anyway";
     Peer peer;
+    Bound_Keysyms bound(peer.d, {"eacute", "sterling"});
+    ASSERT_TRUE(bound.ok);
     run_program({"xdotool", "mousemove", "--window", std::to_string(h.xid), "100", "100"});
     XSetInputFocus(peer.d, h.xid, RevertToPointerRoot, CurrentTime);
     XSync(peer.d, False);
     sleep_ms(100);
+    // A plain key first: once its release is in, the window has read the new mapping.
+    EXPECT_EQ(run_program({"xdotool", "key", "q"}), 0);
+    h.wait_events([](auto& e) { return count_kind(e, Kind::Key_Up) >= 1; });
     h.clear();
     EXPECT_EQ(run_program({"xdotool", "key", "eacute", "sterling", "q"}), 0);
     h.wait_events([](auto& e) { return count_kind(e, Kind::Key_Up) >= 3; });
