@@ -8,7 +8,7 @@ namespace varnel {
 
 void home_index_build(Home* home, const App_State& app) {
     home->modified.clear();
-    const auto& projects = app.snapshot.projects;
+    const auto& projects = app.store.snapshot.projects;
     for (size_t p = 0; p < projects.size(); p++) {
         const auto& tasks = projects[p].tasks;
         for (size_t t = 0; t < tasks.size(); t++) {

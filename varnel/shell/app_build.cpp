@@ -32,11 +32,11 @@ double clamp_offset(double v, int64_t content, int64_t viewport) {
 // The start of a pan: the board is shown, nothing else holds the pointer, and the press lies
 // on the board's scroll view.
 bool pan_start(ui::Context* ctx, App_State& app, const ui::Input_Event& e, ui::Point p) {
-    Board_Pan& pan = app.board.pan;
+    Board_Pan& pan = app.views.board.pan;
     bool button_ok = e.button == ui::Mouse_Button::Middle || (e.button == ui::Mouse_Button::Left && pan.space_held);
-    if (!button_ok || pan.active || app.view_mode != View_Mode::Board) return false;
+    if (!button_ok || pan.active || app.views.view_mode != View_Mode::Board) return false;
     if (ctx->active_id != 0 || !ctx->overlays.empty()) return false;
-    auto* board = ctx->scroll_sessions.find(app.board.scroll);
+    auto* board = ctx->scroll_sessions.find(app.views.board.scroll);
     if (!board || !inside((*board)->viewport, p)) return false;
     pan.active = true;
     pan.button = e.button;
@@ -44,7 +44,7 @@ bool pan_start(ui::Context* ctx, App_State& app, const ui::Input_Event& e, ui::P
     pan.board_origin = (*board)->scroll_x;
     pan.column = 0;
     pan.column_origin = 0;
-    for (const auto& column : app.board.pan_columns) {
+    for (const auto& column : app.views.board.pan_columns) {
         auto* state = ctx->states.find(column.frame);
         if (!state || !inside((*state)->committed_bounds, p)) continue;
         if (auto* session = ctx->scroll_sessions.find(column.scroll)) {
@@ -58,8 +58,8 @@ bool pan_start(ui::Context* ctx, App_State& app, const ui::Input_Event& e, ui::P
 }
 
 void pan_move(ui::Context* ctx, App_State& app, ui::Point p) {
-    Board_Pan& pan = app.board.pan;
-    if (auto* board = ctx->scroll_sessions.find(app.board.scroll)) {
+    Board_Pan& pan = app.views.board.pan;
+    if (auto* board = ctx->scroll_sessions.find(app.views.board.scroll)) {
         ui::Scroll_Session& s = **board;
         s.scroll_x = s.target_x = clamp_offset(pan.board_origin - double(p.x - pan.start.x), s.content_width,
                                                ui::rect_width(s.viewport));
@@ -76,9 +76,9 @@ void pan_move(ui::Context* ctx, App_State& app, ui::Point p) {
 
 // The reload, signature and save that follow a change of what discovery reads.
 void discovery_changed(App_State& app) {
-    app.moves.skip_next = true;
+    app.views.moves.skip_next = true;
     reload_projects(app);
-    app.watch_signature = watch_roots_signature(app);
+    app.store.watch_signature = watch_roots_signature(app);
     preferences_save(app);
 }
 
@@ -94,11 +94,11 @@ void build_once(ui::Context* ctx, App_State& app, ui::Rect window, std::vector<u
 void scroll_memory(ui::Context* ctx, App_State& app, ui::Element* preview) {
     if (!preview) return;
     ui::Scroll_Session* session = ui::context_scroll_session(ctx, preview->id);
-    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) return;
-    const Project& project = app.snapshot.projects[size_t(app.selected_project)];
-    if (app.selected_task >= 0 && app.selected_task < int64_t(project.tasks.size()))
-        remember_project_task(app, project.name, project.tasks[size_t(app.selected_task)].label);
-    for (auto& entry : app.project_tasks) {
+    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return;
+    const Project& project = app.store.snapshot.projects[size_t(app.store.selected_project)];
+    if (app.store.selected_task >= 0 && app.store.selected_task < int64_t(project.tasks.size()))
+        remember_project_task(app, project.name, project.tasks[size_t(app.store.selected_task)].label);
+    for (auto& entry : app.settings.project_tasks) {
         if (entry.project != project.name) continue;
         entry.scroll_y = session->target_y > 0 ? session->target_y : 0;
         break;
@@ -111,7 +111,7 @@ std::vector<ui::Input_Event> board_pan_route(ui::Context* ctx, App_State& app,
                                              const std::vector<ui::Input_Event>& events) {
     std::vector<ui::Input_Event> kept;
     kept.reserve(std::max<size_t>(events.size(), 8));
-    Board_Pan& pan = app.board.pan;
+    Board_Pan& pan = app.views.board.pan;
     for (const ui::Input_Event& e : events) {
         ui::Point p = ui::context_unzoom_point(ctx, e.position.x, e.position.y);
         switch (e.kind) {
@@ -130,7 +130,7 @@ std::vector<ui::Input_Event> board_pan_route(ui::Context* ctx, App_State& app,
             case Kind::Key_Down:
                 if (e.key != ui::Key::Space) break;
                 if (pan.space_held) continue;  // the key's repeats
-                if (app.view_mode == View_Mode::Board && !ui::context_text_input_target(ctx).active &&
+                if (app.views.view_mode == View_Mode::Board && !ui::context_text_input_target(ctx).active &&
                     ctx->overlays.empty()) {
                     pan.space_held = true;
                     pan.space_panned = false;
@@ -165,33 +165,33 @@ std::vector<ui::Input_Event> board_pan_route(ui::Context* ctx, App_State& app,
 
 void tasks_folder_apply(App_State& app) {
     // 1.
-    app.tasks_folder_pending = false;
-    app.tasks_folder_error.clear();
+    app.queued.tasks_folder_pending = false;
+    app.queued.tasks_folder_error.clear();
     // 2. Blanks alone stand for the default folder.
-    std::string_view draft = app.tasks_folder_draft;
+    std::string_view draft = app.queued.tasks_folder_draft;
     std::string text = settings_text_blank(draft) ? std::string(default_tasks_folder) : std::string(draft);
     std::string cleaned;
     bool accepted = tasks_folder_clean(text, &cleaned);
-    app.rebuild = true;
+    app.shell.rebuild = true;
     // 3-4.
     if (!accepted) {
-        app.tasks_folder_error = "Use a folder inside each project, such as docs/tasks.";
+        app.queued.tasks_folder_error = "Use a folder inside each project, such as docs/tasks.";
         return;
     }
-    if (cleaned != tasks_folder_or_default(app.tasks_folder)) {
-        app.tasks_folder = cleaned;
+    if (cleaned != tasks_folder_or_default(app.store.tasks_folder)) {
+        app.store.tasks_folder = cleaned;
         discovery_changed(app);
     }
     tasks_folder_draft_reset(app);
 }
 
 void discovery_roots_apply(App_State& app) {
-    std::optional<int64_t> index = app.root_remove;
-    app.root_remove.reset();
-    int64_t count = int64_t(app.discovery_roots.size());
+    std::optional<int64_t> index = app.queued.root_remove;
+    app.queued.root_remove.reset();
+    int64_t count = int64_t(app.store.discovery_roots.size());
     if (!index || *index < 0 || *index >= count || count < 2) return;
-    app.discovery_roots.erase(app.discovery_roots.begin() + *index);
-    app.rebuild = true;
+    app.store.discovery_roots.erase(app.store.discovery_roots.begin() + *index);
+    app.shell.rebuild = true;
     discovery_changed(app);
 }
 
@@ -202,7 +202,7 @@ ui::Element* app_build(ui::Context* ctx, App_State& app, ui::Rect window, const 
 
     // 2-3. The pan filter; the Timeline moves by one day per press, held or not.
     std::vector<ui::Input_Event> kept = board_pan_route(ctx, app, events);
-    if (app.view_mode == View_Mode::Timeline)
+    if (app.views.view_mode == View_Mode::Timeline)
         for (auto& e : kept)
             if (e.kind == Kind::Key_Down && (e.key == ui::Key::Left || e.key == ui::Key::Right)) e.repeat = false;
 
@@ -212,13 +212,13 @@ ui::Element* app_build(ui::Context* ctx, App_State& app, ui::Rect window, const 
 
     // 8. Apply what the interaction queued; build again while anything asks for it.
     for (int rebuilds = 0; rebuilds < app_build_max_rebuilds; rebuilds++) {
-        if (!app.edits.empty()) task_edits_apply(app);
-        if (!app.archives.empty()) task_archives_apply(app);
-        if (app.tasks_folder_pending) tasks_folder_apply(app);
-        if (app.root_remove) discovery_roots_apply(app);
+        if (!app.queued.edits.empty()) task_edits_apply(app);
+        if (!app.queued.archives.empty()) task_archives_apply(app);
+        if (app.queued.tasks_folder_pending) tasks_folder_apply(app);
+        if (app.queued.root_remove) discovery_roots_apply(app);
         menu_commands_apply(ctx, app);
-        if (ctx->events.empty() && !app.rebuild) break;
-        app.rebuild = false;
+        if (ctx->events.empty() && !app.shell.rebuild) break;
+        app.shell.rebuild = false;
         build_once(ctx, app, window, {}, 0, title_height, build, &preview);
     }
 
@@ -226,7 +226,7 @@ ui::Element* app_build(ui::Context* ctx, App_State& app, ui::Rect window, const 
     scroll_memory(ctx, app, preview);
     if (ctx->zoom_changed) {
         ctx->zoom_changed = false;
-        app.zoom = ctx->zoom > 0 ? ctx->zoom : 1;
+        app.settings.zoom = ctx->zoom > 0 ? ctx->zoom : 1;
         preferences_save(app);
     }
     return preview;

@@ -25,7 +25,7 @@ namespace {
 void system_appearance_take(App_State& app, int32_t reported) {
     constexpr ui::System_Appearance by_report[] = {ui::System_Appearance::Unknown, ui::System_Appearance::Light,
                                                   ui::System_Appearance::Dark};
-    app.system_appearance = reported >= 0 && reported <= 2 ? by_report[reported] : ui::System_Appearance::Unknown;
+    app.shell.system_appearance = reported >= 0 && reported <= 2 ? by_report[reported] : ui::System_Appearance::Unknown;
 }
 
 void drops_take(Native_Runner& runner, App_State& app) {
@@ -41,19 +41,19 @@ void visibility_take(Native_Runner& runner, App_State& app, bool viewable) {
     ui::Context* ctx = &runner.ui;
     if (!viewable && !ctx->motion_hidden) ui::motion_finish_all(ctx);
     ctx->motion_hidden = !viewable;
-    app.moves.hidden = !viewable;
-    if (viewable && app.moves.held) {
-        app.moves.held = false;
-        Task_Changes changes = task_changes_compare(app.moves.baseline, app.snapshot);
+    app.views.moves.hidden = !viewable;
+    if (viewable && app.views.moves.held) {
+        app.views.moves.held = false;
+        Task_Changes changes = task_changes_compare(app.views.moves.baseline, app.store.snapshot);
         moves_apply_changes(app, changes, false);
-        moves_baseline_clear(&app.moves);
+        moves_baseline_clear(&app.views.moves);
     }
 }
 
 void watch_take(App_State& app) {
     uint64_t signature = watch_roots_signature(app);
-    if (signature == app.watch_signature) return;
-    app.watch_signature = signature;
+    if (signature == app.store.watch_signature) return;
+    app.store.watch_signature = signature;
     reload_projects(app);
 }
 
@@ -63,11 +63,11 @@ void input_discard(Native_Runner& runner) { runner.input.clear(); }
 // Runs at most one pending chooser, the project folder first; true when one ran.
 bool choosers_run(Native_Runner& runner, App_State& app) {
     const Native_Platform& p = runner.platform;
-    if (app.folder_choice_pending) {
-        bool replace = app.folder_choice_replace;
-        app.folder_choice_pending = false;
-        app.folder_choice_replace = false;
-        std::string start = app.discovery_roots.empty() ? std::string() : app.discovery_roots.back().path;
+    if (app.shell.folder_choice_pending) {
+        bool replace = app.shell.folder_choice_replace;
+        app.shell.folder_choice_pending = false;
+        app.shell.folder_choice_replace = false;
+        std::string start = app.store.discovery_roots.empty() ? std::string() : app.store.discovery_roots.back().path;
         const char* title = replace ? "Choose a project folder" : "Add a project folder";
         char* chosen = p.choose_folder(runner.window, title, start.c_str());
         std::string path = chosen ? chosen : "";
@@ -89,7 +89,7 @@ bool choosers_run(Native_Runner& runner, App_State& app) {
             skills_folder_chosen(app, path);
         } else {
             app.skills.choice = app.skills.folder_return_choice;
-            app.rebuild = true;
+            app.shell.rebuild = true;
         }
         input_discard(runner);
         return true;
@@ -118,9 +118,9 @@ void title_take(Native_Runner& runner, const App_State& app) {
 }  // namespace
 
 std::string window_title_text(const App_State& app) {
-    int64_t selected = app.selected_project;
-    if (selected < 0 || selected >= int64_t(app.snapshot.projects.size())) return "Varnel";
-    return base::format("Varnel - %s", app.snapshot.projects[size_t(selected)].name.c_str());
+    int64_t selected = app.store.selected_project;
+    if (selected < 0 || selected >= int64_t(app.store.snapshot.projects.size())) return "Varnel";
+    return base::format("Varnel - %s", app.store.snapshot.projects[size_t(selected)].name.c_str());
 }
 
 Noted_Placement window_placement_from_info(const Native_Window_Info& info) {
@@ -143,7 +143,7 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     auto* runner = static_cast<Native_Runner*>(user);
     App_State& app = *runner->state;
     // 1. Stop.
-    if (!runner->running || app.quit_requested) return frame_end_loop;
+    if (!runner->running || app.shell.quit_requested) return frame_end_loop;
     const Native_Window_Info info = info_in ? *info_in : Native_Window_Info{};
     // 2. Start.
     uint64_t started = runner_now_ns(*runner);
@@ -156,7 +156,7 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     watch_take(app);
     // 7-9.
     menu_commands_apply(&runner->ui, app);
-    if (app.update.job && update::poll(&app.update)) app.rebuild = true;
+    if (app.update.job && update::poll(&app.update)) app.shell.rebuild = true;
     if (app.skills.fetch) skills_poll(app);
     // 10-11.
     frame_render(*runner, info);

@@ -111,13 +111,13 @@ void app_input(void* user, const Native_Event* event) {
         case K::Menu_Command: {
             int32_t number = int32_t(event->key);
             if (app && number >= 1 && number <= menu_command_count)
-                app->menu_pending.push_back(menu_table()[size_t(number - 1)].command);
+                app->shell.menu_pending.push_back(menu_table()[size_t(number - 1)].command);
             return;
         }
         default:
             break;
     }
-    bool menu_bar_drawn = app && app->menu_bar.drawn;
+    bool menu_bar_drawn = app && app->shell.menu_bar.drawn;
     if (std::optional<ui::Input_Event> input = input_translate(*event, menu_bar_drawn))
         runner->input.push_back(std::move(*input));
 }

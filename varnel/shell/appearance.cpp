@@ -16,8 +16,8 @@ ui::Appearance_Preferences appearance_start() {
 }
 
 bool appearance_is_dark(const App_State& app) {
-    const ui::Appearance_Preferences& a = app.appearance;
-    if (a.follow_system) return app.system_appearance == ui::System_Appearance::Dark;
+    const ui::Appearance_Preferences& a = app.settings.appearance;
+    if (a.follow_system) return app.shell.system_appearance == ui::System_Appearance::Dark;
     return a.manual_appearance == ui::System_Appearance::Dark;
 }
 

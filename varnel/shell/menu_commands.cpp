@@ -80,8 +80,8 @@ static void zoom_set(ui::Context* ctx, float zoom) {
 static void run(ui::Context* ctx, App_State& app, Menu_Command command) {
     switch (command) {
         case C::Choose_Folder:
-            app.folder_choice_pending = true;
-            app.folder_choice_replace = false;
+            app.shell.folder_choice_pending = true;
+            app.shell.folder_choice_replace = false;
             break;
         case C::Zoom_In:
             if (ctx) zoom_set(ctx, ui::zoom_step(ctx->zoom, 1));
@@ -93,11 +93,11 @@ static void run(ui::Context* ctx, App_State& app, Menu_Command command) {
             if (ctx && ctx->zoom > 0 && ctx->zoom != 1.0f) zoom_set(ctx, 1.0f);
             break;
         case C::Menu_Bar:
-            app.menu_bar.hidden = !app.menu_bar.hidden;
+            app.shell.menu_bar.hidden = !app.shell.menu_bar.hidden;
             preferences_save(app);
             break;
         case C::Quit:
-            app.quit_requested = true;
+            app.shell.quit_requested = true;
             if (ctx) ctx->frame_requested = true;
             break;
         default:
@@ -107,14 +107,14 @@ static void run(ui::Context* ctx, App_State& app, Menu_Command command) {
 }
 
 void menu_commands_apply(ui::Context* ctx, App_State& app) {
-    if (app.menu_pending.empty()) return;
+    if (app.shell.menu_pending.empty()) return;
     // Taken out first: a command may queue another, which then waits for the next pass.
-    std::vector<Menu_Command> pending = std::move(app.menu_pending);
-    app.menu_pending.clear();
+    std::vector<Menu_Command> pending = std::move(app.shell.menu_pending);
+    app.shell.menu_pending.clear();
     for (Menu_Command command : pending) {
         if (int32_t(command) < 0 || int32_t(command) >= menu_command_count) continue;
         run(ctx, app, command);
-        app.rebuild = true;
+        app.shell.rebuild = true;
     }
 }
 

@@ -41,7 +41,7 @@ void palette_apply(std::string_view* current, std::string_view stored, ui::Syste
 void appearance_reset(ui::Appearance_Preferences* a) { *a = appearance_start(); }
 
 bool project_named(const App_State& app, std::string_view name) {
-    for (const auto& entry : app.project_tasks)
+    for (const auto& entry : app.settings.project_tasks)
         if (entry.project == name) return true;
     return false;
 }
@@ -61,8 +61,8 @@ Motion_Mode stored_motion(ui::Motion_Mode mode) { return Motion_Mode(int(mode));
 void preferences_prepare_location(App_State& app, const Settings_Location& location) {
     Settings_Prepared prepared = settings_prepare(location);
     for (const auto& line : prepared.messages) print_line(line);
-    app.preferences_path = prepared.path;
-    if (!app.preferences_path.empty()) preferences_load(app);
+    app.settings.preferences_path = prepared.path;
+    if (!app.settings.preferences_path.empty()) preferences_load(app);
 }
 
 void preferences_prepare(App_State& app, std::string_view folder, std::string_view older) {
@@ -79,12 +79,12 @@ void preferences_prepare_at(App_State& app, std::string_view root) {
 
 void preferences_load(App_State& app) {
     // 1-2.
-    if (app.preferences_path.empty()) return;
-    if (app.appearance.light_palette.empty() || app.appearance.dark_palette.empty())
-        appearance_reset(&app.appearance);
+    if (app.settings.preferences_path.empty()) return;
+    if (app.settings.appearance.light_palette.empty() || app.settings.appearance.dark_palette.empty())
+        appearance_reset(&app.settings.appearance);
     // 3-4. A missing or unreadable file leaves every value as it is.
     Session_Settings settings;
-    if (settings_read_file(app.preferences_path, &settings) != Settings_Read::Loaded) return;
+    if (settings_read_file(app.settings.preferences_path, &settings) != Settings_Read::Loaded) return;
     preferences_apply(app, settings);
 }
 
@@ -93,33 +93,33 @@ void preferences_apply(App_State& app, const Session_Settings& s) {
     std::vector<Stored_Root> roots = discovery_roots_parse(s);
     if (!roots.empty()) {
         discovery_roots_clear(app);
-        for (const auto& root : roots) app.discovery_roots.push_back({root.path, root.project});
+        for (const auto& root : roots) app.store.discovery_roots.push_back({root.path, root.project});
     }
     std::string cleaned;
-    if (tasks_folder_clean(s.tasks_folder, &cleaned)) app.tasks_folder = cleaned;
+    if (tasks_folder_clean(s.tasks_folder, &cleaned)) app.store.tasks_folder = cleaned;
     for (const auto& name : s.recent_projects) remember_recent_project(app, name, true);
 
     Appearance_Choice choice = appearance_parse(
         s.appearance_mode, s.dark_mode,
-        {app.appearance.follow_system, app.appearance.manual_appearance == ui::System_Appearance::Dark});
-    app.appearance.follow_system = choice.follow_system;
-    app.appearance.manual_appearance = choice.manual_dark ? ui::System_Appearance::Dark : ui::System_Appearance::Light;
-    palette_apply(&app.appearance.light_palette, s.light_palette, ui::System_Appearance::Light);
-    palette_apply(&app.appearance.dark_palette, s.dark_palette, ui::System_Appearance::Dark);
-    app.menu_bar.hidden = s.menu_bar_hidden;
-    app.view_mode = view_mode_parse(s.view_mode, s.selected_project);
+        {app.settings.appearance.follow_system, app.settings.appearance.manual_appearance == ui::System_Appearance::Dark});
+    app.settings.appearance.follow_system = choice.follow_system;
+    app.settings.appearance.manual_appearance = choice.manual_dark ? ui::System_Appearance::Dark : ui::System_Appearance::Light;
+    palette_apply(&app.settings.appearance.light_palette, s.light_palette, ui::System_Appearance::Light);
+    palette_apply(&app.settings.appearance.dark_palette, s.dark_palette, ui::System_Appearance::Dark);
+    app.shell.menu_bar.hidden = s.menu_bar_hidden;
+    app.views.view_mode = view_mode_parse(s.view_mode, s.selected_project);
 
     Stale_Choice stale = stale_hours_parse(s.stale_hours);
-    app.stale_hours = stale.hours;
-    app.stale_choice = stale.index;
-    app.date_format = date_format_parse(s.date_format);
-    app.value_colors = value_colors_parse(s.value_colors);
-    app.value_colors_match = s.value_colors_match;
-    app.motion_mode = ui_motion(motion_mode_parse(s.motion_mode));
-    app.task_pane_width = task_pane_width_parse(s.task_pane_width, app.task_pane_width);
+    app.settings.stale_hours = stale.hours;
+    app.shell.stale_choice = stale.index;
+    app.settings.date_format = date_format_parse(s.date_format);
+    app.settings.value_colors = value_colors_parse(s.value_colors);
+    app.settings.value_colors_match = s.value_colors_match;
+    app.settings.motion_mode = ui_motion(motion_mode_parse(s.motion_mode));
+    app.views.task_pane_width = task_pane_width_parse(s.task_pane_width, app.views.task_pane_width);
 
-    if (!s.selected_project.empty()) app.restored_project = s.selected_project;
-    if (!s.selected_task.empty()) app.restored_task = s.selected_task;
+    if (!s.selected_project.empty()) app.settings.restored_project = s.selected_project;
+    if (!s.selected_task.empty()) app.settings.restored_task = s.selected_task;
     for (const auto& stored : s.project_tasks) {
         if (stored.project.empty()) continue;
         remember_project_task(app, stored.project, stored.task);
@@ -139,14 +139,14 @@ void preferences_apply(App_State& app, const Session_Settings& s) {
     if (!s.selected_project.empty() && !s.selected_task.empty() && !project_named(app, s.selected_project))
         remember_project_task(app, s.selected_project, s.selected_task);
 
-    app.has_placement = window_placement_parse(s, &app.window_placement);
-    app.zoom = zoom_percent_parse(s.zoom_percent, app.zoom);
-    app.board.width = board_width_parse(s.board_width);
-    app.board.group = board_group_parse(s.board_group);
-    app.timeline.zoom = timeline_zoom_parse(s.timeline_zoom);
-    app.filter_row.open = s.filter_open;
-    app.update_check_disabled = s.update_check_disabled;
-    app.last_seen_version = s.last_seen_version;
+    app.settings.has_placement = window_placement_parse(s, &app.settings.window_placement);
+    app.settings.zoom = zoom_percent_parse(s.zoom_percent, app.settings.zoom);
+    app.views.board.width = board_width_parse(s.board_width);
+    app.views.board.group = board_group_parse(s.board_group);
+    app.overview.timeline.zoom = timeline_zoom_parse(s.timeline_zoom);
+    app.views.filter_row.open = s.filter_open;
+    app.settings.update_check_disabled = s.update_check_disabled;
+    app.settings.last_seen_version = s.last_seen_version;
     app.skills.custom = s.skills_custom_dir;
     app.skills.installed_commit = s.skills_commit;
     app.skills.choice = skills_dest_parse(s.skills_dest, app.skills.custom);
@@ -154,21 +154,21 @@ void preferences_apply(App_State& app, const Session_Settings& s) {
 
 Session_Settings preferences_collect(const App_State& app) {
     Session_Settings s;
-    bool follow = app.appearance.follow_system;
-    bool manual_dark = app.appearance.manual_appearance == ui::System_Appearance::Dark;
-    s.dark_mode = follow ? app.system_appearance == ui::System_Appearance::Dark : manual_dark;
-    s.menu_bar_hidden = app.menu_bar.hidden;
+    bool follow = app.settings.appearance.follow_system;
+    bool manual_dark = app.settings.appearance.manual_appearance == ui::System_Appearance::Dark;
+    s.dark_mode = follow ? app.shell.system_appearance == ui::System_Appearance::Dark : manual_dark;
+    s.menu_bar_hidden = app.shell.menu_bar.hidden;
     s.appearance_mode = std::string(appearance_word({follow, manual_dark}));
-    s.light_palette = std::string(app.appearance.light_palette);
-    s.dark_palette = std::string(app.appearance.dark_palette);
-    const auto& projects = app.snapshot.projects;
-    if (app.selected_project >= 0 && app.selected_project < int64_t(projects.size())) {
-        const Project& project = projects[size_t(app.selected_project)];
+    s.light_palette = std::string(app.settings.appearance.light_palette);
+    s.dark_palette = std::string(app.settings.appearance.dark_palette);
+    const auto& projects = app.store.snapshot.projects;
+    if (app.store.selected_project >= 0 && app.store.selected_project < int64_t(projects.size())) {
+        const Project& project = projects[size_t(app.store.selected_project)];
         s.selected_project = project.name;
-        if (app.selected_task >= 0 && app.selected_task < int64_t(project.tasks.size()))
-            s.selected_task = project.tasks[size_t(app.selected_task)].label;
+        if (app.store.selected_task >= 0 && app.store.selected_task < int64_t(project.tasks.size()))
+            s.selected_task = project.tasks[size_t(app.store.selected_task)].label;
     }
-    for (const auto& entry : app.project_tasks) {
+    for (const auto& entry : app.settings.project_tasks) {
         Stored_Project_Task stored;
         stored.project = entry.project;
         stored.task = entry.task;
@@ -181,24 +181,24 @@ Session_Settings preferences_collect(const App_State& app) {
         stored.goal = entry.goal;
         s.project_tasks.push_back(std::move(stored));
     }
-    s.recent_projects = app.recent_projects;
-    s.task_pane_width = app.task_pane_width;
-    window_placement_store(&s, app.has_placement ? &app.window_placement : nullptr);
-    s.view_mode = std::string(view_mode_word(app.view_mode));
-    s.zoom_percent = zoom_percent_store(app.zoom);
-    s.board_width = std::string(board_width_word(app.board.width));
-    s.board_group = std::string(board_group_word(app.board.group));
-    s.timeline_zoom = std::string(timeline_zoom_word(app.timeline.zoom));
-    s.tasks_folder = app.tasks_folder;
-    s.stale_hours = stale_hours_store(app.stale_hours);
-    s.date_format = std::string(date_format_word(app.date_format));
-    s.value_colors = std::string(value_colors_word(app.value_colors));
-    s.value_colors_match = app.value_colors_match;
-    s.filter_open = app.filter_row.open;
-    s.motion_mode = std::string(motion_mode_word(stored_motion(app.motion_mode)));
-    for (const auto& root : app.discovery_roots) s.discovery_roots.push_back({root.path, root.project});
-    s.update_check_disabled = app.update_check_disabled;
-    s.last_seen_version = app.last_seen_version;
+    s.recent_projects = app.settings.recent_projects;
+    s.task_pane_width = app.views.task_pane_width;
+    window_placement_store(&s, app.settings.has_placement ? &app.settings.window_placement : nullptr);
+    s.view_mode = std::string(view_mode_word(app.views.view_mode));
+    s.zoom_percent = zoom_percent_store(app.settings.zoom);
+    s.board_width = std::string(board_width_word(app.views.board.width));
+    s.board_group = std::string(board_group_word(app.views.board.group));
+    s.timeline_zoom = std::string(timeline_zoom_word(app.overview.timeline.zoom));
+    s.tasks_folder = app.store.tasks_folder;
+    s.stale_hours = stale_hours_store(app.settings.stale_hours);
+    s.date_format = std::string(date_format_word(app.settings.date_format));
+    s.value_colors = std::string(value_colors_word(app.settings.value_colors));
+    s.value_colors_match = app.settings.value_colors_match;
+    s.filter_open = app.views.filter_row.open;
+    s.motion_mode = std::string(motion_mode_word(stored_motion(app.settings.motion_mode)));
+    for (const auto& root : app.store.discovery_roots) s.discovery_roots.push_back({root.path, root.project});
+    s.update_check_disabled = app.settings.update_check_disabled;
+    s.last_seen_version = app.settings.last_seen_version;
     s.skills_dest = app.skills.choice;
     s.skills_custom_dir = app.skills.custom;
     s.skills_commit = app.skills.installed_commit;
@@ -206,7 +206,7 @@ Session_Settings preferences_collect(const App_State& app) {
 }
 
 void preferences_save(App_State& app) {
-    if (app.preferences_path.empty()) return;
+    if (app.settings.preferences_path.empty()) return;
     std::string text;
     if (!settings_encode(preferences_collect(app), &text)) {
         std::fprintf(stderr, "Varnel could not encode settings.\n");
@@ -214,8 +214,8 @@ void preferences_save(App_State& app) {
     }
     // A file that could not be read is kept beside the new one, never written over.
     base::Error e = 0;
-    if (!settings_keep_unreadable(app.preferences_path, nullptr, &e) ||
-        !settings_write_file(app.preferences_path, text, &e))
+    if (!settings_keep_unreadable(app.settings.preferences_path, nullptr, &e) ||
+        !settings_write_file(app.settings.preferences_path, text, &e))
         print_error("Varnel could not save settings", e);
 }
 
@@ -226,21 +226,21 @@ static bool same_placement(const Window_Placement& a, const Window_Placement& b)
 int64_t window_placement_note(App_State& app, const Window_Placement& placement, bool changed,
                               bool forced, uint64_t now_ns) {
     // 1. A new usable placement starts the wait.
-    if (changed && (!app.has_placement || !same_placement(placement, app.window_placement))) {
-        app.window_placement = placement;
-        app.has_placement = true;
-        app.placement_pending = true;
-        app.placement_changed = int64_t(now_ns);
+    if (changed && (!app.settings.has_placement || !same_placement(placement, app.settings.window_placement))) {
+        app.settings.window_placement = placement;
+        app.settings.has_placement = true;
+        app.settings.placement_pending = true;
+        app.settings.placement_changed = int64_t(now_ns);
     }
     // 2.
-    if (!app.placement_pending) return -1;
+    if (!app.settings.placement_pending) return -1;
     // 3. Not yet settled.
     constexpr uint64_t delay_ns = uint64_t(placement_save_delay_ms) * 1'000'000;
-    uint64_t since = uint64_t(app.placement_changed);
+    uint64_t since = uint64_t(app.settings.placement_changed);
     uint64_t waited = now_ns >= since ? now_ns - since : 0;
     if (!forced && waited < delay_ns) return int64_t((delay_ns - waited) / 1'000'000) + 1;
     // 4.
-    app.placement_pending = false;
+    app.settings.placement_pending = false;
     preferences_save(app);
     return -1;
 }

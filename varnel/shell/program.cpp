@@ -19,14 +19,13 @@
 #include "varnel/shell/app_input.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/appearance.h"
-#include "varnel/store/connections.h"
-#include "varnel/overview/dashboard.h"
 #include "varnel/shell/frame_render.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/native_runner.h"
 #include "varnel/shell/preferences.h"
 #include "varnel/shell/project_memory.h"
 #include "varnel/shell/render_config.h"
+#include "varnel/store/reload.h"
 #include "varnel/store/roots.h"
 #include "varnel/shell/settings_location.h"
 #include "varnel/skills/skills.h"
@@ -72,8 +71,8 @@ Native_Window_Info window_info_start(const App_State& app) {
     info.width = 1280;
     info.height = 760;
     info.scale = 0;
-    if (app.has_placement) {
-        const Window_Placement& p = app.window_placement;
+    if (app.settings.has_placement) {
+        const Window_Placement& p = app.settings.window_placement;
         info.x = int32_t(p.x);
         info.y = int32_t(p.y);
         info.restore_width = int32_t(p.width);
@@ -142,13 +141,13 @@ std::vector<uint8_t> load_fallback_font() {
 }
 
 void start_selection(App_State& app) {
-    app.selected_project = -1;
-    app.selected_task = 0;
-    const auto& projects = app.snapshot.projects;
+    app.store.selected_project = -1;
+    app.store.selected_task = 0;
+    const auto& projects = app.store.snapshot.projects;
     int64_t chosen = -1;
-    if (!app.restored_project.empty())
+    if (!app.settings.restored_project.empty())
         for (size_t i = 0; i < projects.size() && chosen < 0; i++)
-            if (projects[i].name == app.restored_project) chosen = int64_t(i);
+            if (projects[i].name == app.settings.restored_project) chosen = int64_t(i);
     for (size_t i = 0; i < projects.size() && chosen < 0; i++)
         for (const Task& task : projects[i].tasks)
             if (!status_is_closed(task.fields.status)) {
@@ -157,20 +156,16 @@ void start_selection(App_State& app) {
             }
     if (chosen < 0 && !projects.empty()) chosen = 0;
     if (chosen < 0) return;
-    app.selected_project = chosen;
-    app.selected_task = project_task_restore(app, chosen);
+    app.store.selected_project = chosen;
+    app.store.selected_task = project_task_restore(app, chosen);
     remember_recent_project(app, projects[size_t(chosen)].name, false);
 }
 
 void start_discovery(App_State& app) {
-    // 6.
-    app.snapshot = discover_roots(app.discovery_roots, app.tasks_folder, &app.task_reuse);
-    connections_build(&app.connections, app);
-    home_index_build(&app.home, app);
-    // 7-8.
+    snapshot_replace(app, discover_roots(app.store.discovery_roots, app.store.tasks_folder, &app.store.task_reuse));
     start_selection(app);
     preview_restore_prepare(app);
-    app.watch_signature = watch_roots_signature(app);
+    app.store.watch_signature = watch_roots_signature(app);
 }
 
 Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,
@@ -191,17 +186,17 @@ Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8
     ctx->clipboard_user_data = runner;
     ctx->clipboard_get = native_clipboard_get;
     ctx->clipboard_set = native_clipboard_set;
-    if (app.zoom > 0) {
-        float zoom = zoom_restore(app.zoom);
+    if (app.settings.zoom > 0) {
+        float zoom = zoom_restore(app.settings.zoom);
         if (zoom != ui::context_zoom(ctx)) {
             ctx->zoom = zoom;
             ctx->zoom_pending = true;
         }
         ctx->zoom_changed = false;
     }
-    ctx->motion_mode = app.motion_mode;
-    app.reveal_user = runner;
-    app.reveal_path = native_reveal_path;
+    ctx->motion_mode = app.settings.motion_mode;
+    app.shell.reveal_user = runner;
+    app.shell.reveal_path = native_reveal_path;
     // 8-9.
     runner->frame = new renderer::Frame;
     runner->window = native_window_create(runner, "Varnel", app_input, on_frame, window_info_start(app));
@@ -212,17 +207,17 @@ Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8
         renderer::context_destroy(runner->renderer);
         delete runner->renderer;
         delete runner;
-        app.reveal_path = nullptr;
-        app.reveal_user = nullptr;
+        app.shell.reveal_path = nullptr;
+        app.shell.reveal_user = nullptr;
         return nullptr;
     }
     // 10-12.
     menu_install(runner->window);
-    app.menu_bar.drawn = true;
+    app.shell.menu_bar.drawn = true;
     app.skills.wake = native_wake;
     app.skills.wake_user = runner;
     app.skills.fetch_enabled = true;
-    if (!app.update_check_disabled) update::start(&app.update, app_info, native_wake, runner);
+    if (!app.settings.update_check_disabled) update::start(&app.update, app_info, native_wake, runner);
     return runner;
 }
 
@@ -239,7 +234,7 @@ void runner_close(App_State& app, Native_Runner* runner) {
     runner->window = nullptr;
     // 6-7.
     runner->drops.clear();
-    app.menu_pending.clear();
+    app.shell.menu_pending.clear();
     runner->title.clear();
     runner->input.clear();
     renderer::frame_destroy(runner->frame);
@@ -248,8 +243,8 @@ void runner_close(App_State& app, Native_Runner* runner) {
     renderer::context_destroy(runner->renderer);
     delete runner->renderer;
     delete runner;
-    app.reveal_path = nullptr;
-    app.reveal_user = nullptr;
+    app.shell.reveal_path = nullptr;
+    app.shell.reveal_user = nullptr;
     app.skills.wake_user = nullptr;
 }
 

@@ -14,15 +14,15 @@ namespace varnel {
 namespace {
 
 const Project* selected_project_of(const App_State& app) {
-    const int64_t p = app.selected_project;
-    if (p < 0 || p >= int64_t(app.snapshot.projects.size())) return nullptr;
-    return &app.snapshot.projects[size_t(p)];
+    const int64_t p = app.store.selected_project;
+    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return nullptr;
+    return &app.store.snapshot.projects[size_t(p)];
 }
 
 const Task* selected_task_of(const App_State& app) {
     const Project* project = selected_project_of(app);
-    if (!project || app.selected_task < 0 || app.selected_task >= int64_t(project->tasks.size())) return nullptr;
-    return &project->tasks[size_t(app.selected_task)];
+    if (!project || app.store.selected_task < 0 || app.store.selected_task >= int64_t(project->tasks.size())) return nullptr;
+    return &project->tasks[size_t(app.store.selected_task)];
 }
 
 // The goal id a task lies in, when that goal's own task exists in the project; 0 otherwise.
@@ -36,15 +36,15 @@ int64_t existing_goal(const Project& project, int64_t goal) {
 }  // namespace
 
 Project_Task_Selection* project_selection(App_State& app, std::string_view project_name) {
-    for (auto& entry : app.project_tasks)
+    for (auto& entry : app.settings.project_tasks)
         if (entry.project == project_name) return &entry;
-    Project_Task_Selection& entry = app.project_tasks.emplace_back();
+    Project_Task_Selection& entry = app.settings.project_tasks.emplace_back();
     entry.project = project_name;
     return &entry;
 }
 
 const Project_Task_Selection* project_selection_find(const App_State& app, std::string_view project_name) {
-    for (const auto& entry : app.project_tasks)
+    for (const auto& entry : app.settings.project_tasks)
         if (entry.project == project_name) return &entry;
     return nullptr;
 }
@@ -58,8 +58,8 @@ void remember_project_task(App_State& app, std::string_view project_name, std::s
 }
 
 int64_t project_task_restore(const App_State& app, int64_t project) {
-    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return -1;
-    const Project& p = app.snapshot.projects[size_t(project)];
+    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return -1;
+    const Project& p = app.store.snapshot.projects[size_t(project)];
     const Project_Task_Selection* entry = project_selection_find(app, p.name);
     const std::vector<int64_t> rows = list_order(p, entry && entry->closed_folded, task_view(app, project));
     if (rows.empty()) return -1;
@@ -70,15 +70,15 @@ int64_t project_task_restore(const App_State& app, int64_t project) {
 }
 
 int64_t project_goal(const App_State& app, int64_t project) {
-    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return 0;
-    const Project& p = app.snapshot.projects[size_t(project)];
+    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return 0;
+    const Project& p = app.store.snapshot.projects[size_t(project)];
     const Project_Task_Selection* entry = project_selection_find(app, p.name);
     return entry ? existing_goal(p, entry->goal) : 0;
 }
 
 void remember_recent_project(App_State& app, std::string_view name, bool append) {
     if (name.empty()) return;
-    auto& recent = app.recent_projects;
+    auto& recent = app.settings.recent_projects;
     if (recent.capacity() == 0) recent.reserve(8);
     auto found = std::find(recent.begin(), recent.end(), name);
     if (found != recent.end()) {
@@ -99,36 +99,36 @@ void remember_recent_project(App_State& app, std::string_view name, bool append)
 void preview_restore_prepare(App_State& app) {
     const Project* project = selected_project_of(app);
     const Project_Task_Selection* entry = project ? project_selection_find(app, project->name) : nullptr;
-    app.preview_restore_y = entry && entry->scroll_y > 0 ? entry->scroll_y : 0;
-    app.preview_restore_pending = true;
+    app.views.preview_restore_y = entry && entry->scroll_y > 0 ? entry->scroll_y : 0;
+    app.views.preview_restore_pending = true;
 }
 
 void preview_scroll_forget(App_State& app) {
     if (const Project* project = selected_project_of(app))
-        for (auto& entry : app.project_tasks)
+        for (auto& entry : app.settings.project_tasks)
             if (entry.project == project->name) entry.scroll_y = 0;
-    app.preview_restore_y = 0;
-    app.preview_restore_pending = true;
+    app.views.preview_restore_y = 0;
+    app.views.preview_restore_pending = true;
 }
 
-void destroy_project_tasks(App_State& app) { std::vector<Project_Task_Selection>().swap(app.project_tasks); }
+void destroy_project_tasks(App_State& app) { std::vector<Project_Task_Selection>().swap(app.settings.project_tasks); }
 
 void select_project(App_State& app, int64_t project) {
-    if (project < 0 || project >= int64_t(app.snapshot.projects.size()) || project == app.selected_project) return;
+    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size()) || project == app.store.selected_project) return;
     set_status(app, "");
     reference_close(app);
     if (const Task* task = selected_task_of(app))
-        remember_project_task(app, app.snapshot.projects[size_t(app.selected_project)].name, task->label);
-    if (!app.selection.empty()) {
-        app.selection.clear();
-        app.rebuild = true;
+        remember_project_task(app, app.store.snapshot.projects[size_t(app.store.selected_project)].name, task->label);
+    if (!app.store.selection.empty()) {
+        app.store.selection.clear();
+        app.shell.rebuild = true;
     }
-    app.selected_project = project;
-    app.selected_task = project_task_restore(app, project);
-    remember_recent_project(app, app.snapshot.projects[size_t(project)].name, false);
+    app.store.selected_project = project;
+    app.store.selected_task = project_task_restore(app, project);
+    remember_recent_project(app, app.store.snapshot.projects[size_t(project)].name, false);
     preview_restore_prepare(app);
-    app.preview_focus_pending = true;
-    app.rebuild = true;
+    app.views.preview_focus_pending = true;
+    app.shell.rebuild = true;
     preferences_save(app);
 }
 
@@ -137,15 +137,15 @@ void select_task(App_State& app, int64_t task) {
     if (!project) return;
     if (task >= 0 && task < int64_t(project->tasks.size())) {
         const int64_t goal = existing_goal(*project, project->tasks[size_t(task)].goal);
-        if (goal != project_goal(app, app.selected_project)) goal_set(app, goal);
+        if (goal != project_goal(app, app.store.selected_project)) goal_set(app, goal);
     }
-    if (task == app.selected_task) return;
+    if (task == app.store.selected_task) return;
     reference_close(app);
-    app.selected_task = task < 0 ? -1 : task;
+    app.store.selected_task = task < 0 ? -1 : task;
     if (const Task* selected = selected_task_of(app)) remember_project_task(app, project->name, selected->label);
     preview_scroll_forget(app);
-    app.preview_focus_pending = true;
-    app.rebuild = true;
+    app.views.preview_focus_pending = true;
+    app.shell.rebuild = true;
     preferences_save(app);
 }
 

@@ -12,8 +12,7 @@
 #include "ui/paint.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/app_state.h"
-#include "varnel/store/connections.h"
-#include "varnel/overview/dashboard.h"
+#include "varnel/store/reload.h"
 #include "varnel/shell/render_config.h"
 #include "varnel/views/window_build.h"
 
@@ -39,13 +38,11 @@ bool fail() {
 
 // Nothing but the root: no projects, no tasks folder, no error.
 void snapshot_empty(App_State& app) {
-    std::string root = std::move(app.snapshot.root);
-    destroy_snapshot(&app.snapshot);
-    app.snapshot.root = std::move(root);
-    connections_build(&app.connections, app);
-    home_index_build(&app.home, app);
-    app.selected_project = -1;
-    app.selected_task = 0;
+    Snapshot empty;
+    empty.root = app.store.snapshot.root;
+    snapshot_replace(app, std::move(empty));
+    app.store.selected_project = -1;
+    app.store.selected_task = 0;
 }
 
 }  // namespace
@@ -70,9 +67,9 @@ float snapshot_scale_parse(std::optional<std::string_view> argument) {
 bool write_snapshot(App_State& app, const Snapshot_Option& option, float scale,
                     std::span<const std::span<const uint8_t>> fallbacks, std::string_view path) {
     // 1-3. The option's view, appearance and projects.
-    app.view_mode = option.view;
-    app.appearance.follow_system = false;
-    app.appearance.manual_appearance = option.dark ? ui::System_Appearance::Dark : ui::System_Appearance::Light;
+    app.views.view_mode = option.view;
+    app.settings.appearance.follow_system = false;
+    app.settings.appearance.manual_appearance = option.dark ? ui::System_Appearance::Dark : ui::System_Appearance::Light;
     if (option.empty) snapshot_empty(app);
 
     // 4-8. A renderer without raster threads, a surface of the picture's size, a UI context.

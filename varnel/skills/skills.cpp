@@ -17,7 +17,7 @@ void skills_folder_chosen(App_State& app, const std::string& path) {
     app.skills.custom = path;
     app.skills.choice = 6;
     app.skills.folder_return_choice = 6;
-    app.rebuild = true;
+    app.shell.rebuild = true;
     preferences_save(app);
 }
 

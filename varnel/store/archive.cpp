@@ -32,8 +32,8 @@ constexpr int64_t today_cache_ns = int64_t(60) * 1000000000;
 std::string id_text(int64_t id) { return id > 0 ? std::to_string(id) : std::string(); }
 
 const Task* live_task(const App_State& app, int64_t project, int64_t task) {
-    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return nullptr;
-    const auto& tasks = app.snapshot.projects[size_t(project)].tasks;
+    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return nullptr;
+    const auto& tasks = app.store.snapshot.projects[size_t(project)].tasks;
     if (task < 0 || task >= int64_t(tasks.size())) return nullptr;
     return &tasks[size_t(task)];
 }
@@ -66,7 +66,7 @@ std::string already_exists(std::string_view name) {
 }  // namespace
 
 std::string archive_today(App_State& app) {
-    Date_Cache& cache = app.today_cache;
+    Date_Cache& cache = app.views.today_cache;
     const int64_t now = monotonic_ns();
     if (cache.valid && cache.date.size() == 10 && now - cache.taken_ns <= today_cache_ns) return cache.date;
     cache.date = date_today();
@@ -88,7 +88,7 @@ std::string archive_refusal(const Connections& connections, const App_State& app
     if (!status_is_closed(t->fields.status)) return "it is still open";
     if (std::string goal = goal_refusal(connections, app, project, task); !goal.empty()) return goal;
     if (const auto dependent = connections_dependent(connections, app, project, task)) {
-        const Task& needing = app.snapshot.projects[size_t(dependent->task.project)].tasks[size_t(dependent->task.task)];
+        const Task& needing = app.store.snapshot.projects[size_t(dependent->task.project)].tasks[size_t(dependent->task.task)];
         return base::format("%s %s it", id_text(needing.fields.id).c_str(), dependent->waits_on ? "waits on" : "links to");
     }
     return {};
@@ -98,8 +98,8 @@ Archive_Candidates archive_candidates(const Connections& connections, const App_
                                       std::string_view today) {
     Archive_Candidates out;
     out.tasks.reserve(16);
-    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return out;
-    const Project& p = app.snapshot.projects[size_t(project)];
+    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return out;
+    const Project& p = app.store.snapshot.projects[size_t(project)];
     for (size_t t = 0; t < p.tasks.size(); t++) {
         const Task& task = p.tasks[t];
         if (!archive_candidate(task.fields, today) || task.goal != 0) continue;
@@ -123,13 +123,13 @@ Archive_Candidates archive_candidates(const Connections& connections, const App_
 
 int64_t archive_candidate_count(App_State& app) {
     const std::string today = archive_today(app);
-    return int64_t(archive_candidates(app.connections, app, app.selected_project, today).tasks.size());
+    return int64_t(archive_candidates(app.store.connections, app, app.store.selected_project, today).tasks.size());
 }
 
 void task_archive_request(App_State& app, int64_t project, int64_t task) {
     const Task* t = live_task(app, project, task);
     if (!t) return;
-    const std::string reason = archive_refusal(app.connections, app, project, task);
+    const std::string reason = archive_refusal(app.store.connections, app, project, task);
     if (!reason.empty()) {
         set_status(app, base::format("Can't archive %s: %s", id_text(t->fields.id).c_str(), reason.c_str()));
         return;
@@ -138,9 +138,9 @@ void task_archive_request(App_State& app, int64_t project, int64_t task) {
 }
 
 void task_archive_queue(App_State& app, const std::vector<std::string>& paths) {
-    if (app.archives.capacity() == 0) app.archives.reserve(paths.size());
-    app.archives.insert(app.archives.end(), paths.begin(), paths.end());
-    app.rebuild = true;
+    if (app.queued.archives.capacity() == 0) app.queued.archives.reserve(paths.size());
+    app.queued.archives.insert(app.queued.archives.end(), paths.begin(), paths.end());
+    app.shell.rebuild = true;
 }
 
 bool archive_move(std::string_view path, std::string* reason, const std::function<void()>& between) {
@@ -208,23 +208,23 @@ bool archive_move(std::string_view path, std::string* reason, const std::functio
 }
 
 void task_archives_apply(App_State& app) {
-    if (app.archives.empty()) return;
+    if (app.queued.archives.empty()) return;
     int64_t moved = 0;
     std::string moved_id, first_failure;
-    for (const std::string& path : app.archives) {
+    for (const std::string& path : app.queued.archives) {
         std::string reason;
         // 1. The task as the current snapshot knows it.
         const Task_Ref* ref = nullptr;
-        if (app.connections.built) {
-            auto found = app.connections.by_path.find(connections_key(app.connections, path));
-            if (found != app.connections.by_path.end() && live_task(app, found->second.project, found->second.task))
+        if (app.store.connections.built) {
+            auto found = app.store.connections.by_path.find(connections_key(app.store.connections, path));
+            if (found != app.store.connections.by_path.end() && live_task(app, found->second.project, found->second.task))
                 ref = &found->second;
         }
         if (!ref) {
             reason = "it is no longer in the task folder";
         } else {
             // 2. The state may have changed since the request.
-            reason = archive_refusal(app.connections, app, ref->project, ref->task);
+            reason = archive_refusal(app.store.connections, app, ref->project, ref->task);
             if (reason.empty() && archive_move(path, &reason)) {
                 moved++;
                 moved_id = id_text(live_task(app, ref->project, ref->task)->fields.id);
@@ -236,7 +236,7 @@ void task_archives_apply(App_State& app) {
             first_failure = base::format("Could not archive %s: %s", name.c_str(), reason.c_str());
         }
     }
-    std::vector<std::string>().swap(app.archives);
+    std::vector<std::string>().swap(app.queued.archives);
 
     if (moved == 0) {
         set_status(app, first_failure);
@@ -246,35 +246,35 @@ void task_archives_apply(App_State& app) {
         first_failure[0] = char(std::tolower(static_cast<unsigned char>(first_failure[0])));
         set_status(app, base::format("Archived %lld; %s", (long long)moved, first_failure.c_str()));
     }
-    app.moves.own_edit = true;
+    app.views.moves.own_edit = true;
     reload_projects(app);
-    app.watch_signature = watch_roots_signature(app);
+    app.store.watch_signature = watch_roots_signature(app);
 }
 
-void task_archives_destroy(App_State& app) { std::vector<std::string>().swap(app.archives); }
+void task_archives_destroy(App_State& app) { std::vector<std::string>().swap(app.queued.archives); }
 
 void archive_prompt_open(App_State& app) {
-    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) {
+    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) {
         set_status(app, "No project selected");
         return;
     }
     archive_prompt_close(app);
-    app.settings_open = false;
-    app.shortcut_sheet_open = false;
+    app.shell.settings_open = false;
+    app.shell.shortcut_sheet_open = false;
     if (app.skills.fetch) {  // the skills dialog's download
         skills_fetch_abandon(app.skills);
         preferences_save(app);
     }
     board_close(app);
     cancel_prompt_close(app);
-    app.archive_prompt.open = true;
-    app.archive_prompt.project = app.snapshot.projects[size_t(app.selected_project)].name;
-    app.rebuild = true;
+    app.queued.archive_prompt.open = true;
+    app.queued.archive_prompt.project = app.store.snapshot.projects[size_t(app.store.selected_project)].name;
+    app.shell.rebuild = true;
 }
 
 void archive_prompt_close(App_State& app) {
-    app.archive_prompt.open = false;
-    app.archive_prompt.project.clear();
+    app.queued.archive_prompt.open = false;
+    app.queued.archive_prompt.project.clear();
 }
 
 std::string archive_moves_text(int64_t candidates, std::string_view tasks_folder) {

@@ -156,7 +156,7 @@ void connections_destroy(Connections* c) {
     c->builds = 0;
 }
 
-void connections_build(Connections* c, const App_State& app) { connections_build(c, app.snapshot); }
+void connections_build(Connections* c, const App_State& app) { connections_build(c, app.store.snapshot); }
 
 void connections_build(Connections* c, const Snapshot& snapshot) {
     // 1. A fresh build. The per-task lists keep their storage, the keys' arena is reset and
@@ -372,12 +372,12 @@ bool ref_open(const Snapshot& snapshot, Task_Ref ref) {
 }  // namespace
 
 bool task_can_start(const Connections& c, const App_State& app, int64_t project, int64_t task) {
-    const Task_Links* links = connections_links(c, app.snapshot, project, task);
+    const Task_Links* links = connections_links(c, app.store.snapshot, project, task);
     if (!links) return false;
-    const Task& t = app.snapshot.projects[size_t(project)].tasks[size_t(task)];
+    const Task& t = app.store.snapshot.projects[size_t(project)].tasks[size_t(task)];
     if (t.is_goal || t.fields.status != "ready" || !t.fields.running.empty() || !links->missing.empty()) return false;
     for (const Task_Ref& ref : links->blocked_by) {
-        const Task* blocker = live_task(app.snapshot, ref);
+        const Task* blocker = live_task(app.store.snapshot, ref);
         if (!blocker || !status_is_closed(blocker->fields.status)) return false;
     }
     return true;
@@ -385,22 +385,22 @@ bool task_can_start(const Connections& c, const App_State& app, int64_t project,
 
 std::optional<Task_Dependent> connections_dependent(const Connections& c, const App_State& app, int64_t project,
                                                     int64_t task) {
-    const Task_Links* links = connections_links(c, app.snapshot, project, task);
+    const Task_Links* links = connections_links(c, app.store.snapshot, project, task);
     if (!links) return std::nullopt;
     for (const Task_Ref& ref : links->unblocks)
-        if (ref_open(app.snapshot, ref)) return Task_Dependent{ref, true};
+        if (ref_open(app.store.snapshot, ref)) return Task_Dependent{ref, true};
     for (const Task_Ref& ref : links->backlinks)
-        if (ref_open(app.snapshot, ref)) return Task_Dependent{ref, false};
+        if (ref_open(app.store.snapshot, ref)) return Task_Dependent{ref, false};
     return std::nullopt;
 }
 
 int64_t connections_unblocks_open(const Connections& c, const App_State& app, int64_t project, int64_t task) {
-    const Task_Links* links = connections_links(c, app.snapshot, project, task);
+    const Task_Links* links = connections_links(c, app.store.snapshot, project, task);
     if (!links) return 0;
-    if (status_is_closed(app.snapshot.projects[size_t(project)].tasks[size_t(task)].fields.status)) return 0;
+    if (status_is_closed(app.store.snapshot.projects[size_t(project)].tasks[size_t(task)].fields.status)) return 0;
     int64_t count = 0;
     for (const Task_Ref& ref : links->unblocks)
-        if (ref_open(app.snapshot, ref)) count++;
+        if (ref_open(app.store.snapshot, ref)) count++;
     return count;
 }
 

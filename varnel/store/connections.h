@@ -4,8 +4,8 @@
 // project it mentions - and the one readiness test built on it. Rebuilt whole after every
 // discovery; a Task_Ref is valid only for the snapshot the connections were built from.
 //
-//     connections_build(&app.connections, app);
-//     if (task_can_start(app.connections, app, p, t)) ...
+//     connections_build(&app.store.connections, app);
+//     if (task_can_start(app.store.connections, app, p, t)) ...
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -38,14 +38,14 @@ bool passes_filter(const App_State& app, int64_t project, int64_t t, const Task&
     if (!f.area.empty() && f.area != fields.area) return false;
     if (!f.tag.empty() && std::find(fields.tags.begin(), fields.tags.end(), f.tag) == fields.tags.end()) return false;
     if (!f.hardness.empty() && f.hardness != fields.hardness) return false;
-    if (f.state == "can-start") return task_can_start(app.connections, app, project, t);
+    if (f.state == "can-start") return task_can_start(app.store.connections, app, project, t);
     if (f.state == "running") return !fields.running.empty();
     return true;
 }
 
 // Rows glide to their new places once the move scene has painted.
 void arm_moves(App_State& app) {
-    if (app.moves.paints > 0) app.moves.armed = true;
+    if (app.views.moves.paints > 0) app.views.moves.armed = true;
 }
 
 }  // namespace
@@ -78,8 +78,8 @@ Project_Sort project_task_sort(const App_State& app, std::string_view project_na
 
 Task_View task_view(const App_State& app, int64_t project) {
     Task_View view;
-    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return view;
-    const Project& p = app.snapshot.projects[size_t(project)];
+    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return view;
+    const Project& p = app.store.snapshot.projects[size_t(project)];
     const Project_Sort sort = project_task_sort(app, p.name);
     view.sort = sort.sort;
     view.descending = sort.descending;
@@ -98,41 +98,41 @@ Task_View task_view(const App_State& app, int64_t project) {
 }
 
 void task_sort_set(App_State& app, int64_t sort, bool descending) {
-    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) return;
+    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return;
     if (sort < 0 || sort >= int64_t(std::size(task_sort_names))) return;
     const Task_Sort chosen = Task_Sort(sort);
-    Project_Task_Selection* entry = project_selection(app, app.snapshot.projects[size_t(app.selected_project)].name);
+    Project_Task_Selection* entry = project_selection(app, app.store.snapshot.projects[size_t(app.store.selected_project)].name);
     descending = descending && chosen != Task_Sort::Board_Order;
     if (task_sort_parse(entry->sort) == chosen && entry->sort_descending == descending) return;
     arm_moves(app);
     entry->sort = task_sort_word(chosen);
     entry->sort_descending = descending;
-    if (app.view_mode == View_Mode::Board)
+    if (app.views.view_mode == View_Mode::Board)
         board_focus_reset(app);
     else
-        app.reveal_selection = true;
-    app.rebuild = true;
+        app.views.reveal_selection = true;
+    app.shell.rebuild = true;
     preferences_save(app);
 }
 
 void task_filter_set(App_State& app, const Task_Filter& filter) {
-    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) return;
-    const Project& project = app.snapshot.projects[size_t(app.selected_project)];
+    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return;
+    const Project& project = app.store.snapshot.projects[size_t(app.store.selected_project)];
     Project_Task_Selection* entry = project_selection(app, project.name);
     if (entry->filter == filter) return;
     arm_moves(app);
     entry->filter = filter;
     const bool folded = entry->closed_folded;
-    const std::vector<int64_t> rows = list_order(project, folded, task_view(app, app.selected_project));
-    if (std::find(rows.begin(), rows.end(), app.selected_task) == rows.end()) {
-        if (!app.selection.empty()) {
-            app.selection.clear();
-            app.rebuild = true;
+    const std::vector<int64_t> rows = list_order(project, folded, task_view(app, app.store.selected_project));
+    if (std::find(rows.begin(), rows.end(), app.store.selected_task) == rows.end()) {
+        if (!app.store.selection.empty()) {
+            app.store.selection.clear();
+            app.shell.rebuild = true;
         }
         select_task(app, rows.empty() ? -1 : rows.front());
     }
-    if (app.view_mode == View_Mode::Board) board_focus_reset(app);
-    app.rebuild = true;
+    if (app.views.view_mode == View_Mode::Board) board_focus_reset(app);
+    app.shell.rebuild = true;
     preferences_save(app);
 }
 

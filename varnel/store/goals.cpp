@@ -36,8 +36,8 @@ Goal_Progress goal_progress(const Project& project, int64_t goal) {
 }
 
 std::string goal_refusal(const Connections& connections, const App_State& app, int64_t project, int64_t task) {
-    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return {};
-    const Project& p = app.snapshot.projects[size_t(project)];
+    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return {};
+    const Project& p = app.store.snapshot.projects[size_t(project)];
     if (task < 0 || task >= int64_t(p.tasks.size())) return {};
     const Task& goal = p.tasks[size_t(task)];
     if (goal.goal != 0) return "it moves with its goal";
@@ -50,7 +50,7 @@ std::string goal_refusal(const Connections& connections, const App_State& app, i
             return base::format("its task %s is still open", id_text(member.fields.id).c_str());
         const auto dependent = connections_dependent(connections, app, project, int64_t(t));
         if (!dependent) continue;
-        const Task& needing = app.snapshot.projects[size_t(dependent->task.project)].tasks[size_t(dependent->task.task)];
+        const Task& needing = app.store.snapshot.projects[size_t(dependent->task.project)].tasks[size_t(dependent->task.task)];
         if (needing.goal == id) continue;
         return base::format("%s %s its task %s", id_text(needing.fields.id).c_str(),
                             dependent->waits_on ? "waits on" : "links to", id_text(member.fields.id).c_str());
@@ -69,14 +69,14 @@ std::vector<int64_t> goals_left_out(const Project& project, const std::vector<in
 }
 
 bool goal_show(App_State& app) {
-    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) return false;
-    const int64_t goal = project_goal(app, app.selected_project);
+    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return false;
+    const int64_t goal = project_goal(app, app.store.selected_project);
     if (goal == 0) return false;
-    const Project& project = app.snapshot.projects[size_t(app.selected_project)];
+    const Project& project = app.store.snapshot.projects[size_t(app.store.selected_project)];
     for (size_t t = 0; t < project.tasks.size(); t++) {
         if (!project.tasks[t].is_goal || project.tasks[t].fields.id != goal) continue;
         goal_set(app, 0);
-        app.selected_task = -1;
+        app.store.selected_task = -1;
         select_task(app, int64_t(t));
         return true;
     }

@@ -57,12 +57,12 @@ Clipboard_Hook clipboard_hook(const ui::Context& ctx) { return {ctx.clipboard_se
 
 std::vector<Handoff_Task> handoff_tasks(const App_State& app, const std::vector<int64_t>& tasks) {
     std::vector<Handoff_Task> out;
-    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) return out;
-    const Project& project = app.snapshot.projects[size_t(app.selected_project)];
+    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return out;
+    const Project& project = app.store.snapshot.projects[size_t(app.store.selected_project)];
     Connections roots;  // the root the keys are relative to, when no build is at hand
-    const Connections* keys = &app.connections;
-    if (!app.connections.built) {
-        roots.root = app.snapshot.root;
+    const Connections* keys = &app.store.connections;
+    if (!app.store.connections.built) {
+        roots.root = app.store.snapshot.root;
         keys = &roots;
     }
     const std::string project_key = connections_key(*keys, project.path);
@@ -117,12 +117,12 @@ std::string handoff_text(const std::vector<Handoff_Task>& tasks, Handoff_Kind ki
 void handoff_copy(App_State& app, const Clipboard_Hook& clipboard, const std::vector<int64_t>& tasks,
                   Handoff_Kind kind) {
     // 1. Something to copy.
-    const bool project = app.selected_project >= 0 && app.selected_project < int64_t(app.snapshot.projects.size());
+    const bool project = app.store.selected_project >= 0 && app.store.selected_project < int64_t(app.store.snapshot.projects.size());
     if (!project || tasks.empty()) {
         set_status(app, "No task selected");
         return;
     }
-    const Project& p = app.snapshot.projects[size_t(app.selected_project)];
+    const Project& p = app.store.snapshot.projects[size_t(app.store.selected_project)];
     // 2. A goal is not started itself.
     std::vector<int64_t> chosen = tasks;
     if (kind == Handoff_Kind::Start_Command || kind == Handoff_Kind::Prompt) {

@@ -37,51 +37,51 @@ uint64_t random_below(const Random_Source& random, uint64_t count) {
 
 std::vector<int64_t> pick_startable(const App_State& app) {
     std::vector<int64_t> out;
-    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) return out;
-    const int64_t goal = project_goal(app, app.selected_project);
-    const auto& tasks = app.snapshot.projects[size_t(app.selected_project)].tasks;
+    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return out;
+    const int64_t goal = project_goal(app, app.store.selected_project);
+    const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
     for (size_t t = 0; t < tasks.size(); t++) {
         const Task& task = tasks[t];
         if (goal != 0 && task.goal != goal) continue;
         if (!task.error.empty()) continue;
-        if (task_can_start(app.connections, app, app.selected_project, int64_t(t))) out.push_back(int64_t(t));
+        if (task_can_start(app.store.connections, app, app.store.selected_project, int64_t(t))) out.push_back(int64_t(t));
     }
     return out;
 }
 
 bool pick_available(const App_State& app) {
     for (int64_t t : pick_startable(app))
-        if (t != app.selected_task) return true;
+        if (t != app.store.selected_task) return true;
     return false;
 }
 
 bool pick_for_me(ui::Context& ctx, App_State& app, const Random_Source& random) {
-    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) return false;
+    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return false;
     std::vector<int64_t> candidates = pick_startable(app);
-    std::erase(candidates, app.selected_task);
+    std::erase(candidates, app.store.selected_task);
     if (candidates.empty()) return false;
     const int64_t task = candidates[size_t(random_below(random, candidates.size()))];
 
-    if (app.view_mode == View_Mode::Home || app.view_mode == View_Mode::Timeline) view_mode_set(app, View_Mode::List);
-    if (!app.selection.empty()) {
-        app.selection.clear();
-        app.rebuild = true;
+    if (app.views.view_mode == View_Mode::Home || app.views.view_mode == View_Mode::Timeline) view_mode_set(app, View_Mode::List);
+    if (!app.store.selection.empty()) {
+        app.store.selection.clear();
+        app.shell.rebuild = true;
     }
     select_task(app, task);
-    const Task& picked = app.snapshot.projects[size_t(app.selected_project)].tasks[size_t(task)];
+    const Task& picked = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks[size_t(task)];
     if (ctx.clipboard_set) {
         ctx.clipboard_set(ctx.clipboard_user_data, picked.label);
         set_status(app, "");
     }
-    app.pick_rolled = true;
-    if (app.view_mode == View_Mode::Board || ui::rect_width(ctx.viewport) < pick_narrow_width) {
+    app.views.pick_rolled = true;
+    if (app.views.view_mode == View_Mode::Board || ui::rect_width(ctx.viewport) < pick_narrow_width) {
         board_open(app, picked);
     } else {
-        app.focus_pane = Focus_Pane::Tasks;
-        app.reveal_selection = true;
-        app.preview_focus_pending = false;
+        app.views.focus_pane = Focus_Pane::Tasks;
+        app.views.reveal_selection = true;
+        app.views.preview_focus_pending = false;
     }
-    app.rebuild = true;
+    app.shell.rebuild = true;
     return true;
 }
 

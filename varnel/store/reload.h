@@ -6,6 +6,15 @@
 namespace varnel {
 
 struct App_State;
+struct Snapshot;
+
+// Installs a new snapshot and renews everything derived from it, in this one order: the
+// readers that show the old task texts are reset, the snapshot takes the old one's place, the
+// search results are dropped, the connections and the Home index are rebuilt and the open
+// reference is read again. Every place that installs a snapshot calls this. The selection and
+// the watch signature stay the caller's: a reload restores the place by name, the start picks
+// one, and each takes its own signature.
+void snapshot_replace(App_State& app, Snapshot snapshot);
 
 // Discovers the projects of the configured roots and tasks folder again, rebuilds the
 // connections and the Home index, and restores the selection. While the window is hidden the

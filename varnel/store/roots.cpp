@@ -28,13 +28,13 @@ std::string_view trim(std::string_view text) {
 }  // namespace
 
 void discovery_roots_clear(App_State& app) {
-    app.discovery_roots.clear();
-    if (app.discovery_roots.capacity() == 0) app.discovery_roots.reserve(4);
+    app.store.discovery_roots.clear();
+    if (app.store.discovery_roots.capacity() == 0) app.store.discovery_roots.reserve(4);
 }
 
 void discovery_roots_set(App_State& app, std::string_view path) {
     discovery_roots_clear(app);
-    app.discovery_roots.push_back({std::string(path), false});
+    app.store.discovery_roots.push_back({std::string(path), false});
 }
 
 bool discovery_root_is_project(std::string_view path, std::string_view tasks_folder) {
@@ -55,18 +55,18 @@ bool discovery_root_is_project(std::string_view path, std::string_view tasks_fol
 
 bool discovery_roots_add(App_State& app, std::string_view path) {
     const std::string key = discovery_key(path);
-    for (const auto& root : app.discovery_roots) {
+    for (const auto& root : app.store.discovery_roots) {
         if (discovery_key(root.path) == key) {
             set_status(app, base::format("%s is already in the list", folder_display(path).c_str()));
             return false;
         }
     }
-    const bool project = discovery_root_is_project(path, app.tasks_folder);
-    app.discovery_roots.push_back({std::string(path), project});
+    const bool project = discovery_root_is_project(path, app.store.tasks_folder);
+    app.store.discovery_roots.push_back({std::string(path), project});
     set_status(app, "");
-    app.moves.skip_next = true;
+    app.views.moves.skip_next = true;
     reload_projects(app);
-    app.watch_signature = watch_roots_signature(app);
+    app.store.watch_signature = watch_roots_signature(app);
     preferences_save(app);
     return true;
 }
@@ -82,12 +82,12 @@ bool tasks_folder_clean(std::string_view text, std::string* out) {
 }
 
 void tasks_folder_draft_reset(App_State& app) {
-    app.tasks_folder_draft = tasks_folder_or_default(app.tasks_folder);
-    app.tasks_folder_error.clear();
+    app.queued.tasks_folder_draft = tasks_folder_or_default(app.store.tasks_folder);
+    app.queued.tasks_folder_error.clear();
 }
 
 std::string tasks_folder_prefix(const App_State& app) {
-    const std::string_view folder = tasks_folder_or_default(app.tasks_folder);
+    const std::string_view folder = tasks_folder_or_default(app.store.tasks_folder);
     return base::format("%.*s/", int(folder.size()), folder.data());
 }
 

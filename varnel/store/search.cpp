@@ -181,8 +181,8 @@ bool blank(std::string_view line) { return line.find_first_not_of(blanks) == std
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const Task* result_task(const App_State& app, const Search_Result& r) {
-    if (r.project < 0 || r.project >= int64_t(app.snapshot.projects.size())) return nullptr;
-    const auto& tasks = app.snapshot.projects[size_t(r.project)].tasks;
+    if (r.project < 0 || r.project >= int64_t(app.store.snapshot.projects.size())) return nullptr;
+    const auto& tasks = app.store.snapshot.projects[size_t(r.project)].tasks;
     if (r.task < 0 || r.task >= int64_t(tasks.size())) return nullptr;
     return &tasks[size_t(r.task)];
 }
@@ -428,29 +428,29 @@ std::string_view search_empty_text(std::string_view query) {
 }
 
 void search_refresh(App_State& app, std::string_view query) {
-    Task_Search& s = app.search;
+    Task_Search& s = app.store.search;
     const bool current = s.results_valid && s.results_query == query && s.results_scope == s.scope &&
-                         (s.scope == Search_Scope::All || s.results_project == app.selected_project);
+                         (s.scope == Search_Scope::All || s.results_project == app.store.selected_project);
     if (current) return;
-    search_run(app.snapshot, query, s.scope == Search_Scope::All, app.selected_project, &s.results);
+    search_run(app.store.snapshot, query, s.scope == Search_Scope::All, app.store.selected_project, &s.results);
     s.results_query = query;
     s.results_scope = s.scope;
-    s.results_project = app.selected_project;
+    s.results_project = app.store.selected_project;
     s.results_valid = true;
 }
 
 void search_highlight_clear(App_State& app) {
-    Task_Search& s = app.search;
+    Task_Search& s = app.store.search;
     if (s.highlight_path.empty() && s.highlight_query.empty()) return;
     const std::string& path = s.highlight_path;
-    bool on_screen = (!app.reference.path.empty() && path == app.reference.path) ||
-                     (!app.board.open_path.empty() && path == app.board.open_path);
-    const bool reference_shown = !app.reference.path.empty() && app.preview_tab == Preview_Tab::Reference;
-    if (!on_screen && !reference_shown && app.selected_project >= 0 &&
-        app.selected_project < int64_t(app.snapshot.projects.size())) {
-        const auto& tasks = app.snapshot.projects[size_t(app.selected_project)].tasks;
-        if (app.selected_task >= 0 && app.selected_task < int64_t(tasks.size()))
-            on_screen = tasks[size_t(app.selected_task)].path == path;
+    bool on_screen = (!app.views.reference.path.empty() && path == app.views.reference.path) ||
+                     (!app.views.board.open_path.empty() && path == app.views.board.open_path);
+    const bool reference_shown = !app.views.reference.path.empty() && app.views.preview_tab == Preview_Tab::Reference;
+    if (!on_screen && !reference_shown && app.store.selected_project >= 0 &&
+        app.store.selected_project < int64_t(app.store.snapshot.projects.size())) {
+        const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
+        if (app.store.selected_task >= 0 && app.store.selected_task < int64_t(tasks.size()))
+            on_screen = tasks[size_t(app.store.selected_task)].path == path;
     }
     if (on_screen) return;
     s.highlight_path.clear();
@@ -464,45 +464,45 @@ void search_choose(App_State& app, const Search_Result& result, std::string_view
     const std::string path = task->path;
     const bool closed = status_is_closed(task->fields.status);
     select_project(app, result.project);
-    if (app.view_mode == View_Mode::Home || app.view_mode == View_Mode::Timeline) view_mode_set(app, View_Mode::List);
-    app.search.highlight_path = path;
-    app.search.highlight_query = query;
-    app.search.reveal_frames = search_reveal_frames;
+    if (app.views.view_mode == View_Mode::Home || app.views.view_mode == View_Mode::Timeline) view_mode_set(app, View_Mode::List);
+    app.store.search.highlight_path = path;
+    app.store.search.highlight_query = query;
+    app.store.search.reveal_frames = search_reveal_frames;
     if (!closed) {
         reference_close(app);
-        if (!app.selection.empty()) {
-            app.selection.clear();
-            app.rebuild = true;
+        if (!app.store.selection.empty()) {
+            app.store.selection.clear();
+            app.shell.rebuild = true;
         }
         select_task(app, result.task);
     }
-    if (app.view_mode != View_Mode::Board && viewport_width > 687) {
+    if (app.views.view_mode != View_Mode::Board && viewport_width > 687) {
         if (closed)
-            reference_open(app, path, app.snapshot.projects[size_t(result.project)].path);
+            reference_open(app, path, app.store.snapshot.projects[size_t(result.project)].path);
         else
-            app.search.refocus = true;
+            app.store.search.refocus = true;
     } else {
-        board_open(app, app.snapshot.projects[size_t(result.project)].tasks[size_t(result.task)]);
+        board_open(app, app.store.snapshot.projects[size_t(result.project)].tasks[size_t(result.task)]);
     }
-    app.rebuild = true;
+    app.shell.rebuild = true;
 }
 
 void search_closed(App_State& app, std::string_view query) {
-    app.search.last_query = query;
-    if (app.search.refocus) {
-        app.search.refocus = false;
-        if (app.view_mode == View_Mode::Board) {
+    app.store.search.last_query = query;
+    if (app.store.search.refocus) {
+        app.store.search.refocus = false;
+        if (app.views.view_mode == View_Mode::Board) {
             board_focus_reset(app);
         } else {
-            app.focus_pane = Focus_Pane::Tasks;
-            app.reveal_selection = true;
-            if (!app.reference.path.empty() && app.preview_tab == Preview_Tab::Reference)
-                app.reference.focus_pending = true;
+            app.views.focus_pane = Focus_Pane::Tasks;
+            app.views.reveal_selection = true;
+            if (!app.views.reference.path.empty() && app.views.preview_tab == Preview_Tab::Reference)
+                app.views.reference.focus_pending = true;
             else
-                app.preview_focus_pending = true;
+                app.views.preview_focus_pending = true;
         }
     }
-    app.rebuild = true;
+    app.shell.rebuild = true;
 }
 
 void search_destroy(Task_Search* search) { *search = Task_Search(); }

@@ -4,7 +4,7 @@
 // the application. The palette that shows it belongs to the shell's quick-open style.
 //
 //     std::vector<Search_Result> results;
-//     search_run(app.snapshot, "dark theme", false, app.selected_project, &results);
+//     search_run(app.store.snapshot, "dark theme", false, app.store.selected_project, &results);
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,7 +26,7 @@ struct Search_Result {
     int64_t body_at = -1;   // offset into the task's text of the earliest body match; -1: none
 };
 
-// The search state of the run (App_State.search); the palette's own state joins it with the
+// The search state of the run (App_State.store.search); the palette's own state joins it with the
 // shell's palette.
 struct Task_Search {
     Search_Scope scope = Search_Scope::Project;

@@ -14,7 +14,7 @@ namespace varnel {
 namespace {
 
 bool project_valid(const App_State& app) {
-    return app.selected_project >= 0 && app.selected_project < int64_t(app.snapshot.projects.size());
+    return app.store.selected_project >= 0 && app.store.selected_project < int64_t(app.store.snapshot.projects.size());
 }
 
 bool contains(const std::vector<int64_t>& list, int64_t value) {
@@ -25,20 +25,20 @@ bool contains(const std::vector<int64_t>& list, int64_t value) {
 // change the goal in view, which would empty it.
 void select_keeping(App_State& app, int64_t task, std::vector<int64_t> selection) {
     select_task(app, task);
-    app.selection = std::move(selection);
+    app.store.selection = std::move(selection);
 }
 
 void collapse_small(App_State& app) {
-    if (app.selection.size() < 2) app.selection.clear();
+    if (app.store.selection.size() < 2) app.store.selection.clear();
 }
 
 }  // namespace
 
 std::vector<int64_t> selection_view_order(const App_State& app) {
     if (!project_valid(app)) return {};
-    if (app.view_mode != View_Mode::Board) return selected_list_order(app);
+    if (app.views.view_mode != View_Mode::Board) return selected_list_order(app);
     std::vector<int64_t> order;
-    for (const Board_Column& column : board_readiness_columns(app, app.selected_project)) {
+    for (const Board_Column& column : board_readiness_columns(app, app.store.selected_project)) {
         if (column.collapsed || status_is_closed(column.key)) continue;
         order.insert(order.end(), column.tasks.begin(), column.tasks.end());
     }
@@ -47,16 +47,16 @@ std::vector<int64_t> selection_view_order(const App_State& app) {
 
 std::vector<int64_t> selection_tasks(const App_State& app) {
     if (!project_valid(app)) return {};
-    if (app.selection.empty()) {
-        const auto& tasks = app.snapshot.projects[size_t(app.selected_project)].tasks;
-        if (app.selected_task >= 0 && app.selected_task < int64_t(tasks.size())) return {app.selected_task};
+    if (app.store.selection.empty()) {
+        const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
+        if (app.store.selected_task >= 0 && app.store.selected_task < int64_t(tasks.size())) return {app.store.selected_task};
         return {};
     }
     const std::vector<int64_t> view = selection_view_order(app);
     std::vector<int64_t> out;
     for (int64_t t : view)
-        if (contains(app.selection, t) && !contains(out, t)) out.push_back(t);
-    for (int64_t t : app.selection)
+        if (contains(app.store.selection, t) && !contains(out, t)) out.push_back(t);
+    for (int64_t t : app.store.selection)
         if (!contains(view, t) && !contains(out, t)) out.push_back(t);
     return out;
 }
@@ -73,97 +73,97 @@ bool selection_click(App_State& app, int64_t task, ui::Modifiers modifiers) {
 }
 
 void selection_begin(App_State& app, const std::vector<int64_t>& view_order) {
-    if (!app.selection.empty()) return;
-    if (contains(view_order, app.selected_task)) app.selection.push_back(app.selected_task);
+    if (!app.store.selection.empty()) return;
+    if (contains(view_order, app.store.selected_task)) app.store.selection.push_back(app.store.selected_task);
 }
 
 void selection_toggle(App_State& app, int64_t task, const std::vector<int64_t>& view_order) {
     selection_begin(app, view_order);
-    std::vector<int64_t> selection = app.selection;
+    std::vector<int64_t> selection = app.store.selection;
     auto found = std::find(selection.begin(), selection.end(), task);
     if (found != selection.end()) {
         selection.erase(found);
-        if (task == app.selected_task) {
+        if (task == app.store.selected_task) {
             if (selection.empty()) {
-                app.selection.clear();
-                app.selection_anchor = task;
-                app.rebuild = true;
+                app.store.selection.clear();
+                app.store.selection_anchor = task;
+                app.shell.rebuild = true;
                 return;
             }
             select_keeping(app, selection.back(), selection);
         } else {
-            app.selection = selection;
+            app.store.selection = selection;
         }
     } else {
         selection.push_back(task);
         select_keeping(app, task, selection);
     }
-    app.selection_anchor = task;
+    app.store.selection_anchor = task;
     collapse_small(app);
-    app.rebuild = true;
+    app.shell.rebuild = true;
 }
 
 void selection_extend(App_State& app, int64_t task, bool add, const std::vector<int64_t>& view_order) {
     const auto at = std::find(view_order.begin(), view_order.end(), task);
     if (at == view_order.end()) return;
     const size_t target = size_t(at - view_order.begin());
-    const int64_t anchor = app.selection.empty() ? app.selected_task : app.selection_anchor;
+    const int64_t anchor = app.store.selection.empty() ? app.store.selected_task : app.store.selection_anchor;
     const auto anchor_at = std::find(view_order.begin(), view_order.end(), anchor);
     const size_t from = anchor_at == view_order.end() ? target : size_t(anchor_at - view_order.begin());
     if (add)
         selection_begin(app, view_order);
     else
-        app.selection.clear();
-    std::vector<int64_t> selection = app.selection;
+        app.store.selection.clear();
+    std::vector<int64_t> selection = app.store.selection;
     const int step = from <= target ? 1 : -1;
     for (size_t i = from;; i += size_t(step)) {
         if (!contains(selection, view_order[i])) selection.push_back(view_order[i]);
         if (i == target) break;
     }
     select_keeping(app, task, selection);
-    app.selection_anchor = view_order[from];
+    app.store.selection_anchor = view_order[from];
     collapse_small(app);
-    app.rebuild = true;
+    app.shell.rebuild = true;
 }
 
 void selection_select_all(App_State& app) {
     if (!project_valid(app)) return;
-    const auto& tasks = app.snapshot.projects[size_t(app.selected_project)].tasks;
+    const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
     std::vector<int64_t> selection;
     for (int64_t t : selection_view_order(app))
         if (!status_is_closed(tasks[size_t(t)].fields.status)) selection.push_back(t);
-    app.selection.clear();
+    app.store.selection.clear();
     if (!selection.empty()) {
-        if (!contains(selection, app.selected_task)) select_keeping(app, selection.front(), selection);
-        app.selection = selection;
+        if (!contains(selection, app.store.selected_task)) select_keeping(app, selection.front(), selection);
+        app.store.selection = selection;
     }
-    app.selection_anchor = app.selected_task;
+    app.store.selection_anchor = app.store.selected_task;
     collapse_small(app);
-    app.rebuild = true;
+    app.shell.rebuild = true;
 }
 
-void selection_reset(App_State& app) { app.selection.clear(); }
+void selection_reset(App_State& app) { app.store.selection.clear(); }
 
 std::vector<std::string> selection_paths(const App_State& app) {
     std::vector<std::string> paths;
     if (!project_valid(app)) return paths;
-    const auto& tasks = app.snapshot.projects[size_t(app.selected_project)].tasks;
-    for (int64_t t : app.selection)
+    const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
+    for (int64_t t : app.store.selection)
         if (t >= 0 && t < int64_t(tasks.size())) paths.push_back(tasks[size_t(t)].path);
     return paths;
 }
 
 void selection_restore(App_State& app, const std::vector<std::string>& paths) {
-    app.selection.clear();
+    app.store.selection.clear();
     if (project_valid(app)) {
-        const auto& tasks = app.snapshot.projects[size_t(app.selected_project)].tasks;
+        const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
         std::unordered_map<std::string_view, int64_t> by_path;
         by_path.reserve(tasks.size());
         for (size_t t = 0; t < tasks.size(); t++) by_path.try_emplace(tasks[t].path, int64_t(t));
         for (const std::string& path : paths)
-            if (auto found = by_path.find(path); found != by_path.end()) app.selection.push_back(found->second);
+            if (auto found = by_path.find(path); found != by_path.end()) app.store.selection.push_back(found->second);
     }
-    if (!contains(app.selection, app.selected_task) || app.selection.size() < 2) selection_reset(app);
+    if (!contains(app.store.selection, app.store.selected_task) || app.store.selection.size() < 2) selection_reset(app);
 }
 
 }  // namespace varnel

@@ -240,17 +240,17 @@ bool task_write(const Task_Edit& edit, std::string_view today, std::string* reas
 }
 
 void task_edit_queue(App_State& app, const Task_Edit& edit) {
-    if (app.edits.capacity() == 0) app.edits.reserve(4);
-    app.edits.push_back(edit);
-    app.rebuild = true;
+    if (app.queued.edits.capacity() == 0) app.queued.edits.reserve(4);
+    app.queued.edits.push_back(edit);
+    app.shell.rebuild = true;
 }
 
 void task_edit_destroy(Task_Edit* edit) { *edit = Task_Edit{}; }
 
 void task_edits_apply(App_State& app) {
-    if (app.edits.empty()) return;
+    if (app.queued.edits.empty()) return;
     const std::string today = date_today();
-    for (auto& edit : app.edits) {
+    for (auto& edit : app.queued.edits) {
         std::string reason;
         if (!task_write(edit, today, &reason)) {
             const std::string_view name = base::path_base(edit.path);
@@ -258,10 +258,10 @@ void task_edits_apply(App_State& app) {
         }
         task_edit_destroy(&edit);
     }
-    app.edits.clear();
-    app.moves.own_edit = true;
+    app.queued.edits.clear();
+    app.views.moves.own_edit = true;
     reload_projects(app);
-    app.watch_signature = watch_roots_signature(app);
+    app.store.watch_signature = watch_roots_signature(app);
 }
 
 }  // namespace varnel

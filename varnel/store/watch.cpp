@@ -206,7 +206,7 @@ uint64_t watch_roots_signature(const std::vector<Discovery_Root>& roots, std::st
 }
 
 uint64_t watch_roots_signature(const App_State& app) {
-    return watch_roots_signature(app.discovery_roots, app.tasks_folder);
+    return watch_roots_signature(app.store.discovery_roots, app.store.tasks_folder);
 }
 
 }  // namespace varnel

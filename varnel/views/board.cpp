@@ -18,18 +18,18 @@ bool key_listed(const std::vector<std::string>& keys, std::string_view key) {
 }
 
 Readiness classify(const App_State& app, int64_t project, int64_t t) {
-    const Project& p = app.snapshot.projects[size_t(project)];
+    const Project& p = app.store.snapshot.projects[size_t(project)];
     if (t < 0 || t >= int64_t(p.tasks.size())) return Readiness::Decide;
     const Task& task = p.tasks[size_t(t)];
     if (!task.fields.running.empty() || task.fields.status == "in-progress") return Readiness::Running;
-    if (const Task_Links* links = connections_links(app.connections, app.snapshot, project, t)) {
+    if (const Task_Links* links = connections_links(app.store.connections, app.store.snapshot, project, t)) {
         bool blocked = !links->missing.empty();
         for (const Task_Ref& ref : links->blocked_by) {
-            const bool valid = ref.project >= 0 && ref.project < int64_t(app.snapshot.projects.size()) &&
+            const bool valid = ref.project >= 0 && ref.project < int64_t(app.store.snapshot.projects.size()) &&
                                ref.task >= 0 &&
-                               ref.task < int64_t(app.snapshot.projects[size_t(ref.project)].tasks.size());
+                               ref.task < int64_t(app.store.snapshot.projects[size_t(ref.project)].tasks.size());
             if (!valid ||
-                !status_is_closed(app.snapshot.projects[size_t(ref.project)].tasks[size_t(ref.task)].fields.status))
+                !status_is_closed(app.store.snapshot.projects[size_t(ref.project)].tasks[size_t(ref.task)].fields.status))
                 blocked = true;
         }
         if (blocked) return Readiness::Blocked;
@@ -78,13 +78,13 @@ std::vector<Board_Column> board_columns(const Project& project, const std::vecto
 }
 
 std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t project) {
-    if (project < 0 || project >= int64_t(app.snapshot.projects.size())) return {};
-    const Project& p = app.snapshot.projects[size_t(project)];
+    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return {};
+    const Project& p = app.store.snapshot.projects[size_t(project)];
     const Project_Task_Selection* entry = project_selection_find(app, p.name);
     static const std::vector<std::string> none;
     const std::vector<std::string>& collapsed = entry ? entry->collapsed : none;
     std::vector<Board_Column> status_columns = board_columns(p, collapsed, task_view(app, project));
-    if (app.board.group == Board_Group::Status) return status_columns;
+    if (app.views.board.group == Board_Group::Status) return status_columns;
 
     std::vector<Board_Column> result;
     result.reserve(status_columns.size() + std::size(readiness_columns));
@@ -108,7 +108,7 @@ std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t 
         std::vector<Entry> entries;
         for (int64_t t : tasks)
             entries.push_back({t, !p.tasks[size_t(t)].fields.running.empty(),
-                               connections_unblocks_open(app.connections, app, project, t)});
+                               connections_unblocks_open(app.store.connections, app, project, t)});
         std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
             if (a.running != b.running) return a.running;
             return a.unblocks > b.unblocks;
@@ -119,37 +119,37 @@ std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t 
 }
 
 void board_open(App_State& app, const Task& task) {
-    app.board.open_path = task.path;
-    markdown_reset(&app.board.reader);
-    app.rebuild = true;
+    app.views.board.open_path = task.path;
+    markdown_reset(&app.views.board.reader);
+    app.shell.rebuild = true;
 }
 
 void board_close(App_State& app) {
-    if (app.board.open_path.empty()) return;
-    app.board.open_path.clear();
-    markdown_reset(&app.board.reader);
-    app.rebuild = true;
+    if (app.views.board.open_path.empty()) return;
+    app.views.board.open_path.clear();
+    markdown_reset(&app.views.board.reader);
+    app.shell.rebuild = true;
 }
 
-void board_focus_reset(App_State& app) { app.rebuild = true; }
+void board_focus_reset(App_State& app) { app.shell.rebuild = true; }
 
 void goal_set(App_State& app, int64_t goal) {
-    if (app.selected_project < 0 || app.selected_project >= int64_t(app.snapshot.projects.size())) return;
-    Project_Task_Selection* entry = project_selection(app, app.snapshot.projects[size_t(app.selected_project)].name);
+    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return;
+    Project_Task_Selection* entry = project_selection(app, app.store.snapshot.projects[size_t(app.store.selected_project)].name);
     if (entry->goal == goal) return;
     entry->goal = goal;
-    if (!app.selection.empty()) {
-        app.selection.clear();
-        app.rebuild = true;
+    if (!app.store.selection.empty()) {
+        app.store.selection.clear();
+        app.shell.rebuild = true;
     }
     reference_close(app);
-    if (!app.board.open_path.empty()) {
-        app.board.open_path.clear();
-        markdown_reset(&app.board.reader);
+    if (!app.views.board.open_path.empty()) {
+        app.views.board.open_path.clear();
+        markdown_reset(&app.views.board.reader);
     }
-    app.scene_pending = true;
-    app.scene_from = app.view_mode;
-    app.rebuild = true;
+    app.views.scene_pending = true;
+    app.views.scene_from = app.views.view_mode;
+    app.shell.rebuild = true;
     preferences_save(app);
 }
 

@@ -79,7 +79,7 @@ struct Board_Column {
 std::vector<Board_Column> board_columns(const Project& project, const std::vector<std::string>& collapsed,
                                         const Task_View& view);
 
-// The board's columns for the grouping in `app.board.group`; `project` is the selected one.
+// The board's columns for the grouping in `app.views.board.group`; `project` is the selected one.
 std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t project);
 
 // The order of the "done" and "canceled" columns: `finished` descending, then id descending.

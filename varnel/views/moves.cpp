@@ -79,12 +79,12 @@ Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, con
 }
 
 void moves_apply_changes(App_State& app, const Task_Changes& changes, bool own_edit) {
-    Moves& moves = app.moves;
+    Moves& moves = app.views.moves;
     if (moves.paints == 0) return;
     // Carrying a card's place over to its new name joins with the scene's place map.
     if (changes.changed.size() + changes.added.size() + changes.removed.size() > moves_card_limit) {
-        app.scene_from = app.view_mode;
-        app.scene_pending = true;
+        app.views.scene_from = app.views.view_mode;
+        app.views.scene_pending = true;
         return;
     }
     for (std::string_view path : changes.changed) {

@@ -85,7 +85,7 @@ bool relative_path(std::string_view root, std::string_view path, std::string* ou
 }
 
 void reference_set_text(App_State& app, std::string text) {
-    Reference& ref = app.reference;
+    Reference& ref = app.views.reference;
     destroy_task(&ref.task);
     ref.text = std::move(text);
     ref.is_task = false;
@@ -104,38 +104,38 @@ void reference_open(App_State& app, std::string_view path, std::string_view root
         return;
     }
     reference_close(app);
-    Reference& ref = app.reference;
+    Reference& ref = app.views.reference;
     ref.path = path;
     ref.root = root;
     if (!relative_path(absolute_form(root), path, &ref.name)) ref.name = base::path_base(path);
     reference_set_text(app, std::move(text));
     ref.focus_pending = true;
-    app.preview_tab = Preview_Tab::Reference;
+    app.views.preview_tab = Preview_Tab::Reference;
     set_status(app, "");
-    app.rebuild = true;
+    app.shell.rebuild = true;
 }
 
 void reference_close(App_State& app) {
-    Reference& ref = app.reference;
+    Reference& ref = app.views.reference;
     if (ref.path.empty()) return;
     markdown_reset(&ref.reader);
     reference_set_text(app, {});
     ref.path.clear();
     ref.name.clear();
     ref.root.clear();
-    app.preview_tab = Preview_Tab::Task;
-    app.rebuild = true;
+    app.views.preview_tab = Preview_Tab::Task;
+    app.shell.rebuild = true;
 }
 
 void reference_reload(App_State& app) {
-    if (app.reference.path.empty()) return;
+    if (app.views.reference.path.empty()) return;
     std::string text;
     int error = 0;
-    if (!reference_read(app.reference.path, &text, &error)) {
+    if (!reference_read(app.views.reference.path, &text, &error)) {
         reference_close(app);
         return;
     }
-    markdown_reset(&app.reference.reader);
+    markdown_reset(&app.views.reference.reader);
     reference_set_text(app, std::move(text));
 }
 

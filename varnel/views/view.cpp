@@ -66,24 +66,24 @@ std::vector<int64_t> list_order(const Project& project, bool closed_folded, cons
 }
 
 std::vector<int64_t> selected_list_order(const App_State& app) {
-    const int64_t p = app.selected_project;
-    if (p < 0 || p >= int64_t(app.snapshot.projects.size())) return {};
-    const Project& project = app.snapshot.projects[size_t(p)];
+    const int64_t p = app.store.selected_project;
+    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return {};
+    const Project& project = app.store.snapshot.projects[size_t(p)];
     const Project_Task_Selection* entry = project_selection_find(app, project.name);
     return list_order(project, entry && entry->closed_folded, task_view(app, p));
 }
 
 bool view_mode_set(App_State& app, View_Mode mode) {
-    if (app.view_mode == mode) return false;
-    app.scene_from = app.view_mode;
-    app.scene_pending = true;
-    app.view_mode = mode;
+    if (app.views.view_mode == mode) return false;
+    app.views.scene_from = app.views.view_mode;
+    app.views.scene_pending = true;
+    app.views.view_mode = mode;
     board_close(app);
     if (mode == View_Mode::Board)
         board_focus_reset(app);
     else
-        app.focus_pane = Focus_Pane::Tasks;
-    app.rebuild = true;
+        app.views.focus_pane = Focus_Pane::Tasks;
+    app.shell.rebuild = true;
     preferences_save(app);
     return true;
 }
@@ -99,9 +99,9 @@ std::string status_name(std::string_view status) {
 }
 
 void cancel_prompt_close(App_State& app) {
-    app.cancel_prompt.open = false;
-    app.cancel_prompt.path.clear();
-    app.cancel_prompt.label.clear();
+    app.views.cancel_prompt.open = false;
+    app.views.cancel_prompt.path.clear();
+    app.views.cancel_prompt.label.clear();
 }
 
 }  // namespace varnel

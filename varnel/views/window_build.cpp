@@ -59,17 +59,17 @@ constexpr float scene_seconds = 0.1f;
 // The content fades in and slides from the side of the view it came from.
 void scene_slide(ui::Context* ctx, App_State& app, ui::Element* content) {
     uint64_t id = scene_motion_id();
-    if (app.scene_pending) {
-        app.scene_pending = false;
+    if (app.views.scene_pending) {
+        app.views.scene_pending = false;
         ui::motion_start(ctx, id, 0, 1, scene_seconds, ui::Motion_Curve::Ease_Out);
-        int from = view_position(app.scene_from), to = view_position(app.view_mode);
-        app.scene_slide = to > from ? 8 : to < from ? -8 : 0;
-        app.moves.armed = false;
+        int from = view_position(app.views.scene_from), to = view_position(app.views.view_mode);
+        app.views.scene_slide = to > from ? 8 : to < from ? -8 : 0;
+        app.views.moves.armed = false;
     }
     float t = ui::motion_value(ctx, id, 1, scene_seconds, ui::Motion_Curve::Ease_Out);
     if (t < 1) {
         content->opacity = 0.45f + 0.55f * t;
-        content->paint_offset.x = float(app.scene_slide) * (1 - t);
+        content->paint_offset.x = float(app.views.scene_slide) * (1 - t);
     }
 }
 
@@ -81,7 +81,7 @@ uint64_t scene_motion_id() {
 }
 
 bool snapshot_has_content(const App_State& app) {
-    for (const auto& project : app.snapshot.projects)
+    for (const auto& project : app.store.snapshot.projects)
         if (!project.tasks.empty() || !project.statuses.empty()) return true;
     return false;
 }
@@ -90,12 +90,12 @@ ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height) {
     if (title_height <= 0) title_height = title_height_default;
 
     // 1. Appearance.
-    if (app.appearance.light_palette.empty()) app.appearance.light_palette = "light";
-    if (app.appearance.dark_palette.empty()) app.appearance.dark_palette = "dark";
+    if (app.settings.appearance.light_palette.empty()) app.settings.appearance.light_palette = "light";
+    if (app.settings.appearance.dark_palette.empty()) app.settings.appearance.dark_palette = "dark";
     appearance_apply(ctx, app);
 
     // 2. Menu bar, across the top of the root while this window draws it.
-    if (app.menu_bar.drawn && !app.menu_bar.hidden) {
+    if (app.shell.menu_bar.drawn && !app.shell.menu_bar.hidden) {
         ctx->top_bar = bar_slot_make(ctx, ctx->root, "menu-bar", menu_bar_height, menu_bar_type);
         ctx->top_bar_height = menu_bar_height;
         // ... the menu bar's titles and its open menu.
@@ -113,7 +113,7 @@ ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height) {
     ui::Element* preview = nullptr;
     if (any_content) {
         // 5. The row under the title bar.
-        bool home_like = app.view_mode == View_Mode::Home || app.view_mode == View_Mode::Timeline;
+        bool home_like = app.views.view_mode == View_Mode::Home || app.views.view_mode == View_Mode::Timeline;
         if (home_like) ui::element_make(ctx, shell, "timeline-toolbar");
         // ... the Home/Timeline switch, or the filter row in the List, Kanban and Plan views.
 

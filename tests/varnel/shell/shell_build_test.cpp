@@ -35,7 +35,7 @@ ui::Element* queueing_build(ui::Context* ctx, App_State& app, int64_t title_heig
 // Every build asks for another one.
 ui::Element* restless_build(ui::Context* ctx, App_State& app, int64_t title_height) {
     builds++;
-    app.rebuild = true;
+    app.shell.rebuild = true;
     return build_ui(ctx, app, title_height);
 }
 
@@ -46,14 +46,14 @@ TEST(Build, AnEditQueuedDuringTheBuildIsWrittenAndShownInTheSameStep) {
     queued_path = s.task_path(0);
     app_build(&s.runner->ui, s.app, window, {}, 0, queueing_build);
     EXPECT_EQ(builds, 2);  // the build, and one more after the edit
-    EXPECT_FALSE(s.app.rebuild);
-    EXPECT_TRUE(s.app.edits.empty());
+    EXPECT_FALSE(s.app.shell.rebuild);
+    EXPECT_TRUE(s.app.queued.edits.empty());
     EXPECT_NE(s.tree.read("projects/api/docs/tasks/0001-first.md").find("\"status\": \"done\""), std::string::npos);
-    const Project& api = s.app.snapshot.projects[0];
+    const Project& api = s.app.store.snapshot.projects[0];
     bool shown = false;
     for (const Task& t : api.tasks) shown |= t.fields.id == 1 && t.fields.status == "done";
     EXPECT_TRUE(shown);
-    EXPECT_EQ(s.app.watch_signature, watch_roots_signature(s.app));
+    EXPECT_EQ(s.app.store.watch_signature, watch_roots_signature(s.app));
 }
 
 TEST(Build, RebuildsStopAfterEight) {
@@ -63,7 +63,7 @@ TEST(Build, RebuildsStopAfterEight) {
     app_build(&s.runner->ui, s.app, window, {}, 0, restless_build);
     EXPECT_EQ(builds, 1 + app_build_max_rebuilds);
     builds = 0;
-    s.app.rebuild = false;
+    s.app.shell.rebuild = false;
     app_build(&s.runner->ui, s.app, window, {}, 0, counting_build);
     EXPECT_EQ(builds, 1);  // nothing asks: one build
 }
@@ -86,15 +86,15 @@ TEST(Build, TasksFolderChangesAreCheckedAppliedAndSaved) {
         Shell s;
         s.tree.file("projects/api/notes/tasks/0009-note.md", shell_test::task_text(9, "Note", "ready"));
         s.discover();
-        s.app.tasks_folder_draft = c.draft;
-        s.app.tasks_folder_pending = true;
+        s.app.queued.tasks_folder_draft = c.draft;
+        s.app.queued.tasks_folder_pending = true;
         app_build(&s.runner->ui, s.app, window, {});
-        EXPECT_FALSE(s.app.tasks_folder_pending);
-        EXPECT_EQ(s.app.tasks_folder, c.folder);
-        EXPECT_EQ(s.app.tasks_folder_error, c.error);
-        EXPECT_EQ(int64_t(s.app.snapshot.projects[0].tasks.size()), c.tasks);
+        EXPECT_FALSE(s.app.queued.tasks_folder_pending);
+        EXPECT_EQ(s.app.store.tasks_folder, c.folder);
+        EXPECT_EQ(s.app.queued.tasks_folder_error, c.error);
+        EXPECT_EQ(int64_t(s.app.store.snapshot.projects[0].tasks.size()), c.tasks);
         if (*c.error) {
-            EXPECT_EQ(s.app.tasks_folder_draft, c.draft);  // what the user typed stays
+            EXPECT_EQ(s.app.queued.tasks_folder_draft, c.draft);  // what the user typed stays
         }
     }
 }
@@ -103,35 +103,35 @@ TEST(Build, RemovingARootKeepsTheOthersAndNeverTheLast) {
     Shell s;
     s.tree.folder("two");
     s.tree.folder("three");
-    s.app.discovery_roots.push_back({s.tree.path("two"), false});
-    s.app.discovery_roots.push_back({s.tree.path("three"), false});
+    s.app.store.discovery_roots.push_back({s.tree.path("two"), false});
+    s.app.store.discovery_roots.push_back({s.tree.path("three"), false});
     s.discover();
     for (int64_t index : {1, 5, -1}) {
-        s.app.root_remove = index;
+        s.app.queued.root_remove = index;
         app_build(&s.runner->ui, s.app, window, {});
-        EXPECT_FALSE(s.app.root_remove);
+        EXPECT_FALSE(s.app.queued.root_remove);
     }
-    ASSERT_EQ(s.app.discovery_roots.size(), 2u);
-    EXPECT_EQ(s.app.discovery_roots[0].path, s.tree.path("projects"));
-    EXPECT_EQ(s.app.discovery_roots[1].path, s.tree.path("three"));
-    s.app.root_remove = 0;
+    ASSERT_EQ(s.app.store.discovery_roots.size(), 2u);
+    EXPECT_EQ(s.app.store.discovery_roots[0].path, s.tree.path("projects"));
+    EXPECT_EQ(s.app.store.discovery_roots[1].path, s.tree.path("three"));
+    s.app.queued.root_remove = 0;
     app_build(&s.runner->ui, s.app, window, {});
-    s.app.root_remove = 0;
+    s.app.queued.root_remove = 0;
     app_build(&s.runner->ui, s.app, window, {});
-    ASSERT_EQ(s.app.discovery_roots.size(), 1u);
-    EXPECT_EQ(s.app.discovery_roots[0].path, s.tree.path("three"));
+    ASSERT_EQ(s.app.store.discovery_roots.size(), 1u);
+    EXPECT_EQ(s.app.store.discovery_roots[0].path, s.tree.path("three"));
 }
 
 TEST(Build, AZoomFromTheKeyboardIsStoredAndSaved) {
     Shell s;
-    s.app.preferences_path = s.tree.path("settings.json");
+    s.app.settings.preferences_path = s.tree.path("settings.json");
     s.discover();
     ui::Input_Event plus;
     plus.kind = ui::Input_Event_Kind::Key_Down;
     plus.key = ui::Key::Equal;
     plus.modifiers = {ui::Modifier::Control};
     app_build(&s.runner->ui, s.app, window, {plus});
-    EXPECT_FLOAT_EQ(s.app.zoom, 1.1f);
+    EXPECT_FLOAT_EQ(s.app.settings.zoom, 1.1f);
     EXPECT_FALSE(s.runner->ui.zoom_changed);
     EXPECT_NE(s.tree.read("settings.json").find("\"zoom_percent\": 110"), std::string::npos);
 }
@@ -159,8 +159,8 @@ struct Board_Fixture {
     ui::Scroll_Session* board = nullptr;
     ui::Scroll_Session* column = nullptr;
     Board_Fixture() {
-        app.view_mode = View_Mode::Board;
-        app.board.scroll = 100;
+        app.views.view_mode = View_Mode::Board;
+        app.views.board.scroll = 100;
         board = ui::context_scroll_session(&ctx, 100);
         board->viewport = {0, 1000, 0, 600};
         board->content_width = 3000;
@@ -169,7 +169,7 @@ struct Board_Fixture {
         column->viewport = {10, 300, 40, 600};
         column->content_height = 2000;
         ui::context_state(&ctx, 200)->committed_bounds = {10, 300, 0, 600};
-        app.board.pan_columns = {{200, 201}};
+        app.views.board.pan_columns = {{200, 201}};
     }
 };
 
@@ -186,7 +186,7 @@ TEST(BoardPan, TheMiddleButtonPansTheBoardAndTheColumnUnderIt) {
     EXPECT_EQ(f.board->scroll_x, 560);
     EXPECT_EQ(f.board->target_x, 560);
     EXPECT_EQ(f.column->scroll_y, 0);  // clamped: the pointer went down
-    EXPECT_FALSE(f.app.board.pan.active);
+    EXPECT_FALSE(f.app.views.board.pan.active);
 
     // Beyond the ends the offsets stop at the content's edges.
     board_pan_route(&f.ctx, f.app,
@@ -194,7 +194,7 @@ TEST(BoardPan, TheMiddleButtonPansTheBoardAndTheColumnUnderIt) {
     EXPECT_EQ(f.board->scroll_x, 0);
     EXPECT_EQ(f.column->scroll_y, 2000 - 560);
     board_pan_route(&f.ctx, f.app, {pointer(K::Pointer_Leave, 0, 0)});
-    EXPECT_FALSE(f.app.board.pan.active);
+    EXPECT_FALSE(f.app.views.board.pan.active);
 }
 
 TEST(BoardPan, SpaceHeldPansWithTheLeftButtonAndATapIsOnePress) {
@@ -217,7 +217,7 @@ TEST(BoardPan, SpaceHeldPansWithTheLeftButtonAndATapIsOnePress) {
     EXPECT_EQ(f.board->scroll_x, 550);
 
     // Outside the board Space is an ordinary key.
-    f.app.view_mode = View_Mode::List;
+    f.app.views.view_mode = View_Mode::List;
     EXPECT_EQ(board_pan_route(&f.ctx, f.app, {key(K::Key_Down, ui::Key::Space)}).size(), 1u);
 }
 
@@ -233,7 +233,7 @@ TEST(Build, TimelineKeysArriveWithoutRepeat) {
     for (View_Mode mode : {View_Mode::Timeline, View_Mode::List}) {
         Shell s;
         s.discover();
-        s.app.view_mode = mode;
+        s.app.views.view_mode = mode;
         builds = 0;
         app_build(&s.runner->ui, s.app, window,
                   {key(ui::Input_Event_Kind::Key_Down, ui::Key::Left, true),
@@ -264,7 +264,7 @@ TEST(Skeleton, TheWindowsRegionsAndTheirKeys) {
     // welcome screen takes the content's place.
     Shell empty(false);
     empty.discover();
-    empty.app.menu_bar.drawn = true;
+    empty.app.shell.menu_bar.drawn = true;
     ui::Context* e = &empty.runner->ui;
     app_build(e, empty.app, window, {}, 40);
     ui::Element* bar = ui::context_element(e, ui::id_derive(0, "menu-bar"));

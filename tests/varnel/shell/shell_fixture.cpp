@@ -58,7 +58,7 @@ Shell::Shell(bool with_project) {
         tree.file("projects/api/docs/tasks/0001-first.md", task_text(1, "First", "ready"));
         tree.file("projects/api/docs/tasks/0002-second.md", task_text(2, "Second", "proposed"));
     }
-    app.discovery_roots.push_back({tree.path("projects"), false});
+    app.store.discovery_roots.push_back({tree.path("projects"), false});
 
     runner = new varnel::Native_Runner;
     runner->state = &app;

@@ -45,16 +45,16 @@ TEST(Frame, WaitFollowsAnimationPlacementAndCaret) {
 TEST(Frame, AClosedWindowEndsTheLoopWithoutTouchingAnything) {
     Shell s;
     s.discover();
-    s.app.snapshot.projects[0].error = "kept";
+    s.app.store.snapshot.projects[0].error = "kept";
     s.tree.file("projects/api/docs/tasks/0003-third.md", shell_test::task_text(3, "Third", "ready"));
     s.runner->running = false;
     EXPECT_EQ(s.frame(), frame_end_loop);
-    EXPECT_EQ(s.app.snapshot.projects[0].error, "kept");  // no reload
+    EXPECT_EQ(s.app.store.snapshot.projects[0].error, "kept");  // no reload
     EXPECT_TRUE(s.recorder.presents.empty());
     EXPECT_TRUE(s.recorder.titles.empty());
 
     Shell q;
-    q.app.quit_requested = true;
+    q.app.shell.quit_requested = true;
     EXPECT_EQ(q.frame(), frame_end_loop);
 }
 
@@ -68,8 +68,8 @@ TEST(Frame, TitleAndCursorGoToTheWindowOnlyWhenTheyChange) {
 
     Project api;
     api.name = "api";
-    s.app.snapshot.projects.push_back(api);
-    s.app.selected_project = 0;
+    s.app.store.snapshot.projects.push_back(api);
+    s.app.store.selected_project = 0;
     s.frame();
     s.frame();
     EXPECT_EQ(s.recorder.titles, (std::vector<std::string>{"Varnel", "Varnel - api"}));
@@ -77,7 +77,7 @@ TEST(Frame, TitleAndCursorGoToTheWindowOnlyWhenTheyChange) {
 
 TEST(Frame, ThePlacementIsSavedOnceTheWindowSettles) {
     Shell s;
-    s.app.preferences_path = s.tree.path("settings.json");
+    s.app.settings.preferences_path = s.tree.path("settings.json");
     s.discover();
     Native_Window_Info info = Shell::info(1300, 800);
     info.has_position = true;
@@ -87,7 +87,7 @@ TEST(Frame, ThePlacementIsSavedOnceTheWindowSettles) {
     info.restore_height = 700;
     info.maximized = true;
     EXPECT_EQ(app_frame(s.runner, &info), 401);
-    EXPECT_FALSE(base::path_exists(s.app.preferences_path));
+    EXPECT_FALSE(base::path_exists(s.app.settings.preferences_path));
     s.recorder.clock_ns += 500'000'000;
     EXPECT_EQ(app_frame(s.runner, &info), frame_idle_ms);
     std::string text = s.tree.read("settings.json");
@@ -98,7 +98,7 @@ TEST(Frame, ThePlacementIsSavedOnceTheWindowSettles) {
     // A window restored to less than 64 pixels a side is not noted.
     info.restore_width = 63;
     EXPECT_EQ(app_frame(s.runner, &info), frame_idle_ms);
-    EXPECT_EQ(s.app.window_placement.width, 1200);
+    EXPECT_EQ(s.app.settings.window_placement.width, 1200);
 }
 
 TEST(Frame, DroppedFoldersBecomeRootsAndOtherPathsAreIgnored) {
@@ -109,9 +109,9 @@ TEST(Frame, DroppedFoldersBecomeRootsAndOtherPathsAreIgnored) {
     s.runner->drops = {s.tree.path("more"), s.tree.path("note.txt"), s.tree.path("missing"), s.tree.path("projects")};
     s.frame();
     EXPECT_TRUE(s.runner->drops.empty());
-    ASSERT_EQ(s.app.discovery_roots.size(), 2u);
-    EXPECT_EQ(s.app.discovery_roots[1].path, s.tree.path("more"));
-    EXPECT_NE(s.app.status_message.find("is already in the list"), std::string::npos) << s.app.status_message;
+    ASSERT_EQ(s.app.store.discovery_roots.size(), 2u);
+    EXPECT_EQ(s.app.store.discovery_roots[1].path, s.tree.path("more"));
+    EXPECT_NE(s.app.shell.status_message.find("is already in the list"), std::string::npos) << s.app.shell.status_message;
 }
 
 TEST(Frame, FolderChoosersRunAfterThePresentAndEndTheFrame) {
@@ -133,8 +133,8 @@ TEST(Frame, FolderChoosersRunAfterThePresentAndEndTheFrame) {
         s.tree.folder("more");
         s.discover();
         s.recorder.chooser_answer = c.answer.empty() ? "" : s.tree.path(c.answer);
-        s.app.folder_choice_pending = true;
-        s.app.folder_choice_replace = c.replace;
+        s.app.shell.folder_choice_pending = true;
+        s.app.shell.folder_choice_replace = c.replace;
         s.recorder.during_frame = [&] {
             Native_Event e = {};
             e.kind = Native_Event_Kind::Pointer_Move;
@@ -148,11 +148,11 @@ TEST(Frame, FolderChoosersRunAfterThePresentAndEndTheFrame) {
         EXPECT_EQ(s.recorder.chooser_titles[0], c.replace ? "Choose a project folder" : "Add a project folder");
         EXPECT_EQ(s.recorder.chooser_starts[0], s.tree.path("projects"));
         std::vector<std::string> roots;
-        for (const auto& r : s.app.discovery_roots) roots.push_back(r.path);
+        for (const auto& r : s.app.store.discovery_roots) roots.push_back(r.path);
         std::vector<std::string> expected;
         for (const auto& r : c.roots) expected.push_back(s.tree.path(r));
         EXPECT_EQ(roots, expected);
-        EXPECT_FALSE(s.app.folder_choice_pending);
+        EXPECT_FALSE(s.app.shell.folder_choice_pending);
     }
 
     Shell skills;
@@ -171,13 +171,13 @@ TEST(Frame, AHiddenWindowFinishesMotionAndHoldsNoPace) {
     uint64_t id = 12345;
     ui::motion_start(&s.runner->ui, id, 0, 1, 10.0f, ui::Motion_Curve::Linear);
     EXPECT_EQ(s.frame(1280, 760, false), frame_idle_ms);
-    EXPECT_TRUE(s.app.moves.hidden);
+    EXPECT_TRUE(s.app.views.moves.hidden);
     EXPECT_TRUE(s.runner->ui.motion_hidden);
     ui::Motion_Track* track = s.runner->ui.motion_tracks.find(id);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->value, 1.0f);
     s.frame();
-    EXPECT_FALSE(s.app.moves.hidden);
+    EXPECT_FALSE(s.app.views.moves.hidden);
     EXPECT_FALSE(s.runner->ui.motion_hidden);
 }
 
@@ -186,7 +186,7 @@ TEST(Frame, OutsideChangesReloadAndOwnWritesDoNot) {
     s.discover();
     s.frame();
     auto title_of = [&](int64_t id) {
-        for (const Task& t : s.app.snapshot.projects.at(0).tasks)
+        for (const Task& t : s.app.store.snapshot.projects.at(0).tasks)
             if (t.fields.id == id) return t.fields.title;
         return std::string();
     };
@@ -201,10 +201,10 @@ TEST(Frame, OutsideChangesReloadAndOwnWritesDoNot) {
     task_edit_queue(s.app, {.path = s.task_path(1), .status = "ready"});
     s.frame();
     EXPECT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);
-    s.app.snapshot.projects[0].error = "not reloaded";
+    s.app.store.snapshot.projects[0].error = "not reloaded";
     s.frame();
     s.frame();
-    EXPECT_EQ(s.app.snapshot.projects[0].error, "not reloaded");
+    EXPECT_EQ(s.app.store.snapshot.projects[0].error, "not reloaded");
 }
 
 TEST(Frame, TheSurfaceFollowsTheWindowsDeviceSize) {

@@ -182,7 +182,7 @@ TEST(Input, ModifierChangesOnlyWhileTheMenuBarIsDrawn) {
     e.modifiers = Native_Modifiers::Alt;
     f.send(e);
     EXPECT_TRUE(f.runner.input.empty());
-    f.app.menu_bar.drawn = true;
+    f.app.shell.menu_bar.drawn = true;
     f.send(e);
     ASSERT_EQ(f.runner.input.size(), 1u);
     EXPECT_TRUE(f.runner.input[0].modifiers.has(ui::Modifier::Alt));
@@ -208,11 +208,11 @@ TEST(Input, DropsCloseRequestsAndMenuCommandsAreHandledOnTheSpot) {
 
     EXPECT_TRUE(f.runner.input.empty());
     EXPECT_EQ(f.runner.drops, (std::vector<std::string>{"/tmp/a", "/tmp/b"}));
-    ASSERT_EQ(f.app.menu_pending.size(), 2u);
-    EXPECT_EQ(f.app.menu_pending[0], menu_table().front().command);
-    EXPECT_EQ(f.app.menu_pending[1], menu_table().back().command);
-    EXPECT_EQ(f.app.menu_pending[0], Menu_Command::About);
-    EXPECT_EQ(f.app.menu_pending[1], Menu_Command::Shortcut_Sheet);
+    ASSERT_EQ(f.app.shell.menu_pending.size(), 2u);
+    EXPECT_EQ(f.app.shell.menu_pending[0], menu_table().front().command);
+    EXPECT_EQ(f.app.shell.menu_pending[1], menu_table().back().command);
+    EXPECT_EQ(f.app.shell.menu_pending[0], Menu_Command::About);
+    EXPECT_EQ(f.app.shell.menu_pending[1], Menu_Command::Shortcut_Sheet);
 }
 
 TEST(Input, EveryMenuCommandHasOneRow) {

@@ -81,7 +81,7 @@ struct Loaded {
     App_State app;
     explicit Loaded(std::string_view text) {
         tree.file("settings.json", text);
-        app.preferences_path = tree.path("settings.json");
+        app.settings.preferences_path = tree.path("settings.json");
         preferences_load(app);
     }
 };
@@ -93,15 +93,15 @@ void select_from_file(App_State& app, std::string_view project, std::string_view
     Task t;
     t.label = std::string(label);
     p.tasks.push_back(t);
-    app.snapshot.projects.push_back(p);
-    app.selected_project = 0;
-    app.selected_task = 0;
+    app.store.snapshot.projects.push_back(p);
+    app.store.selected_project = 0;
+    app.store.selected_task = 0;
 }
 
 Session_Settings saved(App_State& app) {
     preferences_save(app);
     Session_Settings s;
-    EXPECT_EQ(settings_read_file(app.preferences_path, &s), Settings_Read::Loaded);
+    EXPECT_EQ(settings_read_file(app.settings.preferences_path, &s), Settings_Read::Loaded);
     return s;
 }
 
@@ -109,21 +109,21 @@ TEST(Preferences, EveryKeyReadsAndWritesBack) {
     Session_Settings file = canonical_settings();
     Loaded l(encoded(file));
     App_State& app = l.app;
-    EXPECT_EQ(app.view_mode, View_Mode::Board);
-    EXPECT_EQ(app.board.width, Board_Width::Wide);
-    EXPECT_EQ(app.board.group, Board_Group::Readiness);
-    EXPECT_EQ(app.timeline.zoom, Timeline_Zoom::Quarter);
-    EXPECT_EQ(app.stale_hours, 12);
-    EXPECT_EQ(app.stale_choice, 6);
-    EXPECT_EQ(app.motion_mode, ui::Motion_Mode::Fast);
-    EXPECT_FLOAT_EQ(app.zoom, 1.25f);
-    EXPECT_TRUE(app.has_placement);
-    EXPECT_EQ(app.restored_project, "alpha");
-    EXPECT_EQ(app.restored_task, "0007 — Seven");
-    EXPECT_FALSE(app.appearance.follow_system);
-    EXPECT_EQ(app.appearance.manual_appearance, ui::System_Appearance::Dark);
-    ASSERT_EQ(app.discovery_roots.size(), 2u);
-    EXPECT_TRUE(app.discovery_roots[1].project);
+    EXPECT_EQ(app.views.view_mode, View_Mode::Board);
+    EXPECT_EQ(app.views.board.width, Board_Width::Wide);
+    EXPECT_EQ(app.views.board.group, Board_Group::Readiness);
+    EXPECT_EQ(app.overview.timeline.zoom, Timeline_Zoom::Quarter);
+    EXPECT_EQ(app.settings.stale_hours, 12);
+    EXPECT_EQ(app.shell.stale_choice, 6);
+    EXPECT_EQ(app.settings.motion_mode, ui::Motion_Mode::Fast);
+    EXPECT_FLOAT_EQ(app.settings.zoom, 1.25f);
+    EXPECT_TRUE(app.settings.has_placement);
+    EXPECT_EQ(app.settings.restored_project, "alpha");
+    EXPECT_EQ(app.settings.restored_task, "0007 — Seven");
+    EXPECT_FALSE(app.settings.appearance.follow_system);
+    EXPECT_EQ(app.settings.appearance.manual_appearance, ui::System_Appearance::Dark);
+    ASSERT_EQ(app.store.discovery_roots.size(), 2u);
+    EXPECT_TRUE(app.store.discovery_roots[1].project);
     EXPECT_EQ(app.skills.choice, 6);
 
     select_from_file(app, "alpha", "0007 — Seven");
@@ -140,74 +140,74 @@ struct Rule_Case {
 TEST(Preferences, StoredValuesBecomeRunningValues) {
     const Rule_Case cases[] = {
         {"stale 5 rounds up to 6", R"({"stale_hours": 5})",
-         [](const App_State& a) { EXPECT_EQ(a.stale_hours, 6); EXPECT_EQ(a.stale_choice, 4); }},
-        {"stale 0 is 4", R"({"stale_hours": 0})", [](const App_State& a) { EXPECT_EQ(a.stale_hours, 4); }},
-        {"stale 100 is 48", R"({"stale_hours": 100})", [](const App_State& a) { EXPECT_EQ(a.stale_hours, 48); }},
+         [](const App_State& a) { EXPECT_EQ(a.settings.stale_hours, 6); EXPECT_EQ(a.shell.stale_choice, 4); }},
+        {"stale 0 is 4", R"({"stale_hours": 0})", [](const App_State& a) { EXPECT_EQ(a.settings.stale_hours, 4); }},
+        {"stale 100 is 48", R"({"stale_hours": 100})", [](const App_State& a) { EXPECT_EQ(a.settings.stale_hours, 48); }},
         {"pane 259 ignored", R"({"task_pane_width": 259})",
-         [](const App_State& a) { EXPECT_EQ(a.task_pane_width, 420); }},
+         [](const App_State& a) { EXPECT_EQ(a.views.task_pane_width, 420); }},
         {"pane 260 taken", R"({"task_pane_width": 260})",
-         [](const App_State& a) { EXPECT_EQ(a.task_pane_width, 260); }},
+         [](const App_State& a) { EXPECT_EQ(a.views.task_pane_width, 260); }},
         {"window 759 wide dropped", R"({"window_width": 759, "window_height": 600})",
-         [](const App_State& a) { EXPECT_FALSE(a.has_placement); }},
+         [](const App_State& a) { EXPECT_FALSE(a.settings.has_placement); }},
         {"window 519 high dropped", R"({"window_width": 800, "window_height": 519})",
-         [](const App_State& a) { EXPECT_FALSE(a.has_placement); }},
+         [](const App_State& a) { EXPECT_FALSE(a.settings.has_placement); }},
         {"window 760 x 520 kept", R"({"window_x": -5, "window_width": 760, "window_height": 520})",
-         [](const App_State& a) { EXPECT_TRUE(a.has_placement); EXPECT_EQ(a.window_placement.x, -5); }},
+         [](const App_State& a) { EXPECT_TRUE(a.settings.has_placement); EXPECT_EQ(a.settings.window_placement.x, -5); }},
         {"unknown view without a project", R"({"view_mode": "kanban"})",
-         [](const App_State& a) { EXPECT_EQ(a.view_mode, View_Mode::Home); }},
+         [](const App_State& a) { EXPECT_EQ(a.views.view_mode, View_Mode::Home); }},
         {"unknown view with a project", R"({"view_mode": "kanban", "selected_project": "p"})",
-         [](const App_State& a) { EXPECT_EQ(a.view_mode, View_Mode::List); }},
+         [](const App_State& a) { EXPECT_EQ(a.views.view_mode, View_Mode::List); }},
         {"reduced motion with blanks", R"({"motion_mode": " reduced "})",
-         [](const App_State& a) { EXPECT_EQ(a.motion_mode, ui::Motion_Mode::Slow); }},
-        {"zoom 0 leaves it unset", R"({"zoom_percent": 0})", [](const App_State& a) { EXPECT_EQ(a.zoom, 0); }},
+         [](const App_State& a) { EXPECT_EQ(a.settings.motion_mode, ui::Motion_Mode::Slow); }},
+        {"zoom 0 leaves it unset", R"({"zoom_percent": 0})", [](const App_State& a) { EXPECT_EQ(a.settings.zoom, 0); }},
         {"negative zoom leaves it unset", R"({"zoom_percent": -20})",
-         [](const App_State& a) { EXPECT_EQ(a.zoom, 0); }},
+         [](const App_State& a) { EXPECT_EQ(a.settings.zoom, 0); }},
         {"blank roots fall back to the older root",
          R"({"discovery_roots": [{"path": "  ", "project": true}], "discovery_root": "/old"})",
          [](const App_State& a) {
-             ASSERT_EQ(a.discovery_roots.size(), 1u);
-             EXPECT_EQ(a.discovery_roots[0].path, "/old");
-             EXPECT_FALSE(a.discovery_roots[0].project);
+             ASSERT_EQ(a.store.discovery_roots.size(), 1u);
+             EXPECT_EQ(a.store.discovery_roots[0].path, "/old");
+             EXPECT_FALSE(a.store.discovery_roots[0].project);
          }},
         {"no roots keep the start roots", R"({"discovery_roots": [{"path": ""}]})",
          [](const App_State& a) {
-             ASSERT_EQ(a.discovery_roots.size(), 1u);
-             EXPECT_EQ(a.discovery_roots[0].path, "/start");
+             ASSERT_EQ(a.store.discovery_roots.size(), 1u);
+             EXPECT_EQ(a.store.discovery_roots[0].path, "/start");
          }},
         {"dark_mode alone is a manual dark", R"({"dark_mode": true})",
          [](const App_State& a) {
-             EXPECT_FALSE(a.appearance.follow_system);
-             EXPECT_EQ(a.appearance.manual_appearance, ui::System_Appearance::Dark);
+             EXPECT_FALSE(a.settings.appearance.follow_system);
+             EXPECT_EQ(a.settings.appearance.manual_appearance, ui::System_Appearance::Dark);
          }},
         {"system keeps following", R"({"appearance_mode": "system", "dark_mode": true})",
-         [](const App_State& a) { EXPECT_TRUE(a.appearance.follow_system); }},
+         [](const App_State& a) { EXPECT_TRUE(a.settings.appearance.follow_system); }},
         {"retired prefix removed", R"({"light_palette": "brenquatil-solarized-light"})",
-         [](const App_State& a) { EXPECT_EQ(a.appearance.light_palette, "solarized-light"); }},
+         [](const App_State& a) { EXPECT_EQ(a.settings.appearance.light_palette, "solarized-light"); }},
         {"second prefix removed", R"({"light_palette": "varnel-light"})",
-         [](const App_State& a) { EXPECT_EQ(a.appearance.light_palette, "light"); }},
+         [](const App_State& a) { EXPECT_EQ(a.settings.appearance.light_palette, "light"); }},
         {"retired palette keeps the default", R"({"dark_palette": "ostrel-dark"})",
-         [](const App_State& a) { EXPECT_EQ(a.appearance.dark_palette, "dark"); }},
+         [](const App_State& a) { EXPECT_EQ(a.settings.appearance.dark_palette, "dark"); }},
         {"a dark palette is no light palette", R"({"light_palette": "dracula"})",
-         [](const App_State& a) { EXPECT_EQ(a.appearance.light_palette, "light"); }},
+         [](const App_State& a) { EXPECT_EQ(a.settings.appearance.light_palette, "light"); }},
         {"a refused tasks folder keeps the old one", R"({"tasks_folder": "../outside"})",
-         [](const App_State& a) { EXPECT_EQ(a.tasks_folder, ""); }},
+         [](const App_State& a) { EXPECT_EQ(a.store.tasks_folder, ""); }},
         {"skills folder 6 without a folder", R"({"skills_dest": 6})",
          [](const App_State& a) { EXPECT_EQ(a.skills.choice, 0); }},
         {"negative scroll reads as the top",
          R"({"project_tasks": [{"project": "p", "task": "t", "scroll_y": -4}]})",
-         [](const App_State& a) { ASSERT_EQ(a.project_tasks.size(), 1u); EXPECT_EQ(a.project_tasks[0].scroll_y, 0); }},
+         [](const App_State& a) { ASSERT_EQ(a.settings.project_tasks.size(), 1u); EXPECT_EQ(a.settings.project_tasks[0].scroll_y, 0); }},
         {"the selected task alone is remembered", R"({"selected_project": "p", "selected_task": "0001 — A"})",
          [](const App_State& a) {
-             ASSERT_EQ(a.project_tasks.size(), 1u);
-             EXPECT_EQ(a.project_tasks[0].task, "0001 — A");
+             ASSERT_EQ(a.settings.project_tasks.size(), 1u);
+             EXPECT_EQ(a.settings.project_tasks[0].task, "0001 — A");
          }},
         {"recent names beyond 32 and repeats dropped",
          R"({"recent_projects": ["a","b","a","c","d","e","f","g","h","i","j","k","l","m","n","o","p","q",
              "r","s","t","u","v","w","x","y","z","0","1","2","3","4","5","6","7"]})",
          [](const App_State& a) {
-             ASSERT_EQ(a.recent_projects.size(), 32u);
-             EXPECT_EQ(a.recent_projects[2], "c");
-             EXPECT_EQ(a.recent_projects.back(), "5");
+             ASSERT_EQ(a.settings.recent_projects.size(), 32u);
+             EXPECT_EQ(a.settings.recent_projects[2], "c");
+             EXPECT_EQ(a.settings.recent_projects.back(), "5");
          }},
     };
     for (const auto& c : cases) {
@@ -215,8 +215,8 @@ TEST(Preferences, StoredValuesBecomeRunningValues) {
         store_tree::Tree tree;
         tree.file("settings.json", c.text);
         App_State app;
-        app.discovery_roots.push_back({"/start", false});
-        app.preferences_path = tree.path("settings.json");
+        app.store.discovery_roots.push_back({"/start", false});
+        app.settings.preferences_path = tree.path("settings.json");
         preferences_load(app);
         c.check(app);
     }
@@ -224,7 +224,7 @@ TEST(Preferences, StoredValuesBecomeRunningValues) {
 
 TEST(Preferences, WrittenFormsOfLoadedValues) {
     Loaded l(R"({"stale_hours": 4, "motion_mode": " reduced ", "zoom_percent": 0, "discovery_root": "/old"})");
-    l.app.zoom = 1.25f;
+    l.app.settings.zoom = 1.25f;
     Session_Settings s = saved(l.app);
     EXPECT_EQ(s.stale_hours, 4);
     EXPECT_EQ(s.motion_mode, "slow");
@@ -244,12 +244,12 @@ TEST(Preferences, UnreadableFilesChangeNothingAndAreKept) {
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         Loaded l(text);
-        EXPECT_EQ(l.app.view_mode, View_Mode::Home);
-        EXPECT_EQ(l.app.stale_hours, 4);
+        EXPECT_EQ(l.app.views.view_mode, View_Mode::Home);
+        EXPECT_EQ(l.app.settings.stale_hours, 4);
         preferences_save(l.app);
         EXPECT_EQ(l.tree.read("settings.json.unreadable"), text);
         Session_Settings s;
-        EXPECT_EQ(settings_read_file(l.app.preferences_path, &s), Settings_Read::Loaded);
+        EXPECT_EQ(settings_read_file(l.app.settings.preferences_path, &s), Settings_Read::Loaded);
     }
 }
 
@@ -257,7 +257,7 @@ TEST(Preferences, WithoutAPathNothingIsReadOrWritten) {
     App_State app;
     preferences_load(app);
     preferences_save(app);
-    EXPECT_EQ(app.view_mode, View_Mode::Home);
+    EXPECT_EQ(app.views.view_mode, View_Mode::Home);
 }
 
 TEST(Preferences, TheOlderFolderMovesIntoTheCheckout) {
@@ -267,8 +267,8 @@ TEST(Preferences, TheOlderFolderMovesIntoTheCheckout) {
     tree.file(".brenquatil/settings.json", encoded(older));
     App_State app;
     preferences_prepare_at(app, tree.root());
-    EXPECT_EQ(app.preferences_path, tree.path(".varnel/settings.json"));
-    EXPECT_EQ(app.view_mode, View_Mode::Plan);
+    EXPECT_EQ(app.settings.preferences_path, tree.path(".varnel/settings.json"));
+    EXPECT_EQ(app.views.view_mode, View_Mode::Plan);
     EXPECT_FALSE(base::path_exists(tree.path(".brenquatil")));
 
     // With both files, the new one counts and the old one stays.
@@ -279,7 +279,7 @@ TEST(Preferences, TheOlderFolderMovesIntoTheCheckout) {
     both.file(".varnel/settings.json", encoded(newer));
     App_State second;
     preferences_prepare_at(second, both.root());
-    EXPECT_EQ(second.view_mode, View_Mode::Timeline);
+    EXPECT_EQ(second.views.view_mode, View_Mode::Timeline);
     EXPECT_TRUE(base::path_exists(both.path(".brenquatil/settings.json")));
 }
 
@@ -290,7 +290,7 @@ TEST(Preferences, AFolderThatCannotBeMadeLeavesNoPath) {
     testing::internal::CaptureStderr();
     preferences_prepare(app, tree.path("blocker/varnel"), "");
     std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(app.preferences_path.empty());
+    EXPECT_TRUE(app.settings.preferences_path.empty());
     EXPECT_EQ(printed, "Varnel could not prepare settings: ENOTDIR\n");
 }
 
@@ -298,25 +298,25 @@ TEST(Preferences, AFolderThatCannotBeMadeLeavesNoPath) {
 TEST(Preferences, PlacementSavesOnceItSettles) {
     store_tree::Tree tree;
     App_State app;
-    app.preferences_path = tree.path("settings.json");
+    app.settings.preferences_path = tree.path("settings.json");
     const uint64_t ms = 1'000'000;
     Window_Placement a{10, 20, 1000, 700, false}, b{30, 20, 1000, 700, false};
 
     EXPECT_EQ(window_placement_note(app, a, true, false, 1000 * ms), 401);
-    EXPECT_FALSE(base::path_exists(app.preferences_path));
+    EXPECT_FALSE(base::path_exists(app.settings.preferences_path));
     EXPECT_EQ(window_placement_note(app, a, true, false, 1150 * ms), 251);  // unchanged: the wait goes on
     EXPECT_EQ(window_placement_note(app, b, true, false, 1300 * ms), 401);  // moved: the wait starts again
     EXPECT_EQ(window_placement_note(app, b, false, false, 1699 * ms), 2);
     EXPECT_EQ(window_placement_note(app, b, true, false, 1700 * ms), -1);
     Session_Settings s;
-    ASSERT_EQ(settings_read_file(app.preferences_path, &s), Settings_Read::Loaded);
+    ASSERT_EQ(settings_read_file(app.settings.preferences_path, &s), Settings_Read::Loaded);
     EXPECT_EQ(s.window_x, 30);
     EXPECT_EQ(window_placement_note(app, b, true, false, 2000 * ms), -1);  // nothing new
 
     // Not usable: nothing is noted, but a pending change is still written when forced.
     EXPECT_EQ(window_placement_note(app, a, true, false, 3000 * ms), 401);
     EXPECT_EQ(window_placement_note(app, {}, false, true, 3001 * ms), -1);
-    ASSERT_EQ(settings_read_file(app.preferences_path, &s), Settings_Read::Loaded);
+    ASSERT_EQ(settings_read_file(app.settings.preferences_path, &s), Settings_Read::Loaded);
     EXPECT_EQ(s.window_x, 10);
 }
 

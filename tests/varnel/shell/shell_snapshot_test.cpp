@@ -89,22 +89,22 @@ TEST(Snapshot, PictureSizesFollowTheWidthAndScale) {
 TEST(Snapshot, AppearanceAndEmptinessAreTheOptionsNotTheSettings) {
     Shell s;
     s.discover();
-    s.app.appearance.follow_system = true;
+    s.app.settings.appearance.follow_system = true;
     std::string light = s.tree.path("light.bmp"), dark = s.tree.path("dark.bmp");
     ASSERT_TRUE(write_snapshot(s.app, *snapshot_option_find("--snapshot-home"), 1, {}, light));
-    EXPECT_FALSE(s.app.appearance.follow_system);
+    EXPECT_FALSE(s.app.settings.appearance.follow_system);
     ASSERT_TRUE(write_snapshot(s.app, *snapshot_option_find("--snapshot-home-dark"), 1, {}, dark));
     uint32_t light_corner = read_bmp(light).pixel(600, 400), dark_corner = read_bmp(dark).pixel(600, 400);
     auto luma = [](uint32_t p) { return ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff); };
     EXPECT_GT(luma(light_corner), luma(dark_corner));
-    EXPECT_EQ(s.app.view_mode, View_Mode::Home);
+    EXPECT_EQ(s.app.views.view_mode, View_Mode::Home);
 
-    ASSERT_FALSE(s.app.snapshot.projects.empty());
-    std::string root = s.app.snapshot.root;
+    ASSERT_FALSE(s.app.store.snapshot.projects.empty());
+    std::string root = s.app.store.snapshot.root;
     ASSERT_TRUE(write_snapshot(s.app, *snapshot_option_find("--snapshot-empty"), 1, {}, light));
-    EXPECT_TRUE(s.app.snapshot.projects.empty());
-    EXPECT_EQ(s.app.snapshot.root, root);
-    EXPECT_EQ(s.app.selected_project, -1);
+    EXPECT_TRUE(s.app.store.snapshot.projects.empty());
+    EXPECT_EQ(s.app.store.snapshot.root, root);
+    EXPECT_EQ(s.app.store.selected_project, -1);
     EXPECT_FALSE(base::path_exists(s.tree.path("settings.json")));  // a snapshot saves nothing
 }
 
@@ -140,22 +140,22 @@ TEST(Start, TheSelectionComesBackByName) {
     s.tree.file("projects/closed/docs/tasks/0001-x.md", shell_test::task_text(1, "X", "done"));
     s.tree.file("projects/web/docs/tasks/0001-y.md", shell_test::task_text(1, "Y", "ready"));
     s.discover();
-    ASSERT_EQ(s.app.snapshot.projects.size(), 3u);
+    ASSERT_EQ(s.app.store.snapshot.projects.size(), 3u);
     // Without a saved name: the first project with an open task ("api" sorts first).
-    EXPECT_EQ(s.app.snapshot.projects[size_t(s.app.selected_project)].name, "api");
+    EXPECT_EQ(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].name, "api");
 
-    s.app.restored_project = "web";
+    s.app.settings.restored_project = "web";
     start_selection(s.app);
-    EXPECT_EQ(s.app.snapshot.projects[size_t(s.app.selected_project)].name, "web");
-    EXPECT_EQ(s.app.recent_projects.front(), "web");
+    EXPECT_EQ(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].name, "web");
+    EXPECT_EQ(s.app.settings.recent_projects.front(), "web");
 
-    s.app.restored_project = "gone";
+    s.app.settings.restored_project = "gone";
     start_selection(s.app);
-    EXPECT_EQ(s.app.snapshot.projects[size_t(s.app.selected_project)].name, "api");
+    EXPECT_EQ(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].name, "api");
 
     Shell none(false);
     none.discover();
-    EXPECT_EQ(none.app.selected_project, -1);
+    EXPECT_EQ(none.app.store.selected_project, -1);
 }
 
 }  // namespace

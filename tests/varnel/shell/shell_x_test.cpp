@@ -143,7 +143,7 @@ struct Watch_Run {
     int64_t started = 0;
 
     std::string title_of(int64_t id) const {
-        for (const Task& t : shell->app.snapshot.projects.at(0).tasks)
+        for (const Task& t : shell->app.store.snapshot.projects.at(0).tasks)
             if (t.fields.id == id) return t.fields.title;
         return {};
     }
@@ -178,12 +178,12 @@ int32_t watch_frame(void* user, Native_Window_Info* info) {
             }
             break;
         case 2:  // the frame that wrote it has run: no reload may follow
-            s.app.snapshot.projects.at(0).error = "sentinel";
+            s.app.store.snapshot.projects.at(0).error = "sentinel";
             r.own_at = now_ms();
             r.phase = 3;
             break;
         case 3:
-            if (s.app.snapshot.projects.at(0).error != "sentinel") r.sentinel_lost = true;
+            if (s.app.store.snapshot.projects.at(0).error != "sentinel") r.sentinel_lost = true;
             if (r.sentinel_lost || now_ms() - r.own_at > 1600) return frame_end_loop;
             break;
     }

@@ -81,7 +81,7 @@ TEST(Archive, CandidatesAndRefusals) {
     varnel::App_State app;
     store_app::load(app, tree.root());
     const int64_t p = store_app::project_index(app, "p");
-    const auto found = varnel::archive_candidates(app.connections, app, p, today);
+    const auto found = varnel::archive_candidates(app.store.connections, app, p, today);
     EXPECT_EQ(store_app::ids(app, p, found.tasks), (Ids{1, 20}));
     EXPECT_EQ(found.staying, 3);  // 2 waited on, 3 linked, the goal whose task 7 needs
 
@@ -100,15 +100,15 @@ TEST(Archive, CandidatesAndRefusals) {
         {40, "its task 41 is still open"},
     };
     for (const auto& r : refusals)
-        EXPECT_EQ(varnel::archive_refusal(app.connections, app, p, index_of(app, r.id)), r.refusal) << r.id;
-    EXPECT_EQ(varnel::archive_refusal(app.connections, app, p, 999), "it is not in the task folder");
+        EXPECT_EQ(varnel::archive_refusal(app.store.connections, app, p, index_of(app, r.id)), r.refusal) << r.id;
+    EXPECT_EQ(varnel::archive_refusal(app.store.connections, app, p, 999), "it is not in the task folder");
 
     varnel::task_archive_request(app, p, index_of(app, 5));
-    EXPECT_EQ(app.status_message, "Can't archive 5: it is still open");
-    EXPECT_TRUE(app.archives.empty());
+    EXPECT_EQ(app.shell.status_message, "Can't archive 5: it is still open");
+    EXPECT_TRUE(app.queued.archives.empty());
     varnel::task_archive_request(app, p, index_of(app, 4));
-    EXPECT_EQ(app.archives, std::vector<std::string>{tree.path(t + "0004-recent.md")});
-    EXPECT_TRUE(app.rebuild);
+    EXPECT_EQ(app.queued.archives, std::vector<std::string>{tree.path(t + "0004-recent.md")});
+    EXPECT_TRUE(app.shell.rebuild);
 }
 
 TEST(Archive, MovesFilesAndFolders) {
@@ -118,8 +118,8 @@ TEST(Archive, MovesFilesAndFolders) {
     store_app::load(app, tree.root());
     varnel::task_archive_queue(app, {tree.path(t + "0001-old.md"), tree.path(t + "20-done-goal.md")});
     varnel::task_archives_apply(app);
-    EXPECT_EQ(app.status_message, "Archived 2 tasks");
-    EXPECT_TRUE(app.archives.empty());
+    EXPECT_EQ(app.shell.status_message, "Archived 2 tasks");
+    EXPECT_TRUE(app.queued.archives.empty());
     EXPECT_TRUE(base::is_regular_file(tree.path(t + "archive/0001-old.md")));
     EXPECT_TRUE(base::is_regular_file(tree.path(t + "archive/0001-old/notes.txt")));
     EXPECT_TRUE(base::is_regular_file(tree.path(t + "archive/20-done-goal/0021-a.md")));
@@ -127,12 +127,12 @@ TEST(Archive, MovesFilesAndFolders) {
     EXPECT_FALSE(base::path_exists(tree.path(t + "20-done-goal")));
     // The reload that follows sees them in the archive.
     const int64_t p = store_app::project_index(app, "p");
-    EXPECT_EQ(app.snapshot.projects[size_t(p)].archived.size(), 4u);
+    EXPECT_EQ(app.store.snapshot.projects[size_t(p)].archived.size(), 4u);
     EXPECT_EQ(index_of(app, 1), -1);
 
     varnel::task_archive_queue(app, {tree.path(t + "0004-recent.md")});
     varnel::task_archives_apply(app);
-    EXPECT_EQ(app.status_message, "Archived task 4");
+    EXPECT_EQ(app.shell.status_message, "Archived task 4");
 }
 
 TEST(Archive, FailuresAndTheirTexts) {
@@ -149,7 +149,7 @@ TEST(Archive, FailuresAndTheirTexts) {
     varnel::task_archive_queue(app, {tree.path(t + "0004-recent.md"), tree.path(t + "0001-old.md"),
                                      tree.path(t + "0008-foldered.md"), tree.path(t + "0005-open.md")});
     varnel::task_archives_apply(app);
-    EXPECT_EQ(app.status_message, "Archived 1; could not archive 0004-recent.md: archive/0004-recent.md already exists");
+    EXPECT_EQ(app.shell.status_message, "Archived 1; could not archive 0004-recent.md: archive/0004-recent.md already exists");
     EXPECT_EQ(tree.read(t + "archive/0004-recent.md"), "already here\n");
     EXPECT_TRUE(base::is_regular_file(tree.path(t + "0004-recent.md")));
     EXPECT_TRUE(base::is_regular_file(tree.path(t + "0008-foldered.md")));  // its folder's target exists
@@ -165,7 +165,7 @@ TEST(Archive, FailuresAndTheirTexts) {
     for (const auto& s : single) {
         varnel::task_archive_queue(app, {tree.path(t + s.path)});
         varnel::task_archives_apply(app);
-        EXPECT_EQ(app.status_message, s.status);
+        EXPECT_EQ(app.shell.status_message, s.status);
     }
 
     // The archive folder cannot be made where a file of its name stands.
@@ -176,7 +176,7 @@ TEST(Archive, FailuresAndTheirTexts) {
     store_app::load(app2, other.root());
     varnel::task_archive_queue(app2, {other.path("q/docs/tasks/0001-a.md")});
     varnel::task_archives_apply(app2);
-    EXPECT_EQ(app2.status_message, "Could not archive 0001-a.md: could not create archive/: Exist");
+    EXPECT_EQ(app2.shell.status_message, "Could not archive 0001-a.md: could not create archive/: Exist");
     EXPECT_TRUE(base::is_regular_file(other.path("q/docs/tasks/0001-a.md")));
 }
 
@@ -210,24 +210,24 @@ TEST(Archive, NothingIsReplacedAndAFailedMoveIsUndone) {
 TEST(Archive, PromptAndTexts) {
     varnel::App_State app;
     varnel::archive_prompt_open(app);
-    EXPECT_EQ(app.status_message, "No project selected");
-    EXPECT_FALSE(app.archive_prompt.open);
+    EXPECT_EQ(app.shell.status_message, "No project selected");
+    EXPECT_FALSE(app.queued.archive_prompt.open);
 
     store_tree::Tree tree;
     project(tree);
     store_app::load(app, tree.root());
-    app.cancel_prompt = {.open = true, .path = "x", .label = "y", .reason = ""};
-    app.board.open_path = "z";
-    app.settings_open = true;
+    app.views.cancel_prompt = {.open = true, .path = "x", .label = "y", .reason = ""};
+    app.views.board.open_path = "z";
+    app.shell.settings_open = true;
     varnel::archive_prompt_open(app);
-    EXPECT_TRUE(app.archive_prompt.open);
-    EXPECT_EQ(app.archive_prompt.project, "p");
-    EXPECT_FALSE(app.cancel_prompt.open);
-    EXPECT_TRUE(app.board.open_path.empty());
-    EXPECT_FALSE(app.settings_open);
+    EXPECT_TRUE(app.queued.archive_prompt.open);
+    EXPECT_EQ(app.queued.archive_prompt.project, "p");
+    EXPECT_FALSE(app.views.cancel_prompt.open);
+    EXPECT_TRUE(app.views.board.open_path.empty());
+    EXPECT_FALSE(app.shell.settings_open);
     varnel::archive_prompt_close(app);
-    EXPECT_FALSE(app.archive_prompt.open);
-    EXPECT_TRUE(app.archive_prompt.project.empty());
+    EXPECT_FALSE(app.queued.archive_prompt.open);
+    EXPECT_TRUE(app.queued.archive_prompt.project.empty());
 
     EXPECT_EQ(varnel::archive_prompt_title("shop"), "Archive closed tasks in shop");
     EXPECT_EQ(varnel::archive_moves_text(0, ""),
@@ -253,12 +253,12 @@ TEST(Goals, ProgressAndLeavingGoalsOut) {
     varnel::App_State app;
     store_app::load(app, tree.root());
     const int64_t p = store_app::project_index(app, "p");
-    const auto progress = varnel::goal_progress(app.snapshot.projects[size_t(p)], 40);
+    const auto progress = varnel::goal_progress(app.store.snapshot.projects[size_t(p)], 40);
     EXPECT_EQ(progress.total, 2);
     EXPECT_EQ(progress.done, 0);
     EXPECT_EQ(progress.running, 1);
 
-    const auto& project = app.snapshot.projects[size_t(p)];
+    const auto& project = app.store.snapshot.projects[size_t(p)];
     const std::vector<int64_t> five = {index_of(app, 2), index_of(app, 3), index_of(app, 20), index_of(app, 4), 99};
     EXPECT_EQ(varnel::goals_left_out(project, five), (Ids{five[0], five[1], five[3], 99}));
 }
@@ -276,21 +276,21 @@ TEST(Archive, DemoProjects) {
     store_app::load(app, tree.path("demo"));
     std::vector<std::string> paths;
     size_t archived_before = 0;
-    for (size_t p = 0; p < app.snapshot.projects.size(); p++) {
-        archived_before += app.snapshot.projects[p].archived.size();
-        for (int64_t t : varnel::archive_candidates(app.connections, app, int64_t(p), today).tasks) {
-            const varnel::Task& task = app.snapshot.projects[p].tasks[size_t(t)];
+    for (size_t p = 0; p < app.store.snapshot.projects.size(); p++) {
+        archived_before += app.store.snapshot.projects[p].archived.size();
+        for (int64_t t : varnel::archive_candidates(app.store.connections, app, int64_t(p), today).tasks) {
+            const varnel::Task& task = app.store.snapshot.projects[p].tasks[size_t(t)];
             EXPECT_TRUE(varnel::archive_candidate(task.fields, today)) << task.path;
-            EXPECT_EQ(varnel::archive_refusal(app.connections, app, int64_t(p), t), "") << task.path;
+            EXPECT_EQ(varnel::archive_refusal(app.store.connections, app, int64_t(p), t), "") << task.path;
             paths.push_back(task.path);
         }
     }
     ASSERT_GE(paths.size(), 2u);
     varnel::task_archive_queue(app, paths);
     varnel::task_archives_apply(app);
-    EXPECT_EQ(app.status_message, "Archived " + std::to_string(paths.size()) + " tasks");
+    EXPECT_EQ(app.shell.status_message, "Archived " + std::to_string(paths.size()) + " tasks");
     size_t archived_after = 0;
-    for (const auto& project : app.snapshot.projects) archived_after += project.archived.size();
+    for (const auto& project : app.store.snapshot.projects) archived_after += project.archived.size();
     EXPECT_GE(archived_after, archived_before + paths.size());
     for (const std::string& path : paths) EXPECT_FALSE(base::path_exists(path)) << path;
 }

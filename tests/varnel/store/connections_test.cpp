@@ -61,7 +61,7 @@ TEST(Connections, Rules) {
     alpha(tree);
     varnel::App_State app;
     store_app::load(app, tree.root());
-    ASSERT_TRUE(app.connections.built);
+    ASSERT_TRUE(app.store.connections.built);
 
     // Blockers: live, missing (its own id), the first of two tasks with one id, archived.
     EXPECT_EQ(ref_ids(app, links(app, "alpha", 2).blocked_by), Ids{1});
@@ -70,7 +70,7 @@ TEST(Connections, Rules) {
     const auto& uses_dup = links(app, "alpha", 5);
     ASSERT_EQ(uses_dup.blocked_by.size(), 2u);  // duplicates kept
     const int64_t p = store_app::project_index(app, "alpha");
-    EXPECT_EQ(app.snapshot.projects[size_t(p)].tasks[size_t(uses_dup.blocked_by[0].task)].name, "0004-dup-a.md");
+    EXPECT_EQ(app.store.snapshot.projects[size_t(p)].tasks[size_t(uses_dup.blocked_by[0].task)].name, "0004-dup-a.md");
     EXPECT_EQ(ref_ids(app, links(app, "alpha", 6).archived_blocked_by, true), Ids{9});
     EXPECT_TRUE(links(app, "alpha", 6).missing.empty());
     EXPECT_EQ(links(app, "alpha", 7).missing, Ids{12});
@@ -89,11 +89,11 @@ TEST(Connections, Rules) {
     EXPECT_EQ(texts(seven.documents), (Texts{"alpha/README.md", "alpha/docs/guide.md"}));
     EXPECT_EQ(texts(seven.files), (Texts{"alpha/README.md", "alpha/docs/absent.md", "alpha/docs/folder.md",
                                   "alpha/docs/guide.md", "alpha/src/missing.c"}));
-    EXPECT_EQ(app.connections.files.at("alpha/docs/guide.md").size(), 1u);
+    EXPECT_EQ(app.store.connections.files.at("alpha/docs/guide.md").size(), 1u);
 
     // Readiness.
     const auto can_start = [&](int64_t id) {
-        return varnel::task_can_start(app.connections, app, p, store_app::task_index(app, p, id));
+        return varnel::task_can_start(app.store.connections, app, p, store_app::task_index(app, p, id));
     };
     EXPECT_TRUE(can_start(2));
     EXPECT_FALSE(can_start(3));   // its blocker id is missing
@@ -102,19 +102,19 @@ TEST(Connections, Rules) {
     EXPECT_FALSE(can_start(8));   // running
     EXPECT_FALSE(can_start(10));  // a goal's own task
     EXPECT_TRUE(can_start(11));
-    EXPECT_FALSE(varnel::task_can_start(app.connections, app, p, 999));
-    EXPECT_FALSE(varnel::task_can_start(app.connections, app, 7, 0));
+    EXPECT_FALSE(varnel::task_can_start(app.store.connections, app, p, 999));
+    EXPECT_FALSE(varnel::task_can_start(app.store.connections, app, 7, 0));
 
     // Who still needs a task.
-    const auto dependent = varnel::connections_dependent(app.connections, app, p, store_app::task_index(app, p, 1));
+    const auto dependent = varnel::connections_dependent(app.store.connections, app, p, store_app::task_index(app, p, 1));
     ASSERT_TRUE(dependent);
     EXPECT_TRUE(dependent->waits_on);
-    EXPECT_EQ(varnel::connections_unblocks_open(app.connections, app, p, store_app::task_index(app, p, 2)), 1);
-    EXPECT_EQ(varnel::connections_unblocks_open(app.connections, app, p, store_app::task_index(app, p, 1)), 0);
+    EXPECT_EQ(varnel::connections_unblocks_open(app.store.connections, app, p, store_app::task_index(app, p, 2)), 1);
+    EXPECT_EQ(varnel::connections_unblocks_open(app.store.connections, app, p, store_app::task_index(app, p, 1)), 0);
 
-    varnel::connections_destroy(&app.connections);
-    EXPECT_FALSE(app.connections.built);
-    EXPECT_FALSE(varnel::task_can_start(app.connections, app, p, store_app::task_index(app, p, 2)));
+    varnel::connections_destroy(&app.store.connections);
+    EXPECT_FALSE(app.store.connections.built);
+    EXPECT_FALSE(varnel::task_can_start(app.store.connections, app, p, store_app::task_index(app, p, 2)));
 }
 
 TEST(Connections, KeysRelativeToTheRoot) {
@@ -149,10 +149,10 @@ TEST(Connections, FilesOfALaterRootAreCheckedWhereTheyAre) {
     tree.file("two/docs/tasks/0001-b.md", task(R"("id": 1, "status": "ready")",
                                                "[notes](../../NOTES.md) and [none](../../NONE.md)\n"));
     varnel::App_State app;
-    app.discovery_roots = {{tree.path("one"), false}, {tree.path("two"), true}};
-    app.moves.skip_next = true;
+    app.store.discovery_roots = {{tree.path("one"), false}, {tree.path("two"), true}};
+    app.views.moves.skip_next = true;
     varnel::reload_projects(app);
-    ASSERT_EQ(app.snapshot.projects.size(), 2u);
+    ASSERT_EQ(app.store.snapshot.projects.size(), 2u);
     const auto& l = links(app, "two", 1);
     EXPECT_EQ(texts(l.documents), Texts{tree.path("two/NOTES.md")});
     EXPECT_EQ(texts(l.files), Texts{tree.path("two/NOTES.md")});
@@ -172,7 +172,7 @@ TEST(Connections, RebuildFollowsChangedBodies) {
     EXPECT_TRUE(links(app, "p", 2).backlinks.empty());
     tree.remove("p/docs/tasks/0001-a.md");
     varnel::reload_projects(app);
-    EXPECT_EQ(app.connections.named_cache.size(), 1u);
+    EXPECT_EQ(app.store.connections.named_cache.size(), 1u);
 }
 
 TEST(Connections, DemoProjects) {
@@ -194,14 +194,14 @@ TEST(Connections, DemoProjects) {
     EXPECT_EQ(ref_ids(app, reserve.archived_blocked_by, true), Ids{7});
     EXPECT_EQ(ref_ids(app, reserve.archived_links, true), Ids{7});
     const int64_t shop = store_app::project_index(app, "shopfront-api");
-    EXPECT_TRUE(varnel::task_can_start(app.connections, app, shop, store_app::task_index(app, shop, 16)));
+    EXPECT_TRUE(varnel::task_can_start(app.store.connections, app, shop, store_app::task_index(app, shop, 16)));
     // Links both ways.
     EXPECT_EQ(ref_ids(app, links(app, "quarry", 16).links), Ids{8});
     EXPECT_EQ(ref_ids(app, links(app, "quarry", 16).backlinks), Ids{8});
     // Every demo task resolves: no task blocks on itself, and every link points at a live task.
-    for (const auto& project : app.connections.tasks)
+    for (const auto& project : app.store.connections.tasks)
         for (const auto& l : project)
-            for (const auto& ref : l.links) EXPECT_LT(ref.task, int64_t(app.snapshot.projects[size_t(ref.project)].tasks.size()));
+            for (const auto& ref : l.links) EXPECT_LT(ref.task, int64_t(app.store.snapshot.projects[size_t(ref.project)].tasks.size()));
 }
 
 }  // namespace

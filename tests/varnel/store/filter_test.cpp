@@ -47,7 +47,7 @@ void goals(store_tree::Tree& tree) {
 Ids in_view(const varnel::App_State& app, int64_t p) {
     const varnel::Task_View view = varnel::task_view(app, p);
     Ids out;
-    const auto& tasks = app.snapshot.projects[size_t(p)].tasks;
+    const auto& tasks = app.store.snapshot.projects[size_t(p)].tasks;
     for (size_t t = 0; t < tasks.size(); t++)
         if (varnel::task_in_view(view, int64_t(t))) out.push_back(tasks[t].fields.id);
     std::sort(out.begin(), out.end());
@@ -140,7 +140,7 @@ TEST(Filter, ListRowsAndFilterChoices) {
     varnel::App_State app;
     store_app::load(app, tree.root());
     const int64_t p = store_app::project_index(app, "p");
-    const varnel::Project& project = app.snapshot.projects[size_t(p)];
+    const varnel::Project& project = app.store.snapshot.projects[size_t(p)];
     varnel::project_selection(app, "p")->sort = "hardness";
     const varnel::Task_View view = varnel::task_view(app, p);
     // Open tasks keep their status groups; inside each the sort; then the ten newest closed.
@@ -166,39 +166,39 @@ TEST(Filter, SettingTheSortAndTheFilter) {
     project(tree);
     varnel::App_State app;
     store_app::load(app, tree.root());
-    app.view_mode = varnel::View_Mode::List;
+    app.views.view_mode = varnel::View_Mode::List;
     store_app::select(app, "p", 3);
     auto* entry = varnel::project_selection(app, "p");
 
     varnel::task_sort_set(app, 2, true);
     EXPECT_EQ(entry->sort, "hardness");
     EXPECT_TRUE(entry->sort_descending);
-    EXPECT_TRUE(app.reveal_selection);
+    EXPECT_TRUE(app.views.reveal_selection);
     varnel::task_sort_set(app, 0, true);  // Board order is always ascending
     EXPECT_EQ(entry->sort, "board");
     EXPECT_FALSE(entry->sort_descending);
-    app.rebuild = false;
-    app.moves.paints = 1;
+    app.shell.rebuild = false;
+    app.views.moves.paints = 1;
     varnel::task_sort_set(app, 0, false);  // the same choice changes nothing
-    EXPECT_FALSE(app.rebuild);
-    EXPECT_FALSE(app.moves.armed);
+    EXPECT_FALSE(app.shell.rebuild);
+    EXPECT_FALSE(app.views.moves.armed);
     varnel::task_sort_set(app, 6, false);  // not a sort
     EXPECT_EQ(entry->sort, "board");
 
     // A filter that hides the selected task moves the selection to the first row.
-    app.selection = {0, 1};
+    app.store.selection = {0, 1};
     varnel::task_filter_set(app, {.area = "ui"});
     EXPECT_EQ(entry->filter.area, "ui");
-    EXPECT_TRUE(app.moves.armed);
-    EXPECT_TRUE(app.selection.empty());
-    const int64_t p = app.selected_project;
-    EXPECT_EQ(app.selected_task, varnel::list_order(app.snapshot.projects[size_t(p)], false, varnel::task_view(app, p))[0]);
-    const int64_t kept = app.selected_task;
-    app.selection = {0, 1};
+    EXPECT_TRUE(app.views.moves.armed);
+    EXPECT_TRUE(app.store.selection.empty());
+    const int64_t p = app.store.selected_project;
+    EXPECT_EQ(app.store.selected_task, varnel::list_order(app.store.snapshot.projects[size_t(p)], false, varnel::task_view(app, p))[0]);
+    const int64_t kept = app.store.selected_task;
+    app.store.selection = {0, 1};
     varnel::task_filter_set(app, {.area = "ui", .tag = ""});  // equal: nothing happens
-    EXPECT_EQ(app.selection.size(), 2u);
+    EXPECT_EQ(app.store.selection.size(), 2u);
     varnel::task_filter_set(app, {.area = "nothing"});
-    EXPECT_EQ(app.selected_task, -1);
+    EXPECT_EQ(app.store.selected_task, -1);
     EXPECT_NE(kept, -1);
 }
 
@@ -207,7 +207,7 @@ TEST(Board, ColumnsAndReadiness) {
     project(tree);
     varnel::App_State app;
     store_app::load(app, tree.root());
-    app.view_mode = varnel::View_Mode::Board;
+    app.views.view_mode = varnel::View_Mode::Board;
     const int64_t p = store_app::project_index(app, "p");
     const auto keys = [](const std::vector<varnel::Board_Column>& columns) {
         std::vector<std::string> out;
@@ -220,7 +220,7 @@ TEST(Board, ColumnsAndReadiness) {
     EXPECT_EQ(store_app::ids(app, p, columns[3].tasks), (Ids{7, 6}));  // newest first
 
     varnel::project_selection(app, "p")->collapsed = {"readiness-blocked", "ready"};
-    app.board.group = varnel::Board_Group::Readiness;
+    app.views.board.group = varnel::Board_Group::Readiness;
     columns = varnel::board_readiness_columns(app, p);
     EXPECT_EQ(keys(columns), (Keys{"readiness-running", "readiness-can-start", "readiness-decide", "readiness-blocked",
                                    "done", "canceled"}));
@@ -241,17 +241,17 @@ TEST(Goals, ShowAndNarrow) {
 
     // Selecting a task inside a goal narrows the list to it; outside, widens it again.
     store_app::select(app, "g", 21);
-    EXPECT_EQ(varnel::project_goal(app, app.selected_project), 20);
+    EXPECT_EQ(varnel::project_goal(app, app.store.selected_project), 20);
     store_app::select(app, "g", 1);
-    EXPECT_EQ(varnel::project_goal(app, app.selected_project), 0);
+    EXPECT_EQ(varnel::project_goal(app, app.store.selected_project), 0);
 
     store_app::select(app, "g", 22);
-    app.selection = {1, 2};
+    app.store.selection = {1, 2};
     EXPECT_TRUE(varnel::goal_show(app));
-    EXPECT_EQ(varnel::project_goal(app, app.selected_project), 0);
-    EXPECT_EQ(app.snapshot.projects[size_t(app.selected_project)].tasks[size_t(app.selected_task)].fields.id, 20);
-    EXPECT_TRUE(app.selection.empty());
-    EXPECT_TRUE(app.scene_pending);
+    EXPECT_EQ(varnel::project_goal(app, app.store.selected_project), 0);
+    EXPECT_EQ(app.store.snapshot.projects[size_t(app.store.selected_project)].tasks[size_t(app.store.selected_task)].fields.id, 20);
+    EXPECT_TRUE(app.store.selection.empty());
+    EXPECT_TRUE(app.views.scene_pending);
 }
 
 }  // namespace

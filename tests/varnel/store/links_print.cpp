@@ -14,7 +14,7 @@ using base::json_push;
 using base::json_string;
 
 std::string ref_name(const varnel::App_State& app, int64_t from_project, varnel::Task_Ref ref, bool archived) {
-    const auto& projects = app.snapshot.projects;
+    const auto& projects = app.store.snapshot.projects;
     if (ref.project < 0 || ref.project >= int64_t(projects.size())) return "?";
     const varnel::Project& p = projects[size_t(ref.project)];
     const auto& list = archived ? p.archived : p.tasks;
@@ -40,14 +40,14 @@ base::Json_Value texts(const std::vector<std::string_view>& list) {
 
 base::Json_Value connections(const varnel::App_State& app) {
     base::Json_Value out = json_array();
-    const auto& projects = app.snapshot.projects;
+    const auto& projects = app.store.snapshot.projects;
     for (size_t p = 0; p < projects.size(); p++) {
         base::Json_Value& project = json_push(&out, json_object());
         json_add(&project, "name", json_string(projects[p].name));
         base::Json_Value& tasks = json_add(&project, "tasks", json_array());
         for (size_t t = 0; t < projects[p].tasks.size(); t++) {
             const varnel::Task_Links* links =
-                varnel::connections_links(app.connections, app.snapshot, int64_t(p), int64_t(t));
+                varnel::connections_links(app.store.connections, app.store.snapshot, int64_t(p), int64_t(t));
             if (!links) continue;
             const int64_t from = int64_t(p);
             base::Json_Value& task = json_push(&tasks, json_object());
@@ -63,7 +63,7 @@ base::Json_Value connections(const varnel::App_State& app) {
             json_add(&task, "documents", texts(links->documents));
             json_add(&task, "files", texts(links->files));
             json_add(&task, "can_start",
-                     json_bool(varnel::task_can_start(app.connections, app, int64_t(p), int64_t(t))));
+                     json_bool(varnel::task_can_start(app.store.connections, app, int64_t(p), int64_t(t))));
         }
     }
     return out;
@@ -72,7 +72,7 @@ base::Json_Value connections(const varnel::App_State& app) {
 base::Json_Value search_results(const varnel::App_State& app, const std::vector<varnel::Search_Result>& results) {
     base::Json_Value out = json_array();
     for (const auto& r : results) {
-        const varnel::Project& p = app.snapshot.projects[size_t(r.project)];
+        const varnel::Project& p = app.store.snapshot.projects[size_t(r.project)];
         const varnel::Task& task = p.tasks[size_t(r.task)];
         base::Json_Value& row = json_push(&out, json_object());
         json_add(&row, "project", json_string(p.name));
@@ -87,7 +87,7 @@ base::Json_Value search_results(const varnel::App_State& app, const std::vector<
 
 base::Json_Value rows(const varnel::App_State& app, int64_t project, const std::vector<int64_t>& tasks) {
     base::Json_Value out = json_array();
-    const varnel::Project& p = app.snapshot.projects[size_t(project)];
+    const varnel::Project& p = app.store.snapshot.projects[size_t(project)];
     for (int64_t t : tasks) {
         base::Json_Value& row = json_push(&out, json_object());
         json_add(&row, "label", json_string(p.tasks[size_t(t)].label));

@@ -33,13 +33,13 @@ struct Fixture {
         tree.file("beta/docs/tasks/0003-c.md", ready(3, "Three"));
         tree.file("beta/docs/tasks/0004-d.md", ready(4, "Four"));
         store_app::load(app, tree.root());
-        app.view_mode = varnel::View_Mode::List;
+        app.views.view_mode = varnel::View_Mode::List;
     }
     std::string project() const {
-        return app.selected_project < 0 ? "" : app.snapshot.projects[size_t(app.selected_project)].name;
+        return app.store.selected_project < 0 ? "" : app.store.snapshot.projects[size_t(app.store.selected_project)].name;
     }
     int64_t current() const {
-        return store_app::ids(app, app.selected_project, {app.selected_task})[0];
+        return store_app::ids(app, app.store.selected_project, {app.store.selected_task})[0];
     }
 };
 
@@ -52,46 +52,46 @@ TEST(Reload, StartUpPicksTheFirstProjectWithAnOpenTask) {
 TEST(Reload, KeepsTheTaskAnAgentMoved) {
     Fixture f;
     store_app::select(f.app, "beta", 3);
-    f.app.moves.paints = 1;  // the board has painted its cards once
+    f.app.views.moves.paints = 1;  // the board has painted its cards once
     f.tree.file("beta/docs/tasks/0003-c.md", ready(3, "Three", "in-progress"));
     varnel::reload_projects(f.app);
     EXPECT_EQ(f.project(), "beta");
     EXPECT_EQ(f.current(), 3);
     const uint64_t key = varnel::moves_key(f.tree.path("beta/docs/tasks/0003-c.md"));
-    EXPECT_TRUE(f.app.moves.armed);
-    EXPECT_TRUE(f.app.moves.changed.contains(key));
-    EXPECT_TRUE(f.app.moves.tint_next.contains(key));
-    EXPECT_FALSE(f.app.search.results_valid);
+    EXPECT_TRUE(f.app.views.moves.armed);
+    EXPECT_TRUE(f.app.views.moves.changed.contains(key));
+    EXPECT_TRUE(f.app.views.moves.tint_next.contains(key));
+    EXPECT_FALSE(f.app.store.search.results_valid);
 
     // The application's own edit moves the card but does not tint it.
-    f.app.moves = {};
-    f.app.moves.paints = 1;
-    f.app.moves.own_edit = true;
+    f.app.views.moves = {};
+    f.app.views.moves.paints = 1;
+    f.app.views.moves.own_edit = true;
     f.tree.file("beta/docs/tasks/0003-c.md", ready(3, "Three", "done"));
     varnel::reload_projects(f.app);
-    EXPECT_TRUE(f.app.moves.changed.contains(key));
-    EXPECT_FALSE(f.app.moves.tint_next.contains(key));
-    EXPECT_FALSE(f.app.moves.own_edit);
+    EXPECT_TRUE(f.app.views.moves.changed.contains(key));
+    EXPECT_FALSE(f.app.views.moves.tint_next.contains(key));
+    EXPECT_FALSE(f.app.views.moves.own_edit);
 
     // After a new root or tasks folder nothing is compared.
-    f.app.moves = {};
-    f.app.moves.paints = 1;
-    f.app.moves.skip_next = true;
+    f.app.views.moves = {};
+    f.app.views.moves.paints = 1;
+    f.app.views.moves.skip_next = true;
     f.tree.file("beta/docs/tasks/0002-b.md", ready(2, "Two", "in-progress"));
     varnel::reload_projects(f.app);
-    EXPECT_FALSE(f.app.moves.armed);
-    EXPECT_FALSE(f.app.moves.skip_next);
+    EXPECT_FALSE(f.app.views.moves.armed);
+    EXPECT_FALSE(f.app.views.moves.skip_next);
 }
 
 TEST(Reload, ARetitledTaskIsNotFoundByItsLabel) {
     Fixture f;
     store_app::select(f.app, "beta", 3);
-    f.app.preview_restore_pending = false;
+    f.app.views.preview_restore_pending = false;
     f.tree.file("beta/docs/tasks/0003-c.md", ready(3, "Three, renamed"));
     varnel::reload_projects(f.app);
     EXPECT_EQ(f.current(), 1);  // the first row the list shows
-    EXPECT_TRUE(f.app.preview_restore_pending);
-    EXPECT_EQ(f.app.preview_restore_y, 0);
+    EXPECT_TRUE(f.app.views.preview_restore_pending);
+    EXPECT_EQ(f.app.views.preview_restore_y, 0);
     EXPECT_EQ(varnel::project_selection_find(f.app, "beta")->task, "0001 \u2014 One");
 }
 
@@ -106,75 +106,75 @@ TEST(Reload, ProjectFallbacks) {
     f.tree.file("gamma/docs/tasks/0001-a.md", ready(1, "Closed", "done"));
     f.tree.file("delta/docs/tasks/0001-a.md", ready(1, "Closed", "canceled"));
     varnel::reload_projects(f.app);
-    EXPECT_EQ(f.app.selected_project, 0);  // no open task anywhere: the first project
+    EXPECT_EQ(f.app.store.selected_project, 0);  // no open task anywhere: the first project
 
     f.tree.remove("gamma");
     f.tree.remove("delta");
     varnel::reload_projects(f.app);
-    EXPECT_EQ(f.app.selected_project, -1);
+    EXPECT_EQ(f.app.store.selected_project, -1);
 }
 
 TEST(Reload, MultiSelectionByPath) {
     Fixture f;
     store_app::select(f.app, "beta", 2);
-    const int64_t p = f.app.selected_project;
+    const int64_t p = f.app.store.selected_project;
     const auto at = [&](int64_t id) { return store_app::task_index(f.app, p, id); };
-    f.app.selection = {at(1), at(2), at(3)};
+    f.app.store.selection = {at(1), at(2), at(3)};
     f.tree.remove("beta/docs/tasks/0001-a.md");
     varnel::reload_projects(f.app);
-    EXPECT_EQ(store_app::ids(f.app, f.app.selected_project, f.app.selection), (Ids{2, 3}));
+    EXPECT_EQ(store_app::ids(f.app, f.app.store.selected_project, f.app.store.selection), (Ids{2, 3}));
     EXPECT_EQ(f.current(), 2);
 
     // An agent renames a selected file: fewer than two remain, so the selection empties.
     f.tree.remove("beta/docs/tasks/0003-c.md");
     f.tree.file("beta/docs/tasks/0003-renamed.md", ready(3, "Three"));
     varnel::reload_projects(f.app);
-    EXPECT_TRUE(f.app.selection.empty());
+    EXPECT_TRUE(f.app.store.selection.empty());
 
     // The selected task itself deleted: the multi-selection is emptied, even though two of
     // its tasks remain.
     f.tree.file("beta/docs/tasks/0005-e.md", ready(5, "Five"));
     varnel::reload_projects(f.app);
     store_app::select(f.app, "beta", 3);
-    f.app.selection = {at(3), at(4), at(5)};
+    f.app.store.selection = {at(3), at(4), at(5)};
     f.tree.remove("beta/docs/tasks/0003-renamed.md");
     varnel::reload_projects(f.app);
-    EXPECT_TRUE(f.app.selection.empty());
+    EXPECT_TRUE(f.app.store.selection.empty());
 }
 
 TEST(Reload, BaselineHeldWhileHidden) {
     Fixture f;
     store_app::select(f.app, "beta", 1);
-    f.app.moves.paints = 1;
-    f.app.moves.hidden = true;
+    f.app.views.moves.paints = 1;
+    f.app.views.moves.hidden = true;
     for (const char* status : {"in-progress", "done", "in-progress"}) {
         f.tree.file("beta/docs/tasks/0002-b.md", ready(2, "Two", status));
         varnel::reload_projects(f.app);
     }
-    EXPECT_TRUE(f.app.moves.held);
-    EXPECT_FALSE(f.app.moves.armed);
+    EXPECT_TRUE(f.app.views.moves.held);
+    EXPECT_FALSE(f.app.views.moves.armed);
     size_t traced = 0;
-    for (const auto& trace : f.app.moves.baseline)
+    for (const auto& trace : f.app.views.moves.baseline)
         if (trace.path == f.tree.path("beta/docs/tasks/0002-b.md")) {
             EXPECT_EQ(trace.status, "ready");  // from before the first reload
             traced++;
         }
     EXPECT_EQ(traced, 1u);
-    const auto changes = varnel::task_changes_compare(f.app.moves.baseline, f.app.snapshot);
+    const auto changes = varnel::task_changes_compare(f.app.views.moves.baseline, f.app.store.snapshot);
     ASSERT_EQ(changes.changed.size(), 1u);
     EXPECT_EQ(changes.changed[0], f.tree.path("beta/docs/tasks/0002-b.md"));
 }
 
 TEST(Reload, Changes) {
     Fixture f;
-    const std::vector<varnel::Task_Trace> before = varnel::task_traces(f.app.snapshot);
+    const std::vector<varnel::Task_Trace> before = varnel::task_traces(f.app.store.snapshot);
     f.tree.file("beta/docs/tasks/0002-b.md", ready(2, "Two, with a new title"));  // not a change
     f.tree.remove("beta/docs/tasks/0003-c.md");
     f.tree.file("beta/docs/tasks/0003-new-name.md", ready(3, "Three", "done"));  // renamed, status changed
     f.tree.remove("beta/docs/tasks/0004-d.md");
     f.tree.file("alpha/docs/tasks/0004-d.md", ready(4, "Four"));  // another project: removed and added
     varnel::reload_projects(f.app);
-    const auto changes = varnel::task_changes_compare(before, f.app.snapshot);
+    const auto changes = varnel::task_changes_compare(before, f.app.store.snapshot);
     ASSERT_EQ(changes.renames.size(), 1u);
     EXPECT_EQ(changes.renames[0].to, f.tree.path("beta/docs/tasks/0003-new-name.md"));
     EXPECT_EQ(changes.changed, std::vector<std::string_view>{f.tree.path("beta/docs/tasks/0003-new-name.md")});
@@ -184,40 +184,40 @@ TEST(Reload, Changes) {
     // More than twelve changes slide the whole view instead of moving cards.
     varnel::Task_Changes many;
     for (int i = 0; i < 13; i++) many.added.push_back(before[0].path);
-    f.app.moves.paints = 1;
+    f.app.views.moves.paints = 1;
     varnel::moves_apply_changes(f.app, many, false);
-    EXPECT_TRUE(f.app.scene_pending);
-    EXPECT_FALSE(f.app.moves.armed);
+    EXPECT_TRUE(f.app.views.scene_pending);
+    EXPECT_FALSE(f.app.views.moves.armed);
 }
 
 TEST(Reload, TheReferenceFollowsItsFile) {
     Fixture f;
     f.tree.file("beta/docs/guide.md", "# Guide\n");
     varnel::reference_open(f.app, f.tree.path("beta/docs/guide.md"), f.tree.path("beta"));
-    EXPECT_EQ(f.app.reference.name, "docs/guide.md");
-    EXPECT_FALSE(f.app.reference.is_task);
+    EXPECT_EQ(f.app.views.reference.name, "docs/guide.md");
+    EXPECT_FALSE(f.app.views.reference.is_task);
     f.tree.file("beta/docs/guide.md", task(R"("id": 9, "title": "Now a task")"));
     varnel::reload_projects(f.app);
-    EXPECT_TRUE(f.app.reference.is_task);
+    EXPECT_TRUE(f.app.views.reference.is_task);
     f.tree.file("beta/docs/guide.md", std::string((1 << 20) + 1, 'x'));
     varnel::reload_projects(f.app);
-    EXPECT_TRUE(f.app.reference.path.empty());
-    EXPECT_EQ(f.app.preview_tab, varnel::Preview_Tab::Task);
+    EXPECT_TRUE(f.app.views.reference.path.empty());
+    EXPECT_EQ(f.app.views.preview_tab, varnel::Preview_Tab::Task);
 
     // Opening: exactly 1 MiB opens; one byte more keeps the open reference.
     f.tree.file("beta/exact.md", std::string(1 << 20, 'x'));
     varnel::reference_open(f.app, f.tree.path("beta/exact.md"), f.tree.path("beta"));
-    EXPECT_EQ(f.app.reference.name, "exact.md");
+    EXPECT_EQ(f.app.views.reference.name, "exact.md");
     f.tree.file("beta/big.md", std::string((1 << 20) + 1, 'x'));
     varnel::reference_open(f.app, f.tree.path("beta/big.md"), f.tree.path("beta"));
-    EXPECT_EQ(f.app.status_message, "Could not open big.md");
-    EXPECT_EQ(f.app.reference.path, f.tree.path("beta/exact.md"));
+    EXPECT_EQ(f.app.shell.status_message, "Could not open big.md");
+    EXPECT_EQ(f.app.views.reference.path, f.tree.path("beta/exact.md"));
     varnel::reference_open(f.app, f.tree.path("alpha/docs/tasks/0001-a.md"), f.tree.path("beta"));
-    EXPECT_EQ(f.app.reference.name, "../alpha/docs/tasks/0001-a.md");
-    EXPECT_TRUE(f.app.reference.is_task);
+    EXPECT_EQ(f.app.views.reference.name, "../alpha/docs/tasks/0001-a.md");
+    EXPECT_TRUE(f.app.views.reference.is_task);
     f.tree.fifo("beta/pipe.md");
     varnel::reference_open(f.app, f.tree.path("beta/pipe.md"), f.tree.path("beta"));  // never blocks
-    EXPECT_EQ(f.app.status_message, "Could not open pipe.md");
+    EXPECT_EQ(f.app.shell.status_message, "Could not open pipe.md");
 }
 
 // The same snapshot with and without taking over unchanged tasks.
@@ -252,8 +252,8 @@ TEST(Reload, UnchangedFilesAreTakenOver) {
     varnel::App_State app;
     store_app::load(app, tree.path("demo"));
     varnel::reload_projects(app);
-    EXPECT_FALSE(app.task_reuse.stamps.empty());
-    expect_same(app.snapshot, varnel::discover_roots(app.discovery_roots, app.tasks_folder));
+    EXPECT_FALSE(app.store.task_reuse.stamps.empty());
+    expect_same(app.store.snapshot, varnel::discover_roots(app.store.discovery_roots, app.store.tasks_folder));
 
     // A changed file is read again, whatever its size; a new goal folder regroups its tasks.
     const std::string task = tree.path("demo/quarry/docs/tasks/0007-regex-match.md");
@@ -263,21 +263,21 @@ TEST(Reload, UnchangedFilesAreTakenOver) {
     tree.touch("demo/quarry/docs/tasks/0007-regex-match.md", int64_t(1700000000) * 1000000000);
     tree.file("demo/quarry/docs/tasks/0015-gzip-input/0099-inside.md", store_tree::task(R"("id": 99)"));
     varnel::reload_projects(app);
-    expect_same(app.snapshot, varnel::discover_roots(app.discovery_roots, app.tasks_folder));
+    expect_same(app.store.snapshot, varnel::discover_roots(app.store.discovery_roots, app.store.tasks_folder));
     const int64_t q = store_app::project_index(app, "quarry");
-    EXPECT_EQ(app.snapshot.projects[size_t(q)].tasks[size_t(store_app::task_index(app, q, 7))].fields.status, "done!");
-    EXPECT_EQ(app.task_reuse.stamps.count(task), 1u);
-    EXPECT_TRUE(app.task_reuse.kept.empty());
+    EXPECT_EQ(app.store.snapshot.projects[size_t(q)].tasks[size_t(store_app::task_index(app, q, 7))].fields.status, "done!");
+    EXPECT_EQ(app.store.task_reuse.stamps.count(task), 1u);
+    EXPECT_TRUE(app.store.task_reuse.kept.empty());
 }
 
 TEST(Reload, TearDownTwice) {
     Fixture f;
     store_app::select(f.app, "beta", 2);
-    f.app.selection = {0, 1};
+    f.app.store.selection = {0, 1};
     varnel::app_state_destroy(f.app);
-    EXPECT_TRUE(f.app.snapshot.projects.empty());
-    EXPECT_FALSE(f.app.connections.built);
-    EXPECT_TRUE(f.app.selection.empty());
+    EXPECT_TRUE(f.app.store.snapshot.projects.empty());
+    EXPECT_FALSE(f.app.store.connections.built);
+    EXPECT_TRUE(f.app.store.selection.empty());
     varnel::app_state_destroy(f.app);
 }
 

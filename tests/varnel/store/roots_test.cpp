@@ -82,36 +82,36 @@ TEST(Roots, AddReloadsAndRefusesAFolderTwice) {
     Home home(tree.root());
 
     varnel::App_State app;
-    app.status_message = "old message";
+    app.shell.status_message = "old message";
     EXPECT_TRUE(varnel::discovery_roots_add(app, tree.path("r")));
     EXPECT_TRUE(varnel::discovery_roots_add(app, tree.path("p")));
-    ASSERT_EQ(app.discovery_roots.size(), 2u);
-    EXPECT_FALSE(app.discovery_roots[0].project);
-    EXPECT_TRUE(app.discovery_roots[1].project);
-    EXPECT_EQ(app.status_message, "");
-    ASSERT_EQ(app.snapshot.projects.size(), 2u);
-    EXPECT_EQ(app.snapshot.projects[0].name, "a");
-    EXPECT_EQ(app.snapshot.projects[1].name, "p");
-    EXPECT_EQ(app.watch_signature, varnel::watch_roots_signature(app));
-    EXPECT_FALSE(app.moves.skip_next);  // the reload consumed it
+    ASSERT_EQ(app.store.discovery_roots.size(), 2u);
+    EXPECT_FALSE(app.store.discovery_roots[0].project);
+    EXPECT_TRUE(app.store.discovery_roots[1].project);
+    EXPECT_EQ(app.shell.status_message, "");
+    ASSERT_EQ(app.store.snapshot.projects.size(), 2u);
+    EXPECT_EQ(app.store.snapshot.projects[0].name, "a");
+    EXPECT_EQ(app.store.snapshot.projects[1].name, "p");
+    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app));
+    EXPECT_FALSE(app.views.moves.skip_next);  // the reload consumed it
 
     struct Again { const char* path; const char* shown; };
     const Again again[] = {{"p-link", "~/p-link"}, {"p/", "~/p/"}, {"r/a/..", "~/r/a/.."}};
-    app.snapshot.error = "kept";  // a reload would replace it
+    app.store.snapshot.error = "kept";  // a reload would replace it
     for (const auto& a : again) {
         SCOPED_TRACE(a.path);
         EXPECT_FALSE(varnel::discovery_roots_add(app, tree.path(a.path)));
-        EXPECT_EQ(app.status_message, std::string(a.shown) + " is already in the list");
-        EXPECT_EQ(app.discovery_roots.size(), 2u);
-        EXPECT_EQ(app.snapshot.error, "kept");
+        EXPECT_EQ(app.shell.status_message, std::string(a.shown) + " is already in the list");
+        EXPECT_EQ(app.store.discovery_roots.size(), 2u);
+        EXPECT_EQ(app.store.snapshot.error, "kept");
     }
 
     varnel::discovery_roots_set(app, "/somewhere");
-    ASSERT_EQ(app.discovery_roots.size(), 1u);
-    EXPECT_EQ(app.discovery_roots[0].path, "/somewhere");
-    EXPECT_FALSE(app.discovery_roots[0].project);
+    ASSERT_EQ(app.store.discovery_roots.size(), 1u);
+    EXPECT_EQ(app.store.discovery_roots[0].path, "/somewhere");
+    EXPECT_FALSE(app.store.discovery_roots[0].project);
     varnel::discovery_roots_clear(app);
-    EXPECT_TRUE(app.discovery_roots.empty());
+    EXPECT_TRUE(app.store.discovery_roots.empty());
 }
 
 TEST(Roots, TasksFolderClean) {
@@ -133,15 +133,15 @@ TEST(Roots, TasksFolderClean) {
 
 TEST(Roots, TasksFolderDraftAndPrefix) {
     varnel::App_State app;
-    app.tasks_folder_error = "an old error";
+    app.queued.tasks_folder_error = "an old error";
     EXPECT_EQ(varnel::tasks_folder_prefix(app), "docs/tasks/");
     varnel::tasks_folder_draft_reset(app);
-    EXPECT_EQ(app.tasks_folder_draft, "docs/tasks");
-    EXPECT_EQ(app.tasks_folder_error, "");
-    app.tasks_folder = "work/items";
+    EXPECT_EQ(app.queued.tasks_folder_draft, "docs/tasks");
+    EXPECT_EQ(app.queued.tasks_folder_error, "");
+    app.store.tasks_folder = "work/items";
     EXPECT_EQ(varnel::tasks_folder_prefix(app), "work/items/");
     varnel::tasks_folder_draft_reset(app);
-    EXPECT_EQ(app.tasks_folder_draft, "work/items");
+    EXPECT_EQ(app.queued.tasks_folder_draft, "work/items");
 }
 
 TEST(Roots, FolderDisplay) {

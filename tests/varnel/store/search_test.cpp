@@ -129,11 +129,11 @@ TEST(Search, RunAndRanking) {
     const int64_t home = store_app::project_index(app, "home"), work = store_app::project_index(app, "work");
     const auto run = [&](const char* query, bool all) {
         std::vector<varnel::Search_Result> results;
-        varnel::search_run(app.snapshot, query, all, home, &results);
+        varnel::search_run(app.store.snapshot, query, all, home, &results);
         std::vector<std::string> out;
         for (const auto& r : results)
-            out.push_back(app.snapshot.projects[size_t(r.project)].name + ":" +
-                          std::to_string(app.snapshot.projects[size_t(r.project)].tasks[size_t(r.task)].fields.id) +
+            out.push_back(app.store.snapshot.projects[size_t(r.project)].name + ":" +
+                          std::to_string(app.store.snapshot.projects[size_t(r.project)].tasks[size_t(r.task)].fields.id) +
                           (r.in_title ? "*" : ""));
         return out;
     };
@@ -147,23 +147,23 @@ TEST(Search, RunAndRanking) {
     EXPECT_EQ(run("--", true), Words{});
 
     std::vector<varnel::Search_Result> results;
-    varnel::search_run(app.snapshot, "theme", true, home, &results);
+    varnel::search_run(app.store.snapshot, "theme", true, home, &results);
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[1].project, work);
-    const auto& second = app.snapshot.projects[size_t(work)].tasks[size_t(results[1].task)];
+    const auto& second = app.store.snapshot.projects[size_t(work)].tasks[size_t(results[1].task)];
     EXPECT_EQ(second.text.substr(size_t(results[1].body_at), 6), "themes");
 
     // The search state runs again only when the query, scope or project changed.
-    app.selected_project = home;
+    app.store.selected_project = home;
     varnel::search_refresh(app, "theme");
-    EXPECT_TRUE(app.search.results_valid);
-    EXPECT_EQ(app.search.results.size(), 1u);
-    app.search.results.clear();
+    EXPECT_TRUE(app.store.search.results_valid);
+    EXPECT_EQ(app.store.search.results.size(), 1u);
+    app.store.search.results.clear();
     varnel::search_refresh(app, "theme");
-    EXPECT_TRUE(app.search.results.empty());
-    app.search.scope = varnel::Search_Scope::All;
+    EXPECT_TRUE(app.store.search.results.empty());
+    app.store.search.scope = varnel::Search_Scope::All;
     varnel::search_refresh(app, "theme");
-    EXPECT_EQ(app.search.results.size(), 4u);
+    EXPECT_EQ(app.store.search.results.size(), 4u);
 }
 
 TEST(Search, Notes) {
@@ -224,43 +224,43 @@ TEST(Search, ChoosingAResult) {
     tree.file("p/docs/tasks/0003-done.md", task(R"("id": 3, "status": "done", "title": "Done one")"));
     varnel::App_State app;
     store_app::load(app, tree.root());
-    app.view_mode = varnel::View_Mode::List;
+    app.views.view_mode = varnel::View_Mode::List;
     store_app::select(app, "p", 2);
-    const int64_t p = app.selected_project;
+    const int64_t p = app.store.selected_project;
 
     // A done task in a wide List opens in the reference pane; the selection stays.
     varnel::search_choose(app, {p, store_app::task_index(app, p, 3), true, -1}, "done", 1280);
-    EXPECT_EQ(app.reference.path, tree.path("p/docs/tasks/0003-done.md"));
-    EXPECT_EQ(app.preview_tab, varnel::Preview_Tab::Reference);
-    EXPECT_EQ(app.selected_task, store_app::task_index(app, p, 2));
-    EXPECT_EQ(app.search.highlight_query, "done");
-    EXPECT_EQ(app.search.reveal_frames, 6);
+    EXPECT_EQ(app.views.reference.path, tree.path("p/docs/tasks/0003-done.md"));
+    EXPECT_EQ(app.views.preview_tab, varnel::Preview_Tab::Reference);
+    EXPECT_EQ(app.store.selected_task, store_app::task_index(app, p, 2));
+    EXPECT_EQ(app.store.search.highlight_query, "done");
+    EXPECT_EQ(app.store.search.reveal_frames, 6);
     varnel::search_highlight_clear(app);  // its task is on screen in the reference pane
-    EXPECT_FALSE(app.search.highlight_path.empty());
+    EXPECT_FALSE(app.store.search.highlight_path.empty());
 
     // An open task is selected, the reference closes and the focus follows when the palette closes.
-    app.selection = {0, 1};
+    app.store.selection = {0, 1};
     varnel::search_choose(app, {p, store_app::task_index(app, p, 1), true, -1}, "open", 1280);
-    EXPECT_EQ(app.selected_task, store_app::task_index(app, p, 1));
-    EXPECT_TRUE(app.reference.path.empty());
-    EXPECT_TRUE(app.selection.empty());
-    EXPECT_TRUE(app.search.refocus);
+    EXPECT_EQ(app.store.selected_task, store_app::task_index(app, p, 1));
+    EXPECT_TRUE(app.views.reference.path.empty());
+    EXPECT_TRUE(app.store.selection.empty());
+    EXPECT_TRUE(app.store.search.refocus);
     varnel::search_closed(app, "open");
-    EXPECT_EQ(app.search.last_query, "open");
-    EXPECT_FALSE(app.search.refocus);
-    EXPECT_EQ(app.focus_pane, varnel::Focus_Pane::Tasks);
+    EXPECT_EQ(app.store.search.last_query, "open");
+    EXPECT_FALSE(app.store.search.refocus);
+    EXPECT_EQ(app.views.focus_pane, varnel::Focus_Pane::Tasks);
 
     // Another task selected: the highlight ends.
     store_app::select(app, "p", 2);
     varnel::search_highlight_clear(app);
-    EXPECT_TRUE(app.search.highlight_path.empty());
-    EXPECT_EQ(app.search.reveal_frames, 0);
+    EXPECT_TRUE(app.store.search.highlight_path.empty());
+    EXPECT_EQ(app.store.search.reveal_frames, 0);
 
     // A narrow window opens the board's task dialog; Home switches to the List.
-    app.view_mode = varnel::View_Mode::Home;
+    app.views.view_mode = varnel::View_Mode::Home;
     varnel::search_choose(app, {p, store_app::task_index(app, p, 3), true, -1}, "done", 600);
-    EXPECT_EQ(app.view_mode, varnel::View_Mode::List);
-    EXPECT_EQ(app.board.open_path, tree.path("p/docs/tasks/0003-done.md"));
+    EXPECT_EQ(app.views.view_mode, varnel::View_Mode::List);
+    EXPECT_EQ(app.views.board.open_path, tree.path("p/docs/tasks/0003-done.md"));
 }
 
 TEST(Search, TwoHundredAndFiftyResults) {
@@ -271,8 +271,8 @@ TEST(Search, TwoHundredAndFiftyResults) {
     varnel::App_State app;
     store_app::load(app, tree.root());
     varnel::search_refresh(app, "common");
-    EXPECT_EQ(app.search.results.size(), 250u);
-    EXPECT_EQ(varnel::search_count_text("common", app.search.results.size()), "250 tasks, first 200 shown");
+    EXPECT_EQ(app.store.search.results.size(), 250u);
+    EXPECT_EQ(varnel::search_count_text("common", app.store.search.results.size()), "250 tasks, first 200 shown");
 }
 
 }  // namespace

@@ -38,13 +38,13 @@ struct Fixture {
     Fixture() {
         six(tree);
         store_app::load(app, tree.root());
-        app.view_mode = varnel::View_Mode::List;
+        app.views.view_mode = varnel::View_Mode::List;
         p = store_app::project_index(app, "p");
     }
     int64_t at(int64_t id) const { return store_app::task_index(app, p, id); }
     void click(int64_t id, ui::Modifiers modifiers) { varnel::selection_click(app, at(id), modifiers); }
-    Ids selected() const { return store_app::ids(app, p, app.selection); }
-    int64_t current() const { return store_app::ids(app, p, {app.selected_task})[0]; }
+    Ids selected() const { return store_app::ids(app, p, app.store.selection); }
+    int64_t current() const { return store_app::ids(app, p, {app.store.selected_task})[0]; }
 };
 
 TEST(Selection, ControlClicks) {
@@ -55,10 +55,10 @@ TEST(Selection, ControlClicks) {
     EXPECT_EQ(f.selected(), (Ids{1, 3}));
     EXPECT_EQ(f.current(), 3);
     f.click(3, control);  // leaves it, which leaves one: no multi-selection
-    EXPECT_TRUE(f.app.selection.empty());
+    EXPECT_TRUE(f.app.store.selection.empty());
     EXPECT_EQ(f.current(), 1);
     f.click(1, control);  // the only task, selected: stays selected
-    EXPECT_TRUE(f.app.selection.empty());
+    EXPECT_TRUE(f.app.store.selection.empty());
     EXPECT_EQ(f.current(), 1);
     f.click(4, control);
     f.click(6, control);
@@ -73,7 +73,7 @@ TEST(Selection, ShiftRanges) {
     f.click(6, shift);
     EXPECT_EQ(f.selected(), (Ids{3, 4, 5, 6}));
     EXPECT_EQ(f.current(), 6);
-    EXPECT_EQ(f.app.selection_anchor, f.at(3));
+    EXPECT_EQ(f.app.store.selection_anchor, f.at(3));
     f.click(2, shift);  // one row above the anchor replaces the range
     EXPECT_EQ(f.selected(), (Ids{3, 2}));
     EXPECT_EQ(f.current(), 2);
@@ -81,7 +81,7 @@ TEST(Selection, ShiftRanges) {
     EXPECT_EQ(f.selected(), (Ids{3, 2, 4, 5}));
 
     // A card of a collapsed board column is not in the view order: nothing happens.
-    f.app.view_mode = varnel::View_Mode::Board;
+    f.app.views.view_mode = varnel::View_Mode::Board;
     varnel::project_selection(f.app, "p")->collapsed = {"ready"};
     const Ids before = f.selected();
     varnel::selection_click(f.app, f.at(1), shift);
@@ -96,17 +96,17 @@ TEST(Selection, SelectAllAndWhatAnActionCovers) {
     EXPECT_EQ(f.current(), 2);
 
     // Selected tasks the view hides come after the shown ones, in selection order.
-    f.app.selection = {f.at(5), f.at(2), f.at(4), f.at(1)};
+    f.app.store.selection = {f.at(5), f.at(2), f.at(4), f.at(1)};
     varnel::project_selection(f.app, "p")->filter.area = "y";  // hides 5
     EXPECT_EQ(store_app::ids(f.app, f.p, varnel::selection_tasks(f.app)), (Ids{1, 2, 4, 5}));
-    f.app.selection.clear();
+    f.app.store.selection.clear();
     EXPECT_EQ(store_app::ids(f.app, f.p, varnel::selection_tasks(f.app)), Ids{2});
 
     // A list whose only open task is the selected one: no multi-selection.
     varnel::project_selection(f.app, "p")->filter.area = "x";
     store_app::select(f.app, "p", 5);
     varnel::selection_select_all(f.app);
-    EXPECT_TRUE(f.app.selection.empty());
+    EXPECT_TRUE(f.app.store.selection.empty());
     EXPECT_EQ(f.current(), 5);
 }
 
@@ -161,25 +161,25 @@ TEST(Pick, ForMe) {
     // A filter that hides every startable task does not stop the pick; the selected task is skipped.
     store_app::select(app, "p", 3);
     varnel::project_selection(app, "p")->filter.area = "none";
-    app.view_mode = varnel::View_Mode::Home;
-    app.selection = {0, 1};
-    app.status_message = "old";
+    app.views.view_mode = varnel::View_Mode::Home;
+    app.store.selection = {0, 1};
+    app.shell.status_message = "old";
     ASSERT_TRUE(varnel::pick_for_me(ctx, app, fixed({0})));
-    EXPECT_EQ(store_app::ids(app, p, {app.selected_task}), Ids{1});
+    EXPECT_EQ(store_app::ids(app, p, {app.store.selected_task}), Ids{1});
     EXPECT_EQ(clipboard.text, "0001 \u2014 Add a dark theme");
-    EXPECT_EQ(app.status_message, "");
-    EXPECT_TRUE(app.selection.empty());
-    EXPECT_TRUE(app.pick_rolled);
-    EXPECT_EQ(app.view_mode, varnel::View_Mode::List);
-    EXPECT_EQ(app.focus_pane, varnel::Focus_Pane::Tasks);
+    EXPECT_EQ(app.shell.status_message, "");
+    EXPECT_TRUE(app.store.selection.empty());
+    EXPECT_TRUE(app.views.pick_rolled);
+    EXPECT_EQ(app.views.view_mode, varnel::View_Mode::List);
+    EXPECT_EQ(app.views.focus_pane, varnel::Focus_Pane::Tasks);
     ASSERT_TRUE(varnel::pick_for_me(ctx, app, fixed({1})));  // the second other candidate
-    EXPECT_EQ(store_app::ids(app, p, {app.selected_task}), Ids{21});
+    EXPECT_EQ(store_app::ids(app, p, {app.store.selected_task}), Ids{21});
 
     // In a narrow window the picked task opens in the board's task dialog.
     ctx.viewport = {0, 600, 0, 760};
     store_app::select(app, "p", 1);
     ASSERT_TRUE(varnel::pick_for_me(ctx, app, fixed({0})));
-    EXPECT_FALSE(app.board.open_path.empty());
+    EXPECT_FALSE(app.views.board.open_path.empty());
 
     varnel::App_State empty;
     EXPECT_FALSE(varnel::pick_for_me(ctx, empty, fixed({0})));
@@ -195,7 +195,7 @@ TEST(Handoff, Texts) {
     varnel::App_State app;
     store_app::load(app, tree.root());
     const int64_t p = store_app::project_index(app, "shop");
-    app.selected_project = p;
+    app.store.selected_project = p;
     const auto at = [&](int64_t id) { return store_app::task_index(app, p, id); };
     Clipboard clipboard;
     const varnel::Clipboard_Hook hook{Clipboard::set, &clipboard};
@@ -203,7 +203,7 @@ TEST(Handoff, Texts) {
         std::vector<int64_t> tasks;
         for (int64_t id : ids) tasks.push_back(at(id));
         clipboard.text = "(untouched)";
-        app.status_message = "(unchanged)";
+        app.shell.status_message = "(unchanged)";
         varnel::handoff_copy(app, hook, tasks, kind);
         return clipboard.text;
     };
@@ -211,39 +211,39 @@ TEST(Handoff, Texts) {
     const std::string a = "shop/docs/tasks/0007-a.md", b = "shop/docs/tasks/0008-b.md", c = "shop/docs/tasks/0009-c.md";
 
     EXPECT_EQ(copy({7}, K::Start_Command), "/varnel-start shop 0007");
-    EXPECT_EQ(app.status_message, "Copied /varnel-start shop 0007");
+    EXPECT_EQ(app.shell.status_message, "Copied /varnel-start shop 0007");
     EXPECT_EQ(copy({7, 8}, K::Start_Command), "/varnel-start shop 0007\n/varnel-start shop 0008");
-    EXPECT_EQ(app.status_message, "Copied 2 start commands");
+    EXPECT_EQ(app.shell.status_message, "Copied 2 start commands");
     EXPECT_EQ(copy({7}, K::Task_List), "0007 \u2014 First");
-    EXPECT_EQ(app.status_message, "");
+    EXPECT_EQ(app.shell.status_message, "");
     EXPECT_EQ(copy({7, 9}, K::Task_List), "0007 \u2014 First\n0009 \u2014 Third");
-    EXPECT_EQ(app.status_message, "Copied 2 tasks");
-    const std::string& whole = app.snapshot.projects[size_t(p)].tasks[size_t(at(7))].text;
-    const std::string& eight = app.snapshot.projects[size_t(p)].tasks[size_t(at(8))].text;
+    EXPECT_EQ(app.shell.status_message, "Copied 2 tasks");
+    const std::string& whole = app.store.snapshot.projects[size_t(p)].tasks[size_t(at(7))].text;
+    const std::string& eight = app.store.snapshot.projects[size_t(p)].tasks[size_t(at(8))].text;
     EXPECT_EQ(copy({7}, K::Full_Task), whole);
-    EXPECT_EQ(app.status_message, "");
+    EXPECT_EQ(app.shell.status_message, "");
     EXPECT_EQ(copy({7, 8}, K::Full_Task),
               "==> " + a + " <==\n" + whole.substr(0, whole.size() - 3) + "\n\n==> " + b + " <==\n" +
                   eight.substr(0, eight.size() - 4) + "\n");
-    EXPECT_EQ(app.status_message, "Copied 2 full tasks");
+    EXPECT_EQ(app.shell.status_message, "Copied 2 full tasks");
     EXPECT_EQ(copy({8}, K::Prompt), "Run /varnel-start for this task:\n\n- 0008 \u2014 Second (" + b + ")");
-    EXPECT_EQ(app.status_message, "Copied prompt for 8");
+    EXPECT_EQ(app.shell.status_message, "Copied prompt for 8");
     EXPECT_EQ(copy({7, 8, 9}, K::Prompt),
               "Run /varnel-start for each of these 3 tasks:\n\n- 0007 \u2014 First (" + a + ")\n- 0008 \u2014 Second (" + b +
                   ")\n- 0009 \u2014 Third (" + c + ")");
-    EXPECT_EQ(app.status_message, "Copied prompt for 3 tasks");
+    EXPECT_EQ(app.shell.status_message, "Copied prompt for 3 tasks");
 
     // Goals are not started: left out of prompts and start commands.
     EXPECT_TRUE(copy({20, 7, 21}, K::Prompt).starts_with("Run /varnel-start for each of these 2 tasks:\n"));
     EXPECT_EQ(copy({20}, K::Start_Command), "(untouched)");
-    EXPECT_EQ(app.status_message, "A goal isn't started: open it to start its tasks");
+    EXPECT_EQ(app.shell.status_message, "A goal isn't started: open it to start its tasks");
     EXPECT_EQ(copy({20}, K::Task_List), "0020 \u2014 Goal");
 
     EXPECT_EQ(copy({}, K::Task_List), "(untouched)");
-    EXPECT_EQ(app.status_message, "No task selected");
-    app.status_message = "(unchanged)";
+    EXPECT_EQ(app.shell.status_message, "No task selected");
+    app.shell.status_message = "(unchanged)";
     varnel::handoff_copy(app, {}, {at(7), at(8)}, K::Task_List);  // no clipboard hook
-    EXPECT_EQ(app.status_message, "(unchanged)");
+    EXPECT_EQ(app.shell.status_message, "(unchanged)");
 }
 
 TEST(Handoff, ProjectAtTheRoot) {
@@ -251,8 +251,8 @@ TEST(Handoff, ProjectAtTheRoot) {
     tree.file("docs/tasks/0012-x.md", task(R"("id": 12, "status": "ready")"));
     varnel::App_State app;
     store_app::load(app, tree.root(), true);
-    ASSERT_EQ(app.snapshot.projects.size(), 1u);
-    app.selected_project = 0;
+    ASSERT_EQ(app.store.snapshot.projects.size(), 1u);
+    app.store.selected_project = 0;
     const auto records = varnel::handoff_tasks(app, {0, 5});
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].project, "");

@@ -213,22 +213,22 @@ int main(int argc, char** argv) {
     }
     {
         varnel::App_State app;
-        app.discovery_roots = {{root, false}};
+        app.store.discovery_roots = {{root, false}};
         varnel::reload_projects(app);
         size_t bodies = 0, links = 0;
-        for (const auto& p : app.snapshot.projects)
+        for (const auto& p : app.store.snapshot.projects)
             for (const auto& t : p.tasks) bodies += t.text.size() - size_t(t.body);
-        for (const auto& p : app.connections.tasks)
+        for (const auto& p : app.store.connections.tasks)
             for (const auto& l : p) links += l.links.size() + l.files.size();
         std::printf("realistic tree: %zu projects, %zu live tasks, %.1f MB of bodies, %zu links and files\n",
-                    app.snapshot.projects.size(), size_t(100 * 100), double(bodies) / 1e6, links);
-        app.selected_project = 42;
+                    app.store.snapshot.projects.size(), size_t(100 * 100), double(bodies) / 1e6, links);
+        app.store.selected_project = 42;
         varnel::select_task(app, 7);
         median_ms("reload_projects, first", 7, [&] {
             varnel::App_State first;
-            first.discovery_roots = app.discovery_roots;
+            first.store.discovery_roots = app.store.discovery_roots;
             varnel::reload_projects(first);
-            sink += first.snapshot.projects.size();
+            sink += first.store.snapshot.projects.size();
         });
         median_ms("reload_projects, unchanged", 15, [&] { varnel::reload_projects(app); });
         const std::string changed = root + "/project-042/docs/tasks/0002-task-number-2.md";
@@ -242,13 +242,13 @@ int main(int argc, char** argv) {
             varnel::reload_projects(app);
         });
         median_ms("  discover_roots, all read", 15, [&] {
-            sink += varnel::discover_roots(app.discovery_roots, "").projects.size();
+            sink += varnel::discover_roots(app.store.discovery_roots, "").projects.size();
         });
         median_ms("  discover_roots, taken over", 15, [&] {
-            varnel::task_reuse_keep(&app.task_reuse, &app.snapshot);
-            app.snapshot = varnel::discover_roots(app.discovery_roots, "", &app.task_reuse);
+            varnel::task_reuse_keep(&app.store.task_reuse, &app.store.snapshot);
+            app.store.snapshot = varnel::discover_roots(app.store.discovery_roots, "", &app.store.task_reuse);
         });
-        median_ms("  connections_build", 15, [&] { varnel::connections_build(&app.connections, app); });
+        median_ms("  connections_build", 15, [&] { varnel::connections_build(&app.store.connections, app); });
         median_ms("  connections_build cold", 7, [&] {
             varnel::Connections fresh;
             varnel::connections_build(&fresh, app);
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
         std::vector<varnel::Search_Result> results;
         for (const char* query : {"parser", "retry budget", "nothing-like-this", "12"}) {
             median_ms(base::format("search_run all \"%s\"", query).c_str(), 21, [&] {
-                varnel::search_run(app.snapshot, query, true, 42, &results);
+                varnel::search_run(app.store.snapshot, query, true, 42, &results);
             });
             std::printf("%28s %zu results\n", "", results.size());
         }
@@ -276,9 +276,9 @@ int main(int argc, char** argv) {
     }
     {
         varnel::App_State app;
-        app.discovery_roots = {{root, false}};
+        app.store.discovery_roots = {{root, false}};
         varnel::reload_projects(app);
-        const varnel::Project& project = app.snapshot.projects[0];
+        const varnel::Project& project = app.store.snapshot.projects[0];
         std::printf("large project: %zu live tasks\n", project.tasks.size());
         median_ms("task_view, no filter", 101, [&] { sink += varnel::task_view(app, 0).visible.size(); });
         auto* entry = varnel::project_selection(app, project.name);

@@ -124,8 +124,8 @@ int usage();
 // restore leave it at start.
 void load(varnel::App_State* app, const std::vector<std::string_view>& roots) {
     for (std::string_view path : roots)
-        app->discovery_roots.push_back({std::string(path), varnel::discovery_root_is_project(path, {})});
-    app->moves.skip_next = true;
+        app->store.discovery_roots.push_back({std::string(path), varnel::discovery_root_is_project(path, {})});
+    app->views.moves.skip_next = true;
     varnel::reload_projects(*app);
 }
 
@@ -170,8 +170,8 @@ bool flag(const Options& o, std::string_view name) {
 }
 
 int64_t project_named(const varnel::App_State& app, std::string_view name) {
-    for (size_t p = 0; p < app.snapshot.projects.size(); p++)
-        if (app.snapshot.projects[p].name == name) return int64_t(p);
+    for (size_t p = 0; p < app.store.snapshot.projects.size(); p++)
+        if (app.store.snapshot.projects[p].name == name) return int64_t(p);
     std::fprintf(stderr, "store_dump: no project %.*s\n", int(name.size()), name.data());
     return -1;
 }
@@ -188,16 +188,16 @@ int dump_search(const Args& args) {
     if (!parse_options(args, {"--project"}, {"--all"}, &o) || o.rest.size() != 1) return usage();
     varnel::App_State app;
     load(&app, o.roots);
-    app.selected_project = -1;
-    if (!named(o, "--project").empty() && (app.selected_project = project_named(app, named(o, "--project"))) < 0)
+    app.store.selected_project = -1;
+    if (!named(o, "--project").empty() && (app.store.selected_project = project_named(app, named(o, "--project"))) < 0)
         return 1;
-    app.search.scope = flag(o, "--all") ? varnel::Search_Scope::All : varnel::Search_Scope::Project;
+    app.store.search.scope = flag(o, "--all") ? varnel::Search_Scope::All : varnel::Search_Scope::Project;
     varnel::search_refresh(app, o.rest[0]);
     base::Json_Value out = base::json_object();
-    base::json_add(&out, "count", base::json_string(varnel::search_count_text(o.rest[0], app.search.results.size())));
-    if (app.search.results.empty())
+    base::json_add(&out, "count", base::json_string(varnel::search_count_text(o.rest[0], app.store.search.results.size())));
+    if (app.store.search.results.empty())
         base::json_add(&out, "message", base::json_string(varnel::search_empty_text(o.rest[0])));
-    base::json_add(&out, "results", links_print::search_results(app, app.search.results));
+    base::json_add(&out, "results", links_print::search_results(app, app.store.search.results));
     put(store_print::print(out));
     return 0;
 }
@@ -218,7 +218,7 @@ int dump_list(const Args& args) {
     entry->filter = {std::string(named(o, "--area")), std::string(named(o, "--tag")),
                      std::string(named(o, "--hardness")), std::string(named(o, "--state"))};
     const varnel::Task_View view = varnel::task_view(app, p);
-    put(store_print::print(links_print::rows(app, p, varnel::list_order(app.snapshot.projects[size_t(p)],
+    put(store_print::print(links_print::rows(app, p, varnel::list_order(app.store.snapshot.projects[size_t(p)],
                                                                        entry->closed_folded, view))));
     return 0;
 }
@@ -245,8 +245,8 @@ int dump_handoff(const Args& args) {
     if (!kind) return usage();
     varnel::App_State app;
     load(&app, o.roots);
-    if ((app.selected_project = project_named(app, o.rest[1])) < 0) return 1;
-    const auto& tasks = app.snapshot.projects[size_t(app.selected_project)].tasks;
+    if ((app.store.selected_project = project_named(app, o.rest[1])) < 0) return 1;
+    const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
     std::vector<int64_t> chosen;
     for (size_t i = 2; i < o.rest.size(); i++) {
         int64_t id = 0;
@@ -257,10 +257,10 @@ int dump_handoff(const Args& args) {
         chosen.push_back(index);
     }
     std::string clipboard;
-    app.status_message = "(unchanged)";
+    app.shell.status_message = "(unchanged)";
     varnel::handoff_copy(app, {clipboard_keep, &clipboard}, chosen, kind->kind);
     put(clipboard);
-    std::fprintf(stderr, "%s\n", app.status_message.c_str());
+    std::fprintf(stderr, "%s\n", app.shell.status_message.c_str());
     return 0;
 }
 

@@ -306,31 +306,31 @@ TEST(TaskWrite, BatchReportsFailuresAndReloads) {
     tree.file("p/docs/tasks/0002-b.md", task(R"("id": 2, "status": "ready")"));
     tree.file("p/docs/tasks/0003-bad.md", "no header");
     varnel::App_State app;
-    app.discovery_roots.push_back({tree.path("p"), true});
+    app.store.discovery_roots.push_back({tree.path("p"), true});
 
     varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0001-a.md"), .status = "done"});
-    EXPECT_TRUE(app.rebuild);
+    EXPECT_TRUE(app.shell.rebuild);
     varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/missing.md"), .status = "done"});
     varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0003-bad.md"), .status = "done"});
     varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0002-b.md"), .order = 5});
     varnel::task_edits_apply(app);
 
-    EXPECT_TRUE(app.edits.empty());
-    EXPECT_EQ(app.status_message, "Could not save 0003-bad.md: it has no --- frontmatter");  // the last failure
-    ASSERT_EQ(app.snapshot.projects.size(), 1u);
-    const auto& tasks = app.snapshot.projects[0].tasks;
+    EXPECT_TRUE(app.queued.edits.empty());
+    EXPECT_EQ(app.shell.status_message, "Could not save 0003-bad.md: it has no --- frontmatter");  // the last failure
+    ASSERT_EQ(app.store.snapshot.projects.size(), 1u);
+    const auto& tasks = app.store.snapshot.projects[0].tasks;
     ASSERT_EQ(tasks.size(), 3u);
     EXPECT_EQ(tasks[0].name, "0002-b.md");
     EXPECT_EQ(tasks[0].fields.order, 5);
     EXPECT_EQ(tasks[1].name, "0003-bad.md");  // no status: open, after the listed ones
     EXPECT_EQ(tasks[2].fields.status, "done");
     EXPECT_EQ(tasks[2].fields.finished, varnel::date_today());
-    EXPECT_EQ(app.watch_signature, varnel::watch_roots_signature(app));
+    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app));
 
-    app.status_message = "kept";
+    app.shell.status_message = "kept";
     varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0001-a.md"), .status = "ready"});
     varnel::task_edits_apply(app);
-    EXPECT_EQ(app.status_message, "kept");  // a success leaves the status line alone
+    EXPECT_EQ(app.shell.status_message, "kept");  // a success leaves the status line alone
 }
 
 TEST(TaskWrite, StoreDumpEdit) {

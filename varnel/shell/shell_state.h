@@ -1,0 +1,86 @@
+// varnel/shell/shell_state.h: the shell's two parts of the application state: the values the
+// settings file keeps that no other part owns (`Settings_State`), and the shell's own state
+// between frames: the rebuild flag, the status line, the menus, the dialogs and the folder
+// chooser (`Shell_State`).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "menu_bar/menu_bar.h"
+#include "ui/motion.h"
+#include "ui/theme.h"
+#include "varnel/shell/menu_commands.h"
+#include "varnel/shell/project_memory.h"
+#include "varnel/shell/settings_values.h"
+
+namespace varnel {
+
+// The settings dialog's page.
+enum class Settings_Tab : int64_t { Folders = 0, Appearance = 1, General = 2 };
+
+// Opens a path's folder in the desktop's file manager.
+using Reveal_Path = bool (*)(void* user, std::string_view path);
+
+constexpr int64_t stale_hours_default = 4;
+
+struct Settings_State {
+    std::string preferences_path;  // the settings file; empty: settings are neither read nor written
+
+    // what is remembered of the projects
+    std::vector<std::string> recent_projects;  // most recently selected first
+    std::string restored_project;  // the project to select at start, from the settings
+    std::string restored_task;     // its task's label
+    std::vector<Project_Task_Selection> project_tasks;  // what is remembered per project
+
+    ui::Appearance_Preferences appearance{.follow_system = true,
+                                          .manual_appearance = ui::System_Appearance::Light,
+                                          .light_palette = "light",
+                                          .dark_palette = "dark"};
+    float zoom = 0;  // as stored in the settings; 0: never set
+    int64_t stale_hours = stale_hours_default;  // hours after which a running task is stale
+    Date_Format date_format = Date_Format::European;
+    ui::Motion_Mode motion_mode = ui::Motion_Mode::Normal;
+    Value_Colors value_colors = Value_Colors::Off;
+    bool value_colors_match = false;
+    bool update_check_disabled = false;
+    std::string last_seen_version;
+
+    // the window's placement, saved after a delay
+    Window_Placement window_placement;
+    bool has_placement = false;
+    bool placement_pending = false;
+    int64_t placement_changed = 0;  // monotonic ns
+};
+
+struct Shell_State {
+    bool rebuild = false;        // state changed during the build: build once more in this frame
+    std::string status_message;  // the one-line status; empty: none
+    bool quit_requested = false;
+
+    // the menus
+    menu_bar::State menu_bar;
+    std::vector<Menu_Command> menu_pending;  // queued by the menus, run after the build
+
+    // the folder chooser, shown after the next presented frame
+    bool folder_choice_pending = false;
+    bool folder_choice_replace = false;  // the chosen folder replaces the roots
+
+    ui::System_Appearance system_appearance = ui::System_Appearance::Unknown;
+
+    // the dialogs
+    bool settings_open = false;
+    Settings_Tab settings_tab = Settings_Tab::Folders;
+    bool about_after_settings = false;  // open About once the settings dialog has closed
+    int64_t stale_choice = 3;           // the index of stale_hours in stale_hours_choices
+    int64_t date_choice = 0;
+    int64_t value_colors_choice = 0;
+    bool shortcut_sheet_open = false;
+
+    // the desktop's file manager, set by the windowed run
+    Reveal_Path reveal_path = nullptr;
+    void* reveal_user = nullptr;
+};
+
+}  // namespace varnel

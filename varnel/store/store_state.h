@@ -1,0 +1,52 @@
+// varnel/store/store_state.h: the task store's two parts of the application state: what
+// discovery found, what derives from it and the selection into it (`Store_State`), and the
+// changes a build queues for the store to apply after it (`Store_Queues`). Both are members
+// of App_State (varnel/app_state.h). A new snapshot is installed only by snapshot_replace
+// (varnel/store/reload.h), which renews everything derived from it in one sequence.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "varnel/store/archive.h"
+#include "varnel/store/connections.h"
+#include "varnel/store/discovery.h"
+#include "varnel/store/search.h"
+#include "varnel/store/task.h"
+#include "varnel/store/task_write.h"
+
+namespace varnel {
+
+struct Store_State {
+    // What discovery found, replaced as a whole, and what is derived from it. Members go in
+    // the reverse of their order here: the derived records before the snapshot.
+    Snapshot snapshot;
+    Connections connections;
+    Task_Reuse task_reuse;         // the tasks the next discovery may take over unread
+    uint64_t watch_signature = 0;  // the folder watch signature that belongs to `snapshot`
+    Task_Search search;            // its results hold indexes into `snapshot`
+
+    // What discovery looks at, in the user's order; paths as the user gave them.
+    std::vector<Discovery_Root> discovery_roots;
+    std::string tasks_folder;  // cleaned and relative; empty means "docs/tasks"
+
+    // The selection, as indexes into `snapshot`; kept by name and path across a reload.
+    int64_t selected_project = -1;  // into snapshot.projects; -1: none
+    int64_t selected_task = 0;      // into the selected project's tasks; -1: none
+    std::vector<int64_t> selection; // the multi-selection: task indexes, in selection order
+    int64_t selection_anchor = 0;   // the anchor of a range selection
+};
+
+// What the interaction asked of the store during a build, applied after it in the same frame.
+struct Store_Queues {
+    std::vector<Task_Edit> edits;
+    std::vector<std::string> archives;   // task paths to archive
+    Archive_Prompt archive_prompt;       // the dialog that fills `archives`
+    std::optional<int64_t> root_remove;  // a discovery root the user asked to remove
+    std::string tasks_folder_draft;      // the settings dialog's field
+    bool tasks_folder_pending = false;   // the user asked to apply the draft
+    std::string tasks_folder_error;      // why the last draft was refused; shown under the field
+};
+
+}  // namespace varnel

@@ -1,0 +1,53 @@
+// varnel/views/view_state.h: the task views' part of the application state: which view is shown
+// and its slide, the panes and their focus, the readers of the preview and the reference, the
+// board, the move animation, the filter row and the cancel prompt.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "ui/geometry.h"
+#include "varnel/store/archive.h"
+#include "varnel/store/filter.h"
+#include "varnel/views/board.h"
+#include "varnel/views/moves.h"
+#include "varnel/views/reader.h"
+#include "varnel/views/reference.h"
+#include "varnel/views/view.h"
+
+namespace varnel {
+
+// Which pane has the keyboard.
+enum class Focus_Pane : int64_t { None = 0, Tasks = 1, Preview = 2 };
+
+constexpr int64_t task_pane_width_default = 420;
+constexpr size_t title_holes_max = 14;
+
+struct View_State {
+    View_Mode view_mode = View_Mode::Home;
+    bool scene_pending = false;  // a view switch slide is to start
+    View_Mode scene_from = View_Mode::List;
+    int64_t scene_slide = 0;     // 8, -8 or 0 logical pixels
+    bool pick_rolled = false;    // pick for me chose a task; the dice button rolls
+    uint64_t preview_shown = 0;  // hash of the task the preview last showed
+    Moves moves;
+    Board board;
+    Cancel_Prompt cancel_prompt;
+    Date_Cache today_cache;      // today's date for the archive prompt and the Home line
+
+    // the panes
+    int64_t task_pane_width = task_pane_width_default;  // a setting
+    int64_t task_pane_grab = 0;  // pointer offset while the divider is dragged
+    double preview_restore_y = 0;
+    bool preview_restore_pending = false;
+    bool preview_focus_pending = true;
+    Focus_Pane focus_pane = Focus_Pane::None;
+    bool reveal_selection = false;  // scroll the selected task into view on the next build
+    uint64_t preview_pane = 0;      // element id of the preview pane in the last build
+    Reader reader;                  // the selected task's parsed body
+    Reference reference;
+    Preview_Tab preview_tab = Preview_Tab::Task;
+    ui::Rect title_holes[title_holes_max] = {};  // title bar controls, not window-drag area
+    Filter_Row filter_row;
+};
+
+}  // namespace varnel
