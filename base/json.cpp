@@ -93,6 +93,10 @@ struct Parser {
 
 // Skips white space and comments; fails only on an unterminated block comment.
 bool skip_space(Parser& p) {
+    if (p.options.standard) {
+        while (!p.at_end() && (p.peek() == ' ' || p.peek() == '\t' || p.peek() == '\n' || p.peek() == '\r')) p.at++;
+        return true;
+    }
     while (!p.at_end()) {
         char c = p.text[p.at];
         if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
@@ -134,7 +138,67 @@ bool read_hex(Parser& p, int digits, char32_t* out) {
     return true;
 }
 
+// A \u escape after its "\u", joining a surrogate pair; a lone surrogate becomes U+FFFD.
+bool read_unicode_escape(Parser& p, std::string* out) {
+    char32_t code;
+    if (!read_hex(p, 4, &code)) return false;
+    if (code >= 0xD800 && code <= 0xDBFF && p.peek() == '\\' && p.peek(1) == 'u') {
+        size_t back = p.at;
+        p.at += 2;
+        char32_t low;
+        if (!read_hex(p, 4, &low)) return false;
+        if (low >= 0xDC00 && low <= 0xDFFF)
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        else
+            p.at = back;  // a lone high surrogate; the next escape stands alone
+    }
+    utf8_append(out, code);
+    return true;
+}
+
+// A string of standard JSON: double quotes, no raw control characters, and only the escapes
+// \" \\ \/ \b \f \n \r \t and \u.
+bool parse_standard_string(Parser& p, std::string* out) {
+    if (p.peek() != '"') return p.fail(Json_Error::Invalid_Data);
+    p.at++;
+    out->clear();
+    while (true) {
+        size_t run = p.at;
+        while (run < p.text.size()) {
+            unsigned char c = static_cast<unsigned char>(p.text[run]);
+            if (c == '"' || c == '\\' || c < 0x20) break;
+            run++;
+        }
+        out->append(p.text.substr(p.at, run - p.at));
+        p.at = run;
+        if (p.at_end()) return p.fail(Json_Error::Invalid_Data);
+        char c = p.text[p.at];
+        if (c == '"') {
+            p.at++;
+            return true;
+        }
+        if (c != '\\') return p.fail(Json_Error::Invalid_Data);  // a control character
+        p.at++;
+        struct Escape { char letter; char value; };
+        static constexpr Escape escapes[] = {
+            {'"', '"'}, {'\\', '\\'}, {'/', '/'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'},
+        };
+        char e = p.peek();
+        p.at++;
+        if (e == 'u') {
+            if (!read_unicode_escape(p, out)) return false;
+            continue;
+        }
+        const Escape* hit = nullptr;
+        for (const auto& x : escapes)
+            if (x.letter == e) hit = &x;
+        if (!hit) return p.fail(Json_Error::Invalid_Data);
+        out->push_back(hit->value);
+    }
+}
+
 bool parse_string(Parser& p, std::string* out) {
+    if (p.options.standard) return parse_standard_string(p, out);
     const char quote = p.text[p.at++];
     out->clear();
     while (true) {
@@ -180,19 +244,7 @@ bool parse_string(Parser& p, std::string* out) {
             utf8_append(out, code);
         } else if (e == 'u') {
             p.at++;
-            char32_t code;
-            if (!read_hex(p, 4, &code)) return false;
-            if (code >= 0xD800 && code <= 0xDBFF && p.peek() == '\\' && p.peek(1) == 'u') {
-                size_t back = p.at;
-                p.at += 2;
-                char32_t low;
-                if (!read_hex(p, 4, &low)) return false;
-                if (low >= 0xDC00 && low <= 0xDFFF)
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                else
-                    p.at = back;  // a lone high surrogate; the next escape stands alone
-            }
-            utf8_append(out, code);  // a lone surrogate becomes U+FFFD
+            if (!read_unicode_escape(p, out)) return false;
         } else if (e == '\r') {
             p.at++;
             if (p.peek() == '\n') p.at++;
@@ -238,7 +290,39 @@ bool parse_identifier(Parser& p, std::string* out) {
     return true;
 }
 
+// A number of standard JSON: an optional "-", then 0 or a digit run without a leading zero,
+// an optional fraction with at least one digit and an optional exponent.
+bool parse_standard_number(Parser& p, Json_Value* out) {
+    const size_t start = p.at;
+    if (p.peek() == '-') p.at++;
+    if (p.peek() == '0') {
+        p.at++;
+    } else if (p.peek() >= '1' && p.peek() <= '9') {
+        while (is_ascii_digit(p.peek())) p.at++;
+    } else {
+        return p.fail(Json_Error::Invalid_Data);
+    }
+    auto digits_follow = [&] {
+        size_t first = p.at;
+        while (is_ascii_digit(p.peek())) p.at++;
+        return p.at > first;
+    };
+    if (p.peek() == '.') {
+        p.at++;
+        if (!digits_follow()) return p.fail(Json_Error::Invalid_Data);
+    }
+    if (p.peek() == 'e' || p.peek() == 'E') {
+        p.at++;
+        if (p.peek() == '+' || p.peek() == '-') p.at++;
+        if (!digits_follow()) return p.fail(Json_Error::Invalid_Data);
+    }
+    out->kind = Json_Kind::Number;
+    out->text.assign(p.text.substr(start, p.at - start));
+    return true;
+}
+
 bool parse_number(Parser& p, Json_Value* out) {
+    if (p.options.standard) return parse_standard_number(p, out);
     const size_t start = p.at;
     if (p.peek() == '+' || p.peek() == '-') p.at++;
     if (p.starts_with("Infinity")) {
@@ -326,7 +410,7 @@ bool parse_array(Parser& p, Json_Value* out, int depth) {
         if (p.peek() != ',') return p.fail(Json_Error::Invalid_Data);
         p.at++;
         if (!skip_space(p)) return false;
-        if (p.peek() == ']') {  // one trailing comma
+        if (p.peek() == ']' && !p.options.standard) {  // one trailing comma
             p.at++;
             return true;
         }
@@ -343,8 +427,10 @@ bool parse_object(Parser& p, Json_Value* out, int depth) {
         out->members.emplace_back();
         Json_Member& member = out->members.back();
         char c = p.peek();
-        bool key_ok = (c == '"' || c == '\'') ? parse_string(p, &member.key)
-                                              : parse_identifier(p, &member.key);
+        bool quoted = c == '"' || (c == '\'' && !p.options.standard);
+        bool key_ok = quoted ? parse_string(p, &member.key)
+                             : !p.options.standard && parse_identifier(p, &member.key);
+        if (!key_ok && p.status.ok()) p.fail(Json_Error::Invalid_Data);
         if (!key_ok || !skip_space(p)) return false;
         if (p.peek() != ':') return p.fail(Json_Error::Invalid_Data);
         p.at++;
@@ -362,7 +448,7 @@ bool parse_object(Parser& p, Json_Value* out, int depth) {
         if (p.peek() != ',') return p.fail(Json_Error::Invalid_Data);
         p.at++;
         if (!skip_space(p)) return false;
-        if (p.peek() == '}') {  // one trailing comma
+        if (p.peek() == '}' && !p.options.standard) {  // one trailing comma
             p.at++;
             break;
         }
@@ -386,7 +472,7 @@ bool parse_value(Parser& p, Json_Value* out, int depth) {
         if (depth + 1 > json_max_depth) return p.fail(Json_Error::Max_Depth_Exceeded);
         return c == '{' ? parse_object(p, out, depth) : parse_array(p, out, depth);
     }
-    if (c == '"' || c == '\'') {
+    if (c == '"' || (c == '\'' && !p.options.standard)) {
         out->kind = Json_Kind::String;
         return parse_string(p, &out->text);
     }

@@ -94,6 +94,11 @@ std::string json_status_text(const Json_Status& status);
 
 struct Json_Options {
     bool refuse_duplicate_keys = false;  // a key twice in one object is Duplicate_Key
+    // Standard JSON only (RFC 8259), for answers from outside that must be plain JSON: no
+    // comments, trailing commas, single quotes, bare keys, JSON5 numbers or escapes, no
+    // control characters inside strings, and only space, tab, line feed and carriage return
+    // as white space (so a byte-order mark is refused).
+    bool standard = false;
 };
 
 // Reads the whole text as one value. On failure `out` is null.

@@ -59,6 +59,52 @@ TEST(Json, Json5TestSuite) {
     EXPECT_GT(checked, 100);
 }
 
+// The standard mode against the same suite: only the ".json" files are standard JSON, and
+// each reads to the value the JSON5 reading gives.
+TEST(Json, StandardModeTestSuite) {
+    std::vector<base::File_Info> files;
+    collect_files(VARNEL_FIXTURES "/json5-tests", &files);
+    int standard = 0, refused = 0;
+    for (const auto& f : files) {
+        std::string_view ext = base::path_ext(f.name);
+        if (ext != ".json" && ext != ".json5" && ext != ".js" && ext != ".txt") continue;
+        SCOPED_TRACE(f.full_path);
+        std::string text;
+        ASSERT_EQ(base::read_entire_file(f.full_path, &text), 0);
+        base::Json_Value value;
+        base::Json_Status st = base::json_parse(text, &value, {.standard = true});
+        if (ext != ".json") {
+            EXPECT_FALSE(st.ok());
+            refused++;
+            continue;
+        }
+        ASSERT_TRUE(st.ok()) << base::json_status_text(st) << " at " << st.offset;
+        EXPECT_EQ(base::json_text(value), compact(text));
+        standard++;
+    }
+    EXPECT_GT(standard, 20);
+    EXPECT_GT(refused, 50);
+}
+
+TEST(Json, StandardModeRefusesWhatOnlyJson5Allows) {
+    const char* refused[] = {
+        "\xEF\xBB\xBF{}",          // a byte-order mark
+        "{\"a\": \"x\ty\"}",        // a raw tab inside a string
+        "\"\\v\"", "\"\\x41\"", "\"\\0\"", "\"\\'\"",
+        "01", "-", "1.", ".5", "+1", "0x10", "Infinity", "-NaN", "1e",
+        "[1,]", "{\"a\": 1,}", "// c\n{}", "{/* c */}", "'a'", "{a: 1}", "{'a': 1}",
+        "\f{}",                      // form feed is JSON5 white space only
+    };
+    for (const char* text : refused) {
+        base::Json_Value value;
+        EXPECT_FALSE(base::json_parse(text, &value, {.standard = true}).ok()) << text;
+    }
+    base::Json_Value value;
+    ASSERT_TRUE(base::json_parse(" {\"a\\/\": [-0.5e+3, true, null, \"\\ud83d\\ude00\"]}\r\n", &value,
+                                 {.standard = true}).ok());
+    EXPECT_EQ(base::json_text(value), "{\"a/\":[-0.5e+3,true,null,\"\xF0\x9F\x98\x80\"]}");
+}
+
 struct Read_Case { const char* name; std::string text; std::string out; };
 
 TEST(Json, ReaderCases) {
