@@ -9,7 +9,7 @@ packages="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libcairo2-dev libfreetype-dev libharfbuzz-dev libx11-dev libxext-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libutf8proc-dev
   xvfb xauth x11-utils xdotool xclip zenity xdg-utils fonts-dejavu-core
-  python3 npm ca-certificates tzdata"
+  python3 openssl npm ca-certificates tzdata"
 
 missing=""
 for p in $packages; do

@@ -29,14 +29,13 @@
 #include "varnel/store/roots.h"
 #include "varnel/shell/settings_location.h"
 #include "varnel/skills/skills.h"
+#include "varnel/skills/update_glue.h"
 #include "varnel/shell/snapshot.h"
 #include "varnel/store/watch.h"
 
 namespace varnel {
 
 namespace {
-
-constexpr update::App_Info app_info{"Varnel", "1.0.1", "varnel"};
 
 void print_line(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
@@ -217,7 +216,7 @@ Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8
     app.skills.wake = native_wake;
     app.skills.wake_user = runner;
     app.skills.fetch_enabled = true;
-    if (!app.settings.update_check_disabled) update::start(&app.update, app_info, native_wake, runner);
+    update_check_start(app, native_wake, runner);
     return runner;
 }
 

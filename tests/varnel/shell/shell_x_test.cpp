@@ -1,8 +1,13 @@
 // tests/varnel/shell/shell_x_test.cpp: the program's window on the X server: its title, size and
-// minimum size, the settings it writes, its end on the window manager's close request, and
-// the folder watch against another program's writes and its own, in the real run loop.
+// minimum size, the settings it writes, its end on the window manager's close request, the
+// folder watch against another program's writes and its own, and the update check in the real
+// run loop (its answer waking the loop; a hanging check never holding up the end).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +15,8 @@
 #include "base/fs.h"
 #include "base/process.h"
 #include "platform/platform.h"
+#include "tests/update/test_server.h"
+#include "update/transfer.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "tests/varnel/shell/shell_process.h"
 #include "varnel/shell/app_frame.h"
@@ -132,6 +139,96 @@ TEST(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
     EXPECT_FALSE(saved.window_maximized);
     ASSERT_EQ(saved.discovery_roots.size(), 1u);
     EXPECT_EQ(saved.discovery_roots[0].path, tree.path("home"));
+}
+
+// A listener on 127.0.0.1 that accepts connections and never answers: a check against it hangs
+// in its TLS handshake until its time-out.
+struct Silent_Listener {
+    int fd = -1;
+    int port = 0;
+    Silent_Listener() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port = ntohs(a.sin_port);
+    }
+    ~Silent_Listener() {
+        if (fd >= 0) ::close(fd);
+    }
+    // The accepted connection, or -1 when none came within the time.
+    int accept_one(int timeout_ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, timeout_ms) <= 0) return -1;
+        return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+};
+
+TEST(XProgram, ClosingWhileTheUpdateCheckHangsEndsAtOnceAndCleanly) {
+    REQUIRE_X_SERVER();
+    if (update::ca_bundle_find().empty()) GTEST_SKIP() << "no CA bundle: the check makes no request";
+    Silent_Listener listener;
+    ASSERT_GT(listener.port, 0);
+    store_tree::Tree tree;
+    std::string program = tree.path("bin/varnel");
+    ASSERT_TRUE(shell_test::place_program(program));
+    tree.folder("home");
+    shell_test::Started started = shell_test::start_program(
+        program, {}, tree.root(),
+        {{"HOME", tree.path("home")},
+         {"XDG_CONFIG_HOME", tree.path("config")},
+         {"VARNEL_WEB_HOST", "127.0.0.1:" + std::to_string(listener.port)}});
+    int connection = listener.accept_one(20000);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    Window w = find_window(d, "Varnel", 20000);
+    std::string err;
+    if (connection < 0 || !w) {
+        shell_test::wait_program(started, 0, &err);
+        XCloseDisplay(d);
+        FAIL() << "the check never connected or no window opened; the program said: " << err;
+    }
+    // The worker now waits for the server's hello, 5 s at most; the end does not wait for it.
+    int64_t asked = now_ms();
+    send_delete(d, w);
+    EXPECT_EQ(shell_test::wait_program(started, 20000, &err), 0) << err;
+    EXPECT_LT(now_ms() - asked, 4000);
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    XCloseDisplay(d);
+    ::close(connection);
+}
+
+// The update check in the real run loop: the worker's wake-up brings the frame that polls it.
+int64_t update_run_started = 0;
+int32_t update_frame(void* user, Native_Window_Info* info) {
+    int32_t wait = app_frame(user, info);
+    auto* runner = static_cast<Native_Runner*>(user);
+    if (!runner->state->update.job) return frame_end_loop;  // answered
+    if (now_ms() - update_run_started > 15000) return frame_end_loop;
+    return wait;
+}
+
+TEST(XProgram, TheUpdateCheckFindsANewerVersionOnTheSite) {
+    REQUIRE_X_SERVER();
+    update_test::Test_Server server;
+    ASSERT_TRUE(server.ok()) << "the test HTTPS server did not start";
+    update_test::Trust_Server trust(server);
+    server.file("versions.json", R"({"varnel": "2.0.0", "other": "9.9.9"})");
+    shell_test::Shell s;
+    s.discover();
+    update_run_started = now_ms();
+    Native_Runner* runner = runner_open(s.app, {}, update_frame);
+    ASSERT_NE(runner, nullptr);
+    ASSERT_NE(s.app.update.job, nullptr);
+    native_window_run(runner->window);
+    runner_close(s.app, runner);
+    EXPECT_EQ(update::latest_text(s.app.update), "2.0.0");
+    EXPECT_EQ(s.app.update.download_url, "https://" + server.host() + "/varnel/");
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"/versions.json"});
 }
 
 // The test's side of a real window run: its frame callback wraps the program's.

@@ -1,0 +1,105 @@
+// update/transfer.cpp: libcurl's set-up, the CA bundle search and the one transfer both
+// download jobs run on their worker threads.
+#include "update/transfer.h"
+
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+
+#include <atomic>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "base/fs.h"
+
+namespace update {
+
+namespace {
+
+constexpr const char* standard_places[] = {
+    "/etc/ssl/certs/ca-certificates.crt",
+    "/etc/pki/tls/certs/ca-bundle.crt",
+    "/etc/ssl/ca-bundle.pem",
+    "/etc/pki/tls/cacert.pem",
+    "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem",
+    "/etc/ssl/cert.pem",
+};
+
+std::vector<std::string>& chosen_places() {
+    static std::vector<std::string> places;
+    return places;
+}
+
+// The options in the order the jobs set them; the first one libcurl refuses fails the
+// transfer.
+bool options_set(CURL* curl, const Transfer& t) {
+    if (curl_easy_setopt(curl, CURLOPT_URL, t.url) != CURLE_OK) return false;
+    if (curl_easy_setopt(curl, CURLOPT_USERAGENT, t.user_agent) != CURLE_OK) return false;
+    if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") != CURLE_OK) return false;
+    if (curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") != CURLE_OK) return false;
+    if (curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK) return false;
+    if (curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L) != CURLE_OK) return false;
+    if (curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, t.timeout_ms) != CURLE_OK) return false;
+    // Name look-ups would otherwise time out through SIGALRM, which is no thread's to take.
+    if (curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) != CURLE_OK) return false;
+    if (curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, t.write) != CURLE_OK) return false;
+    if (curl_easy_setopt(curl, CURLOPT_WRITEDATA, t.write_user) != CURLE_OK) return false;
+    if (t.ca_bundle && curl_easy_setopt(curl, CURLOPT_CAINFO, t.ca_bundle) != CURLE_OK) return false;
+    return true;
+}
+
+}  // namespace
+
+void network_init() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Without this OpenSSL frees its global state at exit, under a worker that may still
+        // be inside a TLS read.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
+}
+
+std::string ca_bundle_find() {
+    const std::vector<std::string>& chosen = chosen_places();
+    if (!chosen.empty()) {
+        for (const std::string& place : chosen)
+            if (base::is_regular_file(place)) return place;
+        return {};
+    }
+    for (const char* place : standard_places)
+        if (base::is_regular_file(place)) return place;
+    return {};
+}
+
+void ca_bundle_candidates_set(std::vector<std::string> candidates) { chosen_places() = std::move(candidates); }
+
+bool transfer_run(const Transfer& t) {
+    CURL* curl = curl_easy_init();
+    if (!curl) return false;
+    bool ok = options_set(curl, t) && curl_easy_perform(curl) == CURLE_OK;
+    long status = 0;
+    if (ok) ok = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+    curl_easy_cleanup(curl);
+    return ok;
+}
+
+static std::atomic<int64_t> running_workers{0};
+
+bool worker_start(void (*run)(void* data), void* data) {
+    running_workers++;
+    try {
+        std::thread([run, data] {
+            run(data);
+            running_workers--;
+        }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        running_workers--;
+        return false;
+    }
+}
+
+int64_t workers_running() { return running_workers.load(); }
+
+}  // namespace update

@@ -1,0 +1,57 @@
+// update/transfer.h: what both download jobs share: the network library's one-time set-up,
+// the certificate bundle search, one HTTPS GET with the jobs' fixed options, and the start of
+// a worker thread that nobody joins.
+//
+// A job's worker calls transfer_run with strings the job owns; it touches nothing else of the
+// program, so the main thread can let go of the job (mark it abandoned) at any time and the
+// process may end while the worker still waits on the network.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace update {
+
+// libcurl's global set-up, once. Call it on the main thread before the first worker starts
+// (both job starts do); libcurl's global clean-up is never called, since a worker may still
+// run when the program ends. OpenSSL is told not to clean up at exit for the same reason.
+void network_init();
+
+// The first candidate that is a regular file (links followed); empty when there is none. The
+// candidates are the standard places of the systems' CA bundles:
+//   /etc/ssl/certs/ca-certificates.crt, /etc/pki/tls/certs/ca-bundle.crt,
+//   /etc/ssl/ca-bundle.pem, /etc/pki/tls/cacert.pem,
+//   /etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem, /etc/ssl/cert.pem
+std::string ca_bundle_find();
+
+// Replaces the candidates (tests trust a CA of their own this way; nothing is added to the
+// system's trust store); an empty list restores the standard places. Main thread only.
+void ca_bundle_candidates_set(std::vector<std::string> candidates);
+
+// libcurl's write callback: takes `size` x `count` bytes, answers the number taken; any other
+// answer aborts the transfer.
+using Write_Proc = size_t (*)(char* data, size_t size, size_t count, void* user);
+
+struct Transfer {
+    const char* url = nullptr;
+    const char* user_agent = nullptr;
+    const char* ca_bundle = nullptr;  // none: libcurl's own default
+    long timeout_ms = 0;              // the whole transfer
+    Write_Proc write = nullptr;
+    void* write_user = nullptr;
+};
+
+// One GET over https only (also after redirects, at most 3 of them), without signals. True
+// only when the transfer completed with the status 200; no detail of a failure is kept.
+bool transfer_run(const Transfer& transfer);
+
+// Runs `run(data)` on a new thread that cleans up after itself and is never joined; false when
+// no thread could be made (then `run` never runs).
+bool worker_start(void (*run)(void* data), void* data);
+
+// How many workers started by worker_start have not returned yet.
+int64_t workers_running();
+
+}  // namespace update
