@@ -89,6 +89,11 @@ void set_scale(Context* ctx, float scale) {
     if (!ctx || !(scale >= 0.5f && scale <= 8.0f) || scale == ctx->scale) return;
     ctx->scale = scale;
     shadow_cache_clear(ctx);  // shadow images are built at a device size
+    invalidate(ctx);
+}
+
+void invalidate(Context* ctx) {
+    if (!ctx) return;
     ctx->damage.valid = false;
     ctx->target_generation = 0;
     ctx->target_hash = 0;
@@ -131,11 +136,7 @@ bool end(Context* ctx, Frame* frame) {
     // 1. Entry.
     const uint64_t start = now_ns();
     Damage& d = ctx->damage;
-    if (target_changed(*ctx, *frame)) {
-        d.valid = false;
-        ctx->target_generation = 0;
-        ctx->target_hash = 0;
-    }
+    if (target_changed(*ctx, *frame)) invalidate(ctx);
     ctx->last_stats = Stats{};
     Stats& st = ctx->last_stats;
     const auto& commands = frame->prepared.commands;
@@ -188,9 +189,7 @@ bool end(Context* ctx, Frame* frame) {
     if (ok) {
         remember_target(ctx, *frame, hash);
     } else {
-        d.valid = false;
-        ctx->target_generation = 0;
-        ctx->target_hash = 0;
+        invalidate(ctx);
     }
     st.compose_ns = now_ns() - start;
     return ok;

@@ -251,6 +251,9 @@ double run_advance(const Font* font, std::string_view text);
 // Sets the device scale of the following frames; ignored when equal or outside 0.5..8.
 // A change drops the shadow cache and makes the next frame a full raster.
 void set_scale(Context* ctx, float scale);
+// Forgets what the raster target shows, so that the next frame is rasterised whole: after a
+// scale change, a new or failed target, or when a caller wants every pixel drawn again.
+void invalidate(Context* ctx);
 // Starts recording a frame on a surface.
 void begin(Context* ctx, Frame* frame, Surface* surface);
 // Appends a copy of `command` with the frame's alpha, offset, rotation, pivot and clip

@@ -207,6 +207,17 @@ static double axis_range(const Scroll_Session* s, Axis axis) {
                                   : double(std::max<int64_t>(s->content_width - rect_width(s->viewport), 0));
 }
 
+bool scroll_view_scroll_to(Context* ctx, uint64_t id, Scroll_Axis axis, double offset) {
+    auto* found = ctx->scroll_sessions.find(id);
+    if (!found) return false;
+    Scroll_Session* s = found->get();
+    const double to = std::clamp(offset, 0.0, axis_range(s, axis));
+    if (axis == Axis::Vertical) s->scroll_y = s->target_y = to;
+    else s->scroll_x = s->target_x = to;
+    s->overlay_t = 1;
+    return true;
+}
+
 // Scroll position for a pointer coordinate along a bar during a drag or a track press.
 static double bar_position(const Scroll_Bar_Geometry& g, int64_t pointer, int64_t grab, int64_t track_start) {
     const int64_t along = std::clamp<int64_t>(pointer - grab - track_start, 0, g.travel);

@@ -65,6 +65,10 @@ Scroll_Bar_Geometry scroll_bar_geometry(Scroll_View* view, Scroll_Axis axis);
 void scroll_into_view(Scroll_View* view, Rect rect, int64_t margin);
 void scroll_edge_fades_paint(Painter* painter, Scroll_View* view, Rect clip, int64_t radius);
 void paint_scroll_dirty(Painter* painter, Rect rect);
+// Moves the view with element id `id` along `axis` to `offset` at once (no smooth scroll),
+// clamped to its content, and shows its overlay bars: for input that drags the view itself,
+// such as a pan. False when no view of that id has been laid out.
+bool scroll_view_scroll_to(Context* ctx, uint64_t id, Scroll_Axis axis, double offset);
 // Where the content's layout shifts once the view reaches its target (whole pixels, the
 // target's position minus the applied one); used to follow a rect into outer views.
 Point scroll_pending_shift(Scroll_View* view);

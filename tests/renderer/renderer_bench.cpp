@@ -215,11 +215,7 @@ int main(int argc, char** argv) {
     std::printf("frame: %zu commands, %lld x %lld device pixels\n", frame->prepared.commands.size(),
                 (long long)surface->w, (long long)surface->h);
 
-    report("full raster", run([&](int) {
-               ctx->damage.valid = false;
-               ctx->target_generation = 0;
-               ctx->target_hash = 0;
-           }, nothing));
+    report("full raster", run([&](int) { renderer::invalidate(ctx.get()); }, nothing));
     report("one card", run([&](int i) { scene.card_tint = i % 2 ? 0xfffef3c7 : 0xffffffff; }, nothing));
     scene.card_tint = 0xffffffff;
     run(nothing, nothing);

@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "ui/context.h"
 #include "ui/overlay.h"
+#include "ui/scroll.h"
 #include "varnel/app_state.h"
 #include "varnel/store/archive.h"
 #include "varnel/shell/menu_commands.h"
@@ -23,12 +24,6 @@ namespace {
 
 using Kind = ui::Input_Event_Kind;
 
-bool inside(ui::Rect r, ui::Point p) { return p.x >= r.l && p.x < r.r && p.y >= r.t && p.y < r.b; }
-
-double clamp_offset(double v, int64_t content, int64_t viewport) {
-    return std::clamp(v, 0.0, double(std::max<int64_t>(0, content - viewport)));
-}
-
 // The start of a pan: the board is shown, nothing else holds the pointer, and the press lies
 // on the board's scroll view.
 bool pan_start(ui::Context* ctx, App_State& app, const ui::Input_Event& e, ui::Point p) {
@@ -37,7 +32,7 @@ bool pan_start(ui::Context* ctx, App_State& app, const ui::Input_Event& e, ui::P
     if (!button_ok || pan.active || app.views.view_mode != View_Mode::Board) return false;
     if (ctx->active_id != 0 || !ctx->overlays.empty()) return false;
     auto* board = ctx->scroll_sessions.find(app.views.board.scroll);
-    if (!board || !inside((*board)->viewport, p)) return false;
+    if (!board || !ui::rect_contains((*board)->viewport, p.x, p.y)) return false;
     pan.active = true;
     pan.button = e.button;
     pan.start = p;
@@ -46,7 +41,7 @@ bool pan_start(ui::Context* ctx, App_State& app, const ui::Input_Event& e, ui::P
     pan.column_origin = 0;
     for (const auto& column : app.views.board.pan_columns) {
         auto* state = ctx->states.find(column.frame);
-        if (!state || !inside((*state)->committed_bounds, p)) continue;
+        if (!state || !ui::rect_contains((*state)->committed_bounds, p.x, p.y)) continue;
         if (auto* session = ctx->scroll_sessions.find(column.scroll)) {
             pan.column = column.scroll;
             pan.column_origin = (*session)->scroll_y;
@@ -58,20 +53,12 @@ bool pan_start(ui::Context* ctx, App_State& app, const ui::Input_Event& e, ui::P
 }
 
 void pan_move(ui::Context* ctx, App_State& app, ui::Point p) {
-    Board_Pan& pan = app.views.board.pan;
-    if (auto* board = ctx->scroll_sessions.find(app.views.board.scroll)) {
-        ui::Scroll_Session& s = **board;
-        s.scroll_x = s.target_x = clamp_offset(pan.board_origin - double(p.x - pan.start.x), s.content_width,
-                                               ui::rect_width(s.viewport));
-        s.overlay_t = 1;
-    }
-    if (pan.column == 0) return;
-    if (auto* column = ctx->scroll_sessions.find(pan.column)) {
-        ui::Scroll_Session& s = **column;
-        s.scroll_y = s.target_y = clamp_offset(pan.column_origin - double(p.y - pan.start.y), s.content_height,
-                                               ui::rect_height(s.viewport));
-        s.overlay_t = 1;
-    }
+    const Board_Pan& pan = app.views.board.pan;
+    ui::scroll_view_scroll_to(ctx, app.views.board.scroll, ui::Scroll_Axis::Horizontal,
+                              pan.board_origin - double(p.x - pan.start.x));
+    if (pan.column != 0)
+        ui::scroll_view_scroll_to(ctx, pan.column, ui::Scroll_Axis::Vertical,
+                                  pan.column_origin - double(p.y - pan.start.y));
 }
 
 // The reload, signature and save that follow a change of what discovery reads.

@@ -104,11 +104,7 @@ void frame_render(Native_Runner& runner, const Native_Window_Info& info) {
     if (drawing) {
         // 9-11.
         ui::context_paint(ctx, runner.frame);
-        if (ctx->debug.open && ctx->debug.force_full_compose) {
-            runner.renderer->damage.valid = false;
-            runner.renderer->target_generation = 0;
-            runner.renderer->target_hash = 0;
-        }
+        if (ctx->debug.open && ctx->debug.force_full_compose) renderer::invalidate(runner.renderer);
         bool ended = renderer::end(runner.renderer, runner.frame);
         // 12. Only new pixels are presented.
         if (ended && runner.renderer->last_result == renderer::Renderer_Result::Success && runner.window) {

@@ -135,6 +135,8 @@ std::string connections_disk_path(const Connections& c, std::string_view key) {
 
 namespace {
 
+using Key_Entry = std::pair<const std::string_view, Key_Info>;
+
 // Empties the maps, their buckets included, and gives their memory back in one step.
 void release_maps(Connections* c) {
     Key_Map<Task_Ref>(c->memory.get()).swap(c->by_path);
@@ -144,25 +146,39 @@ void release_maps(Connections* c) {
     c->memory->release();
 }
 
-}  // namespace
+// What the steps of one build share.
+struct Build {
+    Connections* c;
+    const Snapshot& snapshot;
+    uint64_t number = 0;  // this build's count, the mark of the named values it used
+    std::string_view tasks_folder;
+    std::vector<std::vector<std::string_view>> task_keys;  // per project and live task: its key
+    std::vector<std::string> project_keys;                 // per project: its folder's key
+};
 
-void connections_destroy(Connections* c) {
-    release_maps(c);
-    c->arena.reset();
-    c->built = false;
-    for (std::string* text : {&c->root, &c->root_absolute, &c->root_clean}) std::string().swap(*text);
-    std::vector<std::vector<Task_Links>>().swap(c->tasks);
-    std::unordered_map<std::string, Named_Cache_Entry>().swap(c->named_cache);
-    c->builds = 0;
+// The entry of a key, made (with the key copied into the arena) when missing.
+Key_Entry& key_entry(Connections* c, std::string_view key) {
+    auto found = c->keys.find(key);
+    if (found != c->keys.end()) return *found;
+    return *c->keys.emplace(c->arena->copy(key), Key_Info{}).first;
 }
 
-void connections_build(Connections* c, const App_State& app) { connections_build(c, app.store.snapshot); }
+// What the disk says of a key (links followed), asked at most once a build.
+const Key_Info& on_disk(const Connections& c, Key_Entry& entry) {
+    Key_Info& info = entry.second;
+    if (info.exists < 0) {
+        base::File_Info status;
+        info.exists = base::stat_path(connections_disk_path(c, entry.first), &status) == 0;
+        info.regular = info.exists == 1 && status.kind == base::File_Kind::File;
+    }
+    return info;
+}
 
-void connections_build(Connections* c, const Snapshot& snapshot) {
-    // 1. A fresh build. The per-task lists keep their storage, the keys' arena is reset and
-    // the named values of unchanged bodies are kept: a reload follows every change on disk.
-    const uint64_t build = c->builds + 1;
-    c->builds = build;
+// A fresh build over the snapshot's root. The per-task lists keep their storage, the keys'
+// arena is reset and the named values of unchanged bodies are kept: a reload follows every
+// change on disk.
+Build build_begin(Connections* c, const Snapshot& snapshot) {
+    c->builds += 1;
     c->built = true;
     c->root = snapshot.root;
     c->root_absolute = absolute_root(snapshot.root);
@@ -170,11 +186,11 @@ void connections_build(Connections* c, const Snapshot& snapshot) {
     release_maps(c);
     if (!c->arena) c->arena = std::make_unique<base::Arena>(size_t(1) << 30, size_t(1) << 20);
     c->arena->reset();
-    base::Arena& arena = *c->arena;
-    std::pmr::memory_resource* memory = c->memory.get();
-    const std::string_view tasks_folder = tasks_folder_or_default(snapshot.tasks_folder);
+    return Build{c, snapshot, c->builds, tasks_folder_or_default(snapshot.tasks_folder), {}, {}};
+}
 
-    // 2. The maps and one Task_Links per live task.
+// The maps sized for the snapshot, and one empty Task_Links per live task.
+void links_prepare(Connections* c, const Snapshot& snapshot) {
     size_t live = 0, archived = 0;
     for (const Project& project : snapshot.projects) {
         live += project.tasks.size();
@@ -195,38 +211,38 @@ void connections_build(Connections* c, const Snapshot& snapshot) {
             l.files.clear();
         }
     }
-    // The entry of a key, made (with the key copied into the arena) when missing.
-    const auto key_entry = [&](std::string_view key) -> std::pair<const std::string_view, Key_Info>& {
-        auto found = c->keys.find(key);
-        if (found != c->keys.end()) return *found;
-        return *c->keys.emplace(arena.copy(key), Key_Info{}).first;
-    };
+}
 
-    // 3. Live tasks by key.
-    std::vector<std::vector<std::string_view>> task_keys(snapshot.projects.size());
-    for (size_t p = 0; p < snapshot.projects.size(); p++) {
-        const auto& tasks = snapshot.projects[p].tasks;
-        task_keys[p].reserve(tasks.size());
+// Live tasks by key; the first task of a key owns it.
+void index_live(Build& b) {
+    Connections* c = b.c;
+    b.task_keys.resize(b.snapshot.projects.size());
+    for (size_t p = 0; p < b.snapshot.projects.size(); p++) {
+        const auto& tasks = b.snapshot.projects[p].tasks;
+        b.task_keys[p].reserve(tasks.size());
         for (size_t t = 0; t < tasks.size(); t++) {
-            auto& entry = key_entry(connections_key(*c, tasks[t].path));
-            task_keys[p].push_back(entry.first);
+            auto& entry = key_entry(c, connections_key(*c, tasks[t].path));
+            b.task_keys[p].push_back(entry.first);
             if (c->by_path.try_emplace(entry.first, Task_Ref{int64_t(p), int64_t(t)}).second)
                 entry.second.live = {int64_t(p), int64_t(t)};
         }
     }
+}
 
-    // 4. Archived tasks by key, and by the key they had before they were archived, so that a
-    // link written earlier still finds them.
-    std::vector<std::string> project_keys(snapshot.projects.size());
-    for (size_t p = 0; p < snapshot.projects.size(); p++) {
-        const Project& project = snapshot.projects[p];
-        project_keys[p] = connections_key(*c, project.path);
-        const std::string folder_key = base::path_join(project_keys[p], tasks_folder);
+// Archived tasks by key, and by the key they had before they were archived, so that a link
+// written earlier still finds them. Also the key of every project's folder.
+void index_archived(Build& b) {
+    Connections* c = b.c;
+    b.project_keys.resize(b.snapshot.projects.size());
+    for (size_t p = 0; p < b.snapshot.projects.size(); p++) {
+        const Project& project = b.snapshot.projects[p];
+        b.project_keys[p] = connections_key(*c, project.path);
+        const std::string folder_key = base::path_join(b.project_keys[p], b.tasks_folder);
         const std::string prefix = base::path_join(folder_key, "archive") + "/";
         for (size_t a = 0; a < project.archived.size(); a++) {
             const Task_Ref ref{int64_t(p), int64_t(a)};
             const auto add = [&](std::string_view key) {
-                auto& entry = key_entry(key);
+                auto& entry = key_entry(c, key);
                 if (c->archived_by_path.try_emplace(entry.first, ref).second) entry.second.archived = ref;
             };
             const std::string key = connections_key(*c, project.archived[a].path);
@@ -237,103 +253,121 @@ void connections_build(Connections* c, const Snapshot& snapshot) {
             if (!c->by_path.contains(former)) add(former);
         }
     }
+}
 
-    // 5. Per live task: blockers, then what the body names.
-    // What the disk says of a key (links followed), asked at most once a build.
-    const auto on_disk = [&](std::pair<const std::string_view, Key_Info>& entry) -> const Key_Info& {
-        Key_Info& info = entry.second;
-        if (info.exists < 0) {
-            base::File_Info status;
-            info.exists = base::stat_path(connections_disk_path(*c, entry.first), &status) == 0;
-            info.regular = info.exists == 1 && status.kind == base::File_Kind::File;
+// The named values of a task's body, parsed again only when the body changed.
+const std::vector<Named_Value>& body_named_values(Connections* c, const Task& task, uint64_t build) {
+    const std::string_view body = size_t(task.body) <= task.text.size()
+                                      ? std::string_view(task.text).substr(size_t(task.body))
+                                      : std::string_view();
+    Named_Cache_Entry& cached = c->named_cache[task.path];
+    if (cached.build == 0 || cached.body != body) {
+        cached.body = body;
+        cached.values = named_values(body);
+    }
+    cached.build = build;
+    return cached.values;
+}
+
+// One place a named value may point at: the value resolved against one base folder.
+// Candidates are resolved only as the rules reach them: a task is mostly found at the first.
+struct Link_Candidate {
+    std::string key;             // the resolved key; its buffer serves value after value
+    bool resolved = false;       // resolving was tried
+    bool valid = false;          // and gave a key
+    Key_Entry* found = nullptr;  // the entry of a ".md" key the build knows; only those name tasks
+};
+
+bool candidate_valid(Connections* c, std::string_view base, const Named_Value& value, Link_Candidate& k) {
+    if (!k.resolved) {
+        k.resolved = true;
+        k.valid = link_target_resolve(base, value.text, value.link, &k.key);
+        if (k.valid && k.key.ends_with(".md")) {
+            auto it = c->keys.find(k.key);
+            if (it != c->keys.end()) k.found = &*it;
         }
-        return info;
-    };
-    std::string keys[3];  // the candidates of one named value; their buffers are reused
-    for (size_t p = 0; p < snapshot.projects.size(); p++) {
-        const Project& project = snapshot.projects[p];
+    }
+    return k.valid;
+}
+
+// What one named value names, by the first rule that matches: a live task at any candidate
+// (in base order), else an archived one, else a file: for a link one that exists on disk,
+// for a code text the first candidate. A ".md" file is a document too (a code text only
+// when it is a regular file).
+void resolve_named(Connections* c, Task_Ref self, const Named_Value& value,
+                   std::span<const std::string_view> bases, Link_Candidate* candidates, Task_Links& links) {
+    const size_t count = bases.size();
+    for (size_t k = 0; k < count; k++) {
+        candidates[k].resolved = candidates[k].valid = false;
+        candidates[k].found = nullptr;
+    }
+    const auto known = [&](size_t k) { return candidates[k].valid ? candidates[k].found : nullptr; };
+
+    for (size_t k = 0; k < count; k++) {
+        if (!candidate_valid(c, bases[k], value, candidates[k]) || !known(k)) continue;
+        const Key_Info& info = known(k)->second;
+        if (info.live.project < 0) continue;
+        if (info.live != self && !contains(links.links, info.live)) links.links.push_back(info.live);
+        return;
+    }
+    for (size_t k = 0; k < count; k++) {
+        if (!known(k) || known(k)->second.archived.project < 0) continue;
+        const Task_Ref archived = known(k)->second.archived;
+        if (!contains(links.archived_links, archived)) links.archived_links.push_back(archived);
+        return;
+    }
+    Key_Entry* file = nullptr;
+    for (size_t k = 0; k < count && !file; k++) {
+        if (!candidates[k].valid) continue;
+        Key_Entry& entry = known(k) ? *known(k) : key_entry(c, candidates[k].key);
+        if (!value.link || on_disk(*c, entry).exists == 1) file = &entry;
+    }
+    if (!file) return;
+    const std::string_view key = file->first;
+    if (is_document_key(key) && !contains(links.documents, key) && (value.link || on_disk(*c, *file).regular == 1))
+        links.documents.push_back(key);
+    if (!contains(links.files, key)) links.files.push_back(key);
+}
+
+// The files a task names, in byte order, each listing the task under its key.
+void index_files(Connections* c, Task_Ref self, Task_Links& links) {
+    std::sort(links.files.begin(), links.files.end());
+    for (std::string_view key : links.files) {
+        auto it = c->files.find(key);
+        if (it == c->files.end()) it = c->files.emplace(key, std::pmr::vector<Task_Ref>(c->memory.get())).first;
+        it->second.push_back(self);
+    }
+}
+
+// Per live task: its blockers, then what its body names. Links resolve against the task's
+// own folder, the tasks folder and the project's folder; code texts against the project's.
+void resolve_tasks(Build& b) {
+    Connections* c = b.c;
+    Link_Candidate candidates[3];
+    for (size_t p = 0; p < b.snapshot.projects.size(); p++) {
+        const Project& project = b.snapshot.projects[p];
         const Id_Index ids = index_ids(project);
-        const std::string& project_key = project_keys[p];
-        const std::string folder_key = base::path_join(project_key, tasks_folder);
+        const std::string& project_key = b.project_keys[p];
+        const std::string folder_key = base::path_join(project_key, b.tasks_folder);
         for (size_t t = 0; t < project.tasks.size(); t++) {
             const Task& task = project.tasks[t];
             const Task_Ref self{int64_t(p), int64_t(t)};
             Task_Links& links = c->tasks[p][t];
             resolve_blockers(task, self.project, self.task, ids, &links);
-
-            const std::string_view body = size_t(task.body) <= task.text.size()
-                                              ? std::string_view(task.text).substr(size_t(task.body))
-                                              : std::string_view();
-            Named_Cache_Entry& cached = c->named_cache[task.path];
-            if (cached.build == 0 || cached.body != body) {
-                cached.body = body;
-                cached.values = named_values(body);
-            }
-            cached.build = build;
-
-            const std::string task_folder = base::path_dir(task_keys[p][t]);
-            for (const Named_Value& value : cached.values) {
-                const std::string_view bases_link[] = {task_folder, folder_key, project_key};
-                const std::string_view bases_code[] = {project_key};
-                const auto bases = value.link ? std::span<const std::string_view>(bases_link)
-                                              : std::span<const std::string_view>(bases_code);
-                // Candidates are resolved and looked up as the rules need them: a task is
-                // found at the first, mostly; only a ".md" key can name a task.
-                std::pair<const std::string_view, Key_Info>* found[3] = {};
-                bool resolved[3] = {}, valid[3] = {};
-                const size_t count = bases.size();
-                const auto candidate = [&](size_t k) {
-                    if (!resolved[k]) {
-                        resolved[k] = true;
-                        valid[k] = link_target_resolve(bases[k], value.text, value.link, &keys[k]);
-                        if (valid[k] && keys[k].ends_with(".md")) {
-                            auto it = c->keys.find(keys[k]);
-                            if (it != c->keys.end()) found[k] = &*it;
-                        }
-                    }
-                    return valid[k];
-                };
-                const Key_Info* live_info = nullptr;
-                const Key_Info* archived_info = nullptr;
-                for (size_t k = 0; k < count && !live_info; k++)
-                    if (candidate(k) && found[k] && found[k]->second.live.project >= 0) live_info = &found[k]->second;
-                for (size_t k = 0; k < count && !live_info && !archived_info; k++)
-                    if (valid[k] && found[k] && found[k]->second.archived.project >= 0)
-                        archived_info = &found[k]->second;
-                if (live_info) {
-                    if (live_info->live != self && !contains(links.links, live_info->live))
-                        links.links.push_back(live_info->live);
-                    continue;
-                }
-                if (archived_info) {
-                    if (!contains(links.archived_links, archived_info->archived))
-                        links.archived_links.push_back(archived_info->archived);
-                    continue;
-                }
-                std::pair<const std::string_view, Key_Info>* file = nullptr;
-                for (size_t k = 0; k < count && !file; k++) {
-                    if (!valid[k]) continue;
-                    auto& entry = found[k] ? *found[k] : key_entry(keys[k]);
-                    if (!value.link || on_disk(entry).exists == 1) file = &entry;
-                }
-                if (!file) continue;
-                const std::string_view key = file->first;
-                if (is_document_key(key) && !contains(links.documents, key) && (value.link || on_disk(*file).regular == 1))
-                    links.documents.push_back(key);
-                if (!contains(links.files, key)) links.files.push_back(key);
-            }
-            std::sort(links.files.begin(), links.files.end());
-            for (std::string_view key : links.files) {
-                auto it = c->files.find(key);
-                if (it == c->files.end()) it = c->files.emplace(key, std::pmr::vector<Task_Ref>(memory)).first;
-                it->second.push_back(self);
-            }
+            const std::string task_folder = base::path_dir(b.task_keys[p][t]);
+            const std::string_view bases_link[] = {task_folder, folder_key, project_key};
+            const std::string_view bases_code[] = {project_key};
+            for (const Named_Value& value : body_named_values(c, task, b.number))
+                resolve_named(c, self, value, value.link ? std::span<const std::string_view>(bases_link)
+                                                         : std::span<const std::string_view>(bases_code),
+                              candidates, links);
+            index_files(c, self, links);
         }
     }
+}
 
-    // 6. The files map is filled above, in snapshot order.
-
-    // 7. The inverse lists, in snapshot order.
+// The inverse lists, in snapshot order: what each task unblocks and what links to it.
+void invert_links(Connections* c) {
     for (size_t p = 0; p < c->tasks.size(); p++)
         for (size_t t = 0; t < c->tasks[p].size(); t++) {
             const Task_Ref self{int64_t(p), int64_t(t)};
@@ -342,9 +376,29 @@ void connections_build(Connections* c, const Snapshot& snapshot) {
             for (const Task_Ref& target : c->tasks[p][t].links)
                 c->tasks[size_t(target.project)][size_t(target.task)].backlinks.push_back(self);
         }
+}
 
+}  // namespace
+
+void connections_destroy(Connections* c) {
+    release_maps(c);
+    c->arena.reset();
+    c->built = false;
+    for (std::string* text : {&c->root, &c->root_absolute, &c->root_clean}) std::string().swap(*text);
+    std::vector<std::vector<Task_Links>>().swap(c->tasks);
+    std::unordered_map<std::string, Named_Cache_Entry>().swap(c->named_cache);
+    c->builds = 0;
+}
+
+void connections_build(Connections* c, const Snapshot& snapshot) {
+    Build build = build_begin(c, snapshot);
+    links_prepare(c, snapshot);
+    index_live(build);
+    index_archived(build);
+    resolve_tasks(build);
+    invert_links(c);
     // Bodies of tasks that are gone are forgotten.
-    std::erase_if(c->named_cache, [build](const auto& entry) { return entry.second.build != build; });
+    std::erase_if(c->named_cache, [&](const auto& entry) { return entry.second.build != build.number; });
 }
 
 const Task_Links* connections_links(const Connections& c, const Snapshot& snapshot, int64_t project, int64_t task) {

@@ -4,7 +4,7 @@
 // project it mentions - and the one readiness test built on it. Rebuilt whole after every
 // discovery; a Task_Ref is valid only for the snapshot the connections were built from.
 //
-//     connections_build(&app.store.connections, app);
+//     connections_build(&app.store.connections, app.store.snapshot);
 //     if (task_can_start(app.store.connections, app, p, t)) ...
 #pragma once
 #include <cstdint>
@@ -100,9 +100,8 @@ struct Connections {
     uint64_t builds = 0;
 };
 
-// Rebuilds the whole record from the application's snapshot. Never fails: what cannot be
-// resolved is left out. The lists keep their storage from one build to the next.
-void connections_build(Connections* connections, const App_State& app);
+// Rebuilds the whole record from the snapshot. Never fails: what cannot be resolved is left
+// out. The lists keep their storage from one build to the next.
 void connections_build(Connections* connections, const Snapshot& snapshot);
 
 // Frees everything and resets the record (the named-value cache too).

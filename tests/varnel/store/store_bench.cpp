@@ -248,10 +248,10 @@ int main(int argc, char** argv) {
             varnel::task_reuse_keep(&app.store.task_reuse, &app.store.snapshot);
             app.store.snapshot = varnel::discover_roots(app.store.discovery_roots, "", &app.store.task_reuse);
         });
-        median_ms("  connections_build", 15, [&] { varnel::connections_build(&app.store.connections, app); });
+        median_ms("  connections_build", 15, [&] { varnel::connections_build(&app.store.connections, app.store.snapshot); });
         median_ms("  connections_build cold", 7, [&] {
             varnel::Connections fresh;
-            varnel::connections_build(&fresh, app);
+            varnel::connections_build(&fresh, app.store.snapshot);
             sink += fresh.by_path.size();
         });
         median_ms("  watch_roots_signature", 15, [&] { sink += varnel::watch_roots_signature(app); });
