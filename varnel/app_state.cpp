@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "varnel/skills/skills_fetch.h"
+
 namespace varnel {
 
 void set_status(App_State& app, std::string_view text) { app.shell.status_message.assign(text); }

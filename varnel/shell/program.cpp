@@ -29,6 +29,7 @@
 #include "varnel/store/roots.h"
 #include "varnel/shell/settings_location.h"
 #include "varnel/skills/skills.h"
+#include "varnel/skills/skills_fetch.h"
 #include "varnel/skills/update_glue.h"
 #include "varnel/shell/snapshot.h"
 #include "varnel/store/watch.h"

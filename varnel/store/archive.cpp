@@ -261,10 +261,7 @@ void archive_prompt_open(App_State& app) {
     archive_prompt_close(app);
     app.shell.settings_open = false;
     app.shell.shortcut_sheet_open = false;
-    if (app.skills.fetch) {  // the skills dialog's download
-        skills_fetch_abandon(app.skills);
-        preferences_save(app);
-    }
+    skills_close(app);
     board_close(app);
     cancel_prompt_close(app);
     app.queued.archive_prompt.open = true;

@@ -1,0 +1,96 @@
+// varnel/skills/skills_fetch.cpp: the skills download job's start, worker, hand-over, take and
+// abandon.
+#include "varnel/skills/skills_fetch.h"
+
+#include "update/transfer.h"
+#include "varnel/skills/skills.h"
+#include "varnel/skills/update_glue.h"
+
+namespace varnel {
+
+namespace {
+
+void job_body(void* data) { skills_fetch_run(static_cast<Skills_Fetch_Job*>(data)); }
+
+}  // namespace
+
+bool skills_fetch_start(Skills_State& state, const std::string& url, int64_t max_body) {
+    if (state.fetch) return false;
+    std::string ca_bundle = update::ca_bundle_find();
+    if (ca_bundle.empty()) return false;  // never a request without certificates to check against
+    update::network_init();
+    auto* job = new Skills_Fetch_Job;
+    job->url = url;
+    job->user_agent = "Varnel/" + std::string(varnel_version);
+    job->ca_bundle = std::move(ca_bundle);
+    job->max_body = max_body;
+    job->wake = state.wake;
+    job->wake_user = state.wake_user;
+    if (!update::worker_start(job_body, job)) {
+        skills_fetch_job_free(job);
+        return false;
+    }
+    state.fetch = job;
+    return true;
+}
+
+size_t skills_fetch_write(char* data, size_t size, size_t count, void* user) {
+    auto* job = static_cast<Skills_Fetch_Job*>(user);
+    size_t n = size * count;
+    if (n > 0 && int64_t(job->body.size() + n) > job->max_body) return 0;  // aborts the transfer
+    job->body.append(data, n);
+    return n;
+}
+
+void skills_fetch_run(Skills_Fetch_Job* job) {
+    update::Transfer transfer;
+    transfer.url = job->url.c_str();
+    transfer.user_agent = job->user_agent.c_str();
+    transfer.ca_bundle = job->ca_bundle.empty() ? nullptr : job->ca_bundle.c_str();
+    transfer.timeout_ms = skills_fetch_timeout_ms;
+    transfer.write = skills_fetch_write;
+    transfer.write_user = job;
+    bool ok = update::transfer_run(transfer) && !job->body.empty();
+
+    std::unique_lock<std::mutex> lock(job->mutex);
+    if (job->phase == Skills_Fetch_Phase::Abandoned) {
+        lock.unlock();
+        skills_fetch_job_free(job);
+        return;
+    }
+    job->ok = ok;
+    job->phase = Skills_Fetch_Phase::Done;
+    // Still under the mutex: once the main thread can see Done it may free the job.
+    if (job->wake) job->wake(job->wake_user);
+}
+
+void skills_fetch_job_free(Skills_Fetch_Job* job) { delete job; }
+
+bool skills_fetch_take(Skills_State& state, bool* ok, std::string* body) {
+    Skills_Fetch_Job* job = state.fetch;
+    if (!job) return false;
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        if (job->phase != Skills_Fetch_Phase::Done) return false;
+        *ok = job->ok;
+        *body = std::move(job->body);
+    }
+    state.fetch = nullptr;
+    skills_fetch_job_free(job);
+    return true;
+}
+
+void skills_fetch_abandon(Skills_State& state) {
+    Skills_Fetch_Job* job = state.fetch;
+    if (!job) return;
+    state.fetch = nullptr;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        done = job->phase == Skills_Fetch_Phase::Done;
+        if (!done) job->phase = Skills_Fetch_Phase::Abandoned;
+    }
+    if (done) skills_fetch_job_free(job);
+}
+
+}  // namespace varnel
