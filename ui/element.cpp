@@ -133,6 +133,8 @@ int64_t element_child_count(const Element* e) {
 bool input_accept_left(Element*, Mouse_Button button) { return button == Mouse_Button::Left; }
 
 bool input_emit_activated(Element* e) {
+    // A disabled element never activates, whichever way the click or the focus reached it.
+    if (element_flag_in_chain(e, Element_Flag::Disabled)) return false;
     Frame_Event event;
     event.id = e->id;
     event.kind = Frame_Event_Kind::Activated;
@@ -142,7 +144,7 @@ bool input_emit_activated(Element* e) {
 
 bool input_activate_keys(Element* e, Key key) {
     if (key != Key::Space && key != Key::Enter) return false;
-    return input_emit_activated(e);
+    return input_emit_activated(e);  // false for a disabled element: the key travels on
 }
 
 Cursor cursor_hand(Element*) { return Cursor::Hand; }

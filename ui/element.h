@@ -164,7 +164,8 @@ bool element_flag_in_chain(const Element* e, Element_Flag flag);
 // The number of children.
 int64_t element_child_count(const Element* e);
 
-// Shared receivers of button-like elements.
+// Shared receivers of button-like elements. An element that is Disabled, or lies under a
+// Disabled ancestor, emits nothing and leaves the key unhandled.
 bool input_accept_left(Element* e, Mouse_Button button);  // mouse_down
 bool input_emit_activated(Element* e);                    // clicked
 bool input_activate_keys(Element* e, Key key);            // key_down: Space and Enter

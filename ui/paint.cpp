@@ -169,6 +169,25 @@ void paint_polyline(Painter* painter, std::span<const Float2> points, Color colo
     append(painter, c);
 }
 
+void paint_radial_gradient(Painter* painter, Rect rect, Float2 centre, float radius, Color inner, Color outer,
+                           renderer::Comp_Op op) {
+    if (!painter || !painter->frame || rect_empty(rect) || !(radius > 0)) return;
+    if (color_alpha(inner) == 0 && color_alpha(outer) == 0) return;
+    painter_clip_to(painter, rect);
+    Command c;
+    c.kind = Command_Kind::Radial_Gradient;
+    c.comp_op = op;
+    c.x = rect.l;
+    c.y = rect.t;
+    c.width = rect_width(rect);
+    c.height = rect_height(rect);
+    c.line_start = {centre.x, centre.y};
+    c.line_width = radius;
+    c.primary_color = inner;
+    c.secondary_color = outer;
+    append(painter, c);
+}
+
 void paint_text(Painter* painter, Face face, std::string_view text, int64_t x, int64_t top, float size,
                 Color color) {
     if (!painter) return;

@@ -32,6 +32,10 @@ void paint_rect(Painter* painter, Rect rect, Color color, int64_t radius = 0);
 void paint_rect_outline(Painter* painter, Rect rect, int64_t width, Color color, int64_t radius = 0);
 void paint_line(Painter* painter, Color color, Float2 from, Float2 to, float width);
 void paint_polyline(Painter* painter, std::span<const Float2> points, Color color, bool closed, float width);
+// A radial gradient over `rect` (clipped to it): `inner` at `centre`, `outer` at `radius`
+// from it and beyond, composed with `op`. Nothing when both colours have alpha 0.
+void paint_radial_gradient(Painter* painter, Rect rect, Float2 centre, float radius, Color inner, Color outer,
+                           renderer::Comp_Op op = renderer::Comp_Op::Src_Over);
 // One line of text whose line box's top is at `top`.
 void paint_text(Painter* painter, renderer::Face face, std::string_view text, int64_t x, int64_t top,
                 float size, Color color);

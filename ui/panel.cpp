@@ -8,7 +8,7 @@ namespace ui {
 
 static bool visible(const Element* c) { return !c->flags.has(Element_Flag::Hidden); }
 
-static int64_t panel_width(Element* e) {
+int64_t panel_width(Element* e) {
     auto* p = static_cast<Panel*>(e);
     const Theme& t = p->ctx->theme;
     const int64_t pad = theme_padding(t, p->padding), gap = theme_gap(t, p->gap);
@@ -23,7 +23,7 @@ static int64_t panel_width(Element* e) {
     return total + 2 * pad;
 }
 
-static int64_t panel_height_for_width(Element* e, int64_t width) {
+int64_t panel_height_for_width(Element* e, int64_t width) {
     auto* p = static_cast<Panel*>(e);
     const Theme& t = p->ctx->theme;
     const int64_t pad = theme_padding(t, p->padding), gap = theme_gap(t, p->gap);
@@ -42,9 +42,9 @@ static int64_t panel_height_for_width(Element* e, int64_t width) {
     return total + 2 * pad;
 }
 
-static int64_t panel_height(Element* e) { return panel_height_for_width(e, 0); }
+int64_t panel_height(Element* e) { return panel_height_for_width(e, 0); }
 
-static void panel_layout(Element* e) {
+void panel_layout(Element* e) {
     auto* p = static_cast<Panel*>(e);
     const Theme& t = p->ctx->theme;
     const int64_t gap = theme_gap(t, p->gap);

@@ -18,4 +18,10 @@ struct Panel : Element {
 Panel* panel_make(Element* parent, std::string_view key, bool horizontal, Spacing_Size gap = Spacing_Size::None,
                   Spacing_Size padding = Spacing_Size::None);
 
+// The panel's receivers, for the element types built on a panel (radio and tab groups).
+int64_t panel_width(Element* e);
+int64_t panel_height(Element* e);
+int64_t panel_height_for_width(Element* e, int64_t width);
+void panel_layout(Element* e);
+
 }  // namespace ui
