@@ -42,13 +42,19 @@ std::string frame_log_folder() {
     return tmp && *tmp ? tmp : "/tmp";
 }
 
-bool frame_log_open(Debug_Overlay* debug, std::string_view folder, int64_t seconds, std::string* path,
-                    int* error) {
-    std::string base = base::format("%.*s/ostrel-frames-%lld", int(folder.size()), folder.data(),
-                                    static_cast<long long>(seconds));
+// The n-th name tried for a log at `path`: the path itself, then "-n" before its ".csv".
+static std::string numbered(std::string_view path, int n) {
+    if (n == 1) return std::string(path);
+    constexpr std::string_view csv = ".csv";
+    const bool has_csv = path.size() > csv.size() && path.substr(path.size() - csv.size()) == csv;
+    const std::string_view stem = has_csv ? path.substr(0, path.size() - csv.size()) : path;
+    return base::format("%.*s-%d%s", int(stem.size()), stem.data(), n, has_csv ? ".csv" : "");
+}
+
+bool frame_log_open_path(Debug_Overlay* debug, std::string_view path, std::string* opened, int* error) {
     int e = 0;
     for (int n = 1; n <= 1000; n++) {
-        std::string name = n == 1 ? base + ".csv" : base::format("%s-%d.csv", base.c_str(), n);
+        std::string name = numbered(path, n);
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             e = errno;
@@ -70,11 +76,18 @@ bool frame_log_open(Debug_Overlay* debug, std::string_view folder, int64_t secon
         }
         frame_log_close(debug);
         debug->log_file = file;
-        if (path) *path = std::move(name);
+        if (opened) *opened = std::move(name);
         return true;
     }
     if (error) *error = e;
     return false;
+}
+
+bool frame_log_open(Debug_Overlay* debug, std::string_view folder, int64_t seconds, std::string* path,
+                    int* error) {
+    const std::string name = base::format("%.*s/ostrel-frames-%lld.csv", int(folder.size()), folder.data(),
+                                          static_cast<long long>(seconds));
+    return frame_log_open_path(debug, name, path, error);
 }
 
 void frame_log_close(Debug_Overlay* debug) {

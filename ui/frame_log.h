@@ -24,6 +24,9 @@ std::string frame_log_folder();
 // On success it is `debug->log_file` and its path is in `path`; on failure the error.
 bool frame_log_open(Debug_Overlay* debug, std::string_view folder, int64_t seconds, std::string* path,
                     int* error = nullptr);
+// The same at a path chosen beforehand: the path itself, or with "-2", "-3", ... before its
+// ".csv" (or at its end) when that name is taken; the name used is in `opened`.
+bool frame_log_open_path(Debug_Overlay* debug, std::string_view path, std::string* opened, int* error = nullptr);
 // Closes the log, if one is open.
 void frame_log_close(Debug_Overlay* debug);
 

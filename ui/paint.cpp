@@ -370,10 +370,15 @@ void context_paint(Context* ctx, renderer::Frame* frame) {
     painter.clip = ctx->viewport;
     painter.ctx = ctx;
     if (ctx->root && frame) element_paint(ctx->root, &painter);
-    // The tray's bounds, input-area and clip outlines are drawn by the debug tray itself.
-    if (frame && ctx->debug.show_damage && !ctx->debug.open) {
+    // The diagnostics over everything: the damage caption while the tray is closed, the
+    // outlines it switches on while it is open.
+    const Debug_Overlay& debug = ctx->debug;
+    if (frame && ctx->root) {
         painter.clip = ctx->viewport;
-        damage_caption_paint(ctx, &painter);
+        if (debug.show_damage && !debug.open) damage_caption_paint(ctx, &painter);
+        if (debug.open && debug.show_bounds) debug_outlines_paint(ctx->root, &painter, false);
+        if (debug.open && debug.show_input_areas) debug_outlines_paint(ctx->root, &painter, true);
+        if (debug.open && debug.show_clip_bounds) debug_clip_outlines_paint(ctx->root, &painter);
     }
     ctx->debug.last.paint_ms = float(double(context_now_ns(ctx) - ctx->debug.paint_started) / 1e6);
 }

@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "ui/context.h"
+#include "ui/debug.h"
 #include "ui/overlay.h"
 #include "ui/scroll.h"
 #include "varnel/app_state.h"
@@ -69,11 +70,19 @@ void discovery_changed(App_State& app) {
     preferences_save(app);
 }
 
+// F12 shows and hides the renderer diagnostics tray; no other shortcut uses the key. It is
+// bound on the root, so it works wherever the focus is, but not while a dialog is open.
+bool debug_tray_toggle(ui::Context* ctx, ui::Element*, void*) {
+    ctx->debug.open = !ctx->debug.open;
+    return true;
+}
+
 void build_once(ui::Context* ctx, App_State& app, ui::Rect window, std::vector<ui::Input_Event> events,
                 float dt, int64_t title_height, Window_Build build, ui::Element** kept) {
     ui::context_begin_frame(ctx, window, std::move(events), dt);
+    ui::element_bind_shortcut(ctx->root, debug_tray_key, {}, debug_tray_toggle, nullptr);
     *kept = build(ctx, app, title_height);
-    // ... the debug tray.
+    ui::debug_tray_make(ctx);
     ui::context_end_build(ctx);
 }
 

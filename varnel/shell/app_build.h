@@ -2,7 +2,8 @@
 // board's pan filter, the interface is built once and the toolkit dispatches the input, and
 // then whatever the interaction queued is applied (task edits, archive moves, the tasks
 // folder, a removed root, menu commands), building again in the same frame while anything
-// asks for it, at most eight times more.
+// asks for it, at most eight times more. Every build ends with the debug tray, which F12
+// shows and hides.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -21,6 +22,8 @@ struct App_State;
 
 constexpr int app_build_max_rebuilds = 8;
 constexpr float app_build_time_step = 1.0f / 60.0f;
+// Shows and hides the toolkit's renderer diagnostics tray.
+constexpr ui::Key debug_tray_key = ui::Key::F12;
 
 // What builds the window's tree: build_ui, or a stand-in in tests.
 using Window_Build = ui::Element* (*)(ui::Context* ctx, App_State& app, int64_t title_height);

@@ -136,6 +136,27 @@ TEST(Build, AZoomFromTheKeyboardIsStoredAndSaved) {
     EXPECT_NE(s.tree.read("settings.json").find("\"zoom_percent\": 110"), std::string::npos);
 }
 
+TEST(Build, F12ShowsAndHidesTheDebugTrayOverTheWindow) {
+    Shell s;
+    s.discover();
+    ui::Context* ctx = &s.runner->ui;
+    ui::Input_Event f12;
+    f12.kind = ui::Input_Event_Kind::Key_Down;
+    f12.key = debug_tray_key;
+    app_build(ctx, s.app, window, {});
+    EXPECT_FALSE(ctx->debug.open);
+    app_build(ctx, s.app, window, {f12});
+    ASSERT_TRUE(ctx->debug.open);
+    // The build after the key shows the tray in the bottom-right corner.
+    app_build(ctx, s.app, window, {});
+    EXPECT_EQ(ctx->debug.tray_bounds, (ui::Rect{908, 1268, 66, 748}));
+    EXPECT_NE(ui::context_element(ctx, ui::id_derive(0, "__debug-tray")), nullptr);
+    app_build(ctx, s.app, window, {f12});
+    app_build(ctx, s.app, window, {});
+    EXPECT_FALSE(ctx->debug.open);
+    EXPECT_EQ(ctx->debug.tray_bounds, ui::Rect{});
+}
+
 ui::Input_Event pointer(ui::Input_Event_Kind kind, int64_t x, int64_t y, ui::Mouse_Button b = ui::Mouse_Button::Left) {
     ui::Input_Event e;
     e.kind = kind;

@@ -1,7 +1,8 @@
 // tests/varnel/shell/shell_x_test.cpp: the program's window on the X server: its title, size and
 // minimum size, the settings it writes, its end on the window manager's close request, the
-// folder watch against another program's writes and its own, and the update check in the real
-// run loop (its answer waking the loop; a hanging check never holding up the end).
+// folder watch against another program's writes and its own, the update check in the real
+// run loop (its answer waking the loop; a hanging check never holding up the end), and the
+// debug tray that F12 opens with its frame log switch.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -17,6 +18,9 @@
 #include "platform/platform.h"
 #include "tests/update/test_server.h"
 #include "update/transfer.h"
+#include "ui/debug.h"
+#include "ui/frame_log.h"
+#include "ui_fixture.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "tests/varnel/shell/shell_process.h"
 #include "varnel/shell/app_frame.h"
@@ -307,3 +311,88 @@ TEST(XProgram, AnOutsideChangeIsReadWithinASecondAndOwnWritesAreNot) {
 }
 
 }  // namespace
+
+// The pixel of the window at (x, y) as 0xRRGGBB.
+uint32_t window_pixel(Display* d, Window w, int x, int y) {
+    uint32_t v = 0;
+    if (XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
+        v = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(image);
+    }
+    return v;
+}
+
+// The frame logs in a folder.
+std::vector<std::string> frame_logs(const std::string& folder) {
+    std::vector<std::string> out;
+    std::vector<base::File_Info> entries;
+    if (base::list_folder(folder, &entries) != 0) return out;
+    for (const auto& e : entries)
+        if (e.name.rfind("ostrel-frames-", 0) == 0) out.push_back(e.full_path);
+    return out;
+}
+
+TEST(XProgram, F12OpensTheDebugTrayAndItsSwitchStartsAFrameLog) {
+    REQUIRE_X_SERVER();
+    store_tree::Tree tree;
+    std::string program = tree.path("bin/varnel");
+    ASSERT_TRUE(shell_test::place_program(program));
+    tree.folder("home");
+    tree.folder("tmp");
+    shell_test::Started started =
+        shell_test::start_program(program, {}, tree.root(),
+                                  {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")},
+                                   {"TMPDIR", tree.path("tmp")}});
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    Window w = find_window(d, "Varnel", 20000);
+    if (!w) {
+        std::string err;
+        shell_test::wait_program(started, 0, &err);
+        XCloseDisplay(d);
+        FAIL() << "no window titled Varnel; the program said: " << err;
+    }
+    XWindowAttributes attrs = {};
+    for (int i = 0; i < 200 && attrs.map_state != IsViewable; i++) {
+        XGetWindowAttributes(d, w, &attrs);
+        usleep(20000);
+    }
+    // Where the tray and its log switch are: the toolkit's own layout at the window's size.
+    ui::Rect tray, log;
+    {
+        ui_test::Fixture f(attrs.width, attrs.height);
+        f.ui->debug.open = true;
+        f.step([](ui::Context* ctx) { ui::debug_tray_make(ctx); });
+        tray = f.ui->debug.tray_bounds;
+        log = f.element(ui_test::id_path({"__debug-tray", "content", "log"}))->bounds;
+    }
+    const int inside_x = int(tray.l) + 4, inside_y = int((tray.t + tray.b) / 2);
+    uint32_t before = 0;
+    for (int i = 0; i < 100 && before == 0; i++, usleep(20000)) before = window_pixel(d, w, inside_x, inside_y);
+
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    usleep(100000);
+    EXPECT_EQ(shell_test::run_program("/usr/bin/xdotool", {"key", "F12"}, tree.root(), {}),
+              0);
+    uint32_t shown = before;
+    for (int i = 0; i < 150 && shown == before; i++, usleep(20000)) shown = window_pixel(d, w, inside_x, inside_y);
+    EXPECT_NE(shown, before) << "the tray did not appear";
+
+    // A click on "Log frames to a CSV" starts a log in TMPDIR, with its header first.
+    const std::string x = std::to_string((log.l + log.r) / 2), y = std::to_string((log.t + log.b) / 2);
+    EXPECT_EQ(shell_test::run_program("/usr/bin/xdotool", {"mousemove", "--window", std::to_string(w), x, y, "click", "1"},
+                                      tree.root(), {}),
+              0);
+    std::vector<std::string> logs;
+    for (int i = 0; i < 150 && logs.empty(); i++, usleep(20000)) logs = frame_logs(tree.path("tmp"));
+    ASSERT_EQ(logs.size(), 1u);
+    std::string text;
+    for (int i = 0; i < 100 && text.find('\n') == std::string::npos; i++, usleep(20000)) base::read_entire_file(logs[0], &text);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), ui::frame_log_header);
+
+    send_delete(d, w);
+    std::string err;
+    EXPECT_EQ(shell_test::wait_program(started, 20000, &err), 0) << err;
+    XCloseDisplay(d);
+}
