@@ -44,7 +44,7 @@ bool options_set(CURL* curl, const Transfer& t) {
     if (curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) != CURLE_OK) return false;
     if (curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, t.write) != CURLE_OK) return false;
     if (curl_easy_setopt(curl, CURLOPT_WRITEDATA, t.write_user) != CURLE_OK) return false;
-    if (t.ca_bundle && curl_easy_setopt(curl, CURLOPT_CAINFO, t.ca_bundle) != CURLE_OK) return false;
+    if (t.ca_bundle && *t.ca_bundle && curl_easy_setopt(curl, CURLOPT_CAINFO, t.ca_bundle) != CURLE_OK) return false;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,7 @@ using Write_Proc = size_t (*)(char* data, size_t size, size_t count, void* user)
 struct Transfer {
     const char* url = nullptr;
     const char* user_agent = nullptr;
-    const char* ca_bundle = nullptr;  // none: libcurl's own default
+    const char* ca_bundle = nullptr;  // none or "": libcurl's own default
     long timeout_ms = 0;              // the whole transfer
     Write_Proc write = nullptr;
     void* write_user = nullptr;
@@ -53,5 +54,58 @@ bool worker_start(void (*run)(void* data), void* data);
 
 // How many workers started by worker_start have not returned yet.
 int64_t workers_running();
+
+// The hand-over that both job kinds share. A job record has `mutex`, `phase` (an enumeration
+// with Running, Done and Abandoned), `wake` and `wake_user`; `free_job` releases it.
+
+// The worker's end: an abandoned job is freed; otherwise `store(job)` puts the result in, the
+// job becomes Done and the loop is woken once, still under the mutex (the main thread may free
+// the job as soon as it sees Done).
+template <typename Job, typename Store>
+void job_finish(Job* job, Store store, void (*free_job)(Job*)) {
+    std::unique_lock<std::mutex> lock(job->mutex);
+    using Phase = decltype(job->phase);
+    if (job->phase == Phase::Abandoned) {
+        lock.unlock();
+        free_job(job);
+        return;
+    }
+    store(*job);
+    job->phase = Phase::Done;
+    if (job->wake) job->wake(job->wake_user);
+}
+
+// The main thread's take: when the held job is Done, `take(job)` copies its result out under
+// the mutex, the job is freed and the holder cleared; true then. A running job is left alone.
+template <typename Job, typename Take>
+bool job_take(Job*& holder, Take take, void (*free_job)(Job*)) {
+    Job* job = holder;
+    if (!job) return false;
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        if (job->phase != decltype(job->phase)::Done) return false;
+        take(*job);
+    }
+    holder = nullptr;
+    free_job(job);
+    return true;
+}
+
+// The main thread lets go: the holder is cleared first; a Done job is freed at once, a running
+// one is marked Abandoned for its worker to free.
+template <typename Job>
+void job_abandon(Job*& holder, void (*free_job)(Job*)) {
+    Job* job = holder;
+    if (!job) return;
+    holder = nullptr;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        using Phase = decltype(job->phase);
+        done = job->phase == Phase::Done;
+        if (!done) job->phase = Phase::Abandoned;
+    }
+    if (done) free_job(job);
+}
 
 }  // namespace update

@@ -47,67 +47,45 @@ size_t update_write(char* data, size_t size, size_t count, void* user) {
 }
 
 void job_run(Job* job) {
-    Transfer transfer;
-    transfer.url = job->url.c_str();
-    transfer.user_agent = job->user_agent.c_str();
-    transfer.ca_bundle = job->ca_bundle.empty() ? nullptr : job->ca_bundle.c_str();
-    transfer.timeout_ms = job_timeout_ms;
-    transfer.write = update_write;
-    transfer.write_user = job;
+    bool fetched = transfer_run({.url = job->url.c_str(),
+                                 .user_agent = job->user_agent.c_str(),
+                                 .ca_bundle = job->ca_bundle.c_str(),
+                                 .timeout_ms = job_timeout_ms,
+                                 .write = update_write,
+                                 .write_user = job});
     std::string latest;
-    bool found = transfer_run(transfer) &&
-                 latest_parse(std::string_view(job->body, size_t(job->body_len)), job->app_key, &latest);
-
-    std::unique_lock<std::mutex> lock(job->mutex);
-    if (job->phase == Job_Phase::Abandoned) {
-        lock.unlock();
-        job_free(job);
-        return;
-    }
-    if (found) {
-        job->latest_len = int64_t(std::min(latest.size(), size_t(latest_capacity)));
-        std::memcpy(job->latest, latest.data(), size_t(job->latest_len));
-    }
-    job->phase = Job_Phase::Done;
-    // Still under the mutex: once the main thread can see Done it may free the job.
-    if (job->wake) job->wake(job->wake_user);
+    bool found = fetched && latest_parse(std::string_view(job->body, size_t(job->body_len)), job->app_key, &latest);
+    job_finish(
+        job,
+        [&](Job& done) {
+            if (!found) return;
+            done.latest_len = int64_t(std::min(latest.size(), size_t(latest_capacity)));
+            std::memcpy(done.latest, latest.data(), size_t(done.latest_len));
+        },
+        job_free);
 }
 
 void job_free(Job* job) { delete job; }
 
 bool poll(State* state) {
-    Job* job = state->job;
-    if (!job) return false;
     bool newer = false;
-    {
-        std::lock_guard<std::mutex> lock(job->mutex);
-        if (job->phase != Job_Phase::Done) return false;
-        std::string_view found(job->latest, size_t(std::clamp<int64_t>(job->latest_len, 0, latest_capacity)));
-        Version latest, current;
-        if (version_parse(found, &latest) && version_parse(state->current_version, &current) &&
-            version_newer(latest, current)) {
-            std::memcpy(state->latest, found.data(), found.size());
-            state->latest_len = int64_t(found.size());
-            newer = true;
-        }
-    }
-    state->job = nullptr;
-    job_free(job);
+    job_take(
+        state->job,
+        [&](Job& job) {
+            std::string_view found(job.latest, size_t(std::clamp<int64_t>(job.latest_len, 0, latest_capacity)));
+            Version latest, current;
+            if (version_parse(found, &latest) && version_parse(state->current_version, &current) &&
+                version_newer(latest, current)) {
+                std::memcpy(state->latest, found.data(), found.size());
+                state->latest_len = int64_t(found.size());
+                newer = true;
+            }
+        },
+        job_free);
     return newer;
 }
 
-void abandon(State* state) {
-    Job* job = state->job;
-    if (!job) return;
-    state->job = nullptr;
-    bool done = false;
-    {
-        std::lock_guard<std::mutex> lock(job->mutex);
-        done = job->phase == Job_Phase::Done;
-        if (!done) job->phase = Job_Phase::Abandoned;
-    }
-    if (done) job_free(job);
-}
+void abandon(State* state) { job_abandon(state->job, job_free); }
 
 std::string_view latest_text(const State& state) {
     return std::string_view(state.latest, size_t(std::clamp<int64_t>(state.latest_len, 0, latest_capacity)));

@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ class Trust_Server {
 public:
     explicit Trust_Server(const Test_Server& server);
     ~Trust_Server();
+};
+
+// A job's wake procedure that counts its calls (from any thread).
+struct Waker {
+    std::atomic<int> wakes{0};
+    static void wake(void* user) { static_cast<Waker*>(user)->wakes++; }
 };
 
 // Waits up to `timeout_ms` for `done` to hold, checking every few milliseconds.

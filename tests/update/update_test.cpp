@@ -18,6 +18,7 @@ namespace {
 using update_test::Test_Server;
 using update_test::Trust_Server;
 using update_test::wait_until;
+using update_test::Waker;
 
 TEST(Version, ParseAcceptsOnlyThreeDecimalParts) {
     struct Case {
@@ -206,11 +207,6 @@ TEST(Transfer, VerificationStaysOn) {
     std::string port = server.host().substr(server.host().find(':'));
     EXPECT_TRUE(fetch("https://localhost" + port + "/redirect/0", server.ca_path(), &body));
 }
-
-struct Waker {
-    std::atomic<int> wakes{0};
-    static void wake(void* user) { static_cast<Waker*>(user)->wakes++; }
-};
 
 update::Config config_for(const std::string& versions_url, const std::string& download, Waker* waker) {
     return {"Varnel", "1.0.1", "varnel", versions_url, download, Waker::wake, waker};

@@ -43,54 +43,28 @@ size_t skills_fetch_write(char* data, size_t size, size_t count, void* user) {
 }
 
 void skills_fetch_run(Skills_Fetch_Job* job) {
-    update::Transfer transfer;
-    transfer.url = job->url.c_str();
-    transfer.user_agent = job->user_agent.c_str();
-    transfer.ca_bundle = job->ca_bundle.empty() ? nullptr : job->ca_bundle.c_str();
-    transfer.timeout_ms = skills_fetch_timeout_ms;
-    transfer.write = skills_fetch_write;
-    transfer.write_user = job;
-    bool ok = update::transfer_run(transfer) && !job->body.empty();
-
-    std::unique_lock<std::mutex> lock(job->mutex);
-    if (job->phase == Skills_Fetch_Phase::Abandoned) {
-        lock.unlock();
-        skills_fetch_job_free(job);
-        return;
-    }
-    job->ok = ok;
-    job->phase = Skills_Fetch_Phase::Done;
-    // Still under the mutex: once the main thread can see Done it may free the job.
-    if (job->wake) job->wake(job->wake_user);
+    bool ok = update::transfer_run({.url = job->url.c_str(),
+                                    .user_agent = job->user_agent.c_str(),
+                                    .ca_bundle = job->ca_bundle.c_str(),
+                                    .timeout_ms = skills_fetch_timeout_ms,
+                                    .write = skills_fetch_write,
+                                    .write_user = job}) &&
+              !job->body.empty();
+    update::job_finish(job, [ok](Skills_Fetch_Job& done) { done.ok = ok; }, skills_fetch_job_free);
 }
 
 void skills_fetch_job_free(Skills_Fetch_Job* job) { delete job; }
 
 bool skills_fetch_take(Skills_State& state, bool* ok, std::string* body) {
-    Skills_Fetch_Job* job = state.fetch;
-    if (!job) return false;
-    {
-        std::lock_guard<std::mutex> lock(job->mutex);
-        if (job->phase != Skills_Fetch_Phase::Done) return false;
-        *ok = job->ok;
-        *body = std::move(job->body);
-    }
-    state.fetch = nullptr;
-    skills_fetch_job_free(job);
-    return true;
+    return update::job_take(
+        state.fetch,
+        [&](Skills_Fetch_Job& job) {
+            *ok = job.ok;
+            *body = std::move(job.body);
+        },
+        skills_fetch_job_free);
 }
 
-void skills_fetch_abandon(Skills_State& state) {
-    Skills_Fetch_Job* job = state.fetch;
-    if (!job) return;
-    state.fetch = nullptr;
-    bool done = false;
-    {
-        std::lock_guard<std::mutex> lock(job->mutex);
-        done = job->phase == Skills_Fetch_Phase::Done;
-        if (!done) job->phase = Skills_Fetch_Phase::Abandoned;
-    }
-    if (done) skills_fetch_job_free(job);
-}
+void skills_fetch_abandon(Skills_State& state) { update::job_abandon(state.fetch, skills_fetch_job_free); }
 
 }  // namespace varnel

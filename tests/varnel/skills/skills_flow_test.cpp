@@ -22,11 +22,7 @@ using namespace varnel;
 using update_test::Test_Server;
 using update_test::Trust_Server;
 using update_test::wait_until;
-
-struct Waker {
-    std::atomic<int> wakes{0};
-    static void wake(void* user) { static_cast<Waker*>(user)->wakes++; }
-};
+using update_test::Waker;
 
 #define REQUIRE_SERVER(server) \
     if (!(server).ok()) FAIL() << "the test HTTPS server did not start (python3 and openssl are needed)"
