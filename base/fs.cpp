@@ -219,6 +219,12 @@ Error change_folder(std::string_view path) {
     return 0;
 }
 
+std::string path_absolute(std::string_view path) {
+    std::string here;
+    if (path_is_abs(path) || current_folder(&here)) return path_clean(path);
+    return path_join(here, path);
+}
+
 std::string home_folder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;

@@ -53,6 +53,9 @@ Error remove_tree(std::string_view path);                         // recursive, 
 Error rename_path(std::string_view from, std::string_view to);
 
 Error current_folder(std::string* out);
+// The path cleaned, a relative one first joined to the working folder; only cleaned when
+// the working folder cannot be read.
+std::string path_absolute(std::string_view path);
 Error change_folder(std::string_view path);
 
 // The home folder from HOME, else the password database; "" when neither knows it.

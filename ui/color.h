@@ -23,11 +23,28 @@ Color color_blend(Color a, Color b, float t);
 // 0.0722 B) / 255, as the dialog card contrast check uses it.
 float color_luma(Color c);
 
+// WCAG 2 relative luminance (0 .. 1) of the linearised sRGB channels, in 32-bit floats.
+float color_luminance(Color c);
+
 // WCAG 2 contrast ratio (1 .. 21), alpha ignored.
 float color_contrast(Color a, Color b);
 
 // The largest HSLuv chroma inside sRGB for a lightness (0..100) and a hue in degrees; the
 // largest double when no bounding line is crossed.
 double hsluv_max_chroma(double lightness, double hue);
+
+// A colour in CIE LCh(uv) as HSLuv reads it: lightness 0..100, chroma, hue in degrees
+// [0, 360) (0 when the chroma is below 1e-8).
+struct Lch {
+    double lightness = 0, chroma = 0, hue = 0;
+};
+// The sRGB channels of `c` (alpha ignored), linearised, through CIE XYZ (D65) and CIE LUV.
+Lch color_to_lch(Color c);
+// The opaque sRGB colour of an LCh(uv) colour: each channel companded, clamped to 0..1 and
+// rounded to 8 bits, halves away from zero.
+Color color_from_lch(double lightness, double chroma, double hue);
+// HSLuv saturation (0..100) of an LCh(uv) colour: its chroma against the largest chroma for
+// its lightness and hue; 0 at the white and black ends.
+double hsluv_saturation(const Lch& lch);
 
 }  // namespace ui

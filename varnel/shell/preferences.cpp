@@ -8,6 +8,7 @@
 #include "ui/theme.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/appearance.h"
+#include "varnel/shell/palette.h"
 #include "varnel/shell/project_memory.h"
 #include "varnel/store/roots.h"
 #include "varnel/shell/settings_location.h"
@@ -23,18 +24,12 @@ void print_error(const char* what, base::Error e) {
     std::fprintf(stderr, "%s: %.*s\n", what, int(name.size()), name.data());
 }
 
-// The application's own palettes, searched before the built-in ones.
-constexpr ui::Palette_Entry app_palettes[] = {
-    {"light", "Default Light", ui::System_Appearance::Light},
-    {"dark", "Default Dark", ui::System_Appearance::Dark},
-};
-
 // A stored palette key becomes the key in use when the lookup knows it; otherwise the
 // current choice stays. The key found is one of the lookup's own tables, which live for the
 // run.
 void palette_apply(std::string_view* current, std::string_view stored, ui::System_Appearance appearance) {
     if (stored.empty()) return;
-    ui::Palette_Match match = ui::palette_find(palette_name_migrate(stored), appearance, app_palettes);
+    ui::Palette_Match match = ui::palette_find(palette_name_migrate(stored), appearance, app_palettes());
     if (match.found) *current = match.entry.key;
 }
 

@@ -13,11 +13,7 @@ namespace {
 constexpr int64_t ns_per_second = 1000000000;
 constexpr int64_t seconds_per_day = 86400;
 
-struct Civil {
-    int64_t year;
-    int month;  // 1..12
-    int day;    // 1..31
-};
+using Civil = Civil_Date;
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -50,7 +46,7 @@ int days_in_month(int64_t year, int month) {
     return month == 2 && is_leap(year) ? 29 : lengths[month - 1];
 }
 
-std::string date_text(Civil c) {
+std::string civil_text(Civil c) {
     return base::format("%04lld-%02d-%02d", static_cast<long long>(c.year), c.month, c.day);
 }
 
@@ -93,7 +89,7 @@ bool parse_civil(std::string_view text, Civil* out) {
 }  // namespace
 
 std::string date_utc(int64_t time_ns) {
-    return date_text(civil_from_days(floor_div(floor_div(time_ns, ns_per_second), seconds_per_day)));
+    return civil_text(civil_from_days(floor_div(floor_div(time_ns, ns_per_second), seconds_per_day)));
 }
 
 std::string date_local(int64_t time_ns) {
@@ -103,13 +99,21 @@ std::string date_local(int64_t time_ns) {
     time_t seconds = time_t(floor_div(time_ns, ns_per_second));
     struct tm local;
     if (!localtime_r(&seconds, &local)) return date_utc(time_ns);
-    return date_text({int64_t(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday});
+    return civil_text({int64_t(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday});
 }
 
 std::string date_today() {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     return date_local(int64_t(now.tv_sec) * ns_per_second + now.tv_nsec);
+}
+
+bool date_civil(std::string_view text, Civil_Date* out) { return parse_civil(text, out); }
+
+int date_weekday(const Civil_Date& date) {
+    // 1970-01-01 was a Thursday.
+    const int64_t w = (days_from_civil(date) + 4) % 7;
+    return int(w < 0 ? w + 7 : w);
 }
 
 bool date_parse(std::string_view text, int64_t* time_ns) {
@@ -133,7 +137,7 @@ std::string date_add_days(std::string_view text, int64_t days) {
     if (__builtin_add_overflow(days_from_civil(c), days, &day_number) || day_number > day_limit ||
         day_number < -day_limit)
         return {};
-    return date_text(civil_from_days(day_number));
+    return civil_text(civil_from_days(day_number));
 }
 
 }  // namespace varnel

@@ -8,6 +8,13 @@
 
 namespace varnel {
 
+// A day of the proleptic Gregorian calendar.
+struct Civil_Date {
+    int64_t year = 0;
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
+};
+
 // Today's local date, "%04d-%02d-%02d"; the UTC date when no time zone can be found.
 std::string date_today();
 
@@ -22,6 +29,12 @@ std::string date_utc(int64_t time_ns);
 // a short or malformed text, an impossible date, or one outside the years that nanoseconds
 // since 1970 can hold (1678 to 2261).
 bool date_parse(std::string_view text, int64_t* time_ns);
+
+// The calendar date of a text by date_parse's rules, in any year.
+bool date_civil(std::string_view text, Civil_Date* out);
+
+// The weekday of a date: 0 for Sunday to 6 for Saturday.
+int date_weekday(const Civil_Date& date);
 
 // The date `days` days later (earlier when negative) as "%04d-%02d-%02d"; "" when the text
 // is not a date.

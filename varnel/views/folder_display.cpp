@@ -1,19 +1,50 @@
-// varnel/views/folder_display.cpp: the display form of folder paths.
+// varnel/views/folder_display.cpp: the display form of folder paths and the path label.
 #include "varnel/views/folder_display.h"
+
+#include <cstdlib>
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "ui/context.h"
+#include "ui/paint.h"
+#include "varnel/views/text_fit.h"
 
 namespace varnel {
 
-std::string folder_display(std::string_view path) {
-    const std::string home_text = base::home_folder();
-    if (home_text.empty()) return std::string(path);
-    const std::string home = base::path_clean(home_text);
+std::string folder_display(std::string_view given) {
+    // An absolute path is shown as given; only a relative one is joined and cleaned.
+    const std::string path = base::path_is_abs(given) ? std::string(given) : base::path_absolute(given);
+    const char* env = std::getenv("HOME");
+    if (!env || !*env) return path;
+    // A home written with a trailing separator still names the same folder.
+    std::string home = base::path_clean(env);
     if (path == home) return "~";
-    if (home != "/" && path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/')
-        return "~" + std::string(path.substr(home.size()));
-    return std::string(path);
+    if (path.size() > home.size() && path.starts_with(home) && home != "/" &&
+        (path[home.size()] == '/' || path[home.size()] == '\\'))
+        return "~" + path.substr(home.size());
+    return path;
+}
+
+ui::Box* folder_path_make(ui::Element* parent, std::string_view key, std::string_view text) {
+    const ui::Text_Extent size = ui::text_size_styled(parent->ctx, ui::Text_Style::Body, text);
+    ui::Box* box = ui::box_make(parent, key, std::min(size.width, folder_path_width_max), size.line_height,
+                                {ui::Element_Flag::H_Fill, ui::Element_Flag::V_Fill}, folder_path_paint);
+    box->inspect_props.role = "text";
+    box->inspect_props.name = text;
+    return box;
+}
+
+void folder_path_paint(ui::Box* box, ui::Painter* painter) {
+    const std::string_view text = box->inspect_props.name;
+    const ui::Rect b = box->bounds;
+    const ui::Rect clip = ui::rect_intersect(b, painter->clip);
+    if (ui::rect_empty(clip)) return;
+    const std::string_view shown = fit_text_middle(box->ctx, text, ui::rect_width(b));
+    const ui::Rect incoming = painter->clip;
+    painter->clip = clip;
+    ui::paint_text_styled(painter, box->ctx, ui::Text_Style::Body, shown, b.l, b.t + ui::rect_height(b) / 2,
+                          painter->theme->text_low);
+    painter->clip = incoming;
 }
 
 }  // namespace varnel

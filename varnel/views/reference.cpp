@@ -24,13 +24,6 @@ std::vector<std::string_view> split_parts(std::string_view path) {
     return parts;
 }
 
-std::string absolute_form(std::string_view path) {
-    if (base::path_is_abs(path)) return base::path_clean(path);
-    std::string here;
-    if (base::current_folder(&here)) return base::path_clean(path);
-    return base::path_join(here, path);
-}
-
 }  // namespace
 
 bool reference_read(std::string_view path, std::string* text, int* error) {
@@ -107,7 +100,7 @@ void reference_open(App_State& app, std::string_view path, std::string_view root
     Reference& ref = app.views.reference;
     ref.path = path;
     ref.root = root;
-    if (!relative_path(absolute_form(root), path, &ref.name)) ref.name = base::path_base(path);
+    if (!relative_path(base::path_absolute(root), path, &ref.name)) ref.name = base::path_base(path);
     reference_set_text(app, std::move(text));
     ref.focus_pending = true;
     app.views.preview_tab = Preview_Tab::Reference;

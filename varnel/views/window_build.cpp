@@ -7,6 +7,7 @@
 #include "ui/paint.h"
 #include "ui/panel.h"
 #include "varnel/app_state.h"
+#include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
 
 namespace varnel {
@@ -40,9 +41,10 @@ Bar_Slot* bar_slot_make(ui::Context* ctx, ui::Element* parent, std::string_view 
     return slot;
 }
 
-// The window's backdrop behind everything the shell holds.
+// The window's backdrop over the whole viewport, painted under each of the shell's children.
 void shell_backdrop_paint(ui::Element* e, ui::Painter* painter) {
-    ui::paint_rect(painter, e->bounds, painter->theme->bg_app);
+    for (ui::Element* child = e->children.head; child; child = child->node.next)
+        paint_backdrop(painter, e->ctx->viewport, child->bounds);
 }
 
 // Views in the order the slide reads their positions.
@@ -104,6 +106,7 @@ ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height) {
     // 3. Shell.
     ui::Panel* shell = ui::panel_make(ctx->root, "shell", false);
     shell->control.paint = shell_backdrop_paint;
+    shell->control.paint_post = focus_glide_reset;
 
     // 4. Title bar.
     bool any_content = snapshot_has_content(app);

@@ -24,6 +24,7 @@
 #include "tests/varnel/shell/shell_fixture.h"
 #include "tests/varnel/shell/shell_process.h"
 #include "varnel/shell/app_frame.h"
+#include "varnel/shell/appearance.h"
 #include "varnel/shell/native_runner.h"
 #include "varnel/shell/program.h"
 #include "varnel/shell/settings_file.h"
@@ -112,16 +113,25 @@ TEST(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
     EXPECT_EQ(attrs.width, 1280);
     EXPECT_EQ(attrs.height, 760);
     // The first frame shows the window's backdrop (the light appearance, as no system
-    // appearance is known) below the title bar.
+    // appearance is known): at the bottom edge its gradient has reached the palette's
+    // background.
+    auto near_background = [](uint32_t pixel) {
+        constexpr uint32_t background = 0xE7E9EC;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = int((pixel >> shift) & 0xFF) - int((background >> shift) & 0xFF);
+            if (d < -1 || d > 1) return false;
+        }
+        return true;
+    };
     uint32_t backdrop = 0;
-    for (int i = 0; i < 200 && backdrop != 0xF4F5F8; i++) {
-        if (XImage* image = XGetImage(d, w, 600, 400, 1, 1, AllPlanes, ZPixmap)) {
+    for (int i = 0; i < 200 && !near_background(backdrop); i++) {
+        if (XImage* image = XGetImage(d, w, 600, 759, 1, 1, AllPlanes, ZPixmap)) {
             backdrop = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
             XDestroyImage(image);
         }
         usleep(20000);
     }
-    EXPECT_EQ(backdrop, 0xF4F5F8u);
+    EXPECT_TRUE(near_background(backdrop)) << std::hex << backdrop;
     XSizeHints hints = {};
     long supplied = 0;
     ASSERT_TRUE(XGetWMNormalHints(d, w, &hints, &supplied));
@@ -357,12 +367,17 @@ TEST(XProgram, F12OpensTheDebugTrayAndItsSwitchStartsAFrameLog) {
         XGetWindowAttributes(d, w, &attrs);
         usleep(20000);
     }
-    // Where the tray and its log switch are: the toolkit's own layout at the window's size.
+    // Where the tray and its log switch are: the toolkit's own layout at the window's size,
+    // in the application's theme.
     ui::Rect tray, log;
     {
         ui_test::Fixture f(attrs.width, attrs.height);
         f.ui->debug.open = true;
-        f.step([](ui::Context* ctx) { ui::debug_tray_make(ctx); });
+        varnel::App_State app;
+        f.step([&app](ui::Context* ctx) {
+            varnel::appearance_apply(ctx, app);
+            ui::debug_tray_make(ctx);
+        });
         tray = f.ui->debug.tray_bounds;
         log = f.element(ui_test::id_path({"__debug-tray", "content", "log"}))->bounds;
     }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "base/fs.h"
+#include "base/path.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
 #include "varnel/views/folder_display.h"
@@ -149,9 +151,16 @@ TEST(Roots, FolderDisplay) {
     struct Case { const char* path; const char* shown; };
     const Case cases[] = {
         {"/home/ada", "~"}, {"/home/ada/src/app", "~/src/app"}, {"/home/adam/x", "/home/adam/x"},
-        {"/srv/x", "/srv/x"}, {"relative", "relative"},
+        {"/srv/x", "/srv/x"}, {"/home/ada\\notes", "~\\notes"},
     };
     for (const auto& c : cases) EXPECT_EQ(varnel::folder_display(c.path), c.shown) << c.path;
+    // A relative path is shown from the working folder.
+    std::string here;
+    ASSERT_EQ(base::current_folder(&here), 0);
+    EXPECT_EQ(varnel::folder_display("relative/x"), base::path_join(here, "relative/x"));
+    // Without HOME nothing is shortened.
+    unsetenv("HOME");
+    EXPECT_EQ(varnel::folder_display("/home/ada/src"), "/home/ada/src");
 }
 
 }  // namespace

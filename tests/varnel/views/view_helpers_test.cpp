@@ -1,0 +1,221 @@
+// tests/varnel/views/view_helpers_test.cpp: the small helpers the dialogs and views share -
+// cutting texts at the end and in the middle, the path label, the status toggle, revealing a
+// path, and the date texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/fs.h"
+#include "base/utf8.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/context.h"
+#include "ui/panel.h"
+#include "ui/paint.h"
+#include "varnel/app_state.h"
+#include "varnel/overview/date_text.h"
+#include "varnel/shell/appearance.h"
+#include "varnel/views/folder_display.h"
+#include "varnel/views/path_reveal.h"
+#include "varnel/views/status_toggle.h"
+#include "varnel/views/text_fit.h"
+
+namespace {
+
+using namespace varnel;
+using renderer::Face;
+using ui::Spacing_Size;
+
+struct Text_Fit : ::testing::Test {
+    ui_test::Fixture fixture;
+    int64_t width(std::string_view text) {
+        return renderer::text_size(fixture.renderer, Face::Sans, text,
+                                   ui::theme_font_size(fixture.ui->theme, Spacing_Size::MD))
+            .width;
+    }
+    int64_t body(std::string_view text) { return ui::text_size_styled(fixture.ui, ui::Text_Style::Body, text).width; }
+    std::string fit(std::string_view text, int64_t w) {
+        return std::string(fit_text(fixture.ui, Face::Sans, Spacing_Size::MD, text, w));
+    }
+    std::string middle(std::string_view text, int64_t w) { return std::string(fit_text_middle(fixture.ui, text, w)); }
+};
+
+TEST_F(Text_Fit, AtTheEnd) {
+    const std::string title = "Add a dark theme";
+    EXPECT_EQ(fit(title, width(title)), title) << "a text that fits is returned unchanged";
+    // Too narrow: the longest prefix that fits with "…", never a space before it.
+    for (int64_t w = width("A\u2026"); w < width(title); w += 3) {
+        const std::string cut = fit(title, w);
+        ASSERT_TRUE(cut.ends_with("\u2026")) << w;
+        EXPECT_LE(width(cut), w);
+        EXPECT_FALSE(cut.ends_with(" \u2026")) << cut;
+        EXPECT_TRUE(title.starts_with(cut.substr(0, cut.size() - 3))) << cut;
+    }
+    // Two-byte characters go whole, one step each.
+    const std::string accents = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";
+    for (int64_t w = 0; w <= width(accents); w++) {
+        const std::string cut = fit(accents, w);
+        EXPECT_TRUE(base::utf8_valid(cut)) << w;
+        EXPECT_TRUE(cut.empty() || cut == accents || cut.ends_with("\u2026")) << w;
+    }
+    EXPECT_EQ(fit(accents, width("\u00e9\u00e9\u2026")), "\u00e9\u00e9\u2026");
+    // Two characters too wide even as one plus "…" give nothing; so does a width of 0.
+    EXPECT_EQ(fit("ab", 1), "");
+    EXPECT_EQ(fit("a", 0), "");
+}
+
+TEST_F(Text_Fit, InTheMiddle) {
+    // Wide letters where the cuts fall, so that the ellipsis takes less room than they did.
+    const std::string ten = "abcdeWghij";
+    ASSERT_LT(body("abcde\u2026ghij"), body(ten));
+    EXPECT_EQ(middle(ten, body(ten)), ten);
+    EXPECT_EQ(middle(ten, body("abcde\u2026ghij")), "abcde\u2026ghij") << "one removed: five and four";
+    EXPECT_EQ(middle("abcdWWghij", body("abcd\u2026ghij")), "abcd\u2026ghij") << "two removed: four and four";
+    EXPECT_EQ(middle(ten, 1), "\u2026");
+    // Multi-byte characters are kept whole.
+    const std::string path = "/h\u00e9me/\u00e9t\u00e9/x";
+    const std::string cut = middle(path, body(path) - 1);
+    EXPECT_TRUE(base::utf8_valid(cut)) << cut;
+}
+
+TEST_F(Text_Fit, PathLabel) {
+    const std::string long_path = "/srv/projects/" + std::string(80, 'x') + "/docs/tasks";
+    ui::Box* label = nullptr;
+    fixture.steps(2, [&](ui::Context* ctx) {
+        ui::Panel* row = ui::panel_make(ctx->root, "row", true);
+        label = folder_path_make(row, "path", long_path);
+    });
+    EXPECT_EQ(ui::element_width(label), folder_path_width_max);
+    EXPECT_EQ(label->inspect_props.name, long_path);
+    EXPECT_EQ(label->inspect_props.role, "text");
+    const std::vector<std::string> texts = fixture.texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with("/srv/projects/")) << texts[0];
+    EXPECT_TRUE(texts[0].ends_with("/docs/tasks")) << texts[0];
+    EXPECT_NE(texts[0].find("\u2026"), std::string::npos);
+}
+
+TEST(Status_Toggle, FlipsByClickAndKeysAndGlides) {
+    ui_test::Fixture fixture;
+    App_State app;
+    bool value = false;
+    Status_Toggle* toggle = nullptr;
+    bool toggled = false, toggled_value = false;
+    auto build = [&](ui::Context* ctx) {
+        appearance_apply(ctx, app);
+        ui::Panel* row = ui::panel_make(ctx->root, "row", true);
+        toggle = status_toggle_make(row, "match", "Match palette", &value);
+        if (ui::Frame_Event* e = ui::context_event_take(ctx, toggle->id, ui::Frame_Event_Kind::Toggled)) {
+            toggled = true;
+            toggled_value = e->value;
+        }
+    };
+    fixture.steps(2, build);
+    EXPECT_EQ(ui::element_height(toggle), 28);
+    EXPECT_EQ(ui::element_width(toggle),
+              ui::text_size_styled(fixture.ui, ui::Text_Style::Body, "Match palette").width + 14 + 36);
+    EXPECT_EQ(toggle->control.inspect(toggle).role, "checkbox");
+    const ui::Rect b = toggle->bounds;
+    auto knob_x = [&] {
+        int64_t x = -1;
+        for (const renderer::Command& c : fixture.commands_of(renderer::Command_Kind::Rounded_Rect))
+            if (c.width == 14) x = c.x;
+        return x;
+    };
+    EXPECT_EQ(knob_x(), b.r - 32);
+
+    // A click flips it and reports the new state; the knob slides 14 pixels over 0.14 s.
+    fixture.click(b.r - 10, b.t + 14);
+    fixture.step(build);
+    fixture.step(build);
+    EXPECT_TRUE(value);
+    EXPECT_TRUE(toggled);
+    EXPECT_TRUE(toggled_value);
+    EXPECT_GT(knob_x(), b.r - 32);
+    EXPECT_LT(knob_x(), b.r - 18);
+    fixture.steps(10, build);
+    EXPECT_EQ(knob_x(), b.r - 18);
+    EXPECT_TRUE(toggle->control.inspect(toggle).checked);
+    // The mouse leaves no focus ring.
+    EXPECT_TRUE(fixture.commands_of(renderer::Command_Kind::Rounded_Outline).empty());
+
+    // Space on the focused toggle flips it back; focus from the keyboard shows the ring.
+    toggled = false;
+    fixture.ui->focused_id = toggle->id;
+    fixture.ui->focus_from_keyboard = true;
+    fixture.key(ui::Key::Space);
+    fixture.step(build);
+    fixture.step(build);
+    EXPECT_FALSE(value);
+    EXPECT_TRUE(toggled);
+    EXPECT_FALSE(toggled_value);
+    EXPECT_EQ(fixture.commands_of(renderer::Command_Kind::Rounded_Outline).size(), 1u);
+    // With motion Off the knob jumps.
+    fixture.ui->motion_mode = ui::Motion_Mode::Off;
+    fixture.key(ui::Key::Enter);
+    fixture.step(build);
+    fixture.step(build);
+    EXPECT_TRUE(value);
+    EXPECT_EQ(knob_x(), b.r - 18);
+}
+
+bool reveal_ok(void* user, std::string_view path) {
+    *static_cast<std::string*>(user) = std::string(path);
+    return true;
+}
+bool reveal_fails(void*, std::string_view) { return false; }
+
+TEST(Path_Reveal, StatusSaysWhatCouldNotBeShown) {
+    App_State app;
+    std::string here, shown;
+    ASSERT_EQ(base::current_folder(&here), 0);
+    set_status(app, "old");
+    EXPECT_FALSE(path_reveal(app, "notes/plan.md"));
+    EXPECT_EQ(app.shell.status_message, "Could not show " + here + "/notes/plan.md");
+    app.shell.reveal_path = reveal_fails;
+    EXPECT_FALSE(path_reveal(app, "/srv/x"));
+    EXPECT_EQ(app.shell.status_message, "Could not show /srv/x");
+    app.shell.reveal_path = reveal_ok;
+    app.shell.reveal_user = &shown;
+    EXPECT_TRUE(path_reveal(app, "notes"));
+    EXPECT_EQ(shown, here + "/notes");
+    EXPECT_EQ(app.shell.status_message, "");
+}
+
+TEST(Date_Text, FormatsAndForms) {
+    struct Case {
+        std::string_view text;
+        Date_Format format;
+        Date_Form form;
+        std::string_view expected;
+    };
+    using F = Date_Format;
+    using D = Date_Form;
+    const Case cases[] = {
+        {"2025-03-07", F::European, D::Full, "7 Mar 2025"},
+        {"2025-03-07", F::European, D::Short, "7 Mar"},
+        {"2025-03-07", F::European, D::Day, "Fri 7 Mar"},
+        {"2025-03-07", F::US, D::Full, "Mar 7, 2025"},
+        {"2025-03-07", F::US, D::Short, "Mar 7"},
+        {"2025-03-07", F::US, D::Day, "Fri, Mar 7"},
+        {"2025-03-07", F::ISO, D::Full, "2025-03-07"},
+        {"2025-03-07", F::ISO, D::Short, "2025-03-07"},
+        {"2025-03-07", F::ISO, D::Day, "Fri 2025-03-07"},
+        {"2025-03-07T10:00:00Z", F::European, D::Full, "7 Mar 2025"},
+        {"2024-02-29", F::US, D::Day, "Thu, Feb 29"},
+        {"1970-01-01", F::European, D::Day, "Thu 1 Jan"},
+        {"1969-12-28", F::European, D::Day, "Sun 28 Dec"},
+        {"2025-12-31", F::European, D(7), "31 Dec 2025"},
+        {"2025-3-7", F::European, D::Full, "2025-3-7"},
+        {"2025-02-30", F::European, D::Full, "2025-02-30"},
+        {"Yesterday", F::US, D::Full, "Yesterday"},
+        {"", F::ISO, D::Full, ""},
+        {"2025-03-07", F(9), D::Full, "2025-03-07"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(date_text(c.text, c.format, c.form), c.expected) << c.text << " " << int(c.format);
+    EXPECT_EQ(task_count_text(1), "1 task");
+    EXPECT_EQ(task_count_text(0), "0 tasks");
+    EXPECT_EQ(task_count_text(12), "12 tasks");
+}
+
+}  // namespace
