@@ -114,6 +114,18 @@ size_t grapheme_prev(std::string_view text, size_t at) {
     return last;
 }
 
+bool is_grapheme_continuation(char32_t code) {
+    if (code < 0x80) return false;
+    if (code == 0x200D || (code >= 0x1F3FB && code <= 0x1F3FF)) return true;
+    switch (utf8proc_get_property(utf8proc_int32_t(code))->boundclass) {
+        case UTF8PROC_BOUNDCLASS_EXTEND:
+        case UTF8PROC_BOUNDCLASS_SPACINGMARK:
+        case UTF8PROC_BOUNDCLASS_ZWJ:
+        case UTF8PROC_BOUNDCLASS_E_MODIFIER: return true;
+        default: return false;
+    }
+}
+
 Char_Category char_category(char32_t code) {
     switch (utf8proc_category(utf8proc_int32_t(code))) {
         case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
@@ -145,6 +157,22 @@ bool is_letter(char32_t code) {
 bool is_digit(char32_t code) {
     if (code < 0x80) return code >= '0' && code <= '9';
     return utf8proc_category(utf8proc_int32_t(code)) == UTF8PROC_CATEGORY_ND;
+}
+
+// The characters of numeric type Digit that are not decimal digits (utf8proc has no numeric
+// types); Unicode 14's list, which has not changed since.
+constexpr char32_t numeric_type_digit_ranges[][2] = {
+    {0xB2, 0xB3},     {0xB9, 0xB9},     {0x1369, 0x1371}, {0x19DA, 0x19DA},   {0x2070, 0x2070},
+    {0x2074, 0x2079}, {0x2080, 0x2089}, {0x2460, 0x2468}, {0x2474, 0x247C},   {0x2488, 0x2490},
+    {0x24EA, 0x24EA}, {0x24F5, 0x24FD}, {0x24FF, 0x24FF}, {0x2776, 0x277E},   {0x2780, 0x2788},
+    {0x278A, 0x2792}, {0x10A40, 0x10A43}, {0x10E60, 0x10E68}, {0x11052, 0x1105A}, {0x1F100, 0x1F10A},
+};
+
+bool is_numeric_digit(char32_t code) {
+    if (is_digit(code)) return true;
+    for (const auto& r : numeric_type_digit_ranges)
+        if (code >= r[0] && code <= r[1]) return true;
+    return false;
 }
 
 bool is_letter_or_digit(char32_t code) { return is_letter(code) || is_digit(code); }

@@ -34,6 +34,9 @@ size_t utf8_count(std::string_view text);
 // where the cluster ending at `at` starts. Both stay within 0..text.size().
 size_t grapheme_next(std::string_view text, size_t at);
 size_t grapheme_prev(std::string_view text, size_t at);
+// A code point that continues the cluster before it: Grapheme_Cluster_Break Extend or
+// SpacingMark, the zero-width joiner, or an emoji modifier. Never below U+0080.
+bool is_grapheme_continuation(char32_t code);
 
 enum class Char_Category : uint8_t {
     Letter, Mark, Number, Punctuation, Symbol, Separator, Other,
@@ -41,6 +44,9 @@ enum class Char_Category : uint8_t {
 Char_Category char_category(char32_t code);
 bool is_letter(char32_t code);
 bool is_digit(char32_t code);         // Unicode decimal digits (Nd)
+// Decimal digits and the characters whose numeric type is Digit (superscripts, subscripts,
+// circled and parenthesised digits): in Latin-1, 0-9 and the superscripts one to three.
+bool is_numeric_digit(char32_t code);
 bool is_letter_or_digit(char32_t code);
 bool is_space(char32_t code);         // Unicode white space (Zs, tab, line ends)
 

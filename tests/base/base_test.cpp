@@ -118,6 +118,14 @@ TEST(Utf8, CategoriesAndCase) {
     EXPECT_EQ(base::utf8_to_lower("A\xFF"), "a\xFF");
 }
 
+TEST(Utf8, GraphemeContinuationAndNumericDigits) {
+    for (char32_t c : {U'\u0301', U'\u0903', U'\u200D', U'\U0001F3FB', U'\uFE0F'})
+        EXPECT_TRUE(base::is_grapheme_continuation(c)) << uint32_t(c);
+    for (char32_t c : {U'a', U'\u00E9', U'\U0001F468', U'\u02FF'}) EXPECT_FALSE(base::is_grapheme_continuation(c));
+    for (char32_t c : {U'7', U'\u00B2', U'\u00B9', U'\u2460', U'\u0663'}) EXPECT_TRUE(base::is_numeric_digit(c));
+    for (char32_t c : {U'\u00BD', U'\u2469', U'x', U'\u2170'}) EXPECT_FALSE(base::is_numeric_digit(c));
+}
+
 TEST(Fs, ListingNeverFollowsLinks) {
     char tmpl[] = "/tmp/varnel-base-XXXXXX";
     ASSERT_TRUE(mkdtemp(tmpl));
