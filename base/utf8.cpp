@@ -76,6 +76,16 @@ bool utf8_valid(std::string_view text) {
     return true;
 }
 
+size_t utf8_floor(std::string_view text, size_t at) {
+    if (at >= text.size()) return text.size();
+    for (size_t back = 1; back <= 3 && back <= at; back++) {
+        const size_t p = at - back;
+        if ((static_cast<unsigned char>(text[p]) & 0xC0) == 0x80) continue;
+        return p + size_t(utf8_decode(text, p).width) > at ? p : at;
+    }
+    return at;
+}
+
 size_t utf8_count(std::string_view text) {
     size_t count = 0;
     for (size_t i = 0; i < text.size(); count++) i += size_t(utf8_decode(text, i).width);

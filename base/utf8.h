@@ -27,6 +27,10 @@ std::string utf8_encode(char32_t code);
 // Whether the whole text is valid UTF-8.
 bool utf8_valid(std::string_view text);
 
+// `at` clamped to [0, size] and moved back to the start of the character it would split, so
+// that text cut there never carries a broken sequence.
+size_t utf8_floor(std::string_view text, size_t at);
+
 // Number of code points (invalid bytes count one each).
 size_t utf8_count(std::string_view text);
 

@@ -199,14 +199,9 @@ void context_end_build(Context* ctx) {
             ctx->frame_requested = true;
         }
     }
-    // 7. text sessions without the keyboard keep no pre-edit and no selection
-    ctx->text_sessions.for_each([&](uint64_t id, std::unique_ptr<Text_Session>& s) {
-        if (id == ctx->focused_id || !s) return;
-        if (!s->composition.text.empty()) ctx->text_input_reset_requested = true;
-        text_composition_clear(s.get());
-        s->edit.selection[1] = s->edit.selection[0];
-        s->caret.ready = false;
-    });
+    // 7. text sessions without the keyboard keep no pre-edit and no selection; the focused
+    // field's caret and scroll follow its input
+    text_fields_end_input(ctx);
     // 8, 9.
     frame_animate(ctx);
     ctx->id_table.for_each([](uint64_t, Element*& e) {

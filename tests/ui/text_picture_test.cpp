@@ -1,0 +1,106 @@
+// tests/ui/text_picture_test.cpp: the picture of the toolkit's text - text fields with a
+// placeholder, a selection, a pre-edit and a caret - in the dark and the light theme, one
+// above the other in target/test-output/text.bmp.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+#include <string>
+
+#include "ui/context.h"
+#include "ui/panel.h"
+#include "ui/text_field.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using namespace ui;
+using ui_test::Fixture;
+
+// The light counterpart of the default theme, as the application's light appearance has it.
+Theme theme_light() {
+    Theme t = theme_default();
+    t.bg_app = 0xFFF4F5F8;
+    t.bg_subtle = 0xFFECEEF3;
+    t.bg_ui = 0xFFFFFFFF;
+    t.bg_hover = 0xFFE3E6EE;
+    t.bg_active = 0xFFD8DCE6;
+    t.border_subtle = 0xFFDDE1E9;
+    t.border_ui = 0xFFCBD0DB;
+    t.border_hover = 0xFFAEB5C4;
+    t.text_low = 0xFF5B6474;
+    t.text_hi = 0xFF171B24;
+    t.selection_bg = 0xFFE4DEFF;
+    t.selection_text = 0xFF3A2A99;
+    t.focus_ring = 0xFF6A4CF0;
+    return t;
+}
+
+constexpr int64_t picture_width = 720, picture_height = 300;
+
+// The scene: four fields in a column. Which one is focused and what it shows is scripted by
+// `draw`.
+struct Scene {
+    std::string empty, selected = "Selected words in a field", composing = "Type ", caret = "The caret after this";
+    void build(Context* ctx) {
+        Panel* column = panel_make(ctx->root, "column", false, Spacing_Size::MD, Spacing_Size::LG);
+        for (auto [key, value, placeholder] : {std::tuple{"empty", &empty, "Search tasks"},
+                                               std::tuple{"selected", &selected, ""},
+                                               std::tuple{"composing", &composing, ""},
+                                               std::tuple{"caret", &caret, ""}}) {
+            Text_Field* f = text_field_make(column, key, value, placeholder);
+            f->control.get_width = [](Element*) -> int64_t { return 320; };
+        }
+    }
+};
+
+// Draws the scene in one theme. Each field is shown in the state the picture needs by
+// focusing it in turn; the last frame shows the caret field focused, and the others keep
+// what their own frames left (the pre-edit and the selection are drawn while focused, so
+// those two are painted in a frame of their own and copied).
+void draw(const Theme& theme, renderer::Surface* out, int64_t top) {
+    Fixture f(picture_width, picture_height);
+    f.ui->theme = theme;
+    f.ui->motion_mode = Motion_Mode::Off;
+    Scene scene;
+    auto build = [&](Context* ctx) { scene.build(ctx); };
+    auto id = [](const char* key) { return ui_test::id_path({"column", key}); };
+    f.steps(2, build);
+    auto copy_rows = [&](uint64_t field_id) {
+        const Rect b = f.element(field_id)->bounds;
+        for (int64_t y = b.t - 4; y < b.b + 4; y++)
+            std::memcpy(out->pixels + (top + y) * out->w, f.surface->pixels + y * f.surface->w,
+                        size_t(f.surface->w) * 4);
+    };
+    // The selection: a word range, focused.
+    f.ui->focused_id = id("selected");
+    f.step(build);
+    Text_Session* s = f.ui->text_sessions.find(id("selected"))->get();
+    s->edit.selection[0] = 14;
+    s->edit.selection[1] = 9;
+    f.step(build, {.raster = true});
+    std::memcpy(out->pixels + top * out->w, f.surface->pixels, size_t(f.surface->w * f.surface->h) * 4);
+    // The pre-edit, with its highlighted range.
+    f.ui->focused_id = id("composing");
+    f.key(Key::End);
+    f.step(build);
+    f.composition("ni hao", 3, 3);  // a pinyin pre-edit, its last syllable highlighted
+    f.step(build, {.raster = true});
+    copy_rows(id("composing"));
+    // The caret at the end of its field.
+    f.ui->focused_id = id("caret");
+    f.key(Key::End);
+    f.steps(2, build, {.raster = true});
+    copy_rows(id("caret"));
+}
+
+TEST(TextPicture, FieldsInBothThemes) {
+    renderer::Surface* out = renderer::surface_create(picture_width, 2 * picture_height);
+    ASSERT_NE(out, nullptr);
+    draw(theme_default(), out, 0);
+    draw(theme_light(), out, picture_height);
+    EXPECT_EQ(renderer::surface_save_bmp(out, Fixture::output_path("text.bmp")), 0);
+    renderer::surface_destroy(out);
+}
+
+}  // namespace
