@@ -118,6 +118,13 @@ TEST(Utf8, CategoriesAndCase) {
     EXPECT_EQ(base::utf8_to_lower("A\xFF"), "a\xFF");
 }
 
+TEST(Utf8, FloorNeverSplitsASequence) {
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\x80z";  // a, e-acute, euro sign, a stray byte, z
+    const size_t want[] = {0, 1, 1, 3, 3, 3, 6, 7, 8};
+    for (size_t at = 0; at < std::size(want); at++) EXPECT_EQ(base::utf8_floor(text, at), want[at]) << at;
+    EXPECT_EQ(base::utf8_floor(text, 99), text.size());
+}
+
 TEST(Utf8, GraphemeContinuationAndNumericDigits) {
     for (char32_t c : {U'\u0301', U'\u0903', U'\u200D', U'\U0001F3FB', U'\uFE0F'})
         EXPECT_TRUE(base::is_grapheme_continuation(c)) << uint32_t(c);
