@@ -11,8 +11,10 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "ui/appearance_settings.h"
 #include "ui/box.h"
 #include "ui/button.h"
 #include "ui/checkbox.h"
@@ -29,6 +31,7 @@
 #include "ui/select.h"
 #include "ui/tab.h"
 #include "ui/window_buttons.h"
+#include "ui/wrapped_label.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -36,7 +39,7 @@ namespace {
 using namespace ui;
 using ui_test::Fixture;
 
-constexpr int64_t gallery_width = 1640, gallery_height = 820;
+constexpr int64_t gallery_width = 1960, gallery_height = 820;
 
 // A light theme for the picture: light surfaces, dark text, the default accent.
 Theme gallery_light_theme() {
@@ -62,6 +65,9 @@ struct Gallery_State {
     bool check_off = false, check_on = true;
     int64_t radio = 1, radio_none = -1, tab = 0, tab_focus = 1;
     int64_t select_closed = 0, select_open = 2;
+    std::string_view light_palette = "solarized-light", dark_palette = "dracula";
+    int64_t light_choice = 0, dark_choice = 0;
+    int64_t motion = 2;
 };
 
 constexpr std::array<std::string_view, 4> palettes{"Default Dark", "Solarized Dark", "Dracula", "Gruvbox Dark"};
@@ -119,6 +125,11 @@ void build_basics(Panel* column) {
     Panel* off = row(labels);
     off->flags.add(Element_Flag::Disabled);
     label_make(off, "disabled", "A label inside a disabled panel", Text_Style::Body);
+    Box* wrap = box_make(labels, "wrap-box", 420, 0);
+    wrapped_label_make(wrap, "wrapped",
+                       "A wrapped label breaks its text at the width it is given, after a space where it "
+                       "can.\nA line break starts a new line.",
+                       Text_Style::Body, false, true);
 }
 
 void build_choices(Panel* column, Gallery_State* g) {
@@ -156,6 +167,19 @@ void build_choices(Panel* column, Gallery_State* g) {
         tab_group_option_make(group, "general", "General");
         if (std::string_view(key) == "plain") pose(hovered, 1);
     }
+
+    Panel* rows = section(column, "appearance", "Appearance rows");
+    Panel* palettes_row = settings_row_make(rows, "palettes", "Palettes");
+    appearance_palette_select(palettes_row, "light-palette", "Light", System_Appearance::Light, {}, {},
+                              &g->light_palette, &g->light_choice);
+    appearance_palette_select(palettes_row, "dark-palette", "Dark", System_Appearance::Dark, {}, {}, &g->dark_palette,
+                              &g->dark_choice);
+    Panel* motion = settings_row_make(rows, "motion", "Motion");
+    Radio_Group* group = radio_group_make(motion, &g->motion);
+    group->gap = Spacing_Size::LG;
+    for (auto [key, name, value] : {std::tuple{"off", "Off", 0}, {"slow", "Slow", 1}, {"normal", "Normal", 2},
+                                    {"fast", "Fast", 3}})
+        radio_group_option_make(group, key, name, value);
 }
 
 void build_lists(Panel* column, Gallery_State* g) {
@@ -189,6 +213,7 @@ void build_lists(Panel* column, Gallery_State* g) {
     Panel* bar2 = panel_make(chrome, "bar2", true);
     ctx->window_chrome.buttons_in_top_bar = false;
     if (Window_Buttons* w = window_buttons_make(bar2, 30)) pose(w->children.head->node.next, 1);
+
 }
 
 // The context menu, open at a point over the third column.
@@ -197,7 +222,7 @@ void build_context_menu(Context* ctx) {
     for (auto [label, detail] : {std::pair{"Copy task", "Ctrl+C"}, {"Copy start command", "Ctrl+Shift+C"}})
         width = std::max(width, menu_item_measure(ctx, label, detail));
     width += 2 * theme_padding(ctx->theme, Spacing_Size::XS);
-    Context_Menu_Result r = context_menu_make(ctx, "gallery-menu", 830, 560, true, {width, 4 * 30 + 8});
+    Context_Menu_Result r = context_menu_make(ctx, "gallery-menu", 60, 600, true, {width, 4 * 30 + 8});
     if (!r.menu) return;
     context_menu_item(r.menu, "copy", "Copy task", "Ctrl+C");
     context_menu_item(r.menu, "start", "Copy start command", "Ctrl+Shift+C");
@@ -334,9 +359,9 @@ TEST(Gallery, EveryWidgetInTheDarkAndTheLightTheme) {
         const Gallery_Result r = render_gallery(theme, file);
         for (const char* type : {"Button", "Link", "Label", "Checkbox", "Radio_Group", "Radio", "Tab_Group", "Tab",
                                  "Select", "Select_Option", "Menu", "Menu_Item", "Context_Menu", "Window_Buttons",
-                                 "Window_Button", "Debug_Tray", "Debug_Damage_Map", "Debug_Graph"})
+                                 "Window_Button", "Debug_Tray", "Debug_Damage_Map", "Debug_Graph", "Wrapped_Label", "Box"})
             EXPECT_GT(r.struct_counts.count(type) ? r.struct_counts.at(type) : 0, 0) << file << ": " << type;
-        for (const char* text : {"Renderer diagnostics", "Copy start command", "Ctrl+Shift+C", "Dracula"})
+        for (const char* text : {"Renderer diagnostics", "Copy start command", "Ctrl+Shift+C", "Dracula", "Solarized Light", "Palettes"})
             EXPECT_NE(std::find(r.texts.begin(), r.texts.end(), text), r.texts.end()) << file << ": " << text;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ui/appearance_settings.h"
 #include "ui/button.h"
 #include "ui/checkbox.h"
 #include "ui/context.h"
@@ -11,7 +12,9 @@
 #include "ui/link.h"
 #include "ui/panel.h"
 #include "ui/radio.h"
+#include "ui/select.h"
 #include "ui/tab.h"
+#include "ui/wrapped_label.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -171,6 +174,92 @@ TEST(Label, LowAndDisabledDrawInTheLowColour) {
     std::vector<uint32_t> colours;
     for (const auto& c : f.commands_of(Command_Kind::Glyph_Run)) colours.push_back(c.primary_color);
     EXPECT_EQ(colours, (std::vector<uint32_t>{t.text_hi, t.text_low, t.text_low}));
+}
+
+TEST(WrappedLabel, IsAsWideAsItsWidestHardLineAndWrapsToItsWidth) {
+    Fixture f;
+    const std::string_view text = "short\r\na much longer middle line\rend";
+    Wrapped_Label* label = nullptr;
+    f.step([&](Context* ctx) { label = wrapped_label_make(ctx->root, "", text); });
+    const int64_t longest = text_size_styled(f.ui, Text_Style::Body, "a much longer middle line").width;
+    EXPECT_EQ(element_width(label), longest);
+    const int64_t line = text_size_styled(f.ui, Text_Style::Body, "M").line_height;
+    EXPECT_EQ(element_height(label), 3 * line);
+    EXPECT_GT(element_height_for_width(label, longest / 2), 3 * line);  // the middle line wraps
+
+    // Laid out in a narrow column it paints one run per line, one line height apart.
+    f.step([&](Context* ctx) {
+        Panel* column = panel_make(ctx->root, "", false);
+        Panel* narrow = panel_make(column, "", true);
+        label = wrapped_label_make(narrow, "", "one two three four five six", Text_Style::Body, false, true);
+        label->control.get_width = [](Element*) -> int64_t { return 60; };
+    });
+    ASSERT_GT(label->lines.count, 1);
+    const auto runs = f.commands_of(Command_Kind::Glyph_Run);
+    ASSERT_EQ(int64_t(runs.size()), label->lines.count);
+    EXPECT_EQ(runs[1].y - runs[0].y, line);
+    EXPECT_EQ(runs[0].primary_color, f.ui->theme.text_low);
+    for (const auto& r : runs) EXPECT_LE(int64_t(r.width), 60 + 8) << r.text;  // a run ends at a space break
+}
+
+TEST(AppearanceRows, TheSettingsRowReturnsItsControlsBesideALabelColumn) {
+    Fixture f;
+    Panel* controls = nullptr;
+    f.step([&](Context* ctx) {
+        Panel* page = column(ctx);
+        controls = settings_row_make(page, "motion", "Motion");
+        button_make(controls, "go", "Go");
+        settings_row_make(page, "bare", "");
+    });
+    const Element* label = f.element(id_path({"page", "motion", "label"}));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(rect_width(label->bounds), 104);  // "Motion" is narrower than the column
+    EXPECT_EQ(controls->bounds.l, label->bounds.r + theme_gap(f.ui->theme, Spacing_Size::MD));
+    EXPECT_EQ(controls->bounds.r, f.element(id_path({"page", "motion"}))->bounds.r);
+    Element* bare = f.element(id_path({"page", "bare", "label"}));
+    EXPECT_EQ(bare->control.inspect(bare).role, "");
+}
+
+TEST(AppearanceRows, ThePaletteSelectOffersTheAppearancesPalettesOnce) {
+    Fixture f;
+    f.ui->motion_mode = Motion_Mode::Off;
+    const Palette_Entry items[] = {{"dracula", "Dracula (ours)", System_Appearance::Dark},
+                                   {"midnight", "Midnight", System_Appearance::Dark},
+                                   {"paper", "Paper", System_Appearance::Light}};
+    const std::string_view excluded[] = {"naysayer"};
+    std::string_view key = "no-such-palette";
+    int64_t index = 5;
+    std::vector<bool> changed;
+    Select* select = nullptr;
+    auto build = [&](Context* ctx) {
+        changed.push_back(appearance_palette_select(column(ctx), "dark-palette", "Dark", System_Appearance::Dark,
+                                                    items, excluded, &key, &index));
+        select = static_cast<Select*>(context_element(ctx, id_path({"page", "dark-palette", "choice"})));
+    };
+    f.step(build);
+    ASSERT_NE(select, nullptr);
+    std::vector<std::string_view> options(select->options.begin(), select->options.end());
+    EXPECT_EQ(options, (std::vector<std::string_view>{"Default Dark", "Solarized Dark", "Catppuccin Mocha", "One Dark",
+                                                      "Dracula (ours)", "Monokai", "Gruvbox Dark", "Pelda Dark",
+                                                      "Ostrel Dark", "Midnight"}));
+    EXPECT_EQ(index, 0);  // an unknown key selects the first, and nothing is reported
+    EXPECT_EQ(key, "no-such-palette");
+    EXPECT_EQ(select->inspect_name, "Dark");
+
+    // Picking "Midnight" by the keyboard: End, then Enter.
+    f.ui->focused_id = select->id;
+    f.key(Key::Enter);
+    f.step(build);
+    f.key(Key::End);
+    f.key(Key::Enter);
+    f.step(build);
+    changed.clear();
+    f.step(build);
+    EXPECT_EQ(changed, (std::vector<bool>{true}));
+    EXPECT_EQ(key, "midnight");
+    EXPECT_EQ(index, 9);
+    f.step(build);
+    EXPECT_EQ(index, 9);  // found again by its key
 }
 
 TEST(Checkbox, TogglesTheBoolAndReportsEachToggleOnce) {

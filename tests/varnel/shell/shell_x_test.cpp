@@ -85,31 +85,56 @@ void send_delete(Display* d, Window w) {
     XSync(d, False);
 }
 
+// The program started in `tree` (HOME and XDG_CONFIG_HOME inside it, `env` on top), with its
+// window found on the server and viewable. On failure `error` says what the program said.
+struct Program_Window {
+    shell_test::Started started;
+    Display* d = nullptr;
+    Window w = 0;
+    XWindowAttributes attrs = {};
+};
+
+bool open_program_window(store_tree::Tree& tree, std::vector<std::pair<std::string, std::string>> env,
+                         Program_Window* out, std::string* error) {
+    std::string program = tree.path("bin/varnel");
+    if (!shell_test::place_program(program)) {
+        *error = "could not place the program";
+        return false;
+    }
+    tree.folder("home");
+    env.insert(env.begin(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
+    out->started = shell_test::start_program(program, {}, tree.root(), env);
+    out->d = XOpenDisplay(nullptr);
+    if (!out->d) {
+        *error = "no display";
+        return false;
+    }
+    out->w = find_window(out->d, "Varnel", 20000);
+    if (!out->w) {
+        shell_test::wait_program(out->started, 0, error);
+        XCloseDisplay(out->d);
+        *error = "no window titled Varnel; the program said: " + *error;
+        return false;
+    }
+    for (int i = 0; i < 200 && out->attrs.map_state != IsViewable; i++) {
+        XGetWindowAttributes(out->d, out->w, &out->attrs);
+        usleep(20000);
+    }
+    return true;
+}
+
 TEST(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
     REQUIRE_X_SERVER();
     store_tree::Tree tree;
-    std::string program = tree.path("bin/varnel");
-    ASSERT_TRUE(shell_test::place_program(program));
-    tree.folder("home");
-    shell_test::Started started = shell_test::start_program(
-        program, {}, tree.root(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    Window w = find_window(d, "Varnel", 20000);
-    if (!w) {
-        std::string err;
-        shell_test::wait_program(started, 0, &err);
-        XCloseDisplay(d);
-        FAIL() << "no window titled Varnel; the program said: " << err;
-    }
+    Program_Window pw;
+    std::string error;
+    ASSERT_TRUE(open_program_window(tree, {}, &pw, &error)) << error;
+    Display* d = pw.d;
+    Window w = pw.w;
+    const XWindowAttributes& attrs = pw.attrs;
+    shell_test::Started started = pw.started;
     // The settings were written before the window opened.
     EXPECT_TRUE(base::is_regular_file(tree.path("config/varnel/settings.json")));
-
-    XWindowAttributes attrs = {};
-    for (int i = 0; i < 200 && attrs.map_state != IsViewable; i++) {
-        XGetWindowAttributes(d, w, &attrs);
-        usleep(20000);
-    }
     EXPECT_EQ(attrs.width, 1280);
     EXPECT_EQ(attrs.height, 760);
     // The first frame shows the window's backdrop (the light appearance, as no system
@@ -345,28 +370,14 @@ std::vector<std::string> frame_logs(const std::string& folder) {
 TEST(XProgram, F12OpensTheDebugTrayAndItsSwitchStartsAFrameLog) {
     REQUIRE_X_SERVER();
     store_tree::Tree tree;
-    std::string program = tree.path("bin/varnel");
-    ASSERT_TRUE(shell_test::place_program(program));
-    tree.folder("home");
     tree.folder("tmp");
-    shell_test::Started started =
-        shell_test::start_program(program, {}, tree.root(),
-                                  {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")},
-                                   {"TMPDIR", tree.path("tmp")}});
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    Window w = find_window(d, "Varnel", 20000);
-    if (!w) {
-        std::string err;
-        shell_test::wait_program(started, 0, &err);
-        XCloseDisplay(d);
-        FAIL() << "no window titled Varnel; the program said: " << err;
-    }
-    XWindowAttributes attrs = {};
-    for (int i = 0; i < 200 && attrs.map_state != IsViewable; i++) {
-        XGetWindowAttributes(d, w, &attrs);
-        usleep(20000);
-    }
+    Program_Window pw;
+    std::string error;
+    ASSERT_TRUE(open_program_window(tree, {{"TMPDIR", tree.path("tmp")}}, &pw, &error)) << error;
+    Display* d = pw.d;
+    Window w = pw.w;
+    const XWindowAttributes& attrs = pw.attrs;
+    shell_test::Started started = pw.started;
     // Where the tray and its log switch are: the toolkit's own layout at the window's size,
     // in the application's theme.
     ui::Rect tray, log;
