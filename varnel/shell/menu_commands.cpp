@@ -8,6 +8,7 @@
 #include "ui/context.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/preferences.h"
+#include "varnel/skills/skills.h"
 
 namespace varnel {
 
@@ -95,6 +96,9 @@ static void run(ui::Context* ctx, App_State& app, Menu_Command command) {
         case C::Menu_Bar:
             app.shell.menu_bar.hidden = !app.shell.menu_bar.hidden;
             preferences_save(app);
+            break;
+        case C::Get_Skills:
+            skills_open(app);
             break;
         case C::Quit:
             app.shell.quit_requested = true;

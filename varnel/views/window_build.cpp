@@ -8,6 +8,7 @@
 #include "ui/panel.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/app_paint.h"
+#include "varnel/skills/skills_dialog.h"
 #include "varnel/shell/appearance.h"
 
 namespace varnel {
@@ -133,7 +134,8 @@ ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height) {
     }
 
     // 8. Dialogs.
-    // ... skills, settings, About, What's new and the shortcut sheet.
+    build_skills_dialog(ctx, app);
+    // ... settings, About, What's new and the shortcut sheet.
     return preview;
 }
 
