@@ -124,8 +124,12 @@ int64_t front_matter(Block_Parser* p, std::string_view source, size_t* pos) {
 }
 
 std::string_view expand_tabs(Block_Parser* p, std::string_view line) {
+    p->line_rewritten = false;
     if (line.find('\t') == std::string_view::npos) return line;
-    std::string& out = p->rewritten.emplace_back();
+    p->line_rewritten = true;
+    if (p->rewritten_used == p->rewritten.size()) p->rewritten.emplace_back();
+    std::string& out = p->rewritten[p->rewritten_used++];
+    out.clear();
     out.reserve(line.size() + 8);
     int64_t column = 0;
     for (char c : line) {
@@ -396,7 +400,8 @@ void process_line(Block_Parser* p, std::string_view line) {
             code.fence_char = fence.fence_char;
             code.fence_length = fence.length;
             code.fence_indent = n;
-            block_of(p, code.block).info = std::string(fence.info);
+            // The info string stays a view into the source unless tabs made the line a copy.
+            block_of(p, code.block).info = p->line_rewritten ? own(p->doc, fence.info) : fence.info;
             return;
         }
 
@@ -471,37 +476,101 @@ void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) 
     b.span_end = int64_t(doc->spans.size());
 }
 
-Document parse(std::string_view source) {
-    Document doc;
-    doc.source = source;
-    doc.text.reserve(source.size());
-    doc.blocks.reserve(64);
-    doc.spans.reserve(64);
-    doc.links.reserve(8);
+namespace {
+
+// Working memory a thread keeps between parses: enough for documents of several MiB. A
+// pathological text may need far more; that is given back when its parse ends.
+constexpr size_t kept_scratch_bytes = size_t(4) << 20;
+constexpr size_t kept_scratch_strings = 256;
+
+Block_Parser& thread_parser() {
+    thread_local Block_Parser parser;
+    if (!parser.inlines) parser.inlines = std::make_unique<Inline_State>();
+    return parser;
+}
+
+void begin(Block_Parser* p, Document* doc, std::string_view source) {
+    p->doc = doc;
+    p->stack.clear();
+    p->stack.push_back(Open_Block{});
+    p->line = 0;
+    p->line_rewritten = false;
+    p->leaf_lines.clear();
+    p->aligns.clear();
+    p->rewritten_used = 0;
+    p->cells.clear();
+    p->delim_cells.clear();
+    p->padded_cells = 0;
+    p->padded_limit = int64_t(source.size()) / 8 + 65536;
+}
+
+template <typename T>
+void release_if_large(std::vector<T>* v) {
+    if (v->capacity() * sizeof(T) > kept_scratch_bytes) std::vector<T>().swap(*v);
+}
+
+void release_if_large(std::string* s) {
+    if (s->capacity() > kept_scratch_bytes) std::string().swap(*s);
+}
+
+void release_if_large(std::deque<std::string>* strings) {
+    if (strings->size() > kept_scratch_strings) std::deque<std::string>().swap(*strings);
+    for (std::string& s : *strings) release_if_large(&s);
+}
+
+void end(Block_Parser* p) {
+    p->doc = nullptr;
+    release_if_large(&p->stack);
+    release_if_large(&p->leaf_lines);
+    release_if_large(&p->aligns);
+    release_if_large(&p->rewritten);
+    release_if_large(&p->joined);
+    release_if_large(&p->cell_text);
+    release_if_large(&p->cells);
+    release_if_large(&p->delim_cells);
+    Inline_State* s = p->inlines.get();
+    release_if_large(&s->nodes);
+    release_if_large(&s->marks);
+    release_if_large(&s->brackets);
+    release_if_large(&s->ranges);
+    release_if_large(&s->scratch);
+    release_if_large(&s->unescaped);
+    release_if_large(&s->runs);
+    release_if_large(&s->destination_stop);
+    release_if_large(&s->destination_drop);
+    release_if_large(&s->drop_stack);
+    release_if_large(&s->open_ranges);
+}
+
+}  // namespace
+
+void parse(std::string_view source, Document* doc) {
+    document_begin(doc, source);
     Block root;
     root.kind = Block_Kind::Document;
     root.tight = false;
     root.line_first = 1;
     root.line_last = 0;
-    doc.blocks.push_back(root);
+    doc->blocks.push_back(root);
 
-    Block_Parser p;
-    p.doc = &doc;
-    p.stack.reserve(16);
-    p.stack.push_back(Open_Block{});
-    p.padded_limit = int64_t(source.size()) / 8 + 65536;
-    p.inlines = std::make_unique<Inline_State>();
-
+    Block_Parser& p = thread_parser();
+    begin(&p, doc, source);
     size_t pos = 0;
     int64_t count = front_matter(&p, source, &pos);
     std::string_view line;
     while (next_line(source, &pos, &line)) {
         p.line = ++count;
-        if (!leaf_open(&p)) p.rewritten.clear();
+        if (!leaf_open(&p)) p.rewritten_used = 0;
         process_line(&p, expand_tabs(&p, line));
     }
     while (p.stack.size() > 1) close_top(&p);
-    doc.blocks[0].line_last = count;
+    doc->blocks[0].line_last = count;
+    end(&p);
+}
+
+Document parse(std::string_view source) {
+    Document doc;
+    parse(source, &doc);
     return doc;
 }
 

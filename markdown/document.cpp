@@ -1,10 +1,51 @@
-// markdown/document.cpp: the document record's own operations: appending a block into the
-// tree and freeing a document.
+// markdown/document.cpp: the document record's own operations: emptying it for a parse,
+// appending a block into the tree, owning strings, and freeing a document.
+#include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "markdown/markdown_internal.h"
 
 namespace markdown {
+
+// Emptying and freeing the arrays must not visit their elements.
+static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
+static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
+
+namespace {
+
+// Owned strings are few and short (link destinations and titles), so a first chunk of 4 KiB
+// holds those of most bodies; later chunks double.
+constexpr size_t first_chunk = 4096;
+
+// What texts of real Markdown hold per byte of source, erring high: a block per 48 bytes, a
+// span per 64 and a link per 512. Room that a text does not use is never touched, so it
+// costs address space, not memory; a text that needs more grows the arrays as usual.
+constexpr size_t bytes_per_block = 48, bytes_per_span = 64, bytes_per_link = 512;
+
+}  // namespace
+
+void document_begin(Document* doc, std::string_view source) {
+    doc->source = source;
+    doc->text.clear();
+    doc->blocks.clear();
+    doc->spans.clear();
+    doc->links.clear();
+    // The next parse writes into one chunk as large as all the last one used.
+    std::vector<std::string>& chunks = doc->strings;
+    if (chunks.size() > 1) {
+        size_t total = 0;
+        for (const std::string& c : chunks) total += c.capacity();
+        chunks.clear();
+        chunks.emplace_back().reserve(total);
+    } else if (chunks.size() == 1) {
+        chunks[0].clear();
+    }
+    doc->text.reserve(source.size());
+    doc->blocks.reserve(std::max<size_t>(64, source.size() / bytes_per_block));
+    doc->spans.reserve(std::max<size_t>(64, source.size() / bytes_per_span));
+    doc->links.reserve(std::max<size_t>(8, source.size() / bytes_per_link));
+}
 
 int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     Document* doc = parser->doc;
@@ -22,6 +63,21 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     else blocks[size_t(p.last_child)].next = index;
     p.last_child = index;
     return index;
+}
+
+std::string_view own(Document* doc, std::string_view text) {
+    if (text.empty()) return {};
+    std::vector<std::string>& chunks = doc->strings;
+    // A chunk is never appended to beyond its capacity, so its bytes never move; the vector
+    // may move the chunk records, whose heap buffers stay where they are.
+    if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < text.size()) {
+        size_t last = chunks.empty() ? 0 : chunks.back().capacity();
+        chunks.emplace_back().reserve(std::max({first_chunk, text.size(), 2 * last}));
+    }
+    std::string& chunk = chunks.back();
+    size_t at = chunk.size();
+    chunk.append(text);
+    return std::string_view(chunk).substr(at);
 }
 
 void destroy(Document* doc) {

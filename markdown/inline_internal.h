@@ -72,7 +72,11 @@ struct Inline_State {
     int64_t delim_head = -1, delim_tail = -1;
     int64_t visible = 0;        // nodes that currently show text
     std::vector<Link_Range> ranges;
-    std::deque<std::string> scratch;  // decoded and joined strings that nodes point into
+    // Decoded and joined strings that nodes point into: the first `scratch_used` are this
+    // block's; the others keep their capacity for later ones.
+    std::deque<std::string> scratch;
+    size_t scratch_used = 0;
+    std::string unescaped;  // a link target being unescaped, before the document owns it
 
     // Remembered searches, so that no byte is searched again and again.
     Search_Memo gt, lt, comment_end;      // ">", "<", "-->"
@@ -94,6 +98,8 @@ void push_node(Inline_State* s, const Inline_Node& node);
 void push_text(Inline_State* s, int64_t start, int64_t end);
 void push_string(Inline_State* s, std::string_view text);  // a constant: never copied
 void push_copy(Inline_State* s, std::string_view text);    // copied into scratch
+// An empty string of the block's scratch, for a node to point into.
+std::string& scratch_string(Inline_State* s);
 void flush(Inline_State* s);
 bool shows_text(const Inline_Node& node);
 
@@ -118,7 +124,8 @@ void open_bracket(Inline_State* s, bool image);
 void close_bracket(Inline_State* s);
 void angle(Inline_State* s);
 void bare_url(Inline_State* s);
-std::string unescape(std::string_view text);
+// The link-target form of `text` (references decoded, escapes removed), owned by the document.
+std::string_view unescape(Inline_State* s, std::string_view text);
 // Where a link destination written without angle brackets, starting at `from`, ends: at a
 // byte <= 32 or at an unbalanced ")"; a backslash takes the byte after it along.
 int64_t destination_end(Inline_State* s, int64_t from);

@@ -65,7 +65,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->delim_head = s->delim_tail = -1;
     s->visible = 0;
     s->ranges.clear();
-    s->scratch.clear();
+    s->scratch_used = 0;
     s->gt = s->lt = s->comment_end = s->angle_destination = s->not_space = Search_Memo{};
     for (Search_Memo& m : s->title_end) m = Search_Memo{};
     s->runs_indexed = false;
@@ -168,7 +168,8 @@ int64_t closing_run(Inline_State* s, int64_t from, int64_t length) {
 
 std::string_view code_span_text(Inline_State* s, std::string_view content) {
     if (content.find('\n') != std::string_view::npos) {
-        std::string& copy = s->scratch.emplace_back(content);
+        std::string& copy = scratch_string(s);
+        copy.assign(content);
         std::replace(copy.begin(), copy.end(), '\n', ' ');
         content = copy;
     }
@@ -281,8 +282,17 @@ void push_string(Inline_State* s, std::string_view text) {
     push_node(s, node);
 }
 
+std::string& scratch_string(Inline_State* s) {
+    if (s->scratch_used == s->scratch.size()) s->scratch.emplace_back();
+    std::string& out = s->scratch[s->scratch_used++];
+    out.clear();
+    return out;
+}
+
 void push_copy(Inline_State* s, std::string_view text) {
-    push_string(s, s->scratch.emplace_back(text));
+    std::string& copy = scratch_string(s);
+    copy.assign(text);
+    push_string(s, copy);
 }
 
 void flush(Inline_State* s) {

@@ -107,7 +107,7 @@ bool link_tail(Inline_State* s, int64_t from, Tail* tail) {
 }
 
 void push_link_node(Inline_State* s, std::string_view text, std::string_view destination) {
-    s->doc->links.push_back({unescape(destination), {}});
+    s->doc->links.push_back({unescape(s, destination), {}});
     Inline_Node node;
     node.text = text;
     node.flags = flag_bit(Inline_Flag::Link);
@@ -118,11 +118,11 @@ void push_link_node(Inline_State* s, std::string_view text, std::string_view des
 void complete_link(Inline_State* s, const Bracket& b, bool image, const Tail& tail) {
     std::string_view t = s->text;
     Link link;
-    link.destination = unescape(t.substr(size_t(tail.destination_start),
-                                         size_t(tail.destination_end - tail.destination_start)));
+    link.destination = unescape(s, t.substr(size_t(tail.destination_start),
+                                            size_t(tail.destination_end - tail.destination_start)));
     if (tail.title_start >= 0)
-        link.title = unescape(t.substr(size_t(tail.title_start), size_t(tail.title_end - tail.title_start)));
-    s->doc->links.push_back(std::move(link));
+        link.title = unescape(s, t.substr(size_t(tail.title_start), size_t(tail.title_end - tail.title_start)));
+    s->doc->links.push_back(link);
     int64_t index = int64_t(s->doc->links.size());
 
     // Emphasis inside the link text is settled first, then cannot reach across its edges.
@@ -140,7 +140,8 @@ void complete_link(Inline_State* s, const Bracket& b, bool image, const Tail& ta
     opener.text = {};
     opener.bracket = 0;
 
-    if (s->visible == b.visible_before) push_copy(s, s->doc->links.back().destination);
+    // The destination is owned by the document, so the node can point at it.
+    if (s->visible == b.visible_before) push_string(s, link.destination);
     s->ranges.push_back({b.node + 1, int64_t(s->nodes.size()), index, image});
     if (!image) s->inactive_below = int64_t(s->brackets.size());
 }
@@ -309,7 +310,7 @@ void angle(Inline_State* s) {
         push_link_node(s, inner, inner);
     } else if (email_autolink(inner)) {
         flush(s);
-        push_link_node(s, inner, std::string("mailto:").append(inner));
+        push_link_node(s, inner, scratch_string(s).append("mailto:").append(inner));
     } else if (html_tag(inner)) {
         flush(s);
     } else {
@@ -370,15 +371,15 @@ void bare_url(Inline_State* s) {
         return;
     }
     flush(s);
-    if (www) push_link_node(s, address, std::string("http://").append(address));
+    if (www) push_link_node(s, address, scratch_string(s).append("http://").append(address));
     else push_link_node(s, address, address);
     s->i = s->p = i + int64_t(address.size());
 }
 
-std::string unescape(std::string_view text) {
-    if (text.find_first_of("\\&") == std::string_view::npos) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
+std::string_view unescape(Inline_State* s, std::string_view text) {
+    if (text.find_first_of("\\&") == std::string_view::npos) return own(s->doc, text);
+    std::string& out = s->unescaped;
+    out.clear();
     for (size_t i = 0; i < text.size();) {
         if (text[i] == '&') {
             Entity e;
@@ -395,7 +396,7 @@ std::string unescape(std::string_view text) {
         out.push_back(text[i]);
         i++;
     }
-    return out;
+    return own(s->doc, out);
 }
 
 }  // namespace markdown

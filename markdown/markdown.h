@@ -6,9 +6,20 @@
 //     for (int64_t i = 1; i < int64_t(doc.blocks.size()); i++) { ... doc.blocks[i] ... }
 //     markdown::destroy(&doc);
 //
+// A caller that parses many texts one after another (every task body, a reader whose text
+// changes) keeps one document and parses into it: its arrays keep their capacity, so a parse
+// no larger than the ones before allocates nothing and touches no new memory:
+//
+//     markdown::Document doc;
+//     for (const std::string& body : bodies) { markdown::parse(body, &doc); ... }
+//     markdown::destroy(&doc);
+//
 // Parsing never fails: every text, an empty one too, gives a document. At most
 // max_container_depth quotes, lists and items nest; a marker that would open a deeper one is
 // read as text, so code that walks the tree may recurse.
+//
+// The parser's working memory belongs to the calling thread and is kept from one parse to the
+// next, up to a bound; a document belongs to one thread at a time.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -34,8 +45,9 @@ enum class Table_Align : uint8_t { None = 0, Left = 1, Center = 2, Right = 3 };
 
 constexpr int64_t max_container_depth = 32;
 
-// The one-byte fields come first so that a block takes 136 bytes instead of 160 (tables of
-// many cells are many blocks).
+// The one-byte fields come first so that a block takes 120 bytes instead of 144 (tables of
+// many cells are many blocks). Nothing in a block owns memory, so blocks are copied, cleared
+// and freed as plain bytes.
 struct Block {
     Block_Kind kind = Block_Kind::Document;
     bool ordered = false;     // List and Item: numbered
@@ -50,7 +62,8 @@ struct Block {
     int64_t next = -1;
     int64_t level = 0;        // Heading 1..6; List and Item: 1 + the List blocks above
     int64_t number = 0;       // List: its first number; Item of a numbered list: its number
-    std::string info;         // fenced Code: the info string after the opening fence
+    std::string_view info;    // fenced Code: the info string after the opening fence, in
+                              // the source or in Document::strings
     int64_t text_start = 0, text_end = 0;   // range in Document::text
     int64_t span_start = 0, span_end = 0;   // range in Document::spans
     int64_t line_first = 0, line_last = 0;  // lines of the source, counted from 1
@@ -62,9 +75,10 @@ struct Span {
     int64_t link = 0;            // 1-based index into Document::links, 0 for none
 };
 
+// Both strings are in Document::strings; an empty one owns nothing.
 struct Link {
-    std::string destination;
-    std::string title;  // empty when absent
+    std::string_view destination;
+    std::string_view title;  // empty when absent
 };
 
 struct Document {
@@ -73,9 +87,17 @@ struct Document {
     std::vector<Block> blocks;
     std::vector<Span> spans;  // each block's spans are one contiguous range
     std::vector<Link> links;  // in the order the inline parser completed them
+    // The bytes of the strings the document owns (every non-empty link destination and
+    // title, and the info string of a fence line that held tabs), one after another in
+    // chunks whose bytes never move, so the views into them stay valid as they are added.
+    std::vector<std::string> strings;
 };
 
 Document parse(std::string_view source);
+
+// Parses into `doc`, replacing all it held: its arrays are emptied but keep their capacity.
+// The document refers to `source` afterwards, as one from parse(source) does.
+void parse(std::string_view source, Document* doc);
 
 // Frees everything the document holds and resets it to an empty record; the source is untouched.
 void destroy(Document* doc);

@@ -97,6 +97,8 @@ struct Open_Block {
     int64_t columns = 0;         // Table
 };
 
+// The working state of a parse. One is kept per thread and serves every parse on it, so
+// that its arrays keep their capacity from one parse to the next.
 struct Block_Parser {
     Document* doc = nullptr;
     // Open blocks, outermost first; entry 0 is the root. Only the top entry can be a leaf
@@ -104,10 +106,13 @@ struct Block_Parser {
     // are kept once here rather than in every entry.
     std::vector<Open_Block> stack;
     int64_t line = 0;
+    bool line_rewritten = false;  // the line being read is a rewritten one, not the source's
     std::vector<std::string_view> leaf_lines;
     std::vector<Table_Align> aligns;
-    // Lines rewritten without tabs, kept while a leaf may still refer to them.
+    // Lines rewritten without tabs, kept while a leaf may still refer to them. The first
+    // `rewritten_used` are in use; the others keep their capacity for later lines.
     std::deque<std::string> rewritten;
+    size_t rewritten_used = 0;
     std::string joined;      // a paragraph's joined lines, handed to the inline parser
     std::string cell_text;   // a table cell with "\|" unescaped
     std::vector<std::string_view> cells;        // a row's cells as split
@@ -120,6 +125,11 @@ struct Block_Parser {
 };
 
 int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent);
+// Empties the document for a parse of `source`, keeping the capacity of its arrays, and
+// reserves what a text of this size usually needs.
+void document_begin(Document* doc, std::string_view source);
+// A copy of `text` among the document's owned strings; empty text owns nothing.
+std::string_view own(Document* doc, std::string_view text);
 void parse_block_inlines(Block_Parser* parser, int64_t index, std::string_view text);
 
 // ---- tables (table.cpp) ----

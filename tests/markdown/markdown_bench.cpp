@@ -1,16 +1,41 @@
-// tests/markdown/markdown_bench.cpp: parsing throughput, run by hand: a realistic document of a
-// few MiB made of repeated task bodies, the same bodies parsed one by one, and every
-// pathological input, each in MB/s with its ratio to the realistic figure.
-//   markdown_bench [MiB]     (default 4)
+// tests/markdown/markdown_bench.cpp: parsing throughput, run by hand, side by side with md4c and
+// cmark when their Debian packages (libmd4c-dev, libcmark-dev) were found at configure time.
+// Every figure is parse plus release of the result, the median of several runs, in MB/s:
+//   - a large document: the Markdown files under the given paths, concatenated (folders are
+//     searched for *.md), or without paths a generated one of task bodies;
+//   - repeated parses of it in one process, and the first parse of a fresh process (each a
+//     child process of its own, which also reports the peak memory the parse added);
+//   - 7,000 bodies of about 600 bytes cut from it, parsed one by one as the Task store does;
+//   - every pathological input of 1 MiB.
+// The parser runs twice: "fresh" parses into a new document and destroys it, "reused"
+// parses into one document kept from the parse before.
+//   markdown_bench [PATH...]
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/fs.h"
 #include "markdown/markdown.h"
 #include "tests/markdown/md_inputs.h"
+
+#if VARNEL_BENCH_MD4C
+#include <md4c.h>
+#endif
+#if VARNEL_BENCH_CMARK
+#include <cmark.h>
+#endif
+
+extern char** environ;
 
 namespace {
 
@@ -19,55 +44,299 @@ double now_seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The best of several runs of `parse_all`, as MB/s over `bytes`.
-template <typename F>
-double best_rate(size_t bytes, F parse_all) {
-    double best = 1e30;
-    double spent = 0;
-    for (int run = 0; run < 20 && (run < 3 || spent < 2.0); run++) {
-        double t0 = now_seconds();
-        parse_all();
-        double t = now_seconds() - t0;
-        spent += t;
-        best = std::min(best, t);
-    }
-    return double(bytes) / 1e6 / best;
-}
-
 size_t sink = 0;  // keeps the parses from being optimised away
 
-void parse_one(const std::string& text) {
+void parse_fresh(std::string_view text) {
     markdown::Document doc = markdown::parse(text);
     sink += doc.blocks.size() + doc.spans.size();
     markdown::destroy(&doc);
 }
 
+markdown::Document reused_document;
+
+void parse_reused(std::string_view text) {
+    markdown::parse(text, &reused_document);
+    sink += reused_document.blocks.size() + reused_document.spans.size();
+}
+
+#if VARNEL_BENCH_MD4C
+int md4c_block(MD_BLOCKTYPE, void*, void*) { return 0; }
+int md4c_span(MD_SPANTYPE, void*, void*) { return 0; }
+int md4c_text(MD_TEXTTYPE, const MD_CHAR*, MD_SIZE size, void*) {
+    sink += size;
+    return 0;
+}
+
+// GitHub's dialect: tables, strikethrough, task lists and bare addresses, as our grammar has.
+void parse_md4c(std::string_view text) {
+    MD_PARSER parser{};
+    parser.flags = MD_DIALECT_GITHUB;
+    parser.enter_block = md4c_block;
+    parser.leave_block = md4c_block;
+    parser.enter_span = md4c_span;
+    parser.leave_span = md4c_span;
+    parser.text = md4c_text;
+    md_parse(text.data(), MD_SIZE(text.size()), &parser, nullptr);
+}
+#endif
+
+#if VARNEL_BENCH_CMARK
+void parse_cmark(std::string_view text) {
+    cmark_node* doc = cmark_parse_document(text.data(), text.size(), CMARK_OPT_DEFAULT);
+    sink += size_t(cmark_node_get_type(cmark_node_first_child(doc)));
+    cmark_node_free(doc);
+}
+#endif
+
+struct Engine {
+    const char* name;
+    void (*parse)(std::string_view text);
+    bool in_fresh_process;  // a fresh process has no document to reuse
+};
+
+const Engine engines[] = {
+    {"fresh", parse_fresh, true},
+    {"reused", parse_reused, false},
+#if VARNEL_BENCH_MD4C
+    {"md4c", parse_md4c, true},
+#endif
+#if VARNEL_BENCH_CMARK
+    {"cmark", parse_cmark, true},
+#endif
+};
+constexpr size_t engine_count = std::size(engines);
+
+const Engine* engine_named(std::string_view name) {
+    for (const Engine& e : engines)
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median MB/s of every engine over `bytes`, the engines taking turns run after run so
+// that a change in the machine's load falls on all of them alike.
+template <typename F>
+std::vector<double> rates(size_t bytes, F run_one) {
+    std::vector<std::vector<double>> times(engine_count);
+    double spent = 0;
+    for (int round = 0; round < 41 && (round < 5 || spent < 3.0); round++) {
+        for (size_t e = 0; e < engine_count; e++) {
+            double t0 = now_seconds();
+            run_one(engines[e]);
+            double t = now_seconds() - t0;
+            times[e].push_back(t);
+            spent += t;
+        }
+    }
+    std::vector<double> out;
+    for (const std::vector<double>& t : times) out.push_back(double(bytes) / 1e6 / median(t));
+    return out;
+}
+
+// ---- inputs ----
+
+struct Input {
+    std::string text;
+    std::string what;
+};
+
+Input large_input(const std::vector<std::string>& paths) {
+    Input in;
+    if (paths.empty()) {
+        in.text = md_test::realistic_document(size_t(8) << 20);
+        in.what = "generated task bodies";
+        return in;
+    }
+    std::vector<std::string> files;
+    for (const std::string& p : paths) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(p, ec)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(p, ec))
+                if (entry.is_regular_file() && entry.path().extension() == ".md") files.push_back(entry.path());
+        } else {
+            files.push_back(p);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    size_t total = 0;
+    for (const std::string& f : files) total += size_t(std::max<uintmax_t>(0, std::filesystem::file_size(f)));
+    in.text.reserve(total + files.size());
+    std::string one;
+    for (const std::string& f : files) {
+        if (base::read_entire_file(f, &one) != 0) continue;
+        in.text.append(one);
+        if (!one.empty() && one.back() != '\n') in.text.push_back('\n');
+    }
+    in.what = std::to_string(files.size()) + " files";
+    return in;
+}
+
+// Bodies of about 600 bytes, each cut at the first line end after 560 bytes, taken from the
+// document over and over until there are `count` of them.
+std::vector<std::string_view> cut_bodies(std::string_view text, size_t count) {
+    std::vector<std::string_view> bodies;
+    size_t at = 0;
+    while (bodies.size() < count && !text.empty()) {
+        if (at >= text.size()) at = 0;
+        size_t cut = text.find('\n', std::min(text.size(), at + 560));
+        size_t end = cut == std::string_view::npos ? text.size() : cut + 1;
+        bodies.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return bodies;
+}
+
+// ---- the first parse of a fresh process ----
+
+struct First_Parse {
+    double seconds = 0;
+    double added_mb = 0;  // peak resident memory the parse added
+};
+
+// The process's peak resident memory. Not getrusage: its maximum survives exec, so a child
+// would report its parent's.
+long peak_kb() {
+    std::string status;
+    if (base::read_entire_file("/proc/self/status", &status) != 0) return 0;
+    size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
+}
+
+// The child: makes the input, then times one parse of it.
+int first_parse_child(const Engine& engine, const std::vector<std::string>& paths) {
+    Input in = large_input(paths);
+    long before = peak_kb();
+    double t0 = now_seconds();
+    engine.parse(in.text);
+    double t = now_seconds() - t0;
+    long after = peak_kb();
+    std::printf("%.9f %.3f\n", t, double(after - before) / 1024.0);
+    return sink == 0;
+}
+
+bool run_child(const char* self, const Engine& engine, const std::vector<std::string>& paths,
+               First_Parse* out) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<std::string> args = {self, "--first", engine.name};
+    args.insert(args.end(), paths.begin(), paths.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string reply;
+    char buf[256];
+    ssize_t got;
+    while ((got = read(fds[0], buf, sizeof buf)) > 0) reply.append(buf, size_t(got));
+    close(fds[0]);
+    if (rc != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return std::sscanf(reply.c_str(), "%lf %lf", &out->seconds, &out->added_mb) == 2;
+}
+
+// ---- the table ----
+
+void print_header() {
+    std::printf("%-36s", "MB/s");
+    for (const Engine& e : engines) std::printf(" %8s", e.name);
+    for (size_t e = 2; e < engine_count; e++) std::printf("  fresh/%-5s", engines[e].name);
+    if (engine_count > 2) std::printf("  reused/%-4s", engines[2].name);
+    std::printf("\n");
+}
+
+void print_row(const char* name, const std::vector<double>& values, const char* format = "%8.1f") {
+    std::printf("%-36s", name);
+    for (double v : values) {
+        if (v > 0) {
+            std::printf(" ");
+            std::printf(format, v);
+        } else {
+            std::printf(" %8s", "-");
+        }
+    }
+    for (size_t e = 2; e < engine_count; e++) std::printf("  %11.2f", values[0] / values[e]);
+    if (engine_count > 2) {
+        if (values[1] > 0) std::printf("  %11.2f", values[1] / values[2]);
+        else std::printf("  %11s", "-");
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    size_t mib = argc > 1 ? size_t(std::max(1, std::atoi(argv[1]))) : 4;
-    std::string document = md_test::realistic_document(mib << 20);
-    double realistic = best_rate(document.size(), [&] { parse_one(document); });
-    std::printf("%-40s %8.1f MB/s  (%.1f MiB)\n", "realistic document", realistic,
-                double(document.size()) / (1 << 20));
+    std::vector<std::string> paths(argv + 1, argv + argc);
+    if (paths.size() >= 2 && paths[0] == "--first") {
+        const Engine* engine = engine_named(paths[1]);
+        if (!engine) return 1;
+        return first_parse_child(*engine, std::vector<std::string>(paths.begin() + 2, paths.end()));
+    }
+    if (engine_count == 2)
+        std::printf("md4c and cmark were not found when the build was configured: only our own "
+                    "figures (install libmd4c-dev and libcmark-dev, then configure again)\n");
 
-    // The same text as separate bodies, as the Task store parses them.
-    std::vector<std::string> bodies;
-    std::string one = md_test::realistic_document(1);
-    for (size_t at = 0; at < document.size(); at += one.size()) bodies.push_back(one);
-    size_t total = bodies.size() * one.size();
-    double separate = best_rate(total, [&] {
-        for (const std::string& b : bodies) parse_one(b);
-    });
-    std::printf("%-40s %8.1f MB/s  (%zu bodies of %zu bytes)\n", "realistic bodies one by one", separate,
-                bodies.size(), one.size());
+    Input large = large_input(paths);
+    std::printf("large document: %.2f MB from %s\n\n", double(large.text.size()) / 1e6, large.what.c_str());
+    print_header();
+    print_row("repeated: large document",
+              rates(large.text.size(), [&](const Engine& e) { e.parse(large.text); }));
+
+    std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::vector<std::vector<double>> first_times(engine_count), first_memory(engine_count);
+    for (int run = 0; run < 7; run++) {
+        for (size_t e = 0; e < engine_count; e++) {
+            First_Parse f;
+            if (engines[e].in_fresh_process && run_child(self.c_str(), engines[e], paths, &f)) {
+                first_times[e].push_back(f.seconds);
+                first_memory[e].push_back(f.added_mb);
+            }
+        }
+    }
+    std::vector<double> first_rate, first_peak;
+    for (size_t e = 0; e < engine_count; e++) {
+        double t = median(first_times[e]);
+        first_rate.push_back(t > 0 ? double(large.text.size()) / 1e6 / t : 0);
+        first_peak.push_back(first_times[e].empty() ? 0 : median(first_memory[e]));
+    }
+    print_row("first parse of a fresh process", first_rate);
+
+    std::vector<std::string_view> bodies = cut_bodies(large.text, 7000);
+    size_t body_bytes = 0;
+    for (std::string_view b : bodies) body_bytes += b.size();
+    char bodies_name[64];
+    std::snprintf(bodies_name, sizeof bodies_name, "%zu bodies of %zu bytes", bodies.size(),
+                  bodies.empty() ? 0 : body_bytes / bodies.size());
+    print_row(bodies_name, rates(body_bytes, [&](const Engine& e) {
+                  for (std::string_view b : bodies) e.parse(b);
+              }));
+
+    std::printf("\n%-36s", "peak memory added, MB (first parse)");
+    for (double m : first_peak) {
+        if (m > 0) std::printf(" %8.1f", m);
+        else std::printf(" %8s", "-");
+    }
+    std::printf("   (input %.1f MB)\n", double(large.text.size()) / 1e6);
 
     std::printf("\npathological inputs of 1 MiB each:\n");
     for (const md_test::Generated& g : md_test::pathological_inputs(size_t(1) << 20)) {
-        double rate = best_rate(g.text.size(), [&] { parse_one(g.text); });
-        double slower = realistic / rate;
-        if (slower > 1.0) std::printf("  %-38s %8.1f MB/s  %5.1fx slower\n", g.name, rate, slower);
-        else std::printf("  %-38s %8.1f MB/s\n", g.name, rate);
+        char name[64];
+        std::snprintf(name, sizeof name, "  %s", g.name);
+        print_row(name, rates(g.text.size(), [&](const Engine& e) { e.parse(g.text); }));
     }
+    markdown::destroy(&reused_document);
     return sink == 0;
 }

@@ -190,6 +190,70 @@ TEST(MarkdownPathological, MebibyteLines) {
     }
 }
 
+// ---- a document parsed into again against fresh parses ----
+
+// Texts of every size spliced from the fuzzer's seeds and the golden fixtures, as the fuzzer
+// mutates them: pieces of random files, now and then a long text of many whole files, so that
+// small texts follow large ones into the same document.
+std::vector<std::string> spliced_texts(int count) {
+    std::vector<std::string> files;
+    for (const char* folder : {"/markdown-seeds", "/markdown"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(VARNEL_FIXTURES) + folder)) {
+            std::string text;
+            if (entry.path().extension() == ".md" && base::read_entire_file(entry.path().string(), &text) == 0)
+                files.push_back(text);
+        }
+    }
+    std::mt19937 random(2024);
+    std::vector<std::string> out(files);
+    for (int n = 0; n < count; n++) {
+        std::string text;
+        int pieces = n % 97 == 0 ? 40 : 1 + int(random() % 6);
+        for (int k = 0; k < pieces; k++) {
+            const std::string& f = files[random() % files.size()];
+            if (n % 97 == 0) {
+                text += f;
+                continue;
+            }
+            size_t start = random() % (f.size() + 1);
+            text += f.substr(start, random() % 400);
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST(MarkdownReuse, ADocumentParsedIntoAgainIsAFreshParse) {
+    std::vector<std::string> sources = spliced_texts(3000);
+    for (const md_test::Generated& g : md_test::pathological_inputs(size_t(8) << 10)) sources.push_back(g.text);
+    markdown::Document reused;
+    for (const std::string& source : sources) {
+        markdown::parse(source, &reused);
+        ASSERT_EQ(md_test::check_document(reused, source), "") << "input: \"" << source << "\"";
+        markdown::Document fresh = markdown::parse(source);
+        ASSERT_EQ(md_test::document_json(reused), md_test::document_json(fresh)) << "input: \"" << source << "\"";
+        markdown::destroy(&fresh);
+    }
+    markdown::destroy(&reused);
+}
+
+TEST(MarkdownReuse, ASmallerTextKeepsTheArrays) {
+    std::string large;
+    for (int i = 0; i < 50; i++) large += "# h\n\n| a | b |\n|---|---|\n| [x](y \"t\") | `c` |\n\n```go\tx\nz\n```\n";
+    markdown::Document doc;
+    markdown::parse(large, &doc);
+    const void* arrays[] = {doc.text.data(), doc.blocks.data(), doc.spans.data(), doc.links.data(),
+                            doc.strings.data(), doc.strings[0].data()};
+    std::string small = "a [b](c) `d`\n\n```go\te\n```\n";
+    markdown::parse(small, &doc);
+    const void* again[] = {doc.text.data(), doc.blocks.data(), doc.spans.data(), doc.links.data(),
+                           doc.strings.data(), doc.strings[0].data()};
+    for (size_t i = 0; i < std::size(arrays); i++) EXPECT_EQ(arrays[i], again[i]) << i;
+    EXPECT_EQ(md_test::links(doc), "c|");
+    EXPECT_EQ(doc.blocks.back().info, "go   e");
+    markdown::destroy(&doc);
+}
+
 // ---- md_dump golden files ----
 
 std::string read_file(const std::string& path) {

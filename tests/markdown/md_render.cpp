@@ -53,7 +53,7 @@ void put_block(std::string* out, const markdown::Document& doc, int64_t i) {
             if (b.task == markdown::Task_State::Done) out->append("[x]");
             break;
         case Block_Kind::Code:
-            if (!b.info.empty()) out->append("(" + b.info + ")");
+            if (!b.info.empty()) out->append("(").append(b.info).append(")");
             break;
         case Block_Kind::Table_Row:
             if (b.header) out->append("(h)");
@@ -130,7 +130,7 @@ std::string links(const markdown::Document& doc) {
     std::string out;
     for (const markdown::Link& l : doc.links) {
         if (!out.empty()) out.append("; ");
-        out.append(l.destination + "|" + l.title);
+        out.append(l.destination).append("|").append(l.title);
     }
     return out;
 }

@@ -42,7 +42,7 @@ std::vector<Named_Value> named_values(std::string_view body) {
                 if (span.flags & markdown::flag_bit(Inline_Flag::Link)) {
                     if (span.link < 1 || span.link > int64_t(doc.links.size()) || contains(taken, span.link)) continue;
                     taken.push_back(span.link);
-                    values.push_back({doc.links[size_t(span.link - 1)].destination, true});
+                    values.push_back({std::string(doc.links[size_t(span.link - 1)].destination), true});
                 } else if (span.flags & markdown::flag_bit(Inline_Flag::Code)) {
                     const int64_t start = block.text_start + span.start;
                     values.push_back({doc.text.substr(size_t(start), size_t(span.end - span.start)), false});
