@@ -28,9 +28,11 @@ bool contains(const std::vector<T>& list, const T& value) {
 
 // The link destinations and inline-code texts of a body, in document order: links once per
 // link within a block, code spans outside links; nothing from code blocks and front matter.
-std::vector<Named_Value> named_values(std::string_view body) {
+// The body is parsed into `doc`, whose arrays are kept for the next body.
+std::vector<Named_Value> named_values(std::string_view body, markdown::Document* document) {
     std::vector<Named_Value> values;
-    markdown::Document doc = markdown::parse(body);
+    markdown::parse(body, document);
+    const markdown::Document& doc = *document;
     if (doc.blocks.size() >= 2) {
         std::vector<int64_t> taken;
         for (size_t b = 1; b < doc.blocks.size(); b++) {
@@ -50,7 +52,6 @@ std::vector<Named_Value> named_values(std::string_view body) {
             }
         }
     }
-    markdown::destroy(&doc);
     return values;
 }
 
@@ -263,7 +264,7 @@ const std::vector<Named_Value>& body_named_values(Connections* c, const Task& ta
     Named_Cache_Entry& cached = c->named_cache[task.path];
     if (cached.build == 0 || cached.body != body) {
         cached.body = body;
-        cached.values = named_values(body);
+        cached.values = named_values(body, &c->body_document);
     }
     cached.build = build;
     return cached.values;
@@ -387,6 +388,7 @@ void connections_destroy(Connections* c) {
     for (std::string* text : {&c->root, &c->root_absolute, &c->root_clean}) std::string().swap(*text);
     std::vector<std::vector<Task_Links>>().swap(c->tasks);
     std::unordered_map<std::string, Named_Cache_Entry>().swap(c->named_cache);
+    markdown::destroy(&c->body_document);
     c->builds = 0;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/arena.h"
+#include "markdown/markdown.h"
 
 namespace varnel {
 
@@ -97,6 +98,9 @@ struct Connections {
 
     // kept across builds; not part of what a build gives
     std::unordered_map<std::string, Named_Cache_Entry> named_cache;  // by task path
+    // Every body is parsed into this one document, so its arrays serve all the bodies; it
+    // refers to the last body parsed and is read only while the values are taken.
+    markdown::Document body_document;
     uint64_t builds = 0;
 };
 
