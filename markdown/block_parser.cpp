@@ -62,9 +62,16 @@ void set_literal(Block_Parser* p, int64_t index, const std::vector<std::string_v
 }
 
 std::string_view join_paragraph(Block_Parser* p) {
+    const std::vector<std::string_view>& lines = p->leaf_lines;
+    // One line needs no copy: it is a slice of the source or of a rewritten line.
+    if (lines.size() == 1) {
+        std::string_view l = lines[0];
+        l.remove_prefix(size_t(leading_spaces(l)));
+        while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
+        return l;
+    }
     std::string& out = p->joined;
     out.clear();
-    const std::vector<std::string_view>& lines = p->leaf_lines;
     for (size_t i = 0; i < lines.size(); i++) {
         std::string_view l = lines[i];
         l.remove_prefix(size_t(leading_spaces(l)));

@@ -52,12 +52,15 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     std::vector<Block>& blocks = doc->blocks;
     MD_ASSERT(parent >= 0 && parent < int64_t(blocks.size()));
     int64_t index = int64_t(blocks.size());
-    Block& b = blocks.emplace_back();
+    // Filled whole and appended as one copy: value-initialising the new element in place
+    // zeroes it with a slow string instruction first.
+    Block b;
     b.kind = kind;
     b.parent = parent;
     b.text_start = b.text_end = int64_t(doc->text.size());
     b.span_start = b.span_end = int64_t(doc->spans.size());
     b.line_first = b.line_last = parser->line;
+    blocks.push_back(b);
     Block& p = blocks[size_t(parent)];
     if (p.last_child == -1) p.first_child = index;
     else blocks[size_t(p.last_child)].next = index;

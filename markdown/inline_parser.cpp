@@ -19,6 +19,12 @@ constexpr std::array<bool, 256> special_bytes = [] {
     return t;
 }();
 
+constexpr std::array<bool, 256> address_letters = [] {
+    std::array<bool, 256> t{};
+    for (uint8_t c : std::string_view("hHwW")) t[c] = true;
+    return t;
+}();
+
 struct Named_Entity { std::string_view name, text; };
 constexpr Named_Entity named_entities[] = {
     {"lt", "<"},          {"gt", ">"},           {"amp", "&"},          {"quot", "\""},
@@ -340,19 +346,18 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
     reset(s, doc, text);
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
     int64_t n = int64_t(text.size());
-    if (n > 4096) {
-        // A long block full of markers makes a node or two per byte; growing the list by
-        // doubling would copy and fault in its pages several times over.
-        int64_t specials = 0;
-        for (int64_t k = 0; k < n; k++) specials += special_bytes[t[k]];
-        s->nodes.reserve(size_t(2 * specials + 1));
-    }
-    while (s->i < n) {
-        uint8_t c = t[s->i];
-        if (!special_bytes[c]) {
-            s->i++;
+    int64_t i = 0;
+    for (;;) {
+        while (i < n && !special_bytes[t[i]]) i++;
+        if (i >= n) break;
+        uint8_t c = t[i];
+        // Most letters of a text are not the start of an address; the test of the byte
+        // before, the first of bare_url's, is made here without leaving the scan.
+        if (address_letters[c] && i > 0 && is_ascii_alnum(t[i - 1])) {
+            i++;
             continue;
         }
+        s->i = i;
         switch (c) {
             case '\n': line_break(s); break;
             case '\\': backslash(s); break;
@@ -361,14 +366,16 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
             case '`': code_span(s); break;
             case '[': open_bracket(s, false); break;
             case '!':
-                if (s->i + 1 < n && t[s->i + 1] == '[') open_bracket(s, true);
+                if (i + 1 < n && t[i + 1] == '[') open_bracket(s, true);
                 else s->i++;
                 break;
             case ']': close_bracket(s); break;
             case '<': angle(s); break;
             default: bare_url(s); break;
         }
+        i = s->i;
     }
+    s->i = n;
     flush(s);
     process_emphasis(s, 0, s->delim_head);
     emit(s);
