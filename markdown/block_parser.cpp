@@ -360,6 +360,7 @@ void process_line(Block_Parser* p, std::string_view line) {
         std::string_view text = rest.substr(size_t(n));
         Block_Kind top = st.back().kind;
         List_Marker marker;
+        bool marker_read = false;  // a List on top has had the text's marker read already
         if (n >= 4) {
             if (top == Block_Kind::List) {
                 close_top(p);
@@ -377,6 +378,7 @@ void process_line(Block_Parser* p, std::string_view line) {
                 close_top(p);
                 continue;
             }
+            marker_read = true;
         }
 
         if (text[0] == '>' && container_depth(p) < max_container_depth) {
@@ -435,7 +437,7 @@ void process_line(Block_Parser* p, std::string_view line) {
             return;
         }
 
-        if (list_marker(text, top == Block_Kind::Paragraph, &marker) && item_fits(p, marker)) {
+        if (marker_read || (list_marker(text, top == Block_Kind::Paragraph, &marker) && item_fits(p, marker))) {
             if (start_item(p, n, text, marker, &rest)) return;
             continue;
         }
