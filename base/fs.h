@@ -41,6 +41,9 @@ Error real_path(std::string_view path, std::string* out);
 Error read_entire_file(std::string_view path, std::string* out);
 // Reads at most `limit` bytes.
 Error read_file_prefix(std::string_view path, size_t limit, std::string* out);
+// Reads a whole file of at most `limit` bytes; EFBIG, with nothing read, for a larger one
+// (also one that grows past the limit while it is read). `*size` is the size found.
+Error read_file_bounded(std::string_view path, size_t limit, std::string* out, int64_t* size);
 
 // Creates or truncates a file and writes `data` (not atomic; see the callers' own replace).
 Error write_entire_file(std::string_view path, std::string_view data, uint32_t mode = 0644);

@@ -4,6 +4,7 @@
 #include "varnel/store/discovery.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 
 #include "base/folder_scan.h"
@@ -59,6 +60,16 @@ bool is_task_name(std::string_view name) { return name.size() >= 3 && name.ends_
 
 bool begins_with_digit(std::string_view name) { return !name.empty() && name[0] >= '0' && name[0] <= '9'; }
 
+// A folder or file that is there but cannot be read goes into the project's error, one a
+// line; one that is missing, or is not a folder where a folder may be, is simply absent.
+void note_unreadable(Project* project, std::string_view path, base::Error e) {
+    if (e == 0 || e == ENOENT || e == ENOTDIR || e == ELOOP) return;
+    if (!project->error.empty()) project->error.push_back('\n');
+    const std::string_view name = base::error_name(e);
+    project->error.append(base::format("Could not read %.*s: %.*s", int(path.size()), path.data(), int(name.size()),
+                                       name.data()));
+}
+
 // One task file of a listing, whole or up to its header; with `reuse`, the task of the last
 // discovery when the file's stamp is unchanged. The file's status is taken before it is read,
 // so a change made during the read shows at the next discovery.
@@ -97,8 +108,9 @@ void read_md_files(const Listing& listing, int64_t goal, std::vector<Task>* task
     }
 }
 
-void discover_goal_folder(const Listing& tasks_listing, std::string_view folder, std::vector<Task>* tasks,
+void discover_goal_folder(const Listing& tasks_listing, std::string_view folder, Project* project,
                           Task_Reuse* reuse) {
+    std::vector<Task>* tasks = &project->tasks;
     const std::string goal_file = base::format("%.*s.md", int(folder.size()), folder.data());
     int64_t goal = 0;
     for (auto& task : *tasks) {
@@ -109,7 +121,8 @@ void discover_goal_folder(const Listing& tasks_listing, std::string_view folder,
         }
     }
     Listing listing;
-    if (list_child(tasks_listing, folder, &listing)) return;
+    if (base::Error e = list_child(tasks_listing, folder, &listing))
+        return note_unreadable(project, tasks_listing.full_path(folder), e);
     read_md_files(listing, goal, tasks, reuse);
 }
 
@@ -119,13 +132,19 @@ void read_archived_files(const Listing& listing, std::vector<Task>* archived, Ta
             archived->push_back(read_listed(listing, entry.name, true, reuse));
 }
 
-void discover_archive(const Listing& tasks_listing, std::vector<Task>* archived, Task_Reuse* reuse) {
+void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse* reuse) {
+    std::vector<Task>* archived = &project->archived;
     Listing archive;
-    if (list_child(tasks_listing, "archive", &archive)) return;
+    if (base::Error e = list_child(tasks_listing, "archive", &archive))
+        return note_unreadable(project, tasks_listing.full_path("archive"), e);
     for (const auto& entry : archive.entries) {
         if (entry.kind == base::File_Kind::Folder && begins_with_digit(entry.name)) {
             Listing goal;
-            if (list_child(archive, entry.name, &goal) == 0) read_archived_files(goal, archived, reuse);
+            if (base::Error e = list_child(archive, entry.name, &goal)) {
+                note_unreadable(project, archive.full_path(entry.name), e);
+            } else {
+                read_archived_files(goal, archived, reuse);
+            }
         } else if (entry.kind == base::File_Kind::File && is_task_name(entry.name)) {
             archived->push_back(read_listed(archive, entry.name, true, reuse));
         }
@@ -181,9 +200,13 @@ bool has_tasks_folder(std::string_view folder, std::string_view tasks_folder) {
     return base::is_folder(base::path_join(folder, tasks_folder_or_default(tasks_folder)));
 }
 
-bool read_statuses(std::string_view path, std::vector<std::string>* statuses) {
+bool read_statuses(std::string_view path, std::vector<std::string>* statuses, base::Error* read_error) {
     std::string text;
-    if (base::read_entire_file(path, &text)) return false;
+    int64_t size = 0;
+    if (base::Error e = base::read_file_bounded(path, task_file_limit, &text, &size)) {
+        if (read_error) *read_error = e;
+        return false;
+    }
     Tasks_Index index;
     if (!base::json_read(text, {{"next_id", &index.next_id}, {"statuses", &index.statuses}}).ok()) return false;
     *statuses = std::move(index.statuses);
@@ -214,22 +237,28 @@ Project discover_project(std::string_view name, std::string_view path, std::stri
     project.path = path;
     const std::string folder = base::path_join(path, tasks_folder_or_default(tasks_folder));
     Listing listing;
-    if (list_path(folder, &listing)) {
+    if (base::Error e = list_path(folder, &listing)) {
         // A folder that exists but cannot be listed is still there; only a missing one is
         // "no task folder yet".
         project.tasks_folder_found = base::is_folder(folder);
+        note_unreadable(&project, folder, e);
         return project;
     }
     project.tasks_folder_found = true;
 
     for (const auto& entry : listing.entries) {
-        if (entry.kind == base::File_Kind::File && entry.name == "tasks.json")
-            read_statuses(listing.full_path(entry.name), &project.statuses);
+        if (entry.kind == base::File_Kind::File && entry.name == "tasks.json") {
+            // Not valid: no statuses, and nothing to say; not readable: the project says so.
+            const std::string path = listing.full_path(entry.name);
+            base::Error e = 0;
+            read_statuses(path, &project.statuses, &e);
+            note_unreadable(&project, path, e);
+        }
     }
     read_md_files(listing, 0, &project.tasks, reuse);
     for (const auto& entry : listing.entries)
         if (entry.kind == base::File_Kind::Folder && entry.name != "archive" && begins_with_digit(entry.name))
-            discover_goal_folder(listing, entry.name, &project.tasks, reuse);
+            discover_goal_folder(listing, entry.name, &project, reuse);
 
     if (project.tasks.size() >= 2) {
         std::vector<std::string_view> ranking;
@@ -242,7 +271,7 @@ Project discover_project(std::string_view name, std::string_view path, std::stri
                          [&](const Task& a, const Task& b) { return status_order_less(a, b, ranking); });
     }
 
-    discover_archive(listing, &project.archived, reuse);
+    discover_archive(listing, &project, reuse);
     return project;
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.h"
 #include "varnel/store/task.h"
 
 namespace varnel {
@@ -70,8 +71,9 @@ Project discover_project(std::string_view name, std::string_view path, std::stri
 // Whether the tasks folder joined to `folder` is a folder (symbolic links followed).
 bool has_tasks_folder(std::string_view folder, std::string_view tasks_folder);
 
-// The statuses of a "tasks.json"; false when it cannot be read or is not a valid index.
-bool read_statuses(std::string_view path, std::vector<std::string>* statuses);
+// The statuses of a "tasks.json"; false when it cannot be read (then `*read_error`, when
+// given, is why; a file over task_file_limit is EFBIG) or is not a valid index.
+bool read_statuses(std::string_view path, std::vector<std::string>* statuses, base::Error* read_error = nullptr);
 
 // The live task order: open before closed, then by the status's place in `ranking` (unlisted
 // statuses after the listed ones, equal among themselves), order, id and file name.

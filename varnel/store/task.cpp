@@ -2,6 +2,8 @@
 // title fallbacks from the file name, and the whole and header-only reads.
 #include "varnel/store/task.h"
 
+#include <cerrno>
+
 #include "base/error.h"
 #include "base/file_reader.h"
 #include "base/format.h"
@@ -67,6 +69,10 @@ Task unreadable_task(std::string_view path, base::Error error) {
 
 }  // namespace
 
+std::string task_file_too_large(int64_t size) {
+    return base::format("it is %lld bytes, over the 16 MiB a task file may have", static_cast<long long>(size));
+}
+
 bool status_is_closed(std::string_view status) { return status == "done" || status == "canceled"; }
 
 Frontmatter split_frontmatter(std::string_view text) {
@@ -123,7 +129,12 @@ Task parse_task(std::string_view path, std::string_view text) { return parse_tas
 
 Task read_task(std::string_view path) {
     std::string text;
-    if (base::Error e = base::read_entire_file(path, &text)) return unreadable_task(path, e);
+    int64_t size = 0;
+    if (base::Error e = base::read_file_bounded(path, task_file_limit, &text, &size)) {
+        Task task = unreadable_task(path, e);
+        if (e == EFBIG) task.error = "Could not read the file: " + task_file_too_large(size);
+        return task;
+    }
     return parse_task_text(path, std::move(text));
 }
 

@@ -54,6 +54,8 @@ struct Project {
     std::vector<Task> tasks;
     std::vector<Task> archived;         // header-only reads of the archive folder
     std::vector<std::string> statuses;  // from the project's "tasks.json"; empty: the defaults
+    // "Could not read PATH: ERROR" for each folder of its tasks (the tasks folder, a goal
+    // folder, the archive) and its "tasks.json" that is there but cannot be read, one a line
     std::string error;
     bool tasks_folder_found = false;    // the project has its tasks folder ("No task folder yet")
 };
@@ -67,6 +69,14 @@ struct Snapshot {
 
 // The statuses of a project without its own list, in board order.
 constexpr std::string_view default_statuses[] = {"proposed", "ready", "in-progress", "done", "canceled"};
+
+// The largest task file that is read or rewritten: a larger one is listed with an error and
+// never read whole, so that a stray huge file costs neither time nor memory at each discovery.
+constexpr size_t task_file_limit = size_t(16) << 20;
+
+// Why a file of `size` bytes is not read: "it is N bytes, over the 16 MiB a task file may
+// have", completing "Could not read the file: " and "Could not save NAME: ".
+std::string task_file_too_large(int64_t size);
 
 // "done" and "canceled" are closed, byte for byte; every other status counts as open.
 bool status_is_closed(std::string_view status);
@@ -91,7 +101,7 @@ std::string task_label(int64_t id, std::string_view display_title);
 
 // A Task from a path and the file's content; it never fails: problems land in `error`.
 Task parse_task(std::string_view path, std::string_view text);
-// Reads the whole file and parses it.
+// Reads the whole file and parses it; a file over task_file_limit is not read.
 Task read_task(std::string_view path);
 // Reads only as much of the file as the header needs (at most about 64 KiB) and parses that.
 Task read_task_header(std::string_view path);

@@ -1,18 +1,18 @@
 // varnel/store/task_write.cpp: the write-back of task headers: the edit rules, the canonical header
-// text, and the replace through a temporary file beside the task file.
+// text, and the verified replace of the task file (base/file_replace.h), attempt by attempt.
 #include "varnel/store/task_write.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <map>
 
+#include "base/file_replace.h"
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/json.h"
 #include "base/path.h"
+#include "base/utf8.h"
 #include "varnel/app_state.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/reload.h"
@@ -21,8 +21,6 @@
 namespace varnel {
 
 namespace {
-
-constexpr std::string_view temporary_suffix = ".varnel-tmp";
 
 bool fail(std::string* reason, std::string_view what, base::Error error) {
     reason->assign(what);
@@ -109,39 +107,43 @@ void write_header(std::string* out, const Task_Fields& f, const base::Json_Value
     out->append("\n}\n---\n");
 }
 
-// ---- the temporary file ----
+// Whether every key and string of the value is valid UTF-8: the writer would turn an invalid
+// byte into U+FFFD, which changes the value and can make two keys one.
+bool utf8_throughout(const base::Json_Value& value) {
+    if (value.kind == base::Json_Kind::String && !base::utf8_valid(value.text)) return false;
+    for (const auto& item : value.items)
+        if (!utf8_throughout(item)) return false;
+    for (const auto& member : value.members)
+        if (!base::utf8_valid(member.key) || !utf8_throughout(member.value)) return false;
+    return true;
+}
 
-// Creates the temporary file exclusively, never through a link, with the task file's
-// permission bits, and flushes it to disk. A stale one from an earlier crash is removed first
-// when it is a file or a link (the link itself, never its target); anything else in its place
-// makes the create fail. On failure nothing of ours is left behind.
-base::Error write_temporary(const std::string& path, std::string_view data, mode_t mode) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) ::unlink(path.c_str());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return errno;
-    auto abandon = [&](base::Error e) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        return e;
-    };
-    // The umask may have narrowed the bits given to open.
-    if (::fchmod(fd, mode) != 0) return abandon(errno);
-    for (size_t done = 0; done < data.size();) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon(errno);
+// How long a save waits for another program to close the file it has open for writing.
+constexpr int writer_wait_ms = 200;
+constexpr int writer_poll_ms = 5;
+
+// Holds the file for one attempt; false with the reason when it cannot be, or when another
+// program kept it open for writing all the while.
+bool task_file_hold(const std::string& path, bool lease, base::Held_File* held, std::string* reason) {
+    for (int waited = 0;; waited += writer_poll_ms) {
+        if (base::Error e = held->open(path, task_file_limit, lease)) {
+            if (e == ELOOP) {
+                *reason = "it is a symbolic link";
+            } else if (e == EFBIG) {
+                *reason = task_file_too_large(held->stamp().size);
+            } else {
+                fail(reason, "could not read it: ", e);
+            }
+            return false;
         }
-        done += size_t(n);
+        if (!held->others_writing()) return true;
+        held->close();
+        if (waited >= writer_wait_ms) {
+            *reason = "another program has it open for writing";
+            return false;
+        }
+        ::usleep(writer_poll_ms * 1000);
     }
-    if (::fsync(fd) != 0) return abandon(errno);
-    if (::close(fd) != 0) {
-        base::Error e = errno;
-        ::unlink(path.c_str());
-        return e;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -190,6 +192,10 @@ bool task_edit_text(const Task_Edit& edit, std::string_view text, std::string_vi
         *reason = "its frontmatter is not a JSON object";
         return false;
     }
+    if (!utf8_throughout(header)) {
+        *reason = "its frontmatter is not valid UTF-8";
+        return false;
+    }
     task_edit_apply(edit, today, &fields);
     out->clear();
     out->reserve(text.size() + 256);
@@ -202,38 +208,24 @@ bool task_write(const Task_Edit& edit, std::string_view today, std::string* reas
     return task_write(edit, today, reason, {});
 }
 
-bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason,
-                const std::function<void()>& before_check) {
-    const std::string temporary = edit.path + std::string(temporary_suffix);
+bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason, const Task_Write_Hooks& hooks) {
     for (int attempt = 0; attempt < 3; attempt++) {
-        base::File_Info before;
-        if (base::Error e = base::stat_path(edit.path, &before)) return fail(reason, "could not read it: ", e);
-        std::string text;
-        if (base::Error e = base::read_entire_file(edit.path, &text)) return fail(reason, "could not read it: ", e);
-
+        base::Held_File held;
+        if (!task_file_hold(edit.path, !hooks.no_lease, &held, reason)) return false;
         std::string new_text;
-        if (!task_edit_text(edit, text, today, &new_text, reason)) return false;
-
-        if (base::Error e = write_temporary(temporary, new_text, before.mode & 0777))
-            return fail(reason, "could not write it: ", e);
-        if (before_check) before_check();
+        if (!task_edit_text(edit, held.text(), today, &new_text, reason)) return false;
 
         // Replace only what was read. A file that is gone (deleted, or archived by an agent)
-        // stays gone: renaming over a missing path would bring the task back.
-        base::File_Info after;
-        if (base::Error e = base::stat_path(edit.path, &after)) {
-            base::remove_file(temporary);
-            return fail(reason, "could not replace it: ", e);
-        }
-        if (after.size == before.size && after.mtime_ns == before.mtime_ns) {
-            if (base::Error e = base::rename_path(temporary, edit.path)) {
-                base::remove_file(temporary);
-                return fail(reason, "could not replace it: ", e);
-            }
-            return true;
+        // stays gone: the replace never brings a task back.
+        const base::Replace_Outcome r = base::file_replace(&held, new_text, hooks.replace);
+        switch (r.result) {
+            case base::Replace_Result::Replaced: return true;
+            case base::Replace_Result::Vanished: return fail(reason, "could not replace it: ", ENOENT);
+            case base::Replace_Result::Not_Written: return fail(reason, "could not write it: ", r.error);
+            case base::Replace_Result::Not_Replaced: return fail(reason, "could not replace it: ", r.error);
+            case base::Replace_Result::Changed: break;
         }
         // Another program wrote the file meanwhile: its content wins, and we try again on it.
-        base::remove_file(temporary);
     }
     *reason = "it kept changing while saving";
     return false;

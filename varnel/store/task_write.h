@@ -7,11 +7,11 @@
 //     ...after the build: task_edits_apply(app);   // "Could not save 0007-x.md: ..." on failure
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/file_replace.h"
 #include "varnel/store/task.h"
 
 namespace varnel {
@@ -37,15 +37,24 @@ void task_edit_queue(App_State& app, const Task_Edit& edit);
 // reloads the projects as the application's own edit and renews the watch signature.
 void task_edits_apply(App_State& app);
 
-// Writes one edit, with `today` as YYYY-MM-DD: up to three attempts, each of which gives up
-// when the file changed between its read and its replace. On failure `*reason` is the text
-// that follows "Could not save NAME: " and the file is as it was.
+// Writes one edit, with `today` as YYYY-MM-DD: up to three attempts, each of which undoes
+// itself when the file changed between its read and its replace, and starts again on what
+// the other writer left. The file is held from its read until after the replace
+// (base/file_replace.h); a file another program has open for writing is waited for briefly.
+// A file that vanished is never recreated; a symbolic link, a read-only file, a file larger
+// than task_file_limit and a header that is not valid UTF-8 are never rewritten. On failure
+// `*reason` is the text that follows "Could not save NAME: " and the file is as it was.
 bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason);
 
-// The same, calling `before_check` after the new text is written to the temporary file and
-// before the task file is looked at again; tests use it to play another writer.
-bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason,
-                const std::function<void()>& before_check);
+// The test hooks of one write: the replace's, and holding the file without its lease (so that
+// a hook may write it in place).
+struct Task_Write_Hooks {
+    base::Replace_Options replace = {};
+    bool no_lease = false;
+};
+
+// The same, with the test hooks; tests use them to play another writer.
+bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason, const Task_Write_Hooks& hooks);
 
 // The file's new text: its header with the edit applied, in the canonical layout, and its body
 // unchanged. False with the reason when the text has no frontmatter or its header does not read.

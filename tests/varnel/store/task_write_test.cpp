@@ -1,13 +1,21 @@
 // tests/varnel/store/task_write_test.cpp: the write-back of task headers: the edit rules with their
-// dates, the canonical header text byte for byte, every failure text, other writers, the
-// temporary file's safety, permissions, the batch and store_dump --edit.
+// dates, the canonical header text byte for byte, every failure text, other writers in every
+// window between the read and the replace, files that are not rewritten, the temporary files
+// of others, permissions, the batch and store_dump --edit.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/file_replace.h"
 #include "base/fs.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
@@ -160,6 +168,26 @@ TEST(TaskWrite, CanonicalHeader) {
     EXPECT_EQ(again, expected);
 }
 
+// The hidden temporary files of a replace left in a folder.
+std::vector<std::string> temporaries(const Tree& tree, std::string_view folder = {}) {
+    std::vector<base::File_Info> entries;
+    base::list_folder(tree.path(folder), &entries);
+    std::vector<std::string> out;
+    for (const auto& e : entries)
+        if (e.name.ends_with(base::replace_temporary_suffix)) out.push_back(e.name);
+    return out;
+}
+
+// Writes through a descriptor of its own, as an agent does, without waiting on a lease: a
+// write that would wait (the file is held with its lease) is left undone, and false.
+bool write_in_place(const std::string& path, std::string_view text, int flags) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | flags);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return ok;
+}
+
 struct Failure_Case {
     const char* name;
     std::string text;
@@ -174,6 +202,9 @@ TEST(TaskWrite, FailuresLeaveTheFileAlone) {
         {"a wrong type", "---\n{\"id\": \"seven\"}\n---\n", "its frontmatter is not valid JSON"},
         {"an array", "---\n[1]\n---\n", "its frontmatter is not valid JSON"},
         {"null", "---\nnull\n---\n", "its frontmatter is not a JSON object"},
+        // Written back, the invalid bytes would become U+FFFD and the two keys one.
+        {"keys apart only in invalid UTF-8", "---\n{\"x\xff\": 1, \"x\xfe\": 2}\n---\n", "its frontmatter is not valid UTF-8"},
+        {"a string of invalid UTF-8", "---\n{\"title\": \"caf\xe9\"}\n---\n", "its frontmatter is not valid UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +214,7 @@ TEST(TaskWrite, FailuresLeaveTheFileAlone) {
         EXPECT_FALSE(varnel::task_write({.path = tree.path("t.md"), .status = "done"}, today, &reason));
         EXPECT_EQ(reason, c.reason);
         EXPECT_EQ(tree.read("t.md"), c.text);
-        EXPECT_FALSE(base::path_exists(tree.path("t.md.varnel-tmp")));
+        EXPECT_TRUE(temporaries(tree).empty());
     }
 
     Tree tree;
@@ -200,90 +231,265 @@ TEST(TaskWrite, FailuresLeaveTheFileAlone) {
         std::string reason;
         EXPECT_FALSE(varnel::task_write({.path = tree.path(u.name), .status = "done"}, today, &reason));
         EXPECT_EQ(reason, u.reason);
-        EXPECT_FALSE(base::path_exists(tree.path(std::string(u.name) + ".varnel-tmp")));
+        EXPECT_TRUE(temporaries(tree).empty());
     }
 }
+
+// The writer of each window between the read and the replace, played once, on the first
+// attempt; whatever it wrote must survive, and a save reported must be on disk.
+struct Window_Case {
+    const char* name;
+    base::Replace_Stage stage;
+    std::function<void(Tree&)> agent;
+    bool vanishes;       // the agent deleted or moved the file: it must stay gone
+    bool with_fallback;  // also on the rename fallback's path, which cannot see what lands by
+                         // name between its check and its rename (a replace, a delete)
+};
 
 TEST(TaskWrite, AnotherWriterWins) {
-    Tree tree;
-    tree.file("t.md", task(R"("id": 1, "status": "ready")"));
-    const varnel::Task_Edit edit = {.path = tree.path("t.md"), .status = "done"};
-
-    // Changed between the read and the replace on every attempt.
-    int writes = 0;
-    std::string reason;
-    EXPECT_FALSE(varnel::task_write(edit, today, &reason, [&] {
-        EXPECT_TRUE(base::path_exists(tree.path("t.md.varnel-tmp")));
-        tree.file("t.md", task(R"("id": 1, "status": "agent )" + std::string(size_t(++writes), '!') + "\""));
-    }));
-    EXPECT_EQ(reason, "it kept changing while saving");
-    EXPECT_EQ(writes, 3);
-    EXPECT_EQ(tree.read("t.md"), task(R"("id": 1, "status": "agent !!!")"));
-    EXPECT_FALSE(base::path_exists(tree.path("t.md.varnel-tmp")));
-
-    // Changed once: the next attempt applies the edit to what the other writer left.
-    tree.file("t.md", task(R"("id": 1, "status": "ready")"));
-    int calls = 0;
-    EXPECT_TRUE(varnel::task_write(edit, today, &reason, [&] {
-        if (calls++ == 0) tree.file("t.md", task(R"("id": 1, "status": "ready", "title": "Renamed")"));
-    }));
-    EXPECT_EQ(calls, 2);
-    varnel::Task t = varnel::read_task(tree.path("t.md"));
-    EXPECT_EQ(t.fields.title, "Renamed");
-    EXPECT_EQ(t.fields.status, "done");
-    EXPECT_EQ(t.fields.finished, today);
-}
-
-TEST(TaskWrite, VanishedFileIsNotRecreated) {
-    Tree tree;
-    tree.file("t.md", task(R"("id": 1, "status": "done")"));
-    struct Case { const char* name; std::function<void()> away; };
-    const Case cases[] = {
-        {"deleted", [&] { tree.remove("t.md"); }},
-        {"archived", [&] { tree.folder("archive"); base::rename_path(tree.path("t.md"), tree.path("archive/t.md")); }},
+    using Stage = base::Replace_Stage;
+    const std::string original = task(R"("id": 1, "status": "ready")", "Body.\n");
+    const Window_Case cases[] = {
+        {"rewritten in place before the check", Stage::Written,
+         [](Tree& t) { write_in_place(t.path("t.md"), task(R"("id": 1, "status": "ready", "title": "Agent")"), O_TRUNC); },
+         false, true},
+        {"appended between the check and the replace", Stage::Checked,
+         [](Tree& t) { write_in_place(t.path("t.md"), "Agent\n", O_APPEND); }, false, true},
+        {"same size with the time set back", Stage::Checked,
+         [&](Tree& t) {
+             base::File_Info before;
+             base::stat_path(t.path("t.md"), &before);
+             write_in_place(t.path("t.md"), store_tree::replace_all(original, "Body.", "Agent"), 0);
+             t.touch("t.md", before.mtime_ns);
+         },
+         false, true},
+        {"replaced by rename", Stage::Checked,
+         [](Tree& t) {
+             t.file("agent.tmp", task(R"("id": 1, "status": "ready")", "Agent\n"));
+             base::rename_path(t.path("agent.tmp"), t.path("t.md"));
+         },
+         false, false},
+        {"written through an old descriptor after the replace", Stage::Exchanged,
+         [](Tree& t) {
+             // The displaced version sits at the temporary name, or is unlinked on the
+             // fallback's path; either way the agent's descriptor still reaches it.
+             std::vector<std::string> names = temporaries(t);
+             if (!names.empty()) write_in_place(t.path(names[0]), "Agent\n", O_APPEND);
+         },
+         false, false},
+        {"deleted", Stage::Checked, [](Tree& t) { t.remove("t.md"); }, true, false},
+        {"archived", Stage::Checked,
+         [](Tree& t) {
+             t.folder("archive");
+             base::rename_path(t.path("t.md"), t.path("archive/t.md"));
+         },
+         true, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        tree.file("t.md", task(R"("id": 1, "status": "done")"));
-        std::string reason;
-        EXPECT_FALSE(varnel::task_write({.path = tree.path("t.md"), .status = "ready"}, today, &reason, c.away));
-        EXPECT_EQ(reason, "could not replace it: Not_Exist");
-        EXPECT_FALSE(base::path_exists(tree.path("t.md")));
-        EXPECT_FALSE(base::path_exists(tree.path("t.md.varnel-tmp")));
-    }
-    EXPECT_EQ(tree.read("archive/t.md"), task(R"("id": 1, "status": "done")"));
-}
-
-TEST(TaskWrite, TemporaryFileIsNeverWrittenThrough) {
-    const std::string original = task(R"("id": 1, "status": "ready")");
-    struct Case { const char* name; std::function<void(Tree&)> plant; bool ok; const char* reason; };
-    const Case cases[] = {
-        {"a link to another file", [](Tree& t) { t.link("t.md.varnel-tmp", "victim.txt"); }, true, ""},
-        {"a dangling link", [](Tree& t) { t.link("t.md.varnel-tmp", "created.txt"); }, true, ""},
-        {"a stale file", [](Tree& t) { t.file("t.md.varnel-tmp", "left by a crash"); }, true, ""},
-        {"a folder", [](Tree& t) { t.folder("t.md.varnel-tmp/inside"); }, false, "could not write it: Exist"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Tree tree;
-        tree.file("t.md", original);
-        tree.file("victim.txt", "keep me");
-        c.plant(tree);
-        std::string reason;
-        EXPECT_EQ(varnel::task_write({.path = tree.path("t.md"), .status = "done"}, today, &reason), c.ok);
-        EXPECT_EQ(reason, c.reason);
-        EXPECT_EQ(tree.read("victim.txt"), "keep me");
-        EXPECT_FALSE(base::path_exists(tree.path("created.txt")));
-        base::File_Info info;
-        ASSERT_EQ(base::lstat_path(tree.path("t.md"), &info), 0);
-        EXPECT_EQ(info.kind, base::File_Kind::File);
-        EXPECT_EQ(varnel::read_task(tree.path("t.md")).fields.status, c.ok ? "done" : "ready");
-        if (c.ok) {
-            EXPECT_FALSE(base::path_exists(tree.path("t.md.varnel-tmp")));
-        } else {
-            EXPECT_TRUE(base::path_exists(tree.path("t.md.varnel-tmp/inside")));
+    for (bool fallback : {false, true}) {
+        for (const auto& c : cases) {
+            if (fallback && !c.with_fallback) continue;
+            SCOPED_TRACE(std::string(c.name) + (fallback ? ", by rename" : ", by exchange"));
+            Tree tree;
+            tree.file("t.md", original);
+            int calls = 0;
+            varnel::Task_Write_Hooks hooks{.no_lease = true};
+            hooks.replace.no_exchange = fallback;
+            hooks.replace.at_stage = [&](Stage s) {
+                if (s == c.stage && calls++ == 0) c.agent(tree);
+            };
+            std::string reason;
+            const bool saved = varnel::task_write({.path = tree.path("t.md"), .status = "done"}, today, &reason, hooks);
+            EXPECT_EQ(calls, c.vanishes ? 1 : 2) << "the window was reached once, then saved again";
+            EXPECT_TRUE(temporaries(tree).empty());
+            if (c.vanishes) {
+                EXPECT_FALSE(saved);
+                EXPECT_EQ(reason, "could not replace it: Not_Exist");
+                EXPECT_FALSE(base::path_exists(tree.path("t.md")));
+                if (base::path_exists(tree.path("archive/t.md"))) {
+                    EXPECT_EQ(tree.read("archive/t.md"), original);
+                }
+                continue;
+            }
+            ASSERT_TRUE(saved) << reason;
+            const std::string text = tree.read("t.md");
+            EXPECT_NE(text.find("Agent"), std::string::npos) << text;
+            EXPECT_EQ(varnel::read_task(tree.path("t.md")).fields.status, "done");
         }
     }
+}
+
+TEST(TaskWrite, KeptChangingWhileSaving) {
+    Tree tree;
+    tree.file("t.md", task(R"("id": 1, "status": "ready")"));
+    int writes = 0;
+    varnel::Task_Write_Hooks hooks{.no_lease = true};
+    hooks.replace.at_stage = [&](base::Replace_Stage s) {
+        if (s == base::Replace_Stage::Checked) write_in_place(tree.path("t.md"), std::string(size_t(++writes), '!'), O_APPEND);
+    };
+    std::string reason;
+    EXPECT_FALSE(varnel::task_write({.path = tree.path("t.md"), .status = "done"}, today, &reason, hooks));
+    EXPECT_EQ(reason, "it kept changing while saving");
+    EXPECT_EQ(writes, 3);
+    EXPECT_EQ(tree.read("t.md"), task(R"("id": 1, "status": "ready")") + "!!!!!!");
+    EXPECT_TRUE(temporaries(tree).empty());
+}
+
+// Two instances saving one file at once, each with its own temporary file: both edits land.
+TEST(TaskWrite, TwoWritersBothLand) {
+    for (base::Replace_Stage stage : {base::Replace_Stage::Written, base::Replace_Stage::Checked}) {
+        SCOPED_TRACE(int(stage));
+        Tree tree;
+        tree.file("t.md", task(R"("id": 1, "status": "ready")"));
+        const std::string path = tree.path("t.md");
+        bool inner_saved = false;
+        std::string inner_reason, reason;
+        varnel::Task_Write_Hooks hooks;
+        hooks.replace.at_stage = [&, done = false](base::Replace_Stage s) mutable {
+            if (s != stage || done) return;
+            done = true;
+            EXPECT_EQ(temporaries(tree).size(), 1u);
+            inner_saved = varnel::task_write({.path = path, .order = 9}, today, &inner_reason);
+        };
+        EXPECT_TRUE(varnel::task_write({.path = path, .hardness = "hard"}, today, &reason, hooks)) << reason;
+        EXPECT_TRUE(inner_saved) << inner_reason;
+        const varnel::Task t = varnel::read_task(path);
+        EXPECT_EQ(t.fields.hardness, "hard");
+        EXPECT_EQ(t.fields.order, 9);
+        EXPECT_TRUE(temporaries(tree).empty());
+    }
+}
+
+// With the file's lease: a writer that holds it open is waited for and then refused, and
+// one that opens it during the save waits, and what it writes lands.
+TEST(TaskWrite, WritersHoldingTheFile) {
+    Tree tree;
+    const std::string first = "---\n{ id: 1, title: \"T\", status: \"ready\" }\n---\n# Body\nfirst half\n";
+    tree.file("t.md", "");
+    const std::string path = tree.path("t.md");
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, first.data(), first.size()), ssize_t(first.size()));
+    std::string reason;
+    const bool saved = varnel::task_write({.path = path, .status = "done"}, today, &reason);
+    ASSERT_EQ(::write(fd, "second half\n", 12), 12);
+    ::close(fd);
+    {
+        base::Held_File probe;
+        ASSERT_EQ(probe.open(path, 1 << 20), 0);
+        if (!probe.leased()) GTEST_SKIP() << "the file system grants no lease here";
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(reason, "another program has it open for writing");
+    EXPECT_EQ(tree.read("t.md"), first + "second half\n");
+
+    // A writer that opens the file while it is being replaced (a child process, blocking in
+    // open as an agent would): whichever comes first, its line and the edit are both there.
+    tree.file("t.md", task(R"("id": 1, "status": "ready")"));
+    pid_t child = -1;
+    varnel::Task_Write_Hooks hooks;
+    hooks.replace.at_stage = [&](base::Replace_Stage s) {
+        if (s != base::Replace_Stage::Checked || child >= 0) return;
+        child = fork();
+        if (child == 0) {
+            int f = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            _exit(f >= 0 && ::write(f, "Agent\n", 6) == 6 ? 0 : 1);
+        }
+    };
+    EXPECT_TRUE(varnel::task_write({.path = path, .status = "done"}, today, &reason, hooks)) << reason;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(tree.read("t.md").find("Agent\n"), std::string::npos);
+    EXPECT_EQ(varnel::read_task(path).fields.status, "done");
+
+    // One that asks to open it just after the exchange (without waiting) breaks the lease:
+    // the exchange is undone and the save done again.
+    tree.file("t.md", task(R"("id": 1, "status": "ready")"));
+    int breaks = 0;
+    hooks.replace.at_stage = [&](base::Replace_Stage s) {
+        if (s != base::Replace_Stage::Exchanged || breaks > 0) return;
+        std::vector<std::string> names = temporaries(tree);
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_FALSE(write_in_place(tree.path(names[0]), "x", O_APPEND));  // it would wait
+        breaks++;
+    };
+    int attempts = 0;
+    auto counting = hooks.replace.at_stage;
+    hooks.replace.at_stage = [&](base::Replace_Stage s) {
+        if (s == base::Replace_Stage::Written) attempts++;
+        counting(s);
+    };
+    EXPECT_TRUE(varnel::task_write({.path = path, .status = "done"}, today, &reason, hooks)) << reason;
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(varnel::read_task(path).fields.status, "done");
+    EXPECT_TRUE(temporaries(tree).empty());
+}
+
+TEST(TaskWrite, FilesThatAreNotRewritten) {
+    Tree tree;
+    const std::string original = task(R"("id": 1, "status": "ready")");
+    tree.file("target.md", original);
+    tree.link("link.md", "target.md");
+    tree.file("readonly.md", original);
+    ASSERT_EQ(chmod(tree.path("readonly.md").c_str(), 0444), 0);
+    tree.file("large.md", original);
+    ASSERT_EQ(truncate(tree.path("large.md").c_str(), 17 << 20), 0);
+    struct Case { const char* name; const char* reason; };
+    const Case cases[] = {
+        {"link.md", "it is a symbolic link"},
+        {"readonly.md", "could not write it: Permission_Denied"},
+        {"large.md", "it is 17825792 bytes, over the 16 MiB a task file may have"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::File_Info before, after;
+        ASSERT_EQ(base::lstat_path(tree.path(c.name), &before), 0);
+        std::string reason;
+        EXPECT_FALSE(varnel::task_write({.path = tree.path(c.name), .status = "done"}, today, &reason));
+        EXPECT_EQ(reason, c.reason);
+        ASSERT_EQ(base::lstat_path(tree.path(c.name), &after), 0);
+        EXPECT_EQ(after.mode, before.mode);
+        EXPECT_EQ(after.size, before.size);
+        EXPECT_EQ(after.mtime_ns, before.mtime_ns);
+    }
+    EXPECT_EQ(tree.read("target.md"), original);
+    EXPECT_EQ(varnel::read_task(tree.path("large.md")).error,
+              "Could not read the file: it is 17825792 bytes, over the 16 MiB a task file may have");
+    EXPECT_TRUE(temporaries(tree).empty());
+}
+
+// The temporary files lying around: what belongs to a writer that died is removed once it is
+// provably stale; what may be alive, or is not such a file at all, stays.
+TEST(TaskWrite, TemporaryFilesOfOthers) {
+    Tree tree;
+    const std::string long_name = std::string(247, 'n') + ".md";  // 250 bytes
+    tree.file(long_name, task(R"("id": 1, "status": "ready")"));
+    tree.file("t.md", task(R"("id": 1, "status": "ready")"));
+    tree.folder("t.md.varnel-tmp");                       // the name of an older writer's
+    tree.file(".t.md.0000000000000001.varnel-tmp", "a writer that died");
+    tree.file(".t.md.0000000000000002.varnel-tmp", "a writer that lives");
+    tree.folder(".t.md.0000000000000003.varnel-tmp");
+    tree.file("victim.txt", "keep me");
+    tree.link(".t.md.0000000000000004.varnel-tmp", "victim.txt");
+    int live = ::open(tree.path(".t.md.0000000000000002.varnel-tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);
+
+    // Young ones may belong to a writer that has not taken its lock yet: all stay.
+    std::string reason;
+    EXPECT_TRUE(varnel::task_write({.path = tree.path("t.md"), .status = "done"}, today, &reason)) << reason;
+    EXPECT_EQ(temporaries(tree).size(), 5u);
+
+    varnel::Task_Write_Hooks hooks;
+    hooks.replace.stale_after_ns = 1;
+    EXPECT_TRUE(varnel::task_write({.path = tree.path(long_name), .status = "done"}, today, &reason, hooks)) << reason;
+    ::close(live);
+    std::vector<std::string> left = temporaries(tree);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".t.md.0000000000000002.varnel-tmp", ".t.md.0000000000000003.varnel-tmp",
+                                              ".t.md.0000000000000004.varnel-tmp", "t.md.varnel-tmp"}));
+    EXPECT_EQ(tree.read("victim.txt"), "keep me");
+    EXPECT_EQ(varnel::read_task(tree.path(long_name)).fields.status, "done");
 }
 
 TEST(TaskWrite, PermissionBitsAreKept) {
