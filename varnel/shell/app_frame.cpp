@@ -31,8 +31,9 @@ void system_appearance_take(App_State& app, int32_t reported) {
 void drops_take(Native_Runner& runner, App_State& app) {
     std::vector<std::string> drops = std::move(runner.drops);
     runner.drops.clear();
-    for (const std::string& path : drops)
-        if (base::is_folder(path)) discovery_roots_add(app, path);
+    // Folders dropped together are added in one step: one reload and one settings save.
+    std::erase_if(drops, [](const std::string& path) { return !base::is_folder(path); });
+    if (!drops.empty()) discovery_roots_add_all(app, drops);
 }
 
 // While hidden, nothing animates and reloads hold their moves; the first visible frame

@@ -2,6 +2,7 @@
 // the tasks folder setting's check.
 #include "varnel/store/roots.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "base/format.h"
@@ -53,22 +54,31 @@ bool discovery_root_is_project(std::string_view path, std::string_view tasks_fol
     return true;
 }
 
-bool discovery_roots_add(App_State& app, std::string_view path) {
-    const std::string key = discovery_key(path);
-    for (const auto& root : app.store.discovery_roots) {
-        if (discovery_key(root.path) == key) {
+size_t discovery_roots_add_all(App_State& app, const std::vector<std::string>& paths) {
+    std::unordered_set<std::string> keys;
+    for (const auto& root : app.store.discovery_roots) keys.insert(discovery_key(root.path));
+    size_t added = 0;
+    for (const std::string& path : paths) {
+        // The status line tells what became of the last folder, as if they came one by one.
+        if (!keys.insert(discovery_key(path)).second) {
             set_status(app, base::format("%s is already in the list", folder_display(path).c_str()));
-            return false;
+            continue;
         }
+        const bool project = discovery_root_is_project(path, app.store.tasks_folder);
+        app.store.discovery_roots.push_back({path, project});
+        set_status(app, "");
+        added++;
     }
-    const bool project = discovery_root_is_project(path, app.store.tasks_folder);
-    app.store.discovery_roots.push_back({std::string(path), project});
-    set_status(app, "");
+    if (added == 0) return 0;
     app.views.moves.skip_next = true;
     reload_projects(app);
     app.store.watch_signature = watch_roots_signature(app);
     preferences_save(app);
-    return true;
+    return added;
+}
+
+bool discovery_roots_add(App_State& app, std::string_view path) {
+    return discovery_roots_add_all(app, {std::string(path)}) == 1;
 }
 
 bool tasks_folder_clean(std::string_view text, std::string* out) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel {
 
@@ -19,6 +20,10 @@ void discovery_roots_set(App_State& app, std::string_view path);
 // cleaned path; then the status reads "%s is already in the list"). After adding it reloads
 // without animation, renews the watch signature and saves the settings. True when added.
 bool discovery_roots_add(App_State& app, std::string_view path);
+
+// Adds several folders at once (dropped together): each as discovery_roots_add would, but
+// with one reload, one watch signature and one settings save for all. The number added.
+size_t discovery_roots_add_all(App_State& app, const std::vector<std::string>& paths);
 
 // How a new root is classed: one project when it has the tasks folder or a ".git" entry, can
 // be listed, and none of its visible sub-folders has the tasks folder of its own.

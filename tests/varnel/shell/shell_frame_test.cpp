@@ -105,12 +105,15 @@ TEST(Frame, DroppedFoldersBecomeRootsAndOtherPathsAreIgnored) {
     Shell s;
     s.discover();
     s.tree.folder("more");
+    s.tree.folder("other");
     s.tree.file("note.txt", "x");
-    s.runner->drops = {s.tree.path("more"), s.tree.path("note.txt"), s.tree.path("missing"), s.tree.path("projects")};
+    s.runner->drops = {s.tree.path("more"), s.tree.path("note.txt"), s.tree.path("missing"), s.tree.path("other"),
+                       s.tree.path("more"), s.tree.path("projects")};
     s.frame();
     EXPECT_TRUE(s.runner->drops.empty());
-    ASSERT_EQ(s.app.store.discovery_roots.size(), 2u);
+    ASSERT_EQ(s.app.store.discovery_roots.size(), 3u);
     EXPECT_EQ(s.app.store.discovery_roots[1].path, s.tree.path("more"));
+    EXPECT_EQ(s.app.store.discovery_roots[2].path, s.tree.path("other"));
     EXPECT_NE(s.app.shell.status_message.find("is already in the list"), std::string::npos) << s.app.shell.status_message;
 }
 

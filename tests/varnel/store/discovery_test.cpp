@@ -3,7 +3,12 @@
 // golden dump of one full project and the demo projects.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,6 +277,48 @@ TEST(Discovery, ReuseReadsAgainWhatChangedUnderTheSameStamp) {
 }
 
 // The demo projects, written by their generator into a fresh folder.
+// Folders and a "tasks.json" that are there but cannot be read are named in the project's
+// error. Root reads anything, so as root discovery runs in a child that has given up root
+// for the nobody user, in a folder that user may enter.
+TEST(Discovery, UnreadableFoldersAreReported) {
+    char folder[] = "/tmp/varnel-discovery-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    chmod(folder, 0755);
+    const std::string root = folder;
+    const std::string p = root + "/p/docs/tasks", q = root + "/q/docs/tasks";
+    for (const std::string& f : {p + "/01-goal", p + "/archive", q}) ASSERT_EQ(base::make_folders(f), 0);
+    ASSERT_EQ(base::write_entire_file(p + "/0001-a.md", task(R"("id": 1)")), 0);
+    ASSERT_EQ(base::write_entire_file(p + "/tasks.json", "{statuses: ['a']}", 0000), 0);
+    for (const std::string& f : {p + "/01-goal", p + "/archive", q}) chmod(f.c_str(), 0000);
+    const std::string p_error = "Could not read " + p + "/tasks.json: Permission_Denied\nCould not read " + p +
+                                "/01-goal: Permission_Denied\nCould not read " + p + "/archive: Permission_Denied";
+    const std::string q_error = "Could not read " + q + ": Permission_Denied";
+    auto check = [&] {
+        const varnel::Snapshot s = varnel::discover_roots({{root, false}}, {});
+        const bool ok = s.projects.size() == 2 && s.projects[0].error == p_error && s.projects[0].tasks.size() == 1 &&
+                        s.projects[1].error == q_error && s.error.empty();
+        if (!ok)
+            for (const auto& project : s.projects) std::fprintf(stderr, "%s: %s\n", project.name.c_str(), project.error.c_str());
+        return ok;
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(check());
+    } else {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            _exit(check() ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not give up root";
+    }
+    for (const std::string& f : {p + "/01-goal", p + "/archive", q}) chmod(f.c_str(), 0755);
+    base::remove_tree(folder);
+}
+
 TEST(Discovery, DemoProjects) {
     Tree tree;
     int status = 0;
