@@ -28,6 +28,9 @@ namespace {
 // taken its lock; a live writer holds one for milliseconds.
 constexpr int64_t stale_after_default_ns = int64_t(60) * 1000000000;
 
+// How long a replace waits after its exchange for an open that looked the file up before it.
+constexpr useconds_t lease_settle_us = 1000;
+
 int64_t ns_of(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 File_Stamp stamp_of(const struct stat& st) {
@@ -77,9 +80,10 @@ bool reads_the_same(int fd, std::string_view text) {
 }
 
 struct Temporary {
-    int fd = -1;
+    int fd = -1;  // read-only once written, with the lock and, where granted, the lease
     std::string name;
     struct stat st {};
+    bool leased = false;
 };
 
 // ".NAME.RANDOM.varnel-tmp", with NAME cut (at a character boundary) where the whole would
@@ -120,6 +124,7 @@ Error write_all(int fd, std::string_view data) {
 
 void temporary_drop(int folder, Temporary* t) {
     if (!t->name.empty()) ::unlinkat(folder, t->name.c_str(), 0);
+    if (t->leased) ::fcntl(t->fd, F_SETLEASE, F_UNLCK);
     if (t->fd >= 0) ::close(t->fd);
     *t = {};
 }
@@ -150,6 +155,21 @@ Error temporary_write(int folder, const Held_File& held, std::string_view name, 
     if (Error e = write_all(out->fd, data)) return fail(e);
     if (::fsync(out->fd) != 0) return fail(errno);
     if (::fstat(out->fd, &out->st) != 0) return fail(errno);
+    // Held read-only from here on, with a lease of its own: once it is in the file's place, a
+    // program that opens it for writing waits while the replace may still be undone.
+    int reader = ::openat(folder, out->name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (reader < 0) return fail(errno);
+    struct stat st;
+    if (::fstat(reader, &st) != 0 || st.st_ino != out->st.st_ino || st.st_dev != out->st.st_dev) {
+        ::close(reader);
+        return fail(EEXIST);
+    }
+    // The writer's descriptor goes first: its lock would refuse the reader's. Nobody can
+    // take the lock in between: the file is young, and nobody else knows its name yet.
+    ::close(out->fd);
+    out->fd = reader;
+    ::flock(out->fd, LOCK_EX | LOCK_NB);
+    out->leased = ::fcntl(out->fd, F_SETSIG, SIGURG) == 0 && ::fcntl(out->fd, F_SETLEASE, F_RDLCK) == 0;
     return 0;
 }
 
@@ -240,6 +260,10 @@ Error Held_File::open(std::string_view path, size_t limit, bool lease) {
             others_writing_ = errno == EAGAIN;
         }
     }
+    // One replace of a file at a time among the writers that replace this way: two at once
+    // would each exchange back what the other put in place. The lock is on the file as read;
+    // once replaced, the new file is the locked temporary file until its writer is done.
+    locked_elsewhere_ = ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     Error r = full_read(fd_, limit, size_t(st.st_size), &text_);
     // The stamp taken after the read is the one the replace compares with; a text torn by a
     // write during the read no longer reads the same there.
@@ -264,7 +288,7 @@ void Held_File::close() {
     name_.clear();
     text_.clear();
     stamp_ = {};
-    leased_ = others_writing_ = false;
+    leased_ = others_writing_ = locked_elsewhere_ = false;
 }
 
 Replace_Outcome file_replace(Held_File* held, std::string_view data, const Replace_Options& options) {
@@ -320,7 +344,24 @@ Replace_Outcome file_replace(Held_File* held, std::string_view data, const Repla
         const bool is_held = ::fstatat(folder, temp.name.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0 &&
                              same_file(read, displaced);
         if (is_held && displaced_unchanged()) {
-            temporary_drop(folder, &temp);  // the version read goes
+            // A program that looked the file up just before the exchange reaches its open's
+            // lease break only after that: it is given a moment (longer than such a program is
+            // kept off the processor in all but extreme loads) before the lease is looked at
+            // once more and the version read goes.
+            if (held->leased()) ::usleep(lease_settle_us);
+            if (!lease_broken(*held, fd)) {
+                temporary_drop(folder, &temp);
+                return {Replace_Result::Replaced, 0};
+            }
+        }
+        // A program already writes, or waits to write, the new file in the file's place: its
+        // write stands on the new text and would be lost with it, so the new text stays. (The
+        // displaced version needed undoing too: two writers raced the replace, and the later
+        // one wins, as with any two writes.)
+        struct stat ours;
+        if ((temp.leased && ::fcntl(temp.fd, F_GETLEASE) == F_UNLCK) ||
+            (::fstat(temp.fd, &ours) == 0 && (ours.st_size != temp.st.st_size || ns_of(ours.st_mtim) != ns_of(temp.st.st_mtim)))) {
+            temporary_drop(folder, &temp);
             return {Replace_Result::Replaced, 0};
         }
         // Another writer's version was displaced: it goes back at once. Should a third

@@ -48,8 +48,8 @@ struct File_Stamp {
     uint64_t links = 0;
 };
 
-// A regular file read whole and held open (with its read lease, where one is granted) until
-// it is closed or destroyed.
+// A regular file read whole and held open (with its read lease, where one is granted, and its
+// lock: flock, exclusive) until it is closed or destroyed.
 class Held_File {
 public:
     Held_File() = default;
@@ -71,6 +71,9 @@ public:
     // lease was possible (`leased()` or this).
     bool others_writing() const { return others_writing_; }
     bool leased() const { return leased_; }
+    // Another writer of this kind is replacing the file (it holds the file's lock); replace
+    // only once it is done.
+    bool locked_elsewhere() const { return locked_elsewhere_; }
 
 private:
     friend struct Replace_Access;
@@ -81,6 +84,7 @@ private:
     File_Stamp stamp_;
     bool leased_ = false;
     bool others_writing_ = false;
+    bool locked_elsewhere_ = false;
 };
 
 enum class Replace_Result : uint8_t {

@@ -118,7 +118,8 @@ bool utf8_throughout(const base::Json_Value& value) {
     return true;
 }
 
-// How long a save waits for another program to close the file it has open for writing.
+// How long a save waits for another program to close the file it has open for writing, or to
+// finish its own save of it.
 constexpr int writer_wait_ms = 200;
 constexpr int writer_poll_ms = 5;
 
@@ -136,10 +137,11 @@ bool task_file_hold(const std::string& path, bool lease, base::Held_File* held, 
             }
             return false;
         }
-        if (!held->others_writing()) return true;
+        if (!held->others_writing() && !held->locked_elsewhere()) return true;
+        const bool writing = held->others_writing();
         held->close();
         if (waited >= writer_wait_ms) {
-            *reason = "another program has it open for writing";
+            *reason = writing ? "another program has it open for writing" : "another program is saving it";
             return false;
         }
         ::usleep(writer_poll_ms * 1000);

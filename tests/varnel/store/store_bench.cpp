@@ -20,6 +20,7 @@
 #include "varnel/store/discovery.h"
 #include "varnel/shell/project_memory.h"
 #include "varnel/store/reload.h"
+#include "varnel/store/roots.h"
 #include "varnel/store/search.h"
 #include "varnel/store/task.h"
 #include "varnel/views/view.h"
@@ -290,6 +291,49 @@ int main(int argc, char** argv) {
             sink += varnel::list_order(project, false, varnel::task_view(app, 0)).size();
         });
     }
+    base::remove_tree(root);
+
+    // Folders that are not what a tasks folder should be: 100,000 empty files in one, two files
+    // of 1 GB (sparse: they cost no disk, only what reading them would cost), and 300 folders
+    // dropped at once.
+    root = tmp + "/store-bench-XXXXXX";
+    if (!mkdtemp(root.data()) || base::make_folders(root + "/empty/docs/tasks") ||
+        base::make_folders(root + "/huge/docs/tasks")) {
+        std::fprintf(stderr, "store_bench: cannot make the degenerate folders in %s\n", root.c_str());
+        return 1;
+    }
+    for (int i = 0; i < 100000; i++) base::write_entire_file(base::format("%s/empty/docs/tasks/%06d.md", root.c_str(), i), "");
+    for (int i = 0; i < 2; i++) {
+        const std::string huge = base::format("%s/huge/docs/tasks/%04d-huge.md", root.c_str(), i);
+        base::write_entire_file(huge, "---\n{}\n---\n");
+        if (truncate(huge.c_str(), int64_t(1) << 30) != 0) std::fprintf(stderr, "store_bench: no 1 GB file\n");
+    }
+    {
+        varnel::App_State app;
+        app.discovery_roots = {{root + "/empty", true}};
+        median_ms("reload, 100000 empty files", 3, [&] {
+            varnel::App_State first;
+            first.discovery_roots = app.discovery_roots;
+            varnel::reload_projects(first);
+            sink += first.snapshot.projects[0].tasks.size();
+        });
+        median_ms("  discover_roots", 3, [&] { sink += varnel::discover_roots(app.discovery_roots, "").projects.size(); });
+        app.discovery_roots = {{root + "/huge", true}};
+        median_ms("reload, two 1 GB files", 3, [&] {
+            varnel::App_State first;
+            first.discovery_roots = app.discovery_roots;
+            varnel::reload_projects(first);
+            sink += first.snapshot.projects[0].tasks.size();
+        });
+    }
+    for (int i = 0; i < 300; i++) base::make_folders(base::format("%s/dropped/%03d/docs/tasks", root.c_str(), i));
+    median_ms("300 folders dropped at once", 3, [&] {
+        varnel::App_State app;
+        app.preferences_path = root + "/settings.json";
+        std::vector<std::string> paths;
+        for (int i = 0; i < 300; i++) paths.push_back(base::format("%s/dropped/%03d", root.c_str(), i));
+        sink += varnel::discovery_roots_add_all(app, paths);
+    });
     base::remove_tree(root);
 
     std::printf("(%zu)\n", sink % 10);

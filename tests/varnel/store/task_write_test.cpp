@@ -334,24 +334,32 @@ TEST(TaskWrite, KeptChangingWhileSaving) {
     EXPECT_TRUE(temporaries(tree).empty());
 }
 
-// Two instances saving one file at once, each with its own temporary file: both edits land.
+// Two instances saving one file at once, each with its own temporary file: the second waits
+// for the first (a child process started in each window of the first), and both edits land.
 TEST(TaskWrite, TwoWritersBothLand) {
-    for (base::Replace_Stage stage : {base::Replace_Stage::Written, base::Replace_Stage::Checked}) {
+    for (base::Replace_Stage stage :
+         {base::Replace_Stage::Written, base::Replace_Stage::Checked, base::Replace_Stage::Exchanged}) {
         SCOPED_TRACE(int(stage));
         Tree tree;
         tree.file("t.md", task(R"("id": 1, "status": "ready")"));
         const std::string path = tree.path("t.md");
-        bool inner_saved = false;
-        std::string inner_reason, reason;
+        pid_t child = -1;
         varnel::Task_Write_Hooks hooks;
-        hooks.replace.at_stage = [&, done = false](base::Replace_Stage s) mutable {
-            if (s != stage || done) return;
-            done = true;
-            EXPECT_EQ(temporaries(tree).size(), 1u);
-            inner_saved = varnel::task_write({.path = path, .order = 9}, today, &inner_reason);
+        hooks.replace.at_stage = [&](base::Replace_Stage s) {
+            if (s != stage || child >= 0) return;
+            child = fork();
+            if (child == 0) {
+                // Without the parent's descriptors, whose locks a copy would keep.
+                ::close_range(3, ~0u, 0);
+                std::string inner;
+                _exit(varnel::task_write({.path = path, .order = 9}, today, &inner) ? 0 : 1);
+            }
         };
+        std::string reason;
         EXPECT_TRUE(varnel::task_write({.path = path, .hardness = "hard"}, today, &reason, hooks)) << reason;
-        EXPECT_TRUE(inner_saved) << inner_reason;
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(status, 0);
         const varnel::Task t = varnel::read_task(path);
         EXPECT_EQ(t.fields.hardness, "hard");
         EXPECT_EQ(t.fields.order, 9);
@@ -391,6 +399,7 @@ TEST(TaskWrite, WritersHoldingTheFile) {
         if (s != base::Replace_Stage::Checked || child >= 0) return;
         child = fork();
         if (child == 0) {
+            ::close_range(3, ~0u, 0);
             int f = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
             _exit(f >= 0 && ::write(f, "Agent\n", 6) == 6 ? 0 : 1);
         }
