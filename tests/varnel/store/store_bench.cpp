@@ -310,26 +310,26 @@ int main(int argc, char** argv) {
     }
     {
         varnel::App_State app;
-        app.discovery_roots = {{root + "/empty", true}};
+        app.store.discovery_roots = {{root + "/empty", true}};
         median_ms("reload, 100000 empty files", 3, [&] {
             varnel::App_State first;
-            first.discovery_roots = app.discovery_roots;
+            first.store.discovery_roots = app.store.discovery_roots;
             varnel::reload_projects(first);
-            sink += first.snapshot.projects[0].tasks.size();
+            sink += first.store.snapshot.projects[0].tasks.size();
         });
-        median_ms("  discover_roots", 3, [&] { sink += varnel::discover_roots(app.discovery_roots, "").projects.size(); });
-        app.discovery_roots = {{root + "/huge", true}};
+        median_ms("  discover_roots", 3, [&] { sink += varnel::discover_roots(app.store.discovery_roots, "").projects.size(); });
+        app.store.discovery_roots = {{root + "/huge", true}};
         median_ms("reload, two 1 GB files", 3, [&] {
             varnel::App_State first;
-            first.discovery_roots = app.discovery_roots;
+            first.store.discovery_roots = app.store.discovery_roots;
             varnel::reload_projects(first);
-            sink += first.snapshot.projects[0].tasks.size();
+            sink += first.store.snapshot.projects[0].tasks.size();
         });
     }
     for (int i = 0; i < 300; i++) base::make_folders(base::format("%s/dropped/%03d/docs/tasks", root.c_str(), i));
     median_ms("300 folders dropped at once", 3, [&] {
         varnel::App_State app;
-        app.preferences_path = root + "/settings.json";
+        app.settings.preferences_path = root + "/settings.json";
         std::vector<std::string> paths;
         for (int i = 0; i < 300; i++) paths.push_back(base::format("%s/dropped/%03d", root.c_str(), i));
         sink += varnel::discovery_roots_add_all(app, paths);
