@@ -99,7 +99,21 @@ Task read_listed(const Listing& listing, std::string_view name, bool header_only
 
 // The live tasks of one goal folder, or of the tasks folder itself when `goal` is 0 and
 // `listing` is the tasks folder.
+// A stable sort of tasks that moves each task once: a Task is some 600 bytes, and sorting the
+// records themselves moved a folder of 100,000 files a gigabyte's worth.
+template <typename Less>
+void sort_tasks(std::vector<Task>* tasks, Less less) {
+    std::vector<uint32_t> order(tasks->size());
+    for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less((*tasks)[a], (*tasks)[b]); });
+    std::vector<Task> sorted;
+    sorted.reserve(tasks->size());
+    for (uint32_t i : order) sorted.push_back(std::move((*tasks)[i]));
+    *tasks = std::move(sorted);
+}
+
 void read_md_files(const Listing& listing, int64_t goal, std::vector<Task>* tasks, Task_Reuse* reuse) {
+    tasks->reserve(tasks->size() + listing.entries.size());
     for (const auto& entry : listing.entries) {
         if (entry.kind != base::File_Kind::File || !is_task_name(entry.name)) continue;
         Task task = read_listed(listing, entry.name, false, reuse);
@@ -149,7 +163,7 @@ void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse
             archived->push_back(read_listed(archive, entry.name, true, reuse));
         }
     }
-    if (archived->size() >= 2) std::stable_sort(archived->begin(), archived->end(), archive_sorted_less);
+    if (archived->size() >= 2) sort_tasks(archived, archive_sorted_less);
 }
 
 size_t status_rank(std::string_view status, const std::vector<std::string_view>& ranking) {
@@ -267,8 +281,7 @@ Project discover_project(std::string_view name, std::string_view path, std::stri
         } else {
             ranking.assign(project.statuses.begin(), project.statuses.end());
         }
-        std::stable_sort(project.tasks.begin(), project.tasks.end(),
-                         [&](const Task& a, const Task& b) { return status_order_less(a, b, ranking); });
+        sort_tasks(&project.tasks, [&](const Task& a, const Task& b) { return status_order_less(a, b, ranking); });
     }
 
     discover_archive(listing, &project, reuse);
