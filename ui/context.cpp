@@ -136,6 +136,7 @@ void context_begin_frame(Context* ctx, Rect window_rect, std::vector<Input_Event
     ctx->select_sessions.erase_if([&](uint64_t, Select_Session& s) { return stale(s.last_seen); });
     ctx->tooltip_sessions.erase_if([&](uint64_t, Tooltip_Session& s) { return stale(s.last_seen); });
     if (ctx->rich_selection.id != 0 && stale(ctx->rich_selection.last_seen)) ctx->rich_selection = {};
+    ctx->rich_frame_layouts.used = 0;
 
     // 9. rows of virtual lists that hold the active and the focused element (previous tree)
     virtual_keepalive_update(ctx, 0, ctx->active_id);

@@ -93,6 +93,7 @@ struct Context {
     Id_Map<Select_Session> select_sessions;
     Id_Map<Tooltip_Session> tooltip_sessions;
     Rich_Selection rich_selection;
+    Rich_Layout_Pool rich_frame_layouts;  // rich layouts without a cache, handed out again each frame
 
     Id_Map<Element*> id_table;  // the current build's elements
     uint64_t hovered_id = 0, active_id = 0;

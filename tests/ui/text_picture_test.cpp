@@ -1,14 +1,18 @@
-// tests/ui/text_picture_test.cpp: the picture of the toolkit's text - text fields with a
-// placeholder, a selection, a pre-edit and a caret - in the dark and the light theme, one
-// above the other in target/test-output/text.bmp.
+// tests/ui/text_picture_test.cpp: the picture of the toolkit's text - a wrapped styled
+// paragraph (bold, italic, code chips, a link, underline and strike, a search match and a
+// mouse selection) and text fields with a placeholder, a selection, a pre-edit and a caret -
+// in the dark and the light theme, one above the other in target/test-output/text.bmp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <tuple>
 #include <string>
 
 #include "ui/context.h"
 #include "ui/panel.h"
+#include "ui/rich_label.h"
 #include "ui/text_field.h"
 #include "ui_fixture.h"
 
@@ -36,14 +40,59 @@ Theme theme_light() {
     return t;
 }
 
-constexpr int64_t picture_width = 720, picture_height = 300;
+constexpr int64_t picture_width = 720, picture_height = 440;
 
-// The scene: four fields in a column. Which one is focused and what it shows is scripted by
+// A paragraph that wraps over four lines, with a style of each kind.
+struct Paragraph {
+    std::string text =
+        "Varnel reads every task file and shows what blocks what. Run make test before you land, "
+        "then read the contributing guide and the task reader's notes. Old flags like --legacy are gone; "
+        "a matched word stands out, and a chip such as ui::text_lines_measure wraps with its padding intact.";
+    std::vector<Rich_Span> spans;
+    std::vector<std::string_view> links{"https://example.com/contributing"};
+    Paragraph() {
+        auto add = [&](std::string_view word, Rich_Style style) {
+            const size_t at = text.find(word);
+            spans.push_back({int64_t(at), int64_t(at + word.size()), style});
+        };
+        Rich_Style bold, code, link, italic, strike, match, under;
+        bold.face = Rich_Face::Bold;
+        code.face = Rich_Face::Code;
+        code.chip = true;
+        link.link = 1;
+        link.ink = Rich_Ink::Link;
+        link.decorations = {Rich_Decoration::Underline};
+        italic.face = Rich_Face::Italic;
+        strike.decorations = {Rich_Decoration::Strike};
+        strike.ink = Rich_Ink::Low;
+        match.fill = Rich_Fill::Match_Active;
+        under.decorations = {Rich_Decoration::Underline};
+        under.ink = Rich_Ink::Accent;
+        add("every task file", bold);
+        add("make test", code);
+        add("contributing guide", link);
+        add("task reader's notes", italic);
+        add("Old flags like --legacy", strike);
+        add("matched", match);
+        add("stands out", under);
+        add("ui::text_lines_measure wraps", code);
+        std::sort(spans.begin(), spans.end(), [](const Rich_Span& a, const Rich_Span& b) { return a.start < b.start; });
+    }
+};
+
+// The scene: the paragraph, then four fields in a column. Which one is focused and what it shows is scripted by
 // `draw`.
 struct Scene {
+    Paragraph paragraph;
+    Rich_Layout_Cache cache;
     std::string empty, selected = "Selected words in a field", composing = "Type ", caret = "The caret after this";
     void build(Context* ctx) {
         Panel* column = panel_make(ctx->root, "column", false, Spacing_Size::MD, Spacing_Size::LG);
+        Element* holder = element_make(ctx, column, "");
+        holder->control.get_width = [](Element*) -> int64_t { return 560; };
+        holder->control.get_height = [](Element* e) { return element_height_for_width(e->children.head, 560); };
+        const Rich_Text rich{.text = paragraph.text, .spans = paragraph.spans, .links = paragraph.links};
+        rich_label_make(holder, "paragraph", rich, &cache);
         for (auto [key, value, placeholder] : {std::tuple{"empty", &empty, "Search tasks"},
                                                std::tuple{"selected", &selected, ""},
                                                std::tuple{"composing", &composing, ""},
@@ -66,6 +115,10 @@ void draw(const Theme& theme, renderer::Surface* out, int64_t top) {
     auto build = [&](Context* ctx) { scene.build(ctx); };
     auto id = [](const char* key) { return ui_test::id_path({"column", key}); };
     f.steps(2, build);
+    // A mouse selection over the end of the first line and the start of the second.
+    const std::string& text = scene.paragraph.text;
+    f.ui->rich_selection = {ui_test::id_path({"column", "paragraph"}), int64_t(text.find("what blocks")),
+                            int64_t(text.find("before you")), f.ui->frame};
     auto copy_rows = [&](uint64_t field_id) {
         const Rect b = f.element(field_id)->bounds;
         for (int64_t y = b.t - 4; y < b.b + 4; y++)
