@@ -41,25 +41,6 @@ using ui_test::Fixture;
 
 constexpr int64_t gallery_width = 1960, gallery_height = 820;
 
-// A light theme for the picture: light surfaces, dark text, the default accent.
-Theme gallery_light_theme() {
-    Theme t = theme_default();
-    t.bg_app = 0xFFF6F7FA;
-    t.bg_subtle = 0xFFEEF0F4;
-    t.bg_ui = 0xFFFFFFFF;
-    t.bg_hover = 0xFFE5E8EF;
-    t.bg_active = 0xFFD9DDE6;
-    t.border_subtle = 0xFFDFE2EA;
-    t.border_ui = 0xFFC9CED9;
-    t.border_hover = 0xFFABB2C2;
-    t.text_low = 0xFF5A6373;
-    t.text_hi = 0xFF161A23;
-    t.selection_bg = 0xFFE2DCFF;
-    t.selection_text = 0xFF35279A;
-    t.focus_ring = 0xFF6849F0;
-    return t;
-}
-
 // What the application owns for the gallery's widgets.
 struct Gallery_State {
     bool check_off = false, check_on = true;
@@ -355,7 +336,7 @@ Gallery_Result render_gallery(const Theme& theme, const char* file_name) {
 
 TEST(Gallery, EveryWidgetInTheDarkAndTheLightTheme) {
     for (const auto& [theme, file] : {std::pair{theme_default(), "widgets.bmp"},
-                                     std::pair{gallery_light_theme(), "widgets-light.bmp"}}) {
+                                     std::pair{ui_test::light_theme(), "widgets-light.bmp"}}) {
         const Gallery_Result r = render_gallery(theme, file);
         for (const char* type : {"Button", "Link", "Label", "Checkbox", "Radio_Group", "Radio", "Tab_Group", "Tab",
                                  "Select", "Select_Option", "Menu", "Menu_Item", "Context_Menu", "Window_Buttons",

@@ -21,25 +21,6 @@ namespace {
 using namespace ui;
 using ui_test::Fixture;
 
-// The light counterpart of the default theme, as the application's light appearance has it.
-Theme theme_light() {
-    Theme t = theme_default();
-    t.bg_app = 0xFFF4F5F8;
-    t.bg_subtle = 0xFFECEEF3;
-    t.bg_ui = 0xFFFFFFFF;
-    t.bg_hover = 0xFFE3E6EE;
-    t.bg_active = 0xFFD8DCE6;
-    t.border_subtle = 0xFFDDE1E9;
-    t.border_ui = 0xFFCBD0DB;
-    t.border_hover = 0xFFAEB5C4;
-    t.text_low = 0xFF5B6474;
-    t.text_hi = 0xFF171B24;
-    t.selection_bg = 0xFFE4DEFF;
-    t.selection_text = 0xFF3A2A99;
-    t.focus_ring = 0xFF6A4CF0;
-    return t;
-}
-
 constexpr int64_t picture_width = 720, picture_height = 440;
 
 // A paragraph that wraps over four lines, with a style of each kind.
@@ -151,7 +132,7 @@ TEST(TextPicture, FieldsInBothThemes) {
     renderer::Surface* out = renderer::surface_create(picture_width, 2 * picture_height);
     ASSERT_NE(out, nullptr);
     draw(theme_default(), out, 0);
-    draw(theme_light(), out, picture_height);
+    draw(ui_test::light_theme(), out, picture_height);
     EXPECT_EQ(renderer::surface_save_bmp(out, Fixture::output_path("text.bmp")), 0);
     renderer::surface_destroy(out);
 }

@@ -183,6 +183,24 @@ bool Fixture::save_bmp(std::string_view file_name) const {
     return renderer::surface_save_bmp(surface, output_path(file_name)) == 0;
 }
 
+ui::Theme light_theme() {
+    ui::Theme t = ui::theme_default();
+    t.bg_app = 0xFFF6F7FA;
+    t.bg_subtle = 0xFFEEF0F4;
+    t.bg_ui = 0xFFFFFFFF;
+    t.bg_hover = 0xFFE5E8EF;
+    t.bg_active = 0xFFD9DDE6;
+    t.border_subtle = 0xFFDFE2EA;
+    t.border_ui = 0xFFC9CED9;
+    t.border_hover = 0xFFABB2C2;
+    t.text_low = 0xFF5A6373;
+    t.text_hi = 0xFF161A23;
+    t.selection_bg = 0xFFE2DCFF;
+    t.selection_text = 0xFF35279A;
+    t.focus_ring = 0xFF6849F0;
+    return t;
+}
+
 uint64_t id_path(std::initializer_list<std::string_view> keys) {
     uint64_t id = 0;
     for (std::string_view k : keys) id = ui::id_derive(id, k);

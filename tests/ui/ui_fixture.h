@@ -91,6 +91,10 @@ private:
     std::vector<ui::Input_Event> pending_;
 };
 
+// The light counterpart of the default theme (light surfaces, dark text, the default
+// accent), for pictures in both themes.
+ui::Theme light_theme();
+
 // The id of a key path from the root: id_path({"dialog", "ok"}).
 uint64_t id_path(std::initializer_list<std::string_view> keys);
 
