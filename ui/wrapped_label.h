@@ -15,6 +15,9 @@ struct Wrapped_Label : Element {
     Text_Style style = Text_Style::Body;
     bool bold = false;
     bool low = false;  // drawn in text_low
+    // The text lives for the whole run (embedded texts, such as licence texts): its line
+    // breaks for a width are kept between frames instead of being measured in every one.
+    bool lasting_text = false;
     Frame_Array<Text_Line> lines;  // the runs of the last measure; after layout, of its width
 };
 

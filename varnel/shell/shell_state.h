@@ -8,12 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "about/about.h"
 #include "menu_bar/menu_bar.h"
 #include "ui/motion.h"
 #include "ui/theme.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/project_memory.h"
 #include "varnel/shell/settings_values.h"
+#include "whats_new/whats_new.h"
 
 namespace varnel {
 
@@ -73,9 +75,18 @@ struct Shell_State {
     bool settings_open = false;
     Settings_Tab settings_tab = Settings_Tab::Folders;
     bool about_after_settings = false;  // open About once the settings dialog has closed
-    int64_t stale_choice = 3;           // the index of stale_hours in stale_hours_choices
+    // The settings dialog's selection indices, each copied from its setting before the
+    // control is built.
+    int64_t settings_tab_choice = 0;
+    int64_t appearance_choice = 0;  // System, Light, Dark
+    int64_t stale_choice = 3;       // the index of stale_hours in stale_hours_choices
     int64_t date_choice = 0;
     int64_t value_colors_choice = 0;
+    int64_t motion_choice = 2;
+    int64_t board_width_choice = 1;  // Narrow, Normal, Wide, Fit
+    bool update_check_choice = true;  // the opposite of update_check_disabled
+    about::State about;
+    whats_new::State whats_new;
     bool shortcut_sheet_open = false;
 
     // the desktop's file manager, set by the windowed run

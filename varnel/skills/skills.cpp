@@ -61,6 +61,8 @@ std::string skills_manual_url() { return update::site_url("/varnel#skills"); }
 void skills_open(App_State& app) {
     app.shell.settings_open = false;
     app.shell.shortcut_sheet_open = false;
+    app.shell.about.open = false;
+    app.shell.whats_new.open = false;
     board_close(app);
     cancel_prompt_close(app);
     archive_prompt_close(app);

@@ -45,6 +45,7 @@ struct Store_Queues {
     Archive_Prompt archive_prompt;       // the dialog that fills `archives`
     std::optional<int64_t> root_remove;  // a discovery root the user asked to remove
     std::string tasks_folder_draft;      // the settings dialog's field
+    bool tasks_folder_draft_set = false; // the field was filled from the tasks folder once
     bool tasks_folder_pending = false;   // the user asked to apply the draft
     std::string tasks_folder_error;      // why the last draft was refused; shown under the field
 };

@@ -10,6 +10,8 @@
 #include "varnel/shell/app_paint.h"
 #include "varnel/skills/skills_dialog.h"
 #include "varnel/shell/appearance.h"
+#include "varnel/shell/product_dialogs.h"
+#include "varnel/shell/settings_dialog.h"
 
 namespace varnel {
 
@@ -135,7 +137,10 @@ ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height) {
 
     // 8. Dialogs.
     build_skills_dialog(ctx, app);
-    // ... settings, About, What's new and the shortcut sheet.
+    build_settings(ctx, app);
+    build_about(ctx, app);
+    build_whats_new(ctx, app);
+    // ... the shortcut sheet.
     return preview;
 }
 

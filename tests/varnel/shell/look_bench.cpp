@@ -1,6 +1,8 @@
 // tests/varnel/shell/look_bench.cpp: timings of the application's look - appearance_apply when
 // nothing changed (every build) and when the palette changes, the derivation alone and a
-// value colour. Run by hand: target/bench/look_bench [ITERATIONS]
+// value colour, and the frames (build, layout and paint, no raster) of the settings dialog on
+// each page and of the About dialog's pages. Run by hand: target/bench/look_bench [ITERATIONS]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +12,10 @@
 #include "varnel/app_state.h"
 #include "varnel/shell/appearance.h"
 #include "varnel/shell/palette.h"
+#include "varnel/shell/settings_dialog.h"
+#include "varnel/shell/product_dialogs.h"
 #include "varnel/shell/value_colors.h"
+#include "varnel/store/discovery.h"
 
 namespace {
 
@@ -20,6 +25,20 @@ void measure(const char* name, int iterations, F step) {
     for (int i = 0; i < iterations; i++) step(i);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%-36s %10.0f ns/op\n", name, seconds / iterations * 1e9);
+}
+
+// The median frame of a build over `frames` frames after the opening fade.
+template <typename Build>
+void frame_median(const char* name, int frames, Build build) {
+    ui_test::Fixture fixture(1280, 760);
+    std::vector<double> times;
+    for (int i = 0; i < frames + 20; i++) {
+        const auto start = std::chrono::steady_clock::now();
+        fixture.step([&](ui::Context* ctx) { build(ctx); });
+        if (i >= 20) times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%-36s %10.3f ms median frame (min %.3f)\n", name, times[times.size() / 2], times.front());
 }
 
 }  // namespace
@@ -43,5 +62,25 @@ int main(int argc, char** argv) {
         text[4 + (i & 3)] = char('0' + i % 10);
         sink = sink + varnel::value_color(text, 0xFFFFFDFA);
     });
+    const char* page_names[] = {"settings frame, Folders", "settings frame, Appearance", "settings frame, General"};
+    for (int tab = 0; tab < 3; tab++) {
+        varnel::App_State dialog_app;
+        dialog_app.store.discovery_roots = {{"/srv/projects", false}, {"/home/ada/src/varnel", true}};
+        dialog_app.shell.settings_open = true;
+        dialog_app.shell.settings_tab = varnel::Settings_Tab(tab);
+        frame_median(page_names[tab], 200, [&](ui::Context* ctx) {
+            varnel::appearance_apply(ctx, dialog_app);
+            varnel::build_settings(ctx, dialog_app);
+        });
+    }
+    for (bool licenses : {false, true}) {
+        varnel::App_State about_app;
+        about::open(&about_app.shell.about);
+        about_app.shell.about.licenses = licenses;
+        frame_median(licenses ? "about frame, Licenses" : "about frame, main page", 50, [&](ui::Context* ctx) {
+            varnel::appearance_apply(ctx, about_app);
+            varnel::build_about(ctx, about_app);
+        });
+    }
     return 0;
 }
