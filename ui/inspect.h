@@ -14,6 +14,7 @@ struct Inspect_Properties {
     bool checked = false, has_checked = false;
     bool selected = false, has_selected = false;
     bool activatable = false;
+    bool expanded = false, has_expanded = false;  // what the element opens is shown
     int64_t count = 0;
     bool has_count = false;
 };

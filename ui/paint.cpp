@@ -135,8 +135,10 @@ void paint_line(Painter* painter, Color color, Float2 from, Float2 to, float wid
     append(painter, c);
 }
 
-void paint_polyline(Painter* painter, std::span<const Float2> points, Color color, bool closed, float width) {
-    if (!painter || !painter->frame || !(width > 0) || color_alpha(color) == 0 || points.empty()) return;
+namespace {
+
+// Appends a path command over the points, clipped to their bounds grown by `reach`.
+void path_append(Painter* painter, std::span<const Float2> points, Command c, double reach) {
     double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
     for (const Float2& p : points) {
         if (!std::isnan(p.x)) {
@@ -149,9 +151,8 @@ void paint_polyline(Painter* painter, std::span<const Float2> points, Color colo
         }
     }
     if (std::isfinite(min_x) && std::isfinite(min_y)) {
-        const double w = width;
-        painter_clip_to(painter, {int64_t(min_x - w - 1), int64_t(max_x + w + 2), int64_t(min_y - w - 1),
-                                  int64_t(max_y + w + 2)});
+        painter_clip_to(painter, {int64_t(min_x - reach - 1), int64_t(max_x + reach + 2), int64_t(min_y - reach - 1),
+                                  int64_t(max_y + reach + 2)});
     } else {
         painter_clip_to(painter, {});
     }
@@ -159,14 +160,30 @@ void paint_polyline(Painter* painter, std::span<const Float2> points, Color colo
     const size_t offset = list.size();
     if (offset + points.size() > size_t(UINT32_MAX)) panic("renderer path point offset exceeds u32 range");
     for (const Float2& p : points) list.push_back({p.x, p.y});
+    c.points_offset = uint32_t(offset);
+    c.points_count = uint32_t(points.size());
+    append(painter, c);
+}
+
+}  // namespace
+
+void paint_polyline(Painter* painter, std::span<const Float2> points, Color color, bool closed, float width) {
+    if (!painter || !painter->frame || !(width > 0) || color_alpha(color) == 0 || points.empty()) return;
     Command c;
     c.kind = Command_Kind::Path_Stroke;
     c.closed = closed;
-    c.points_offset = uint32_t(offset);
-    c.points_count = uint32_t(points.size());
     c.line_width = width;
     c.primary_color = color;
-    append(painter, c);
+    path_append(painter, points, c, width);
+}
+
+void paint_polygon(Painter* painter, std::span<const Float2> points, Color color) {
+    if (!painter || !painter->frame || color_alpha(color) == 0 || points.size() < 3) return;
+    Command c;
+    c.kind = Command_Kind::Path_Fill;
+    c.closed = true;
+    c.primary_color = color;
+    path_append(painter, points, c, 0);
 }
 
 void paint_radial_gradient(Painter* painter, Rect rect, Float2 centre, float radius, Color inner, Color outer,

@@ -32,6 +32,9 @@ void paint_rect(Painter* painter, Rect rect, Color color, int64_t radius = 0);
 void paint_rect_outline(Painter* painter, Rect rect, int64_t width, Color color, int64_t radius = 0);
 void paint_line(Painter* painter, Color color, Float2 from, Float2 to, float width);
 void paint_polyline(Painter* painter, std::span<const Float2> points, Color color, bool closed, float width);
+// Fills the closed polygon through the points (a path fill); nothing for fewer than three
+// points or a colour with alpha 0.
+void paint_polygon(Painter* painter, std::span<const Float2> points, Color color);
 // A radial gradient over `rect` (clipped to it): `inner` at `centre`, `outer` at `radius`
 // from it and beyond, composed with `op`. Nothing when both colours have alpha 0.
 void paint_radial_gradient(Painter* painter, Rect rect, Float2 centre, float radius, Color inner, Color outer,

@@ -231,9 +231,14 @@ Color hover_tint(const ui::Element* e, Color color) {
     return ui::color_blend(color, aurora.ink, k);
 }
 
-Color hover_fill_paint(ui::Element* e, ui::Painter* painter) {
+float hover_amount(const ui::Element* e) {
     const float hover = element_hover(e), press = element_press(e);
-    const float k = clamp01(hover > press ? hover : press);
+    // A NaN hover compares false and leaves the press.
+    return clamp01(hover > press ? hover : press);
+}
+
+Color hover_fill_paint(ui::Element* e, ui::Painter* painter) {
+    const float k = hover_amount(e);
     const Rect b = e->bounds;
     const int64_t half = (b.b - b.t) / 2;
     paint_glow_rect(painter, b, half, ui::color_blend(aurora.surface, aurora.hover, k), 6);

@@ -48,6 +48,10 @@ void focus_glide_reset(ui::Element* shell, ui::Painter* painter);
 // The motion key of the glide.
 uint64_t focus_glide_motion_id();
 
+// The larger of the element's hover and press progress, clamped to 0..1; 0 for an element
+// without a state.
+float hover_amount(const ui::Element* e);
+
 // `color` moved toward aurora.ink while the element is hovered (3.5 % at most) or pressed
 // (7 %); unchanged for an element without a state.
 ui::Color hover_tint(const ui::Element* e, ui::Color color);

@@ -10,6 +10,7 @@
 
 #include "about/about.h"
 #include "menu_bar/menu_bar.h"
+#include "ui/geometry.h"
 #include "ui/motion.h"
 #include "ui/theme.h"
 #include "varnel/shell/menu_commands.h"
@@ -21,6 +22,16 @@ namespace varnel {
 
 // The settings dialog's page.
 enum class Settings_Tab : int64_t { Folders = 0, Appearance = 1, General = 2 };
+
+// The right-click menu of a project or task, built from this record while it is open.
+enum class Item_Menu_Kind : int64_t { Project = 0, Task = 1 };
+struct Item_Menu {
+    bool open = false;
+    Item_Menu_Kind kind = Item_Menu_Kind::Project;
+    int64_t index = -1;  // the project's or the selected project's task's index
+    ui::Point at;        // where the menu opens, logical pixels
+    bool single = false;
+};
 
 // Opens a path's folder in the desktop's file manager.
 using Reveal_Path = bool (*)(void* user, std::string_view path);
@@ -64,6 +75,7 @@ struct Shell_State {
     // the menus
     menu_bar::State menu_bar;
     std::vector<Menu_Command> menu_pending;  // queued by the menus, run after the build
+    Item_Menu item_menu;
 
     // the folder chooser, shown after the next presented frame
     bool folder_choice_pending = false;

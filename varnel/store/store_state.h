@@ -12,6 +12,7 @@
 #include "varnel/store/archive.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/discovery.h"
+#include "varnel/store/pick.h"
 #include "varnel/store/search.h"
 #include "varnel/store/task.h"
 #include "varnel/store/task_write.h"
@@ -36,6 +37,7 @@ struct Store_State {
     int64_t selected_task = 0;      // into the selected project's tasks; -1: none
     std::vector<int64_t> selection; // the multi-selection: task indexes, in selection order
     int64_t selection_anchor = 0;   // the anchor of a range selection
+    Random_Source pick_random;      // what pick for me draws from; empty: seeded on first use
 };
 
 // What the interaction asked of the store during a build, applied after it in the same frame.

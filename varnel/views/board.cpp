@@ -133,6 +133,33 @@ void board_close(App_State& app) {
 
 void board_focus_reset(App_State& app) { app.shell.rebuild = true; }
 
+Open_Task_Counts open_task_counts(const App_State& app) {
+    const int64_t p = app.store.selected_project;
+    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return {};
+    const Project& project = app.store.snapshot.projects[size_t(p)];
+    const int64_t goal = project_goal(app, p);
+    const Task_View view = task_view(app, p);
+    Open_Task_Counts counts;
+    for (size_t t = 0; t < project.tasks.size(); t++) {
+        const Task& task = project.tasks[t];
+        if (status_is_closed(task.fields.status) || task.goal != goal) continue;
+        counts.in_scope++;
+        if (task_in_view(view, int64_t(t))) counts.visible++;
+    }
+    return counts;
+}
+
+int64_t status_task_count(const App_State& app, std::string_view status) {
+    const int64_t p = app.store.selected_project;
+    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return 0;
+    const Project& project = app.store.snapshot.projects[size_t(p)];
+    const Task_View view = task_view(app, p);
+    int64_t count = 0;
+    for (size_t t = 0; t < project.tasks.size(); t++)
+        if (project.tasks[t].fields.status == status && task_in_view(view, int64_t(t))) count++;
+    return count;
+}
+
 void goal_set(App_State& app, int64_t goal) {
     if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return;
     Project_Task_Selection* entry = project_selection(app, app.store.snapshot.projects[size_t(app.store.selected_project)].name);

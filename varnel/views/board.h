@@ -93,6 +93,17 @@ void board_close(App_State& app);
 // with its builder, until then this asks for a rebuild.
 void board_focus_reset(App_State& app);
 
+// The selected project's open tasks in its goal scope (their goal is the remembered one, 0
+// outside every goal) and how many of them are in view; 0 and 0 without a selected project.
+struct Open_Task_Counts {
+    int64_t in_scope = 0;
+    int64_t visible = 0;
+};
+Open_Task_Counts open_task_counts(const App_State& app);
+// The selected project's tasks in view whose status is exactly `status`; 0 without a
+// selected project.
+int64_t status_task_count(const App_State& app, std::string_view status);
+
 // Narrows the selected project's list to a goal (0: none), clearing the multi-selection and
 // closing the reference and the board's task dialog.
 void goal_set(App_State& app, int64_t goal);

@@ -9,6 +9,10 @@
 #include <unordered_set>
 #include <vector>
 
+namespace ui {
+struct Element;
+}
+
 namespace varnel {
 
 struct App_State;
@@ -46,6 +50,10 @@ struct Moves {
     std::vector<Task_Trace> baseline;  // traces from before the first reload while hidden
     bool held = false;      // `baseline` is held
     bool hidden = false;    // the window is not viewable
+
+    // the scene, rewritten by every build
+    ui::Element* scene = nullptr;  // the content panel
+    float scene_t = 1;             // the view slide's progress, 1 at rest
 };
 
 // The FNV-1a hash of a task path: the key of its marks and of its painted card.

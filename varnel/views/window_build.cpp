@@ -1,82 +1,94 @@
-// varnel/views/window_build.cpp: the skeleton of the main window's build.
+// varnel/views/window_build.cpp: the main window's build in its order.
 #include "varnel/views/window_build.h"
 
-#include "ui/context.h"
 #include "ui/id.h"
+#include "ui/label.h"
 #include "ui/motion.h"
 #include "ui/paint.h"
 #include "ui/panel.h"
+#include "ui/scroll.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/app_paint.h"
-#include "varnel/skills/skills_dialog.h"
 #include "varnel/shell/appearance.h"
 #include "varnel/shell/product_dialogs.h"
 #include "varnel/shell/settings_dialog.h"
+#include "varnel/skills/skills_dialog.h"
+#include "varnel/views/move_scene.h"
+#include "varnel/views/title_bar.h"
+#include "varnel/views/welcome.h"
+#include "varnel/views/window_slots.h"
 
 namespace varnel {
 
 namespace {
 
-// A slot of fixed height that fills the width: the menu bar and the title bar, empty until
-// their builders arrive.
-struct Bar_Slot : ui::Element {
-    int64_t height = 0;
-};
-
-int64_t bar_slot_height(ui::Element* e) { return static_cast<Bar_Slot*>(e)->height; }
-
-void bar_slot_paint(ui::Element* e, ui::Painter* painter) {
-    const ui::Theme& t = *painter->theme;
-    ui::Rect b = e->bounds;
-    ui::paint_rect(painter, b, t.bg_subtle);
-    ui::paint_rect(painter, {b.l, b.r, b.b - 1, b.b}, t.border_subtle);
-}
-
-const ui::Element_Type window_title_type{
-    "Window_Title", true, ui::Control_Receiver{.get_height = bar_slot_height, .paint = bar_slot_paint}, {}};
-const ui::Element_Type menu_bar_type{
-    "Bar", true, ui::Control_Receiver{.get_height = bar_slot_height, .paint = bar_slot_paint}, {}};
-
-Bar_Slot* bar_slot_make(ui::Context* ctx, ui::Element* parent, std::string_view key, int64_t height,
-                        const ui::Element_Type& type) {
-    auto* slot = ui::element_make_in_scope<Bar_Slot>(ctx, parent, key, {ui::Element_Flag::H_Fill}, type);
-    slot->height = height;
-    return slot;
-}
-
-// The window's backdrop over the whole viewport, painted under each of the shell's children.
-void shell_backdrop_paint(ui::Element* e, ui::Painter* painter) {
-    for (ui::Element* child = e->children.head; child; child = child->node.next)
-        paint_backdrop(painter, e->ctx->viewport, child->bounds);
-}
-
-// Views in the order the slide reads their positions.
-int view_position(View_Mode mode) {
-    constexpr View_Mode order[] = {View_Mode::Home, View_Mode::Timeline, View_Mode::List, View_Mode::Board,
-                                   View_Mode::Plan};
-    for (int i = 0; i < int(std::size(order)); i++)
-        if (order[i] == mode) return i;
-    return 0;
-}
-
-constexpr float scene_seconds = 0.1f;
-
 // The content fades in and slides from the side of the view it came from.
-void scene_slide(ui::Context* ctx, App_State& app, ui::Element* content) {
-    uint64_t id = scene_motion_id();
+float scene_slide(ui::Context* ctx, App_State& app, ui::Element* content) {
+    const uint64_t id = scene_motion_id();
     if (app.views.scene_pending) {
         app.views.scene_pending = false;
-        ui::motion_start(ctx, id, 0, 1, scene_seconds, ui::Motion_Curve::Ease_Out);
-        int from = view_position(app.views.scene_from), to = view_position(app.views.view_mode);
+        if (ctx->motion_mode == ui::Motion_Mode::Off || ctx->motion_hidden)
+            ui::motion_snap(ctx, id, 1);
+        else
+            ui::motion_start(ctx, id, 0, 1, scene_seconds, ui::Motion_Curve::Ease_Out);
+        const int from = view_position(app.views.scene_from), to = view_position(app.views.view_mode);
         app.views.scene_slide = to > from ? 8 : to < from ? -8 : 0;
         app.views.moves.armed = false;
     }
-    float t = ui::motion_value(ctx, id, 1, scene_seconds, ui::Motion_Curve::Ease_Out);
+    const float t = ui::motion_value(ctx, id, 1, scene_seconds, ui::Motion_Curve::Ease_Out);
     if (t < 1) {
         content->opacity = 0.45f + 0.55f * t;
         content->paint_offset.x = float(app.views.scene_slide) * (1 - t);
     }
+    return t;
 }
+
+// The row under the title bar: the Home and Timeline switch, or the filter row while it is
+// open or closing.
+void build_under_title(ui::Context* ctx, App_State& app, ui::Element* shell) {
+    const View_Mode mode = app.views.view_mode;
+    if (mode == View_Mode::Home || mode == View_Mode::Timeline) {
+        ui::Element* row = build_timeline_toolbar(ctx, app, shell);
+        if (mode == View_Mode::Timeline) build_timeline_controls(row, app);
+        return;
+    }
+    const float open = ui::motion_value(ctx, ui::element_child_id(shell, "filter-row"),
+                                        app.views.filter_row.open ? 1.0f : 0.0f, filter_row_seconds,
+                                        ui::Motion_Curve::Ease_In_Out);
+    const int64_t project = app.store.selected_project;
+    if (!(open > 0) || project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return;
+    if (ui::Element* row = build_filter_row(shell, app, project)) row->opacity = open;
+}
+
+// The active view in the content panel.
+ui::Element* build_view(App_State& app, ui::Element* content) {
+    switch (app.views.view_mode) {
+        case View_Mode::List:
+            return build_task_list(content, app);
+        case View_Mode::Board:
+            build_board(content, app);
+            return nullptr;
+        case View_Mode::Home:
+            build_home(content, app);
+            return nullptr;
+        case View_Mode::Plan:
+            build_plan(content, app);
+            return nullptr;
+        case View_Mode::Timeline:
+            if (!app.store.snapshot.projects.empty()) {
+                build_timeline(content, app);
+            } else {
+                const std::string& error = app.store.snapshot.error;
+                ui::label_make(content, "timeline-empty",
+                               error.empty() ? std::string_view("No projects found.") : ui::frame_copy(content->ctx, error),
+                               ui::Text_Style::Body, false, true);
+            }
+            return nullptr;
+    }
+    return nullptr;
+}
+
+bool is_split_pane(const ui::Element* e) { return e && e->struct_name == "Pane_Split"; }
 
 }  // namespace
 
@@ -85,62 +97,103 @@ uint64_t scene_motion_id() {
     return id;
 }
 
-bool snapshot_has_content(const App_State& app) {
-    for (const auto& project : app.store.snapshot.projects)
-        if (!project.tasks.empty() || !project.statuses.empty()) return true;
+int view_position(View_Mode mode) {
+    constexpr View_Mode order[] = {View_Mode::Home, View_Mode::Timeline, View_Mode::List, View_Mode::Board,
+                                   View_Mode::Plan};
+    for (int i = 0; i < int(std::size(order)); i++)
+        if (order[i] == mode) return i;
+    return 0;
+}
+
+bool project_has_content(const Project& project) {
+    return !project.tasks.empty() || !project.statuses.empty() || project.tasks_folder_found;
+}
+
+bool any_content(const App_State& app) {
+    for (const Project& project : app.store.snapshot.projects)
+        if (project_has_content(project)) return true;
     return false;
+}
+
+bool event_take(ui::Element* e, ui::Frame_Event_Kind kind) {
+    return e && e->id != 0 && ui::context_event_take(e->ctx, e->id, kind) != nullptr;
+}
+
+void shell_paint(ui::Element* shell, ui::Painter* painter) {
+    for (ui::Element* child = shell->children.head; child; child = child->node.next) {
+        // A split paints the backdrop round its own panes; under a content panel that fades or
+        // slides the backdrop stays, so that nothing shows through.
+        const bool resting = child->opacity >= 1 && child->paint_offset.x == 0 && child->paint_offset.y == 0;
+        const ui::Element* only = child->children.head;
+        if (is_split_pane(child) || (resting && is_split_pane(only) && !only->node.next)) continue;
+        paint_backdrop(painter, shell->ctx->viewport, child->bounds);
+    }
+}
+
+void selection_focus_apply(App_State& app, ui::Element* row) {
+    ui::Context* ctx = row->ctx;
+    if (app.views.focus_pane == Focus_Pane::Tasks) {
+        ctx->focused_id = row->id;
+        app.views.focus_pane = Focus_Pane::None;
+    }
+    if (!app.views.reveal_selection) return;
+    const ui::Rect laid = row->state ? row->state->committed_bounds : ui::Rect{};
+    if (ui::rect_width(laid) <= 0 || ui::rect_height(laid) <= 0) {
+        app.shell.rebuild = true;
+        return;
+    }
+    app.views.reveal_selection = false;
+    for (ui::Element* a = row->parent; a; a = a->parent)
+        if (a->struct_name == "Scroll_View") {
+            ui::scroll_into_view(static_cast<ui::Scroll_View*>(a), laid, 8);
+            return;
+        }
 }
 
 ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height) {
     if (title_height <= 0) title_height = title_height_default;
 
-    // 1. Appearance.
+    // Appearance: the palettes have their defaults before the theme is applied.
     if (app.settings.appearance.light_palette.empty()) app.settings.appearance.light_palette = "light";
     if (app.settings.appearance.dark_palette.empty()) app.settings.appearance.dark_palette = "dark";
     appearance_apply(ctx, app);
 
-    // 2. Menu bar, across the top of the root while this window draws it.
-    if (app.shell.menu_bar.drawn && !app.shell.menu_bar.hidden) {
-        ctx->top_bar = bar_slot_make(ctx, ctx->root, "menu-bar", menu_bar_height, menu_bar_type);
-        ctx->top_bar_height = menu_bar_height;
-        // ... the menu bar's titles and its open menu.
-    }
+    build_menu_bar(ctx, app);
 
-    // 3. Shell.
     ui::Panel* shell = ui::panel_make(ctx->root, "shell", false);
-    shell->control.paint = shell_backdrop_paint;
+    shell->control.paint = shell_paint;
     shell->control.paint_post = focus_glide_reset;
 
-    // 4. Title bar.
-    bool any_content = snapshot_has_content(app);
-    bar_slot_make(ctx, shell, "window-title", title_height, window_title_type);
-    // ... the crumbs, the view switch and the toolbar, the update and settings buttons.
+    const bool content_shown = any_content(app);
+    build_title_bar(ctx, app, shell, title_height, content_shown);
 
     ui::Element* preview = nullptr;
-    if (any_content) {
-        // 5. The row under the title bar.
-        bool home_like = app.views.view_mode == View_Mode::Home || app.views.view_mode == View_Mode::Timeline;
-        if (home_like) ui::element_make(ctx, shell, "timeline-toolbar");
-        // ... the Home/Timeline switch, or the filter row in the List, Kanban and Plan views.
+    if (content_shown) {
+        build_under_title(ctx, app, shell);
 
-        // 6. Content.
         ui::Panel* content = ui::panel_make(shell, "", false);
         content->flags.add(ui::Element_Flag::H_Fill).add(ui::Element_Flag::V_Fill);
-        scene_slide(ctx, app, content);
-        // ... the active view's builder, then the overlays of the content.
+        moves_build_begin(app, content);
+        app.views.moves.scene_t = scene_slide(ctx, app, content);
+        preview = build_view(app, content);
+
+        moves_build_ghosts(app, content);
+        build_item_menu(ctx, app);
+        build_project_picker(ctx, app);
+        build_task_search(ctx, app);
+        build_board_dialog(ctx, app);
+        build_cancel_prompt(ctx, app);
+        build_archive_dialog(ctx, app);
     } else {
-        // 7. Nothing to show yet.
-        ui::Element* welcome = ui::element_make(ctx, shell, "welcome");
-        welcome->flags.add(ui::Element_Flag::H_Fill).add(ui::Element_Flag::V_Fill);
-        // ... the welcome screen, then the project picker.
+        build_welcome(ctx, app, shell);
+        build_project_picker(ctx, app);
     }
 
-    // 8. Dialogs.
     build_skills_dialog(ctx, app);
     build_settings(ctx, app);
     build_about(ctx, app);
     build_whats_new(ctx, app);
-    // ... the shortcut sheet.
+    build_shortcut_sheet(ctx, app);
     return preview;
 }
 

@@ -1,31 +1,52 @@
 // varnel/views/window_build.h: the main window's element tree, built every frame: the menu bar,
 // the title bar, the row under it, the content of the active view with its overlays, the
 // welcome screen when there is nothing to show, and the dialogs. This file holds the
-// skeleton, its keys and its order; the regions' own builders plug into their slots.
+// skeleton, its keys and its order, the reading of the last dispatch's events, and the paint
+// of the window's backdrop; the regions' own builders plug into their slots
+// (window_slots.h until their issues land).
 #pragma once
 #include <cstdint>
 
+#include "ui/context.h"
 #include "ui/element.h"
-
-namespace ui {
-struct Context;
-}
+#include "varnel/shell/settings_values.h"
 
 namespace varnel {
 
 struct App_State;
+struct Project;
 
 constexpr int64_t title_height_default = 34;
 constexpr int64_t menu_bar_height = 30;
+constexpr float scene_seconds = 0.1f;
+constexpr float filter_row_seconds = 0.16f;
 
-// Whether any project has tasks or statuses of its own.
-bool snapshot_has_content(const App_State& app);
+// A project shows as content when it has tasks, a status list or at least its tasks folder.
+bool project_has_content(const Project& project);
+// Some project of the snapshot has content: the views show, else the welcome screen.
+bool any_content(const App_State& app);
 
 // One build under ctx->root. `title_height` 0 means 34. Returns the preview pane's scroll
 // view when the build made one, else none.
 ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height);
 
+// The element's first unconsumed event of the kind from the last dispatch, marked consumed:
+// how every builder reacts to what its element reported. False for an element without id.
+bool event_take(ui::Element* e, ui::Frame_Event_Kind kind);
+
 // The motion key of the view switch's slide, independent of the element tree.
 uint64_t scene_motion_id();
+// The slide's position of a view: Home, Timeline, List, Kanban, Plan from left to right.
+int view_position(View_Mode mode);
+
+// The paint of "shell": the window backdrop over the whole viewport, clipped to each child's
+// rectangle. A resting content panel that holds only a split pane is left to the split, which
+// paints the backdrop around its panes itself.
+void shell_paint(ui::Element* shell, ui::Painter* painter);
+
+// For the selected task's row: gives it the keyboard focus when the task list is to have it,
+// and scrolls it into view (margin 8) when the selection is to be revealed, one build later
+// when the row is new.
+void selection_focus_apply(App_State& app, ui::Element* row);
 
 }  // namespace varnel

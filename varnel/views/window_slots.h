@@ -1,0 +1,50 @@
+// varnel/views/window_slots.h: the region builders the window build calls whose own issues
+// have not landed yet, with the arguments the window build hands them. Each is a stub that
+// builds nothing (the menu bar builds its empty bar), and says which issue fills it; that
+// issue moves the declaration into its own header and deletes the stub from
+// window_slots.cpp, so the window build's calls stay as they are.
+#pragma once
+#include <cstdint>
+
+namespace ui {
+struct Context;
+struct Element;
+}  // namespace ui
+
+namespace varnel {
+
+struct App_State;
+
+// The in-window menu bar as the context's top bar, only while the window draws it (commands,
+// #22).
+void build_menu_bar(ui::Context* ctx, App_State& app);
+
+// The filter row of the List, Kanban and Plan views under the title bar, for the selected
+// project; returns the row ("filter-row") so that its opacity follows the opening (list, #19).
+ui::Element* build_filter_row(ui::Element* shell, App_State& app, int64_t project);
+
+// The Timeline's range controls, after the Home and Timeline switch in the row under the
+// title bar (Timeline, #24).
+void build_timeline_controls(ui::Element* row, App_State& app);
+
+// The active view inside the content panel. The List view returns the preview pane's scroll
+// view (its offset is remembered per project), or none.
+ui::Element* build_task_list(ui::Element* content, App_State& app);  // list, #19 (the preview: reader, #20)
+void build_board(ui::Element* content, App_State& app);              // board, #21
+void build_home(ui::Element* content, App_State& app);               // Home, #23
+void build_plan(ui::Element* content, App_State& app);               // Plan, #24
+void build_timeline(ui::Element* content, App_State& app);           // Timeline, #24 (with projects)
+
+// The overlays of the content, in this order after the view.
+void moves_build_ghosts(App_State& app, ui::Element* content);  // board, #21
+void build_item_menu(ui::Context* ctx, App_State& app);        // commands, #22
+void build_project_picker(ui::Context* ctx, App_State& app);   // commands, #22 (also on the welcome screen)
+void build_task_search(ui::Context* ctx, App_State& app);      // commands, #22
+void build_board_dialog(ui::Context* ctx, App_State& app);     // board, #21
+void build_cancel_prompt(ui::Context* ctx, App_State& app);    // board, #21
+void build_archive_dialog(ui::Context* ctx, App_State& app);   // list, #19
+
+// The dialogs, always, in this order (after the skills dialog), each only while it is open.
+void build_shortcut_sheet(ui::Context* ctx, App_State& app);  // commands, #22
+
+}  // namespace varnel
