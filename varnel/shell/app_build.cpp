@@ -66,7 +66,7 @@ void pan_move(ui::Context* ctx, App_State& app, ui::Point p) {
 void discovery_changed(App_State& app) {
     app.views.moves.skip_next = true;
     reload_projects(app);
-    app.store.watch_signature = watch_roots_signature(app);
+    watch_renew(app);
     preferences_save(app);
 }
 

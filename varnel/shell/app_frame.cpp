@@ -51,11 +51,10 @@ void visibility_take(Native_Runner& runner, App_State& app, bool viewable) {
     }
 }
 
-void watch_take(App_State& app) {
-    uint64_t signature = watch_roots_signature(app);
-    if (signature == app.store.watch_signature) return;
-    app.store.watch_signature = signature;
-    reload_projects(app);
+// The signature is taken only when the kernel reported a change, a root is listed every
+// frame or the safety net is due (store/watch.h); a new value means an outside change.
+void watch_take(App_State& app, uint64_t now_ns) {
+    if (watch_check(app, int64_t(now_ns))) reload_projects(app);
 }
 
 // Whatever was queued while a modal chooser held the loop is dropped.
@@ -154,7 +153,7 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     drops_take(*runner, app);
     visibility_take(*runner, app, info.viewable);
     // 6. Only outside changes differ here: the program's own writes renew the signature.
-    watch_take(app);
+    watch_take(app, started);
     // 7-9.
     menu_commands_apply(&runner->ui, app);
     if (app.update.job && update::poll(&app.update)) app.shell.rebuild = true;

@@ -162,10 +162,14 @@ void start_selection(App_State& app) {
 }
 
 void start_discovery(App_State& app) {
+    if (const char* incremental = std::getenv("VARNEL_STORE_INCREMENTAL"); incremental && std::string_view(incremental) == "0") {
+        app.store.incremental = false;
+        app.store.watch.notify = false;
+    }
     snapshot_replace(app, discover_roots(app.store.discovery_roots, app.store.tasks_folder, &app.store.task_reuse));
     start_selection(app);
     preview_restore_prepare(app);
-    app.store.watch_signature = watch_roots_signature(app);
+    watch_renew(app);
 }
 
 Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,

@@ -248,7 +248,7 @@ void task_archives_apply(App_State& app) {
     }
     app.views.moves.own_edit = true;
     reload_projects(app);
-    app.store.watch_signature = watch_roots_signature(app);
+    watch_renew(app);
 }
 
 void task_archives_destroy(App_State& app) { std::vector<std::string>().swap(app.queued.archives); }

@@ -10,6 +10,7 @@
 #include "varnel/shell/project_memory.h"
 #include "varnel/views/reference.h"
 #include "varnel/store/selection.h"
+#include "varnel/store/watch.h"
 
 namespace varnel {
 
@@ -79,7 +80,9 @@ void reload_projects(App_State& app) {
         }
     }
 
-    // Discover again; tasks whose files did not change are taken over unread.
+    // Discover again; tasks whose files did not change are taken over unread. The reports
+    // the watch holds belong to this reload.
+    watch_changes_take(app);
     task_reuse_keep(&app.store.task_reuse, &app.store.snapshot);
     snapshot_replace(app, discover_roots(app.store.discovery_roots, app.store.tasks_folder, &app.store.task_reuse));
 

@@ -72,7 +72,7 @@ size_t discovery_roots_add_all(App_State& app, const std::vector<std::string>& p
     if (added == 0) return 0;
     app.views.moves.skip_next = true;
     reload_projects(app);
-    app.store.watch_signature = watch_roots_signature(app);
+    watch_renew(app);
     preferences_save(app);
     return added;
 }

@@ -16,6 +16,7 @@
 #include "varnel/store/search.h"
 #include "varnel/store/task.h"
 #include "varnel/store/task_write.h"
+#include "varnel/store/watch.h"
 
 namespace varnel {
 
@@ -26,6 +27,11 @@ struct Store_State {
     Connections connections;
     Task_Reuse task_reuse;         // the tasks the next discovery may take over unread
     uint64_t watch_signature = 0;  // the folder watch signature that belongs to `snapshot`
+    Folder_Watch watch;            // the kernel's reports and the scans the signature is folded from
+    // false: the store as it would be without the kernel's reports, for comparing in
+    // benchmarks: the signature taken afresh every frame and every reload reading everything
+    // (VARNEL_STORE_INCREMENTAL=0 in the environment of the program).
+    bool incremental = true;
     Task_Search search;            // its results hold indexes into `snapshot`
 
     // What discovery looks at, in the user's order; paths as the user gave them.

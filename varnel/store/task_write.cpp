@@ -255,7 +255,7 @@ void task_edits_apply(App_State& app) {
     app.queued.edits.clear();
     app.views.moves.own_edit = true;
     reload_projects(app);
-    app.store.watch_signature = watch_roots_signature(app);
+    watch_renew(app);
 }
 
 }  // namespace varnel

@@ -3,13 +3,16 @@
 #include "varnel/store/watch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "base/fnv.h"
+#include "base/folder_notify.h"
 #include "base/folder_scan.h"
 #include "base/path.h"
 #include "base/utf8.h"
@@ -47,6 +50,7 @@ struct Watched {
     std::string path;
     int64_t size = 0;
     int64_t mtime_ns = 0;
+    bool operator==(const Watched&) const = default;
 };
 
 // What one project's tasks folder contributes; nothing when it cannot be listed.
@@ -54,6 +58,7 @@ struct Project_Scan {
     std::string project_path;
     std::vector<Watched> entries;
     bool listed = false;
+    bool same_as(const Project_Scan& other) const { return listed == other.listed && entries == other.entries; }
 };
 
 // Records the named entry when it is a regular file, as its status says now.
@@ -114,17 +119,17 @@ uint64_t fold_project(uint64_t s, const Project_Scan& scan) {
 constexpr size_t projects_per_thread = 16;
 constexpr unsigned max_scan_threads = 4;
 
-void scan_projects(std::vector<Project_Scan>* scans, std::string_view tasks_folder) {
-    const size_t n = scans->size();
+void scan_projects(const std::vector<Project_Scan*>& scans, std::string_view tasks_folder) {
+    const size_t n = scans.size();
     unsigned threads = std::min<unsigned>(max_scan_threads, std::max(1u, std::thread::hardware_concurrency()));
     threads = unsigned(std::min<size_t>(threads, n / projects_per_thread));
     if (threads <= 1) {
-        for (auto& scan : *scans) scan_project(&scan, tasks_folder);
+        for (Project_Scan* scan : scans) scan_project(scan, tasks_folder);
         return;
     }
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) scan_project(&(*scans)[i], tasks_folder);
+        for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) scan_project(scans[i], tasks_folder);
     };
     std::vector<std::thread> helpers;
     helpers.reserve(threads - 1);
@@ -137,6 +142,24 @@ void scan_projects(std::vector<Project_Scan>* scans, std::string_view tasks_fold
     }
     work();
     for (auto& h : helpers) h.join();
+}
+
+// The sub-folders of a folder root that the signature scans (every folder whose name does
+// not begin with "."), in listing order; false when the root cannot be listed, or its listing
+// fails halfway, and then it contributes none of them.
+bool list_root_folders(std::string_view root, std::vector<std::string>* subs) {
+    subs->clear();
+    base::Folder_Scan scan;
+    std::string folder;
+    if (scan.open(root) || scan.real_path(&folder)) return false;
+    Path_Builder path;
+    path.set_folder(folder);
+    base::Folder_Entry entry;
+    while (scan.next(&entry))
+        if (entry.kind == base::File_Kind::Folder && !entry.name.starts_with('.')) subs->emplace_back(path.with(entry.name));
+    if (!scan.error()) return true;
+    subs->clear();
+    return false;
 }
 
 }  // namespace
@@ -168,45 +191,389 @@ uint64_t watch_project_signature(uint64_t s, std::string_view project_path, std:
 }
 
 uint64_t watch_roots_signature(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder) {
-    // First every project folder in order, each root's sub-folders as one group (a root whose
-    // listing fails halfway contributes none of them); then the scans; then the fold.
-    struct Group {
-        size_t first = 0;
-        size_t count = 0;
-        bool listed = true;
-    };
+    // First every project folder in order, each root's sub-folders after the root itself;
+    // then the scans; then the fold.
     std::vector<Project_Scan> scans;
-    std::vector<Group> groups;
+    std::vector<std::string> subs;
     for (const auto& root : roots) {
-        groups.push_back({scans.size(), 1, true});
         scans.push_back({std::string(root.path), {}, false});
-        if (root.project) continue;
-        Group sub{scans.size(), 0, false};
-        base::Folder_Scan scan;
-        std::string folder;
-        if (!scan.open(root.path) && !scan.real_path(&folder)) {
-            Path_Builder path;
-            path.set_folder(folder);
-            base::Folder_Entry entry;
-            while (scan.next(&entry))
-                if (entry.kind == base::File_Kind::Folder && !entry.name.starts_with('.'))
-                    scans.push_back({std::string(path.with(entry.name)), {}, false});
-            sub.listed = !scan.error();
-        }
-        sub.count = scans.size() - sub.first;
-        groups.push_back(sub);
+        if (root.project || !list_root_folders(root.path, &subs)) continue;
+        for (auto& sub : subs) scans.push_back({std::move(sub), {}, false});
     }
-    scan_projects(&scans, tasks_folder);
+    std::vector<Project_Scan*> all;
+    for (auto& scan : scans) all.push_back(&scan);
+    scan_projects(all, tasks_folder);
     uint64_t s = base::fnv_basis;
-    for (const auto& g : groups) {
-        if (!g.listed) continue;
-        for (size_t i = g.first; i < g.first + g.count; i++) s = fold_project(s, scans[i]);
-    }
+    for (const auto& scan : scans) s = fold_project(s, scan);
     return s;
 }
 
 uint64_t watch_roots_signature(const App_State& app) {
     return watch_roots_signature(app.store.discovery_roots, app.store.tasks_folder);
 }
+
+// ---- The watch between frames -------------------------------------------------------------
+
+// Whom a kernel watch serves: the listing of folder root `root`, or the project folder
+// `project` (as the signature scans it). One folder can serve several.
+struct Watch_Ref {
+    int64_t root = -1;
+    std::string project;
+    bool operator==(const Watch_Ref&) const = default;
+};
+
+// A project folder the signature scans, with the folders watched for it: the folder itself,
+// each folder down to the tasks folder, the goal folders, the archive and its sub-folders.
+struct Watch_Owner {
+    std::string resolved;  // the folder as discovery names it
+    std::vector<int> wds;
+    Project_Scan scan;
+    bool scanned = false;  // `scan` is current
+    bool synced = false;   // `wds` are current
+    bool polled = false;   // a root that reaches it is listed every frame
+    uint64_t round = 0;    // the last signature that used it
+};
+
+struct Watch_Root {
+    Discovery_Root root;
+    bool polled = false;           // the kernel cannot serve it: listed every frame
+    bool synced = false;           // the listing's watch is current
+    bool listing_current = false;  // `subs` and `listed` are current
+    bool listed = false;
+    std::vector<std::string> subs;  // a folder root's sub-folders the signature scans
+    std::vector<int> wds;
+};
+
+struct Watch_Cache {
+    base::Folder_Notify notify;
+    std::vector<Watch_Root> roots;
+    std::string tasks_folder;
+    std::unordered_map<std::string, Watch_Owner> owners;  // by the project path the signature scans
+    std::unordered_map<int, std::vector<Watch_Ref>> by_wd;
+    Watch_Changes changes;     // for the next reload
+    bool reported = true;      // something may have changed since the last signature
+    bool fresh_taken = false;  // the last signature was taken from fresh listings
+    int64_t last_fresh_ns = -1;
+    uint64_t round = 0;
+};
+
+Folder_Watch::Folder_Watch() = default;
+Folder_Watch::~Folder_Watch() = default;
+
+namespace {
+
+enum class Take { Taken, Missing, Refused };
+
+// Lets `ref` go of every watch in `wds` but those in `kept`; a watch that serves nobody ends.
+void unwatch(Watch_Cache& c, const std::vector<int>& wds, const Watch_Ref& ref, const std::vector<int>& kept = {}) {
+    for (int wd : wds) {
+        if (std::find(kept.begin(), kept.end(), wd) != kept.end()) continue;
+        auto it = c.by_wd.find(wd);
+        if (it == c.by_wd.end()) continue;
+        std::erase(it->second, ref);
+        if (!it->second.empty()) continue;
+        c.notify.remove(wd);
+        c.by_wd.erase(it);
+    }
+}
+
+// A watch on one folder for `ref`. A folder that is not there (or not readable) needs none:
+// its parent reports when that changes. Refused: the kernel cannot serve it, so whatever
+// needed it is listed every frame instead.
+Take watch_folder(const Folder_Watch& w, Watch_Cache& c, std::vector<int>* wds, const Watch_Ref& ref,
+                  const std::string& folder) {
+    if (w.watch_limit > 0 && c.by_wd.size() >= w.watch_limit) return Take::Refused;
+    int wd = -1;
+    if (base::Error e = c.notify.add(folder, &wd))
+        return e == ENOENT || e == ENOTDIR || e == EACCES || e == ELOOP ? Take::Missing : Take::Refused;
+    auto& refs = c.by_wd[wd];
+    if (std::find(refs.begin(), refs.end(), ref) == refs.end()) refs.push_back(ref);
+    if (std::find(wds->begin(), wds->end(), wd) == wds->end()) wds->push_back(wd);
+    return base::folder_reports_changes(folder) ? Take::Taken : Take::Refused;
+}
+
+bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& project, std::vector<int>* wds,
+                   const Watch_Ref& ref, bool root);
+
+// Watches a project folder anew; false when the kernel cannot serve it. Each folder is
+// watched before it is listed, so whatever appears in it afterwards is reported.
+bool sync_owner(const Folder_Watch& w, Watch_Cache& c, const std::string& project, Watch_Owner& o, bool root) {
+    const Watch_Ref ref{-1, project};
+    std::vector<int> before = std::move(o.wds);
+    o.wds.clear();
+    o.synced = true;
+    const bool served = watch_project(w, c, project, &o.wds, ref, root);
+    // Watches are let go only after the new ones are taken, so a folder kept is never unwatched.
+    unwatch(c, before, ref, o.wds);
+    return served;
+}
+
+bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& project, std::vector<int>* wds,
+                   const Watch_Ref& ref, bool root) {
+    std::string folder = project;
+    Take t = watch_folder(w, c, wds, ref, folder);
+    // A root that is not there is listed every frame until it is.
+    if (t != Take::Taken) return t == Take::Missing && !root;
+    const std::string_view tasks_folder = tasks_folder_or_default(c.tasks_folder);
+    for (size_t at = 0; at < tasks_folder.size();) {
+        size_t end = tasks_folder.find('/', at);
+        if (end == std::string_view::npos) end = tasks_folder.size();
+        folder = base::path_join(folder, tasks_folder.substr(at, end - at));
+        at = end + 1;
+        t = watch_folder(w, c, wds, ref, folder);
+        if (t != Take::Taken) return t == Take::Missing;
+    }
+    std::vector<std::string> inner;
+    {
+        base::Folder_Scan tasks;
+        if (tasks.open(folder)) return true;
+        base::Folder_Entry entry;
+        while (tasks.next(&entry))
+            if (entry.kind == base::File_Kind::Folder && (is_goal_folder(entry.name) || entry.name == "archive"))
+                inner.emplace_back(entry.name);
+    }
+    for (const std::string& name : inner) {
+        const std::string path = base::path_join(folder, name);
+        if (watch_folder(w, c, wds, ref, path) == Take::Refused) return false;
+        if (name != "archive") continue;
+        std::vector<std::string> archive_folders;
+        base::Folder_Scan archive;
+        if (archive.open(path)) continue;
+        base::Folder_Entry entry;
+        while (archive.next(&entry))
+            if (entry.kind == base::File_Kind::Folder && is_goal_folder(entry.name)) archive_folders.emplace_back(entry.name);
+        for (const std::string& sub : archive_folders)
+            if (watch_folder(w, c, wds, ref, base::path_join(path, sub)) == Take::Refused) return false;
+    }
+    return true;
+}
+
+bool sync_root(const Folder_Watch& w, Watch_Cache& c, size_t index) {
+    Watch_Root& r = c.roots[index];
+    const Watch_Ref ref{int64_t(index), {}};
+    std::vector<int> before = std::move(r.wds);
+    r.wds.clear();
+    r.synced = true;
+    const bool served = watch_folder(w, c, &r.wds, ref, r.root.path) == Take::Taken;
+    unwatch(c, before, ref, r.wds);
+    return served;
+}
+
+Watch_Owner& owner_of(Watch_Cache& c, const std::string& project, bool root) {
+    auto [it, made] = c.owners.try_emplace(project);
+    if (made) {
+        it->second.scan.project_path = project;
+        // Discovery names a root project by its resolved folder, a sub-folder by its listing.
+        if (!root || base::real_path(project, &it->second.resolved)) it->second.resolved = project;
+    }
+    return it->second;
+}
+
+// What a report on a watch means: the listing or the project it serves may differ.
+void mark_ref(Watch_Cache& c, const Watch_Ref& ref) {
+    c.reported = true;
+    if (ref.root >= 0) {
+        Watch_Root& r = c.roots[size_t(ref.root)];
+        r.listing_current = false;
+        c.changes.listings.insert(size_t(ref.root));
+        return;
+    }
+    auto it = c.owners.find(ref.project);
+    if (it == c.owners.end()) return;
+    it->second.scanned = false;
+    it->second.synced = false;
+    c.changes.projects.insert(it->second.resolved);
+    // A folder root's own tasks folder decides whether the root is a project too.
+    for (size_t i = 0; i < c.roots.size(); i++)
+        if (!c.roots[i].root.project && c.roots[i].root.path == ref.project) c.changes.listings.insert(i);
+}
+
+void mark_everything(Watch_Cache& c) {
+    c.reported = true;
+    c.changes.all = true;
+    for (Watch_Root& r : c.roots) r.listing_current = r.synced = false;
+    for (auto& [path, o] : c.owners) o.scanned = o.synced = false;
+}
+
+void drain(Watch_Cache& c) {
+    if (!c.notify.is_open()) return;
+    const base::Folder_Notify::Read_Result result = c.notify.read([&](int wd, bool gone) {
+        auto it = c.by_wd.find(wd);
+        if (it == c.by_wd.end()) return;
+        const std::vector<Watch_Ref> refs = it->second;
+        for (const Watch_Ref& ref : refs) mark_ref(c, ref);
+        if (!gone) return;
+        // The kernel ended the watch itself: forget its number.
+        for (const Watch_Ref& ref : refs) {
+            if (ref.root >= 0) {
+                std::erase(c.roots[size_t(ref.root)].wds, wd);
+                c.roots[size_t(ref.root)].synced = false;
+            } else if (auto o = c.owners.find(ref.project); o != c.owners.end()) {
+                std::erase(o->second.wds, wd);
+            }
+        }
+        c.by_wd.erase(wd);
+    });
+    if (result.overflowed) mark_everything(c);
+}
+
+void cache_reset(Folder_Watch& w, const std::vector<Discovery_Root>& roots, std::string_view tasks_folder) {
+    w.cache = std::make_unique<Watch_Cache>();
+    Watch_Cache& c = *w.cache;
+    c.tasks_folder = tasks_folder;
+    c.changes.all = true;
+    const bool notify = w.notify && c.notify.open() == 0;
+    for (const auto& root : roots) {
+        c.roots.push_back({});
+        c.roots.back().root = root;
+        c.roots.back().polled = !notify;
+    }
+}
+
+bool cache_matches(const Watch_Cache& c, const std::vector<Discovery_Root>& roots, std::string_view tasks_folder) {
+    if (c.tasks_folder != tasks_folder || c.roots.size() != roots.size()) return false;
+    for (size_t i = 0; i < roots.size(); i++)
+        if (c.roots[i].root.path != roots[i].path || c.roots[i].root.project != roots[i].project) return false;
+    return true;
+}
+
+Folder_Watch& watch_for(App_State& app) {
+    Folder_Watch& w = app.store.watch;
+    if (!w.cache || !cache_matches(*w.cache, app.store.discovery_roots, app.store.tasks_folder))
+        cache_reset(w, app.store.discovery_roots, app.store.tasks_folder);
+    return w;
+}
+
+// Brings the listings and the watches up to date for one signature: every root's listing
+// that may differ is read again, every project folder that reported is watched anew, and
+// what no root reaches any more is let go. With `fresh`, every listing is taken as changed
+// and a root the kernel could not serve is tried again. True when a fresh listing found a
+// change nothing reported.
+bool prepare(Folder_Watch& w, bool fresh) {
+    Watch_Cache& c = *w.cache;
+    drain(c);
+    c.round++;
+    bool missed = false;
+    const bool notify = c.notify.is_open();
+    for (size_t i = 0; i < c.roots.size(); i++) {
+        Watch_Root& r = c.roots[i];
+        Watch_Owner& self = owner_of(c, r.root.path, true);
+        // The safety net tries again what the kernel could not serve.
+        const bool retry = fresh && notify && r.polled;
+        if (retry) r.polled = r.synced = self.synced = false;
+        if (!r.polled && !r.synced && !r.root.project && !sync_root(w, c, i)) r.polled = true;
+        if (!r.polled && !self.synced && !sync_owner(w, c, r.root.path, self, true)) r.polled = true;
+        if (!r.root.project && (fresh || r.polled || !r.listing_current)) {
+            std::vector<std::string> subs;
+            const bool listed = list_root_folders(r.root.path, &subs);
+            if (fresh && r.listing_current && (listed != r.listed || subs != r.subs)) missed = true;
+            r.subs = std::move(subs);
+            r.listed = listed;
+            r.listing_current = !r.polled;
+        }
+        self.round = c.round;
+        self.polled = r.polled;
+        if (r.root.project || !r.listed) continue;
+        for (const std::string& sub : r.subs) {
+            Watch_Owner& o = owner_of(c, sub, false);
+            if (o.round != c.round) o.polled = false;
+            if (retry) o.synced = false;
+            o.round = c.round;
+            if (r.polled) {
+                o.polled = true;
+            } else if (!o.synced && !sync_owner(w, c, sub, o, false)) {
+                r.polled = o.polled = true;
+            }
+        }
+    }
+    // Projects no root reaches any more.
+    for (auto it = c.owners.begin(); it != c.owners.end();) {
+        if (it->second.round == c.round) {
+            ++it;
+            continue;
+        }
+        unwatch(c, it->second.wds, {-1, it->first});
+        it = c.owners.erase(it);
+    }
+    for (size_t i = 0; i < c.roots.size(); i++)
+        if (c.roots[i].polled) c.changes.roots.insert(i);
+    return missed;
+}
+
+// One signature: the project folders that may have changed are scanned again (all of them
+// with `fresh`), the others' scans kept, and all folded in the roots' order.
+uint64_t take_signature(Folder_Watch& w, bool fresh) {
+    Watch_Cache& c = *w.cache;
+    bool missed = prepare(w, fresh);
+    std::vector<Project_Scan> before;
+    std::vector<Watch_Owner*> checked;
+    std::vector<Project_Scan*> scans;
+    for (auto& [path, o] : c.owners) {
+        if (fresh && o.scanned && !o.polled) {
+            checked.push_back(&o);
+            before.push_back(o.scan);
+        }
+        if (fresh || o.polled || !o.scanned) scans.push_back(&o.scan);
+    }
+    scan_projects(scans, c.tasks_folder);
+    for (auto& [path, o] : c.owners) o.scanned = !o.polled;
+    for (size_t i = 0; i < checked.size(); i++)
+        if (!checked[i]->scan.same_as(before[i])) missed = true;
+    // A change that no report announced: the kernel lost one, so nothing kept is trusted.
+    if (missed) mark_everything(c);
+
+    uint64_t s = base::fnv_basis;
+    for (const Watch_Root& r : c.roots) {
+        s = fold_project(s, c.owners.at(r.root.path).scan);
+        if (r.root.project || !r.listed) continue;
+        for (const std::string& sub : r.subs) s = fold_project(s, c.owners.at(sub).scan);
+    }
+    w.signatures++;
+    if (fresh) w.fresh++;
+    c.reported = false;
+    return s;
+}
+
+}  // namespace
+
+bool watch_check(App_State& app, int64_t now_ns) {
+    Folder_Watch& w = watch_for(app);
+    Watch_Cache& c = *w.cache;
+    drain(c);
+    if (c.last_fresh_ns < 0 || c.fresh_taken) {
+        c.last_fresh_ns = now_ns;
+        c.fresh_taken = false;
+    }
+    const bool fresh = now_ns - c.last_fresh_ns >= watch_fresh_interval_ns;
+    bool polled = false;
+    for (const Watch_Root& r : c.roots) polled = polled || r.polled;
+    if (!fresh && !polled && !c.reported) return false;
+    const uint64_t s = take_signature(w, fresh);
+    if (fresh) c.last_fresh_ns = now_ns;
+    if (s == app.store.watch_signature) return false;
+    app.store.watch_signature = s;
+    return true;
+}
+
+void watch_renew(App_State& app) {
+    Folder_Watch& w = watch_for(app);
+    // A cache made anew has scanned nothing yet, so this signature is a fresh one.
+    if (w.cache->round == 0) w.cache->fresh_taken = true;
+    app.store.watch_signature = take_signature(w, false);
+}
+
+Watch_Changes watch_changes_take(App_State& app) {
+    Folder_Watch& w = watch_for(app);
+    prepare(w, false);
+    Watch_Changes changes = std::move(w.cache->changes);
+    w.cache->changes = {};
+    return changes;
+}
+
+bool watch_root_polled(const Folder_Watch& w, size_t index) {
+    return w.cache && index < w.cache->roots.size() && w.cache->roots[index].polled;
+}
+
+int watch_notify_fd(const Folder_Watch& w) { return w.cache ? w.cache->notify.fd() : -1; }
 
 }  // namespace varnel

@@ -1,11 +1,25 @@
 // varnel/store/watch.h: the folder watch signature. A 64-bit FNV-1a-style hash over the full path,
 // size and modification time of exactly the entries discovery turns into live tasks, statuses
 // and goals ("tasks.json", the ".md" files, the digit-first goal folders and their ".md"
-// files). It is taken every frame, so it only lists folders and never opens a file; the
-// archive is not watched.
+// files). It only lists folders and never opens a file; the archive is not watched.
+//
+// Taking it over tens of thousands of files costs a status call each, so the frame does not
+// take it blindly: the kernel reports changes to every folder the signature lists and to the
+// folders discovery reads besides (project folders, the folders down to the tasks folder, the
+// archive), and the frame takes the signature only when such a report arrived, then from the
+// scans of the folders that reported, the others' kept. The value is the same as a fresh one.
+// A root the kernel cannot serve (no watch left, a file system not known to report changes,
+// a root that is not there) is listed afresh every frame, and every 10 s a fresh signature of
+// everything is taken in case a report was missed.
+//
+//     if (watch_check(app, now_ns)) reload_projects(app);  // the frame's step
+//     watch_renew(app);                                    // after the program's own change
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "varnel/store/discovery.h"
@@ -14,7 +28,59 @@ namespace varnel {
 
 struct App_State;
 
-// The signature of the application's roots and tasks folder.
+// What may have changed on disk since the last reload took the changes: what the next reload
+// has to read again. Paths are project folders as discovery names them.
+struct Watch_Changes {
+    bool all = false;                          // anything may have changed (the first, a lost report)
+    std::unordered_set<std::string> projects;  // project folders that reported
+    std::unordered_set<size_t> listings;       // folder roots (by index) whose sub-folders or own tasks folder may differ
+    std::unordered_set<size_t> roots;          // roots that are listed afresh each frame: all of it may differ
+};
+
+struct Watch_Cache;
+
+// The watch's state between frames: the kernel's watches and the scans the signature was last
+// folded from. One per application, in the store's state.
+struct Folder_Watch {
+    Folder_Watch();
+    ~Folder_Watch();
+    Folder_Watch(const Folder_Watch&) = delete;
+    Folder_Watch& operator=(const Folder_Watch&) = delete;
+
+    // Set by the record's user before the first check.
+    bool notify = true;      // false: no kernel reports; the signature is taken afresh every frame
+    size_t watch_limit = 0;  // the most watches to take; 0: as many as the kernel allows
+
+    // Counts, for the tests and the benchmark.
+    uint64_t signatures = 0;  // signatures taken
+    uint64_t fresh = 0;       // of them, taken from fresh listings of everything
+
+    std::unique_ptr<Watch_Cache> cache;
+};
+
+// The safety net: a fresh signature at least this often, whatever the kernel reported.
+constexpr int64_t watch_fresh_interval_ns = 10'000'000'000;
+
+// The frame's step: takes in what the kernel reported and, when a report arrived, a root is
+// listed every frame, or the safety net is due, takes the signature. True when it differs
+// from `app.store.watch_signature`, which then holds the new value: the caller reloads.
+bool watch_check(App_State& app, int64_t now_ns);
+
+// After a change the program made itself (a write, a move, new roots or a new tasks folder):
+// takes the watches anew where the roots changed and stores a fresh signature, so that the
+// change is not taken for an outside one.
+void watch_renew(App_State& app);
+
+// What changed since the last call, for the reload; the reports waiting are taken in first.
+Watch_Changes watch_changes_take(App_State& app);
+
+// Whether root `index` of the last check is listed every frame (the kernel cannot serve it).
+bool watch_root_polled(const Folder_Watch& watch, size_t index);
+
+// The kernel's descriptor of the watch, -1 when it has none.
+int watch_notify_fd(const Folder_Watch& watch);
+
+// The signature of the application's roots and tasks folder, from fresh listings.
 uint64_t watch_roots_signature(const App_State& app);
 // The same for given roots; the start value (the FNV offset basis) when there are none.
 uint64_t watch_roots_signature(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder);

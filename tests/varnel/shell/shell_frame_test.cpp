@@ -210,6 +210,28 @@ TEST(Frame, OutsideChangesReloadAndOwnWritesDoNot) {
     EXPECT_EQ(s.app.store.snapshot.projects[0].error, "not reloaded");
 }
 
+// An idle window lists no folder between the watch's safety checks, every 10 s; a change on
+// disk is still read by the next frame, as the kernel reports it.
+TEST(Frame, AnIdleWindowTakesTheSignatureOnlyForTheSafetyNet) {
+    Shell s;
+    s.discover();
+    s.frame();
+    const uint64_t taken = s.app.store.watch.signatures;
+    for (int i = 0; i < 40; i++) {  // 30 s of idle frames
+        s.recorder.clock_ns += 750'000'000;
+        s.frame();
+    }
+    EXPECT_EQ(s.app.store.watch.signatures - taken, s.app.store.watch.fresh);
+    EXPECT_GE(s.app.store.watch.fresh, 2u);
+    EXPECT_LE(s.app.store.watch.fresh, 3u);
+    s.tree.file("projects/api/docs/tasks/0001-first.md", shell_test::task_text(1, "First, renamed", "ready"));
+    s.recorder.clock_ns += 750'000'000;
+    s.frame();
+    bool read = false;
+    for (const Task& t : s.app.store.snapshot.projects.at(0).tasks) read = read || t.fields.title == "First, renamed";
+    EXPECT_TRUE(read);
+}
+
 TEST(Frame, TheSurfaceFollowsTheWindowsDeviceSize) {
     struct Case {
         int32_t width, height;

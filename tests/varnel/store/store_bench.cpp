@@ -3,6 +3,14 @@
 // temporary folder, and of what follows every change on disk over 100 projects of 100 tasks
 // with realistic bodies: the whole reload (discovery, connections, restore), search over all
 // projects and the view of a large project; run by hand: store_bench [ITERATIONS].
+//
+// store_bench TREE [--plain] measures what a workspace costs instead (a tree written by
+// varnel/demo/scale_tree.py): the start (discovery, connections, Home index, watch), the
+// peak memory after it, the watch's work over a minute of idle frames and the frame's watch
+// step after one outside change; --plain switches the store to its form without the
+// kernel's reports (every-frame signature, full reloads, serial start), for comparison.
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,9 +148,76 @@ bool make_realistic_projects(const std::string& root, int projects, int per_proj
     return true;
 }
 
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double since_ms(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The tree mode: what a workspace costs the running program.
+int bench_tree(const std::string& tree, bool plain) {
+    varnel::App_State app;
+    app.store.discovery_roots = {{tree, false}};
+    app.store.incremental = !plain;
+    app.store.watch.notify = !plain;
+
+    // The start, as the program's: discovery, the snapshot installed, the watch taken.
+    auto start = std::chrono::steady_clock::now();
+    double cpu = cpu_ms();
+    varnel::snapshot_replace(app, varnel::discover_roots(app.store.discovery_roots, "", &app.store.task_reuse));
+    varnel::watch_renew(app);
+    const double start_ms = since_ms(start), start_cpu = cpu_ms() - cpu;
+    size_t tasks = 0, archived = 0;
+    for (const auto& p : app.store.snapshot.projects) tasks += p.tasks.size(), archived += p.archived.size();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%s: %zu projects, %zu live and %zu archived tasks (%s)\n", tree.c_str(),
+                app.store.snapshot.projects.size(), tasks, archived, plain ? "plain" : "incremental");
+    std::printf("%-34s %10.1f ms (cpu %.1f ms)\n", "start", start_ms, start_cpu);
+    std::printf("%-34s %10.1f MB, %.2f KB a task\n", "peak memory after the start", double(usage.ru_maxrss) / 1024,
+                double(usage.ru_maxrss) / double(tasks + archived));
+
+    // A minute of idle frames, 750 ms apart, on a clock of its own.
+    int64_t now = 0;
+    cpu = cpu_ms();
+    for (int frame = 0; frame < 80; frame++, now += 750'000'000)
+        if (varnel::watch_check(app, now)) varnel::reload_projects(app);
+    const double idle_cpu = cpu_ms() - cpu;
+    std::printf("%-34s %10.1f ms cpu a minute, %.3f %% of a core\n", "idle watch", idle_cpu, idle_cpu / 600);
+
+    // An agent rewrites one task file; the next frame's watch step follows it.
+    std::vector<double> steps, cpus;
+    for (int round = 0; round < 15; round++) {
+        const auto& project = app.store.snapshot.projects[size_t(round * 7) % app.store.snapshot.projects.size()];
+        const std::string& path = project.tasks[size_t(round) % project.tasks.size()].path;
+        std::string text;
+        base::read_entire_file(path, &text);
+        const size_t at = text.find("\"order\": ");
+        if (at != std::string::npos) text[at + 9] = text[at + 9] == '1' ? '2' : '1';
+        base::write_entire_file(path, text);
+        now += 750'000'000;
+        auto step = std::chrono::steady_clock::now();
+        cpu = cpu_ms();
+        if (varnel::watch_check(app, now)) varnel::reload_projects(app);
+        steps.push_back(since_ms(step));
+        cpus.push_back(cpu_ms() - cpu);
+    }
+    std::sort(steps.begin(), steps.end());
+    std::sort(cpus.begin(), cpus.end());
+    std::printf("%-34s %10.2f ms median of %zu (min %.2f, max %.2f; cpu %.2f ms)\n", "watch step after a change",
+                steps[steps.size() / 2], steps.size(), steps.front(), steps.back(), cpus[cpus.size() / 2]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && base::is_folder(argv[1]))
+        return bench_tree(argv[1], argc > 2 && std::string_view(argv[2]) == "--plain");
     const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
     const std::string fixture = VARNEL_FIXTURES "/tasks/0001-full.md";
     std::string text;

@@ -1,6 +1,9 @@
 // tests/varnel/store/watch_test.cpp: the folder watch signature: the same value as the signature
 // made from full folder listings, and which changes on disk change it and which do not.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -11,6 +14,7 @@
 #include "base/path.h"
 #include "base/utf8.h"
 #include "tests/varnel/store/store_tree.h"
+#include "varnel/app_state.h"
 #include "varnel/store/watch.h"
 
 namespace {
@@ -86,6 +90,8 @@ void make_projects(Tree& t) {
     t.file("r/.hidden/docs/tasks/0010-hidden.md", task(""));
     t.file("solo/docs/tasks/0011-solo.md", task(""));
     t.link("solo-link", "solo");
+    t.file("shared/e-tasks/0021-e.md", task(""));
+    t.link("r/e/docs/tasks", "../../../shared/e-tasks");  // a tasks folder elsewhere, through a link
 }
 
 std::vector<varnel::Discovery_Root> roots_of(const Tree& t) {
@@ -142,45 +148,62 @@ int64_t mtime_of(const Tree& t, const char* relative) {
     return info.mtime_ns;
 }
 
-TEST(Watch, WhatChangesIt) {
+// Changes on disk and whether each changes the signature.
+std::vector<Change_Case> change_cases() {
     const std::string tasks = "r/a/docs/tasks/";
-    const Change_Case cases[] = {
+    return {
         {"a task file with new content",
-         [&](Tree& t) { t.file(tasks + "0001-first.md", task(R"("status": "in-progress")")); }, true},
-        {"a task file touched", [&](Tree& t) { t.touch(tasks + "0001-first.md", 1'000'000'123); }, true},
+         [tasks](Tree& t) { t.file(tasks + "0001-first.md", task(R"("status": "in-progress")")); }, true},
+        {"a task file touched", [tasks](Tree& t) { t.touch(tasks + "0001-first.md", 1'000'000'123); }, true},
         {"a task file rewritten with the same size and time",
-         [&](Tree& t) {
+         [tasks](Tree& t) {
              const int64_t before = mtime_of(t, "r/a/docs/tasks/0001-first.md");
              t.file(tasks + "0001-first.md", task(R"("status": "xxxxx")"));
              t.touch(tasks + "0001-first.md", before);
          },
          false},
-        {"a task file added", [&](Tree& t) { t.file(tasks + "0012-new.md", task("")); }, true},
-        {"a task file removed", [&](Tree& t) { t.remove(tasks + "0001-first.md"); }, true},
+        {"a task file added", [tasks](Tree& t) { t.file(tasks + "0012-new.md", task("")); }, true},
+        {"a task file removed", [tasks](Tree& t) { t.remove(tasks + "0001-first.md"); }, true},
         {"a task file renamed",
-         [&](Tree& t) { base::rename_path(t.path(tasks + "0001-first.md"), t.path(tasks + "0001-renamed.md")); }, true},
-        {"tasks.json changed", [&](Tree& t) { t.file(tasks + "tasks.json", "{}"); }, true},
-        {"a goal member changed", [&](Tree& t) { t.file(tasks + "01-goal/0002-member.md", "changed"); }, true},
-        {"a goal member added", [&](Tree& t) { t.file(tasks + "01-goal/0013-member.md", task("")); }, true},
-        {"a goal folder added", [&](Tree& t) { t.folder(tasks + "02-new"); }, true},
-        {"a task file in another project", [&](Tree& t) { t.file("r/b/docs/tasks/0014.md", task("")); }, true},
-        {"a task file of the project root", [&](Tree& t) { t.file("solo/docs/tasks/0011-solo.md", "new"); }, true},
+         [tasks](Tree& t) { base::rename_path(t.path(tasks + "0001-first.md"), t.path(tasks + "0001-renamed.md")); }, true},
+        {"tasks.json changed", [tasks](Tree& t) { t.file(tasks + "tasks.json", "{}"); }, true},
+        {"a goal member changed", [tasks](Tree& t) { t.file(tasks + "01-goal/0002-member.md", "changed"); }, true},
+        {"a goal member added", [tasks](Tree& t) { t.file(tasks + "01-goal/0013-member.md", task("")); }, true},
+        {"a goal folder added", [tasks](Tree& t) { t.folder(tasks + "02-new"); }, true},
+        {"a task file in another project", [tasks](Tree& t) { t.file("r/b/docs/tasks/0014.md", task("")); }, true},
+        {"a task file of the project root", [tasks](Tree& t) { t.file("solo/docs/tasks/0011-solo.md", "new"); }, true},
         {"the archive changed",
-         [&](Tree& t) {
+         [tasks](Tree& t) {
              t.file(tasks + "archive/0003-old.md", "changed");
              t.file(tasks + "archive/0015-new.md", task(""));
              t.file(tasks + "archive/02-old/0016-new.md", task(""));
          },
          false},
-        {"a folder that does not begin with a digit", [&](Tree& t) { t.file(tasks + "notes/0017.md", task("")); }, false},
-        {"deeper inside a goal folder", [&](Tree& t) { t.file(tasks + "01-goal/deep/0018.md", task("")); }, false},
-        {"a file with another ending", [&](Tree& t) { t.file(tasks + "readme.txt", "changed"); t.file(tasks + "x.json", "{}"); }, false},
-        {"a link named like a task", [&](Tree& t) { t.link(tasks + "0019-link.md", "0001-first.md"); }, false},
-        {"outside the tasks folder", [&](Tree& t) { t.file("r/a/README.md", "changed"); t.file("r/a/docs/0020.md", "x"); }, false},
-        {"a hidden project", [&](Tree& t) { t.file("r/.hidden/docs/tasks/0010-hidden.md", "changed"); }, false},
-        {"a new sub-folder without a tasks folder", [&](Tree& t) { t.folder("r/d/src"); }, false},
+        {"a folder that does not begin with a digit", [tasks](Tree& t) { t.file(tasks + "notes/0017.md", task("")); }, false},
+        {"deeper inside a goal folder", [tasks](Tree& t) { t.file(tasks + "01-goal/deep/0018.md", task("")); }, false},
+        {"a file with another ending", [tasks](Tree& t) { t.file(tasks + "readme.txt", "changed"); t.file(tasks + "x.json", "{}"); }, false},
+        {"a link named like a task", [tasks](Tree& t) { t.link(tasks + "0019-link.md", "0001-first.md"); }, false},
+        {"outside the tasks folder", [tasks](Tree& t) { t.file("r/a/README.md", "changed"); t.file("r/a/docs/0020.md", "x"); }, false},
+        {"a hidden project", [tasks](Tree& t) { t.file("r/.hidden/docs/tasks/0010-hidden.md", "changed"); }, false},
+        {"a new sub-folder without a tasks folder", [tasks](Tree& t) { t.folder("r/d/src"); }, false},
+        {"a new project with tasks", [tasks](Tree& t) { t.file("r/f/docs/tasks/0022-f.md", task("")); }, true},
+        {"a tasks folder made in a project without one", [tasks](Tree& t) { t.file("r/c/docs/tasks/0023-c.md", task("")); }, true},
+        {"a goal folder filled as it is made", [tasks](Tree& t) { t.file(tasks + "03-new/0024-member.md", task("")); }, true},
+        {"a task written through a linked tasks folder", [tasks](Tree& t) { t.file("shared/e-tasks/0021-e.md", "new"); }, true},
+        {"a linked tasks folder pointed elsewhere",
+         [tasks](Tree& t) {
+             t.file("shared/other/0025-o.md", task(""));
+             t.remove("r/e/docs/tasks");
+             t.link("r/e/docs/tasks", "../../../shared/other");
+         },
+         true},
+        {"a project folder renamed", [tasks](Tree& t) { base::rename_path(t.path("r/b"), t.path("r/b2")); }, true},
+        {"a task file made unreadable", [tasks](Tree& t) { ::chmod(t.path(tasks + "0001-first.md").c_str(), 0); }, false},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(Watch, WhatChangesIt) {
+    for (const auto& c : change_cases()) {
         SCOPED_TRACE(c.name);
         Tree tree;
         make_projects(tree);
@@ -192,6 +215,140 @@ TEST(Watch, WhatChangesIt) {
         EXPECT_EQ(after != before, c.changes);
         EXPECT_EQ(after, reference_roots(roots, "docs/tasks"));
     }
+}
+
+// ---- The watch between frames: the kernel's reports, the fallbacks and the safety net ----
+
+// An application over the test tree, its signature taken as start-up leaves it.
+struct Watched_App {
+    Tree tree;
+    varnel::App_State app;
+    explicit Watched_App(const std::function<void(varnel::Folder_Watch&)>& setup = {}) {
+        make_projects(tree);
+        app.store.discovery_roots = roots_of(tree);
+        if (setup) setup(app.store.watch);
+        varnel::watch_renew(app);
+    }
+    bool fresh_signature() const { return app.store.watch_signature == varnel::watch_roots_signature(app); }
+};
+
+constexpr int64_t ms = 1'000'000;
+
+TEST(WatchReports, EveryChangeIsReportedAndGivesTheFreshSignature) {
+    for (const auto& c : change_cases()) {
+        SCOPED_TRACE(c.name);
+        Watched_App w;
+        ASSERT_GE(varnel::watch_notify_fd(w.app.store.watch), 0);
+        EXPECT_FALSE(varnel::watch_root_polled(w.app.store.watch, 0));
+        EXPECT_FALSE(varnel::watch_check(w.app, 0));
+        const uint64_t before = w.app.store.watch_signature;
+        const uint64_t taken = w.app.store.watch.signatures;
+        c.change(w.tree);
+        EXPECT_EQ(varnel::watch_check(w.app, 750 * ms), c.changes);
+        EXPECT_TRUE(w.fresh_signature());
+        EXPECT_EQ(w.app.store.watch_signature != before, c.changes);
+        // Taken once, on the report; a folder nothing reads is not watched at all.
+        if (c.changes) {
+            EXPECT_EQ(w.app.store.watch.signatures, taken + 1);
+        }
+        EXPECT_LE(w.app.store.watch.signatures, taken + 1);
+        EXPECT_EQ(w.app.store.watch.fresh, 0u);              // no fresh listing was needed
+        // A second change after the first is reported as well: the watches followed.
+        w.tree.file("r/a/docs/tasks/0030-later.md", task(""));
+        w.tree.file("solo/docs/tasks/0031-later.md", task(""));
+        EXPECT_TRUE(varnel::watch_check(w.app, 1500 * ms));
+        EXPECT_TRUE(w.fresh_signature());
+    }
+}
+
+TEST(WatchReports, AnIdleWatchTakesNoSignatureBetweenSafetyChecks) {
+    Watched_App w;
+    const uint64_t taken = w.app.store.watch.signatures;
+    for (int64_t t = 0; t <= 35'000 * ms; t += 750 * ms) EXPECT_FALSE(varnel::watch_check(w.app, t));
+    // Fresh signatures at 10.5, 21 and 31.5 s; nothing else.
+    EXPECT_EQ(w.app.store.watch.signatures, taken + 3);
+    EXPECT_EQ(w.app.store.watch.fresh, 3u);
+    w.tree.file("r/b/docs/tasks/0006-b.md", "changed");
+    EXPECT_TRUE(varnel::watch_check(w.app, 36'000 * ms));
+    EXPECT_TRUE(w.fresh_signature());
+    EXPECT_EQ(w.app.store.watch.signatures, taken + 4);
+}
+
+// Where the kernel cannot serve a root, the root is listed afresh every frame and every
+// change is still seen at once.
+TEST(WatchReports, RootsTheKernelCannotServeAreListedEveryFrame) {
+    struct Fallback {
+        const char* name;
+        std::function<void(varnel::Folder_Watch&)> setup;
+    };
+    const Fallback fallbacks[] = {
+        {"notification switched off (a file system that sends none)", [](varnel::Folder_Watch& w) { w.notify = false; }},
+        {"no watch left", [](varnel::Folder_Watch& w) { w.watch_limit = 3; }},
+    };
+    for (const auto& f : fallbacks) {
+        SCOPED_TRACE(f.name);
+        Watched_App w(f.setup);
+        EXPECT_TRUE(varnel::watch_root_polled(w.app.store.watch, 0));
+        const uint64_t taken = w.app.store.watch.signatures;
+        EXPECT_FALSE(varnel::watch_check(w.app, 0));
+        EXPECT_FALSE(varnel::watch_check(w.app, 750 * ms));
+        EXPECT_EQ(w.app.store.watch.signatures, taken + 2);
+        w.tree.file("r/a/docs/tasks/0001-first.md", task(R"("status": "done")"));
+        EXPECT_TRUE(varnel::watch_check(w.app, 1500 * ms));
+        EXPECT_TRUE(w.fresh_signature());
+        // Everything under a root listed every frame is read again at the next reload.
+        EXPECT_EQ(varnel::watch_changes_take(w.app).roots.count(0), 1u);
+    }
+}
+
+TEST(WatchReports, AnOverflowedQueueTakesEverythingAsChanged) {
+    std::string limit_text;
+    base::read_entire_file("/proc/sys/fs/inotify/max_queued_events", &limit_text);
+    const long limit = std::atol(limit_text.c_str());
+    if (limit <= 0 || limit > 200000) GTEST_SKIP() << "the kernel's queue holds " << limit << " events";
+    Watched_App w;
+    varnel::watch_changes_take(w.app);
+    // Alternating between two files, so that the kernel cannot merge the reports.
+    const std::string a = w.tree.path("r/a/README.md"), b = w.tree.path("r/b/docs/tasks/0006-b.md");
+    for (long i = 0; i <= limit; i++) ::utimensat(AT_FDCWD, (i % 2 ? a : b).c_str(), nullptr, 0);
+    w.tree.file("r/a/docs/tasks/0001-first.md", task(R"("status": "done")"));
+    EXPECT_TRUE(varnel::watch_check(w.app, 750 * ms));
+    EXPECT_TRUE(w.fresh_signature());
+    EXPECT_TRUE(varnel::watch_changes_take(w.app).all);
+    // The watches were taken anew: the next change is reported.
+    w.tree.file("r/b/docs/tasks/0014.md", task(""));
+    EXPECT_TRUE(varnel::watch_check(w.app, 1500 * ms));
+    EXPECT_TRUE(w.fresh_signature());
+}
+
+// The kernel's watches of a descriptor, as the process's fdinfo lists them.
+size_t kernel_watches(int fd) {
+    std::string info;
+    base::read_entire_file("/proc/self/fdinfo/" + std::to_string(fd), &info);
+    size_t count = 0;
+    for (size_t at = info.find("inotify wd:"); at != std::string::npos; at = info.find("inotify wd:", at + 1)) count++;
+    return count;
+}
+
+TEST(WatchReports, TheDescriptorIsCloseOnExecAndWatchesGoWithTheirRoot) {
+    Watched_App w;
+    const int fd = varnel::watch_notify_fd(w.app.store.watch);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    const size_t both = kernel_watches(fd);
+    EXPECT_GT(both, 10u);
+    w.app.store.discovery_roots = {{w.tree.path("solo-link"), true}};
+    varnel::watch_renew(w.app);
+    const int solo_fd = varnel::watch_notify_fd(w.app.store.watch);
+    // solo, solo/docs and solo/docs/tasks; the first descriptor is closed with all its watches.
+    EXPECT_EQ(kernel_watches(solo_fd), 3u);
+    if (solo_fd != fd) {
+        EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+    }
+    EXPECT_TRUE(w.fresh_signature());
+    w.app.store.discovery_roots.clear();
+    varnel::watch_renew(w.app);
+    EXPECT_EQ(kernel_watches(varnel::watch_notify_fd(w.app.store.watch)), 0u);
 }
 
 }  // namespace
