@@ -175,6 +175,7 @@ size_t status_rank(std::string_view status, const std::vector<std::string_view>&
 struct Candidate {
     std::string name;
     std::string path;
+    bool resolved = false;  // `path` has no link in it: a listed real folder under a resolved one
 };
 
 // The name and path a folder that is itself a project is shown under.
@@ -195,7 +196,7 @@ base::Error discover_root(std::string_view path, std::string_view tasks_folder, 
     for (const auto& entry : listing.entries) {
         if (entry.kind != base::File_Kind::Folder || entry.name.starts_with('.')) continue;
         if (root_has_tasks && entry.name == first_component) continue;
-        folders.push_back({entry.name, listing.full_path(entry.name)});
+        folders.push_back({entry.name, listing.full_path(entry.name), true});
     }
     std::stable_sort(folders.begin(), folders.end(),
                      [](const Candidate& a, const Candidate& b) { return a.name < b.name; });
@@ -316,34 +317,43 @@ std::string project_name_unique(const Snapshot& snapshot, std::string_view name,
     return unique;
 }
 
-void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot) {
-    reuse->kept.clear();
-    reuse->kept.reserve(reuse->stamps.size());
+namespace {
+
+// Moves the stamped tasks of one project into `reuse->kept`, their stamps with them.
+void reuse_keep_project(Task_Reuse* reuse, Project* project) {
     const auto keep = [&](std::vector<Task>& tasks) {
         for (Task& task : tasks) {
             auto stamp = reuse->stamps.find(task.path);
             if (stamp == reuse->stamps.end()) continue;
             std::string path = task.path;  // the task itself moves into the entry
             reuse->kept.insert_or_assign(std::move(path), Task_Reuse::Kept{stamp->second, std::move(task)});
+            reuse->stamps.erase(stamp);
         }
     };
-    for (Project& project : snapshot->projects) {
-        keep(project.tasks);
-        keep(project.archived);
-    }
-    reuse->stamps.clear();
+    keep(project->tasks);
+    keep(project->archived);
 }
 
-Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse) {
+// Both discoveries: the candidates of every root, each folder once under its first root;
+// then each project either taken over from `previous` or discovered.
+Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,
+                       Snapshot* previous, const std::function<bool(const std::string&, size_t)>& keep) {
     Snapshot snapshot;
-    if (reuse) reuse->stamps.clear();  // task_reuse_keep has used them
     snapshot.tasks_folder = tasks_folder_or_default(tasks_folder);
     if (!roots.empty()) snapshot.root = roots.front().path;
     const std::string_view folder = snapshot.tasks_folder;
 
+    struct Planned {
+        Candidate candidate;
+        std::string key;
+        size_t root = 0;
+        int64_t previous = -1;  // the project of `previous` taken over
+    };
+    std::vector<Planned> planned;
     std::unordered_set<std::string> keys;
     std::vector<std::string> errors;
-    for (const auto& root : roots) {
+    for (size_t r = 0; r < roots.size(); r++) {
+        const Discovery_Root& root = roots[r];
         std::vector<Candidate> candidates;
         if (root.project) {
             if (base::is_folder(root.path)) {
@@ -358,12 +368,37 @@ Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_vi
         // The key is checked before the candidate is read, so a folder reached twice is read
         // once; the snapshot is the same as reading every candidate and dropping the later.
         for (auto& c : candidates) {
-            std::string key = discovery_key(c.path);
+            std::string key = c.resolved ? base::path_clean(c.path) : discovery_key(c.path);
             if (!keys.insert(key).second) continue;
-            Project project = discover_project(c.name, c.path, folder, reuse);
-            project.name = project_name_unique(snapshot, project.name, key);
-            snapshot.projects.push_back(std::move(project));
+            planned.push_back({std::move(c), std::move(key), r, -1});
         }
+    }
+
+    if (previous) {
+        std::unordered_map<std::string_view, size_t> by_path;
+        for (size_t p = 0; p < previous->projects.size(); p++) by_path.try_emplace(previous->projects[p].path, p);
+        std::vector<bool> taken(previous->projects.size(), false);
+        for (Planned& plan : planned) {
+            auto found = by_path.find(plan.candidate.path);
+            if (found == by_path.end() || taken[found->second] || !keep(plan.candidate.path, plan.root)) continue;
+            plan.previous = int64_t(found->second);
+            taken[found->second] = true;
+        }
+        // What is discovered again may still take over the files that did not change.
+        if (reuse) {
+            reuse->kept.clear();
+            for (size_t p = 0; p < previous->projects.size(); p++)
+                if (!taken[p]) reuse_keep_project(reuse, &previous->projects[p]);
+        }
+    } else if (reuse) {
+        reuse->stamps.clear();  // task_reuse_keep has used them
+    }
+
+    for (Planned& plan : planned) {
+        Project project = plan.previous >= 0 ? std::move(previous->projects[size_t(plan.previous)])
+                                             : discover_project(plan.candidate.name, plan.candidate.path, folder, reuse);
+        project.name = project_name_unique(snapshot, plan.candidate.name, plan.key);
+        snapshot.projects.push_back(std::move(project));
     }
     for (size_t i = 0; i < errors.size(); i++) {
         if (i > 0) snapshot.error.push_back('\n');
@@ -371,6 +406,25 @@ Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_vi
     }
     if (reuse) reuse->kept.clear();  // what was not taken is gone or changed
     return snapshot;
+}
+
+}  // namespace
+
+void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot) {
+    reuse->kept.clear();
+    reuse->kept.reserve(reuse->stamps.size());
+    for (Project& project : snapshot->projects) reuse_keep_project(reuse, &project);
+    reuse->stamps.clear();
+}
+
+Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse) {
+    return discover_with(roots, tasks_folder, reuse, nullptr, {});
+}
+
+Snapshot discover_roots_again(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
+                              Task_Reuse* reuse, Snapshot* previous,
+                              const std::function<bool(const std::string& path, size_t root)>& keep) {
+    return discover_with(roots, tasks_folder, reuse, previous, keep);
 }
 
 }  // namespace varnel

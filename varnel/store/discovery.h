@@ -3,6 +3,7 @@
 // only) and its own status list. Each call reads the disk afresh and never writes it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,6 +61,15 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot);
 // again, and every file read is stamped for the next one.
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
                         Task_Reuse* reuse = nullptr);
+
+// A discovery after a change that the kernel reported folder by folder: a project of
+// `previous` that `keep` says did not change (by its folder and the index of the root that
+// reaches it) is taken over whole, the others are discovered again (with `reuse` as
+// discover_roots). The root listings, the order, the names and the errors are made afresh,
+// so the result is the snapshot discover_roots would give. `previous` is left in pieces.
+Snapshot discover_roots_again(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
+                              Task_Reuse* reuse, Snapshot* previous,
+                              const std::function<bool(const std::string& path, size_t root)>& keep);
 
 // The project of a folder that is itself one project, named after its resolved folder.
 Project discover_root_project(std::string_view path, std::string_view tasks_folder);

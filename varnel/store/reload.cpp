@@ -80,11 +80,20 @@ void reload_projects(App_State& app) {
         }
     }
 
-    // Discover again; tasks whose files did not change are taken over unread. The reports
-    // the watch holds belong to this reload.
-    watch_changes_take(app);
-    task_reuse_keep(&app.store.task_reuse, &app.store.snapshot);
-    snapshot_replace(app, discover_roots(app.store.discovery_roots, app.store.tasks_folder, &app.store.task_reuse));
+    // Discover again; tasks whose files did not change are taken over unread, and so are
+    // whole projects whose folders reported nothing since the last reload.
+    const Watch_Changes changes = watch_changes_take(app);
+    Store_State& store = app.store;
+    if (store.incremental && !changes.all) {
+        const auto keep = [&](const std::string& path, size_t root) {
+            return !changes.roots.contains(root) && !changes.projects.contains(path);
+        };
+        snapshot_replace(app, discover_roots_again(store.discovery_roots, store.tasks_folder, &store.task_reuse,
+                                                   &store.snapshot, keep));
+    } else {
+        task_reuse_keep(&store.task_reuse, &store.snapshot);
+        snapshot_replace(app, discover_roots(store.discovery_roots, store.tasks_folder, &store.task_reuse));
+    }
 
     // 8.-9. The project by name, the task by label.
     app.store.selected_project = project_to_select(app, before);

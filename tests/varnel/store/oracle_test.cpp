@@ -1,0 +1,234 @@
+// tests/varnel/store/oracle_test.cpp: the store that follows the kernel's reports against the plain
+// store. Two applications watch one tree: one takes the signature only after a report and
+// reads again only the projects that reported, the other takes it afresh every frame and
+// reads everything on every reload. After each of two hundred random outside changes both
+// must hold the same signature, snapshot, connections and selection, and a reload must give
+// what a fresh discovery gives.
+#include <sys/stat.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/format.h"
+#include "base/fs.h"
+#include "tests/varnel/store/links_print.h"
+#include "tests/varnel/store/store_print.h"
+#include "tests/varnel/store/store_tree.h"
+#include "varnel/app_state.h"
+#include "varnel/store/reload.h"
+#include "varnel/store/watch.h"
+
+namespace {
+
+using store_tree::Tree;
+
+struct Model {
+    Tree tree;
+    std::mt19937 random;
+    int next_id = 1;
+    explicit Model(uint32_t seed) : random(seed) {}
+
+    size_t below(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(random); }
+    bool chance(int percent) { return int(below(100)) < percent; }
+
+    // The folders a task file may sit in, relative to the tree.
+    std::vector<std::string> folders() const {
+        std::vector<std::string> out;
+        for (const char* base : {"root/p0/docs/tasks", "root/p1/docs/tasks", "root/p2/docs/tasks",
+                                 "shared/linked-tasks", "solo/docs/tasks"}) {
+            out.push_back(base);
+            std::vector<base::File_Info> entries;
+            if (base::list_folder(tree.path(base), &entries)) continue;
+            for (const auto& e : entries)
+                if (e.kind == base::File_Kind::Folder) out.push_back(std::string(base) + "/" + e.name);
+        }
+        for (int p = 3; p < 6; p++) {
+            const std::string extra = base::format("root/p%d/docs/tasks", p);
+            if (base::is_folder(tree.path(extra))) out.push_back(extra);
+        }
+        return out;
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        for (const std::string& folder : folders()) {
+            std::vector<base::File_Info> entries;
+            if (base::list_folder(tree.path(folder), &entries)) continue;
+            for (const auto& e : entries)
+                if (e.kind == base::File_Kind::File && e.name.ends_with(".md")) out.push_back(folder + "/" + e.name);
+        }
+        return out;
+    }
+
+    std::string task_text() {
+        const char* statuses[] = {"proposed", "ready", "in-progress", "done", "canceled"};
+        const int id = 1 + int(below(size_t(next_id)));
+        std::string members = base::format(R"("id": %d, "status": "%s", "title": "Task %d")", id, statuses[below(5)], id);
+        if (chance(40)) members += base::format(R"(, "blocked_by": [%d])", 1 + int(below(size_t(next_id))));
+        std::string body = "Body.\n";
+        const std::vector<std::string> all = files();
+        if (!all.empty() && chance(60)) {
+            // A link from a task folder three levels down to another task of the root, and
+            // one to a neighbour in the same folder.
+            const std::string& other = all[below(all.size())];
+            if (other.starts_with("root/")) body = "See [the other](../../../" + other.substr(5) + ")";
+            body += " and [a sibling](./" + other.substr(other.rfind('/') + 1) + ").\n";
+        }
+        return store_tree::task(members, body);
+    }
+
+    // One random outside change; its name, for the trace.
+    std::string change() {
+        const std::vector<std::string> all = files();
+        const std::vector<std::string> places = folders();
+        const size_t kind = below(11);
+        const std::string file = all.empty() ? std::string() : all[below(all.size())];
+        switch (all.empty() ? 0 : kind) {
+            case 0: {
+                const std::string path = base::format("%s/%04d-new.md", places[below(places.size())].c_str(), next_id++);
+                tree.file(path, task_text());
+                return "create " + path;
+            }
+            case 1: tree.remove(file); return "delete " + file;
+            case 2: {
+                const std::string to = file.substr(0, file.rfind('/')) + base::format("/%04d-renamed.md", next_id++);
+                base::rename_path(tree.path(file), tree.path(to));
+                return "rename " + file + " to " + to;
+            }
+            case 3: {
+                const std::string to = places[below(places.size())] + base::format("/%04d-moved.md", next_id++);
+                base::rename_path(tree.path(file), tree.path(to));
+                return "move " + file + " to " + to;
+            }
+            case 4: {
+                base::File_Info before;
+                base::lstat_path(tree.path(file), &before);
+                std::string text = tree.read(file);
+                if (size_t at = text.find("\"status\": \""); at != std::string::npos) text[at + 11] ^= 1;
+                tree.file(file, text);
+                tree.touch(file, before.mtime_ns - 1'000'000'000);
+                return "rewrite with the time set back " + file;
+            }
+            case 5:
+                ::chmod(tree.path(file).c_str(), chance(50) ? 0 : 0644);
+                return "chmod " + file;
+            case 6: {
+                const std::string goal = base::format("root/p%d/docs/tasks/%02d-goal", int(below(3)), int(below(5)));
+                tree.file(goal + ".md", task_text());
+                tree.file(goal + base::format("/%04d-member.md", next_id++), task_text());
+                return "goal folder " + goal;
+            }
+            case 7: {
+                const std::string project = base::format("root/p%d", 3 + int(below(3)));
+                tree.file(project + base::format("/docs/tasks/%04d-first.md", next_id++), task_text());
+                return "project folder " + project;
+            }
+            case 8: {
+                const std::string project = base::format("root/p%d/docs/tasks", int(below(3)));
+                if (base::is_folder(tree.path(project))) {
+                    base::make_folders(tree.path(project + "/archive/02-old"));
+                    const std::string to = project + (chance(50) ? "/archive/" : "/archive/02-old/") +
+                                           file.substr(file.rfind('/') + 1);
+                    base::rename_path(tree.path(file), tree.path(to));
+                    return "archive " + file + " to " + to;
+                }
+                return "nothing";
+            }
+            case 9: {
+                const std::string index = base::format("root/p%d/docs/tasks/tasks.json", int(below(3)));
+                tree.file(index, chance(50) ? R"({"statuses": ["ready", "in-progress", "done"]})" : "{}");
+                return "tasks.json " + index;
+            }
+            default: {
+                tree.file(base::format("shared/linked-tasks/%04d-through.md", next_id++), task_text());
+                return "through the linked tasks folder";
+            }
+        }
+    }
+};
+
+std::string state_text(const varnel::App_State& app) {
+    base::Json_Value v = base::json_object();
+    base::json_add(&v, "snapshot", store_print::snapshot(app.store.snapshot));
+    base::json_add(&v, "connections", links_print::connections(app));
+    base::json_add(&v, "selected_project", base::json_int(app.store.selected_project));
+    base::json_add(&v, "selected_task", base::json_int(app.store.selected_task));
+    return store_print::print(v);
+}
+
+// The references themselves, which the printed form names by label.
+void expect_same_refs(const varnel::Connections& a, const varnel::Connections& b) {
+    ASSERT_EQ(a.tasks.size(), b.tasks.size());
+    for (size_t p = 0; p < a.tasks.size(); p++) {
+        ASSERT_EQ(a.tasks[p].size(), b.tasks[p].size());
+        for (size_t t = 0; t < a.tasks[p].size(); t++) {
+            const varnel::Task_Links& x = a.tasks[p][t];
+            const varnel::Task_Links& y = b.tasks[p][t];
+            EXPECT_EQ(x.blocked_by, y.blocked_by);
+            EXPECT_EQ(x.missing, y.missing);
+            EXPECT_EQ(x.archived_blocked_by, y.archived_blocked_by);
+            EXPECT_EQ(x.unblocks, y.unblocks);
+            EXPECT_EQ(x.links, y.links);
+            EXPECT_EQ(x.backlinks, y.backlinks);
+            EXPECT_EQ(x.archived_links, y.archived_links);
+            EXPECT_EQ(x.documents, y.documents);
+            EXPECT_EQ(x.files, y.files);
+        }
+    }
+}
+
+void start(varnel::App_State& app, const Tree& tree, bool incremental) {
+    app.store.incremental = incremental;
+    app.store.watch.notify = incremental;
+    app.store.discovery_roots = {{tree.path("root"), false}, {tree.path("solo"), true}};
+    app.views.moves.skip_next = true;
+    varnel::reload_projects(app);
+    varnel::watch_renew(app);
+}
+
+TEST(Oracle, TheReportedStoreEqualsThePlainOneAfterEveryOutsideChange) {
+    const uint32_t seed = 20261215;
+    Model m(seed);
+    for (int p = 0; p < 3; p++) {
+        for (int i = 0; i < 4; i++)
+            m.tree.file(base::format("root/p%d/docs/tasks/%04d-t.md", p, m.next_id++), m.task_text());
+        m.tree.file(base::format("root/p%d/README.md", p), "# Read me\n");
+    }
+    m.tree.file("root/p0/docs/tasks/01-goal.md", m.task_text());
+    m.tree.file(base::format("root/p0/docs/tasks/01-goal/%04d-member.md", m.next_id++), m.task_text());
+    m.tree.file(base::format("root/p1/docs/tasks/archive/%04d-old.md", m.next_id++), m.task_text());
+    m.tree.file(base::format("shared/linked-tasks/%04d-l.md", m.next_id++), m.task_text());
+    m.tree.remove("root/p2/docs/tasks");  // made as a folder above; a link takes its place
+    m.tree.link("root/p2/docs/tasks", "../../../shared/linked-tasks");
+    m.tree.file(base::format("solo/docs/tasks/%04d-s.md", m.next_id++), m.task_text());
+
+    varnel::App_State reported, plain;
+    start(reported, m.tree, true);
+    start(plain, m.tree, false);
+    ASSERT_FALSE(varnel::watch_root_polled(reported.store.watch, 0));
+    int64_t now = 0;
+    for (int step = 0; step < 200; step++) {
+        const std::string change = m.change();
+        SCOPED_TRACE(base::format("seed %u, step %d: %s", seed, step, change.c_str()));
+        now += 750'000'000;
+        if (varnel::watch_check(reported, now)) varnel::reload_projects(reported);
+        const bool reloaded = varnel::watch_check(plain, now);
+        if (reloaded) varnel::reload_projects(plain);
+        ASSERT_EQ(reported.store.watch_signature, plain.store.watch_signature);
+        ASSERT_EQ(state_text(reported), state_text(plain));
+        expect_same_refs(reported.store.connections, plain.store.connections);
+        if (HasFailure()) return;
+        if (reloaded) {
+            varnel::Snapshot fresh = varnel::discover_roots(plain.store.discovery_roots, plain.store.tasks_folder);
+            ASSERT_EQ(store_print::print(store_print::snapshot(fresh)),
+                      store_print::print(store_print::snapshot(plain.store.snapshot)));
+        }
+    }
+    // Most steps were followed by the reports alone: no fresh listing for a change.
+    EXPECT_LT(reported.store.watch.fresh, 20u);
+}
+
+}  // namespace
