@@ -1,0 +1,323 @@
+// markdown_view/build.cpp: the elements of a document for one frame - the styled text of leaf
+// blocks, links reported back through the view, every block kind's elements, and the
+// virtual build that makes elements only for what meets the visible window, at the top level
+// and inside long lists, quotes, items and tables.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "markdown_view/view_internal.h"
+#include "ui/context.h"
+#include "ui/frame_array.h"
+#include "ui/panic.h"
+
+namespace markdown_view {
+
+using markdown::Block;
+using markdown::Block_Kind;
+using ui::Element;
+
+namespace {
+
+std::string_view key_of(View* v, char prefix, int64_t index) {
+    return ui::frame_format(v->ctx, "%c%lld", prefix, (long long)index);
+}
+
+template <typename T>
+std::span<const T> frame_copy_of(ui::Context* ctx, const std::vector<T>& items) {
+    if (items.empty()) return {};
+    auto* out = static_cast<T*>(ui::element_alloc(ctx, sizeof(T) * items.size(), alignof(T), "markdown runs"));
+    std::memcpy(static_cast<void*>(out), items.data(), sizeof(T) * items.size());
+    return {out, items.size()};
+}
+
+bool meets(const View::Window& w, int64_t start, int64_t end) { return end > w.top && start < w.bottom; }
+
+// While a child that starts at `start` in its parent is built, the window is relative to it.
+struct Window_Scope {
+    View* view;
+    View::Window saved;
+    Window_Scope(View* v, int64_t start) : view(v), saved(v->window) {
+        v->window.top -= start;
+        v->window.bottom -= start;
+    }
+    ~Window_Scope() { view->window = saved; }
+    Window_Scope(const Window_Scope&) = delete;
+    Window_Scope& operator=(const Window_Scope&) = delete;
+};
+
+// Builds the shown children of `block` under `parent`. Unwindowed, each but the first gets
+// a gap element before it; windowed, only the children that meet the window are built and
+// each run of children left out becomes one spacer of their measured height and gaps, so
+// that the built ones sit where they would sit in the whole.
+template <typename Gap, typename Build>
+void build_windowed(View* v, Element* parent, int64_t block, Gap&& gap, Build&& build) {
+    const bool windowed = v->window.on && heights_usable(v);
+    const int64_t* heights = windowed ? v->cache->heights.data() : nullptr;
+    int64_t y = 0, previous = -1, pending = 0, pending_key = -1;
+    for (int64_t c = block_at(v, block).first_child; c >= 0; c = block_at(v, c).next) {
+        if (!child_shown(v, block, c)) continue;
+        const bool first = previous < 0;
+        const int64_t g = first ? 0 : gap(previous, c);
+        previous = c;
+        if (!windowed) {
+            if (!first) md_space_make(parent, key_of(v, 's', c), g);
+            build(c);
+            continue;
+        }
+        const int64_t start = y + g, end = start + heights[c];
+        y = end;
+        if (!meets(v->window, start, end)) {
+            if (pending_key < 0) pending_key = c;
+            pending += g + heights[c];
+            continue;
+        }
+        if (!first) md_space_make(parent, key_of(v, 's', c), pending + g);
+        pending = 0;
+        pending_key = -1;
+        Window_Scope scope(v, start);
+        build(c);
+    }
+    if (pending_key >= 0) md_space_make(parent, key_of(v, 's', pending_key), pending);
+}
+
+ui::Rich_Label* leaf_label(View* v, Element* parent, std::string_view key, int64_t b, ui::Text_Style style, bool bold,
+                           bool low) {
+    ui::Rich_Label* label = ui::rich_label_make(parent, key, rich_for(v, b, style, bold, low), v->layouts, v->quote);
+    label->flags.add(ui::Element_Flag::H_Fill);
+    rich_link_title(v, label, b);
+    return label;
+}
+
+void build_item(View* v, Element* list_stack, int64_t i, const Block& list, int64_t marker) {
+    const Block& item = block_at(v, i);
+    Md_Item* e = md_item_make(list_stack, key_of(v, 'b', i));
+    e->marker_width = item_marker_column(item, marker);
+    e->gap = v->theme.marker_gap;
+    e->line_height = v->theme.body_line_height;
+    e->ordered = item.ordered;
+    e->task = item.task;
+    e->depth = item_depth(item);
+    if (item.ordered && item.task == markdown::Task_State::None)
+        e->marker = ui::frame_format(v->ctx, "%lld.", (long long)item.number);
+    Md_Stack* content = md_stack_make(e, "content", 0, 0, false);
+    build_children(v, content, i, list.tight);
+}
+
+void build_list(View* v, Element* parent, std::string_view key, int64_t b) {
+    const Block& list = block_at(v, b);
+    Md_Stack* stack = md_stack_make(parent, key, 0, 0, false);
+    const int64_t marker = list_marker_width(v, b);
+    build_windowed(
+        v, stack, b, [&](int64_t, int64_t) { return item_gap(v, list); },
+        [&](int64_t i) { build_item(v, stack, i, list, marker); });
+}
+
+void build_code(View* v, Element* parent, std::string_view key, int64_t b) {
+    const Block& block = block_at(v, b);
+    Md_Code_Box* box = md_code_box_make(parent, key, v->theme.code_padding);
+    ui::Scroll_View* scroll =
+        ui::scroll_view_make(box, "scroll", {ui::Scroll_Axis::Horizontal}, ui::Scroll_Bar_Policy::Overlay);
+    scroll->flags.add(ui::Element_Flag::H_Fill);
+    const std::string_view info = block.info;
+    scroll->inspect_name = info.empty() ? std::string_view("Code") : info;
+    ui::Rich_Label* label = ui::rich_label_make(scroll, "code", code_rich(v, b), v->layouts, v->quote);
+    label->nowrap = true;
+}
+
+constexpr ui::Rich_Align cell_align(markdown::Table_Align a) {
+    return a == markdown::Table_Align::Center ? ui::Rich_Align::Center
+           : a == markdown::Table_Align::Right ? ui::Rich_Align::Right
+                                                : ui::Rich_Align::Left;
+}
+
+// The table in its horizontal scroll view. Windowed, only the rows that meet the window get
+// cells; the rows above and below keep their measured heights.
+void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
+    const Block& block = block_at(v, b);
+    ui::Scroll_View* scroll = ui::scroll_view_make(parent, key, {ui::Scroll_Axis::Horizontal}, ui::Scroll_Bar_Policy::Overlay);
+    scroll->flags.add(ui::Element_Flag::H_Fill);
+    scroll->inspect_name = "Table";
+    scroll->control.layout = table_scroll_layout;
+    Md_Table* t = md_table_make(scroll, "table");
+    t->padding = v->theme.table_cell_padding;
+    t->radius = v->theme.table_radius;
+    t->column_rules = v->theme.table_column_rules;
+    const bool cached = heights_usable(v);
+    if (cached)
+        if (auto it = v->cache->table_columns.find(b); it != v->cache->table_columns.end()) {
+            t->column_cache = frame_copy_of(v->ctx, it->second);
+            t->columns = int64_t(it->second.size());
+        }
+    const bool windowed = v->window.on && cached;
+    int64_t y = 0, index = 0;
+    for (int64_t r = block.first_child; r >= 0; r = block_at(v, r).next, index++) {
+        const Block& row = block_at(v, r);
+        const int64_t h = windowed ? v->cache->heights[size_t(r)] : 0;
+        const bool take = !windowed || meets(v->window, y, y + h);
+        y += h;
+        if (!take) {
+            (t->rows == 0 ? t->above : t->below) += h;
+            continue;
+        }
+        if (t->rows == 0) t->first_row = index;
+        t->rows++;
+        if (row.header) t->header_rows++;
+        int64_t cells = 0;
+        for (int64_t c = row.first_child; c >= 0; c = block_at(v, c).next, cells++) {
+            const Block& cell = block_at(v, c);
+            ui::Rich_Label* label = ui::rich_label_make(
+                t, key_of(v, 'b', c), rich_for(v, c, ui::Text_Style::Body, cell.header, v->quote), v->layouts, v->quote);
+            label->align = cell_align(cell.align);
+            rich_link_title(v, label, c);
+        }
+        t->columns = std::max(t->columns, cells);
+    }
+    if (windowed) t->row_total = index;
+}
+
+// The title of the document link behind a label's link entry: the first run carrying the
+// entry, traced back to the span it was made from; empty for a code-span link.
+std::string_view link_title_of(View* v, int64_t b, int64_t entry) {
+    thread_local std::vector<ui::Rich_Span> runs;
+    thread_local std::vector<std::string_view> links;
+    const Block& block = block_at(v, b);
+    block_runs(v, b, false, false, &runs, &links);
+    for (const ui::Rich_Span& run : runs) {
+        if (run.style.link != entry) continue;
+        for (int64_t s = block.span_start; s < block.span_end; s++) {
+            const markdown::Span& span = v->doc->spans[size_t(s)];
+            if (span.start != run.start) continue;
+            const bool link = (span.flags & markdown::flag_bit(markdown::Inline_Flag::Link)) != 0;
+            if (!link || span.link <= 0 || span.link > int64_t(v->doc->links.size())) return {};
+            return v->doc->links[size_t(span.link - 1)].title;
+        }
+        return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+ui::Rich_Text rich_for(View* v, int64_t b, ui::Text_Style style, bool bold, bool low) {
+    thread_local std::vector<ui::Rich_Span> spans;
+    thread_local std::vector<std::string_view> links;
+    block_runs(v, b, bold, low, &spans, &links);
+    return leaf_rich(v, b, style, frame_copy_of(v->ctx, spans), frame_copy_of(v->ctx, links));
+}
+
+void rich_link_title(View* v, ui::Rich_Label* label, int64_t b) {
+    for (ui::Rich_Link* link : label->links) {
+        if (!ui::context_event_take(v->ctx, link->id, ui::Frame_Event_Kind::Activated)) continue;
+        if (v->link_activated) continue;  // only the first of a frame; the rest are consumed
+        v->link_activated = true;
+        v->link_destination = ui::frame_copy(v->ctx, link->destination);
+        v->link_title = ui::frame_copy(v->ctx, link_title_of(v, b, link->index));
+        v->link_block = b;
+    }
+}
+
+void build_children(View* v, Element* parent, int64_t block, bool tight) {
+    build_windowed(
+        v, parent, block, [&](int64_t previous, int64_t c) { return gap_before(v, previous, c, tight); },
+        [&](int64_t c) { build_block(v, parent, c, tight); });
+}
+
+void build_block(View* v, Element* parent, int64_t b, bool tight) {
+    const Block& block = block_at(v, b);
+    switch (block.kind) {
+        case Block_Kind::Document: build_children(v, parent, b, false); return;
+        case Block_Kind::Heading:
+        case Block_Kind::Paragraph: {
+            const Leaf_Style s = leaf_style(v, block);
+            leaf_label(v, parent, key_of(v, 'b', b), b, s.style, s.bold, s.low);
+            return;
+        }
+        case Block_Kind::List: build_list(v, parent, key_of(v, 'b', b), b); return;
+        case Block_Kind::Item: build_children(v, parent, b, tight); return;
+        case Block_Kind::Quote: {
+            Md_Stack* stack = md_stack_make(parent, key_of(v, 'b', b), v->theme.quote_indent, 0, true);
+            const bool was = v->quote;
+            v->quote = true;
+            build_children(v, stack, b, false);
+            v->quote = was;
+            return;
+        }
+        case Block_Kind::Code:
+        case Block_Kind::Front_Matter: build_code(v, parent, key_of(v, 'b', b), b); return;
+        case Block_Kind::Table: build_table(v, parent, key_of(v, 'b', b), b); return;
+        case Block_Kind::Rule: md_rule_make(parent, key_of(v, 'b', b)); return;
+        case Block_Kind::Table_Row:
+        case Block_Kind::Table_Cell: return;  // built with their table
+    }
+}
+
+void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
+    ui::Context* ctx = v->ctx;
+    if (!v->cache) ui::panic("%s:%d: the virtual build needs the document's cache", __FILE__, __LINE__);
+    const std::vector<int64_t>& heights = v->cache->heights;
+    // The visible window relative to the document's top, widened by two body lines.
+    constexpr int64_t far = std::numeric_limits<int64_t>::max() / 4;
+    int64_t top = -far;
+    double bottom = double(far);
+    if (scroll) {
+        const ui::Scroll_Session* s = ui::context_scroll_session(ctx, scroll->id);
+        // Before the view's first layout its viewport is the window's.
+        const ui::Rect vp = ui::rect_empty(s->viewport) ? ctx->viewport : s->viewport;
+        const ui::Rect committed = d->state ? d->state->committed_bounds : ui::Rect{};
+        const int64_t doc_top = (ui::rect_width(committed) > 0 ? committed.t : vp.t) + s->applied_y;
+        const int64_t margin = 2 * v->theme.body_line_height;
+        top = vp.t - doc_top + int64_t(s->scroll_y) - margin;
+        bottom = double(vp.b - doc_top) + s->scroll_y + double(margin);
+    }
+    // The top-level blocks that meet it, by the measured heights.
+    ui::Frame_Array<int64_t> taken, starts;
+    ui::frame_array_reserve(ctx, &taken, 16);
+    ui::frame_array_reserve(ctx, &starts, 16);
+    int64_t y = 0, previous = -1;
+    for (int64_t c = block_at(v, 0).first_child; c >= 0; c = block_at(v, c).next) {
+        if (!child_shown(v, 0, c)) continue;
+        if (c >= int64_t(heights.size()))
+            ui::panic("%s:%d: block %lld has no measured height", __FILE__, __LINE__, (long long)c);
+        if (previous >= 0) y += gap_before(v, previous, c, false);
+        previous = c;
+        const int64_t end = y + heights[size_t(c)];
+        if (end > top && double(y) < bottom) {
+            ui::frame_array_push(ctx, &taken, c);
+            ui::frame_array_push(ctx, &starts, y);
+        }
+        y = end;
+    }
+    d->total = y;
+    d->offsets = starts.span();
+    d->has_offsets = true;
+    d->measured_width = v->cache->height_width;
+    // Each taken block is built for the part of the window it meets.
+    const View::Window saved = v->window;
+    for (int64_t k = 0; k < taken.count; k++) {
+        const int64_t limit = bottom >= double(far) ? far : int64_t(std::ceil(bottom));
+        v->window = {true, top - starts[k], limit - starts[k]};
+        build_block(v, d, taken[k], false);
+    }
+    v->window = saved;
+}
+
+Md_Document* build_document(View* v, Element* parent, ui::Scroll_View* scroll) {
+    Md_Document* d = md_document_make(parent, "markdown", v->theme.measure);
+    d->inspect_name = "Markdown document";
+    if (!v->cache) {
+        build_children(v, d, 0, false);
+        return d;
+    }
+    cache_init(v->cache);
+    // The width of the last layout; before the first one the scroll view's, else the window's.
+    int64_t width = d->state ? ui::rect_width(d->state->committed_bounds) : 0;
+    if (width <= 0 && scroll) width = ui::rect_width(ui::context_scroll_session(v->ctx, scroll->id)->viewport);
+    if (width <= 0) width = ui::rect_width(v->ctx->viewport);
+    heights_ensure(v, v->cache, width);
+    build_virtual(v, d, scroll);
+    return d;
+}
+
+}  // namespace markdown_view

@@ -1,0 +1,155 @@
+// markdown_view/markdown_view.h: shows a parsed Markdown document as toolkit elements - the
+// layout metrics, one showing of a document for one frame with its hooks and link outputs,
+// the per-document cache of layouts and measured heights, measuring without elements, and
+// the build, which makes elements only for the blocks that meet the visible window.
+//
+// The caller (a reader pane) keeps one Cache per shown document and, every frame:
+//
+//     markdown_view::View view;
+//     view.ctx = ctx; view.doc = &doc; view.cache = &cache; view.layouts = &cache.layouts;
+//     view.theme = theme; view.filter = ...; view.user = ...;
+//     markdown_view::Md_Document* body = markdown_view::build_document(&view, panel, scroll);
+//     if (view.link_activated) ... view.link_destination ...
+//
+// build_document measures every top-level block first (heights_ensure, cached until the
+// width, the theme or the toolkit's fonts change) and then builds only what meets the
+// scroll view's visible window widened by two body lines, on the first frame too; inside a
+// long list, quote, item or table only the children that meet the window are built, with
+// spacers of their measured height for the rest. So a body of any length costs a bounded
+// number of elements per frame, and the document element is always as tall as the whole
+// text. Nesting is bounded by the parser (markdown::max_container_depth), so the recursion
+// of measuring and building is bounded too.
+//
+// Links are never opened here: an activated link is reported through the View's outputs and
+// what it does is the caller's decision.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "markdown/markdown.h"
+#include "markdown_view/elements.h"
+#include "ui/rich_label.h"
+#include "ui/rich_text.h"
+#include "ui/scroll.h"
+#include "ui/theme.h"
+
+namespace markdown_view {
+
+// Layout metrics in logical pixels, filled by the caller; the view only reads them.
+struct Theme {
+    int64_t measure = 0;       // widest text column; 0 or less: no limit
+    int64_t block_gap = 0;     // between two sibling blocks
+    int64_t tight_gap = 0;     // between the items of a tight list and the blocks inside them
+    int64_t heading_gap[6] = {};  // above a heading of level 1..6 that follows a shown block
+    int64_t heading_after = 0;    // between a heading and a following block that is no heading
+    ui::Text_Style h1_style = ui::Text_Style::Body, h2_style = ui::Text_Style::Body;  // others: Body
+    int64_t body_line_height = 0;  // also an item's least height and the virtual margin's unit
+    int64_t code_line_height = 0;  // code blocks and front matter
+    float body_leading = 0, code_leading = 0;  // not read; a change invalidates the heights
+    int64_t marker_width = 0;  // the marker column of list items
+    int64_t marker_gap = 0;    // between the marker column and the item's content
+    int64_t quote_indent = 0;  // left indent of a quote's content, the bar drawn in it
+    int64_t code_padding = 0;  // inside a code box, every side
+    int64_t table_cell_padding = 0;
+    int64_t table_radius = 0;  // 0 or less: the toolkit theme's XS radius
+    bool table_column_rules = false;
+    bool show_front_matter = false;  // a Front_Matter block as a code box; hidden otherwise
+
+    bool operator==(const Theme&) const = default;
+};
+
+// Asked for every top-level block; a block it rejects is neither measured into the
+// document nor built.
+using Filter = bool (*)(const markdown::Document* doc, int64_t block, void* user);
+// Asked for every code span outside a link; true turns the span into a link to
+// *destination, which must live through the frame.
+using Code_Link = bool (*)(std::string_view text, void* user, std::string_view* destination);
+// The search matches of a block's text (ui::Rich_Match): `data` is the document and `key`
+// the block index.
+using Marks = ui::Rich_Match;
+
+struct Cache;
+
+// One showing of one document for one frame.
+struct View {
+    ui::Context* ctx = nullptr;  // its frame element arena holds the view's per-frame memory
+    const markdown::Document* doc = nullptr;
+    ui::Rich_Layout_Cache* layouts = nullptr;  // the cache's `layouts`
+    Cache* cache = nullptr;
+    Theme theme;
+    Filter filter = nullptr;
+    Code_Link code_link = nullptr;
+    Marks marks = nullptr;
+    void* user = nullptr;  // handed to filter, code_link and marks
+    bool quote = false;    // inside a block quote: text in the theme's low ink
+    // Outputs, zero before the build: the first link activated in this frame.
+    bool link_activated = false;
+    std::string_view link_destination;  // valid through the frame
+    std::string_view link_title;        // empty for a code-span link
+    int64_t link_block = 0;
+
+    // Set by the virtual build while it builds a block: the part of the block, relative to
+    // its top, that must get elements. Callers leave it alone.
+    struct Window {
+        bool on = false;
+        int64_t top = 0, bottom = 0;
+    } window;
+};
+
+// Per shown document: its rich-text layouts and the measured heights.
+struct Cache {
+    ui::Rich_Layout_Cache layouts;
+    // One entry per block index, valid with height_valid: every block's height at the width
+    // it was measured for (an item's with its marker column, a table row's with its padding).
+    std::vector<int64_t> heights;
+    int64_t height_width = 0;  // the document element's laid-out width they belong to
+    Theme height_theme;
+    float font_size[ui::spacing_size_count] = {};
+    ui::Text_Font text_fonts[ui::text_style_count] = {};
+    bool height_valid = false;
+    // Measured with the heights: each table's columns and each ordered list's marker width,
+    // by block index, so that a long table or list is not measured again every frame.
+    std::unordered_map<int64_t, std::vector<Column_Width>> table_columns;
+    std::unordered_map<int64_t, int64_t> marker_widths;
+    bool initialised = false;
+};
+
+// Prepares a cache for first use (4096 layouts at most); nothing when already prepared.
+void cache_init(Cache* cache);
+// Empties a prepared cache when its document is dropped: no layouts, no heights; the
+// storage is kept.
+void cache_clear(Cache* cache);
+// Frees everything and zeroes the cache; nothing when it was never prepared.
+void cache_destroy(Cache* cache);
+
+// ---- measuring, without elements ----
+
+// The height the block's elements take at `width`.
+int64_t block_height(View* view, int64_t block, int64_t width);
+// The block's shown children stacked with their gaps at `width`.
+int64_t children_height(View* view, int64_t block, int64_t width, bool tight);
+// Makes cache->heights valid for the document element's laid-out width.
+void heights_ensure(View* view, Cache* cache, int64_t width);
+
+// ---- building ----
+
+// The document element (key "markdown", H_Fill, inspect name "Markdown document") under
+// `parent`, measured and built for the visible window of `scroll`: see the file comment.
+// Without a scroll view every block is built (a picture of the whole document).
+Md_Document* build_document(View* view, ui::Element* parent, ui::Scroll_View* scroll);
+// The elements of the top-level blocks that meet the scroll view's visible window widened
+// by two body lines, placed by the cached heights (heights_ensure first); fills the
+// document element's total and offsets.
+void build_virtual(View* view, Md_Document* document, ui::Scroll_View* scroll);
+// The shown children of a block under `parent`, with gap elements between them.
+void build_children(View* view, ui::Element* parent, int64_t block, bool tight);
+// One block under `parent`; `tight` is that of the list the block sits in.
+void build_block(View* view, ui::Element* parent, int64_t block, bool tight);
+// The styled text of a leaf block (heading, paragraph, table cell), in the frame arena.
+ui::Rich_Text rich_for(View* view, int64_t block, ui::Text_Style style, bool bold, bool low);
+// Takes this frame's activations of the label's links and records the first in the view.
+void rich_link_title(View* view, ui::Rich_Label* label, int64_t block);
+
+}  // namespace markdown_view
