@@ -325,7 +325,7 @@ void document_layout(Element* e) {
     }
     // The blocks were placed by heights measured for another width (the pane was resized):
     // the next frame measures again and places them right.
-    if (d->measured_width >= 0 && ui::rect_width(d->bounds) != d->measured_width) d->ctx->frame_requested = true;
+    if (d->measured_width >= 0 && w != content_width(d->measured_width, 0, d->measure)) d->ctx->frame_requested = true;
 }
 
 const ui::Element_Type document_type{

@@ -399,8 +399,10 @@ void heights_ensure(View* view, Cache* cache, int64_t width) {
                                        });
     // Heights depend on the width only up to the measure: a pane resized above it keeps them.
     if (cache->height_valid && cache->heights.size() == view->doc->blocks.size() && cache->height_theme == view->theme &&
-        fonts_same && measuring_width(view->theme, cache->height_width) == measuring_width(view->theme, width))
+        fonts_same && measuring_width(view->theme, cache->height_width) == measuring_width(view->theme, width)) {
+        cache->height_width = width;
         return;
+    }
     cache->heights.assign(view->doc->blocks.size(), 0);
     cache->table_columns.clear();
     cache->marker_widths.clear();

@@ -1,16 +1,29 @@
-// tests/markdown_view/markdown_view_test.cpp: the Markdown view on the headless toolkit fixture.
+// tests/markdown_view/markdown_view_test.cpp: the Markdown view on the headless toolkit
+// fixture - measured against laid-out heights, the virtual build and its window, filters,
+// a 1 MiB body within the frame arena, styled text and links, list markers, tables, the
+// cache's validity and the element types' edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "markdown_view/view_internal.h"
+#include "ui/paint.h"
+#include "ui/panel.h"
+#include "ui/rich_label.h"
 #include "ui_fixture.h"
 #include "view_fixture.h"
 
 namespace {
 
+using markdown::Block_Kind;
 using markdown_view::Md_Document;
+using markdown_view::Md_Item;
+using markdown_view::Md_Table;
 using md_view_test::Shown;
 using ui_test::Fixture;
 
@@ -28,23 +41,528 @@ void walk(ui::Element* e, const std::function<void(ui::Element*)>& visit) {
     for (ui::Element* c = e->children.head; c; c = c->node.next) walk(c, visit);
 }
 
+template <typename T>
+std::vector<T*> all_of(ui::Element* root, std::string_view struct_name) {
+    std::vector<T*> out;
+    walk(root, [&](ui::Element* e) {
+        if (e->struct_name == struct_name) out.push_back(static_cast<T*>(e));
+    });
+    return out;
+}
+
+ui::Rich_Label* label_with(ui::Element* root, std::string_view text) {
+    for (ui::Rich_Label* l : all_of<ui::Rich_Label>(root, "Rich_Label"))
+        if (l->rich.text == text) return l;
+    return nullptr;
+}
+
+// The top-level blocks built under the document element.
+std::vector<int64_t> top_level_built(const Md_Document* d) {
+    std::vector<int64_t> out;
+    for (ui::Element* c = d->children.head; c; c = c->node.next) out.push_back(block_of(c));
+    return out;
+}
+
+// The index of the n-th block of a kind.
+int64_t nth_block(const markdown::Document& doc, Block_Kind kind, int n = 0) {
+    for (size_t i = 0; i < doc.blocks.size(); i++)
+        if (doc.blocks[i].kind == kind && n-- == 0) return int64_t(i);
+    return -1;
+}
+
+std::string paragraphs(int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += "Paragraph " + std::to_string(i) + " is here.\n\n";
+    return s;
+}
+
+ui::Scroll_Session* pane_session(Fixture& f) { return ui::context_scroll_session(f.ui, ui_test::id_path({"pane"})); }
+
+void scroll_to(Fixture& f, double y) {
+    ui::Scroll_Session* s = pane_session(f);
+    s->scroll_y = s->target_y = y;
+}
+
 TEST(Markdown_View, Measured_Heights_Equal_Laid_Out_Heights) {
     for (int64_t width : {300, 520, 900}) {
         SCOPED_TRACE("width " + std::to_string(width));
         Fixture f(width, 4000);
         Shown shown(md_view_test::fixture_text("markdown/view-all.md"));
         f.steps(3, [&](ui::Context* ctx) { shown.build(ctx, ui::Spacing_Size::LG); });
-        int64_t checked = 0;
+        std::set<Block_Kind> kinds;
         walk(shown.body, [&](ui::Element* e) {
             const int64_t b = block_of(e);
-            if (b < 0 || shown.doc.blocks[size_t(b)].kind == markdown::Block_Kind::Table_Cell) return;
+            if (b < 0 || shown.doc.blocks[size_t(b)].kind == Block_Kind::Table_Cell) return;
+            kinds.insert(shown.doc.blocks[size_t(b)].kind);
             EXPECT_EQ(ui::rect_height(e->bounds), shown.cache.heights[size_t(b)])
                 << "block " << b << " " << markdown::block_kind_name(shown.doc.blocks[size_t(b)].kind);
-            checked++;
         });
-        EXPECT_GT(checked, 40);
+        EXPECT_EQ(kinds.size(), 8u) << "headings, paragraphs, lists, items, quotes, code, tables and rules";
         EXPECT_EQ(ui::rect_height(shown.body->bounds), shown.body->total);
+        // Inside a table the rows fill it to its last pixel: no band under the last row.
+        for (Md_Table* t : all_of<Md_Table>(shown.body, "Md_Table")) {
+            int64_t rows = 1;
+            for (int64_t h : t->heights) rows += h;
+            EXPECT_EQ(rows, ui::rect_height(t->bounds));
+        }
     }
+}
+
+TEST(Markdown_View, From_The_First_Frame_Only_What_Meets_The_Window_Is_Built) {
+    Fixture f(720, 600);
+    Shown shown(paragraphs(200));
+    std::vector<int64_t> totals;
+    for (int frame = 0; frame < 3; frame++) {
+        f.step([&](ui::Context* ctx) { shown.build(ctx); });
+        totals.push_back(shown.body->total);
+        const std::vector<int64_t> built = top_level_built(shown.body);
+        ASSERT_FALSE(built.empty());
+        EXPECT_LT(built.size(), 25u) << "frame " << frame;
+        EXPECT_EQ(built.front(), 1);
+        const size_t last = built.size() - 1;
+        EXPECT_GE(shown.body->offsets[last] + shown.cache.heights[size_t(built[last])], 600);
+    }
+    EXPECT_EQ(totals[0], totals[1]);
+    EXPECT_EQ(totals[1], totals[2]);
+    EXPECT_EQ(totals[0], markdown_view::children_height(&shown.view, 0, 720, false));
+
+    // In the middle the built blocks cover the viewport and little more.
+    scroll_to(f, 3000);
+    f.step([&](ui::Context* ctx) { shown.build(ctx); });
+    const std::vector<int64_t> built = top_level_built(shown.body);
+    ASSERT_FALSE(built.empty());
+    EXPECT_LE(shown.body->offsets[0], 3000);
+    EXPECT_GT(shown.body->offsets[0], 3000 - 100);
+    const size_t last = built.size() - 1;
+    EXPECT_GE(shown.body->offsets[last] + shown.cache.heights[size_t(built[last])], 3600);
+    EXPECT_LT(shown.body->offsets[last], 3600 + 100);
+    // Laid out where the whole document would put them.
+    ui::Element* first = shown.body->children.head;
+    EXPECT_EQ(first->bounds.t - shown.body->bounds.t, shown.body->offsets[0]);
+}
+
+TEST(Markdown_View, Blocks_Exactly_At_The_Window_Edges_Are_Not_Built) {
+    Fixture f(720, 600);
+    Shown shown(paragraphs(100));
+    auto build = [&](ui::Context* ctx) { shown.build(ctx); };
+    f.steps(2, build);
+    const int64_t margin = 2 * shown.view.theme.body_line_height;
+    // Paragraph k (block k) spans [start(k), start(k) + height) with a block gap between.
+    const int64_t h = shown.cache.heights[1], gap = shown.view.theme.block_gap;
+    auto start = [&](int64_t k) { return (k - 1) * (h + gap); };
+
+    // The window's top at the end of block 20.
+    scroll_to(f, double(start(20) + h + margin));
+    f.step(build);
+    std::vector<int64_t> built = top_level_built(shown.body);
+    EXPECT_EQ(built.front(), 21);
+
+    // The window's bottom at the start of block 60.
+    scroll_to(f, double(start(60) - 600 - margin));
+    f.step(build);
+    built = top_level_built(shown.body);
+    EXPECT_EQ(built.back(), 59);
+}
+
+// The filter hook of the tests: rejects the blocks listed in its user data.
+bool reject_listed(const markdown::Document*, int64_t block, void* user) {
+    const auto* rejected = static_cast<const std::set<int64_t>*>(user);
+    return !rejected->count(block);
+}
+
+TEST(Markdown_View, Filtered_Blocks_Take_No_Space) {
+    // The document without the rejected paragraph is the oracle: the next shown block gets the
+    // gap rule against the heading before it.
+    Fixture f(720, 600);
+    Shown filtered("# Title\n\nfirst\n\nsecond\n\n## Next\n\nthird\n");
+    std::set<int64_t> rejected{nth_block(filtered.doc, Block_Kind::Paragraph, 0)};
+    filtered.filter = reject_listed;
+    filtered.user = &rejected;
+    Shown oracle("# Title\n\nsecond\n\n## Next\n\nthird\n");
+    f.steps(2, [&](ui::Context* ctx) { filtered.build(ctx); });
+    const Md_Document filtered_body = *filtered.body;
+    const std::vector<int64_t> offsets(filtered_body.offsets.begin(), filtered_body.offsets.end());
+    const std::vector<int64_t> built = top_level_built(filtered.body);
+    f.steps(2, [&](ui::Context* ctx) { oracle.build(ctx); });
+    EXPECT_EQ(filtered_body.total, oracle.body->total);
+    EXPECT_EQ(offsets, std::vector<int64_t>(oracle.body->offsets.begin(), oracle.body->offsets.end()));
+    EXPECT_EQ(built.size(), 4u);
+    EXPECT_FALSE(std::count(built.begin(), built.end(), *rejected.begin()));
+    EXPECT_EQ(offsets[1], filtered.cache.heights[1] + filtered.view.theme.heading_after);
+
+    // Front matter is hidden unless asked for, and then a code box.
+    Shown front("---\na: b\n---\ntext\n");
+    f.steps(2, [&](ui::Context* ctx) { front.build(ctx); });
+    EXPECT_EQ(top_level_built(front.body), std::vector<int64_t>{2});
+    front.theme = md_view_test::reader_theme(f.ui);
+    front.theme.show_front_matter = true;
+    front.have_theme = true;
+    f.steps(2, [&](ui::Context* ctx) { front.build(ctx); });
+    EXPECT_EQ(top_level_built(front.body), (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(all_of<ui::Element>(front.body, "Md_Code_Box").size(), 1u);
+}
+
+TEST(Markdown_View, A_One_MiB_Body_Opens_And_Scrolls_Within_The_Frame_Arena) {
+    std::string text;
+    for (int i = 0; text.size() < 1024 * 1024; i++) text += "- [ ] item " + std::to_string(i) + " of it\n";
+    Fixture f(720, 600);
+    Shown shown(std::move(text));
+    auto build = [&](ui::Context* ctx) { shown.build(ctx); };
+    const int64_t list = nth_block(shown.doc, Block_Kind::List);
+    const int64_t first_item = shown.doc.blocks[size_t(list)].first_child;
+    const int64_t last_item = shown.doc.blocks[size_t(list)].last_child;
+    auto built = [&](int64_t item) { return f.element(ui_test::id_path({"pane", "panel", "markdown", "b" + std::to_string(list), "b" + std::to_string(item)})) != nullptr; };
+
+    f.steps(2, build);
+    EXPECT_TRUE(built(first_item));
+    EXPECT_FALSE(built(last_item));
+    // To the end: the first frame asks beyond it, the layout clamps, the next builds the end.
+    scroll_to(f, 1e9);
+    f.steps(2, build);
+    ui::Scroll_Session* s = pane_session(f);
+    EXPECT_EQ(s->scroll_y, double(s->content_height - ui::rect_height(s->viewport)));
+    EXPECT_TRUE(built(last_item));
+    EXPECT_FALSE(built(first_item));
+    scroll_to(f, 0);
+    f.steps(2, build);
+    EXPECT_TRUE(built(first_item));
+    f.step(build);
+    EXPECT_LT(f.ui->element_arena_peak, int64_t(ui::element_arena_commit)) << "a frame stays within one commit step";
+    EXPECT_GT(shown.body->total, 50000 * shown.view.theme.body_line_height);
+}
+
+// The code_link hook of the tests: names that end in ".md" resolve under "/root/".
+struct Code_Links {
+    int asked = 0;
+    std::vector<std::string> kept;
+};
+bool resolve_md(std::string_view text, void* user, std::string_view* destination) {
+    auto* links = static_cast<Code_Links*>(user);
+    links->asked++;
+    if (text.size() < 3 || text.substr(text.size() - 3) != ".md") return false;
+    links->kept.reserve(16);
+    links->kept.push_back("/root/" + std::string(text));
+    *destination = links->kept.back();
+    return true;
+}
+
+TEST(Markdown_View, Styled_Text_And_Link_Entries) {
+    struct Case {
+        const char* name;
+        const char* markdown;
+        std::function<void(const markdown_view::View&, const markdown::Document&, const Code_Links&)> check;
+    };
+    using ui::Rich_Face;
+    const auto leaf = [](markdown_view::View v, const markdown::Document& doc, Block_Kind kind) {
+        const int64_t b = nth_block(doc, kind);
+        const markdown_view::Leaf_Style s = markdown_view::leaf_style(&v, doc.blocks[size_t(b)]);
+        return markdown_view::rich_for(&v, b, s.style, s.bold, s.low);
+    };
+    const Case cases[] = {
+        {"plain text has no runs", "Just plain words here.",
+         [&](const auto& v, const auto& doc, const auto&) {
+             const ui::Rich_Text r = leaf(v, doc, Block_Kind::Paragraph);
+             EXPECT_TRUE(r.spans.empty());
+             EXPECT_EQ(r.line_height, v.theme.body_line_height);
+         }},
+        {"two spans of one link share its entry, a second link to the same place gets its own",
+         "[a *b* c](x) and [d](x)",
+         [&](const auto& v, const auto& doc, const auto&) {
+             const ui::Rich_Text r = leaf(v, doc, Block_Kind::Paragraph);
+             ASSERT_EQ(r.links.size(), 2u);
+             EXPECT_EQ(r.links[0], "x");
+             EXPECT_EQ(r.links[1], "x");
+             int first = 0, second = 0;
+             for (const ui::Rich_Span& s : r.spans) {
+                 first += s.style.link == 1;
+                 second += s.style.link == 2;
+                 EXPECT_EQ(s.style.ink, ui::Rich_Ink::Link);
+                 EXPECT_TRUE(s.style.decorations.has(ui::Rich_Decoration::Underline));
+             }
+             EXPECT_EQ(first, 3);
+             EXPECT_EQ(second, 1);
+         }},
+        {"a resolved code span is an underlined code link; inside a link the hook is not asked",
+         "`notes.md`, `plain` and [`other.md`](y)",
+         [&](const auto& v, const auto& doc, const auto& links) {
+             const ui::Rich_Text r = leaf(v, doc, Block_Kind::Paragraph);
+             EXPECT_EQ(links.asked, 2);
+             ASSERT_EQ(r.links.size(), 2u);
+             EXPECT_EQ(r.links[0], "/root/notes.md");
+             EXPECT_EQ(r.links[1], "y");
+             const ui::Rich_Style& code = r.spans[0].style;
+             EXPECT_EQ(code.face, Rich_Face::Code);
+             EXPECT_TRUE(code.chip);
+             EXPECT_EQ(code.link, 1);
+             EXPECT_EQ(code.ink, ui::Rich_Ink::Link);
+             EXPECT_TRUE(code.decorations.has(ui::Rich_Decoration::Underline));
+             EXPECT_EQ(r.spans[1].style.link, 0) << "`plain` stays plain code";
+         }},
+        {"an image is its alternative text in italics, linked to its source", "see ![the board](board.png)",
+         [&](const auto& v, const auto& doc, const auto&) {
+             const ui::Rich_Text r = leaf(v, doc, Block_Kind::Paragraph);
+             ASSERT_EQ(r.spans.size(), 1u);
+             EXPECT_EQ(r.spans[0].style.face, Rich_Face::Italic);
+             ASSERT_EQ(r.links.size(), 1u);
+             EXPECT_EQ(r.links[0], "board.png");
+         }},
+        {"strong emphasis in a bold heading is bold italic; code there is bold code", "### A ***b*** `c` ~~d~~",
+         [&](const auto& v, const auto& doc, const auto&) {
+             const ui::Rich_Text r = leaf(v, doc, Block_Kind::Heading);
+             ASSERT_EQ(r.spans.size(), 6u) << "the gaps of a bold text are bold runs";
+             EXPECT_EQ(r.spans[0].style.face, Rich_Face::Bold);
+             EXPECT_EQ(r.spans[1].style.face, Rich_Face::Bold_Italic);
+             EXPECT_EQ(r.spans[3].style.face, Rich_Face::Code_Bold);
+             EXPECT_TRUE(r.spans[5].style.decorations.has(ui::Rich_Decoration::Strike));
+             EXPECT_EQ(r.spans[0].style.ink, ui::Rich_Ink::Text);
+         }},
+        {"a heading of level 5 is one bold run in the low ink", "##### Five",
+         [&](const auto& v, const auto& doc, const auto&) {
+             const ui::Rich_Text r = leaf(v, doc, Block_Kind::Heading);
+             ASSERT_EQ(r.spans.size(), 1u);
+             EXPECT_EQ(r.spans[0].start, 0);
+             EXPECT_EQ(r.spans[0].end, 4);
+             EXPECT_EQ(r.spans[0].style.face, Rich_Face::Bold);
+             EXPECT_EQ(r.spans[0].style.ink, ui::Rich_Ink::Low);
+             EXPECT_EQ(r.block, ui::Text_Style::Body);
+         }},
+        {"a level-1 heading takes its style and its own line height", "# One",
+         [&](const auto& v, const auto& doc, const auto&) {
+             const ui::Rich_Text r = leaf(v, doc, Block_Kind::Heading);
+             EXPECT_EQ(r.block, ui::Text_Style::Heading);
+             EXPECT_EQ(r.line_height, 0);
+             EXPECT_TRUE(r.spans.empty());
+         }},
+        {"a header cell is one bold run", "| Head |\n|---|\n| cell |",
+         [&](const auto& v, const auto& doc, const auto&) {
+             const int64_t cell = nth_block(doc, Block_Kind::Table_Cell);
+             markdown_view::View copy = v;
+             const ui::Rich_Text r = markdown_view::rich_for(&copy, cell, ui::Text_Style::Body, true, false);
+             ASSERT_EQ(r.spans.size(), 1u);
+             EXPECT_EQ(r.spans[0].end, 4);
+             EXPECT_EQ(r.spans[0].style.face, Rich_Face::Bold);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(400, 200);
+        Shown shown(c.markdown);
+        Code_Links links;
+        shown.code_link = resolve_md;
+        shown.user = &links;
+        f.step([&](ui::Context* ctx) {
+            shown.build(ctx);
+            links.asked = 0;
+            c.check(shown.view, shown.doc, links);
+        });
+    }
+}
+
+TEST(Markdown_View, Links_Are_Reported_Not_Opened) {
+    Fixture f(720, 300);
+    Shown shown("Read [the notes](docs/notes.md \"Layout notes\") or [the site](https://example.com).\n");
+    auto build = [&](ui::Context* ctx) { shown.build(ctx); };
+    f.steps(2, build);
+    ui::Rich_Label* label = all_of<ui::Rich_Label>(shown.body, "Rich_Label").at(0);
+    ASSERT_EQ(label->links.size(), 2u);
+    const ui::Rect a = label->links[0]->bounds, b = label->links[1]->bounds;
+    f.click((a.l + a.r) / 2, (a.t + a.b) / 2);
+    f.step(build);
+    f.step(build);
+    EXPECT_TRUE(shown.view.link_activated);
+    EXPECT_EQ(shown.view.link_destination, "docs/notes.md");
+    EXPECT_EQ(shown.view.link_title, "Layout notes");
+    EXPECT_EQ(shown.view.link_block, 1);
+    f.step(build);
+    EXPECT_FALSE(shown.view.link_activated) << "an activation is reported once";
+
+    // Two activations in one frame: the first is recorded, both are consumed.
+    f.click((b.l + b.r) / 2, (b.t + b.b) / 2);
+    f.click((a.l + a.r) / 2, (a.t + a.b) / 2);
+    f.step(build);
+    f.step([&](ui::Context* ctx) {
+        shown.build(ctx);
+        int activations = 0;
+        for (const ui::Frame_Event& ev : ctx->events)
+            if (ev.kind == ui::Frame_Event_Kind::Activated) {
+                activations++;
+                EXPECT_TRUE(ev.consumed);
+            }
+        EXPECT_EQ(activations, 2);
+    });
+    EXPECT_TRUE(shown.view.link_activated);
+    EXPECT_EQ(shown.view.link_destination, "docs/notes.md") << "the first link of the build";
+    EXPECT_EQ(f.clipboard.sets, 0) << "the view copies nothing";
+}
+
+TEST(Markdown_View, List_Markers) {
+    Fixture f(720, 800);
+    Shown shown(
+        "7. seven\n8. eight\n\n"
+        "1. [x] done\n2. [ ] open\n\n"
+        "- a\n  - b\n    - c\n      - d\n\n"
+        "98. a\n99. b\n100. c\n\n"
+        "- ***\n");
+    f.steps(3, [&](ui::Context* ctx) { shown.build(ctx); });
+    std::vector<Md_Item*> items = all_of<Md_Item>(shown.body, "Md_Item");
+    ASSERT_EQ(items.size(), 12u);
+    EXPECT_EQ(items[0]->marker, "7.");
+    EXPECT_EQ(items[1]->marker, "8.");
+    // Task items in an ordered list show their box and no number.
+    EXPECT_EQ(items[2]->task, markdown::Task_State::Done);
+    EXPECT_EQ(items[2]->marker, "");
+    EXPECT_EQ(items[3]->task, markdown::Task_State::Open);
+    EXPECT_GE(items[2]->marker_width, markdown_view::task_marker_least);
+    // Depths past the third keep the third's bullet.
+    EXPECT_EQ(items[4]->depth, 1);
+    EXPECT_EQ(items[5]->depth, 2);
+    EXPECT_EQ(items[6]->depth, 3);
+    EXPECT_EQ(items[7]->depth, 3);
+    // A list into the hundreds gets a marker column as wide as its widest number.
+    int64_t widest = shown.view.theme.marker_width;
+    for (const char* m : {"98.", "99.", "100."})
+        widest = std::max(widest, ui::text_size_styled(f.ui, ui::Text_Style::Body, m).width);
+    EXPECT_GT(widest, shown.view.theme.marker_width);
+    for (int i = 8; i < 11; i++) EXPECT_EQ(items[size_t(i)]->marker_width, widest);
+    // An item shorter than one body line still takes one.
+    EXPECT_EQ(ui::rect_height(items[11]->bounds), shown.view.theme.body_line_height);
+
+    // The done box is filled with a check mark and has no outline; the open one is an outline.
+    const ui::Theme& t = f.ui->theme;
+    int filled = 0, outlined = 0, checks = 0;
+    for (const renderer::Command& c : f.commands()) {
+        if (c.kind == renderer::Command_Kind::Rounded_Rect && c.primary_color == t.accent_solid && c.width == 14) filled++;
+        if (c.kind == renderer::Command_Kind::Rounded_Outline && c.primary_color == t.border_hover) outlined++;
+        if (c.kind == renderer::Command_Kind::Path_Stroke && c.primary_color == t.accent_text) checks++;
+    }
+    EXPECT_EQ(filled, 1);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(outlined, 1);
+}
+
+TEST(Markdown_View, Table_Widths) {
+    using markdown_view::Column_Width;
+    struct Case {
+        const char* name;
+        int64_t width;
+        std::vector<int64_t> expected;
+    };
+    const std::vector<Column_Width> columns{{100, 40}, {60, 60}, {200, 50}};  // N 360, M 150
+    const Case cases[] = {
+        {"wide enough: natural widths", 400, {100, 60, 200}},
+        {"exactly natural", 360, {100, 60, 200}},
+        {"narrower than the minimum: minimum widths", 120, {40, 60, 50}},
+        {"exactly minimum", 150, {40, 60, 50}},
+        {"in between: interpolated and truncated", 255, {70, 60, 125}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int64_t> out(3);
+        markdown_view::table_fit(columns, c.width, out);
+        EXPECT_EQ(out, c.expected);
+    }
+    std::vector<int64_t> same(1);
+    markdown_view::table_fit(std::vector<Column_Width>{{30, 30}}, 10, same);
+    EXPECT_EQ(same[0], 30) << "natural equal to minimum";
+
+    // In the view: a narrow table keeps its natural widths and its outline ends at its last
+    // column; a table wider than the view keeps its minimum widths and scrolls sideways.
+    Fixture f(420, 800);
+    Shown shown(
+        "| a | b |\n|---|---|\n| 1 | 2 |\n\n"
+        "| first column | second column | third column |\n|---|---|---|\n"
+        "| extraordinarily | incomprehensibilities | characteristically |\n");
+    f.steps(3, [&](ui::Context* ctx) { shown.build(ctx); });
+    std::vector<Md_Table*> tables = all_of<Md_Table>(shown.body, "Md_Table");
+    ASSERT_EQ(tables.size(), 2u);
+    for (int c = 0; c < 2; c++) EXPECT_EQ(tables[0]->widths[size_t(c)], markdown_view::column_widths(tables[0], c).natural);
+    int64_t narrow = 0;
+    for (int64_t w : tables[0]->widths) narrow += w;
+    EXPECT_LT(narrow, 420);
+    bool outline_at_last_column = false;
+    for (const renderer::Command& c : f.commands())
+        if (c.kind == renderer::Command_Kind::Rounded_Outline && c.x == tables[0]->bounds.l + 1 && c.width == narrow - 2)
+            outline_at_last_column = true;
+    EXPECT_TRUE(outline_at_last_column);
+
+    int64_t wide = 0;
+    for (int c = 0; c < 3; c++) {
+        EXPECT_EQ(tables[1]->widths[size_t(c)], markdown_view::column_widths(tables[1], c).minimum);
+        wide += tables[1]->widths[size_t(c)];
+    }
+    const ui::Scroll_Session* s = ui::context_scroll_session(f.ui, tables[1]->parent->id);
+    EXPECT_GT(wide, ui::rect_width(s->viewport));
+    EXPECT_EQ(s->content_width, wide) << "the view scrolls exactly over the table";
+    EXPECT_TRUE(s->overflow_x);
+}
+
+TEST(Markdown_View, Cached_Heights_Follow_Width_Theme_And_Fonts) {
+    Fixture f(500, 600);
+    Shown shown(paragraphs(3));
+    markdown_view::View& v = shown.view;
+    f.step([&](ui::Context* ctx) { shown.build(ctx); });
+    const int64_t measured = shown.cache.heights[1];
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool measured_again;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false},
+        {"a width above the measure", [&] { shown.cache.height_width = 1000; }, false},
+        {"another width within the measure", [&] { shown.cache.height_width = 500; }, true},
+        {"only the body leading", [&] { v.theme.body_leading += 0.1f; }, true},
+        {"the toolkit's font sizes", [&] { f.ui->theme.font_size[3] += 1; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        markdown_view::heights_ensure(&v, &shown.cache, 700);
+        c.change();
+        shown.cache.heights[1] = -1;  // poisoned: stays unless measured again
+        markdown_view::heights_ensure(&v, &shown.cache, 700);
+        EXPECT_EQ(shown.cache.heights[1] != -1, c.measured_again);
+    }
+    EXPECT_GT(measured, 0);
+
+    // A resized pane asks for another frame, which measures at the new width.
+    const int64_t before = shown.cache.height_width;
+    f.step([&](ui::Context* ctx) { shown.build(ctx, ui::Spacing_Size::XL); });
+    EXPECT_TRUE(f.ui->frame_requested);
+    f.step([&](ui::Context* ctx) { shown.build(ctx, ui::Spacing_Size::XL); });
+    EXPECT_NE(shown.cache.height_width, before);
+    EXPECT_EQ(shown.cache.height_width, ui::rect_width(shown.body->bounds));
+}
+
+TEST(Markdown_View, Quotes_Code_And_Elements) {
+    Fixture f(720, 4000);
+    Shown shown(md_view_test::fixture_text("markdown/view-all.md"));
+    f.steps(3, [&](ui::Context* ctx) { shown.build(ctx); });
+    // A quote inside a list item is low ink; the paragraph after it is not.
+    ASSERT_TRUE(label_with(shown.body, "low ink inside the quote"));
+    EXPECT_TRUE(label_with(shown.body, "low ink inside the quote")->low);
+    EXPECT_FALSE(label_with(shown.body, "and normal ink after it")->low);
+    // Code boxes are named after their info string, or "Code".
+    std::vector<std::string_view> names;
+    for (ui::Element* box : all_of<ui::Element>(shown.body, "Md_Code_Box")) names.push_back(box->children.head->inspect_name);
+    EXPECT_EQ(names, (std::vector<std::string_view>{"cpp", "Code"}));
+
+    f.step([&](ui::Context* ctx) {
+        // A code box narrower than its padding lays its child out as an empty rectangle.
+        auto* box = markdown_view::md_code_box_make(ctx->root, "box", 10);
+        ui::Element* child = ui::element_make(ctx, box, "child");
+        ui::element_layout(box, {100, 115, 50, 90});
+        EXPECT_EQ(child->bounds, (ui::Rect{100, 100, 50, 50}));
+        // A document element stacks its children until the virtual build, then reports its total.
+        auto* doc = markdown_view::md_document_make(ctx->root, "doc", 0);
+        markdown_view::md_space_make(doc, "a", 10);
+        markdown_view::md_space_make(doc, "b", 20);
+        EXPECT_EQ(ui::element_height_for_width(doc, 300), 30);
+        static int64_t offsets[2] = {0, 60};
+        doc->offsets = offsets;
+        doc->has_offsets = true;
+        doc->total = 99;
+        EXPECT_EQ(ui::element_height_for_width(doc, 300), 99);
+    });
 }
 
 }  // namespace
