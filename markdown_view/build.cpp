@@ -283,7 +283,7 @@ void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
         if (previous >= 0) y += gap_before(v, previous, c, false);
         previous = c;
         const int64_t end = y + heights[size_t(c)];
-        if (end >= top && double(y) <= bottom) {
+        if (end > top && double(y) < bottom) {
             ui::frame_array_push(ctx, &taken, c);
             ui::frame_array_push(ctx, &starts, y);
         }
