@@ -87,7 +87,7 @@ TEST(Markdown_View, Measured_Heights_Equal_Laid_Out_Heights) {
     for (int64_t width : {300, 520, 900}) {
         SCOPED_TRACE("width " + std::to_string(width));
         Fixture f(width, 4000);
-        Shown shown(md_view_test::fixture_text("markdown/view-all.md"));
+        Shown shown(md_view_test::fixture_text("markdown_view/view-all.md"));
         f.steps(3, [&](ui::Context* ctx) { shown.build(ctx, ui::Spacing_Size::LG); });
         std::set<Block_Kind> kinds;
         walk(shown.body, [&](ui::Element* e) {
@@ -535,7 +535,7 @@ TEST(Markdown_View, Cached_Heights_Follow_Width_Theme_And_Fonts) {
 
 TEST(Markdown_View, Quotes_Code_And_Elements) {
     Fixture f(720, 4000);
-    Shown shown(md_view_test::fixture_text("markdown/view-all.md"));
+    Shown shown(md_view_test::fixture_text("markdown_view/view-all.md"));
     f.steps(3, [&](ui::Context* ctx) { shown.build(ctx); });
     // A quote inside a list item is low ink; the paragraph after it is not.
     ASSERT_TRUE(label_with(shown.body, "low ink inside the quote"));
