@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/percent.h"
+#include "base/number.h"
 #include "base/utf8.h"
 
 namespace base {

@@ -1,14 +1,9 @@
 // base/percent.cpp: percent-decoding.
 #include "base/percent.h"
 
-namespace base {
+#include "base/number.h"
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+namespace base {
 
 std::string percent_decode(std::string_view text, bool stop_at_nul) {
     std::string out;

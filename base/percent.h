@@ -5,9 +5,6 @@
 
 namespace base {
 
-// The value of one hexadecimal digit, -1 for anything else.
-int hex_digit(char c);
-
 // Replaces every "%" followed by two hexadecimal digits by the byte they name; anything
 // else stays as it is. With `stop_at_nul`, a decoded zero byte ends the text there.
 std::string percent_decode(std::string_view text, bool stop_at_nul = false);

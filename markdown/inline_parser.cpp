@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/number.h"
 #include "base/utf8.h"
 #include "markdown/inline_internal.h"
 
@@ -33,31 +34,6 @@ constexpr Named_Entity named_entities[] = {
     {"hellip", "\u2026"}, {"laquo", "\u00AB"},   {"raquo", "\u00BB"},   {"larr", "\u2190"},
     {"rarr", "\u2192"},   {"times", "\u00D7"},   {"middot", "\u00B7"},  {"bull", "\u2022"},
 };
-
-int digit_value(uint8_t c, int radix) {
-    int v = is_ascii_digit(c) ? c - '0' : ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') ? (c | 0x20) - 'a' + 10 : 99;
-    return v < radix ? v : -1;
-}
-
-// The general unsigned integer reader: a leading "+" and any "_" are skipped, at least one
-// digit is needed, and any other byte or an overflow fails.
-bool read_unsigned(std::string_view digits, int radix, uint64_t* out) {
-    size_t i = 0;
-    if (i < digits.size() && digits[i] == '+') i++;
-    uint64_t value = 0;
-    bool any = false;
-    for (; i < digits.size(); i++) {
-        uint8_t c = uint8_t(digits[i]);
-        if (c == '_') continue;
-        int d = digit_value(c, radix);
-        if (d < 0) return false;
-        if (value > (std::numeric_limits<uint64_t>::max() - uint64_t(d)) / uint64_t(radix)) return false;
-        value = value * uint64_t(radix) + uint64_t(d);
-        any = true;
-    }
-    *out = value;
-    return any;
-}
 
 void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->doc = doc;
@@ -330,8 +306,10 @@ bool entity(std::string_view s, Entity* out) {
         radix = 16;
         digits.remove_prefix(1);
     }
+    // A leading "+" and any "_" among the digits are read past.
     uint64_t value = 0;
-    if (!read_unsigned(digits, radix, &value)) return false;
+    if (!base::parse_uint(digits, {.radix = radix, .plus = true, .underscores = base::Underscores::Anywhere}, &value))
+        return false;
     char32_t code = (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
                         ? base::replacement_char
                         : char32_t(value);

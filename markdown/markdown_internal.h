@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "markdown/markdown.h"
 
 // A broken promise inside the parser (an index outside its array): stop with the position.
@@ -31,7 +32,6 @@ struct Inline_State;
 
 // White space for trimming: U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A,
 // U+2028, U+2029, U+202F, U+205F, U+3000.
-bool is_trim_space(char32_t code);
 // White space for delimiter flanking: the trimming set plus U+200B, U+200E, U+200F, U+FEFF.
 bool is_flank_space(char32_t code);
 // ASCII punctuation (bytes 33..47, 58..64, 91..96, 123..126), and above 127 every code point
@@ -48,9 +48,10 @@ inline bool is_ascii_alnum(uint8_t c) { return is_ascii_alpha(c) || is_ascii_dig
 inline bool is_blank_byte(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool is_blank(std::string_view text);
 int64_t leading_spaces(std::string_view text);  // U+0020 only
-std::string_view trim(std::string_view text);
-std::string_view trim_start(std::string_view text);
-std::string_view trim_end(std::string_view text);
+// Trimming follows Unicode white space, as base/text.h does it.
+inline std::string_view trim(std::string_view text) { return base::trim_space(text); }
+inline std::string_view trim_start(std::string_view text) { return base::trim_space_start(text); }
+inline std::string_view trim_end(std::string_view text) { return base::trim_space_end(text); }
 
 // ---- line recognisers (recognisers.cpp) ----
 

@@ -1,5 +1,5 @@
-// markdown/text_classes.cpp: the character classes of the parser: white space for trimming and
-// for delimiter flanking, Unicode punctuation, blank lines and trimming.
+// markdown/text_classes.cpp: the character classes of the parser: white space for delimiter
+// flanking, Unicode punctuation and blank lines.
 #include <algorithm>
 
 #include "base/utf8.h"
@@ -12,10 +12,6 @@ namespace {
 struct Range { char32_t first, last; };
 
 // Above U+00FF; the code points below are tested directly.
-constexpr Range trim_ranges[] = {
-    {0x1680, 0x1680}, {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F},
-    {0x205F, 0x205F}, {0x3000, 0x3000},
-};
 constexpr Range flank_ranges[] = {
     {0x1680, 0x1680}, {0x2000, 0x200B}, {0x200E, 0x200F}, {0x2028, 0x2029},
     {0x202F, 0x202F}, {0x205F, 0x205F}, {0x3000, 0x3000}, {0xFEFF, 0xFEFF},
@@ -33,11 +29,6 @@ bool in_ranges(const Range (&ranges)[N], char32_t code) {
 }
 
 }  // namespace
-
-bool is_trim_space(char32_t code) {
-    if (code < 0x100) return low_space(code);
-    return in_ranges(trim_ranges, code);
-}
 
 bool is_flank_space(char32_t code) {
     if (code < 0x100) return low_space(code);
@@ -61,39 +52,5 @@ int64_t leading_spaces(std::string_view text) {
     while (n < text.size() && text[n] == ' ') n++;
     return int64_t(n);
 }
-
-std::string_view trim_start(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        uint8_t c = uint8_t(text[i]);
-        if (c < 0x80) {
-            if (!low_space(c)) break;
-            i++;
-            continue;
-        }
-        base::Decoded d = base::utf8_decode(text, i);
-        if (!is_trim_space(d.code)) break;
-        i += size_t(d.width);
-    }
-    return text.substr(i);
-}
-
-std::string_view trim_end(std::string_view text) {
-    size_t end = text.size();
-    while (end > 0) {
-        uint8_t c = uint8_t(text[end - 1]);
-        if (c < 0x80) {
-            if (!low_space(c)) break;
-            end--;
-            continue;
-        }
-        base::Decoded d = base::utf8_decode_last(text.substr(0, end), end);
-        if (!is_trim_space(d.code)) break;
-        end -= size_t(d.width);
-    }
-    return text.substr(0, end);
-}
-
-std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 }  // namespace markdown

@@ -7,14 +7,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "base/clock.h"
 #include "platform/keys.h"
 #include "platform/x11_internal.h"
 
-int64_t native_now_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+int64_t native_now_ms() { return base::monotonic_ns() / 1'000'000; }
 
 void native_deliver(Native_Window* w, Native_Event* event) {
     if (w->on_event) w->on_event(w->user, event);

@@ -526,8 +526,8 @@ void draw_dashed_rule(const Shape_Paint& p, const Command& c, double scale) {
     if (c.width < 1 || c.height < 1 || c.x2 < 1 || c.y2 < 1) return;
     Rect_D r{double(c.x), double(c.y), double(c.width), double(c.height)};
     if (!whole_scale(float(scale))) r = snap_rect(r.x, r.y, r.w, r.h, c.offset_x, c.offset_y, scale);
-    const double dash = double(std::max<int64_t>(round_to_int(double(c.x2) * scale), 1)) / scale;
-    const double period = dash + double(std::max<int64_t>(round_to_int(double(c.y2) * scale), 1)) / scale;
+    const double dash = double(std::max<int64_t>(round_half_away(double(c.x2) * scale), 1)) / scale;
+    const double period = dash + double(std::max<int64_t>(round_half_away(double(c.y2) * scale), 1)) / scale;
     const bool horizontal = c.width >= c.height;
     const double length = horizontal ? r.w : r.h;
     cover(p, c.rotation == 0, Cover::Fill, Source{c.primary_color}, [&](cairo_t* cr) {

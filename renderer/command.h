@@ -100,6 +100,9 @@ struct Damage_Region {
     int64_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// Covers no pixel.
+inline bool region_empty(const Damage_Region& r) { return !(r.left < r.right && r.top < r.bottom); }
+
 // A scroll view's declaration that within `region` this frame's content equals last frame's
 // moved by (dx, dy) whole device pixels. `dirty` lists up to 8 rectangles inside the region
 // drawn over the moving content (fixed overlays) that must be rasterised again.

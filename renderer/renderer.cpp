@@ -7,17 +7,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/clock.h"
 #include "renderer/renderer_internal.h"
 
 namespace renderer {
 
 namespace {
 
-uint64_t now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
-    return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
-}
+uint64_t now_ns() { return uint64_t(base::monotonic_ns()); }
 
 bool target_changed(const Context& ctx, const Frame& frame) {
     const Surface* s = frame.surface;

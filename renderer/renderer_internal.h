@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/number.h"
 #include "renderer/renderer.h"
 
 struct _cairo_pattern;
@@ -18,12 +19,7 @@ namespace renderer {
 // ---- numbers ----
 
 // Half away from zero, as every rounding of the renderer unless said otherwise.
-inline double round_half_away(double v) { return std::round(v); }
-inline int64_t round_to_int(double v) {
-    double r = std::round(v);
-    if (!(r > -9.2e18 && r < 9.2e18)) return 0;
-    return int64_t(r);
-}
+using base::round_half_away;
 inline bool whole_scale(float scale) { return scale == std::floor(scale); }
 // A font size in quarter pixels, round(size x 4), as the font caches key it; 0 when below a
 // quarter pixel or not a usable size.
@@ -34,7 +30,6 @@ inline int32_t quarter_pixels(float size) {
 
 // ---- device rectangles ----
 
-inline bool region_empty(const Damage_Region& r) { return !(r.left < r.right && r.top < r.bottom); }
 inline bool overlaps(const Damage_Region& a, const Damage_Region& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }

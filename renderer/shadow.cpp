@@ -214,10 +214,10 @@ void shadow_cache_clear(Context* ctx) {
 Shadow_Plan shadow_plan(const Command& c, float scale) {
     const double s = scale;
     Shadow_Plan p;
-    p.L = round_to_int(double(c.x) * s);
-    p.R = round_to_int(double(c.x + c.width) * s);
-    p.T = round_to_int(double(c.y) * s);
-    p.B = round_to_int(double(c.y + c.height) * s);
+    p.L = round_half_away(double(c.x) * s);
+    p.R = round_half_away(double(c.x + c.width) * s);
+    p.T = round_half_away(double(c.y) * s);
+    p.B = round_half_away(double(c.y + c.height) * s);
     p.Dw = std::max<int64_t>(p.R - p.L, 1);
     p.Dh = std::max<int64_t>(p.B - p.T, 1);
     const double half = double(std::min(p.Dw, p.Dh)) * 0.5;
@@ -227,7 +227,7 @@ Shadow_Plan shadow_plan(const Command& c, float scale) {
 
     const uint32_t colors[2] = {c.primary_color, c.secondary_color};
     const float blurs[2] = {c.line_width, c.font_size};
-    const int64_t drops[2] = {round_to_int(double(c.y2) * s), round_to_int(double(c.x2) * s)};
+    const int64_t drops[2] = {round_half_away(double(c.y2) * s), round_half_away(double(c.x2) * s)};
     for (int i = 0; i < 2; i++) {
         if (!layer_present(colors[i])) continue;
         Shadow_Layer_Key& l = p.key.layers[i];
@@ -313,8 +313,8 @@ void shadow_draw(const Shape_Paint& p) {
     // happens in the command's layer so that it never depends on the region.
     Blit_Target t{cr, c.rotation == 0, 0, 0, s, p.alpha};
     if (t.device) {
-        t.ox = round_to_int(double(c.offset_x) * s);
-        t.oy = round_to_int(double(c.offset_y) * s);
+        t.ox = round_half_away(double(c.offset_x) * s);
+        t.oy = round_half_away(double(c.offset_y) * s);
         cairo_identity_matrix(cr);
     } else {
         t.cr = layer_begin(p);

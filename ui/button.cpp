@@ -57,19 +57,7 @@ static void button_paint(Element* e, Painter* painter) {
     const Rect r = b->bounds;
     const int64_t radius = theme_radius(t, Spacing_Size::MD);
     if (!disabled && top != bottom && !rect_empty(r) && (color_alpha(top) || color_alpha(bottom))) {
-        painter_clip_to(painter, r);
-        renderer::Command cmd;
-        cmd.kind = renderer::Command_Kind::Linear_Gradient;
-        cmd.x = r.l;
-        cmd.y = r.t;
-        cmd.width = rect_width(r);
-        cmd.height = rect_height(r);
-        cmd.x2 = r.l;
-        cmd.y2 = r.b;
-        cmd.radius = std::clamp<int64_t>(radius, 0, std::min(cmd.width, cmd.height) / 2);
-        cmd.primary_color = top;
-        cmd.secondary_color = bottom;
-        renderer::prepared_append(painter->frame, cmd);
+        paint_linear_gradient(painter, r, true, top, bottom, radius);
     } else {
         paint_rect(painter, r, bottom, radius);
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "ui/element.h"
 #include "ui/paint.h"
@@ -32,9 +33,7 @@ float zoom_step(float zoom, int steps) {
 
 uint64_t context_now_ns(const Context* ctx) {
     if (ctx && ctx->clock) return ctx->clock(ctx->clock_user);
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+    return uint64_t(base::monotonic_ns());
 }
 
 void context_init(Context* ctx, renderer::Context* renderer) {

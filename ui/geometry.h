@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/number.h"
+
 namespace ui {
 
 struct Point {
@@ -47,7 +49,7 @@ constexpr Rect rect_inset(const Rect& a, int64_t d) { return {a.l + d, a.r - d, 
 
 constexpr Rect rect_xywh(int64_t x, int64_t y, int64_t w, int64_t h) { return {x, x + w, y, y + h}; }
 
-// Rounds to the nearest whole pixel, halves away from zero.
-inline int64_t round_half_away(double v) { return int64_t(std::round(v)); }
+// Rounds to the nearest whole pixel, halves away from zero (0 for NaN and out of range).
+using base::round_half_away;
 
 }  // namespace ui

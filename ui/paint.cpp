@@ -78,6 +78,24 @@ void paint_rect_outline(Painter* painter, Rect rect, int64_t width, Color color,
     append(painter, c);
 }
 
+void paint_linear_gradient(Painter* painter, Rect rect, bool vertical, Color first, Color last, int64_t radius) {
+    if (!painter || !painter->frame || rect_empty(rect) || (color_alpha(first) == 0 && color_alpha(last) == 0)) return;
+    painter_clip_to(painter, rect);
+    Command c;
+    c.kind = Command_Kind::Linear_Gradient;
+    c.x = rect.l;
+    c.y = rect.t;
+    c.width = rect_width(rect);
+    c.height = rect_height(rect);
+    // The start point is the rectangle's own corner; the end lies on the opposite edge.
+    c.x2 = vertical ? rect.l : rect.r;
+    c.y2 = vertical ? rect.b : rect.t;
+    c.radius = std::clamp<int64_t>(radius, 0, std::min(c.width, c.height) / 2);
+    c.primary_color = first;
+    c.secondary_color = last;
+    append(painter, c);
+}
+
 // Liang-Barsky: cuts the segment to the box; false when nothing of it lies inside.
 static bool clip_segment(double* x0, double* y0, double* x1, double* y1, double xmin, double xmax,
                          double ymin, double ymax) {

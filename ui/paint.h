@@ -30,6 +30,11 @@ void painter_clip_to(Painter* painter, Rect rect);
 
 void paint_rect(Painter* painter, Rect rect, Color color, int64_t radius = 0);
 void paint_rect_outline(Painter* painter, Rect rect, int64_t width, Color color, int64_t radius = 0);
+// A linear gradient filling `rect` from `first` along its top edge to `last` along its bottom
+// edge (left to right when `vertical` is false), with corners rounded by `radius`, held to
+// half the shorter side. Nothing for an empty rectangle or two clear colours.
+void paint_linear_gradient(Painter* painter, Rect rect, bool vertical, Color first, Color last,
+                           int64_t radius = 0);
 void paint_line(Painter* painter, Color color, Float2 from, Float2 to, float width);
 void paint_polyline(Painter* painter, std::span<const Float2> points, Color color, bool closed, float width);
 // Fills the closed polygon through the points (a path fill); nothing for fewer than three

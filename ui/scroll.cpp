@@ -392,10 +392,9 @@ static renderer::Damage_Region device_region(const renderer::Frame* f, Rect r) {
     return {left, top, right, bottom};
 }
 
-static bool region_empty(const renderer::Damage_Region& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 static void add_dirty(renderer::Scroll_Move* move, const renderer::Damage_Region& r) {
-    if (!move->active || region_empty(r) || move->dirty_count >= renderer::Scroll_Move::max_dirty) return;
+    if (!move->active || renderer::region_empty(r) || move->dirty_count >= renderer::Scroll_Move::max_dirty) return;
     move->dirty[move->dirty_count++] = r;
 }
 
@@ -424,7 +423,7 @@ void scroll_view_paint(Element* e, Painter* painter) {
     // 4. the declaration
     renderer::Scroll_Move& move = f->scroll;
     const int64_t rw = region.right - region.left, rh = region.bottom - region.top;
-    if (!move.active && ((dx != 0) != (dy != 0)) && !region_empty(region) && std::llabs(dx) < rw &&
+    if (!move.active && ((dx != 0) != (dy != 0)) && !renderer::region_empty(region) && std::llabs(dx) < rw &&
         std::llabs(dy) < rh) {
         move = renderer::Scroll_Move{};
         move.active = true;
@@ -440,24 +439,6 @@ void scroll_view_paint(Element* e, Painter* painter) {
         add_dirty(&move, {whole.left, whole.top + inset, std::min(whole.left + inset, whole.right), whole.bottom - inset});
         add_dirty(&move, {std::max(whole.right - inset, whole.left), whole.top + inset, whole.right, whole.bottom - inset});
     }
-}
-
-// A gradient over `strip` from its top (or left) edge in `first` to its bottom (or right)
-// edge in `last`; the command's start point is the rectangle's own corner.
-static void gradient(Painter* painter, Rect strip, bool vertical, Color first, Color last) {
-    if (rect_empty(strip) || (color_alpha(first) == 0 && color_alpha(last) == 0)) return;
-    painter_clip_to(painter, strip);
-    renderer::Command c;
-    c.kind = renderer::Command_Kind::Linear_Gradient;
-    c.x = strip.l;
-    c.y = strip.t;
-    c.width = rect_width(strip);
-    c.height = rect_height(strip);
-    c.x2 = vertical ? strip.l : strip.r;
-    c.y2 = vertical ? strip.b : strip.t;
-    c.primary_color = first;
-    c.secondary_color = last;
-    renderer::prepared_append(painter->frame, c);
 }
 
 // Corner inset of a rounded clip for a row at distance d from its edge.
@@ -488,11 +469,11 @@ static void fade_strip(Painter* painter, Rect strip, Edge edge, Color bg, Rect c
             b.l = a.r;
         }
         if (at_start) {
-            gradient(painter, a, vertical, full, mid);
-            gradient(painter, b, vertical, mid, none);
+            paint_linear_gradient(painter, a, vertical, full, mid);
+            paint_linear_gradient(painter, b, vertical, mid, none);
         } else {
-            gradient(painter, a, vertical, none, mid);
-            gradient(painter, b, vertical, mid, full);
+            paint_linear_gradient(painter, a, vertical, none, mid);
+            paint_linear_gradient(painter, b, vertical, mid, full);
         }
         return;
     }

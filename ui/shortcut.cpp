@@ -2,6 +2,7 @@
 // display texts of keys and chords.
 #include "ui/shortcut.h"
 
+#include "base/text.h"
 #include "ui/context.h"
 #include "ui/panic.h"
 
@@ -153,13 +154,6 @@ bool key_parse(std::string_view name, Key* key) {
     return false;
 }
 
-static std::string_view trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 static bool modifier_word(std::string_view part, Modifier* modifier) {
     if (part.size() > key_name_limit) return false;
     std::string folded;
@@ -187,7 +181,7 @@ bool chord_parse(std::string_view text, Key_Chord* chord) {
         // starting with "+" keeps it ("cmd++" is "cmd" and "+").
         const size_t plus = at < text.size() ? text.find('+', at + 1) : std::string_view::npos;
         const size_t end = plus == std::string_view::npos ? text.size() : plus;
-        const std::string_view part = trim(text.substr(at, end - at));
+        const std::string_view part = base::trim_ascii(text.substr(at, end - at));
         if (part.empty()) return false;
         if (end == text.size()) {
             // The last part is the key; a part after it cannot exist.

@@ -14,7 +14,9 @@
 #include "base/fnv.h"
 #include "base/fonts.h"
 #include "base/fs.h"
+#include "base/number.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "base/utf8.h"
 
 namespace {
@@ -131,6 +133,63 @@ TEST(Utf8, GraphemeContinuationAndNumericDigits) {
     for (char32_t c : {U'a', U'\u00E9', U'\U0001F468', U'\u02FF'}) EXPECT_FALSE(base::is_grapheme_continuation(c));
     for (char32_t c : {U'7', U'\u00B2', U'\u00B9', U'\u2460', U'\u0663'}) EXPECT_TRUE(base::is_numeric_digit(c));
     for (char32_t c : {U'\u00BD', U'\u2469', U'x', U'\u2170'}) EXPECT_FALSE(base::is_numeric_digit(c));
+}
+
+TEST(Number, IntegerSyntaxes) {
+    using base::Underscores;
+    const base::Integer_Syntax plain{}, hex{.radix = 16}, signed_field{.plus = true, .minus = true,
+                                                                       .underscores = Underscores::Between_Digits};
+    const base::Integer_Syntax entity{.radix = 16, .plus = true, .underscores = Underscores::Anywhere};
+    struct Case {
+        const char* name;
+        std::string_view text;
+        const base::Integer_Syntax* syntax;
+        bool ok;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"decimal", "0042", &plain, true, 42},
+        {"no digit", "", &plain, false, 0},
+        {"a sign the syntax refuses", "+1", &plain, false, 0},
+        {"the largest int64", "9223372036854775807", &plain, true, INT64_MAX},
+        {"one past it", "9223372036854775808", &plain, false, 0},
+        {"the smallest int64", "-9223372036854775808", &signed_field, true, INT64_MIN},
+        {"one below it", "-9223372036854775809", &signed_field, false, 0},
+        {"hex of either case", "fF", &hex, true, 255},
+        {"a digit above the radix", "g", &hex, false, 0},
+        {"underscore between digits", "1_0", &signed_field, true, 10},
+        {"two underscores", "1__0", &signed_field, false, 0},
+        {"trailing underscore", "10_", &signed_field, false, 0},
+        {"leading underscore", "_10", &signed_field, false, 0},
+        {"underscores anywhere", "+_1_", &entity, true, 1},
+        {"a sign alone", "+", &entity, false, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t value = 0;
+        EXPECT_EQ(base::parse_int(c.text, *c.syntax, &value), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.name;
+        }
+    }
+    uint64_t big = 0;
+    EXPECT_TRUE(base::parse_uint("18446744073709551615", {}, &big));
+    EXPECT_EQ(big, UINT64_MAX);
+    EXPECT_FALSE(base::parse_uint("18446744073709551616", {}, &big));
+    EXPECT_FALSE(base::parse_uint("-1", {.minus = true}, &big));
+    EXPECT_EQ(base::leading_digits("0012-x"), 4u);
+    EXPECT_EQ(base::round_half_away(-2.5), -3);
+    EXPECT_EQ(base::round_half_away(1e300), 0);  // beyond int64: no overflow
+}
+
+TEST(Text, TrimRules) {
+    EXPECT_EQ(base::trim_ascii(" \t\v\f a b \r\n"), "a b");
+    EXPECT_EQ(base::trim_ascii("\u00A0a\u00A0"), "\u00A0a\u00A0");  // not ASCII white space
+    EXPECT_EQ(base::trim_ascii_end("  a  "), "  a");
+    EXPECT_EQ(base::trim_space("\u3000\u00A0 a\u2029\u0085"), "a");
+    EXPECT_EQ(base::trim_space_start("\u2003a "), "a ");
+    EXPECT_EQ(base::trim_space_end(" a\u2028"), " a");
+    EXPECT_EQ(base::trim_space("\u200Ba"), "\u200Ba");  // a zero-width space is not white space
+    EXPECT_EQ(base::trim_space(" \t "), "");
 }
 
 TEST(Fs, ListingNeverFollowsLinks) {

@@ -90,12 +90,11 @@ void build_once(ui::Context* ctx, App_State& app, ui::Rect window, std::vector<u
 void scroll_memory(ui::Context* ctx, App_State& app, ui::Element* preview) {
     if (!preview) return;
     ui::Scroll_Session* session = ui::context_scroll_session(ctx, preview->id);
-    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return;
-    const Project& project = app.store.snapshot.projects[size_t(app.store.selected_project)];
-    if (app.store.selected_task >= 0 && app.store.selected_task < int64_t(project.tasks.size()))
-        remember_project_task(app, project.name, project.tasks[size_t(app.store.selected_task)].label);
+    const Project* project = selected_project_of(app.store);
+    if (!project) return;
+    if (const Task* task = selected_task_of(app.store)) remember_project_task(app, project->name, task->label);
     for (auto& entry : app.settings.project_tasks) {
-        if (entry.project != project.name) continue;
+        if (entry.project != project->name) continue;
         entry.scroll_y = session->target_y > 0 ? session->target_y : 0;
         break;
     }

@@ -118,9 +118,8 @@ void title_take(Native_Runner& runner, const App_State& app) {
 }  // namespace
 
 std::string window_title_text(const App_State& app) {
-    int64_t selected = app.store.selected_project;
-    if (selected < 0 || selected >= int64_t(app.store.snapshot.projects.size())) return "Varnel";
-    return base::format("Varnel - %s", app.store.snapshot.projects[size_t(selected)].name.c_str());
+    const Project* project = selected_project_of(app.store);
+    return project ? base::format("Varnel - %s", project->name.c_str()) : std::string("Varnel");
 }
 
 Noted_Placement window_placement_from_info(const Native_Window_Info& info) {

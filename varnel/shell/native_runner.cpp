@@ -4,15 +4,14 @@
 
 #include <time.h>
 
+#include "base/clock.h"
 #include "platform/keys.h"
 
 namespace varnel {
 
 uint64_t runner_now_ns(const Native_Runner& runner) {
     if (runner.platform.clock) return runner.platform.clock(runner.platform.clock_user);
-    timespec ts = {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1'000'000'000ull + uint64_t(ts.tv_nsec);
+    return uint64_t(base::monotonic_ns());
 }
 
 ui::Key native_key_to_ui_key(Native_Key key) {

@@ -156,12 +156,9 @@ Session_Settings preferences_collect(const App_State& app) {
     s.appearance_mode = std::string(appearance_word({follow, manual_dark}));
     s.light_palette = std::string(app.settings.appearance.light_palette);
     s.dark_palette = std::string(app.settings.appearance.dark_palette);
-    const auto& projects = app.store.snapshot.projects;
-    if (app.store.selected_project >= 0 && app.store.selected_project < int64_t(projects.size())) {
-        const Project& project = projects[size_t(app.store.selected_project)];
-        s.selected_project = project.name;
-        if (app.store.selected_task >= 0 && app.store.selected_task < int64_t(project.tasks.size()))
-            s.selected_task = project.tasks[size_t(app.store.selected_task)].label;
+    if (const Project* project = selected_project_of(app.store)) {
+        s.selected_project = project->name;
+        if (const Task* task = selected_task_of(app.store)) s.selected_task = task->label;
     }
     for (const auto& entry : app.settings.project_tasks) {
         Stored_Project_Task stored;

@@ -143,22 +143,11 @@ std::vector<uint8_t> load_fallback_font() {
 void start_selection(App_State& app) {
     app.store.selected_project = -1;
     app.store.selected_task = 0;
-    const auto& projects = app.store.snapshot.projects;
-    int64_t chosen = -1;
-    if (!app.settings.restored_project.empty())
-        for (size_t i = 0; i < projects.size() && chosen < 0; i++)
-            if (projects[i].name == app.settings.restored_project) chosen = int64_t(i);
-    for (size_t i = 0; i < projects.size() && chosen < 0; i++)
-        for (const Task& task : projects[i].tasks)
-            if (!status_is_closed(task.fields.status)) {
-                chosen = int64_t(i);
-                break;
-            }
-    if (chosen < 0 && !projects.empty()) chosen = 0;
+    const int64_t chosen = project_to_select(app.store.snapshot, app.settings.restored_project);
     if (chosen < 0) return;
     app.store.selected_project = chosen;
     app.store.selected_task = project_task_restore(app, chosen);
-    remember_recent_project(app, projects[size_t(chosen)].name, false);
+    remember_recent_project(app, app.store.snapshot.projects[size_t(chosen)].name, false);
 }
 
 void start_discovery(App_State& app) {

@@ -13,18 +13,6 @@ namespace varnel {
 
 namespace {
 
-const Project* selected_project_of(const App_State& app) {
-    const int64_t p = app.store.selected_project;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return nullptr;
-    return &app.store.snapshot.projects[size_t(p)];
-}
-
-const Task* selected_task_of(const App_State& app) {
-    const Project* project = selected_project_of(app);
-    if (!project || app.store.selected_task < 0 || app.store.selected_task >= int64_t(project->tasks.size())) return nullptr;
-    return &project->tasks[size_t(app.store.selected_task)];
-}
-
 // The goal id a task lies in, when that goal's own task exists in the project; 0 otherwise.
 int64_t existing_goal(const Project& project, int64_t goal) {
     if (goal == 0) return 0;
@@ -58,8 +46,9 @@ void remember_project_task(App_State& app, std::string_view project_name, std::s
 }
 
 int64_t project_task_restore(const App_State& app, int64_t project) {
-    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return -1;
-    const Project& p = app.store.snapshot.projects[size_t(project)];
+    const Project* found = snapshot_project(app.store.snapshot, project);
+    if (!found) return -1;
+    const Project& p = *found;
     const Project_Task_Selection* entry = project_selection_find(app, p.name);
     const std::vector<int64_t> rows = list_order(p, entry && entry->closed_folded, task_view(app, project));
     if (rows.empty()) return -1;
@@ -70,10 +59,10 @@ int64_t project_task_restore(const App_State& app, int64_t project) {
 }
 
 int64_t project_goal(const App_State& app, int64_t project) {
-    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return 0;
-    const Project& p = app.store.snapshot.projects[size_t(project)];
-    const Project_Task_Selection* entry = project_selection_find(app, p.name);
-    return entry ? existing_goal(p, entry->goal) : 0;
+    const Project* p = snapshot_project(app.store.snapshot, project);
+    if (!p) return 0;
+    const Project_Task_Selection* entry = project_selection_find(app, p->name);
+    return entry ? existing_goal(*p, entry->goal) : 0;
 }
 
 void remember_recent_project(App_State& app, std::string_view name, bool append) {
@@ -97,14 +86,14 @@ void remember_recent_project(App_State& app, std::string_view name, bool append)
 }
 
 void preview_restore_prepare(App_State& app) {
-    const Project* project = selected_project_of(app);
+    const Project* project = selected_project_of(app.store);
     const Project_Task_Selection* entry = project ? project_selection_find(app, project->name) : nullptr;
     app.views.preview_restore_y = entry && entry->scroll_y > 0 ? entry->scroll_y : 0;
     app.views.preview_restore_pending = true;
 }
 
 void preview_scroll_forget(App_State& app) {
-    if (const Project* project = selected_project_of(app))
+    if (const Project* project = selected_project_of(app.store))
         for (auto& entry : app.settings.project_tasks)
             if (entry.project == project->name) entry.scroll_y = 0;
     app.views.preview_restore_y = 0;
@@ -114,18 +103,18 @@ void preview_scroll_forget(App_State& app) {
 void destroy_project_tasks(App_State& app) { std::vector<Project_Task_Selection>().swap(app.settings.project_tasks); }
 
 void select_project(App_State& app, int64_t project) {
-    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size()) || project == app.store.selected_project) return;
+    const Project* chosen = snapshot_project(app.store.snapshot, project);
+    if (!chosen || project == app.store.selected_project) return;
     set_status(app, "");
     reference_close(app);
-    if (const Task* task = selected_task_of(app))
-        remember_project_task(app, app.store.snapshot.projects[size_t(app.store.selected_project)].name, task->label);
+    if (const Task* task = selected_task_of(app.store)) remember_project_task(app, selected_project_of(app.store)->name, task->label);
     if (!app.store.selection.empty()) {
         app.store.selection.clear();
         app.shell.rebuild = true;
     }
     app.store.selected_project = project;
     app.store.selected_task = project_task_restore(app, project);
-    remember_recent_project(app, app.store.snapshot.projects[size_t(project)].name, false);
+    remember_recent_project(app, chosen->name, false);
     preview_restore_prepare(app);
     app.views.preview_focus_pending = true;
     app.shell.rebuild = true;
@@ -133,16 +122,16 @@ void select_project(App_State& app, int64_t project) {
 }
 
 void select_task(App_State& app, int64_t task) {
-    const Project* project = selected_project_of(app);
+    const Project* project = selected_project_of(app.store);
     if (!project) return;
-    if (task >= 0 && task < int64_t(project->tasks.size())) {
-        const int64_t goal = existing_goal(*project, project->tasks[size_t(task)].goal);
+    if (const Task* chosen = project_task(*project, task)) {
+        const int64_t goal = existing_goal(*project, chosen->goal);
         if (goal != project_goal(app, app.store.selected_project)) goal_set(app, goal);
     }
     if (task == app.store.selected_task) return;
     reference_close(app);
     app.store.selected_task = task < 0 ? -1 : task;
-    if (const Task* selected = selected_task_of(app)) remember_project_task(app, project->name, selected->label);
+    if (const Task* selected = selected_task_of(app.store)) remember_project_task(app, project->name, selected->label);
     preview_scroll_forget(app);
     app.views.preview_focus_pending = true;
     app.shell.rebuild = true;

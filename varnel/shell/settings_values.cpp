@@ -5,6 +5,7 @@
 #include <iterator>
 #include <span>
 
+#include "base/text.h"
 #include "base/utf8.h"
 
 namespace varnel {
@@ -59,19 +60,6 @@ std::string_view word_of(std::span<const Word<E>> words, E value) {
     return words[0].word;
 }
 
-std::string_view trim_space(std::string_view text) {
-    while (!text.empty()) {
-        base::Decoded d = base::utf8_decode(text, 0);
-        if (!base::is_space(d.code)) break;
-        text.remove_prefix(size_t(d.width));
-    }
-    while (!text.empty()) {
-        base::Decoded d = base::utf8_decode_last(text, text.size());
-        if (!base::is_space(d.code)) break;
-        text.remove_suffix(size_t(d.width));
-    }
-    return text;
-}
 
 struct Palette_Rename {
     std::string_view stored;
@@ -127,7 +115,7 @@ std::string_view value_colors_word(Value_Colors colors) {
 }
 
 Motion_Mode motion_mode_parse(std::string_view word) {
-    return parse_word<Motion_Mode>(motion_mode_words, trim_space(word), Motion_Mode::Normal);
+    return parse_word<Motion_Mode>(motion_mode_words, base::trim_space(word), Motion_Mode::Normal);
 }
 std::string_view motion_mode_word(Motion_Mode mode) {
     return word_of<Motion_Mode>(motion_mode_words, mode);
@@ -209,6 +197,6 @@ std::vector<Stored_Root> discovery_roots_parse(const Session_Settings& s) {
     return roots;
 }
 
-bool settings_text_blank(std::string_view text) { return trim_space(text).empty(); }
+bool settings_text_blank(std::string_view text) { return base::trim_space(text).empty(); }
 
 }  // namespace varnel

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "base/format.h"
 #include "base/fs.h"
@@ -30,19 +31,6 @@ constexpr int64_t day_ns = int64_t(86400) * 1000000000;
 constexpr int64_t today_cache_ns = int64_t(60) * 1000000000;
 
 std::string id_text(int64_t id) { return id > 0 ? std::to_string(id) : std::string(); }
-
-const Task* live_task(const App_State& app, int64_t project, int64_t task) {
-    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return nullptr;
-    const auto& tasks = app.store.snapshot.projects[size_t(project)].tasks;
-    if (task < 0 || task >= int64_t(tasks.size())) return nullptr;
-    return &tasks[size_t(task)];
-}
-
-int64_t monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 std::string error_text(base::Error e) { return std::string(base::error_name(e)); }
 
@@ -67,7 +55,7 @@ std::string already_exists(std::string_view name) {
 
 std::string archive_today(App_State& app) {
     Date_Cache& cache = app.views.today_cache;
-    const int64_t now = monotonic_ns();
+    const int64_t now = base::monotonic_ns();
     if (cache.valid && cache.date.size() == 10 && now - cache.taken_ns <= today_cache_ns) return cache.date;
     cache.date = date_today();
     cache.taken_ns = now;
@@ -83,12 +71,12 @@ bool archive_candidate(const Task_Fields& fields, std::string_view today) {
 }
 
 std::string archive_refusal(const Connections& connections, const App_State& app, int64_t project, int64_t task) {
-    const Task* t = live_task(app, project, task);
+    const Task* t = snapshot_task(app.store.snapshot, project, task);
     if (!t) return "it is not in the task folder";
     if (!status_is_closed(t->fields.status)) return "it is still open";
     if (std::string goal = goal_refusal(connections, app, project, task); !goal.empty()) return goal;
     if (const auto dependent = connections_dependent(connections, app, project, task)) {
-        const Task& needing = app.store.snapshot.projects[size_t(dependent->task.project)].tasks[size_t(dependent->task.task)];
+        const Task& needing = *snapshot_task(app.store.snapshot, dependent->task);
         return base::format("%s %s it", id_text(needing.fields.id).c_str(), dependent->waits_on ? "waits on" : "links to");
     }
     return {};
@@ -98,8 +86,9 @@ Archive_Candidates archive_candidates(const Connections& connections, const App_
                                       std::string_view today) {
     Archive_Candidates out;
     out.tasks.reserve(16);
-    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return out;
-    const Project& p = app.store.snapshot.projects[size_t(project)];
+    const Project* found = snapshot_project(app.store.snapshot, project);
+    if (!found) return out;
+    const Project& p = *found;
     for (size_t t = 0; t < p.tasks.size(); t++) {
         const Task& task = p.tasks[t];
         if (!archive_candidate(task.fields, today) || task.goal != 0) continue;
@@ -127,7 +116,7 @@ int64_t archive_candidate_count(App_State& app) {
 }
 
 void task_archive_request(App_State& app, int64_t project, int64_t task) {
-    const Task* t = live_task(app, project, task);
+    const Task* t = snapshot_task(app.store.snapshot, project, task);
     if (!t) return;
     const std::string reason = archive_refusal(app.store.connections, app, project, task);
     if (!reason.empty()) {
@@ -217,7 +206,7 @@ void task_archives_apply(App_State& app) {
         const Task_Ref* ref = nullptr;
         if (app.store.connections.built) {
             auto found = app.store.connections.by_path.find(connections_key(app.store.connections, path));
-            if (found != app.store.connections.by_path.end() && live_task(app, found->second.project, found->second.task))
+            if (found != app.store.connections.by_path.end() && snapshot_task(app.store.snapshot, found->second))
                 ref = &found->second;
         }
         if (!ref) {
@@ -227,7 +216,7 @@ void task_archives_apply(App_State& app) {
             reason = archive_refusal(app.store.connections, app, ref->project, ref->task);
             if (reason.empty() && archive_move(path, &reason)) {
                 moved++;
-                moved_id = id_text(live_task(app, ref->project, ref->task)->fields.id);
+                moved_id = id_text(snapshot_task(app.store.snapshot, *ref)->fields.id);
                 continue;
             }
         }
@@ -254,7 +243,8 @@ void task_archives_apply(App_State& app) {
 void task_archives_destroy(App_State& app) { std::vector<std::string>().swap(app.queued.archives); }
 
 void archive_prompt_open(App_State& app) {
-    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) {
+    const Project* project = selected_project_of(app.store);
+    if (!project) {
         set_status(app, "No project selected");
         return;
     }
@@ -265,7 +255,7 @@ void archive_prompt_open(App_State& app) {
     board_close(app);
     cancel_prompt_close(app);
     app.queued.archive_prompt.open = true;
-    app.queued.archive_prompt.project = app.store.snapshot.projects[size_t(app.store.selected_project)].name;
+    app.queued.archive_prompt.project = project->name;
     app.shell.rebuild = true;
 }
 

@@ -107,11 +107,6 @@ std::string absolute_root(std::string_view root) {
 
 }  // namespace
 
-bool task_ref_less(Task_Ref a, Task_Ref b) {
-    if (a.project != b.project) return a.project < b.project;
-    return a.task < b.task;
-}
-
 std::string connections_key(const Connections& c, std::string_view path) {
     std::string cleaned = base::path_clean(path);
     const std::string root = c.root_clean.empty() && !c.root.empty() ? base::path_clean(c.root) : std::string();
@@ -404,24 +399,16 @@ void connections_build(Connections* c, const Snapshot& snapshot) {
 }
 
 const Task_Links* connections_links(const Connections& c, const Snapshot& snapshot, int64_t project, int64_t task) {
-    if (!c.built || project < 0 || task < 0) return nullptr;
-    if (project >= int64_t(snapshot.projects.size()) || project >= int64_t(c.tasks.size())) return nullptr;
-    const size_t p = size_t(project);
-    if (task >= int64_t(snapshot.projects[p].tasks.size()) || task >= int64_t(c.tasks[p].size())) return nullptr;
-    return &c.tasks[p][size_t(task)];
+    // The links were built for this snapshot only while both have the task.
+    if (!c.built || !snapshot_task(snapshot, project, task) || project >= int64_t(c.tasks.size())) return nullptr;
+    const auto& links = c.tasks[size_t(project)];
+    return task < int64_t(links.size()) ? &links[size_t(task)] : nullptr;
 }
 
 namespace {
 
-const Task* live_task(const Snapshot& snapshot, Task_Ref ref) {
-    if (ref.project < 0 || ref.project >= int64_t(snapshot.projects.size())) return nullptr;
-    const auto& tasks = snapshot.projects[size_t(ref.project)].tasks;
-    if (ref.task < 0 || ref.task >= int64_t(tasks.size())) return nullptr;
-    return &tasks[size_t(ref.task)];
-}
-
 bool ref_open(const Snapshot& snapshot, Task_Ref ref) {
-    const Task* task = live_task(snapshot, ref);
+    const Task* task = snapshot_task(snapshot, ref);
     return task && !status_is_closed(task->fields.status);
 }
 
@@ -433,7 +420,7 @@ bool task_can_start(const Connections& c, const App_State& app, int64_t project,
     const Task& t = app.store.snapshot.projects[size_t(project)].tasks[size_t(task)];
     if (t.is_goal || t.fields.status != "ready" || !t.fields.running.empty() || !links->missing.empty()) return false;
     for (const Task_Ref& ref : links->blocked_by) {
-        const Task* blocker = live_task(app.store.snapshot, ref);
+        const Task* blocker = snapshot_task(app.store.snapshot, ref);
         if (!blocker || !status_is_closed(blocker->fields.status)) return false;
     }
     return true;

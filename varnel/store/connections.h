@@ -18,22 +18,11 @@
 
 #include "base/arena.h"
 #include "markdown/markdown.h"
+#include "varnel/store/task.h"
 
 namespace varnel {
 
 struct App_State;
-struct Snapshot;
-
-// A task's place in the current snapshot: project index and task index (into the project's
-// `archived` list where a field says so).
-struct Task_Ref {
-    int64_t project = -1;
-    int64_t task = -1;
-    bool operator==(const Task_Ref&) const = default;
-};
-
-// By project, then by task.
-bool task_ref_less(Task_Ref a, Task_Ref b);
 
 // Everything known about one live task. The path keys are views into the connections' arena.
 struct Task_Links {

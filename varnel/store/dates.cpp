@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include "base/format.h"
+#include "base/number.h"
 
 namespace varnel {
 
@@ -53,26 +54,7 @@ std::string civil_text(Civil c) {
 // A signed decimal number that fills the whole field: an optional "+" or "-", then digits,
 // with single underscores allowed between digits.
 bool read_field(std::string_view field, int64_t* out) {
-    size_t i = 0;
-    bool negative = false;
-    if (!field.empty() && (field[0] == '+' || field[0] == '-')) {
-        negative = field[0] == '-';
-        i = 1;
-    }
-    int64_t value = 0;
-    bool any = false;
-    for (; i < field.size(); i++) {
-        char c = field[i];
-        if (c >= '0' && c <= '9') {
-            value = value * 10 + (c - '0');
-            any = true;
-        } else if (!(c == '_' && any && i + 1 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '9')) {
-            return false;
-        }
-    }
-    if (!any) return false;
-    *out = negative ? -value : value;
-    return true;
+    return base::parse_int(field, {.plus = true, .minus = true, .underscores = base::Underscores::Between_Digits}, out);
 }
 
 bool parse_civil(std::string_view text, Civil* out) {

@@ -78,8 +78,9 @@ Project_Sort project_task_sort(const App_State& app, std::string_view project_na
 
 Task_View task_view(const App_State& app, int64_t project) {
     Task_View view;
-    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return view;
-    const Project& p = app.store.snapshot.projects[size_t(project)];
+    const Project* found = snapshot_project(app.store.snapshot, project);
+    if (!found) return view;
+    const Project& p = *found;
     const Project_Sort sort = project_task_sort(app, p.name);
     view.sort = sort.sort;
     view.descending = sort.descending;
@@ -98,10 +99,10 @@ Task_View task_view(const App_State& app, int64_t project) {
 }
 
 void task_sort_set(App_State& app, int64_t sort, bool descending) {
-    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return;
-    if (sort < 0 || sort >= int64_t(std::size(task_sort_names))) return;
+    const Project* project = selected_project_of(app.store);
+    if (!project || sort < 0 || sort >= int64_t(std::size(task_sort_names))) return;
     const Task_Sort chosen = Task_Sort(sort);
-    Project_Task_Selection* entry = project_selection(app, app.store.snapshot.projects[size_t(app.store.selected_project)].name);
+    Project_Task_Selection* entry = project_selection(app, project->name);
     descending = descending && chosen != Task_Sort::Board_Order;
     if (task_sort_parse(entry->sort) == chosen && entry->sort_descending == descending) return;
     arm_moves(app);
@@ -116,14 +117,14 @@ void task_sort_set(App_State& app, int64_t sort, bool descending) {
 }
 
 void task_filter_set(App_State& app, const Task_Filter& filter) {
-    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return;
-    const Project& project = app.store.snapshot.projects[size_t(app.store.selected_project)];
-    Project_Task_Selection* entry = project_selection(app, project.name);
+    const Project* project = selected_project_of(app.store);
+    if (!project) return;
+    Project_Task_Selection* entry = project_selection(app, project->name);
     if (entry->filter == filter) return;
     arm_moves(app);
     entry->filter = filter;
     const bool folded = entry->closed_folded;
-    const std::vector<int64_t> rows = list_order(project, folded, task_view(app, app.store.selected_project));
+    const std::vector<int64_t> rows = list_order(*project, folded, task_view(app, app.store.selected_project));
     if (std::find(rows.begin(), rows.end(), app.store.selected_task) == rows.end()) {
         if (!app.store.selection.empty()) {
             app.store.selection.clear();

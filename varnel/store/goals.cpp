@@ -36,10 +36,11 @@ Goal_Progress goal_progress(const Project& project, int64_t goal) {
 }
 
 std::string goal_refusal(const Connections& connections, const App_State& app, int64_t project, int64_t task) {
-    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return {};
-    const Project& p = app.store.snapshot.projects[size_t(project)];
-    if (task < 0 || task >= int64_t(p.tasks.size())) return {};
-    const Task& goal = p.tasks[size_t(task)];
+    const Project* found = snapshot_project(app.store.snapshot, project);
+    const Task* goal_task = found ? project_task(*found, task) : nullptr;
+    if (!goal_task) return {};
+    const Project& p = *found;
+    const Task& goal = *goal_task;
     if (goal.goal != 0) return "it moves with its goal";
     if (!goal.is_goal) return {};
     const int64_t id = goal.fields.id;
@@ -50,7 +51,7 @@ std::string goal_refusal(const Connections& connections, const App_State& app, i
             return base::format("its task %s is still open", id_text(member.fields.id).c_str());
         const auto dependent = connections_dependent(connections, app, project, int64_t(t));
         if (!dependent) continue;
-        const Task& needing = app.store.snapshot.projects[size_t(dependent->task.project)].tasks[size_t(dependent->task.task)];
+        const Task& needing = *snapshot_task(app.store.snapshot, dependent->task);
         if (needing.goal == id) continue;
         return base::format("%s %s its task %s", id_text(needing.fields.id).c_str(),
                             dependent->waits_on ? "waits on" : "links to", id_text(member.fields.id).c_str());
@@ -62,17 +63,18 @@ std::vector<int64_t> goals_left_out(const Project& project, const std::vector<in
     std::vector<int64_t> kept;
     kept.reserve(tasks.size());
     for (int64_t t : tasks) {
-        const bool goal = t >= 0 && t < int64_t(project.tasks.size()) && project.tasks[size_t(t)].is_goal;
-        if (!goal) kept.push_back(t);
+        const Task* task = project_task(project, t);
+        if (!task || !task->is_goal) kept.push_back(t);
     }
     return kept;
 }
 
 bool goal_show(App_State& app) {
-    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return false;
+    const Project* selected = selected_project_of(app.store);
+    if (!selected) return false;
     const int64_t goal = project_goal(app, app.store.selected_project);
     if (goal == 0) return false;
-    const Project& project = app.store.snapshot.projects[size_t(app.store.selected_project)];
+    const Project& project = *selected;
     for (size_t t = 0; t < project.tasks.size(); t++) {
         if (!project.tasks[t].is_goal || project.tasks[t].fields.id != goal) continue;
         goal_set(app, 0);

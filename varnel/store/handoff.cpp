@@ -57,8 +57,9 @@ Clipboard_Hook clipboard_hook(const ui::Context& ctx) { return {ctx.clipboard_se
 
 std::vector<Handoff_Task> handoff_tasks(const App_State& app, const std::vector<int64_t>& tasks) {
     std::vector<Handoff_Task> out;
-    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return out;
-    const Project& project = app.store.snapshot.projects[size_t(app.store.selected_project)];
+    const Project* selected = selected_project_of(app.store);
+    if (!selected) return out;
+    const Project& project = *selected;
     Connections roots;  // the root the keys are relative to, when no build is at hand
     const Connections* keys = &app.store.connections;
     if (!app.store.connections.built) {
@@ -67,9 +68,9 @@ std::vector<Handoff_Task> handoff_tasks(const App_State& app, const std::vector<
     }
     const std::string project_key = connections_key(*keys, project.path);
     for (int64_t t : tasks) {
-        if (t < 0 || t >= int64_t(project.tasks.size())) continue;
-        const Task& task = project.tasks[size_t(t)];
-        out.push_back({task.fields.id, task.label, connections_key(*keys, task.path), project_key, task.text});
+        const Task* task = project_task(project, t);
+        if (!task) continue;
+        out.push_back({task->fields.id, task->label, connections_key(*keys, task->path), project_key, task->text});
     }
     return out;
 }
@@ -117,12 +118,12 @@ std::string handoff_text(const std::vector<Handoff_Task>& tasks, Handoff_Kind ki
 void handoff_copy(App_State& app, const Clipboard_Hook& clipboard, const std::vector<int64_t>& tasks,
                   Handoff_Kind kind) {
     // 1. Something to copy.
-    const bool project = app.store.selected_project >= 0 && app.store.selected_project < int64_t(app.store.snapshot.projects.size());
-    if (!project || tasks.empty()) {
+    const Project* selected = selected_project_of(app.store);
+    if (!selected || tasks.empty()) {
         set_status(app, "No task selected");
         return;
     }
-    const Project& p = app.store.snapshot.projects[size_t(app.store.selected_project)];
+    const Project& p = *selected;
     // 2. A goal is not started itself.
     std::vector<int64_t> chosen = tasks;
     if (kind == Handoff_Kind::Start_Command || kind == Handoff_Kind::Prompt) {
@@ -134,10 +135,9 @@ void handoff_copy(App_State& app, const Clipboard_Hook& clipboard, const std::ve
     }
     // 3. One task's label or whole text goes as it is.
     if (chosen.size() == 1 && (kind == Handoff_Kind::Task_List || kind == Handoff_Kind::Full_Task)) {
-        const int64_t t = chosen.front();
-        if (t < 0 || t >= int64_t(p.tasks.size()) || !clipboard.set) return;
-        const Task& task = p.tasks[size_t(t)];
-        clipboard.set(clipboard.user, kind == Handoff_Kind::Task_List ? std::string_view(task.label) : task.text);
+        const Task* task = project_task(p, chosen.front());
+        if (!task || !clipboard.set) return;
+        clipboard.set(clipboard.user, kind == Handoff_Kind::Task_List ? std::string_view(task->label) : task->text);
         set_status(app, "");
         return;
     }

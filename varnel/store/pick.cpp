@@ -13,14 +13,6 @@
 
 namespace varnel {
 
-namespace {
-
-// Below this width the list and the preview do not stand side by side; a picked task opens
-// in the board's task dialog instead.
-constexpr int64_t pick_narrow_width = 688;
-
-}  // namespace
-
 Random_Source random_source_default() {
     auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
     return [engine] { return (*engine)(); };
@@ -37,9 +29,10 @@ uint64_t random_below(const Random_Source& random, uint64_t count) {
 
 std::vector<int64_t> pick_startable(const App_State& app) {
     std::vector<int64_t> out;
-    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return out;
+    const Project* project = selected_project_of(app.store);
+    if (!project) return out;
     const int64_t goal = project_goal(app, app.store.selected_project);
-    const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
+    const auto& tasks = project->tasks;
     for (size_t t = 0; t < tasks.size(); t++) {
         const Task& task = tasks[t];
         if (goal != 0 && task.goal != goal) continue;
@@ -56,7 +49,7 @@ bool pick_available(const App_State& app) {
 }
 
 bool pick_for_me(ui::Context& ctx, App_State& app, const Random_Source& random) {
-    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return false;
+    if (!selected_project_of(app.store)) return false;
     std::vector<int64_t> candidates = pick_startable(app);
     std::erase(candidates, app.store.selected_task);
     if (candidates.empty()) return false;
@@ -68,7 +61,7 @@ bool pick_for_me(ui::Context& ctx, App_State& app, const Random_Source& random) 
         app.shell.rebuild = true;
     }
     select_task(app, task);
-    const Task& picked = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks[size_t(task)];
+    const Task& picked = *snapshot_task(app.store.snapshot, app.store.selected_project, task);
     if (ctx.clipboard_set) {
         ctx.clipboard_set(ctx.clipboard_user_data, picked.label);
         set_status(app, "");

@@ -24,28 +24,26 @@ struct Place {
 
 Place place_of(const App_State& app) {
     Place place;
-    const int64_t p = app.store.selected_project;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return place;
-    const Project& project = app.store.snapshot.projects[size_t(p)];
+    const Project* project = selected_project_of(app.store);
+    if (!project) return place;
     place.has_project = true;
-    place.project = project.name;
-    if (app.store.selected_task >= 0 && app.store.selected_task < int64_t(project.tasks.size()))
-        place.task = project.tasks[size_t(app.store.selected_task)].label;
+    place.project = project->name;
+    if (const Task* task = selected_task_of(app.store)) place.task = task->label;
     return place;
 }
 
-int64_t project_to_select(const App_State& app, const Place& before) {
-    const auto& projects = app.store.snapshot.projects;
-    if (before.has_project)
+}  // namespace
+
+int64_t project_to_select(const Snapshot& snapshot, std::string_view name) {
+    const auto& projects = snapshot.projects;
+    if (!name.empty())
         for (size_t p = 0; p < projects.size(); p++)
-            if (projects[p].name == before.project) return int64_t(p);
+            if (projects[p].name == name) return int64_t(p);
     for (size_t p = 0; p < projects.size(); p++)
         for (const Task& task : projects[p].tasks)
             if (!status_is_closed(task.fields.status)) return int64_t(p);
     return projects.empty() ? -1 : 0;
 }
-
-}  // namespace
 
 void snapshot_replace(App_State& app, Snapshot snapshot) {
     markdown_reset(&app.views.reader);
@@ -96,7 +94,7 @@ void reload_projects(App_State& app) {
     }
 
     // 8.-9. The project by name, the task by label.
-    app.store.selected_project = project_to_select(app, before);
+    app.store.selected_project = project_to_select(app.store.snapshot, before.project);
     app.store.selected_task = app.store.selected_project >= 0 ? project_task_restore(app, app.store.selected_project) : 0;
 
     // 10. The multi-selection by path.

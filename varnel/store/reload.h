@@ -2,6 +2,8 @@
 // the user's place: the selected project (by name), the selected task (by label), the
 // multi-selection (by path) and the open reference; what changed goes to the move animation.
 #pragma once
+#include <cstdint>
+#include <string_view>
 
 namespace varnel {
 
@@ -15,6 +17,10 @@ struct Snapshot;
 // the watch signature stay the caller's: a reload restores the place by name, the start picks
 // one, and each takes its own signature.
 void snapshot_replace(App_State& app, Snapshot snapshot);
+
+// The project to select in a snapshot: the one of that name (when the name is not empty),
+// else the first project with an open task, else the first project; -1 without projects.
+int64_t project_to_select(const Snapshot& snapshot, std::string_view name);
 
 // Discovers the projects of the configured roots and tasks folder again, rebuilds the
 // connections and the Home index, and restores the selection. While the window is hidden the

@@ -8,6 +8,7 @@
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "varnel/app_state.h"
 #include "varnel/store/discovery.h"
 #include "varnel/views/folder_display.h"
@@ -15,18 +16,6 @@
 #include "varnel/store/watch.h"
 
 namespace varnel {
-
-namespace {
-
-constexpr std::string_view white_space = " \t\n\v\f\r";
-
-std::string_view trim(std::string_view text) {
-    const size_t start = text.find_first_not_of(white_space);
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(white_space) - start + 1);
-}
-
-}  // namespace
 
 void discovery_roots_clear(App_State& app) {
     app.store.discovery_roots.clear();
@@ -82,7 +71,7 @@ bool discovery_roots_add(App_State& app, std::string_view path) {
 }
 
 bool tasks_folder_clean(std::string_view text, std::string* out) {
-    const std::string_view trimmed = trim(text);
+    const std::string_view trimmed = base::trim_ascii(text);
     if (trimmed.empty() || trimmed[0] == '/' || trimmed[0] == '~') return false;
     std::string cleaned = base::path_clean(trimmed);
     // Cleaning resolves every ".." but leading ones, which would leave the project.

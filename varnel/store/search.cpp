@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "base/number.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "varnel/app_state.h"
 #include "varnel/views/board.h"
@@ -19,8 +21,6 @@
 namespace varnel {
 
 namespace {
-
-constexpr std::string_view blanks = " \t\n\v\f\r";
 
 struct Ascii_Tables {
     std::array<bool, 128> word{};
@@ -154,38 +154,10 @@ Search_Match find_word(std::string_view text, const std::u32string& word, size_t
 
 // A word of ASCII digits read as an id; false for anything else or a number beyond int64.
 bool word_number(std::string_view word, int64_t* out) {
-    if (word.empty() || word.size() > 30) return false;
-    int64_t value = 0;
-    for (char c : word) {
-        if (c < '0' || c > '9') return false;
-        if (value > (INT64_MAX - (c - '0')) / 10) return false;
-        value = value * 10 + (c - '0');
-    }
-    *out = value;
-    return true;
+    return word.size() <= 30 && base::parse_int(word, {}, out);
 }
 
-std::string_view trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-std::string_view rtrim(std::string_view text) {
-    const size_t last = text.find_last_not_of(blanks);
-    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
-bool blank(std::string_view line) { return line.find_first_not_of(blanks) == std::string_view::npos; }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-const Task* result_task(const App_State& app, const Search_Result& r) {
-    if (r.project < 0 || r.project >= int64_t(app.store.snapshot.projects.size())) return nullptr;
-    const auto& tasks = app.store.snapshot.projects[size_t(r.project)].tasks;
-    if (r.task < 0 || r.task >= int64_t(tasks.size())) return nullptr;
-    return &tasks[size_t(r.task)];
-}
+bool blank(std::string_view line) { return base::trim_ascii(line).empty(); }
 
 }  // namespace
 
@@ -216,7 +188,7 @@ std::string_view search_title(const Task& task) {
     std::string_view name = task.name;
     if (name.ends_with(".md")) name.remove_suffix(3);
     std::string_view rest = name;
-    while (!rest.empty() && is_digit(rest.front())) rest.remove_prefix(1);
+    rest.remove_prefix(base::leading_digits(rest));
     while (!rest.empty() && (rest.front() == '-' || rest.front() == '_' || rest.front() == ' ')) rest.remove_prefix(1);
     return rest.empty() ? name : rest;
 }
@@ -317,8 +289,7 @@ bool search_line_marker(std::string_view line) {
     constexpr std::string_view markers[] = {"#", ">", "`", "|", "- ", "* ", "+ "};
     for (std::string_view m : markers)
         if (rest.starts_with(m)) return true;
-    size_t d = 0;
-    while (d < rest.size() && is_digit(rest[d])) d++;
+    const size_t d = base::leading_digits(rest);
     if (d == 0) return false;
     const std::string_view after = rest.substr(d);
     return after.starts_with(". ") || after.starts_with(") ");
@@ -352,12 +323,11 @@ std::string search_note(std::string_view text, int64_t body, int64_t body_at) {
     size_t match = std::string::npos;
     for (size_t cur = start, first = 1; cur <= text.size(); first = 0) {
         const std::string_view raw = line_at(cur);
-        const std::string_view line = rtrim(raw);
+        const std::string_view line = base::trim_ascii_end(raw);
         size_t k = 0;
         if (first) {
             while (k < line.size() && std::string_view("#>*-+ \t").find(line[k]) != std::string_view::npos) k++;
-            size_t d = k;
-            while (d < line.size() && is_digit(line[d])) d++;
+            const size_t d = k + base::leading_digits(line.substr(k));
             const std::string_view after = line.substr(d);
             if (d > k && (after.starts_with(". ") || after.starts_with(") ")) && d + 2 < line.size()) k = d + 2;
             for (std::string_view box : {"[ ] ", "[x] ", "[X] "})
@@ -417,14 +387,14 @@ std::string search_plain(std::string_view text) {
 }
 
 std::string search_count_text(std::string_view query, size_t count) {
-    if (trim(query).empty()) return {};
+    if (base::trim_ascii(query).empty()) return {};
     std::string text = count == 1 ? std::string("1 task") : base::format("%zu tasks", count);
     if (count > search_rows_max) text = base::format("%s, first %zu shown", text.c_str(), search_rows_max);
     return text;
 }
 
 std::string_view search_empty_text(std::string_view query) {
-    return trim(query).empty() ? "Type words from a task's title or text." : "No task has all these words.";
+    return base::trim_ascii(query).empty() ? "Type words from a task's title or text." : "No task has all these words.";
 }
 
 void search_refresh(App_State& app, std::string_view query) {
@@ -446,12 +416,8 @@ void search_highlight_clear(App_State& app) {
     bool on_screen = (!app.views.reference.path.empty() && path == app.views.reference.path) ||
                      (!app.views.board.open_path.empty() && path == app.views.board.open_path);
     const bool reference_shown = !app.views.reference.path.empty() && app.views.preview_tab == Preview_Tab::Reference;
-    if (!on_screen && !reference_shown && app.store.selected_project >= 0 &&
-        app.store.selected_project < int64_t(app.store.snapshot.projects.size())) {
-        const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
-        if (app.store.selected_task >= 0 && app.store.selected_task < int64_t(tasks.size()))
-            on_screen = tasks[size_t(app.store.selected_task)].path == path;
-    }
+    if (!on_screen && !reference_shown)
+        if (const Task* selected = selected_task_of(app.store)) on_screen = selected->path == path;
     if (on_screen) return;
     s.highlight_path.clear();
     s.highlight_query.clear();
@@ -459,7 +425,7 @@ void search_highlight_clear(App_State& app) {
 }
 
 void search_choose(App_State& app, const Search_Result& result, std::string_view query, int64_t viewport_width) {
-    const Task* task = result_task(app, result);
+    const Task* task = snapshot_task(app.store.snapshot, result.project, result.task);
     if (!task) return;
     const std::string path = task->path;
     const bool closed = status_is_closed(task->fields.status);
@@ -476,7 +442,7 @@ void search_choose(App_State& app, const Search_Result& result, std::string_view
         }
         select_task(app, result.task);
     }
-    if (app.views.view_mode != View_Mode::Board && viewport_width > 687) {
+    if (app.views.view_mode != View_Mode::Board && viewport_width >= pick_narrow_width) {
         if (closed)
             reference_open(app, path, app.store.snapshot.projects[size_t(result.project)].path);
         else

@@ -13,10 +13,6 @@ namespace varnel {
 
 namespace {
 
-bool project_valid(const App_State& app) {
-    return app.store.selected_project >= 0 && app.store.selected_project < int64_t(app.store.snapshot.projects.size());
-}
-
 bool contains(const std::vector<int64_t>& list, int64_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -35,7 +31,7 @@ void collapse_small(App_State& app) {
 }  // namespace
 
 std::vector<int64_t> selection_view_order(const App_State& app) {
-    if (!project_valid(app)) return {};
+    if (!selected_project_of(app.store)) return {};
     if (app.views.view_mode != View_Mode::Board) return selected_list_order(app);
     std::vector<int64_t> order;
     for (const Board_Column& column : board_readiness_columns(app, app.store.selected_project)) {
@@ -46,10 +42,9 @@ std::vector<int64_t> selection_view_order(const App_State& app) {
 }
 
 std::vector<int64_t> selection_tasks(const App_State& app) {
-    if (!project_valid(app)) return {};
+    if (!selected_project_of(app.store)) return {};
     if (app.store.selection.empty()) {
-        const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
-        if (app.store.selected_task >= 0 && app.store.selected_task < int64_t(tasks.size())) return {app.store.selected_task};
+        if (selected_task_of(app.store)) return {app.store.selected_task};
         return {};
     }
     const std::vector<int64_t> view = selection_view_order(app);
@@ -127,8 +122,9 @@ void selection_extend(App_State& app, int64_t task, bool add, const std::vector<
 }
 
 void selection_select_all(App_State& app) {
-    if (!project_valid(app)) return;
-    const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
+    const Project* project = selected_project_of(app.store);
+    if (!project) return;
+    const auto& tasks = project->tasks;
     std::vector<int64_t> selection;
     for (int64_t t : selection_view_order(app))
         if (!status_is_closed(tasks[size_t(t)].fields.status)) selection.push_back(t);
@@ -146,17 +142,17 @@ void selection_reset(App_State& app) { app.store.selection.clear(); }
 
 std::vector<std::string> selection_paths(const App_State& app) {
     std::vector<std::string> paths;
-    if (!project_valid(app)) return paths;
-    const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
+    const Project* project = selected_project_of(app.store);
+    if (!project) return paths;
     for (int64_t t : app.store.selection)
-        if (t >= 0 && t < int64_t(tasks.size())) paths.push_back(tasks[size_t(t)].path);
+        if (const Task* task = project_task(*project, t)) paths.push_back(task->path);
     return paths;
 }
 
 void selection_restore(App_State& app, const std::vector<std::string>& paths) {
     app.store.selection.clear();
-    if (project_valid(app)) {
-        const auto& tasks = app.store.snapshot.projects[size_t(app.store.selected_project)].tasks;
+    if (const Project* project = selected_project_of(app.store)) {
+        const auto& tasks = project->tasks;
         std::unordered_map<std::string_view, int64_t> by_path;
         by_path.reserve(tasks.size());
         for (size_t t = 0; t < tasks.size(); t++) by_path.try_emplace(tasks[t].path, int64_t(t));

@@ -46,6 +46,11 @@ struct Store_State {
     Random_Source pick_random;      // what pick for me draws from; empty: seeded on first use
 };
 
+// The selected project and its selected task; none when nothing is selected or the index lies
+// outside the snapshot.
+const Project* selected_project_of(const Store_State& store);
+const Task* selected_task_of(const Store_State& store);
+
 // What the interaction asked of the store during a build, applied after it in the same frame.
 struct Store_Queues {
     std::vector<Task_Edit> edits;

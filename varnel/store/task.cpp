@@ -8,6 +8,7 @@
 #include "base/file_reader.h"
 #include "base/format.h"
 #include "base/fs.h"
+#include "base/number.h"
 #include "base/path.h"
 
 namespace varnel {
@@ -30,12 +31,7 @@ bool is_rule_line(std::string_view line) {
 // or it does not fit.
 int64_t leading_number(std::string_view name) {
     int64_t value = 0;
-    for (char c : name) {
-        if (c < '0' || c > '9') break;
-        if (value > (INT64_MAX - (c - '0')) / 10) return 0;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    return base::parse_int(name.substr(0, base::leading_digits(name)), {}, &value) ? value : 0;
 }
 
 // parse_task over a text that the Task takes over instead of copying.
@@ -168,6 +164,26 @@ void destroy_project(Project* project) {
     for (auto& task : project->tasks) destroy_task(&task);
     for (auto& task : project->archived) destroy_task(&task);
     *project = Project{};
+}
+
+bool task_ref_less(Task_Ref a, Task_Ref b) {
+    if (a.project != b.project) return a.project < b.project;
+    return a.task < b.task;
+}
+
+const Project* snapshot_project(const Snapshot& snapshot, int64_t project) {
+    if (project < 0 || project >= int64_t(snapshot.projects.size())) return nullptr;
+    return &snapshot.projects[size_t(project)];
+}
+
+const Task* project_task(const Project& project, int64_t task) {
+    if (task < 0 || task >= int64_t(project.tasks.size())) return nullptr;
+    return &project.tasks[size_t(task)];
+}
+
+const Task* snapshot_task(const Snapshot& snapshot, int64_t project, int64_t task) {
+    const Project* p = snapshot_project(snapshot, project);
+    return p ? project_task(*p, task) : nullptr;
 }
 
 void destroy_snapshot(Snapshot* snapshot) {

@@ -67,6 +67,26 @@ struct Snapshot {
     std::string error;         // discovery errors, one a line
 };
 
+// A task's place in the current snapshot: project index and task index (into the project's
+// `archived` list where a field says so).
+struct Task_Ref {
+    int64_t project = -1;
+    int64_t task = -1;
+    bool operator==(const Task_Ref&) const = default;
+};
+
+// By project, then by task.
+bool task_ref_less(Task_Ref a, Task_Ref b);
+
+// Bounds-checked lookups into a snapshot: none for an index outside its list, -1 included.
+// Every index the program keeps into a snapshot is read through these.
+const Project* snapshot_project(const Snapshot& snapshot, int64_t project);
+const Task* project_task(const Project& project, int64_t task);
+const Task* snapshot_task(const Snapshot& snapshot, int64_t project, int64_t task);
+inline const Task* snapshot_task(const Snapshot& snapshot, Task_Ref ref) {
+    return snapshot_task(snapshot, ref.project, ref.task);
+}
+
 // The statuses of a project without its own list, in board order.
 constexpr std::string_view default_statuses[] = {"proposed", "ready", "in-progress", "done", "canceled"};
 

@@ -18,19 +18,15 @@ bool key_listed(const std::vector<std::string>& keys, std::string_view key) {
 }
 
 Readiness classify(const App_State& app, int64_t project, int64_t t) {
-    const Project& p = app.store.snapshot.projects[size_t(project)];
-    if (t < 0 || t >= int64_t(p.tasks.size())) return Readiness::Decide;
-    const Task& task = p.tasks[size_t(t)];
+    const Task* found = snapshot_task(app.store.snapshot, project, t);
+    if (!found) return Readiness::Decide;
+    const Task& task = *found;
     if (!task.fields.running.empty() || task.fields.status == "in-progress") return Readiness::Running;
     if (const Task_Links* links = connections_links(app.store.connections, app.store.snapshot, project, t)) {
         bool blocked = !links->missing.empty();
         for (const Task_Ref& ref : links->blocked_by) {
-            const bool valid = ref.project >= 0 && ref.project < int64_t(app.store.snapshot.projects.size()) &&
-                               ref.task >= 0 &&
-                               ref.task < int64_t(app.store.snapshot.projects[size_t(ref.project)].tasks.size());
-            if (!valid ||
-                !status_is_closed(app.store.snapshot.projects[size_t(ref.project)].tasks[size_t(ref.task)].fields.status))
-                blocked = true;
+            const Task* blocker = snapshot_task(app.store.snapshot, ref);
+            if (!blocker || !status_is_closed(blocker->fields.status)) blocked = true;
         }
         if (blocked) return Readiness::Blocked;
     }
@@ -78,8 +74,9 @@ std::vector<Board_Column> board_columns(const Project& project, const std::vecto
 }
 
 std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t project) {
-    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return {};
-    const Project& p = app.store.snapshot.projects[size_t(project)];
+    const Project* found = snapshot_project(app.store.snapshot, project);
+    if (!found) return {};
+    const Project& p = *found;
     const Project_Task_Selection* entry = project_selection_find(app, p.name);
     static const std::vector<std::string> none;
     const std::vector<std::string>& collapsed = entry ? entry->collapsed : none;
@@ -161,8 +158,9 @@ int64_t status_task_count(const App_State& app, std::string_view status) {
 }
 
 void goal_set(App_State& app, int64_t goal) {
-    if (app.store.selected_project < 0 || app.store.selected_project >= int64_t(app.store.snapshot.projects.size())) return;
-    Project_Task_Selection* entry = project_selection(app, app.store.snapshot.projects[size_t(app.store.selected_project)].name);
+    const Project* project = selected_project_of(app.store);
+    if (!project) return;
+    Project_Task_Selection* entry = project_selection(app, project->name);
     if (entry->goal == goal) return;
     entry->goal = goal;
     if (!app.store.selection.empty()) {

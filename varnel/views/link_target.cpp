@@ -6,20 +6,12 @@
 #include "base/fs.h"
 #include "base/path.h"
 #include "base/percent.h"
+#include "base/text.h"
 #include "base/utf8.h"
 
 namespace varnel {
 
 namespace {
-
-constexpr std::string_view blanks = " \t\n\v\f\r";
-
-std::string_view trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 std::string_view cut_at(std::string_view text, char c) {
     const size_t at = text.find(c);
@@ -133,7 +125,7 @@ void join_clean(std::string_view base, std::string_view path, std::string* out) 
 
 bool link_target_resolve(std::string_view base, std::string_view text, bool from_link, std::string* out) {
     out->clear();
-    std::string_view value = cut_at(trim(text), '#');
+    std::string_view value = cut_at(base::trim_ascii(text), '#');
     std::string decoded;  // only when the link holds a "%"
     if (from_link) {
         if (value.find("://") != std::string_view::npos || value.starts_with("mailto:")) return false;
@@ -160,7 +152,7 @@ bool link_target_resolve(std::string_view base, std::string_view text, bool from
 
 bool document_link_resolve(std::string_view root, std::string_view base, std::string_view text, std::string* out) {
     out->clear();
-    const std::string value = base::percent_decode(trim(cut_at(text, '#')));
+    const std::string value = base::percent_decode(base::trim_ascii(cut_at(text, '#')));
     if (value.empty() || value.find("://") != std::string::npos || value.starts_with("mailto:")) return false;
     if (!base::ascii_to_lower(value).ends_with(".md")) return false;
     std::string root_absolute;

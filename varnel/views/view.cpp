@@ -66,11 +66,10 @@ std::vector<int64_t> list_order(const Project& project, bool closed_folded, cons
 }
 
 std::vector<int64_t> selected_list_order(const App_State& app) {
-    const int64_t p = app.store.selected_project;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return {};
-    const Project& project = app.store.snapshot.projects[size_t(p)];
-    const Project_Task_Selection* entry = project_selection_find(app, project.name);
-    return list_order(project, entry && entry->closed_folded, task_view(app, p));
+    const Project* project = selected_project_of(app.store);
+    if (!project) return {};
+    const Project_Task_Selection* entry = project_selection_find(app, project->name);
+    return list_order(*project, entry && entry->closed_folded, task_view(app, app.store.selected_project));
 }
 
 bool view_mode_set(App_State& app, View_Mode mode) {

@@ -16,6 +16,10 @@ namespace varnel {
 struct App_State;
 struct Project;
 
+// The narrowest window in which the task list and the preview stand side by side; below it a
+// task the user picks or finds opens in the board's task dialog.
+constexpr int64_t pick_narrow_width = 688;
+
 // The open tasks in view, in the project's order, each run of one status sorted with the
 // view's sort unless it is Board_Order.
 std::vector<int64_t> list_open(const Project& project, const Task_View& view);

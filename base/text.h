@@ -1,0 +1,22 @@
+// base/text.h: white space trimmed off the ends of a text, by one of two rules: the six ASCII
+// white space bytes, or Unicode white space (base::is_space) decoded from UTF-8.
+#pragma once
+#include <string_view>
+
+namespace base {
+
+// " \t\n\v\f\r".
+constexpr std::string_view ascii_space = " \t\n\v\f\r";
+
+// The text without ASCII white space at either end.
+std::string_view trim_ascii(std::string_view text);
+// The text without ASCII white space at its end.
+std::string_view trim_ascii_end(std::string_view text);
+
+// The text without Unicode white space at its start, at its end, or at both ends. ASCII bytes
+// are tested directly; only bytes of 0x80 and above are decoded.
+std::string_view trim_space_start(std::string_view text);
+std::string_view trim_space_end(std::string_view text);
+std::string_view trim_space(std::string_view text);
+
+}  // namespace base
