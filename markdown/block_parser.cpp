@@ -276,7 +276,7 @@ void process_line(Block_Parser* p, std::string_view line) {
     std::vector<Open_Block>& st = p->stack;
     std::string_view rest = line;
 
-    // 1. Match the open containers from the outermost.
+    // Match the open containers from the outermost.
     size_t containers_end = leaf_open(p) ? st.size() - 1 : st.size();
     bool all_matched = true;
     size_t first_unmatched = containers_end;
@@ -307,7 +307,7 @@ void process_line(Block_Parser* p, std::string_view line) {
         }
     }
 
-    // 2. An open code block takes the line as content or closes.
+    // An open code block takes the line as content or closes.
     if (leaf_open(p) && st.back().kind == Block_Kind::Code) {
         const Open_Block& code = st.back();
         if (all_matched && code.fenced) {
@@ -336,7 +336,7 @@ void process_line(Block_Parser* p, std::string_view line) {
         }
     }
 
-    // 3. A lazy continuation line of an open paragraph.
+    // A lazy continuation line of an open paragraph.
     if (!all_matched && leaf_open(p) && st.back().kind == Block_Kind::Paragraph && !is_blank(rest) &&
         !interrupts_paragraph(rest, !list_open(p))) {
         p->leaf_lines.push_back(rest);
@@ -344,11 +344,11 @@ void process_line(Block_Parser* p, std::string_view line) {
         return;
     }
 
-    // 4. Close what did not match.
+    // Close what did not match.
     if (!all_matched)
         while (st.size() > first_unmatched) close_top(p);
 
-    // 5. New blocks, as long as the line opens containers.
+    // New blocks, as long as the line opens containers.
     for (;;) {
         if (is_blank(rest)) {
             close_leaf(p);

@@ -49,7 +49,7 @@ std::vector<std::string> native_file_chooser_args(bool save, std::string_view fi
 }
 
 char* run_zenity(const std::vector<std::string>& argv) {
-    // 1. The child writes into a pipe.
+    // The child writes into a pipe.
     int fds[2];
     if (base::make_pipe(fds) != 0) return nullptr;
     base::Spawn_Streams streams;
@@ -62,7 +62,7 @@ char* run_zenity(const std::vector<std::string>& argv) {
         return nullptr;
     }
 
-    // 2. Read everything, growing the buffer by doubling.
+    // Read everything, growing the buffer by doubling.
     size_t capacity = 4096, used = 0;
     char* buffer = static_cast<char*>(malloc(capacity));
     while (buffer) {
@@ -79,7 +79,7 @@ char* run_zenity(const std::vector<std::string>& argv) {
     }
     close(fds[0]);
 
-    // 3-4. Only a normal exit with status 0 and some output is an answer.
+    // Only a normal exit with status 0 and some output is an answer.
     int status = 0;
     bool ok = base::wait_program(pid, &status) == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!buffer) return nullptr;

@@ -87,11 +87,11 @@ bool native_window_clipboard_set(Native_Window* w, const char* text) {
 
 void native_handle_selection_request(Native_Window* w, XSelectionRequestEvent* request) {
     Display* d = w->display;
-    // 1. Obsolete requestors name no property: the target is the property.
+    // Obsolete requestors name no property: the target is the property.
     Atom property = request->property != None ? request->property : request->target;
     drop_stale_sends(w, request->requestor, property, native_now_ms());
 
-    // 3. The targets we offer.
+    // The targets we offer.
     if (request->target == w->targets) {
         Atom offered[3] = {w->utf8_string, XA_STRING, w->targets};
         XChangeProperty(d, request->requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -99,7 +99,7 @@ void native_handle_selection_request(Native_Window* w, XSelectionRequestEvent* r
         reply(w, request, property);
         return;
     }
-    // 4. The text itself (the same UTF-8 bytes for STRING); pieces when it is too long for
+    // The text itself (the same UTF-8 bytes for STRING); pieces when it is too long for
     // one request, so that every program can paste it.
     bool text_target = request->target == w->utf8_string || request->target == XA_STRING;
     if (text_target && w->owner_text) {
@@ -114,7 +114,7 @@ void native_handle_selection_request(Native_Window* w, XSelectionRequestEvent* r
         reply(w, request, property);
         return;
     }
-    // 5. Anything else is refused.
+    // Anything else is refused.
     reply(w, request, None);
 }
 
@@ -190,7 +190,7 @@ void receive_clipboard(Native_Window* w, Atom property) {
 void native_handle_selection_notify(Native_Window* w, XSelectionEvent* event) {
     bool drop = event->selection == w->xdnd_selection;
     if (!drop && event->selection != w->clipboard) return;
-    // 1. Refused.
+    // Refused.
     if (event->property == None) {
         if (drop) native_xdnd_finish(w, false);
         else w->clip_done = true;
@@ -225,11 +225,11 @@ void native_handle_property_notify(Native_Window* w, XPropertyEvent* event) {
 char* native_window_clipboard_get(Native_Window* w) {
     if (!w) return nullptr;
     Display* d = w->display;
-    // 1. Our own text needs no round trip.
+    // Our own text needs no round trip.
     if (XGetSelectionOwner(d, w->clipboard) == w->window)
         return w->owner_text ? copy_out(*w->owner_text) : nullptr;
 
-    // 2. Ask for the text.
+    // Ask for the text.
     w->received.clear();
     w->clip_waiting = true;
     w->clip_incremental = false;
@@ -237,7 +237,7 @@ char* native_window_clipboard_get(Native_Window* w) {
     XConvertSelection(d, w->clipboard, w->utf8_string, w->selection_prop, w->window, CurrentTime);
     XFlush(d);
 
-    // 3. Dispatch everything until done or out of time.
+    // Dispatch everything until done or out of time.
     int64_t give_up = native_now_ms() + clipboard_wait_ms;
     pollfd fd = {ConnectionNumber(d), POLLIN, 0};
     while (!w->clip_done) {
@@ -252,7 +252,7 @@ char* native_window_clipboard_get(Native_Window* w) {
         poll(&fd, 1, int(std::min<int64_t>(left, 20)));
     }
 
-    // 4. Hand over what arrived; a refusal leaves nothing.
+    // Hand over what arrived; a refusal leaves nothing.
     w->clip_waiting = false;
     char* out = w->clip_done && !w->received.empty() ? copy_out(w->received) : nullptr;
     w->received.clear();

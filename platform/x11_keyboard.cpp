@@ -78,7 +78,7 @@ bool take_repeat_press(Native_Window* w, XKeyEvent* release) {
 }  // namespace
 
 void native_handle_key(Native_Window* w, XKeyEvent* key) {
-    // 1. Auto-repeat.
+    // Auto-repeat.
     bool press = key->type == KeyPress;
     bool repeat = false;
     if (!press && !w->detectable_repeat && take_repeat_press(w, key)) {
@@ -90,22 +90,22 @@ void native_handle_key(Native_Window* w, XKeyEvent* key) {
         w->keys_down[key->keycode] = true;
     }
 
-    // 2. Text, presses only.
+    // Text, presses only.
     std::string text = press ? key_text(w, key) : std::string();
 
-    // 3. Key code, with the keypad's NumLock level.
+    // Key code, with the keypad's NumLock level.
     uint32_t level0 = uint32_t(XLookupKeysym(key, 0));
     uint32_t level1 = uint32_t(XLookupKeysym(key, 1));
     Native_Key code = native_key_from_keysym(native_keypad_keysym(level0, level1, key->state));
 
-    // 4. Modifiers; X reports the state before the event, so Alt's own bit is set here.
+    // Modifiers; X reports the state before the event, so Alt's own bit is set here.
     uint32_t modifiers = native_modifiers_from_x_state(key->state);
     if (code == Native_Key::Alt) {
         if (press) modifiers |= Native_Modifiers::Alt;
         else modifiers &= ~Native_Modifiers::Alt;
     }
 
-    // 5. The key event.
+    // The key event.
     Native_Event e = {};
     e.kind = press ? Native_Event_Kind::Key_Down : Native_Event_Kind::Key_Up;
     e.key = code;
@@ -113,7 +113,7 @@ void native_handle_key(Native_Window* w, XKeyEvent* key) {
     e.repeat = repeat;
     native_deliver(w, &e);
 
-    // 6. Its text.
+    // Its text.
     if (press && native_key_text_is_typed(text, w->text_input, key->state)) {
         Native_Event t = {};
         t.kind = Native_Event_Kind::Text_Input;

@@ -26,12 +26,12 @@ void put_image(Native_Window* w) {
 bool native_window_present(Native_Window* w, const void* pixels, int32_t width, int32_t height,
                            int32_t stride) {
     if (!w) return false;
-    // 1-2. The held frame goes first; presenting nothing leaves nothing for Expose.
+    // The held frame goes first; presenting nothing leaves nothing for Expose.
     release_image(w);
     if (!pixels) return true;
     if (width <= 0 || height <= 0 || stride < width * 4) return false;
 
-    // 3. Wrap the pixels; the default visual was checked to be 0xRRGGBB at creation.
+    // Wrap the pixels; the default visual was checked to be 0xRRGGBB at creation.
     int screen = DefaultScreen(w->display);
     w->image = XCreateImage(w->display, DefaultVisual(w->display, screen),
                             unsigned(DefaultDepth(w->display, screen)), ZPixmap, 0,
@@ -39,7 +39,7 @@ bool native_window_present(Native_Window* w, const void* pixels, int32_t width, 
                             unsigned(height), 32, stride);
     if (!w->image) return false;
 
-    // 4. Put it whole.
+    // Put it whole.
     put_image(w);
     return true;
 }

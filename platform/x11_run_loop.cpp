@@ -180,14 +180,14 @@ void native_window_dispatch(Native_Window* w, XEvent* event) {
 void native_window_run(Native_Window* w) {
     if (!w) return;
     Display* d = w->display;
-    // 1. Show the window, maximised when asked.
+    // Show the window, maximised when asked.
     w->running = true;
     XMapRaised(d, w->window);
     if (w->info.maximized)
         native_send_wm_state(w, 1, w->net_wm_state_max_horz, w->net_wm_state_max_vert);
     XFlush(d);
 
-    // 2. The first frame is due at once.
+    // The first frame is due at once.
     w->dirty = true;
     w->deadline_ms = 0;
 

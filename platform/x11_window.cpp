@@ -82,11 +82,11 @@ bool make_wake_pipe(Native_Window* w) {
 
 Native_Window* native_window_create(void* user, const char* title, Native_Event_Proc on_event,
                                     Native_Frame_Proc on_frame, Native_Window_Info initial) {
-    // 1. Locale: the input method and its multibyte conversions follow the environment.
+    // Locale: the input method and its multibyte conversions follow the environment.
     setlocale(LC_CTYPE, "");
     XSetLocaleModifiers("");
 
-    // 2-3. The record and the display.
+    // The record and the display.
     auto* w = new (std::nothrow) Native_Window{};
     if (!w) return nullptr;
     w->display = XOpenDisplay(nullptr);
@@ -103,7 +103,7 @@ Native_Window* native_window_create(void* user, const char* title, Native_Event_
     w->on_event = on_event;
     w->on_frame = on_frame;
 
-    // 4. The pixel buffer is shown unconverted, so only 0xRRGGBB visuals are accepted.
+    // The pixel buffer is shown unconverted, so only 0xRRGGBB visuals are accepted.
     Display* d = w->display;
     int screen = DefaultScreen(d);
     Visual* visual = DefaultVisual(d, screen);
@@ -115,7 +115,7 @@ Native_Window* native_window_create(void* user, const char* title, Native_Event_
     }
     XSetErrorHandler(ignore_x_error);
 
-    // 5-7. Placement and the window itself.
+    // Placement and the window itself.
     Window_Placement place =
         native_window_placement(initial, DisplayWidth(d, screen), DisplayHeight(d, screen));
     w->window = XCreateSimpleWindow(d, RootWindow(d, screen), place.x, place.y,
@@ -125,27 +125,27 @@ Native_Window* native_window_create(void* user, const char* title, Native_Event_
     attrs.bit_gravity = NorthWestGravity;
     XChangeWindowAttributes(d, w->window, CWBackPixmap | CWBitGravity, &attrs);
 
-    // 8. Input events; EnterWindow is not needed.
+    // Input events; EnterWindow is not needed.
     XSelectInput(d, w->window, event_mask);
     Bool supported = False;
     XkbSetDetectableAutoRepeat(d, True, &supported);
     w->detectable_repeat = supported;
 
-    // 9. Protocols and the window manager's sync counter.
+    // Protocols and the window manager's sync counter.
     w->wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
     w->wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
     setup_sync_counter(w);
     Atom protocols[2] = {w->wm_delete_window, w->net_wm_sync_request};
     XSetWMProtocols(d, w->window, protocols, w->net_wm_sync_request ? 2 : 1);
 
-    // 10-11. Atoms, and the drop target.
+    // Atoms, and the drop target.
     intern_atoms(w);
     Atom xdnd_aware = XInternAtom(d, "XdndAware", False);
     unsigned long version = 5;
     XChangeProperty(d, w->window, xdnd_aware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&version), 1);
 
-    // 12-13. Minimum size and class.
+    // Minimum size and class.
     XSizeHints* hints = XAllocSizeHints();
     if (hints) {
         hints->flags = PMinSize;
@@ -156,17 +156,17 @@ Native_Window* native_window_create(void* user, const char* title, Native_Event_
     }
     set_class_hint(w);
 
-    // 14-15. Graphics context and input method.
+    // Graphics context and input method.
     w->gc = XCreateGC(d, w->window, 0, nullptr);
     native_input_method_open(w);
 
-    // 16. The wake pipe.
+    // The wake pipe.
     if (!make_wake_pipe(w)) {
         native_window_destroy(w);
         return nullptr;
     }
 
-    // 17. Title; the window is mapped by the run loop.
+    // Title; the window is mapped by the run loop.
     native_window_set_title(w, title ? title : "");
     XFlush(d);
     return w;

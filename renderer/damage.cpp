@@ -428,7 +428,7 @@ Plan_Decision damage_plan(Context* ctx, Frame* frame, Full_Raster_Reason* reason
     Damage* d = &ctx->damage;
     Stats& st = ctx->last_stats;
     *scroll_moved = false;
-    // 4. Tile grid.
+    // Tile grid.
     bool had_grid = false;
     if (!damage_ensure(d, frame->width, frame->height, frame->scale, &had_grid)) {
         frame->scroll.active = false;
@@ -439,7 +439,7 @@ Plan_Decision damage_plan(Context* ctx, Frame* frame, Full_Raster_Reason* reason
     const bool valid = d->valid;
     const Full_Raster_Reason invalid_reason = had_grid ? Full_Raster_Reason::Invalid_Cache : Full_Raster_Reason::First_Frame;
 
-    // 5. Tile hashes.
+    // Tile hashes.
     uint64_t seed = base::fnv1a_value(frame->width);
     seed = base::fnv1a_value(frame->height, seed);
     seed = base::fnv1a_value(frame->scale, seed);
@@ -460,12 +460,12 @@ Plan_Decision damage_plan(Context* ctx, Frame* frame, Full_Raster_Reason* reason
         }
     }
 
-    // 6. Scroll move.
+    // Scroll move.
     Damage_Region dest{};
     if (frame->scroll.active && valid) *scroll_moved = scroll_apply(ctx, frame, &dest);
     frame->scroll.active = *scroll_moved;
 
-    // 7. Changed commands.
+    // Changed commands.
     d->changed_bounds = {};
     d->changed_kind = Command_Kind::Solid_Rect;
     int64_t changed = 0;
@@ -491,11 +491,11 @@ Plan_Decision damage_plan(Context* ctx, Frame* frame, Full_Raster_Reason* reason
     }
     d->changed_commands = changed + std::max<int64_t>(int64_t(d->previous_command_hashes.size()) - int64_t(commands.size()), 0);
 
-    // 8. This frame becomes the previous one.
+    // This frame becomes the previous one.
     std::swap(d->command_hashes, d->previous_command_hashes);
     std::swap(d->command_content_hashes, d->previous_command_content_hashes);
 
-    // 9. Reason.
+    // Reason.
     if (!valid)
         *reason = invalid_reason;
     else if (commands.empty() || !opaque_base(*frame, commands[0]))
@@ -503,7 +503,7 @@ Plan_Decision damage_plan(Context* ctx, Frame* frame, Full_Raster_Reason* reason
     else
         *reason = Full_Raster_Reason::None;
 
-    // 10. Dirty tiles. After a move, a tile wholly inside the moved area is right unless it
+    // Dirty tiles. After a move, a tile wholly inside the moved area is right unless it
     // is marked; a marked tile the move wrote into is redrawn even when its hash is the same.
     const int64_t tiles = int64_t(d->current.size());
     d->dirty_count = 0;
@@ -525,7 +525,7 @@ Plan_Decision damage_plan(Context* ctx, Frame* frame, Full_Raster_Reason* reason
     st.changed_bounds = d->changed_bounds;
     st.changed_kind = d->changed_kind;
 
-    // 11. Decision.
+    // Decision.
     d->regions.clear();
     if (d->dirty_count == 0) {
         *reason = Full_Raster_Reason::None;

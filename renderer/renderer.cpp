@@ -130,7 +130,7 @@ void frame_destroy(Frame* frame) {
 
 bool end(Context* ctx, Frame* frame) {
     if (!ctx || !frame || !frame->surface) return false;
-    // 1. Entry.
+    // Entry.
     const uint64_t start = now_ns();
     Damage& d = ctx->damage;
     if (target_changed(*ctx, *frame)) invalidate(ctx);
@@ -138,7 +138,7 @@ bool end(Context* ctx, Frame* frame) {
     Stats& st = ctx->last_stats;
     const auto& commands = frame->prepared.commands;
 
-    // 2-3. Full hashes, frame hash and the quick exit of an unchanged frame.
+    // Full hashes, frame hash and the quick exit of an unchanged frame.
     ctx->command_hashes.clear();
     for (const Command& c : commands)
         ctx->command_hashes.push_back(command_hash(c, command_points(frame->prepared, c), 0, 0, false));
@@ -155,7 +155,7 @@ bool end(Context* ctx, Frame* frame) {
     for (const Command& c : commands)
         d.command_content_hashes.push_back(command_hash(c, command_points(frame->prepared, c), 0, 0, true));
 
-    // 4-12. The plan.
+    // The plan.
     Full_Raster_Reason reason = Full_Raster_Reason::None;
     bool scroll_moved = false;
     const Plan_Decision decision = damage_plan(ctx, frame, &reason, &scroll_moved);
@@ -178,10 +178,10 @@ bool end(Context* ctx, Frame* frame) {
         return true;
     }
 
-    // 13. Raster.
+    // Raster.
     const bool ok = rasterize(ctx, frame, decision == Plan_Decision::Full);
 
-    // 14. Completion.
+    // Completion.
     ctx->last_result = st.result = ok ? Renderer_Result::Success : Renderer_Result::Invalid_Replay;
     if (ok) {
         remember_target(ctx, *frame, hash);

@@ -83,7 +83,7 @@ static const Element_Type root_type{
     "Element", false, Control_Receiver{.layout = root_layout, .paint = root_paint}, {}};
 
 void context_begin_frame(Context* ctx, Rect window_rect, std::vector<Input_Event> input, float dt) {
-    // 1. counters and per-frame flags
+    // Counters and per-frame flags
     ctx->frame += 1;
     ctx->suppress_text_input = false;
     ctx->shortcut_handled = false;
@@ -92,11 +92,11 @@ void context_begin_frame(Context* ctx, Rect window_rect, std::vector<Input_Event
     ctx->building = true;
     ctx->delta_seconds = dt > 0 ? dt : 0;
 
-    // 2, 3. motion tracks and time
+    // Motion tracks and time
     if (ctx->delta_seconds > 0) motion_tracks_reap(ctx);
     ctx->time_seconds += double(ctx->delta_seconds);
 
-    // 4. viewport in logical pixels
+    // Viewport in logical pixels
     const float zoom = context_zoom(ctx);
     if (zoom == 1.0f) {
         ctx->viewport = window_rect;
@@ -107,7 +107,7 @@ void context_begin_frame(Context* ctx, Rect window_rect, std::vector<Input_Event
                          round_half_away(double(float(window_rect.b) / zoom))};
     }
 
-    // 5, 6. per-build parts of the top bar and the chrome
+    // Per-build parts of the top bar and the chrome
     ctx->zoom_pending = false;
     ctx->top_bar = nullptr;
     ctx->top_bar_height = 0;
@@ -117,7 +117,7 @@ void context_begin_frame(Context* ctx, Rect window_rect, std::vector<Input_Event
     ctx->window_chrome.buttons_in_top_bar = false;
     ctx->overlay_was_open = !ctx->overlays.empty();
 
-    // 7. element states not made in the previous frame
+    // Element states not made in the previous frame
     const uint64_t frame = ctx->frame;
     auto stale = [frame](uint64_t last_seen) { return last_seen + 1 < frame; };
     std::vector<uint64_t>& doomed = ctx->tab_scratch;
@@ -130,25 +130,25 @@ void context_begin_frame(Context* ctx, Rect window_rect, std::vector<Input_Event
         ctx->states.erase(id);
     }
 
-    // 8. other sessions
+    // Other sessions
     ctx->overlay_sessions.erase_if([&](uint64_t, Overlay_Session& s) { return stale(s.last_seen); });
     ctx->select_sessions.erase_if([&](uint64_t, Select_Session& s) { return stale(s.last_seen); });
     ctx->tooltip_sessions.erase_if([&](uint64_t, Tooltip_Session& s) { return stale(s.last_seen); });
     if (ctx->rich_selection.id != 0 && stale(ctx->rich_selection.last_seen)) ctx->rich_selection = {};
     ctx->rich_frame_layouts.used = 0;
 
-    // 9. rows of virtual lists that hold the active and the focused element (previous tree)
+    // Rows of virtual lists that hold the active and the focused element (previous tree)
     virtual_keepalive_update(ctx, 0, ctx->active_id);
     virtual_keepalive_update(ctx, 1, ctx->focused_id);
 
-    // 10, 11. the arena and the per-build tables
+    // The arena and the per-build tables
     ctx->overlay_draw.clear();
     ctx->element_arena_peak = std::max<int64_t>(ctx->element_arena_peak, int64_t(ctx->element_arena->used()));
     ctx->element_arena->reset();
     ctx->id_table.clear();
     ctx->overlays.clear();
 
-    // 12. the frame's input, in logical pixels
+    // The frame's input, in logical pixels
     ctx->input = std::move(input);
     if (zoom != 1.0f) {
         for (Input_Event& ev : ctx->input) {
@@ -158,22 +158,22 @@ void context_begin_frame(Context* ctx, Rect window_rect, std::vector<Input_Event
         }
     }
 
-    // 13. statistics
+    // Statistics
     ctx->debug.frame_started = context_now_ns(ctx);
     ctx->debug.last.frame = ctx->frame;
     ctx->debug.last.input_events = int64_t(ctx->input.size());
 
-    // 14. the root
+    // The root
     ctx->root = element_make_in_scope<Element>(ctx, nullptr, "", {}, root_type);
 }
 
 bool context_needs_frame(Context* ctx) {
     if (!ctx) return false;
-    // 1. flags and queued events
+    // Flags and queued events
     if (ctx->shortcut_handled || ctx->zoom_pending || ctx->frame_requested || !ctx->events.empty() ||
         ctx->scroll_clamped_this_frame)
         return true;
-    // 2. element animations not settled
+    // Element animations not settled
     bool moving = false;
     ctx->states.for_each([&](uint64_t id, std::unique_ptr<Element_State>& s) {
         if (moving) return;
@@ -182,29 +182,29 @@ bool context_needs_frame(Context* ctx) {
                  off(s->focus_t, id == ctx->focused_id);
     });
     if (moving) return true;
-    // 3. a tooltip waiting for its delay
+    // A tooltip waiting for its delay
     const uint64_t frame = ctx->frame;
     ctx->tooltip_sessions.for_each([&](uint64_t, Tooltip_Session& s) {
         if (s.last_seen == frame && s.pending && ctx->overlays.empty()) moving = true;
     });
     if (moving) return true;
-    // 4. an overlay fading
+    // An overlay fading
     ctx->overlay_sessions.for_each([&](uint64_t, Overlay_Session& s) {
         if (s.last_seen == frame && s.animated &&
             std::fabs(s.progress - (s.visible ? 1.0f : 0.0f)) > 0.001f)
             moving = true;
     });
     if (moving) return true;
-    // 5. a scroll on its way or bars fading
+    // A scroll on its way or bars fading
     ctx->scroll_sessions.for_each([&](uint64_t, std::unique_ptr<Scroll_Session>& s) {
         if (s->last_seen == frame &&
             (s->scroll_x != s->target_x || s->scroll_y != s->target_y || s->overlay_t > 0))
             moving = true;
     });
     if (moving) return true;
-    // 6. motion tracks
+    // Motion tracks
     if (motion_any_running(ctx)) return true;
-    // 7. the caret gliding
+    // The caret gliding
     if (Caret_Motion* caret = context_focused_caret(ctx))
         if (caret->x != caret->target_x || caret->y != caret->target_y) return true;
     return false;

@@ -25,12 +25,12 @@ static const Element_Type dialog_type{"Dialog", false,
 
 Dialog_Result dialog_make(Context* ctx, std::string_view key, bool open, Dialog_Style style, Size preferred,
                           Overlay_Options options) {
-    // 1. a closed dialog exists only while its closing fade runs
+    // A closed dialog exists only while its closing fade runs
     const uint64_t id = id_derive(0, key);
     const Overlay_Session* before = overlay_session(ctx, id);
     if (!open && (!before || !before->animated || !(before->progress > 0))) return {};
     const bool was_visible = before && before->visible;
-    // 2, 3.
+    // The dialog is an overlay under the root, made in its own scope
     auto* d = element_make_in_scope<Dialog>(ctx, ctx->root, key, {Element_Flag::Clip_Children}, dialog_type);
     overlay_init(ctx, d, ctx->viewport, {true, options.dismiss_outside, options.dismiss_escape});
     d->control = dialog_type.control;
@@ -38,7 +38,7 @@ Dialog_Result dialog_make(Context* ctx, std::string_view key, bool open, Dialog_
     d->preferred = preferred;
     d->max_w_ratio = 0.8f;
     d->max_h_ratio = style == Dialog_Style::Quake ? 0.72f : 0.88f;
-    // 4. the persistent record
+    // The persistent record
     Overlay_Session& s = *overlay_session(ctx, d->id);
     const bool off = ctx->motion_mode == Motion_Mode::Off;
     if (!s.animated) {
@@ -57,7 +57,7 @@ Dialog_Result dialog_make(Context* ctx, std::string_view key, bool open, Dialog_
         s.visible = true;
     }
     if (off) s.progress = open ? 1.0f : 0.0f;
-    // 5, 6. A dismissal is reported; the dialog stays until the caller closes it.
+    // A dismissal is reported; the dialog stays until the caller closes it.
     d->animated = true;
     d->progress = s.progress;
     const bool dismissed = context_event_take(ctx, d->id, Frame_Event_Kind::Dismissed) != nullptr;
@@ -113,20 +113,20 @@ static float scrim_factor(Dialog_Style style) { return style == Dialog_Style::Qu
 void dialog_paint(Element* e, Painter* painter) {
     auto* d = static_cast<Dialog*>(e);
     const Theme& t = *painter->theme;
-    // 1. the scrim over the whole window
+    // The scrim over the whole window
     const float a = scrim_factor(d->style);
     const Color scrim = t.scrim != 0 ? t.scrim : color_argb(uint32_t(a * 255.0f), 0, 0, 0);
     const float alpha = std::clamp(float(color_alpha(scrim)) / 255.0f * d->progress, 0.0f, 1.0f);
     const uint32_t scrim_alpha = uint32_t(alpha * 255.0f);
     if (scrim_alpha != 0 && !rect_empty(d->bounds)) paint_rect(painter, d->bounds, color_with_alpha(scrim, scrim_alpha), 0);
-    // 2. the card animation starts after the scrim
+    // The card animation starts after the scrim
     d->command_start = painter->frame ? int64_t(painter->frame->prepared.commands.size()) : 0;
-    // 3.
+    // A theme's own surface paint replaces the shadow and the card
     if (t.surface_paint) {
         t.surface_paint(painter, d->popup_bounds, Surface_Kind::Dialog);
         return;
     }
-    // 4, 5. shadow and card; a card that would vanish into the darkened window is lifted
+    // Shadow and card; a card that would vanish into the darkened window is lifted
     overlay_shadow_paint(painter, d->popup_bounds);
     auto darken = [a](uint32_t c) { return uint32_t(float(c) - float(c) * a); };
     const Color behind = color_argb(color_alpha(t.bg_app), darken(color_red(t.bg_app)), darken(color_green(t.bg_app)),

@@ -41,12 +41,12 @@ static void pointer_move(Context* ctx, const Input_Event& ev) {
 
 static void pointer_down(Context* ctx, const Input_Event& ev) {
     const Point p = ev.position;
-    // 1.
+    // The pointer's place; a press ends keyboard focus travel and the wheel's latch
     ctx->mouse = p;
     ctx->focus_from_keyboard = false;
     ctx->wheel_latch_id = 0;
     Element* h = hit(ctx, p);
-    // 2. a press outside the top layer
+    // A press outside the top layer
     if (!ctx->overlays.empty()) {
         Overlay* top = overlay_top(ctx);
         if (top && !(h && element_within(h, top))) {
@@ -62,7 +62,7 @@ static void pointer_down(Context* ctx, const Input_Event& ev) {
             }
         }
     }
-    // 3. a press that reaches an element
+    // A press that reaches an element
     if (h && overlay_top_layer_contains(ctx, h)) {
         ctx->hovered_id = h->id;
         ctx->press_count += 1;
@@ -91,7 +91,7 @@ static void pointer_down(Context* ctx, const Input_Event& ev) {
         }
         return;
     }
-    // 4. nothing hit, or blocked by a modal layer
+    // Nothing hit, or blocked by a modal layer
     ctx->hovered_id = 0;
     ctx->active_id = 0;
     ctx->press_count += 1;
@@ -102,18 +102,18 @@ static void pointer_down(Context* ctx, const Input_Event& ev) {
 
 static void pointer_up(Context* ctx, const Input_Event& ev) {
     const Point p = ev.position;
-    // 1.
+    // The pointer's place
     ctx->mouse = p;
     Element* a = context_element(ctx, ctx->active_id);
     Element* h = hit(ctx, p);
     const bool h_open = h && overlay_top_layer_contains(ctx, h);
     ctx->hovered_id = h_open ? h->id : 0;
-    // 2. no element holds the press
+    // No element holds the press
     if (!a) {
         if (h_open) bubble(h, [&](Element* e) { return e->input.mouse_up && e->input.mouse_up(e, ev.button); });
         return;
     }
-    // 3. the release of the active element; nothing behind a modal layer hears it
+    // The release of the active element; nothing behind a modal layer hears it
     const bool a_open = overlay_top_layer_contains(ctx, a);
     if (moved_past_threshold(ctx, p)) ctx->press_dragged = true;
     if (a_open) {
@@ -133,7 +133,7 @@ static void pointer_up(Context* ctx, const Input_Event& ev) {
 static void wheel(Context* ctx, const Input_Event& ev) {
     const uint64_t now = context_now_ns(ctx);
     const uint64_t latch_ns = uint64_t(wheel_latch_seconds * 1e9);
-    // 1. the gesture stays with the element that took its first step
+    // The gesture stays with the element that took its first step
     if (ctx->wheel_latch_id != 0 && now - ctx->wheel_latch_tick < latch_ns) {
         Element* l = context_element(ctx, ctx->wheel_latch_id);
         if (l && l->input.mouse_wheel && overlay_top_layer_contains(ctx, l)) {
@@ -142,7 +142,7 @@ static void wheel(Context* ctx, const Input_Event& ev) {
             return;
         }
     }
-    // 2.
+    // The wheel goes to the innermost element under the pointer that takes it
     ctx->wheel_latch_id = 0;
     Element* h = hit(ctx, ev.position);
     if (!h || !overlay_top_layer_contains(ctx, h)) return;
@@ -182,15 +182,15 @@ static void dispatch(Context* ctx, const Input_Event& ev) {
 }
 
 void context_end_build(Context* ctx) {
-    // 1-3. overlays to the front, then layout
+    // Overlays to the front, then layout
     ctx->building = false;
     overlay_raise_layers(ctx);
     element_layout(ctx->root, ctx->viewport);
-    // 4. the build that just ran has read the frame events
+    // The build that just ran has read the frame events
     ctx->events.clear();
-    // 5. input
+    // Input
     for (const Input_Event& ev : ctx->input) dispatch(ctx, ev);
-    // 6. hover under a resting pointer over a tree that moved
+    // Hover under a resting pointer over a tree that moved
     if (ctx->mouse_inside && ctx->active_id == 0) {
         Element* h = hit(ctx, ctx->mouse);
         const uint64_t hovered = h && overlay_top_layer_contains(ctx, h) ? h->id : 0;
@@ -199,15 +199,15 @@ void context_end_build(Context* ctx) {
             ctx->frame_requested = true;
         }
     }
-    // 7. text sessions without the keyboard keep no pre-edit and no selection; the focused
+    // Text sessions without the keyboard keep no pre-edit and no selection; the focused
     // field's caret and scroll follow its input
     text_fields_end_input(ctx);
-    // 8, 9.
+    // Animations advance; every element keeps the bounds it was laid out at
     frame_animate(ctx);
     ctx->id_table.for_each([](uint64_t, Element*& e) {
         if (e && e->state) e->state->committed_bounds = e->bounds;
     });
-    // 10.
+    // The frame's statistics
     ctx->debug.last.ui_ms = float(double(context_now_ns(ctx) - ctx->debug.frame_started) / 1e6);
     ctx->debug.last.retained_states = int64_t(ctx->states.size());
 }

@@ -137,34 +137,34 @@ static void focus_step(Context* ctx, Modifiers m) {
 void dispatch_key_down(Context* ctx, const Input_Event& ev) {
     const Key key = ev.key;
     const Modifiers m = ev.modifiers;
-    // 1.
+    // A key press ends text suppression and shows focus as keyboard focus.
     ctx->suppress_text_input = false;
     ctx->focus_from_keyboard = true;
-    // 2. commands; a held key never repeats a shortcut
+    // Commands; a held key never repeats a shortcut
     if (!ev.repeat && key != Key::Unknown && run_commands(ctx, key, m)) {
         mark_handled(ctx);
         return;
     }
-    // 3. zoom keys, repeats included
+    // Zoom keys, repeats included
     if (zoom_key(ctx, key, m)) {
         mark_handled(ctx);
         return;
     }
     if (key == Key::Escape) {
-        // 4. Escape closes the top layer when it may; otherwise it goes to the focused element.
+        // Escape closes the top layer when it may; otherwise it goes to the focused element.
         if (!ctx->overlays.empty() && ctx->overlays.back().dismiss_escape) {
             overlay_dismiss(ctx, ctx->overlays.back().id);
             return;
         }
     } else {
-        // 5, 6.
+        // Focus movement: the open context menu first, then Tab and the arrows.
         if (context_menu_focus_key(ctx, key)) return;
         if (key == Key::Tab) {
             focus_step(ctx, m);
             return;
         }
     }
-    // 7. the focused element and its parents, unless it lies behind a modal layer
+    // The focused element and its parents, unless it lies behind a modal layer
     Element* focused = context_element(ctx, ctx->focused_id);
     if (focused && overlay_top_layer_contains(ctx, focused))
         bubble(focused, [&](Element* e) { return e->input.key_down && e->input.key_down(e, key); });

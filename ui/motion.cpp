@@ -107,7 +107,7 @@ void frame_animate(Context* ctx) {
     const float rate = dt * motion_speed(ctx->motion_mode);
     const uint64_t frame = ctx->frame;
 
-    // 1. hover, press and focus of every element state
+    // Hover, press and focus of every element state
     const float state_step = off ? 1.0f : ctx->theme.animation_speed * rate;
     ctx->states.for_each([&](uint64_t id, std::unique_ptr<Element_State>& s) {
         s->hover_t = approach(s->hover_t, id == ctx->hovered_id ? 1.0f : 0.0f, state_step);
@@ -115,7 +115,7 @@ void frame_animate(Context* ctx) {
         s->focus_t = approach(s->focus_t, id == ctx->focused_id ? 1.0f : 0.0f, state_step);
     });
 
-    // 2. overlay fades
+    // Overlay fades
     ctx->overlay_sessions.for_each([&](uint64_t id, Overlay_Session& s) {
         if (s.last_seen != frame || !s.animated) return;
         const float target = s.visible ? 1.0f : 0.0f;
@@ -124,7 +124,7 @@ void frame_animate(Context* ctx) {
         if (Element* e = context_element(ctx, id)) static_cast<Overlay*>(e)->progress = s.progress;
     });
 
-    // 3. scroll smoothing and bar fades
+    // Scroll smoothing and bar fades
     const double decay = std::exp(-double(rate) / scroll_smoothing_seconds);
     ctx->scroll_sessions.for_each([&](uint64_t, std::unique_ptr<Scroll_Session>& sp) {
         Scroll_Session& s = *sp;
@@ -146,7 +146,7 @@ void frame_animate(Context* ctx) {
         if (s.overlay_t > 0) s.overlay_t = std::max(0.0f, s.overlay_t - scroll_bar_fade_rate * rate);
     });
 
-    // 4. motion tracks, at most 1/30 s per frame so that a long pause does not jump
+    // Motion tracks, at most 1/30 s per frame so that a long pause does not jump
     if (rate > 0 || off || ctx->motion_hidden) {
         const bool snap = off || ctx->motion_hidden || rate <= 0;
         const float step = std::min(rate, track_step_limit);
@@ -163,7 +163,7 @@ void frame_animate(Context* ctx) {
         });
     }
 
-    // 5. The focused text field's caret glide belongs to the text field, which advances
+    // The focused text field's caret glide belongs to the text field, which advances
     // it from its own layout.
 }
 

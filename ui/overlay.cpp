@@ -122,18 +122,18 @@ Rect popover_place(const Popover_Placement& pl, Rect vp) {
 
 Popover_Result popover_make(Context* ctx, std::string_view key, const Popover_Placement& placement, bool open,
                             Overlay_Options options) {
-    // 1, 2. a closed popover exists only while its closing fade runs
+    // A closed popover exists only while its closing fade runs
     const uint64_t id = id_derive(0, key);
     if (!open) {
         const Overlay_Session* s = overlay_session(ctx, id);
         if (!s || !s->animated || !(s->progress > 0)) return {};
     }
-    // 3-5.
+    // Place the box inside the viewport and make the overlay.
     const Rect box = popover_place(placement, ctx->viewport);
     auto* o = element_make_in_scope<Overlay>(ctx, ctx->root, key, {Element_Flag::Clip_Children}, overlay_type);
     overlay_init(ctx, o, box, options);
     const bool dismissed = context_event_take(ctx, o->id, Frame_Event_Kind::Dismissed) != nullptr;
-    // 6. the persistent record
+    // The persistent record
     Overlay_Session& s = *overlay_session(ctx, o->id);
     const bool off = ctx->motion_mode == Motion_Mode::Off;
     if (!s.animated) {
@@ -148,7 +148,7 @@ Popover_Result popover_make(Context* ctx, std::string_view key, const Popover_Pl
         ctx->overlays.pop_back();
     }
     if (off) s.progress = s.visible ? 1.0f : 0.0f;
-    // 7.
+    // The opening and closing motion.
     o->animated = true;
     o->progress = s.progress;
     o->control.paint_post = popover_paint_post;

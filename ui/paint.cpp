@@ -226,23 +226,23 @@ void paint_radial_gradient(Painter* painter, Rect rect, Float2 centre, float rad
 void paint_text(Painter* painter, Face face, std::string_view text, int64_t x, int64_t top, float size,
                 Color color) {
     if (!painter) return;
-    // 1, 2. clip to a cheap over-estimate of the text's box
+    // Clip to a cheap over-estimate of the text's box
     const renderer::Text_Size whole = renderer::text_size(painter->renderer, face, text, size);
     const int64_t reach = std::max<int64_t>(int64_t(text.size()) * whole.line_h, 1);
     painter_clip_to(painter, {x, x + reach, top, top + whole.line_h});
-    // 3. font, frame, text
+    // Font, frame, text
     if (!painter->frame || !painter->renderer || text.empty() || color_alpha(color) == 0) return;
     const renderer::Font_Choice font = renderer::font_for(painter->renderer, face, size);
-    // 4. cut long texts before the first byte of a character
+    // Cut long texts before the first byte of a character
     const bool long_text = text.size() > glyph_run_limit;
     if (long_text) {
         size_t cut = glyph_run_limit;
         while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) cut--;
         text = text.substr(0, cut);
     }
-    // 5. nothing without a usable font
+    // Nothing without a usable font
     if (!font.font || !font.font->ready) return;
-    // 6. the command; only a cut text needs measuring again
+    // The command; only a cut text needs measuring again
     const renderer::Text_Size kept = long_text ? renderer::text_size(painter->renderer, face, text, size) : whole;
     Command c;
     c.kind = Command_Kind::Glyph_Run;
@@ -316,22 +316,22 @@ void paint_text_styled_top(Painter* painter, Text_Style style, std::string_view 
 }
 
 void element_paint(Element* e, Painter* painter) {
-    // 1-3. hidden, clipped away or transparent: nothing of the subtree
+    // Hidden, clipped away or transparent: nothing of the subtree
     if (e->flags.has(Element_Flag::Hidden)) return;
     const Rect incoming = painter->clip;
     const Rect visible = rect_intersect(e->clip, incoming);
     if (rect_empty(visible)) return;
     if (e->opacity <= 0) return;
-    // 4. opacity and offsets accumulate down the tree
+    // Opacity and offsets accumulate down the tree
     renderer::Frame* f = painter->frame;
     const float alpha = f->alpha, offset_x = f->offset_x, offset_y = f->offset_y;
     if (e->opacity < 1) f->alpha *= e->opacity;
     f->offset_x += e->paint_offset.x;
     f->offset_y += e->paint_offset.y;
-    // 5. the element's own paint, limited by its parent's clip only
+    // The element's own paint, limited by its parent's clip only
     if (e->control.paint) e->control.paint(e, painter);
     painter->clip = incoming;
-    // 6. children
+    // Children
     const Rect child_clip = e->flags.has(Element_Flag::Clip_Children) ? visible : incoming;
     if (!rect_empty(child_clip)) {
         for (Element* c = e->children.head; c; c = c->node.next) {
@@ -340,11 +340,11 @@ void element_paint(Element* e, Painter* painter) {
             element_paint(c, painter);
         }
     }
-    // 7. after the children
+    // After the children
     painter->clip = incoming;
     if (e->control.paint_post) e->control.paint_post(e, painter);
     painter->clip = incoming;
-    // 8.
+    // The fade's offset and opacity for this frame.
     f->offset_x = offset_x;
     f->offset_y = offset_y;
     f->alpha = alpha;

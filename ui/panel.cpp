@@ -50,13 +50,13 @@ void panel_layout(Element* e) {
     const int64_t gap = theme_gap(t, p->gap);
     int64_t pad = theme_padding(t, p->padding);
     const Rect b = p->bounds;
-    // 1. the inner rectangle, or the whole bounds when the padding leaves nothing
+    // The inner rectangle, or the whole bounds when the padding leaves nothing
     if (b.l + pad >= b.r - pad || b.t + pad >= b.b - pad) pad = 0;
     const Rect inner = rect_inset(b, pad);
     const int64_t w = rect_width(inner), h = rect_height(inner), wc = std::max<int64_t>(w, 0);
     const Element_Flag fill_flag = p->horizontal ? Element_Flag::H_Fill : Element_Flag::V_Fill;
     auto main_size = [&](Element* c) { return p->horizontal ? element_width(c) : element_height_for_width(c, wc); };
-    // 2. main sizes and fill children
+    // Main sizes and fill children
     int64_t sum = 0, n = 0, fills = 0;
     for (Element* c = p->children.head; c; c = c->node.next) {
         if (!visible(c)) continue;
@@ -64,10 +64,10 @@ void panel_layout(Element* e) {
         n++;
         if (c->flags.has(fill_flag)) fills++;
     }
-    // 3. the share of each fill child (may be negative)
+    // The share of each fill child (may be negative)
     const int64_t space = p->horizontal ? w : h;
     const int64_t share = fills > 0 ? (space - sum - gap * std::max<int64_t>(n - 1, 0)) / fills : 0;
-    // 4. place
+    // Place
     int64_t cursor = p->horizontal ? inner.l : inner.t;
     for (Element* c = p->children.head; c; c = c->node.next) {
         if (!visible(c)) continue;

@@ -97,7 +97,7 @@ void scroll_view_layout(Element* e) {
     // A drag lives only while this view holds the press (its release may never come when a
     // dialog opened on top of it).
     if (s->dragging && ctx->active_id != v->id) s->dragging = false;
-    // 1.
+    // Without content, the viewport is all there is.
     if (!c) {
         s->viewport = b;
         s->content_width = s->content_height = 0;
@@ -107,7 +107,7 @@ void scroll_view_layout(Element* e) {
     }
     const bool h_axis = v->axes.has(Axis::Horizontal), v_axis = v->axes.has(Axis::Vertical);
     auto content_w = [&](const Rect& vp) { return h_axis ? std::max(element_width(c), rect_width(vp)) : rect_width(vp); };
-    // 2. settle the viewport against the bars it needs
+    // Settle the viewport against the bars it needs
     Rect vp = b;
     bool over_x = false, over_y = false;
     const int64_t t = bar_size(v);
@@ -133,7 +133,7 @@ void scroll_view_layout(Element* e) {
         vp = next;
         if (settled) break;
     }
-    // 3. final sizes
+    // Final sizes
     const int64_t cw = content_w(vp);
     const int64_t ch = std::max(element_height_for_width(c, rect_width(vp)), rect_height(vp));
     s->viewport = vp;
@@ -141,7 +141,7 @@ void scroll_view_layout(Element* e) {
     s->content_height = ch;
     s->overflow_x = over_x;
     s->overflow_y = over_y;
-    // 4. clamp into the range
+    // Clamp into the range
     const double range_x = double(std::max<int64_t>(cw - rect_width(vp), 0));
     const double range_y = double(std::max<int64_t>(ch - rect_height(vp), 0));
     s->target_x = std::clamp(s->target_x, 0.0, range_x);
@@ -150,10 +150,10 @@ void scroll_view_layout(Element* e) {
     if (sx != s->scroll_x || sy != s->scroll_y) ctx->scroll_clamped_this_frame = true;
     s->scroll_x = sx;
     s->scroll_y = sy;
-    // 5. the content
+    // The content
     const int64_t ax = int64_t(s->scroll_x), ay = int64_t(s->scroll_y);
     element_layout(c, {vp.l - ax, vp.l - ax + cw, vp.t - ay, vp.t - ay + ch});
-    // 6. the pixel move of this layout, for copy scrolling
+    // The pixel move of this layout, for copy scrolling
     s->copy_dx = s->copy_dy = 0;
     if (v->copy_scroll && ((ax != s->applied_x) != (ay != s->applied_y))) {
         s->copy_dx = s->applied_x - ax;
@@ -408,19 +408,19 @@ void scroll_view_paint(Element* e, Painter* painter) {
     Scroll_Session* s = session_of(v);
     renderer::Frame* f = painter->frame;
     if (!f || !v->copy_scroll || (s->copy_dx == 0 && s->copy_dy == 0)) return;
-    // 1. only whole device pixels can be moved
+    // Only whole device pixels can be moved
     const double scale = f->scale;
     const double fx = double(s->copy_dx) * scale, fy = double(s->copy_dy) * scale;
     const int64_t dx = round_half_away(fx), dy = round_half_away(fy);
     if (std::fabs(double(dx) - fx) > 0.01 || std::fabs(double(dy) - fy) > 0.01) return;
-    // 2, 3. the moved band
+    // The moved band
     const int64_t inset = v->copy_inset >= 1 ? round_half_away(double(v->copy_inset) * scale) : 0;
     Rect band = s->copy_band;
     if (inset >= 1) band = rect_inset(band, inset);
     band = rect_intersect(band, painter->clip);
     if (rect_empty(band)) return;
     const renderer::Damage_Region region = device_region(f, band);
-    // 4. the declaration
+    // The declaration
     renderer::Scroll_Move& move = f->scroll;
     const int64_t rw = region.right - region.left, rh = region.bottom - region.top;
     if (!move.active && ((dx != 0) != (dy != 0)) && !renderer::region_empty(region) && std::llabs(dx) < rw &&
@@ -431,7 +431,7 @@ void scroll_view_paint(Element* e, Painter* painter) {
         move.dx = dx;
         move.dy = dy;
     }
-    // 5. the fringe along the band's edges is repainted, not moved
+    // The fringe along the band's edges is repainted, not moved
     if (inset >= 1 && move.active) {
         const renderer::Damage_Region whole = device_region(f, s->copy_band);
         add_dirty(&move, {whole.left, whole.top, whole.right, std::min(whole.top + inset, whole.bottom)});
@@ -535,7 +535,7 @@ void scroll_view_paint_post(Element* e, Painter* painter) {
     const Theme& t = *painter->theme;
     const bool moved = v->copy_scroll && (s->copy_dx != 0 || s->copy_dy != 0);
     Scroll_Bar_Geometry bars[2];
-    // 1. bars, vertical first
+    // Bars, vertical first
     const Axis axes[2] = {Axis::Vertical, Axis::Horizontal};
     for (int i = 0; i < 2; i++) {
         bars[i] = scroll_bar_geometry(v, axes[i]);
@@ -552,12 +552,12 @@ void scroll_view_paint_post(Element* e, Painter* painter) {
         paint_rect(painter, g.track, color_blend(t.bg_subtle, t.border_subtle, m), radius);
         paint_rect(painter, g.thumb, color_blend(t.border_ui, t.text_low, n), radius);
     }
-    // 2. edge fades
+    // Edge fades
     scroll_edge_fades_paint(painter, v, {}, 0);
-    // 3. the bars stay put while the content moves
+    // The bars stay put while the content moves
     if (moved)
         for (const Scroll_Bar_Geometry& g : bars) paint_scroll_dirty(painter, g.track);
-    // 4. focus ring
+    // Focus ring
     if (v->id && ctx->focused_id == v->id && !v->hide_focus_ring) {
         const Rect ring = rect_inset(v->bounds, 2);
         const int64_t sm = theme_radius(t, Spacing_Size::SM);

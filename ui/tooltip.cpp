@@ -17,30 +17,30 @@ static bool id_within(Context* ctx, uint64_t id, const Element* e) {
 }
 
 void tooltip_overlay(Element* e, std::string_view text) {
-    // 1.
+    // Only an element with an id and a text can have a tooltip.
     if (!e || e->id == 0 || text.empty()) return;
     Context* ctx = e->ctx;
     const Theme& theme = ctx->theme;
-    // 2. the box
+    // The box
     const int64_t p = theme_padding(theme, Spacing_Size::SM);
     const renderer::Text_Size size = renderer::text_size(ctx->renderer, theme_text_font(theme, Text_Style::Caption).face,
                                                          text, style_size(theme, Text_Style::Caption));
     const int64_t width = std::min(size.width + 2 * p, std::max<int64_t>(rect_width(ctx->viewport) - 2 * p, 1));
     const int64_t height = std::min(size.line_h + 2 * p, std::max<int64_t>(rect_height(ctx->viewport) - 2 * p, 1));
-    // 3. the tooltip's own id under the root
+    // The tooltip's own id under the root
     const std::string_view key = frame_format(ctx, "tooltip-%llx", (unsigned long long)e->id);
     const uint64_t tip_id = id_derive(0, key);
     Tooltip_Session& s = ctx->tooltip_sessions.get_or_insert(tip_id);
-    // 4. what the user is doing with the element
+    // What the user is doing with the element
     const bool kf = ctx->focus_from_keyboard && id_within(ctx, ctx->focused_id, e);
     const bool hov = ctx->mouse_inside && id_within(ctx, ctx->hovered_id, e);
-    // 5. a press on the element silences it until the pointer leaves
+    // A press on the element silences it until the pointer leaves
     const bool pressed = id_within(ctx, ctx->active_id, e);
     const bool new_press = ctx->press_count != s.press_count && id_within(ctx, ctx->press_target_id, e);
     const bool open_select = e->state && e->state->checked && e->struct_name == "Select";
     if (pressed || new_press || open_select) s.suppressed = true;
     else if (!hov) s.suppressed = false;
-    // 6, 7.
+    // Shown after hovering or keyboard focus has lasted long enough; a press hides it.
     bool show = false;
     if (!hov && !kf) {
         s.active = false;
@@ -56,12 +56,12 @@ void tooltip_overlay(Element* e, std::string_view text) {
         // lets an idle window sleep.
         s.pending = !show && !s.suppressed;
     }
-    // 8.
+    // Remember this frame and the press count for the next one.
     s.last_seen = ctx->frame;
     s.press_count = ctx->press_count;
-    // 9.
+    // Nothing to place the tooltip against before the element has been laid out.
     if (!e->state || rect_empty(e->state->committed_bounds)) return;
-    // 10.
+    // Above the element, placed like a popover
     Popover_Placement placement;
     placement.anchor = e->state->committed_bounds;
     placement.width = width;

@@ -159,16 +159,16 @@ std::vector<ui::Input_Event> board_pan_route(ui::Context* ctx, App_State& app,
 }
 
 void tasks_folder_apply(App_State& app) {
-    // 1.
+    // A submitted value is taken once.
     app.queued.tasks_folder_pending = false;
     app.queued.tasks_folder_error.clear();
-    // 2. Blanks alone stand for the default folder.
+    // Blanks alone stand for the default folder.
     std::string_view draft = app.queued.tasks_folder_draft;
     std::string text = settings_text_blank(draft) ? std::string(default_tasks_folder) : std::string(draft);
     std::string cleaned;
     bool accepted = tasks_folder_clean(text, &cleaned);
     app.shell.rebuild = true;
-    // 3-4.
+    // A folder outside the project is refused with the reason.
     if (!accepted) {
         app.queued.tasks_folder_error = "Use a folder inside each project, such as docs/tasks.";
         return;
@@ -193,19 +193,18 @@ void discovery_roots_apply(App_State& app) {
 ui::Element* app_build(ui::Context* ctx, App_State& app, ui::Rect window, const std::vector<ui::Input_Event>& events,
                        int64_t title_height, Window_Build build) {
     if (!build) build = build_ui;
-    // 1. ... the keyboard shortcut table, bound on the first frame.
 
-    // 2-3. The pan filter; the Timeline moves by one day per press, held or not.
+    // The pan filter; the Timeline moves by one day per press, held or not.
     std::vector<ui::Input_Event> kept = board_pan_route(ctx, app, events);
     if (app.views.view_mode == View_Mode::Timeline)
         for (auto& e : kept)
             if (e.kind == Kind::Key_Down && (e.key == ui::Key::Left || e.key == ui::Key::Right)) e.repeat = false;
 
-    // 4-7. The build with the frame's input.
+    // The build with the frame's input.
     ui::Element* preview = nullptr;
     build_once(ctx, app, window, std::move(kept), app_build_time_step, title_height, build, &preview);
 
-    // 8. Apply what the interaction queued; build again while anything asks for it.
+    // Apply what the interaction queued; build again while anything asks for it.
     for (int rebuilds = 0; rebuilds < app_build_max_rebuilds; rebuilds++) {
         if (!app.queued.edits.empty()) task_edits_apply(app);
         if (!app.queued.archives.empty()) task_archives_apply(app);
@@ -217,7 +216,7 @@ ui::Element* app_build(ui::Context* ctx, App_State& app, ui::Rect window, const 
         build_once(ctx, app, window, {}, 0, title_height, build, &preview);
     }
 
-    // 9-10. Scroll memory and a zoom changed by the keyboard.
+    // Scroll memory and a zoom changed by the keyboard.
     scroll_memory(ctx, app, preview);
     if (ctx->zoom_changed) {
         ctx->zoom_changed = false;

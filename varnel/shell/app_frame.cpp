@@ -141,35 +141,34 @@ int32_t frame_wait_ms(bool viewable, bool animating, int64_t frame_ms, int64_t p
 int32_t app_frame(void* user, Native_Window_Info* info_in) {
     auto* runner = static_cast<Native_Runner*>(user);
     App_State& app = *runner->state;
-    // 1. Stop.
+    // Quit when asked.
     if (!runner->running || app.shell.quit_requested) return frame_end_loop;
     const Native_Window_Info info = info_in ? *info_in : Native_Window_Info{};
-    // 2. Start.
+    // The frame's clock and its scratch memory.
     uint64_t started = runner_now_ns(*runner);
     base::temp_arena().reset();
-    // 3-5.
+    // What the system reported since the last frame.
     system_appearance_take(app, info.appearance);
     drops_take(*runner, app);
     visibility_take(*runner, app, info.viewable);
-    // 6. Only outside changes differ here: the program's own writes renew the signature.
+    // Only outside changes differ here: the program's own writes renew the signature.
     watch_take(app, started);
-    // 7-9.
     menu_commands_apply(&runner->ui, app);
     if (app.update.job && update::poll(&app.update)) app.shell.rebuild = true;
     if (app.skills.fetch) skills_poll(app);
-    // 10-11.
+    // Build, paint and present.
     frame_render(*runner, info);
     runner->info = info;
-    // 12.
+    // A file chooser runs outside the frame loop.
     if (choosers_run(*runner, app)) return 0;
-    // 13-14.
+    // The pointer's shape and the window's title.
     cursor_take(*runner);
     title_take(*runner, app);
-    // 15.
+    // Remember where the window is.
     Noted_Placement noted = window_placement_from_info(info);
     int64_t placement_ms =
         window_placement_note(app, noted.placement, noted.usable, false, runner_now_ns(*runner));
-    // 16.
+    // How long to wait for the next frame.
     bool animating = info.viewable && ui::context_needs_frame(&runner->ui);
     uint64_t now = runner_now_ns(*runner);
     int64_t frame_ms = now > started ? int64_t((now - started) / 1'000'000) : 0;

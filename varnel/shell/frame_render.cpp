@@ -72,27 +72,27 @@ void frame_surface_release(Native_Runner& runner) {
 
 void frame_render(Native_Runner& runner, const Native_Window_Info& info) {
     ui::Context* ctx = &runner.ui;
-    // 1-3. The surface at the device size.
+    // The surface at the device size.
     Device_Size size = device_size(info);
     surface_keep(runner, size);
     runner.scale = size.scale;
     // A frame without pixels to draw into builds and applies, but draws nothing.
     bool drawing = runner.surface && runner.surface->pixels && runner.renderer && runner.frame;
 
-    // 4-5.
+    // Scale and size the renderer to the window's frame.
     if (drawing) {
         float zoom = ctx->zoom > 0 ? ctx->zoom : 1;
         renderer::set_scale(runner.renderer, size.scale * zoom);
         renderer::begin(runner.renderer, runner.frame, runner.surface);
     }
 
-    // 6-7. The build takes this frame's batch; what arrives meanwhile stays queued.
+    // The build takes this frame's batch; what arrives meanwhile stays queued.
     std::vector<ui::Input_Event> batch = std::move(runner.input);
     runner.input.clear();
     app_build(ctx, *runner.state, {0, info.width, 0, info.height}, batch, 0);
     batch.clear();
 
-    // 8. Text input for the focused element.
+    // Text input for the focused element.
     ui::Text_Input_Target target = ui::context_text_input_target(ctx);
     bool reset = ui::context_take_text_input_reset(ctx);
     if (runner.window)
@@ -102,11 +102,11 @@ void frame_render(Native_Runner& runner, const Native_Window_Info& info) {
 
     double present_ms = 0;
     if (drawing) {
-        // 9-11.
+        // Paint and compose.
         ui::context_paint(ctx, runner.frame);
         if (ctx->debug.open && ctx->debug.force_full_compose) renderer::invalidate(runner.renderer);
         bool ended = renderer::end(runner.renderer, runner.frame);
-        // 12. Only new pixels are presented.
+        // Only new pixels are presented.
         if (ended && runner.renderer->last_result == renderer::Renderer_Result::Success && runner.window) {
             uint64_t start = runner_now_ns(runner);
             const renderer::Surface* s = runner.surface;
@@ -114,7 +114,7 @@ void frame_render(Native_Runner& runner, const Native_Window_Info& info) {
             present_ms = ms_since(runner, start);
         }
     }
-    // 13-15.
+    // The debug tray's frame figures.
     statistics(runner, present_ms);
 }
 

@@ -73,11 +73,11 @@ void preferences_prepare_at(App_State& app, std::string_view root) {
 }
 
 void preferences_load(App_State& app) {
-    // 1-2.
+    // Nothing is saved without a settings file; missing palettes get their defaults.
     if (app.settings.preferences_path.empty()) return;
     if (app.settings.appearance.light_palette.empty() || app.settings.appearance.dark_palette.empty())
         appearance_reset(&app.settings.appearance);
-    // 3-4. A missing or unreadable file leaves every value as it is.
+    // A missing or unreadable file leaves every value as it is.
     Session_Settings settings;
     if (settings_read_file(app.settings.preferences_path, &settings) != Settings_Read::Loaded) return;
     preferences_apply(app, settings);
@@ -217,21 +217,21 @@ static bool same_placement(const Window_Placement& a, const Window_Placement& b)
 
 int64_t window_placement_note(App_State& app, const Window_Placement& placement, bool changed,
                               bool forced, uint64_t now_ns) {
-    // 1. A new usable placement starts the wait.
+    // A new usable placement starts the wait.
     if (changed && (!app.settings.has_placement || !same_placement(placement, app.settings.window_placement))) {
         app.settings.window_placement = placement;
         app.settings.has_placement = true;
         app.settings.placement_pending = true;
         app.settings.placement_changed = int64_t(now_ns);
     }
-    // 2.
+    // Only a changed placement is saved,
     if (!app.settings.placement_pending) return -1;
-    // 3. Not yet settled.
+    // Not yet settled.
     constexpr uint64_t delay_ns = uint64_t(placement_save_delay_ms) * 1'000'000;
     uint64_t since = uint64_t(app.settings.placement_changed);
     uint64_t waited = now_ns >= since ? now_ns - since : 0;
     if (!forced && waited < delay_ns) return int64_t((delay_ns - waited) / 1'000'000) + 1;
-    // 4.
+    // and once it has settled.
     app.settings.placement_pending = false;
     preferences_save(app);
     return -1;

@@ -163,7 +163,7 @@ void start_discovery(App_State& app) {
 
 Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,
                            Native_Frame_Proc on_frame) {
-    // 2-3.
+    // The runner and the renderer.
     auto* runner = new Native_Runner;
     runner->state = &app;
     runner->renderer = new renderer::Context;
@@ -173,7 +173,7 @@ Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8
         delete runner;
         return nullptr;
     }
-    // 4-7. The UI context with the clipboard, the saved zoom (not a change to save) and motion.
+    // The UI context with the clipboard, the saved zoom (not a change to save) and motion.
     ui::Context* ctx = &runner->ui;
     ui::context_init(ctx, runner->renderer);
     ctx->clipboard_user_data = runner;
@@ -190,7 +190,7 @@ Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8
     ctx->motion_mode = app.settings.motion_mode;
     app.shell.reveal_user = runner;
     app.shell.reveal_path = native_reveal_path;
-    // 8-9.
+    // The frame and the window.
     runner->frame = new renderer::Frame;
     runner->window = native_window_create(runner, "Varnel", app_input, on_frame, window_info_start(app));
     if (!runner->window) {
@@ -204,7 +204,7 @@ Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8
         app.shell.reveal_user = nullptr;
         return nullptr;
     }
-    // 10-12.
+    // The native menu, and the jobs that wake the run loop.
     menu_install(runner->window);
     app.shell.menu_bar.drawn = true;
     app.skills.wake = native_wake;
@@ -215,17 +215,17 @@ Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8
 }
 
 void runner_close(App_State& app, Native_Runner* runner) {
-    // 1-2. Worker jobs are let go, never waited for.
+    // Worker jobs are let go, never waited for.
     update::abandon(&app.update);
     skills_fetch_abandon(app.skills);
-    // 3. The placement of the last frame is saved at once.
+    // The placement of the last frame is saved at once.
     Noted_Placement noted = window_placement_from_info(runner->info);
     window_placement_note(app, noted.placement, noted.usable, true, runner_now_ns(*runner));
-    // 4-5. The surface goes only after the window shows nothing of it.
+    // The surface goes only after the window shows nothing of it.
     frame_surface_release(*runner);
     native_window_destroy(runner->window);
     runner->window = nullptr;
-    // 6-7.
+    // Tear-down: what the runner queued.
     runner->drops.clear();
     app.shell.menu_pending.clear();
     runner->title.clear();
@@ -242,24 +242,24 @@ void runner_close(App_State& app, Native_Runner* runner) {
 }
 
 bool run_native(App_State& app, std::span<const std::span<const uint8_t>> fallbacks) {
-    // 1. The loaded and moved settings are written back at once.
+    // The loaded and moved settings are written back at once.
     preferences_save(app);
     Native_Runner* runner = runner_open(app, fallbacks, app_frame);
     if (!runner) return false;
-    // 13.
+    // Run until the window closes.
     native_window_run(runner->window);
     runner_close(app, runner);
     return true;
 }
 
 int program_main(std::span<const std::string_view> args) {
-    // 1. Where the program runs from.
+    // Where the program runs from.
     std::string exe;
     if (int e = executable_path(&exe)) {
         print_error("Varnel could not locate its executable: %.*s", e);
         return 1;
     }
-    // 2.
+    // Run from a checkout: work in its root.
     std::optional<std::string> root = checkout_root_for(executable_folder(exe));
     if (root) {
         if (int e = base::change_folder(*root)) {
@@ -268,12 +268,12 @@ int program_main(std::span<const std::string_view> args) {
         }
     }
     bool checkout = root.has_value();
-    // 3. The fallback font, kept for the whole run.
+    // The fallback font, kept for the whole run.
     std::vector<uint8_t> fallback = load_fallback_font();
     std::vector<std::span<const uint8_t>> fallbacks;
     if (!fallback.empty()) fallbacks.push_back(fallback);
 
-    // 4. One state at one address for the run.
+    // One state at one address for the run.
     auto app = std::make_unique<App_State>();
     int status = 0;
     auto finish = [&](int result) {
@@ -283,7 +283,7 @@ int program_main(std::span<const std::string_view> args) {
         return result;
     };
 
-    // 5. The roots and the settings.
+    // The roots and the settings.
     if (checkout) {
         discovery_roots_set(*app, "..");
         if (has_argument(args, "--demo")) {
@@ -303,10 +303,10 @@ int program_main(std::span<const std::string_view> args) {
         preferences_prepare_location(*app, settings_location_from_environment());
     }
 
-    // 6-8.
+    // Discover the projects.
     start_discovery(*app);
 
-    // 9. The mode.
+    // The mode.
     if (args.size() > 1) {
         if (const Snapshot_Option* option = snapshot_option_find(args[1])) {
             std::optional<std::string_view> scale_text;

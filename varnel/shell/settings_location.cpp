@@ -46,7 +46,7 @@ Settings_Location settings_location_checkout(std::string_view root, bool demo) {
 
 Settings_Prepared settings_prepare(const Settings_Location& location) {
     Settings_Prepared out;
-    // 1. The folder, with every missing parent; no folder means no settings at all.
+    // The folder, with every missing parent; no folder means no settings at all.
     base::Error e = location.folder.empty() ? ENOENT : base::make_folders(location.folder);
     if (e != 0) {
         const char* text = location.demo ? "Varnel could not prepare demo settings: %.*s"
@@ -55,9 +55,9 @@ Settings_Prepared settings_prepare(const Settings_Location& location) {
         out.messages.push_back(base::format(text, int(name.size()), name.data()));
         return out;
     }
-    // 2. The file.
+    // The file.
     out.path = base::path_join(location.folder, location.file_name);
-    // 3. An older regular file moves in, but never over a file that is there already.
+    // An older regular file moves in, but never over a file that is there already.
     if (location.older.empty()) return out;
     std::string old_file = base::path_join(location.older, settings_name);
     if (base::path_exists(out.path) || !base::is_regular_file(old_file)) return out;

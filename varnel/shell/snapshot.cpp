@@ -66,13 +66,13 @@ float snapshot_scale_parse(std::optional<std::string_view> argument) {
 
 bool write_snapshot(App_State& app, const Snapshot_Option& option, float scale,
                     std::span<const std::span<const uint8_t>> fallbacks, std::string_view path) {
-    // 1-3. The option's view, appearance and projects.
+    // The option's view, appearance and projects.
     app.views.view_mode = option.view;
     app.settings.appearance.follow_system = false;
     app.settings.appearance.manual_appearance = option.dark ? ui::System_Appearance::Dark : ui::System_Appearance::Light;
     if (option.empty) snapshot_empty(app);
 
-    // 4-8. A renderer without raster threads, a surface of the picture's size, a UI context.
+    // A renderer without raster threads, a surface of the picture's size, a UI context.
     const int64_t width = option.width, height = snapshot_height;
     renderer::Context renderer;
     if (!renderer::context_init(&renderer, render_config(fallbacks, 0))) return fail();
@@ -88,7 +88,7 @@ bool write_snapshot(App_State& app, const Snapshot_Option& option, float scale,
     ui::context_init(&ctx, &renderer);
     renderer::Frame frame;
 
-    // 9. Three passes; only the last picture counts.
+    // Three passes; only the last picture counts.
     for (int pass = 0; pass < 3; pass++) {
         renderer::begin(&renderer, &frame, surface);
         app_build(&ctx, app, {0, width, 0, height}, {}, title_height_default);
@@ -96,7 +96,7 @@ bool write_snapshot(App_State& app, const Snapshot_Option& option, float scale,
         renderer::end(&renderer, &frame);
     }
 
-    // 10-11.
+    // Write the picture.
     base::Error e = renderer::surface_save_bmp(surface, path);
     renderer::frame_destroy(&frame);
     ui::context_destroy(&ctx);

@@ -133,7 +133,7 @@ void task_archive_queue(App_State& app, const std::vector<std::string>& paths) {
 }
 
 bool archive_move(std::string_view path, std::string* reason, const std::function<void()>& between) {
-    // 3. The names involved.
+    // The names involved.
     const std::string folder = base::path_dir(path);
     const std::string name = path.empty() ? std::string(".") : std::string(base::path_base(path));
     const std::string archive = base::path_join(folder, archive_folder_name);
@@ -143,7 +143,7 @@ bool archive_move(std::string_view path, std::string* reason, const std::functio
     const std::string companion_target = base::path_join(archive, stem);
     const std::string file(path);
 
-    // 4.-6. The file is still there, and nothing stands where it and its folder go.
+    // The file is still there, and nothing stands where it and its folder go.
     bool exists = false;
     if (entry_kind(file, &exists) != base::File_Kind::File) {
         *reason = "it is no longer in the task folder";
@@ -163,7 +163,7 @@ bool archive_move(std::string_view path, std::string* reason, const std::functio
         }
     }
 
-    // 7. The archive folder, one level; a link in its place is not taken for it.
+    // The archive folder, one level; a link in its place is not taken for it.
     if (entry_kind(archive, &exists) != base::File_Kind::Folder) {
         const base::Error e = base::make_folder(archive);
         if (e && entry_kind(archive, &exists) != base::File_Kind::Folder) {
@@ -173,14 +173,14 @@ bool archive_move(std::string_view path, std::string* reason, const std::functio
         }
     }
 
-    // 8. The file.
+    // The file.
     if (const base::Error e = rename_no_replace(file, target)) {
         *reason = e == EEXIST ? already_exists(name) : "could not move it: " + error_text(e);
         return false;
     }
     if (between) between();
 
-    // 9. Its folder; when that fails the file goes back, and when even that fails the reason
+    // Its folder; when that fails the file goes back, and when even that fails the reason
     // says where the file is.
     if (has_companion) {
         if (const base::Error e = rename_no_replace(companion, companion_target)) {
@@ -202,7 +202,7 @@ void task_archives_apply(App_State& app) {
     std::string moved_id, first_failure;
     for (const std::string& path : app.queued.archives) {
         std::string reason;
-        // 1. The task as the current snapshot knows it.
+        // The task as the current snapshot knows it.
         const Task_Ref* ref = nullptr;
         if (app.store.connections.built) {
             auto found = app.store.connections.by_path.find(connections_key(app.store.connections, path));
@@ -212,7 +212,7 @@ void task_archives_apply(App_State& app) {
         if (!ref) {
             reason = "it is no longer in the task folder";
         } else {
-            // 2. The state may have changed since the request.
+            // The state may have changed since the request.
             reason = archive_refusal(app.store.connections, app, ref->project, ref->task);
             if (reason.empty() && archive_move(path, &reason)) {
                 moved++;

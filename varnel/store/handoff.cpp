@@ -117,14 +117,14 @@ std::string handoff_text(const std::vector<Handoff_Task>& tasks, Handoff_Kind ki
 
 void handoff_copy(App_State& app, const Clipboard_Hook& clipboard, const std::vector<int64_t>& tasks,
                   Handoff_Kind kind) {
-    // 1. Something to copy.
+    // Something to copy.
     const Project* selected = selected_project_of(app.store);
     if (!selected || tasks.empty()) {
         set_status(app, "No task selected");
         return;
     }
     const Project& p = *selected;
-    // 2. A goal is not started itself.
+    // A goal is not started itself.
     std::vector<int64_t> chosen = tasks;
     if (kind == Handoff_Kind::Start_Command || kind == Handoff_Kind::Prompt) {
         chosen = goals_left_out(p, tasks);
@@ -133,7 +133,7 @@ void handoff_copy(App_State& app, const Clipboard_Hook& clipboard, const std::ve
             return;
         }
     }
-    // 3. One task's label or whole text goes as it is.
+    // One task's label or whole text goes as it is.
     if (chosen.size() == 1 && (kind == Handoff_Kind::Task_List || kind == Handoff_Kind::Full_Task)) {
         const Task* task = project_task(p, chosen.front());
         if (!task || !clipboard.set) return;
@@ -141,7 +141,7 @@ void handoff_copy(App_State& app, const Clipboard_Hook& clipboard, const std::ve
         set_status(app, "");
         return;
     }
-    // 4. The text of the records.
+    // The text of the records.
     const std::vector<Handoff_Task> records = handoff_tasks(app, chosen);
     if (records.empty() || !clipboard.set) return;
     clipboard.set(clipboard.user, handoff_text(records, kind));

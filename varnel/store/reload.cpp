@@ -57,13 +57,13 @@ void snapshot_replace(App_State& app, Snapshot snapshot) {
 }
 
 void reload_projects(App_State& app) {
-    // 1. Remember the place.
+    // Remember the place.
     const Place before = place_of(app);
     if (before.has_project && !before.task.empty()) remember_project_task(app, before.project, before.task);
     const bool had_selection = !app.store.selection.empty();
     const std::vector<std::string> paths = selection_paths(app);
 
-    // 2. The old traces for the animation; while hidden, the first reload's are held.
+    // The old traces for the animation; while hidden, the first reload's are held.
     std::vector<Task_Trace> old_traces;
     bool traced = false;
     if (!app.views.moves.skip_next) {
@@ -93,14 +93,14 @@ void reload_projects(App_State& app) {
         snapshot_replace(app, discover_roots(store.discovery_roots, store.tasks_folder, &store.task_reuse));
     }
 
-    // 8.-9. The project by name, the task by label.
+    // The project by name, the task by label.
     app.store.selected_project = project_to_select(app.store.snapshot, before.project);
     app.store.selected_task = app.store.selected_project >= 0 ? project_task_restore(app, app.store.selected_project) : 0;
 
-    // 10. The multi-selection by path.
+    // The multi-selection by path.
     if (had_selection || !paths.empty()) selection_restore(app, paths);
 
-    // 11. The animation.
+    // The animation.
     const Place after = place_of(app);
     const bool same_project = before.has_project == after.has_project && before.project == after.project;
     const bool own_edit = app.views.moves.own_edit;
@@ -111,7 +111,7 @@ void reload_projects(App_State& app) {
         moves_apply_changes(app, task_changes_compare(old_traces, app.store.snapshot), own_edit);
     }
 
-    // 12. The preview follows the place.
+    // The preview follows the place.
     if (!same_project) {
         preview_restore_prepare(app);
     } else if (after.task != before.task) {

@@ -309,7 +309,7 @@ std::string search_note(std::string_view text, int64_t body, int64_t body_at) {
         return text.substr(start, (nl == std::string_view::npos ? text.size() : nl) - start);
     };
 
-    // 1. Back to the start of the paragraph.
+    // Back to the start of the paragraph.
     size_t start = line_start(m);
     while (!search_line_marker(line_at(start)) && start > b) {
         const size_t previous = line_start(start - 1);
@@ -317,7 +317,7 @@ std::string search_note(std::string_view text, int64_t body, int64_t body_at) {
         start = previous;
     }
 
-    // 2. Its lines, markers off, joined with one space, until 400 bytes past the match.
+    // Its lines, markers off, joined with one space, until 400 bytes past the match.
     constexpr size_t after_match = 400;
     std::string note;
     size_t match = std::string::npos;
@@ -350,7 +350,7 @@ std::string search_note(std::string_view text, int64_t body, int64_t body_at) {
     }
     if (match == std::string::npos) match = 0;
 
-    // 3. A match deep in the note: start at a word a little before it.
+    // A match deep in the note: start at a word a little before it.
     if (match >= 41) {
         for (size_t s = match - 25; s <= match - 2; s++)
             if (note[s] == ' ') {
@@ -359,7 +359,7 @@ std::string search_note(std::string_view text, int64_t body, int64_t body_at) {
             }
     }
 
-    // 4. Inline Markdown off.
+    // Inline Markdown off.
     return search_plain(note);
 }
 
