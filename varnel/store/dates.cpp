@@ -110,6 +110,62 @@ bool date_parse(std::string_view text, int64_t* time_ns) {
     return true;
 }
 
+bool timestamp_parse(std::string_view text, int64_t* time_ns) {
+    *time_ns = 0;
+    const auto digits = [&](size_t at, size_t n, int64_t* out) {
+        if (at + n > text.size()) return false;
+        int64_t v = 0;
+        for (size_t i = at; i < at + n; i++) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            v = v * 10 + (text[i] - '0');
+        }
+        *out = v;
+        return true;
+    };
+    int64_t day_ns = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (text.size() < 20 || !digits(0, 4, &year) || !date_parse(text.substr(0, 10), &day_ns)) return false;
+    const char sep = text[10];
+    if (sep != 'T' && sep != 't' && sep != ' ') return false;
+    if (!digits(11, 2, &hour) || text[13] != ':' || !digits(14, 2, &minute) || text[16] != ':' ||
+        !digits(17, 2, &second))
+        return false;
+    if (hour > 23 || minute > 59 || second > 60) return false;  // 60: a leap second
+    size_t at = 19;
+    int64_t fraction_ns = 0;
+    if (at < text.size() && text[at] == '.') {
+        at++;
+        const size_t start = at;
+        int64_t scale = 100000000;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            fraction_ns += (text[at] - '0') * scale;
+            scale /= 10;
+            at++;
+        }
+        if (at == start) return false;
+    }
+    int64_t offset_s = 0;
+    if (at < text.size() && (text[at] == 'Z' || text[at] == 'z')) {
+        at++;
+    } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        int64_t oh = 0, om = 0;
+        if (!digits(at + 1, 2, &oh) || at + 3 >= text.size() || text[at + 3] != ':' || !digits(at + 4, 2, &om) ||
+            oh > 23 || om > 59)
+            return false;
+        offset_s = (oh * 3600 + om * 60) * (text[at] == '-' ? -1 : 1);
+        at += 6;
+    } else {
+        return false;
+    }
+    if (at != text.size()) return false;
+    const int64_t seconds = hour * 3600 + minute * 60 + second - offset_s;
+    int64_t result = 0;
+    if (__builtin_mul_overflow(seconds, ns_per_second, &result) || __builtin_add_overflow(result, day_ns, &result) ||
+        __builtin_add_overflow(result, fraction_ns, &result))
+        return false;
+    *time_ns = result;
+    return true;
+}
+
 std::string date_add_days(std::string_view text, int64_t days) {
     Civil c;
     if (!parse_civil(text, &c)) return {};

@@ -30,6 +30,10 @@ std::string date_utc(int64_t time_ns);
 // since 1970 can hold (1678 to 2261).
 bool date_parse(std::string_view text, int64_t* time_ns);
 
+// An RFC 3339 timestamp ("2025-03-07T09:30:00Z", "T" or "t" or a space between, seconds
+// with an optional fraction, then "Z", "z" or an offset "+HH:MM" / "-HH:MM") as nanoseconds
+// since 1970 UTC. False, with 0, for anything else, trailing bytes included.
+bool timestamp_parse(std::string_view text, int64_t* time_ns);
 // The calendar date of a text by date_parse's rules, in any year.
 bool date_civil(std::string_view text, Civil_Date* out);
 

@@ -36,7 +36,6 @@ ui::Element* build_filter_row(ui::Element*, App_State&, int64_t) { return nullpt
 
 void build_timeline_controls(ui::Element*, App_State&) {}
 
-ui::Element* build_task_list(ui::Element*, App_State&) { return nullptr; }
 void build_board(ui::Element*, App_State&) {}
 void build_home(ui::Element*, App_State&) {}
 void build_plan(ui::Element*, App_State&) {}
@@ -48,7 +47,8 @@ void build_project_picker(ui::Context*, App_State&) {}
 void build_task_search(ui::Context*, App_State&) {}
 void build_board_dialog(ui::Context*, App_State&) {}
 void build_cancel_prompt(ui::Context*, App_State&) {}
-void build_archive_dialog(ui::Context*, App_State&) {}
+
+void moves_track(App_State&, ui::Element*, std::string_view) {}
 
 void build_shortcut_sheet(ui::Context*, App_State&) {}
 

@@ -5,6 +5,7 @@
 // window_slots.cpp, so the window build's calls stay as they are.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 namespace ui {
 struct Context;
@@ -27,9 +28,7 @@ ui::Element* build_filter_row(ui::Element* shell, App_State& app, int64_t projec
 // title bar (Timeline, #24).
 void build_timeline_controls(ui::Element* row, App_State& app);
 
-// The active view inside the content panel. The List view returns the preview pane's scroll
-// view (its offset is remembered per project), or none.
-ui::Element* build_task_list(ui::Element* content, App_State& app);  // list, #19 (the preview: reader, #20)
+// The active view inside the content panel (the List view's is build_task_list, task_list.h).
 void build_board(ui::Element* content, App_State& app);              // board, #21
 void build_home(ui::Element* content, App_State& app);               // Home, #23
 void build_plan(ui::Element* content, App_State& app);               // Plan, #24
@@ -42,7 +41,10 @@ void build_project_picker(ui::Context* ctx, App_State& app);   // commands, #22 
 void build_task_search(ui::Context* ctx, App_State& app);      // commands, #22
 void build_board_dialog(ui::Context* ctx, App_State& app);     // board, #21
 void build_cancel_prompt(ui::Context* ctx, App_State& app);    // board, #21
-void build_archive_dialog(ui::Context* ctx, App_State& app);   // list, #19
+
+// Registers an element of a view with the move animation under a key (a task's path, a
+// header's key), so that it glides when a reload moves it (board, #21).
+void moves_track(App_State& app, ui::Element* e, std::string_view key);
 
 // The dialogs, always, in this order (after the skills dialog), each only while it is open.
 void build_shortcut_sheet(ui::Context* ctx, App_State& app);  // commands, #22

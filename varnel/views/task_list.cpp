@@ -1,0 +1,394 @@
+// varnel/views/task_list.cpp: the List view's build, its reactions and its keyboard navigation.
+#include "varnel/views/task_list.h"
+
+#include <algorithm>
+
+#include "base/format.h"
+#include "ui/box.h"
+#include "ui/context.h"
+#include "ui/label.h"
+#include "ui/paint.h"
+#include "ui/panel.h"
+#include "ui/scroll.h"
+#include "ui/wrapped_label.h"
+#include "varnel/app_state.h"
+#include "varnel/shell/app_paint.h"
+#include "varnel/shell/appearance.h"
+#include "varnel/store/roots.h"
+#include "varnel/store/selection.h"
+#include "varnel/views/archive_line.h"
+#include "varnel/views/board.h"
+#include "varnel/views/pane.h"
+#include "varnel/views/preview.h"
+#include "varnel/views/split.h"
+#include "varnel/views/status_header.h"
+#include "varnel/views/task_row.h"
+#include "varnel/views/view.h"
+#include "varnel/views/welcome.h"
+#include "varnel/views/window_build.h"
+#include "varnel/views/window_slots.h"
+
+namespace varnel {
+
+namespace {
+
+using ui::Element_Flag;
+using ui::Frame_Event_Kind;
+using ui::Spacing_Size;
+using ui::Text_Style;
+
+constexpr std::string_view copy_text = "Copy";
+constexpr int64_t copy_chip_height = 32;
+
+bool narrow(const ui::Context* ctx) { return ui::rect_width(ctx->viewport) <= narrow_width_max; }
+
+void clipboard_put(ui::Context* ctx, std::string_view text) {
+    if (ctx->clipboard_set) ctx->clipboard_set(ctx->clipboard_user_data, text);
+}
+
+// The chip's command with its "/".
+struct Copy_Chip {
+    std::string_view command;
+};
+
+void copy_chip_paint(ui::Box* box, ui::Painter* painter) {
+    ui::Context* ctx = box->ctx;
+    const ui::Rect b = box->bounds;
+    const float h = hover_amount(box);
+    const int64_t radius = ui::rect_height(b) / 2;
+    ui::paint_rect(painter, b, ui::color_blend(aurora.hover, aurora.active, h), radius);
+    if (ctx->focused_id == box->id && ctx->focus_from_keyboard)
+        ui::paint_rect_outline(painter, ui::rect_inset(b, -3), 2, aurora.ink, radius + 3);
+    const auto* chip = static_cast<const Copy_Chip*>(box->user);
+    const int64_t pad = ui::theme_padding(ctx->theme, Spacing_Size::LG);
+    const int64_t cy = b.t + ui::rect_height(b) / 2;
+    const ui::Rect kept = painter->clip;
+    painter->clip = ui::rect_intersect(kept, b);
+    if (!ui::rect_empty(painter->clip)) {
+        ui::paint_text_styled(painter, ctx, Text_Style::Code, chip->command, b.l + pad, cy, aurora.ink);
+        const int64_t w = ui::text_size_styled(ctx, Text_Style::Caption, copy_text).width;
+        ui::paint_text_styled(painter, ctx, Text_Style::Caption, copy_text, b.r - pad - w, cy,
+                              ui::color_blend(aurora.muted, aurora.ink, h));
+    }
+    painter->clip = kept;
+}
+
+// The label "empty" in a padded note.
+void empty_note(ui::Element* list, std::string_view text) {
+    ui::Panel* note = ui::panel_make(list, "empty-note", false, Spacing_Size::None, Spacing_Size::LG);
+    note->flags.add(Element_Flag::H_Fill);
+    ui::wrapped_label_make(note, "empty", ui::frame_copy(list->ctx, text), Text_Style::Body, false, true)
+        ->flags.add(Element_Flag::H_Fill);
+}
+
+void empty_hint_make(ui::Element* list, App_State& app, const Project& project) {
+    ui::Context* ctx = list->ctx;
+    const Empty_Hint hint = project_empty_hint(app, project);
+    ui::Panel* card = ui::panel_make(list, "empty-hint", false, Spacing_Size::SM, Spacing_Size::LG);
+    card->flags.add(Element_Flag::H_Fill);
+    card->control.paint = empty_hint_paint;
+    ui::label_make(card, "title", hint.title, Text_Style::Body, true);
+    ui::wrapped_label_make(card, "text", ui::frame_copy(ctx, hint.text), Text_Style::Body, false, true)
+        ->flags.add(Element_Flag::H_Fill);
+    ui::Panel* row = ui::panel_make(card, "", true);
+    const std::string_view command = ui::frame_format(ctx, "/%.*s", int(hint.command.size()), hint.command.data());
+    ui::Element* chip = copy_chip_make(row, "command", command);
+    if (event_take(chip, Frame_Event_Kind::Activated) && ctx->clipboard_set) {
+        clipboard_put(ctx, command);
+        app.shell.status_message = base::format("Copied %.*s", int(command.size()), command.data());
+    }
+}
+
+struct List_Build {
+    App_State& app;
+    ui::Context* ctx;
+    const Project& project;
+    int64_t project_index;
+    int64_t now_ns;
+    ui::Element* archive_line = nullptr;
+};
+
+bool row_selected(const App_State& app, int64_t task) {
+    const auto& selection = app.store.selection;
+    if (!selection.empty()) return std::find(selection.begin(), selection.end(), task) != selection.end();
+    return task == app.store.selected_task;
+}
+
+// The reactions of one row, found again by its key (the task's path) in this build.
+void row_react(List_Build& b, Task_Row* row, int64_t task) {
+    App_State& app = b.app;
+    if (event_take(row, Frame_Event_Kind::Activated)) {
+        if (selection_click(app, task, b.ctx->current_modifiers)) {
+            const Task& t = b.project.tasks[size_t(task)];
+            if (t.is_goal) {
+                goal_set(app, t.fields.id);
+                app.store.selected_task = -1;
+                select_task(app, project_task_restore(app, b.project_index));
+            } else {
+                if (!app.store.selection.empty()) {
+                    selection_reset(app);
+                    app.shell.rebuild = true;
+                }
+                select_task(app, task);
+                if (b.ctx->clipboard_set) {
+                    clipboard_put(b.ctx, t.label);
+                    app.shell.status_message.clear();
+                }
+                if (narrow(b.ctx)) board_open(app, t);
+            }
+        }
+    }
+    if (ui::Frame_Event* menu = ui::context_event_take(b.ctx, row->id, Frame_Event_Kind::Context_Menu_Requested)) {
+        app.shell.item_menu.open = true;
+        app.shell.item_menu.kind = Item_Menu_Kind::Task;
+        app.shell.item_menu.index = task;
+        app.shell.item_menu.at = menu->point;
+        app.shell.item_menu.single = false;
+    }
+    if (task == app.store.selected_task) selection_focus_apply(app, row);
+}
+
+Task_Row* row_make(List_Build& b, ui::Element* parent, int64_t task, bool card, int64_t id_width, bool can_start,
+                   int64_t unblocks, Date_Format format) {
+    const Task& t = b.project.tasks[size_t(task)];
+    const std::string_view key =
+        ui::element_unique_key(parent, ui::frame_format(b.ctx, "task-%s", t.path.c_str()));
+    Task_Row* row = task_caption(parent, key, b.project, t, row_selected(b.app, task), b.now_ns, card, id_width,
+                                 can_start, unblocks, format);
+    row->keyboard_ring = card;
+    moves_track(b.app, row, t.path);
+    return row;
+}
+
+// The fold of "Recently closed": the project's entry remembers it; a selected closed task
+// moves to the last row left.
+void closed_fold(List_Build& b, bool was_open) {
+    App_State& app = b.app;
+    project_selection(app, b.project.name)->closed_folded = was_open;
+    if (app.views.moves.paints > 0) app.views.moves.armed = true;
+    const int64_t selected = app.store.selected_task;
+    if (was_open && selected >= 0 && selected < int64_t(b.project.tasks.size()) &&
+        status_is_closed(b.project.tasks[size_t(selected)].fields.status)) {
+        const std::vector<int64_t> rows = list_order(b.project, true, task_view(app, b.project_index));
+        select_task(app, rows.empty() ? -1 : rows.back());
+    }
+    selection_reset(app);
+    app.shell.rebuild = true;
+    preferences_save(app);
+}
+
+// The list's keyboard steps (Value_Changed of "list").
+void list_keys(App_State& app, ui::Element* list, ui::Element* archive_line) {
+    ui::Frame_Event* event = ui::context_event_take(list->ctx, list->id, Frame_Event_Kind::Value_Changed);
+    if (!event) return;
+    ui::Context* ctx = list->ctx;
+    const int64_t step = int64_t(event->number);
+    const bool on_archive = archive_line && ctx->focused_id == archive_line->id;
+    if (step == -2) return;
+    if (step == 2) {
+        if (on_archive) return;
+        if (narrow(ctx)) {
+            const Project& project = app.store.snapshot.projects[size_t(app.store.selected_project)];
+            const int64_t t = app.store.selected_task;
+            if (t >= 0 && t < int64_t(project.tasks.size())) board_open(app, project.tasks[size_t(t)]);
+            return;
+        }
+        if (!app.views.reference.path.empty() && app.views.preview_tab == Preview_Tab::Reference)
+            app.views.reference.focus_pending = true;
+        else
+            app.views.preview_focus_pending = true;
+        app.shell.rebuild = true;
+        return;
+    }
+    const std::vector<int64_t> rows = selected_list_order(app);
+    const int64_t n = int64_t(rows.size());
+    const auto at = std::find(rows.begin(), rows.end(), app.store.selected_task);
+    int64_t cur = at == rows.end() ? -1 : int64_t(at - rows.begin());
+    if (on_archive) {
+        if (step > 0) return;
+        cur = n;
+    } else if (archive_line && step == 1 && cur == n - 1) {
+        ctx->focused_id = archive_line->id;
+        ctx->focus_from_keyboard = true;
+        const ui::Rect laid = archive_line->state ? archive_line->state->committed_bounds : archive_line->bounds;
+        for (ui::Element* a = archive_line->parent; a; a = a->parent)
+            if (a->struct_name == "Scroll_View") {
+                ui::scroll_into_view(static_cast<ui::Scroll_View*>(a), laid, 8);
+                break;
+            }
+        return;
+    }
+    if (n >= 1) {
+        const int64_t next = step == navigation_home ? 0
+                             : step == navigation_end ? n - 1
+                                                      : std::min(std::max(cur + step, int64_t(0)), n - 1);
+        selection_reset(app);
+        select_task(app, rows[size_t(next)]);
+    }
+    app.views.focus_pane = Focus_Pane::Tasks;
+    app.views.reveal_selection = true;
+    app.views.preview_focus_pending = false;
+    app.shell.rebuild = true;
+}
+
+// The open rows under their status headers. Runs of one status word that the project's order
+// splits (statuses outside its list interleave) get headers with unique keys.
+void open_groups(List_Build& b, ui::Element* list, const std::vector<int64_t>& rows, int64_t id_width) {
+    const auto& tasks = b.project.tasks;
+    for (size_t i = 0; i < rows.size(); i++) {
+        const std::string& status = tasks[size_t(rows[i])].fields.status;
+        if (i == 0 || status != tasks[size_t(rows[i - 1])].fields.status) {
+            size_t end = i + 1;
+            while (end < rows.size() && tasks[size_t(rows[end])].fields.status == status) end++;
+            const std::string_view key =
+                ui::element_unique_key(list, ui::frame_format(b.ctx, "status-%s", status.c_str()));
+            const std::string name = status.empty() ? std::string("No status") : status_name(status);
+            Status_Header* header = status_header_make(list, key, name, int64_t(end - i), status, i == 0 ? 2 : 12,
+                                                       aurora.ink, aurora.muted);
+            moves_track(b.app, header, key);
+        }
+        const int64_t t = rows[i];
+        Task_Row* row = row_make(b, list, t, false, id_width,
+                                 task_can_start(b.app.store.connections, b.app, b.project_index, t),
+                                 connections_unblocks_open(b.app.store.connections, b.app, b.project_index, t),
+                                 Date_Format::European);
+        row_react(b, row, t);
+    }
+}
+
+void closed_group(List_Build& b, ui::Element* list, const Task_View& view) {
+    App_State& app = b.app;
+    const std::vector<int64_t> closed = recent_closed(b.project, view);
+    if (closed.empty()) return;
+    const Project_Task_Selection* entry = project_selection_find(app, b.project.name);
+    const bool open = !(entry && entry->closed_folded);
+    Status_Header* header = status_header_make(list, "closed-header", "Recently closed", int64_t(closed.size()), "done",
+                                               12, aurora.ink, aurora.muted);
+    moves_track(app, header, "closed-header");
+    status_header_foldable(header, open);
+    if (event_take(header, Frame_Event_Kind::Activated)) closed_fold(b, open);
+    if (!open) return;
+    ui::Panel* panel = ui::panel_make(list, "closed", false);
+    panel->flags.add(Element_Flag::H_Fill);
+    for (int64_t t : closed) {
+        Task_Row* row = row_make(b, panel, t, true, id_column_max, false, 0, app.settings.date_format);
+        row_react(b, row, t);
+    }
+    b.archive_line = archive_line_make(list, app, archive_candidate_count(app));
+}
+
+
+}  // namespace
+
+bool navigation_key_emit(ui::Element* e, ui::Key key) {
+    double number = 0;
+    switch (key) {
+        case ui::Key::Left: number = -2; break;
+        case ui::Key::Right: number = 2; break;
+        case ui::Key::Up: number = -1; break;
+        case ui::Key::Down: number = 1; break;
+        case ui::Key::Home: number = double(navigation_home); break;
+        case ui::Key::End: number = double(navigation_end); break;
+        default: return false;
+    }
+    ui::Frame_Event event;
+    event.id = e->id;
+    event.kind = Frame_Event_Kind::Value_Changed;
+    event.number = number;
+    ui::context_emit(e->ctx, event);
+    return true;
+}
+
+ui::Element* copy_chip_make(ui::Element* parent, std::string_view key, std::string_view command) {
+    ui::Context* ctx = parent->ctx;
+    const ui::Theme& t = ctx->theme;
+    const int64_t width = ui::text_size_styled(ctx, Text_Style::Code, command).width + ui::theme_gap(t, Spacing_Size::LG) +
+                          2 * ui::theme_padding(t, Spacing_Size::LG) +
+                          ui::text_size_styled(ctx, Text_Style::Caption, copy_text).width;
+    auto* chip = static_cast<Copy_Chip*>(ui::element_alloc(ctx, sizeof(Copy_Chip), alignof(Copy_Chip), "copy chip"));
+    chip->command = command;
+    ui::Box* box = ui::box_make(parent, key, width, copy_chip_height, {Element_Flag::Tab_Stop}, copy_chip_paint, chip);
+    box->input.mouse_down = ui::input_accept_left;
+    box->input.clicked = ui::input_emit_activated;
+    box->input.key_down = ui::input_activate_keys;
+    box->control.get_cursor = ui::cursor_hand;
+    box->inspect_props.role = "button";
+    box->inspect_props.name = command;
+    box->inspect_props.activatable = true;
+    return box;
+}
+
+Empty_Hint project_empty_hint(const App_State& app, const Project& project) {
+    if (!project.tasks_folder_found) {
+        const std::string prefix = tasks_folder_prefix(app);
+        return {"No task folder yet",
+                base::format("Varnel reads %s in %s. To set it up, run this in an agent session there:", prefix.c_str(),
+                             project.name.c_str()),
+                "varnel-init"};
+    }
+    return {"No tasks yet", "Ask an agent to add one, describing the work:", "varnel-add"};
+}
+
+int64_t id_column_width(ui::Context* ctx, const Project& project) {
+    int64_t widest = 0;
+    const float px = ui::theme_font_size(ctx->theme, Spacing_Size::XS);
+    for (const Task& task : project.tasks) {
+        if (status_is_closed(task.fields.status)) break;
+        if (task.fields.id < 1) continue;
+        const std::string id = base::format("%lld", static_cast<long long>(task.fields.id));
+        widest = std::max(widest, renderer::text_size(ctx->renderer, renderer::Face::Mono, id, px).width);
+    }
+    return std::min(widest + ui::theme_gap(ctx->theme, Spacing_Size::LG), id_column_max);
+}
+
+ui::Element* build_task_list(ui::Element* content, App_State& app) {
+    ui::Context* ctx = content->ctx;
+    Pane_Split* split = pane_split_make(content, &app.views.task_pane_width, &app.views.task_pane_grab);
+    if (event_take(split->handle, Frame_Event_Kind::Value_Changed)) preferences_save(app);
+
+    Pane* pane = pane_make(split, "tasks-pane", {4, 4, 4, 4});
+    pane->well = true;
+    ui::Scroll_View* scroll =
+        ui::scroll_view_make(pane, "tasks", {ui::Scroll_Axis::Vertical}, ui::Scroll_Bar_Policy::Overlay);
+    scroll->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
+    scroll->hide_focus_ring = true;
+    scroll->copy_scroll = false;
+    scroll->copy_inset = 28;
+    scroll->control.paint_post = scroll_overlay_list_well_paint;
+    ui::Panel* list = ui::panel_make(scroll, "list", false, Spacing_Size::MD, Spacing_Size::SM);
+    list->flags.add(Element_Flag::H_Fill);
+    list->input.key_down = navigation_key_emit;
+
+    const int64_t p = app.store.selected_project;
+    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) {
+        const std::string& error = app.store.snapshot.error;
+        empty_note(list, error.empty() ? std::string_view("No project available.") : std::string_view(error));
+        list_keys(app, list, nullptr);
+        return split->single ? nullptr : build_preview_pane(split, app);
+    }
+    const Project& project = app.store.snapshot.projects[size_t(p)];
+    List_Build b{app, ctx, project, p, wall_clock_ns()};
+    const int64_t id_width = id_column_width(ctx, project);
+    const Task_View view = task_view(app, p);
+    const std::vector<int64_t> rows = list_open(project, view);
+    open_groups(b, list, rows, id_width);
+
+    if (!project.tasks.empty() && rows.empty()) {
+        const Project_Task_Selection* entry = project_selection_find(app, project.name);
+        const bool filtered = entry && (!entry->filter.area.empty() || !entry->filter.tag.empty() ||
+                                        !entry->filter.hardness.empty() || !entry->filter.state.empty());
+        empty_note(list, filtered ? "No open tasks match the filter." : "No open tasks.");
+    }
+    // A tasks folder or "tasks.json" that could not be read says why in place of the hint.
+    if (project.tasks.empty()) {
+        if (project.error.empty())
+            empty_hint_make(list, app, project);
+        else
+            empty_note(list, project.error);
+    }
+    closed_group(b, list, view);
+    list_keys(app, list, b.archive_line);
+    return split->single ? nullptr : build_preview_pane(split, app);
+}
+
+}  // namespace varnel

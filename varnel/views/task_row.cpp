@@ -1,0 +1,302 @@
+// varnel/views/task_row.cpp: making task rows and cards, their caption texts and their measuring.
+#include "varnel/views/task_row.h"
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "base/format.h"
+#include "base/utf8.h"
+#include "ui/context.h"
+#include "ui/paint.h"
+#include "varnel/overview/date_text.h"
+#include "varnel/shell/value_colors.h"
+#include "varnel/store/dates.h"
+#include "varnel/store/task.h"
+#include "varnel/views/text_fit.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr std::string_view ellipsis = "\u2026";
+
+struct Row_Geometry {
+    int64_t inset;      // the title's width is the row's width minus this
+    int64_t max_lines;
+    int64_t base;       // the height without title lines and caption
+};
+
+Row_Geometry row_geometry(const Task_Row* row) {
+    if (!row->card) return {row->id_width + 24, 2, 19};
+    if (row->closed) return {8, title_lines_max, 34};
+    return {26, title_lines_max, 42};
+}
+
+renderer::Face title_face(const Task_Row* row) { return row->closed ? renderer::Face::Sans : renderer::Face::Sans_Bold; }
+
+int64_t measure(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view text) {
+    return renderer::text_size(ctx->renderer, face, text, ui::theme_font_size(ctx->theme, size)).width;
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty()) {
+        const base::Decoded first = base::utf8_decode(text, 0);
+        if (!base::is_space(first.code)) break;
+        text.remove_prefix(size_t(first.width));
+    }
+    while (!text.empty()) {
+        const base::Decoded last = base::utf8_decode_last(text, text.size());
+        if (!base::is_space(last.code)) break;
+        text.remove_suffix(size_t(last.width));
+    }
+    return text;
+}
+
+int64_t lines_for_width(Task_Row* row, int64_t width, std::string_view* out) {
+    const Row_Geometry g = row_geometry(row);
+    return title_lines(row->ctx, title_face(row), ui::Spacing_Size::MD, row->title, std::max<int64_t>(width - g.inset, 1),
+                       g.max_lines, out);
+}
+
+int64_t height_for_lines(const Task_Row* row, int64_t lines) {
+    return row_geometry(row).base + title_line_height * std::max<int64_t>(lines, 1) +
+           (task_row_has_caption(row) ? title_line_height : 0);
+}
+
+bool row_mouse_down(ui::Element* e, ui::Mouse_Button button) {
+    if (button == ui::Mouse_Button::Right) {
+        ui::Frame_Event event;
+        event.id = e->id;
+        event.kind = ui::Frame_Event_Kind::Context_Menu_Requested;
+        event.point = e->ctx->mouse;
+        ui::context_emit(e->ctx, event);
+        return false;
+    }
+    return ui::input_accept_left(e, button);
+}
+
+ui::Inspect_Properties row_inspect(ui::Element* e) {
+    auto* row = static_cast<Task_Row*>(e);
+    ui::Inspect_Properties p;
+    p.role = "button";
+    p.name = row->label;
+    p.value = row->caption_text;
+    p.has_value = !row->caption_text.empty();
+    p.selected = row->selected;
+    p.has_selected = true;
+    p.activatable = true;
+    return p;
+}
+
+const ui::Element_Type task_row_type{
+    "Task_Row", true,
+    ui::Control_Receiver{.get_height = task_row_height,
+                         .get_height_for_width = task_row_height_for_width,
+                         .layout = task_row_layout,
+                         .paint = task_row_paint,
+                         .get_cursor = ui::cursor_hand,
+                         .inspect = row_inspect},
+    ui::Input_Receiver{.mouse_down = row_mouse_down,
+                       .clicked = ui::input_emit_activated,
+                       .key_down = ui::input_activate_keys},
+};
+
+// The parts of the accessible caption text, joined by " · ".
+std::string caption_text_of(const Task_Row* row, const Task& task, int64_t now_ns) {
+    const Task_Caption& c = row->caption;
+    std::vector<std::string> parts;
+    if (!c.error.empty()) parts.emplace_back(c.error);
+    if (c.goal) parts.push_back("goal \u00b7 " + goal_progress_text(c.progress));
+    if (row->running) {
+        const std::string text = running_text(task.fields.running, task.fields.branch, now_ns);
+        parts.push_back(std::string(trim("running " + text)));
+    }
+    if (!c.waits.empty()) {
+        std::string ids;
+        for (std::string_view id : c.waits) {
+            if (!ids.empty()) ids += ", ";
+            ids += id;
+        }
+        parts.push_back("blocked by " + ids);
+    }
+    if (c.can_start) parts.emplace_back("can start");
+    if (c.unblocks >= 1) parts.push_back(base::format("unblocks %lld", static_cast<long long>(c.unblocks)));
+    if (!c.hardness.empty()) parts.emplace_back(c.hardness);
+    if (!c.area.empty()) parts.emplace_back(c.area);
+    std::string out;
+    for (const std::string& part : parts) {
+        if (!out.empty()) out += " \u00b7 ";
+        out += part;
+    }
+    return out;
+}
+
+}  // namespace
+
+int64_t wall_clock_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::vector<std::string> task_waits(const Project& project, const Task& task) {
+    std::vector<std::string> waits;
+    for (int64_t id : task.fields.blocked_by) {
+        const auto it = std::find_if(project.tasks.begin(), project.tasks.end(),
+                                     [&](const Task& t) { return t.fields.id == id; });
+        if (it != project.tasks.end() && status_is_closed(it->fields.status)) continue;
+        waits.push_back(base::format("%lld", static_cast<long long>(id)));
+    }
+    return waits;
+}
+
+std::string_view waits_text(ui::Context* ctx, std::span<const std::string_view> ids, int64_t width) {
+    if (ids.empty()) return {};
+    const int64_t n = int64_t(ids.size());
+    std::string text;
+    for (int64_t k = n; k >= 1; k--) {
+        text = "waits on ";
+        for (int64_t i = 0; i < k; i++) {
+            if (i > 0) text += ", ";
+            text += ids[size_t(i)];
+        }
+        if (k < n) text += base::format(" +%lld", static_cast<long long>(n - k));
+        if (measure(ctx, renderer::Face::Sans, ui::Spacing_Size::XS, text) <= width) return ui::frame_copy(ctx, text);
+    }
+    return fit_text(ctx, renderer::Face::Sans, ui::Spacing_Size::XS, ui::frame_copy(ctx, text), width);
+}
+
+int64_t title_lines(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view title,
+                    int64_t width, int64_t max_lines, std::string_view* out) {
+    std::string_view rest = trim(title);
+    int64_t count = 0;
+    const auto fits = [&](std::string_view text) { return measure(ctx, face, size, text) <= width; };
+    while (!rest.empty() && count < max_lines) {
+        if (count == max_lines - 1) {
+            // The last allowed line takes the rest, cut back a word (or a character) at a time.
+            std::string line(rest);
+            while (!fits(line) && line.size() >= 2) {
+                std::string_view text = line;
+                if (text.ends_with(ellipsis)) text.remove_suffix(ellipsis.size());
+                const size_t space = text.rfind(' ');
+                if (space != std::string_view::npos) {
+                    text = text.substr(0, space);
+                } else if (!text.empty()) {
+                    text.remove_suffix(size_t(base::utf8_decode_last(text, text.size()).width));
+                }
+                text = trim(text);
+                if (text.empty()) {
+                    line.clear();
+                    break;
+                }
+                line = std::string(text) + std::string(ellipsis);
+            }
+            out[count++] = ui::frame_copy(ctx, line);
+            return count;
+        }
+        // Words separated by single spaces; the first always goes in.
+        size_t end = rest.find(' ');
+        if (end == std::string_view::npos) end = rest.size();
+        size_t taken = end;
+        while (taken < rest.size()) {
+            size_t next = rest.find(' ', taken + 1);
+            if (next == std::string_view::npos) next = rest.size();
+            if (!fits(rest.substr(0, next))) break;
+            taken = next;
+        }
+        out[count++] = rest.substr(0, taken);
+        rest = trim(rest.substr(taken));
+    }
+    return count;
+}
+
+std::string elapsed_text(std::string_view stamp, int64_t now_ns) {
+    int64_t at = 0;
+    if (!timestamp_parse(trim(stamp), &at)) return {};
+    const int64_t minutes = now_ns > at ? (now_ns - at) / (int64_t(60) * 1000000000) : 0;
+    if (minutes < 1) return "<1m";
+    if (minutes < 60) return base::format("%lldm", static_cast<long long>(minutes));
+    const int64_t hours = minutes / 60;
+    if (hours < 24) return base::format("%lldh %lldm", static_cast<long long>(hours), static_cast<long long>(minutes % 60));
+    return base::format("%lldd %lldh", static_cast<long long>(hours / 24), static_cast<long long>(hours % 24));
+}
+
+std::string running_text(std::string_view running, std::string_view branch, int64_t now_ns) {
+    const std::string elapsed = elapsed_text(running, now_ns);
+    if (branch.empty()) return elapsed;
+    if (elapsed.empty()) return "on " + std::string(branch);
+    return elapsed + " on " + std::string(branch);
+}
+
+bool task_row_has_caption(const Task_Row* row) {
+    const Task_Caption& c = row->caption;
+    if (row->closed) return !c.area.empty();
+    if (!c.error.empty() || !c.running.empty() || !c.branch.empty() || !c.waits.empty() || c.can_start ||
+        c.unblocks >= 1 || c.goal)
+        return true;
+    return !row->card && (!c.hardness.empty() || !c.area.empty());
+}
+
+Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project& project, const Task& task,
+                       bool selected, int64_t now_ns, bool card, int64_t id_width, bool can_start, int64_t unblocks,
+                       Date_Format date_format) {
+    ui::Context* ctx = parent->ctx;
+    auto* row = ui::element_make_in_scope<Task_Row>(ctx, parent, key, {ui::Element_Flag::Tab_Stop, ui::Element_Flag::H_Fill},
+                                                    task_row_type);
+    row->label = ui::frame_copy(ctx, task.label);
+    row->selected = selected;
+    row->card = card;
+    row->id_width = id_width;
+    if (task.fields.id >= 1) row->number = ui::frame_format(ctx, "%lld", static_cast<long long>(task.fields.id));
+    row->title = ui::frame_copy(ctx, task_display_title(task.fields, task.name));
+
+    Task_Caption& c = row->caption;
+    if (!task.error.empty()) c.error = "unreadable frontmatter";
+    if (!task.fields.running.empty())
+        c.running = ui::frame_copy(ctx, trim("running " + elapsed_text(task.fields.running, now_ns)));
+    c.branch = ui::frame_copy(ctx, task.fields.branch);
+    c.hardness = ui::frame_copy(ctx, task.fields.hardness);
+    c.area = ui::frame_copy(ctx, task.fields.area);
+    const std::vector<std::string> waits = task_waits(project, task);
+    if (!waits.empty()) {
+        auto* ids = static_cast<std::string_view*>(
+            ui::element_alloc(ctx, sizeof(std::string_view) * waits.size(), alignof(std::string_view), "waits"));
+        for (size_t i = 0; i < waits.size(); i++) new (&ids[i]) std::string_view(ui::frame_copy(ctx, waits[i]));
+        c.waits = {ids, waits.size()};
+    }
+    c.can_start = can_start;
+    c.unblocks = unblocks;
+    if (!task.fields.finished.empty())
+        c.finished = ui::frame_copy(ctx, date_text(task.fields.finished, date_format, Date_Form::Short));
+    c.canceled = task.fields.status == "canceled";
+    c.goal = task.is_goal;
+    if (task.is_goal && task.fields.id != 0) {
+        for (const Task& t : project.tasks) {
+            if (t.goal != task.fields.id || t.fields.status == "canceled") continue;
+            c.progress.total++;
+            if (t.fields.status == "done") c.progress.done++;
+            if (!t.fields.running.empty()) c.progress.running++;
+        }
+    }
+    row->running = !task.fields.running.empty();
+    row->closed = card && status_is_closed(task.fields.status);
+    row->tone = status_tone(task.fields.status);
+    row->caption_text = ui::frame_copy(ctx, caption_text_of(row, task, now_ns));
+    return row;
+}
+
+int64_t task_row_height(ui::Element* e) { return height_for_lines(static_cast<Task_Row*>(e), 1); }
+
+int64_t task_row_height_for_width(ui::Element* e, int64_t width) {
+    auto* row = static_cast<Task_Row*>(e);
+    std::string_view lines[title_lines_max];
+    return height_for_lines(row, lines_for_width(row, width, lines));
+}
+
+void task_row_layout(ui::Element* e) {
+    auto* row = static_cast<Task_Row*>(e);
+    row->line_count = lines_for_width(row, ui::rect_width(e->bounds), row->lines);
+}
+
+}  // namespace varnel

@@ -1,0 +1,116 @@
+// varnel/views/task_row.h: the one element that shows a task wherever tasks are listed - the List
+// view's rows, the board's cards, Home's rows and cards, the Plan's cards and the moving ghosts.
+// `task_caption` makes it for one task each frame and fills its caption line from the header and
+// the links; the texts it shows (running and elapsed times, "waits on", wrapped title lines) are
+// made here too. Painting is task_row_paint.cpp's.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "renderer/renderer.h"
+#include "ui/element.h"
+#include "ui/theme.h"
+#include "varnel/shell/palette.h"
+#include "varnel/shell/settings_values.h"
+#include "varnel/store/goals.h"
+
+namespace ui {
+struct Context;
+struct Painter;
+}  // namespace ui
+
+namespace varnel {
+
+struct Project;
+struct Task;
+
+// The second line of a row or card. Texts live in the frame element arena.
+struct Task_Caption {
+    std::string_view error;    // "unreadable frontmatter", else empty
+    std::string_view running;  // "running 3h 5m", empty when not running
+    std::string_view branch;
+    std::string_view hardness;
+    std::string_view area;
+    std::span<const std::string_view> waits;  // the blockers still waited on, as decimal ids
+    bool can_start = false;
+    int64_t unblocks = 0;       // open tasks this one unblocks
+    std::string_view finished;  // the finished date, Short form in the caller's date format
+    bool canceled = false;
+    bool goal = false;
+    Goal_Progress progress;  // of a goal: its tasks, canceled ones left out
+};
+
+constexpr int64_t title_lines_max = 4;
+constexpr int64_t title_line_height = 20;
+
+struct Task_Row : ui::Element {
+    std::string_view label;   // the accessible name
+    std::string_view number;  // the id as decimal text, empty below 1
+    std::string_view title;
+    int64_t id_width = 0;       // the number column of list rows
+    bool keyboard_ring = false; // the focus mark only when the focus came from the keyboard
+    Task_Caption caption;
+    std::string_view caption_text;  // the caption as one plain text (the accessible value)
+    Status_Tone tone = Status_Tone::Other;
+    bool selected = false;
+    bool running = false;
+    bool card = false;
+    bool closed = false;  // a card of a done or canceled task
+    bool dimmed = false;
+    bool no_glow = false;
+    std::string_view lines[title_lines_max];  // the title broken for the laid-out width
+    int64_t line_count = 0;
+};
+
+// Makes the row under `parent` as its last child. `now_ns` is the wall clock (running times);
+// the caller decides `can_start` and `unblocks` and may set keyboard_ring, dimmed and no_glow
+// afterwards.
+Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project& project, const Task& task,
+                       bool selected, int64_t now_ns, bool card, int64_t id_width, bool can_start, int64_t unblocks,
+                       Date_Format date_format);
+
+// Whether the row has a caption line under its title.
+bool task_row_has_caption(const Task_Row* row);
+
+// The ids of the task's blockers it still waits on, in `blocked_by` order: each unless the
+// first task of the project with that id is done or canceled (a missing one is waited on).
+std::vector<std::string> task_waits(const Project& project, const Task& task);
+
+// "waits on 12, 15" with as many ids as fit, "+N" for the hidden ones; the one-id text cut
+// with "…" when nothing fits; empty without ids. Face Sans at size XS.
+std::string_view waits_text(ui::Context* ctx, std::span<const std::string_view> ids, int64_t width);
+
+// The title broken at spaces into at most `max_lines` lines of `width`; the last allowed line
+// takes the rest, cut at a space (or a character) with "…". Every cut keeps whole UTF-8
+// characters. Lines live in the frame element arena; returns how many were written.
+int64_t title_lines(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view title,
+                    int64_t width, int64_t max_lines, std::string_view* out);
+
+// The time from an RFC 3339 stamp to now: "" when the stamp is not one, "<1m", "%dm",
+// "%dh %dm", "%dd %dh".
+std::string elapsed_text(std::string_view stamp, int64_t now_ns);
+// The elapsed time of `running`, with " on BRANCH" (or "on BRANCH" alone) when a branch is set.
+std::string running_text(std::string_view running, std::string_view branch, int64_t now_ns);
+
+// The wall clock in nanoseconds since 1970.
+int64_t wall_clock_ns();
+
+// The row's receivers (the board's and Home's builders reuse the type through task_caption).
+int64_t task_row_height(ui::Element* e);
+int64_t task_row_height_for_width(ui::Element* e, int64_t width);
+void task_row_layout(ui::Element* e);
+void task_row_paint(ui::Element* e, ui::Painter* painter);
+
+// The caption line on the line centred on y, from x to at most `right` (task_row_paint.cpp).
+void task_caption_paint(ui::Painter* painter, ui::Context* ctx, const Task_Caption& caption, int64_t x,
+                        int64_t right, int64_t y, ui::Color color, ui::Color muted, bool card, bool closed,
+                        ui::Color pill);
+
+// The running marker: an 8 x 8 dot from x centred on y in the accent colour with a soft halo;
+// callers leave 15 pixels for it before their text.
+void ember_paint(ui::Painter* painter, int64_t x, int64_t y);
+
+}  // namespace varnel
