@@ -36,6 +36,19 @@ int mismatches(Display* d, unsigned long xid, const std::vector<uint32_t>& pixel
     return bad;
 }
 
+// The mismatches once the server has caught up: an image is sent in several requests, and
+// another connection's read may come between them, so the count is taken again until it is
+// zero or two seconds have passed.
+int mismatches_settled(Display* d, unsigned long xid, const std::vector<uint32_t>& pixels, int width,
+                       int height, int stride_words) {
+    int bad = mismatches(d, xid, pixels, width, height, stride_words);
+    for (int tries = 0; bad != 0 && tries < 100; tries++) {
+        sleep_ms(20);
+        bad = mismatches(d, xid, pixels, width, height, stride_words);
+    }
+    return bad;
+}
+
 // Covers the whole window (at 40, 40) with a red window and takes it away again.
 void cover_and_uncover(Peer& p) {
     Window cover = XCreateSimpleWindow(p.d, DefaultRootWindow(p.d), 0, 0, 1000, 800, 0, 0, 0xff0000);
@@ -72,11 +85,11 @@ TEST_F(XPresent, PixelsReadBackAndReturnAfterCover) {
     bool ok = false;
     h.in_frame([&](Native_Window* w) { ok = native_window_present(w, pixels.data(), width, height, stride * 4); });
     ASSERT_TRUE(ok);
-    EXPECT_EQ(mismatches(p.d, h.xid, pixels, width, height, stride), 0);
+    EXPECT_EQ(mismatches_settled(p.d, h.xid, pixels, width, height, stride), 0);
 
     size_t frames = h.frames().size();
     cover_and_uncover(p);
-    EXPECT_EQ(mismatches(p.d, h.xid, pixels, width, height, stride), 0);
+    EXPECT_EQ(mismatches_settled(p.d, h.xid, pixels, width, height, stride), 0);
     EXPECT_EQ(h.frames().size(), frames) << "the repaint needs no frame";
 }
 
@@ -94,9 +107,9 @@ TEST_F(XPresent, PresentingAgainReleasesTheHeldImage) {
     // The first buffer may go now: the window holds only the second.
     first.assign(first.size(), 0);
     first.shrink_to_fit();
-    EXPECT_EQ(mismatches(p.d, h.xid, second, width, height, width), 0);
+    EXPECT_EQ(mismatches_settled(p.d, h.xid, second, width, height, width), 0);
     cover_and_uncover(p);
-    EXPECT_EQ(mismatches(p.d, h.xid, second, width, height, width), 0);
+    EXPECT_EQ(mismatches_settled(p.d, h.xid, second, width, height, width), 0);
 }
 
 TEST_F(XPresent, PresentingNothingLeavesNothingToRepaint) {
