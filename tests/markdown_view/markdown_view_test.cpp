@@ -1,16 +1,20 @@
 // tests/markdown_view/markdown_view_test.cpp: the Markdown view on the headless toolkit
 // fixture - measured against laid-out heights, the virtual build and its window, filters,
 // a 1 MiB body within the frame arena, styled text and links, list markers, tables, the
-// cache's validity and the element types' edge cases.
+// cache's validity, the element types' edge cases and the md_view picture tool.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/fs.h"
 #include "markdown_view/view_internal.h"
 #include "ui/paint.h"
 #include "ui/panel.h"
@@ -563,6 +567,69 @@ TEST(Markdown_View, Quotes_Code_And_Elements) {
         doc->total = 99;
         EXPECT_EQ(ui::element_height_for_width(doc, 300), 99);
     });
+}
+
+// The md_view tool: exit code and stderr of one run.
+struct Tool_Run {
+    int status = -1;
+    std::string err;
+};
+Tool_Run md_view(const std::string& arguments) {
+    const std::string err_path = std::string(VARNEL_TEST_OUTPUT) + "/md_view.err";
+    const std::string command = std::string(VARNEL_BUILD_DIR) + "/tests/md_view " + arguments + " 2>'" + err_path + "'";
+    Tool_Run run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    base::read_entire_file(err_path, &run.err);
+    return run;
+}
+
+// A BMP's size and the colour of its top-left pixel (the pane's background).
+struct Picture {
+    int64_t width = 0, height = 0;
+    uint32_t corner = 0;
+};
+Picture read_picture(const std::string& path) {
+    std::string bytes;
+    Picture p;
+    if (base::read_entire_file(path, &bytes) != 0 || bytes.size() < 58) return p;
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    p.width = int32_t(u32(18));
+    p.height = -int32_t(u32(22));  // rows top to bottom
+    p.corner = u32(u32(10)) & 0xffffff;
+    return p;
+}
+
+TEST(Markdown_View, The_Picture_Tool_Shows_Every_Block_Kind_Light_And_Dark) {
+    const std::string fixture = std::string(VARNEL_FIXTURES) + "/markdown_view/view-all.md";
+    const std::string out = std::string(VARNEL_TEST_OUTPUT) + "/markdown-view";
+    ASSERT_EQ(md_view("'" + fixture + "' '" + out + ".bmp'").status, 0);
+    ASSERT_EQ(md_view("'" + fixture + "' '" + out + "-dark.bmp' 720 --dark").status, 0);
+    const Picture light = read_picture(out + ".bmp"), dark = read_picture(out + "-dark.bmp");
+    EXPECT_EQ(light.width, 720);
+    EXPECT_EQ(dark.width, 720);
+    // The whole document at both looks; narrower, it wraps into a taller picture.
+    EXPECT_GT(light.height, 1000);
+    EXPECT_EQ(dark.height, light.height);
+    ASSERT_EQ(md_view("'" + fixture + "' '" + out + "-narrow.bmp' 360").status, 0);
+    const Picture narrow = read_picture(out + "-narrow.bmp");
+    EXPECT_EQ(narrow.width, 360);
+    EXPECT_GT(narrow.height, light.height);
+    auto brightness = [](uint32_t c) { return (c & 0xff) + ((c >> 8) & 0xff) + ((c >> 16) & 0xff); };
+    EXPECT_GT(brightness(light.corner), 600u);
+    EXPECT_LT(brightness(dark.corner), 150u);
+
+    // Wrong use says why and writes nothing.
+    const Tool_Run missing = md_view("'" + out + "-none.md' '" + out + "-none.bmp'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+    EXPECT_EQ(md_view("'" + fixture + "' '" + out + "-none.bmp' 50").status, 2);
+    EXPECT_EQ(md_view("'" + fixture + "'").status, 2);
+    EXPECT_EQ(read_picture(out + "-none.bmp").width, 0);
 }
 
 }  // namespace
