@@ -253,10 +253,44 @@ void build_block(View* v, Element* parent, int64_t b, bool tight) {
     }
 }
 
+namespace {
+
+// Walks the shown top-level blocks with their measured spans [y, end), placed with the gap
+// rule, until `visit` (block, y, end) returns true; returns the end of the last one walked.
+template <typename Visit>
+int64_t walk_top_level(View* v, Visit&& visit) {
+    const std::vector<int64_t>& heights = v->cache->heights;
+    int64_t y = 0, previous = -1;
+    for (int64_t c = block_at(v, 0).first_child; c >= 0; c = block_at(v, c).next) {
+        if (!child_shown(v, 0, c)) continue;
+        if (c >= int64_t(heights.size()))
+            ui::panic("%s:%d: block %lld has no measured height", __FILE__, __LINE__, (long long)c);
+        if (previous >= 0) y += gap_before(v, previous, c, false);
+        previous = c;
+        const int64_t end = y + heights[size_t(c)];
+        if (visit(c, y, end)) return end;
+        y = end;
+    }
+    return y;
+}
+
+// Whether the block or a block inside it has text the view's marks hook highlights.
+bool holds_mark(View* v, int64_t b) {
+    const Block& block = block_at(v, b);
+    if (block.first_child < 0) {
+        const std::string_view text = block_text(v, block);
+        return !text.empty() && !v->marks(v->doc, b, text, v->user, v->ctx).empty();
+    }
+    for (int64_t c = block.first_child; c >= 0; c = block_at(v, c).next)
+        if (holds_mark(v, c)) return true;
+    return false;
+}
+
+}  // namespace
+
 void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
     ui::Context* ctx = v->ctx;
     if (!v->cache) ui::panic("%s:%d: the virtual build needs the document's cache", __FILE__, __LINE__);
-    const std::vector<int64_t>& heights = v->cache->heights;
     // The visible window relative to the document's top, widened by two body lines.
     constexpr int64_t far = std::numeric_limits<int64_t>::max() / 4;
     int64_t top = -far;
@@ -275,21 +309,13 @@ void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
     ui::Frame_Array<int64_t> taken, starts;
     ui::frame_array_reserve(ctx, &taken, 16);
     ui::frame_array_reserve(ctx, &starts, 16);
-    int64_t y = 0, previous = -1;
-    for (int64_t c = block_at(v, 0).first_child; c >= 0; c = block_at(v, c).next) {
-        if (!child_shown(v, 0, c)) continue;
-        if (c >= int64_t(heights.size()))
-            ui::panic("%s:%d: block %lld has no measured height", __FILE__, __LINE__, (long long)c);
-        if (previous >= 0) y += gap_before(v, previous, c, false);
-        previous = c;
-        const int64_t end = y + heights[size_t(c)];
+    d->total = walk_top_level(v, [&](int64_t c, int64_t y, int64_t end) {
         if (end > top && double(y) < bottom) {
             ui::frame_array_push(ctx, &taken, c);
             ui::frame_array_push(ctx, &starts, y);
         }
-        y = end;
-    }
-    d->total = y;
+        return false;
+    });
     d->offsets = starts.span();
     d->has_offsets = true;
     d->measured_width = v->cache->height_width;
@@ -301,6 +327,16 @@ void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
         build_block(v, d, taken[k], false);
     }
     v->window = saved;
+}
+
+int64_t first_mark_top(View* v, const Md_Document* d) {
+    if (!v->marks || !d->has_offsets || !heights_usable(v)) return -1;
+    int64_t found = -1;
+    walk_top_level(v, [&](int64_t c, int64_t y, int64_t) {
+        if (holds_mark(v, c)) found = y;
+        return found >= 0;
+    });
+    return found;
 }
 
 Md_Document* build_document(View* v, Element* parent, ui::Scroll_View* scroll) {

@@ -143,6 +143,11 @@ Md_Document* build_document(View* view, ui::Element* parent, ui::Scroll_View* sc
 // by two body lines, placed by the cached heights (heights_ensure first); fills the
 // document element's total and offsets.
 void build_virtual(View* view, Md_Document* document, ui::Scroll_View* scroll);
+// Where the first shown top-level block holding a search mark (the `marks` hook) starts,
+// relative to the document element's top, after build_document; -1 without marks or a
+// match. A match may lie in a block the virtual build did not make, so a reader that
+// reveals the first match scrolls here first and finds the marked label once it is built.
+int64_t first_mark_top(View* view, const Md_Document* document);
 // The shown children of a block under `parent`, with gap elements between them.
 void build_children(View* view, ui::Element* parent, int64_t block, bool tight);
 // One block under `parent`; `tight` is that of the list the block sits in.

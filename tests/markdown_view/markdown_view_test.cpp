@@ -1,7 +1,8 @@
 // tests/markdown_view/markdown_view_test.cpp: the Markdown view on the headless toolkit
 // fixture - measured against laid-out heights, the virtual build and its window, filters,
 // a 1 MiB body within the frame arena, styled text and links, list markers, tables, the
-// cache's validity, the element types' edge cases and the md_view picture tool.
+// cache's validity, the first search match, the element types' edge cases and the md_view
+// picture tool.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 
 #include "base/fs.h"
 #include "markdown_view/view_internal.h"
+#include "ui/frame_array.h"
 #include "ui/paint.h"
 #include "ui/panel.h"
 #include "ui/rich_label.h"
@@ -567,6 +569,45 @@ TEST(Markdown_View, Quotes_Code_And_Elements) {
         doc->total = 99;
         EXPECT_EQ(ui::element_height_for_width(doc, 300), 99);
     });
+}
+
+// The marks hook of the tests: every "needle" in a text.
+std::span<const ui::Rich_Range> needles(const void*, int64_t, std::string_view text, void*, ui::Context* ctx) {
+    ui::Frame_Array<ui::Rich_Range> out;
+    for (size_t at = text.find("needle"); at != std::string_view::npos; at = text.find("needle", at + 1)) {
+        ui::frame_array_push(ctx, &out, ui::Rich_Range{int64_t(at), int64_t(at + 6)});
+    }
+    return out.span();
+}
+
+TEST(Markdown_View, The_First_Match_Is_Found_Beyond_The_Built_Blocks) {
+    Fixture f(720, 600);
+    Shown shown(paragraphs(150) + "- an item\n- with the needle in it\n\n" + paragraphs(20));
+    shown.marks = needles;
+    auto build = [&](ui::Context* ctx) { shown.build(ctx); };
+    f.steps(2, build);
+    const int64_t top = markdown_view::first_mark_top(&shown.view, shown.body);
+    EXPECT_EQ(top, 150 * (shown.cache.heights[1] + shown.view.theme.block_gap)) << "the list after 150 paragraphs";
+    auto marked_label = [&] {
+        for (ui::Rich_Label* l : all_of<ui::Rich_Label>(shown.body, "Rich_Label"))
+            for (const ui::Rich_Span& s : l->rich.spans)
+                if (s.style.fill == ui::Rich_Fill::Match) return l;
+        return static_cast<ui::Rich_Label*>(nullptr);
+    };
+    EXPECT_EQ(marked_label(), nullptr) << "far below the window: not built";
+    scroll_to(f, double(top));
+    f.step(build);
+    ui::Rich_Label* found = marked_label();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->rich.text, "with the needle in it");
+
+    shown.marks = nullptr;
+    f.step(build);
+    EXPECT_EQ(markdown_view::first_mark_top(&shown.view, shown.body), -1) << "no hook";
+    Shown none(paragraphs(5));
+    none.marks = needles;
+    f.steps(2, [&](ui::Context* ctx) { none.build(ctx); });
+    EXPECT_EQ(markdown_view::first_mark_top(&none.view, none.body), -1) << "no match";
 }
 
 // The md_view tool: exit code and stderr of one run.
