@@ -11,7 +11,8 @@ arrives. Paths:
   /redirect/N      a chain of N redirects ending in 200 "ok"
   /to-http         a redirect to plain http
   /slow/MS         200 "late" after MS milliseconds
-  anything else    the file WORK_DIR/files/PATH, or 404
+  anything else    the file WORK_DIR/files/PATH, or 404; while WORK_DIR/held/PATH exists
+                   (up to 10 s) the answer waits
 """
 import http.server
 import os
@@ -81,7 +82,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(int(arg) / 1000.0)
             self.answer(200, b"late")
         else:
-            path = os.path.normpath(os.path.join(files, self.path.lstrip("/").split("?")[0]))
+            relative = self.path.lstrip("/").split("?")[0]
+            path = os.path.normpath(os.path.join(files, relative))
+            held = os.path.join(work, "held", relative)
+            give_up = time.monotonic() + 10
+            while os.path.exists(held) and time.monotonic() < give_up:
+                time.sleep(0.01)
             if path.startswith(files + os.sep) and os.path.isfile(path):
                 with open(path, "rb") as f:
                     self.answer(200, f.read())

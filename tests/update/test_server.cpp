@@ -86,6 +86,14 @@ void Test_Server::file(std::string_view path, std::string_view body) {
     base::write_entire_file(full, body);
 }
 
+void Test_Server::hold(std::string_view path) {
+    std::string full = base::path_join(dir_ + "/held", path);
+    base::make_folders(base::path_dir(full));
+    base::write_entire_file(full, "");
+}
+
+void Test_Server::release(std::string_view path) { ::unlink(base::path_join(dir_ + "/held", path).c_str()); }
+
 std::vector<std::string> Test_Server::requests() const {
     std::string text;
     base::read_entire_file(dir_ + "/requests.log", &text);

@@ -26,6 +26,10 @@ public:
 
     // Serves `body` at "/" + `path`.
     void file(std::string_view path, std::string_view body);
+    // Holds the answers for "/" + `path` until `release` (or 10 s), so that a test can look at a
+    // download while it runs.
+    void hold(std::string_view path);
+    void release(std::string_view path);
     // The paths asked for so far, in order.
     std::vector<std::string> requests() const;
 

@@ -82,8 +82,8 @@ void frame_render(Native_Runner& runner, const Native_Window_Info& info) {
     // Scale and size the renderer to the window's frame.
     if (drawing) {
         float zoom = ctx->zoom > 0 ? ctx->zoom : 1;
-        renderer::set_scale(runner.renderer, size.scale * zoom);
-        renderer::begin(runner.renderer, runner.frame, runner.surface);
+        renderer::set_scale(runner.renderer.get(), size.scale * zoom);
+        renderer::begin(runner.renderer.get(), runner.frame.get(), runner.surface);
     }
 
     // The build takes this frame's batch; what arrives meanwhile stays queued.
@@ -103,9 +103,9 @@ void frame_render(Native_Runner& runner, const Native_Window_Info& info) {
     double present_ms = 0;
     if (drawing) {
         // Paint and compose.
-        ui::context_paint(ctx, runner.frame);
-        if (ctx->debug.open && ctx->debug.force_full_compose) renderer::invalidate(runner.renderer);
-        bool ended = renderer::end(runner.renderer, runner.frame);
+        ui::context_paint(ctx, runner.frame.get());
+        if (ctx->debug.open && ctx->debug.force_full_compose) renderer::invalidate(runner.renderer.get());
+        bool ended = renderer::end(runner.renderer.get(), runner.frame.get());
         // Only new pixels are presented.
         if (ended && runner.renderer->last_result == renderer::Renderer_Result::Success && runner.window) {
             uint64_t start = runner_now_ns(runner);

@@ -9,6 +9,23 @@
 
 namespace varnel {
 
+void Renderer_Release::operator()(renderer::Context* context) const {
+    renderer::context_destroy(context);
+    delete context;
+}
+
+void Frame_Release::operator()(renderer::Frame* frame) const {
+    renderer::frame_destroy(frame);
+    delete frame;
+}
+
+Native_Runner::~Native_Runner() {
+    if (window) native_window_destroy(window);
+    window = nullptr;
+    frame.reset();
+    if (ui_open) ui::context_destroy(&ui);
+}
+
 uint64_t runner_now_ns(const Native_Runner& runner) {
     if (runner.platform.clock) return runner.platform.clock(runner.platform.clock_user);
     return uint64_t(base::monotonic_ns());

@@ -4,6 +4,7 @@
 // table. Everything here runs on the main thread except native_wake.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +36,25 @@ struct Native_Platform {
     void* clock_user = nullptr;
 };
 
+// The renderer's context and frame, each released through its own procedures.
+struct Renderer_Release {
+    void operator()(renderer::Context* context) const;
+};
+struct Frame_Release {
+    void operator()(renderer::Frame* frame) const;
+};
+
+// The runner owns what it makes. Its members go in the reverse of their order here: the window
+// first, then the frame, the toolkit context and last the renderer the toolkit measures with.
+// The surface goes before all of them, through frame_surface_release, once the window shows
+// nothing of it.
 struct Native_Runner {
-    Native_Window* window = nullptr;
-    renderer::Context* renderer = nullptr;
+    std::unique_ptr<renderer::Context, Renderer_Release> renderer;
     ui::Context ui;
+    bool ui_open = false;  // ui::context_init ran on `ui`
+    std::unique_ptr<renderer::Frame, Frame_Release> frame;
+    Native_Window* window = nullptr;  // the platform's window, destroyed with the runner
     renderer::Surface* surface = nullptr;  // made by the first frame, remade on size changes
-    renderer::Frame* frame = nullptr;
     App_State* state = nullptr;
     std::vector<ui::Input_Event> input;  // queued by app_input for the next frame
     std::vector<std::string> drops;      // dropped paths for the next frame
@@ -50,6 +64,11 @@ struct Native_Runner {
     ui::Cursor cursor = ui::Cursor::Arrow;
     std::string title;
     Native_Platform platform;
+
+    Native_Runner() = default;
+    Native_Runner(const Native_Runner&) = delete;
+    Native_Runner& operator=(const Native_Runner&) = delete;
+    ~Native_Runner();
 };
 
 // The runner's monotonic clock.

@@ -161,22 +161,21 @@ void start_discovery(App_State& app) {
     watch_renew(app);
 }
 
-Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,
-                           Native_Frame_Proc on_frame) {
+std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,
+                                           Native_Frame_Proc on_frame) {
     // The runner and the renderer.
-    auto* runner = new Native_Runner;
+    auto runner = std::make_unique<Native_Runner>();
     runner->state = &app;
-    runner->renderer = new renderer::Context;
-    if (!renderer::context_init(runner->renderer, render_config(fallbacks, window_raster_threads))) {
+    runner->renderer.reset(new renderer::Context);
+    if (!renderer::context_init(runner->renderer.get(), render_config(fallbacks, window_raster_threads))) {
         print_line("Varnel could not open its window");
-        delete runner->renderer;
-        delete runner;
         return nullptr;
     }
     // The UI context with the clipboard, the saved zoom (not a change to save) and motion.
     ui::Context* ctx = &runner->ui;
-    ui::context_init(ctx, runner->renderer);
-    ctx->clipboard_user_data = runner;
+    ui::context_init(ctx, runner->renderer.get());
+    runner->ui_open = true;
+    ctx->clipboard_user_data = runner.get();
     ctx->clipboard_get = native_clipboard_get;
     ctx->clipboard_set = native_clipboard_set;
     if (app.settings.zoom > 0) {
@@ -188,67 +187,50 @@ Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8
         ctx->zoom_changed = false;
     }
     ctx->motion_mode = app.settings.motion_mode;
-    app.shell.reveal_user = runner;
-    app.shell.reveal_path = native_reveal_path;
     // The frame and the window.
-    runner->frame = new renderer::Frame;
-    runner->window = native_window_create(runner, "Varnel", app_input, on_frame, window_info_start(app));
+    runner->frame.reset(new renderer::Frame);
+    runner->window = native_window_create(runner.get(), "Varnel", app_input, on_frame, window_info_start(app));
     if (!runner->window) {
         print_line("Varnel could not open its window");
-        delete runner->frame;
-        ui::context_destroy(ctx);
-        renderer::context_destroy(runner->renderer);
-        delete runner->renderer;
-        delete runner;
-        app.shell.reveal_path = nullptr;
-        app.shell.reveal_user = nullptr;
         return nullptr;
     }
+    app.shell.reveal_user = runner.get();
+    app.shell.reveal_path = native_reveal_path;
     // The native menu, and the jobs that wake the run loop.
     menu_install(runner->window);
     app.shell.menu_bar.drawn = true;
     app.skills.wake = native_wake;
-    app.skills.wake_user = runner;
+    app.skills.wake_user = runner.get();
     app.skills.fetch_enabled = true;
-    update_check_start(app, native_wake, runner);
+    update_check_start(app, native_wake, runner.get());
     return runner;
 }
 
-void runner_close(App_State& app, Native_Runner* runner) {
+void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
     // Worker jobs are let go, never waited for.
     update::abandon(&app.update);
     skills_fetch_abandon(app.skills);
     // The placement of the last frame is saved at once.
     Noted_Placement noted = window_placement_from_info(runner->info);
     window_placement_note(app, noted.placement, noted.usable, true, runner_now_ns(*runner));
-    // The surface goes only after the window shows nothing of it.
+    // The surface goes only after the window shows nothing of it; the runner's own members
+    // follow in their order.
     frame_surface_release(*runner);
-    native_window_destroy(runner->window);
-    runner->window = nullptr;
-    // Tear-down: what the runner queued.
-    runner->drops.clear();
     app.shell.menu_pending.clear();
-    runner->title.clear();
-    runner->input.clear();
-    renderer::frame_destroy(runner->frame);
-    delete runner->frame;
-    ui::context_destroy(&runner->ui);
-    renderer::context_destroy(runner->renderer);
-    delete runner->renderer;
-    delete runner;
     app.shell.reveal_path = nullptr;
     app.shell.reveal_user = nullptr;
     app.skills.wake_user = nullptr;
+    runner.reset();
 }
 
 bool run_native(App_State& app, std::span<const std::span<const uint8_t>> fallbacks) {
     // The loaded and moved settings are written back at once.
     preferences_save(app);
-    Native_Runner* runner = runner_open(app, fallbacks, app_frame);
+    std::unique_ptr<Native_Runner> runner = runner_open(app, fallbacks, app_frame);
     if (!runner) return false;
     // Run until the window closes.
     native_window_run(runner->window);
-    runner_close(app, runner);
+    runner_close(app, std::move(runner));
     return true;
 }
 

@@ -2,6 +2,7 @@
 // the settings and the first discovery, then one of the command-line modes or the window,
 // and the tear-down in its fixed order.
 #pragma once
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -45,9 +46,9 @@ bool run_native(App_State& app, std::span<const std::span<const uint8_t>> fallba
 // The window's record with its renderer and UI contexts, the window itself (shown by the run
 // loop), the native menu, the worker jobs' wake-up and the update check; none after
 // "Varnel could not open its window". `on_frame` is the frame callback (app_frame).
-Native_Runner* runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,
-                           Native_Frame_Proc on_frame);
+std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,
+                                           Native_Frame_Proc on_frame);
 // After the run loop: the jobs let go, the placement saved, the window and the contexts freed.
-void runner_close(App_State& app, Native_Runner* runner);
+void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner);
 
 }  // namespace varnel

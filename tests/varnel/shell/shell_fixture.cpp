@@ -63,12 +63,13 @@ Shell::Shell(bool with_project) {
     runner = new varnel::Native_Runner;
     runner->state = &app;
     runner->window = reinterpret_cast<Native_Window*>(&recorder);
-    runner->renderer = new renderer::Context;
-    renderer::context_init(runner->renderer, varnel::render_config({}, 0));
-    ui::context_init(&runner->ui, runner->renderer);
+    runner->renderer.reset(new renderer::Context);
+    renderer::context_init(runner->renderer.get(), varnel::render_config({}, 0));
+    ui::context_init(&runner->ui, runner->renderer.get());
+    runner->ui_open = true;
     runner->ui.clock = fake_clock;
     runner->ui.clock_user = &recorder;
-    runner->frame = new renderer::Frame;
+    runner->frame.reset(new renderer::Frame);
     varnel::Native_Platform& p = runner->platform;
     p.present = fake_present;
     p.set_cursor = fake_set_cursor;
@@ -82,11 +83,7 @@ Shell::Shell(bool with_project) {
 
 Shell::~Shell() {
     varnel::frame_surface_release(*runner);
-    renderer::frame_destroy(runner->frame);
-    delete runner->frame;
-    ui::context_destroy(&runner->ui);
-    renderer::context_destroy(runner->renderer);
-    delete runner->renderer;
+    runner->window = nullptr;  // the recorder, not a window of the platform's
     delete runner;
     varnel::app_state_destroy(app);
 }

@@ -260,11 +260,11 @@ TEST(XProgram, TheUpdateCheckFindsANewerVersionOnTheSite) {
     shell_test::Shell s;
     s.discover();
     update_run_started = now_ms();
-    Native_Runner* runner = runner_open(s.app, {}, update_frame);
+    std::unique_ptr<Native_Runner> runner = runner_open(s.app, {}, update_frame);
     ASSERT_NE(runner, nullptr);
     ASSERT_NE(s.app.update.job, nullptr);
     native_window_run(runner->window);
-    runner_close(s.app, runner);
+    runner_close(s.app, std::move(runner));
     EXPECT_EQ(update::latest_text(s.app.update), "2.0.0");
     EXPECT_EQ(s.app.update.download_url, "https://" + server.host() + "/varnel/");
     EXPECT_EQ(server.requests(), std::vector<std::string>{"/versions.json"});
@@ -333,10 +333,10 @@ TEST(XProgram, AnOutsideChangeIsReadWithinASecondAndOwnWritesAreNot) {
     watch_run = Watch_Run{};
     watch_run.shell = &s;
     watch_run.started = now_ms();
-    Native_Runner* runner = runner_open(s.app, {}, watch_frame);
+    std::unique_ptr<Native_Runner> runner = runner_open(s.app, {}, watch_frame);
     ASSERT_NE(runner, nullptr);
     native_window_run(runner->window);
-    runner_close(s.app, runner);
+    runner_close(s.app, std::move(runner));
 
     EXPECT_GE(watch_run.phase, 3) << "the run ended early";
     EXPECT_GE(watch_run.seen_after, 0);

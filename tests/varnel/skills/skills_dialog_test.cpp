@@ -187,9 +187,11 @@ TEST_F(Dialog_Shell, GetSkillsInstallsThePackFromTheSite) {
     shell.frame();
     shell.frame();
     ASSERT_EQ(s.phase, Skills_Phase::Ready) << s.error;
+    server.hold("varnel-skills/varnel-skills.zip");
     click(element({"panel", "buttons", "get"}));
     EXPECT_EQ(s.phase, Skills_Phase::Fetching);
     EXPECT_EQ(button_label("get"), "Fetching…");
+    server.release("varnel-skills/varnel-skills.zip");
     ASSERT_TRUE(update_test::wait_until([&] { return waker.wakes.load() == 2; }));
     shell.frame();
     shell.frame();
