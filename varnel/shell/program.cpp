@@ -120,6 +120,12 @@ std::optional<std::string> checkout_root_for(std::string_view exe_folder) {
     }
     std::string parent = base::path_dir(exe_folder);
     if (base::is_regular_file(base::path_join(parent, "project.json"))) return parent;
+    // A build folder of its own under the checkout's target/ (target/dev/varnel): without this
+    // the program took the home folder for its roots and ignored --demo.
+    if (ends_with(parent, "/target")) {
+        std::string above = base::path_dir(parent);
+        if (base::is_regular_file(base::path_join(above, "project.json"))) return above;
+    }
     return std::nullopt;
 }
 

@@ -23,8 +23,8 @@ int executable_path(std::string* out);
 std::string executable_folder(std::string_view exe);
 
 // The root of the source checkout the program runs from, or none: the folder above the
-// executable's when it holds a regular file "project.json" (an application bundle is found
-// by its own layout).
+// executable's when it holds a regular file "project.json", or the one above target/ for a
+// build folder inside it (an application bundle is found by its own layout).
 std::optional<std::string> checkout_root_for(std::string_view exe_folder);
 
 // The first readable font of the fixed list of system fallback fonts; empty when none.

@@ -126,6 +126,10 @@ TEST(Start, TheCheckoutIsTheFolderAboveTheProgramWithProjectJson) {
     tree.folder("loose/bin");
     tree.folder("fake/project.json/x");  // a folder of that name does not count
     EXPECT_EQ(checkout_root_for(tree.path("checkout/target")), tree.path("checkout"));
+    tree.folder("checkout/target/dev");
+    EXPECT_EQ(checkout_root_for(tree.path("checkout/target/dev")), tree.path("checkout"));
+    tree.folder("loose/target/dev");
+    EXPECT_EQ(checkout_root_for(tree.path("loose/target/dev")), std::nullopt);
     EXPECT_EQ(checkout_root_for(tree.path("loose/bin")), std::nullopt);
     EXPECT_EQ(checkout_root_for(tree.path("fake/project.json/x")), std::nullopt);
     EXPECT_EQ(checkout_root_for("/w/target/Varnel.app/Contents/MacOS"), "/w");
