@@ -1,0 +1,216 @@
+// tests/varnel/views/window_x_test.cpp: the main window in the real program on the X server: it
+// opens with the title bar and the view switch, a click on the switch moves the pill and saves
+// the view, the settings button opens the settings dialog, and the welcome screen's "Add
+// folder…" takes the folder chooser's answer (a zenity of the test's own) and shows its project.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+#include "base/fs.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "tests/varnel/shell/shell_process.h"
+#include "ui/context.h"
+#include "ui/id.h"
+#include "ui_fixture.h"
+#include "varnel/shell/settings_file.h"
+
+// Last: Xlib's macros (None, Success, Status) would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using shell_test::now_ms;
+
+#define REQUIRE_X_SERVER()                                                            \
+    do {                                                                              \
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server"; \
+    } while (0)
+
+// The top-level window whose WM_NAME is `name`, waited for.
+Window find_window(Display* d, const char* name, int timeout_ms) {
+    for (int64_t deadline = now_ms() + timeout_ms; now_ms() < deadline; usleep(20000)) {
+        Window root_return, parent, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count);
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; i++) {
+            char* title = nullptr;
+            if (XFetchName(d, children[i], &title) && title) {
+                if (std::string(title) == name) found = children[i];
+                XFree(title);
+            }
+        }
+        if (children) XFree(children);
+        if (found) return found;
+    }
+    return 0;
+}
+
+uint32_t window_pixel(Display* d, Window w, int x, int y) {
+    uint32_t v = 0;
+    if (XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
+        v = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(image);
+    }
+    return v;
+}
+
+int luminance(uint32_t rgb) { return int(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / 3; }
+
+// Polls until the check holds or about three seconds have passed.
+template <typename Check>
+bool wait_for(Check check) {
+    for (int64_t deadline = now_ms() + 3000; now_ms() < deadline; usleep(20000))
+        if (check()) return true;
+    return check();
+}
+
+// The program over the fixture's tree: its home folder is the tree's "projects" (the roots of a
+// first run), its settings under "config", `path` in front of the search path when given.
+struct Program {
+    shell_test::Started started;
+    Display* d = nullptr;
+    Window w = 0;
+    std::string settings;
+
+    ~Program() {
+        if (d) {
+            XCloseDisplay(d);
+            shell_test::wait_program(started, 0);
+        }
+    }
+
+    bool open(shell_test::Shell& s, const std::string& path, std::string* error) {
+        const std::string program = s.tree.path("bin/varnel");
+        if (!shell_test::place_program(program)) {
+            *error = "could not place the program";
+            return false;
+        }
+        settings = s.tree.path("config/varnel/settings.json");
+        std::vector<std::pair<std::string, std::string>> env = {{"HOME", s.tree.path("projects")},
+                                                                {"XDG_CONFIG_HOME", s.tree.path("config")}};
+        if (!path.empty()) env.push_back({"PATH", path + ":" + std::getenv("PATH")});
+        started = shell_test::start_program(program, {}, s.tree.root(), env);
+        d = XOpenDisplay(nullptr);
+        if (!d) {
+            *error = "no display";
+            return false;
+        }
+        w = find_window(d, "Varnel", 20000);
+        if (!w) {
+            shell_test::wait_program(started, 0, error);
+            *error = "no window titled Varnel; the program said: " + *error;
+            return false;
+        }
+        XWindowAttributes attrs = {};
+        return wait_for([&] { return XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable; });
+    }
+
+    uint32_t pixel(int x, int y) const { return window_pixel(d, w, x, y); }
+
+    int click(const ui::Rect& r) const {
+        const std::string x = std::to_string((r.l + r.r) / 2), y = std::to_string((r.t + r.b) / 2);
+        return shell_test::run_program("/usr/bin/xdotool", {"mousemove", "--window", std::to_string(w), x, y, "click", "1"},
+                                       "/", {});
+    }
+
+    std::string view_saved() const {
+        varnel::Session_Settings saved;
+        if (varnel::settings_read_file(settings, &saved) != varnel::Settings_Read::Loaded) return "";
+        return saved.view_mode;
+    }
+};
+
+// Where an element lies in the window: the same build headless, at the window's size, with the
+// in-window menu bar that the program's window draws.
+ui::Rect laid_out(shell_test::Shell& s, std::initializer_list<std::string_view> keys) {
+    s.app.shell.menu_bar.drawn = true;
+    s.frame(1280, 760);
+    const ui::Element* e = ui::context_element(&s.runner->ui, ui_test::id_path(keys));
+    return e ? e->bounds : ui::Rect{};
+}
+
+// A point 3 pixels inside a switch button's left edge, at its middle: under the pill only
+// while its view is the current one.
+int pill_probe(const Program& p, const ui::Rect& button) {
+    return luminance(p.pixel(int(button.l) + 3, int((button.t + button.b) / 2)));
+}
+
+TEST(XWindow, TheViewSwitchChangesTheViewAndTheSettingsButtonOpensTheDialog) {
+    REQUIRE_X_SERVER();
+    shell_test::Shell s;
+    s.discover();
+    const ui::Rect list = laid_out(s, {"shell", "window-title", "title-center", "mode-switch", "mode-list"});
+    const ui::Rect board = laid_out(s, {"shell", "window-title", "title-center", "mode-switch", "mode-board"});
+    const ui::Rect settings = laid_out(s, {"shell", "window-title", "settings"});
+    ASSERT_GT(ui::rect_width(board), 0);
+    ASSERT_GT(ui::rect_width(settings), 0);
+
+    Program p;
+    std::string error;
+    ASSERT_TRUE(p.open(s, "", &error)) << error;
+    // A first run opens in Home: List and Kanban read on the light well, no pill under them.
+    EXPECT_TRUE(wait_for([&] { return pill_probe(p, list) > 160 && pill_probe(p, board) > 160; }))
+        << "list " << pill_probe(p, list) << " board " << pill_probe(p, board);
+    EXPECT_EQ(p.view_saved(), "home");
+
+    ASSERT_EQ(p.click(board), 0);
+    EXPECT_TRUE(wait_for([&] { return pill_probe(p, board) < 96 && pill_probe(p, list) > 160; }))
+        << "list " << pill_probe(p, list) << " board " << pill_probe(p, board);
+    EXPECT_TRUE(wait_for([&] { return p.view_saved() == "board"; })) << p.view_saved();
+
+    // A second click on the current view changes nothing.
+    ASSERT_EQ(p.click(board), 0);
+    usleep(200000);
+    EXPECT_LT(pill_probe(p, board), 96);
+    EXPECT_EQ(p.view_saved(), "board");
+
+    // The settings dialog covers the middle of the window.
+    const uint32_t middle = p.pixel(640, 380);
+    ASSERT_EQ(p.click(settings), 0);
+    EXPECT_TRUE(wait_for([&] { return p.pixel(640, 380) != middle; })) << "the settings dialog did not open";
+}
+
+TEST(XWindow, TheWelcomeScreenAddsTheChosenFolderAndThenShowsItsProject) {
+    REQUIRE_X_SERVER();
+    shell_test::Shell s(false);
+    s.discover();
+    const ui::Rect add = laid_out(s, {"shell", "welcome", "welcome-pane", "welcome-scroll", "content", "choose", "add-folder"});
+    ASSERT_GT(ui::rect_width(add), 0);
+    // Where the Overview button will be once a project shows (a first run opens in Home).
+    shell_test::Shell shown;
+    shown.discover();
+    shown.app.views.view_mode = varnel::View_Mode::Home;
+    const ui::Rect home = laid_out(shown, {"shell", "timeline-toolbar", "home-switch", "mode-home"});
+    ASSERT_GT(ui::rect_width(home), 0);
+
+    // The folder chooser answers with a folder holding one project.
+    s.tree.file("chosen/web/docs/tasks/0001-page.md", shell_test::task_text(1, "Page", "ready"));
+    s.tree.file("bin/zenity", "#!/bin/sh\necho '" + s.tree.path("chosen") + "'\n");
+    ASSERT_EQ(chmod(s.tree.path("bin/zenity").c_str(), 0755), 0);
+
+    Program p;
+    std::string error;
+    ASSERT_TRUE(p.open(s, s.tree.path("bin"), &error)) << error;
+    // The welcome screen: no Home and Timeline switch, only the backdrop where it would be.
+    usleep(300000);
+    EXPECT_GT(pill_probe(p, home), 160);
+
+    ASSERT_EQ(p.click(add), 0);
+    EXPECT_TRUE(wait_for([&] { return pill_probe(p, home) < 96; })) << "no view switch after the folder was added";
+    EXPECT_TRUE(wait_for([&] {
+        varnel::Session_Settings saved;
+        if (varnel::settings_read_file(p.settings, &saved) != varnel::Settings_Read::Loaded) return false;
+        for (const auto& root : saved.discovery_roots)
+            if (root.path == s.tree.path("chosen")) return true;
+        return false;
+    })) << "the chosen folder was not saved as a root";
+}
+
+}  // namespace
