@@ -199,8 +199,7 @@ TEST(XWindow, TheWelcomeScreenAddsTheChosenFolderAndThenShowsItsProject) {
     std::string error;
     ASSERT_TRUE(p.open(s, s.tree.path("bin"), &error)) << error;
     // The welcome screen: no Home and Timeline switch, only the backdrop where it would be.
-    usleep(300000);
-    EXPECT_GT(pill_probe(p, home), 160);
+    EXPECT_TRUE(wait_for([&] { return pill_probe(p, home) > 160; })) << pill_probe(p, home);
 
     ASSERT_EQ(p.click(add), 0);
     EXPECT_TRUE(wait_for([&] { return pill_probe(p, home) < 96; })) << "no view switch after the folder was added";
