@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "ui/context.h"
 #include "ui/paint.h"
@@ -39,19 +40,7 @@ int64_t measure(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, st
     return renderer::text_size(ctx->renderer, face, text, ui::theme_font_size(ctx->theme, size)).width;
 }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty()) {
-        const base::Decoded first = base::utf8_decode(text, 0);
-        if (!base::is_space(first.code)) break;
-        text.remove_prefix(size_t(first.width));
-    }
-    while (!text.empty()) {
-        const base::Decoded last = base::utf8_decode_last(text, text.size());
-        if (!base::is_space(last.code)) break;
-        text.remove_suffix(size_t(last.width));
-    }
-    return text;
-}
+using base::trim_space;
 
 int64_t lines_for_width(Task_Row* row, int64_t width, std::string_view* out) {
     const Row_Geometry g = row_geometry(row);
@@ -110,7 +99,7 @@ std::string caption_text_of(const Task_Row* row, const Task& task, int64_t now_n
     if (c.goal) parts.push_back("goal \u00b7 " + goal_progress_text(c.progress));
     if (row->running) {
         const std::string text = running_text(task.fields.running, task.fields.branch, now_ns);
-        parts.push_back(std::string(trim("running " + text)));
+        parts.push_back(std::string(trim_space("running " + text)));
     }
     if (!c.waits.empty()) {
         std::string ids;
@@ -169,7 +158,7 @@ std::string_view waits_text(ui::Context* ctx, std::span<const std::string_view> 
 
 int64_t title_lines(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view title,
                     int64_t width, int64_t max_lines, std::string_view* out) {
-    std::string_view rest = trim(title);
+    std::string_view rest = trim_space(title);
     int64_t count = 0;
     const auto fits = [&](std::string_view text) { return measure(ctx, face, size, text) <= width; };
     while (!rest.empty() && count < max_lines) {
@@ -185,7 +174,7 @@ int64_t title_lines(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size
                 } else if (!text.empty()) {
                     text.remove_suffix(size_t(base::utf8_decode_last(text, text.size()).width));
                 }
-                text = trim(text);
+                text = trim_space(text);
                 if (text.empty()) {
                     line.clear();
                     break;
@@ -206,14 +195,14 @@ int64_t title_lines(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size
             taken = next;
         }
         out[count++] = rest.substr(0, taken);
-        rest = trim(rest.substr(taken));
+        rest = trim_space(rest.substr(taken));
     }
     return count;
 }
 
 std::string elapsed_text(std::string_view stamp, int64_t now_ns) {
     int64_t at = 0;
-    if (!timestamp_parse(trim(stamp), &at)) return {};
+    if (!timestamp_parse(trim_space(stamp), &at)) return {};
     const int64_t minutes = now_ns > at ? (now_ns - at) / (int64_t(60) * 1000000000) : 0;
     if (minutes < 1) return "<1m";
     if (minutes < 60) return base::format("%lldm", static_cast<long long>(minutes));
@@ -254,7 +243,7 @@ Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project&
     Task_Caption& c = row->caption;
     if (!task.error.empty()) c.error = "unreadable frontmatter";
     if (!task.fields.running.empty())
-        c.running = ui::frame_copy(ctx, trim("running " + elapsed_text(task.fields.running, now_ns)));
+        c.running = ui::frame_copy(ctx, trim_space("running " + elapsed_text(task.fields.running, now_ns)));
     c.branch = ui::frame_copy(ctx, task.fields.branch);
     c.hardness = ui::frame_copy(ctx, task.fields.hardness);
     c.area = ui::frame_copy(ctx, task.fields.area);

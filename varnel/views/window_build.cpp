@@ -14,6 +14,7 @@
 #include "varnel/shell/settings_dialog.h"
 #include "varnel/skills/skills_dialog.h"
 #include "varnel/views/archive_line.h"
+#include "varnel/views/filter_row.h"
 #include "varnel/views/move_scene.h"
 #include "varnel/views/task_list.h"
 #include "varnel/views/title_bar.h"
@@ -59,7 +60,10 @@ void build_under_title(ui::Context* ctx, App_State& app, ui::Element* shell) {
                                         ui::Motion_Curve::Ease_In_Out);
     const int64_t project = app.store.selected_project;
     if (!(open > 0) || project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return;
-    if (ui::Element* row = build_filter_row(shell, app, project)) row->opacity = open;
+    if (ui::Element* row = build_filter_row(shell, app, project)) {
+        row->opacity = open;
+        if (open < 1) row->flags.add(ui::Element_Flag::Clip_Children);
+    }
 }
 
 // The active view in the content panel.

@@ -32,8 +32,6 @@ void build_menu_bar(ui::Context* ctx, App_State& app) {
     ctx->top_bar_height = menu_bar_height;
 }
 
-ui::Element* build_filter_row(ui::Element*, App_State&, int64_t) { return nullptr; }
-
 void build_timeline_controls(ui::Element*, App_State&) {}
 
 void build_board(ui::Element*, App_State&) {}

@@ -20,10 +20,6 @@ struct App_State;
 // #22).
 void build_menu_bar(ui::Context* ctx, App_State& app);
 
-// The filter row of the List, Kanban and Plan views under the title bar, for the selected
-// project; returns the row ("filter-row") so that its opacity follows the opening (list, #19).
-ui::Element* build_filter_row(ui::Element* shell, App_State& app, int64_t project);
-
 // The Timeline's range controls, after the Home and Timeline switch in the row under the
 // title bar (Timeline, #24).
 void build_timeline_controls(ui::Element* row, App_State& app);

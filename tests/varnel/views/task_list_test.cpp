@@ -1,0 +1,374 @@
+// tests/varnel/views/task_list_test.cpp: the List view over a small project in real builds - its
+// groups (statuses outside the project's list interleaving), the closed group and its fold, the
+// keyboard steps, a click with its clipboard label, the split's layout, drag and keys, the filter
+// row narrowing the list and saving it, the empty states - and the row texts: caption texts with
+// a frozen clock, elapsed times, title lines and "waits on".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "base/utf8.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "ui/context.h"
+#include "ui/id.h"
+#include "ui/wrapped_label.h"
+#include "varnel/shell/app_build.h"
+#include "varnel/store/dates.h"
+#include "varnel/views/split.h"
+#include "varnel/views/status_header.h"
+#include "varnel/views/task_list.h"
+#include "varnel/views/task_row.h"
+#include "varnel/views/window_build.h"
+
+namespace {
+
+using namespace varnel;
+using shell_test::Shell;
+using K = ui::Input_Event_Kind;
+
+std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
+    return base::format("---\n{\"id\": %lld, \"title\": \"%.*s\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
+                        static_cast<long long>(id), int(title.size()), title.data(), int(status.size()),
+                        status.data(), int(extra.size()), extra.data());
+}
+
+// The fixture project "game": open tasks over the statuses, two unknown statuses that
+// interleave by order, a goal with two tasks, and closed tasks with and without `finished`.
+struct List : ::testing::Test {
+    Shell s{false};
+    std::string copied;
+    ui::Rect window{0, 1280, 0, 760};
+
+    void SetUp() override {
+        const std::string t = "projects/game/docs/tasks/";
+        s.tree.file(t + "0003-ready-one.md", header(3, "Ready one", "ready", ", \"area\": \"ui\""));
+        s.tree.file(t + "0004-ready-two.md", header(4, "Ready two", "ready", ", \"area\": \"core\", \"blocked_by\": [3]"));
+        s.tree.file(t + "0005-proposed.md", header(5, "Proposed one", "proposed"));
+        s.tree.file(t + "0006-odd-a.md", header(6, "Odd A", "parked", ", \"order\": 1"));
+        s.tree.file(t + "0007-odd-b.md", header(7, "Odd B", "waiting", ", \"order\": 2"));
+        s.tree.file(t + "0008-odd-c.md", header(8, "Odd C", "parked", ", \"order\": 3"));
+        s.tree.file(t + "0009-done-old.md", header(9, "Done old", "done", ", \"finished\": \"2025-01-02\""));
+        s.tree.file(t + "0010-done-new.md", header(10, "Done new", "done", ", \"finished\": \"2025-03-02\""));
+        s.tree.file(t + "0011-done-same.md", header(11, "Done same", "done", ", \"finished\": \"2025-03-02\""));
+        s.tree.file(t + "0012-canceled.md", header(12, "Canceled", "canceled"));
+        s.app.store.discovery_roots[0] = {s.tree.path("projects"), false};
+        s.app.settings.preferences_path = s.tree.path("settings.json");
+        s.discover();
+        s.app.views.view_mode = View_Mode::List;
+        s.runner->ui.clipboard_user_data = &copied;
+        s.runner->ui.clipboard_set = [](void* user, std::string_view text) { *static_cast<std::string*>(user) = text; };
+        build();
+    }
+
+    ui::Context* ctx() { return &s.runner->ui; }
+    void build(std::vector<ui::Input_Event> input = {}) { app_build(ctx(), s.app, window, input); }
+    const Project& project() { return s.app.store.snapshot.projects[size_t(s.app.store.selected_project)]; }
+    uint64_t split_id() { return ui::id_derive(ui::id_derive(0, "shell"), "tasks-split"); }
+    uint64_t under_list(std::string_view key) {
+        const uint64_t list = ui::id_derive(ui::id_derive(ui::id_derive(split_id(), "tasks-pane"), "tasks"), "list");
+        return ui::id_derive(list, key);
+    }
+    ui::Element* element(uint64_t id) { return ui::context_element(ctx(), id); }
+    ui::Element* row(std::string_view name) {
+        return element(under_list("task-" + s.tree.path("projects/game/docs/tasks/" + std::string(name))));
+    }
+    // The keys of the list's children, in order.
+    ui::Element* closed_row(std::string_view name) {
+        return element(ui::id_derive(under_list("closed"),
+                                     "task-" + s.tree.path("projects/game/docs/tasks/" + std::string(name))));
+    }
+    std::vector<std::string> list_keys() {
+        std::vector<std::string> keys;
+        ui::Element* list = element(ui::id_derive(ui::id_derive(ui::id_derive(split_id(), "tasks-pane"), "tasks"), "list"));
+        for (ui::Element* c = list ? list->children.head : nullptr; c; c = c->node.next) {
+            std::string key(c->key);
+            if (key.rfind("task-", 0) == 0) key = "task " + key.substr(key.rfind('/') + 1, 4);
+            keys.push_back(key);
+        }
+        return keys;
+    }
+    ui::Input_Event key(ui::Key k) {
+        ui::Input_Event e;
+        e.kind = K::Key_Down;
+        e.key = k;
+        return e;
+    }
+    ui::Input_Event pointer(K kind, ui::Rect at, int64_t dx = 0) {
+        ui::Input_Event e;
+        e.kind = kind;
+        e.position = {(at.l + at.r) / 2 + dx, (at.t + at.b) / 2};
+        return e;
+    }
+    void click(ui::Rect at) {
+        build({pointer(K::Pointer_Move, at), pointer(K::Pointer_Down, at), pointer(K::Pointer_Up, at)});
+        build();
+    }
+    std::string selected_name() {
+        const int64_t t = s.app.store.selected_task;
+        return t < 0 ? std::string() : project().tasks[size_t(t)].name;
+    }
+};
+
+TEST_F(List, GroupsKeepRunsAndInterleavedStatusesGetUniqueHeaders) {
+    // "parked", "waiting", "parked" interleave by order: three headers, none sharing a key.
+    EXPECT_EQ(list_keys(), (std::vector<std::string>{"status-proposed", "task 0005", "status-ready", "task 0003",
+                                                     "task 0004", "status-parked", "task 0006", "status-waiting",
+                                                     "task 0007", "status-parked#2", "task 0008", "closed-header",
+                                                     "closed", "archive-line"}));
+    auto* first = static_cast<Status_Header*>(element(under_list("status-proposed")));
+    auto* later = static_cast<Status_Header*>(element(under_list("status-ready")));
+    EXPECT_EQ(first->top, 2);
+    EXPECT_EQ(later->top, 12);
+    EXPECT_EQ(later->label, "Ready");
+    EXPECT_EQ(later->count, "2");
+    // Closed rows: newest first, the same day higher id first, undated last.
+    const std::vector<int64_t> rows = recent_closed(project(), task_view(s.app, s.app.store.selected_project));
+    std::vector<std::string> names;
+    for (int64_t t : rows) names.push_back(project().tasks[size_t(t)].name.substr(0, 4));
+    EXPECT_EQ(names, (std::vector<std::string>{"0011", "0010", "0009", "0012"}));
+}
+
+TEST_F(List, KeysStepThroughTheRowsAndAClickSelectsAndCopiesTheLabel) {
+    s.app.store.selected_task = -1;
+    build();
+    ui::Element* any = row("0005-proposed.md");
+    ASSERT_NE(any, nullptr);
+    ctx()->focused_id = any->id;
+    build({key(ui::Key::Up)});
+    build();
+    EXPECT_EQ(selected_name(), "0005-proposed.md") << "Up without a selection selects the first row";
+    build({key(ui::Key::Down)});
+    build();
+    EXPECT_EQ(selected_name(), "0003-ready-one.md");
+    EXPECT_EQ(ctx()->focused_id, row("0003-ready-one.md")->id) << "the focus follows the selection";
+    build({key(ui::Key::End)});
+    build();
+    EXPECT_EQ(selected_name(), "0012-canceled.md") << "End reaches the closed rows";
+    build({key(ui::Key::Home)});
+    build();
+    EXPECT_EQ(selected_name(), "0005-proposed.md");
+
+    ui::Element* target = row("0007-odd-b.md");
+    click(target->bounds);
+    EXPECT_EQ(selected_name(), "0007-odd-b.md");
+    EXPECT_EQ(copied, project().tasks[size_t(s.app.store.selected_task)].label);
+    EXPECT_NE(s.tree.read("settings.json").find("0007"), std::string::npos) << "the selection is saved";
+}
+
+TEST_F(List, FoldingRecentlyClosedMovesAClosedSelectionToTheLastOpenRow) {
+    window = {0, 1280, 0, 1600};  // every row in view
+    build();
+    click(closed_row("0010-done-new.md")->bounds);
+    ASSERT_EQ(selected_name(), "0010-done-new.md");
+    click(element(under_list("closed-header"))->bounds);
+    EXPECT_EQ(selected_name(), "0008-odd-c.md");
+    EXPECT_EQ(closed_row("0010-done-new.md"), nullptr);
+    EXPECT_EQ(static_cast<Status_Header*>(element(under_list("closed-header")))->fold, Header_Fold::Folded);
+    EXPECT_NE(s.tree.read("settings.json").find("\"closed_folded\": true"), std::string::npos);
+    click(element(under_list("closed-header"))->bounds);
+    EXPECT_NE(closed_row("0010-done-new.md"), nullptr);
+    EXPECT_EQ(selected_name(), "0008-odd-c.md") << "unfolding keeps the selection";
+}
+
+TEST_F(List, TheSplitClampsDragsAndKeysAndSavesTheWidth) {
+    struct Case {
+        int64_t width;
+        bool single;
+        int64_t list_width;
+    };
+    for (const Case c : {Case{1280, false, 420}, Case{700, false, 272}, Case{688, false, 260}, Case{687, true, 655}}) {
+        window = {0, c.width, 0, 760};
+        build();
+        build();
+        auto* split = static_cast<Pane_Split*>(element(split_id()));
+        ASSERT_NE(split, nullptr);
+        EXPECT_EQ(split->single, c.single) << c.width;
+        const ui::Element* pane = element(ui::id_derive(split_id(), "tasks-pane"));
+        EXPECT_EQ(ui::rect_width(pane->bounds), c.list_width) << c.width;
+        EXPECT_EQ(element(ui::id_derive(split_id(), "preview-pane")) == nullptr, c.single) << c.width;
+        EXPECT_EQ(s.app.views.task_pane_width, 420) << "the stored width stays";
+    }
+    window = {0, 1280, 0, 760};
+    build();
+    build();
+    ui::Element* handle = element(ui::id_derive(split_id(), "handle"));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->bounds.l - element(split_id())->bounds.l, 436);
+    // A drag 100 pixels to the right widens the list by 100 and saves once released.
+    build({pointer(K::Pointer_Move, handle->bounds), pointer(K::Pointer_Down, handle->bounds)});
+    build({pointer(K::Pointer_Move, handle->bounds, 100), pointer(K::Pointer_Up, handle->bounds, 100)});
+    build();
+    EXPECT_EQ(s.app.views.task_pane_width, 520);
+    EXPECT_NE(s.tree.read("settings.json").find("\"task_pane_width\": 520"), std::string::npos);
+    ctx()->focused_id = handle->id;
+    build({key(ui::Key::Home)});
+    EXPECT_EQ(s.app.views.task_pane_width, 260);
+    build({key(ui::Key::End)});
+    EXPECT_EQ(s.app.views.task_pane_width, 852);
+    build({key(ui::Key::Right)});
+    EXPECT_EQ(s.app.views.task_pane_width, 852);
+    build();
+    EXPECT_NE(s.tree.read("settings.json").find("\"task_pane_width\": 852"), std::string::npos);
+}
+
+TEST_F(List, TheFilterRowNarrowsTheListAndIsSaved) {
+    s.app.views.filter_row.open = true;
+    for (int i = 0; i < 20; i++) build();
+    const uint64_t filters = ui::id_derive(ui::id_derive(ui::id_derive(0, "shell"), "filter-row"), "filters");
+    ui::Element* area = element(ui::id_derive(filters, "area"));
+    ASSERT_NE(area, nullptr);
+    // Down on the closed select picks the next option: "core", the first area in byte order.
+    ctx()->focused_id = area->id;
+    build({key(ui::Key::Down)});
+    build();
+    EXPECT_EQ(project_selection_find(s.app, "game")->filter.area, "core");
+    EXPECT_EQ(list_keys()[0], "status-ready");
+    EXPECT_NE(row("0004-ready-two.md"), nullptr);
+    EXPECT_EQ(row("0003-ready-one.md"), nullptr);
+    EXPECT_NE(s.tree.read("settings.json").find("\"area\": \"core\""), std::string::npos);
+    // Clear shows while a filter is set and empties it.
+    ui::Element* clear = element(ui::id_derive(filters, "clear"));
+    ASSERT_NE(clear, nullptr);
+    click(clear->bounds);
+    EXPECT_EQ(project_selection_find(s.app, "game")->filter, Task_Filter{});
+    EXPECT_NE(row("0003-ready-one.md"), nullptr);
+    EXPECT_EQ(element(ui::id_derive(filters, "clear")), nullptr);
+}
+
+TEST(List_Empty, TheHintTheErrorAndTheNotes) {
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string_view element;  // "empty-hint" or "empty-note"
+        std::string_view text;     // the note's text; "error": the project's error
+    };
+    const Case cases[] = {
+        {"empty tasks folder", {{"projects/p/docs/tasks/.keep", ""}}, "empty-hint", ""},
+        {"unreadable tasks.json", {{"projects/p/docs/tasks/.keep", ""}},
+         "empty-note", "error"},
+        {"only closed", {{"projects/p/docs/tasks/0001-a.md", header(1, "A", "done")}}, "empty-note", "No open tasks."},
+    };
+    for (const Case& c : cases) {
+        Shell s(false);
+        for (const auto& [path, text] : c.files) s.tree.file(path, text);
+        s.discover();
+        ASSERT_EQ(s.app.store.snapshot.projects.size(), 1u) << c.name;
+        s.app.views.view_mode = View_Mode::List;
+        // What discovery says of a tasks folder or "tasks.json" it could not read.
+        if (c.text == "error") s.app.store.snapshot.projects[0].error = "Could not read tasks.json: Permission denied";
+        const ui::Rect window{0, 1280, 0, 760};
+        app_build(&s.runner->ui, s.app, window, {});
+        const uint64_t split = ui::id_derive(ui::id_derive(0, "shell"), "tasks-split");
+        const uint64_t list = ui::id_derive(ui::id_derive(ui::id_derive(split, "tasks-pane"), "tasks"), "list");
+        ui::Element* e = ui::context_element(&s.runner->ui, ui::id_derive(list, c.element));
+        ASSERT_NE(e, nullptr) << c.name << ": " << s.app.store.snapshot.projects[0].error;
+        if (c.element == "empty-note") {
+            const Project& p = s.app.store.snapshot.projects[0];
+            const std::string expect = c.text == "error" ? p.error : std::string(c.text);
+            EXPECT_FALSE(expect.empty()) << c.name;
+            auto* label = static_cast<ui::Wrapped_Label*>(ui::context_element(&s.runner->ui, ui::id_derive(e->id, "empty")));
+            ASSERT_NE(label, nullptr) << c.name;
+            EXPECT_EQ(label->text, expect) << c.name;
+        }
+    }
+    // The hint follows the tasks folder, not the status list.
+    Shell s(false);
+    Project p;
+    p.name = "p";
+    p.tasks_folder_found = false;
+    EXPECT_EQ(project_empty_hint(s.app, p).title, "No task folder yet");
+    EXPECT_EQ(project_empty_hint(s.app, p).command, "varnel-init");
+    EXPECT_EQ(project_empty_hint(s.app, p).text,
+              "Varnel reads docs/tasks/ in p. To set it up, run this in an agent session there:");
+    p.tasks_folder_found = true;
+    EXPECT_EQ(project_empty_hint(s.app, p).command, "varnel-add");
+}
+
+TEST(Row_Texts, ElapsedAndRunningTexts) {
+    int64_t now = 0;
+    ASSERT_TRUE(timestamp_parse("2025-03-07T12:00:00Z", &now));
+    struct Case {
+        std::string_view stamp;
+        std::string_view expect;
+    };
+    const Case cases[] = {
+        {"2025-03-07T08:55:00Z", "3h 5m"},       {"2025-03-07T11:59:30Z", "<1m"},
+        {"2025-03-07T13:00:00Z", "<1m"},         {"2025-03-07T11:15:00.250Z", "44m"},
+        {"2025-03-07T10:55:00+01:00", "2h 5m"},  {"2025-03-07t06:00:00-04:00", "2h 0m"},
+        {"2025-03-05T09:00:00Z", "2d 3h"},       {"yesterday", ""},
+        {"2025-03-07T12:00:00", ""},             {"2025-03-07T25:00:00Z", ""},
+        {"2025-02-30T10:00:00Z", ""},            {"2025-03-07T10:00:00Zjunk", ""},
+        {"2025-03-07T10:00:00.Z", ""},           {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(elapsed_text(c.stamp, now), c.expect) << c.stamp;
+    EXPECT_EQ(running_text("2025-03-07T08:55:00Z", "feat", now), "3h 5m on feat");
+    EXPECT_EQ(running_text("soon", "feat", now), "on feat");
+    EXPECT_EQ(running_text("soon", "", now), "");
+}
+
+TEST(Row_Texts, CaptionsWaitsAndTitleLines) {
+    Shell s(false);
+    s.tree.file("projects/p/docs/tasks/0003-a.md", header(3, "A", "done"));
+    s.tree.file("projects/p/docs/tasks/0009-b.md",
+                header(9, "B", "ready", ", \"blocked_by\": [3, 7], \"running\": \"2025-03-07T08:55:00Z\", \"branch\": \"feat\", \"area\": \"ui\""));
+    s.tree.file("projects/p/docs/tasks/0012-fix_login.md", "no header at all");
+    s.discover();
+    const ui::Rect window{0, 1280, 0, 760};
+    app_build(&s.runner->ui, s.app, window, {});
+    ui::Context* ctx = &s.runner->ui;
+    const Project& p = s.app.store.snapshot.projects[0];
+    const Task* b = nullptr;
+    const Task* bare = nullptr;
+    for (const Task& t : p.tasks) {
+        if (t.fields.id == 9) b = &t;
+        if (t.name == "0012-fix_login.md") bare = &t;
+    }
+    ASSERT_TRUE(b && bare);
+    EXPECT_EQ(task_waits(p, *b), (std::vector<std::string>{"7"}));
+    int64_t now = 0;
+    ASSERT_TRUE(timestamp_parse("2025-03-07T12:00:00Z", &now));
+    ui::Element* root = ui::element_make(ctx, ctx->root, "test-root");
+    Task_Row* row = task_caption(root, "b", p, *b, false, now, false, 24, false, 2, Date_Format::European);
+    EXPECT_EQ(row->caption.running, "running 3h 5m");
+    EXPECT_EQ(row->caption_text, "running 3h 5m on feat \u00b7 blocked by 7 \u00b7 unblocks 2 \u00b7 ui");
+    EXPECT_EQ(row->number, "9");
+    Task_Row* unreadable = task_caption(root, "bare", p, *bare, false, now, true, 0, false, 0, Date_Format::European);
+    EXPECT_EQ(unreadable->title, "fix_login");
+
+    // waits on 12 +2 where one id fits.
+    const std::string_view ids[] = {"12", "15", "18"};
+    const int64_t one = renderer::text_size(ctx->renderer, renderer::Face::Sans, "waits on 12 +2",
+                                            ui::theme_font_size(ctx->theme, ui::Spacing_Size::XS))
+                            .width;
+    EXPECT_EQ(waits_text(ctx, ids, one), "waits on 12 +2");
+    EXPECT_EQ(waits_text(ctx, ids, 100000), "waits on 12, 15, 18");
+    EXPECT_TRUE(waits_text(ctx, ids, 20).ends_with("\u2026"));
+
+    // Title lines: every cut keeps whole characters; the last line ends in "…".
+    std::string_view lines[4];
+    const std::string_view title = "Zoë straße ünïcödé wörds here";
+    for (int64_t width = 1; width < 400; width += 7) {
+        for (int64_t max = 1; max <= 3; max++) {
+            const int64_t n = title_lines(ctx, renderer::Face::Sans_Bold, ui::Spacing_Size::MD, title, width, max, lines);
+            ASSERT_LE(n, max);
+            for (int64_t i = 0; i < n; i++) EXPECT_TRUE(base::utf8_valid(lines[i])) << width << " " << lines[i];
+        }
+    }
+    const int64_t two_words = renderer::text_size(ctx->renderer, renderer::Face::Sans_Bold, "Add a\u2026",
+                                                  ui::theme_font_size(ctx->theme, ui::Spacing_Size::MD))
+                                  .width;
+    ASSERT_EQ(title_lines(ctx, renderer::Face::Sans_Bold, ui::Spacing_Size::MD, "Add a theme", two_words, 1, lines), 1);
+    EXPECT_EQ(lines[0], "Add a\u2026");
+    ASSERT_EQ(title_lines(ctx, renderer::Face::Sans_Bold, ui::Spacing_Size::MD, "Add a theme", 100000, 2, lines), 1);
+    EXPECT_EQ(lines[0], "Add a theme");
+    EXPECT_EQ(id_column_width(ctx, p),
+              std::min<int64_t>(renderer::text_size(ctx->renderer, renderer::Face::Mono, "12",
+                                                    ui::theme_font_size(ctx->theme, ui::Spacing_Size::XS))
+                                        .width +
+                                    ui::theme_gap(ctx->theme, ui::Spacing_Size::LG),
+                                id_column_max));
+}
+
+}  // namespace
