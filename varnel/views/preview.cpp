@@ -40,10 +40,9 @@ ui::Element* build_preview_pane(ui::Element* split, App_State& app) {
     } else {
         ui::label_make(content, "no-task", "No task selected", ui::Text_Style::Body, false, true);
     }
-    if (app.views.preview_focus_pending) {
-        app.views.preview_focus_pending = false;
-        if (task) ctx->focused_id = scroll->id;
-    }
+    // The title alone has nothing to read with keys: the focus stays in the list until the
+    // pane shows the task's body.
+    app.views.preview_focus_pending = false;
     return scroll;
 }
 

@@ -11,8 +11,7 @@ struct App_State;
 
 // Makes "preview-pane" (hot while the selected task runs) with the scroll view "preview" and its
 // content panel "preview-content" as the split's last child; records the pane's id in
-// app.views.preview_pane, hands it the keyboard focus when the preview asked for it, and
-// returns the scroll view (its offset is remembered per project by the frame).
+// app.views.preview_pane and returns the scroll view (its offset is remembered per project by the frame).
 ui::Element* build_preview_pane(ui::Element* split, App_State& app);
 
 }  // namespace varnel

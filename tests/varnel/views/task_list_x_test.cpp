@@ -1,0 +1,189 @@
+// tests/varnel/views/task_list_x_test.cpp: the List view in the real program on the X server,
+// driven with xdotool: a click selects a row and puts its label on the clipboard (read back with
+// xclip), Down moves the selection, the closed group folds, the area select narrows the list,
+// and a drag of the split handle widens the list - each seen in the settings the program
+// writes, which still hold it after the window is closed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "base/format.h"
+#include "base/fs.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "tests/varnel/shell/shell_process.h"
+#include "ui/context.h"
+#include "ui/id.h"
+#include "varnel/shell/app_build.h"
+
+// Last: Xlib's macros (None, Success, Status) would clash with the names above.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace varnel;
+using shell_test::now_ms;
+
+std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
+    return base::format("---\n{\"id\": %lld, \"title\": \"%.*s\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
+                        static_cast<long long>(id), int(title.size()), title.data(), int(status.size()),
+                        status.data(), int(extra.size()), extra.data());
+}
+
+// The project's files under `folder` (the program's home, or the headless twin's projects).
+void project_files(store_tree::Tree& tree, const std::string& folder) {
+    const std::string t = folder + "/game/docs/tasks/";
+    tree.file(t + "0003-ready-one.md", header(3, "Ready one", "ready", ", \"area\": \"ui\""));
+    tree.file(t + "0004-ready-two.md", header(4, "Ready two", "ready", ", \"area\": \"core\""));
+    tree.file(t + "0005-proposed.md", header(5, "Proposed one", "proposed"));
+    tree.file(t + "0009-done.md", header(9, "Done one", "done", ", \"finished\": \"2025-01-02\""));
+}
+
+constexpr std::string_view settings_start =
+    "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"filter_open\": true, \"update_check_disabled\": true}";
+
+Window find_window(Display* d, const char* name, int timeout_ms) {
+    const int64_t deadline = now_ms() + timeout_ms;
+    while (now_ms() < deadline) {
+        Window root_return, parent, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count);
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; i++) {
+            char* title = nullptr;
+            if (XFetchName(d, children[i], &title) && title) {
+                if (std::string(title) == name) found = children[i];
+                XFree(title);
+            }
+        }
+        if (children) XFree(children);
+        if (found) return found;
+        usleep(20000);
+    }
+    return 0;
+}
+
+bool wait_for(const std::function<bool()>& done, int timeout_ms = 5000) {
+    const int64_t deadline = now_ms() + timeout_ms;
+    while (now_ms() < deadline) {
+        if (done()) return true;
+        usleep(20000);
+    }
+    return done();
+}
+
+TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
+    store_tree::Tree tree;
+    project_files(tree, "home");
+    tree.file("config/varnel/settings.json", settings_start);
+    const std::string program = tree.path("bin/varnel");
+    ASSERT_TRUE(shell_test::place_program(program));
+    shell_test::Started started = shell_test::start_program(
+        program, {}, tree.root(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const Window w = find_window(d, "Varnel", 20000);
+    ASSERT_NE(w, 0u);
+    XWindowAttributes attrs = {};
+    ASSERT_TRUE(wait_for([&] {
+        XGetWindowAttributes(d, w, &attrs);
+        return attrs.map_state == IsViewable;
+    }));
+    usleep(300000);
+    XGetWindowAttributes(d, w, &attrs);
+
+    // Where things are: the same project built headless at the window's size.
+    shell_test::Shell twin(false);
+    project_files(twin.tree, "projects");
+    twin.discover();
+    twin.app.views.view_mode = View_Mode::List;
+    twin.app.views.filter_row.open = true;
+    twin.app.shell.menu_bar.drawn = true;  // as the program draws it
+    const ui::Rect window{0, attrs.width, 0, attrs.height};
+    for (int i = 0; i < 30; i++) app_build(&twin.runner->ui, twin.app, window, {});
+    ui::Context* ctx = &twin.runner->ui;
+    const uint64_t shell = ui::id_derive(0, "shell"), split = ui::id_derive(shell, "tasks-split");
+    const uint64_t list = ui::id_derive(ui::id_derive(ui::id_derive(split, "tasks-pane"), "tasks"), "list");
+    const auto bounds = [&](uint64_t id) {
+        const ui::Element* e = ui::context_element(ctx, id);
+        EXPECT_NE(e, nullptr);
+        return e ? e->bounds : ui::Rect{};
+    };
+    const auto row = [&](std::string_view name) {
+        return bounds(ui::id_derive(list, "task-" + twin.tree.path("projects/game/docs/tasks/" + std::string(name))));
+    };
+    const ui::Rect ready_one = row("0003-ready-one.md"), fold = bounds(ui::id_derive(list, "closed-header"));
+    const ui::Rect handle = bounds(ui::id_derive(split, "handle"));
+    const ui::Rect area = bounds(ui::id_derive(ui::id_derive(ui::id_derive(shell, "filter-row"), "filters"), "area"));
+
+    const auto xdotool = [&](std::vector<std::string> args) {
+        return shell_test::run_program("/usr/bin/xdotool", args, tree.root(), {});
+    };
+    const auto click = [&](ui::Rect r) {
+        return xdotool({"mousemove", "--window", std::to_string(w), std::to_string((r.l + r.r) / 2),
+                        std::to_string((r.t + r.b) / 2), "click", "1"});
+    };
+    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
+    const auto settings_have = [&](std::string_view text) {
+        return wait_for([&] { return settings().find(text) != std::string::npos; });
+    };
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+
+    // A click selects "Ready one" and copies its label.
+    ASSERT_EQ(click(ready_one), 0);
+    EXPECT_TRUE(settings_have("\"task\": \"0003 \u2014 Ready one\"")) << settings();
+    std::string copied;
+    EXPECT_TRUE(wait_for([&] {
+        std::string err;
+        const std::string out = tree.path("clip.txt");
+        shell_test::run_program("/bin/sh", {"-c", "xclip -o -selection clipboard > " + out}, tree.root(), {}, &err, 5000);
+        copied = tree.read("clip.txt");
+        return copied == "0003 \u2014 Ready one";
+    })) << copied;
+
+    // Down moves the selection to the next row.
+    ASSERT_EQ(xdotool({"key", "Down"}), 0);
+    EXPECT_TRUE(settings_have("\"task\": \"0004 \u2014 Ready two\"")) << settings();
+
+    // The closed group folds.
+    ASSERT_EQ(click(fold), 0);
+    EXPECT_TRUE(settings_have("\"closed_folded\": true")) << settings();
+
+    // The area select: its list opens, Down and Enter pick "core", the first area.
+    ASSERT_EQ(click(area), 0);
+    usleep(200000);
+    ASSERT_EQ(xdotool({"key", "Down", "Return"}), 0);
+    EXPECT_TRUE(settings_have("\"area\": \"core\"")) << settings();
+
+    // A drag of the handle 100 pixels to the right widens the list from 420 to 520.
+    const std::string hx = std::to_string((handle.l + handle.r) / 2), hy = std::to_string((handle.t + handle.b) / 2);
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(w), hx, hy, "mousedown", "1"}), 0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(w), std::to_string((handle.l + handle.r) / 2 + 50), hy}), 0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(w), std::to_string((handle.l + handle.r) / 2 + 100), hy,
+                       "mouseup", "1"}),
+              0);
+    EXPECT_TRUE(settings_have("\"task_pane_width\": 520")) << settings();
+
+    // Closing the window keeps every choice.
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+    std::string err;
+    EXPECT_EQ(shell_test::wait_program(started, 10000, &err), 0) << err;
+    XCloseDisplay(d);
+    const std::string saved = settings();
+    for (std::string_view text : {"\"task_pane_width\": 520", "\"area\": \"core\"", "\"closed_folded\": true"})
+        EXPECT_NE(saved.find(text), std::string::npos) << text << " in " << saved;
+}
+
+}  // namespace
