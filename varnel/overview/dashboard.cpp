@@ -1,10 +1,40 @@
-// varnel/overview/dashboard.cpp: the Home index.
+// varnel/overview/dashboard.cpp: the Home index and the lists one dashboard build shows.
 #include "varnel/overview/dashboard.h"
 
+#include <algorithm>
+#include <ctime>
+
 #include "base/fs.h"
+#include "base/format.h"
 #include "varnel/app_state.h"
+#include "varnel/store/dates.h"
 
 namespace varnel {
+
+namespace {
+
+bool task_open_running(const Task& task) {
+    return !task.fields.running.empty() && !status_is_closed(task.fields.status);
+}
+
+int64_t monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// `digits` decimal digits at `at`, or -1.
+int64_t digits_at(std::string_view text, size_t at, size_t digits) {
+    if (at + digits > text.size()) return -1;
+    int64_t v = 0;
+    for (size_t i = at; i < at + digits; i++) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        v = v * 10 + (text[i] - '0');
+    }
+    return v;
+}
+
+}  // namespace
 
 void home_index_build(Home* home, const App_State& app) {
     home->modified.clear();
@@ -12,13 +42,177 @@ void home_index_build(Home* home, const App_State& app) {
     for (size_t p = 0; p < projects.size(); p++) {
         const auto& tasks = projects[p].tasks;
         for (size_t t = 0; t < tasks.size(); t++) {
-            const Task& task = tasks[t];
-            if (task.fields.running.empty() || status_is_closed(task.fields.status)) continue;
+            if (!task_open_running(tasks[t])) continue;
             base::File_Info info;
-            if (base::stat_path(task.path, &info)) continue;
+            if (base::stat_path(tasks[t].path, &info)) continue;
             home->modified.push_back({{int64_t(p), int64_t(t)}, info.mtime_ns});
         }
     }
+}
+
+std::string date_today_cached() {
+    static std::string cached;
+    static int64_t taken = 0;
+    static bool valid = false;
+    const int64_t now = monotonic_ns();
+    if (valid && now - taken <= int64_t(60) * 1000000000) return cached;
+    std::string today = date_today();
+    if (today.size() == 10) {
+        cached = today;
+        taken = now;
+        valid = true;
+        return cached;
+    }
+    return valid ? cached : today;
+}
+
+bool rfc3339_parse(std::string_view text, int64_t* time_ns) {
+    *time_ns = 0;
+    int64_t day = 0;
+    if (text.size() < 20 || !date_parse(text, &day)) return false;
+    if (text[10] != 'T' && text[10] != 't' && text[10] != ' ') return false;
+    const int64_t h = digits_at(text, 11, 2), m = digits_at(text, 14, 2), s = digits_at(text, 17, 2);
+    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 60 || text[13] != ':' || text[16] != ':') return false;
+    size_t at = 19;
+    int64_t fraction = 0, scale = 1000000000;
+    if (at < text.size() && text[at] == '.') {
+        at++;
+        const size_t begin = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            if (scale > 1) {
+                scale /= 10;
+                fraction += (text[at] - '0') * scale;
+            }
+            at++;
+        }
+        if (at == begin) return false;
+    }
+    if (at >= text.size()) return false;
+    int64_t offset = 0;
+    if (text[at] == 'Z' || text[at] == 'z') {
+        at++;
+    } else if (text[at] == '+' || text[at] == '-') {
+        const int64_t oh = digits_at(text, at + 1, 2), om = digits_at(text, at + 4, 2);
+        if (oh < 0 || oh > 23 || om < 0 || om > 59 || at + 3 >= text.size() || text[at + 3] != ':') return false;
+        offset = (oh * 60 + om) * 60 * (text[at] == '+' ? 1 : -1);
+        at += 6;
+    } else {
+        return false;
+    }
+    *time_ns = day + ((h * 60 + m) * 60 + s - offset) * 1000000000 + fraction;
+    return true;
+}
+
+int64_t home_stale_seconds(int64_t stale_hours) { return stale_hours < 1 ? 4 * 3600 : stale_hours * 3600; }
+
+std::vector<Home_Running> home_running(const App_State& app, int64_t now_ns) {
+    std::vector<Home_Running> out;
+    const auto& projects = app.store.snapshot.projects;
+    const int64_t threshold = home_stale_seconds(app.settings.stale_hours) * 1000000000;
+    for (size_t p = 0; p < projects.size(); p++) {
+        for (size_t t = 0; t < projects[p].tasks.size(); t++) {
+            const Task& task = projects[p].tasks[t];
+            if (!task_open_running(task)) continue;
+            Home_Running r{.project = int64_t(p), .task = int64_t(t)};
+            rfc3339_parse(task.fields.running, &r.start);
+            int64_t modified = 0;
+            for (const Home_Modified& m : app.overview.home.modified)
+                if (m.task == Task_Ref{int64_t(p), int64_t(t)}) modified = m.mtime_ns;
+            const int64_t last = std::max(modified, r.start);
+            if (last != 0) {
+                r.quiet = std::max<int64_t>(0, now_ns - last);
+                r.stale = r.quiet >= threshold;
+            }
+            out.push_back(r);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Home_Running& a, const Home_Running& b) {
+        if (a.stale != b.stale) return a.stale;
+        if (a.stale) return a.quiet > b.quiet;
+        if ((a.start != 0) != (b.start != 0)) return a.start != 0;
+        return a.start != 0 && a.start < b.start;
+    });
+    return out;
+}
+
+std::vector<Home_Ready> home_ready(const App_State& app) {
+    std::vector<Home_Ready> out;
+    const auto& projects = app.store.snapshot.projects;
+    for (size_t p = 0; p < projects.size(); p++) {
+        Home_Ready ready{.project = int64_t(p), .tasks = {}};
+        for (size_t t = 0; t < projects[p].tasks.size(); t++)
+            if (projects[p].tasks[t].error.empty() &&
+                task_can_start(app.store.connections, app, int64_t(p), int64_t(t)))
+                ready.tasks.push_back(int64_t(t));
+        if (!ready.tasks.empty()) out.push_back(std::move(ready));
+    }
+    return out;
+}
+
+std::vector<Home_Day> home_recent(const App_State& app, std::string_view today) {
+    std::vector<Home_Day> days;
+    const std::string since = date_add_days(today, -(home_recent_days - 1));
+    if (since.empty()) return days;
+    std::vector<Home_Event> events;
+    const auto& projects = app.store.snapshot.projects;
+    for (size_t p = 0; p < projects.size(); p++) {
+        for (size_t t = 0; t < projects[p].tasks.size(); t++) {
+            const Task_Fields& f = projects[p].tasks[t].fields;
+            std::string closed;
+            if ((f.status == "done" || f.status == "canceled") && f.finished.size() >= 10 &&
+                f.finished.substr(0, 10) >= since) {
+                closed = f.finished.substr(0, 10);
+                events.push_back({int64_t(p), int64_t(t),
+                                  f.status == "done" ? Home_Event_Kind::Finished : Home_Event_Kind::Canceled, closed,
+                                  f.id});
+            }
+            if (f.started.size() >= 10 && f.started.substr(0, 10) >= since && f.started.substr(0, 10) != closed)
+                events.push_back({int64_t(p), int64_t(t), Home_Event_Kind::Started, f.started.substr(0, 10), f.id});
+        }
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Home_Event& a, const Home_Event& b) {
+        if (a.date != b.date) return a.date > b.date;
+        if (a.kind != b.kind) return a.kind < b.kind;
+        if (a.project != b.project) return a.project < b.project;
+        return a.id > b.id;
+    });
+    for (Home_Event& e : events) {
+        if (days.empty() || days.back().date != e.date) days.push_back({e.date, {}});
+        days.back().events.push_back(std::move(e));
+    }
+    return days;
+}
+
+std::vector<Home_Project> home_projects(const App_State& app, const std::vector<Home_Running>& running,
+                                        const std::vector<Home_Ready>& ready) {
+    const auto& projects = app.store.snapshot.projects;
+    std::vector<Home_Project> counts(projects.size());
+    for (size_t p = 0; p < projects.size(); p++) {
+        counts[p].project = int64_t(p);
+        for (const Task& task : projects[p].tasks) {
+            if (task.fields.status == "done")
+                counts[p].done++;
+            else if (task.fields.status != "canceled")
+                counts[p].open++;
+        }
+    }
+    for (const Home_Running& r : running) {
+        counts[size_t(r.project)].running++;
+        if (r.stale) counts[size_t(r.project)].stale++;
+    }
+    for (const Home_Ready& r : ready) counts[size_t(r.project)].ready = int64_t(r.tasks.size());
+    std::vector<Home_Project> shown;
+    for (size_t p = 0; p < projects.size(); p++)
+        if (!projects[p].tasks.empty()) shown.push_back(counts[p]);
+    return shown;
+}
+
+std::string home_quiet_text(int64_t quiet_ns) {
+    const long long m = (long long)(quiet_ns / 60000000000);
+    if (m < 1) return "<1m";
+    if (m < 60) return base::format("%lldm", m);
+    if (m < 1440) return m % 60 == 0 ? base::format("%lldh", m / 60) : base::format("%lldh %lldm", m / 60, m % 60);
+    return base::format("%lldd %lldh", m / 1440, (m / 60) % 24);
 }
 
 }  // namespace varnel

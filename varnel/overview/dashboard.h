@@ -1,8 +1,10 @@
-// varnel/overview/dashboard.h: the Home dashboard's index: the file modification time of every open
-// task that an agent marked as running, for the stale check. Rebuilt after every discovery;
-// the dashboard's sections and statistics join it with the overview views.
+// varnel/overview/dashboard.h: the Home dashboard's model: the index of file times the stale rule
+// needs (rebuilt after every discovery), and what one build of the dashboard computes from the
+// snapshot: today's date, the running, ready and recent lists and the per-project counts.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "varnel/store/connections.h"
@@ -18,10 +20,65 @@ struct Home_Modified {
 
 struct Home {
     std::vector<Home_Modified> modified;  // running open tasks, in snapshot order
+    int64_t stats_scope = 0;              // the statistics card's scope, an index into its options
 };
 
 // Rebuilds `home.modified` from the application's snapshot; a file that cannot be looked at
 // is left out.
 void home_index_build(Home* home, const App_State& app);
+
+enum class Home_Event_Kind : int64_t { Finished = 0, Canceled = 1, Started = 2 };
+
+struct Home_Running {
+    int64_t project = 0, task = 0;
+    int64_t start = 0;  // the running mark's time, 0 when it is not a timestamp
+    int64_t quiet = 0;  // nanoseconds since the last sign of life
+    bool stale = false;
+};
+
+struct Home_Ready {
+    int64_t project = 0;
+    std::vector<int64_t> tasks;  // in task order
+};
+
+struct Home_Event {
+    int64_t project = 0, task = 0;
+    Home_Event_Kind kind = Home_Event_Kind::Started;
+    std::string date;  // YYYY-MM-DD
+    int64_t id = 0;
+};
+
+struct Home_Day {
+    std::string date;
+    std::vector<Home_Event> events;
+};
+
+struct Home_Project {
+    int64_t project = 0;
+    int64_t running = 0, stale = 0, ready = 0, open = 0, done = 0;
+};
+
+// The days the recent activity looks back: today and the six before it.
+constexpr int64_t home_recent_days = 7;
+
+// Today's local date through a cache of one minute, shared by every view that needs it.
+std::string date_today_cached();
+
+// Nanoseconds of a running mark that begins with an RFC 3339 timestamp
+// ("2025-03-07T10:00:00Z", fractions and "+01:00" offsets allowed); false for anything else.
+bool rfc3339_parse(std::string_view text, int64_t* time_ns);
+
+// Seconds after which a running task counts as stale: the setting's hours, 4 below 1.
+int64_t home_stale_seconds(int64_t stale_hours);
+
+std::vector<Home_Running> home_running(const App_State& app, int64_t now_ns);
+std::vector<Home_Ready> home_ready(const App_State& app);
+std::vector<Home_Day> home_recent(const App_State& app, std::string_view today);
+// One entry per project with at least one task, in snapshot order.
+std::vector<Home_Project> home_projects(const App_State& app, const std::vector<Home_Running>& running,
+                                        const std::vector<Home_Ready>& ready);
+
+// "<1m", "%dm", "%dh", "%dh %dm" or "%dd %dh" of a quiet time in nanoseconds.
+std::string home_quiet_text(int64_t quiet_ns);
 
 }  // namespace varnel

@@ -8,6 +8,7 @@
 #include "ui/panel.h"
 #include "ui/scroll.h"
 #include "varnel/app_state.h"
+#include "varnel/overview/home.h"
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
 #include "varnel/shell/product_dialogs.h"

@@ -35,7 +35,6 @@ void build_menu_bar(ui::Context* ctx, App_State& app) {
 void build_timeline_controls(ui::Element*, App_State&) {}
 
 void build_board(ui::Element*, App_State&) {}
-void build_home(ui::Element*, App_State&) {}
 void build_plan(ui::Element*, App_State&) {}
 void build_timeline(ui::Element*, App_State&) {}
 
