@@ -23,17 +23,6 @@ int64_t monotonic_ns() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// `digits` decimal digits at `at`, or -1.
-int64_t digits_at(std::string_view text, size_t at, size_t digits) {
-    if (at + digits > text.size()) return -1;
-    int64_t v = 0;
-    for (size_t i = at; i < at + digits; i++) {
-        if (text[i] < '0' || text[i] > '9') return -1;
-        v = v * 10 + (text[i] - '0');
-    }
-    return v;
-}
-
 }  // namespace
 
 void home_index_build(Home* home, const App_State& app) {
@@ -66,43 +55,6 @@ std::string date_today_cached() {
     return valid ? cached : today;
 }
 
-bool rfc3339_parse(std::string_view text, int64_t* time_ns) {
-    *time_ns = 0;
-    int64_t day = 0;
-    if (text.size() < 20 || !date_parse(text, &day)) return false;
-    if (text[10] != 'T' && text[10] != 't' && text[10] != ' ') return false;
-    const int64_t h = digits_at(text, 11, 2), m = digits_at(text, 14, 2), s = digits_at(text, 17, 2);
-    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 60 || text[13] != ':' || text[16] != ':') return false;
-    size_t at = 19;
-    int64_t fraction = 0, scale = 1000000000;
-    if (at < text.size() && text[at] == '.') {
-        at++;
-        const size_t begin = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-            if (scale > 1) {
-                scale /= 10;
-                fraction += (text[at] - '0') * scale;
-            }
-            at++;
-        }
-        if (at == begin) return false;
-    }
-    if (at >= text.size()) return false;
-    int64_t offset = 0;
-    if (text[at] == 'Z' || text[at] == 'z') {
-        at++;
-    } else if (text[at] == '+' || text[at] == '-') {
-        const int64_t oh = digits_at(text, at + 1, 2), om = digits_at(text, at + 4, 2);
-        if (oh < 0 || oh > 23 || om < 0 || om > 59 || at + 3 >= text.size() || text[at + 3] != ':') return false;
-        offset = (oh * 60 + om) * 60 * (text[at] == '+' ? 1 : -1);
-        at += 6;
-    } else {
-        return false;
-    }
-    *time_ns = day + ((h * 60 + m) * 60 + s - offset) * 1000000000 + fraction;
-    return true;
-}
-
 int64_t home_stale_seconds(int64_t stale_hours) { return stale_hours < 1 ? 4 * 3600 : stale_hours * 3600; }
 
 std::vector<Home_Running> home_running(const App_State& app, int64_t now_ns) {
@@ -114,7 +66,7 @@ std::vector<Home_Running> home_running(const App_State& app, int64_t now_ns) {
             const Task& task = projects[p].tasks[t];
             if (!task_open_running(task)) continue;
             Home_Running r{.project = int64_t(p), .task = int64_t(t)};
-            rfc3339_parse(task.fields.running, &r.start);
+            timestamp_parse(task.fields.running, &r.start);
             int64_t modified = 0;
             for (const Home_Modified& m : app.overview.home.modified)
                 if (m.task == Task_Ref{int64_t(p), int64_t(t)}) modified = m.mtime_ns;

@@ -64,10 +64,6 @@ constexpr int64_t home_recent_days = 7;
 // Today's local date through a cache of one minute, shared by every view that needs it.
 std::string date_today_cached();
 
-// Nanoseconds of a running mark that begins with an RFC 3339 timestamp
-// ("2025-03-07T10:00:00Z", fractions and "+01:00" offsets allowed); false for anything else.
-bool rfc3339_parse(std::string_view text, int64_t* time_ns);
-
 // Seconds after which a running task counts as stale: the setting's hours, 4 below 1.
 int64_t home_stale_seconds(int64_t stale_hours);
 

@@ -3,7 +3,6 @@
 #include "varnel/overview/home.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "base/arena.h"
 #include "base/format.h"
@@ -19,9 +18,12 @@
 #include "varnel/overview/stats.h"
 #include "varnel/store/dates.h"
 #include "varnel/shell/project_memory.h"
+#include "varnel/views/archive_line.h"
 #include "varnel/views/board.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/task_list.h"
+#include "varnel/views/task_row.h"
 #include "varnel/views/view.h"
 #include "varnel/views/window_build.h"
 
@@ -38,25 +40,6 @@ constexpr ui::Text_Font group_font{Face::Sans_Bold, Spacing_Size::XS};
 
 std::string_view temp(std::string_view s) { return base::temp_arena().copy(s); }
 std::string_view number_text(int64_t n) { return temp(std::to_string(n)); }
-
-bool navigation_key_emit(ui::Element* e, ui::Key key) {
-    struct Move {
-        ui::Key key;
-        double n;
-    };
-    static constexpr Move moves[] = {{ui::Key::Left, -2},        {ui::Key::Right, 2},      {ui::Key::Up, -1},
-                                     {ui::Key::Down, 1},         {ui::Key::Home, -1000000}, {ui::Key::End, 1000000}};
-    for (const Move& m : moves)
-        if (m.key == key) {
-            ui::Frame_Event event;
-            event.id = e->id;
-            event.kind = ui::Frame_Event_Kind::Value_Changed;
-            event.number = m.n;
-            ui::context_emit(e->ctx, event);
-            return true;
-        }
-    return false;
-}
 
 ui::Panel* section_make(ui::Element* parent, std::string_view key, void (*paint)(ui::Element*, ui::Painter*)) {
     ui::Panel* panel = ui::panel_make(parent, key, false, Spacing_Size::None, Spacing_Size::MD);
@@ -75,12 +58,6 @@ ui::Panel* list_panel(ui::Element* parent, std::string_view key, Spacing_Size ga
     ui::Panel* panel = ui::panel_make(parent, key, false, gap, Spacing_Size::None);
     panel->flags.add(ui::Element_Flag::H_Fill);
     return panel;
-}
-
-std::string elapsed_text(int64_t since_ns, int64_t now_ns) {
-    if (since_ns <= 0) return {};
-    return home_quiet_text(std::max<int64_t>(0, now_ns - since_ns)) == "<1m" ? "just now"
-                                                                             : home_quiet_text(now_ns - since_ns);
 }
 
 // What one build collects: the focus list and what its items asked for.
@@ -131,7 +108,7 @@ void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Runn
         card->project = p.name;
         card->number = t.fields.id >= 1 ? number_text(t.fields.id) : std::string_view{};
         card->title = temp(task_display_title(t.fields, t.name));
-        const std::string elapsed = elapsed_text(r.start, now);
+        const std::string elapsed = elapsed_text(t.fields.running, now);
         card->running = elapsed.empty() ? std::string_view("running") : temp("running " + elapsed);
         card->branch = t.fields.branch;
         card->stale = r.stale;
@@ -140,7 +117,7 @@ void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Runn
     }
 }
 
-void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>& ready) {
+void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>& ready, int64_t now) {
     const auto& projects = b.app.store.snapshot.projects;
     int64_t total = 0;
     for (const Home_Ready& r : ready) total += int64_t(r.tasks.size());
@@ -156,20 +133,19 @@ void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>
                          Home_Dot::None, number_text(count), "", group_font, 26, 0);
         ui::Panel* rows = list_panel(section, ui::element_unique_key(section, temp("ready-" + p.name)), Spacing_Size::None);
         const int64_t shown = std::min(count, ready_rows_shown);
-        int64_t id_width = 0;
-        for (int64_t i = 0; i < shown; i++)
-            id_width = std::max(id_width, renderer::text_size(b.ctx->renderer, Face::Mono,
-                                                              std::to_string(p.tasks[size_t(r.tasks[size_t(i)])].fields.id),
-                                                              ui::theme_font_size(b.ctx->theme, Spacing_Size::XS))
-                                              .width);
+        const int64_t id_width = id_column_width(b.ctx, p);
         for (int64_t i = 0; i < shown; i++) {
             const int64_t t = r.tasks[size_t(i)];
-            task_item(b, home_ready_row_make(rows, b.app, r.project, t, id_width, i == shown - 1), 1, r.project, t);
+            const Task& task = p.tasks[size_t(t)];
+            Task_Row* row = task_caption(rows, ui::element_unique_key(rows, temp("task-" + task.path)), p, task, false,
+                                         now, false, id_width, false, 0, Date_Format::European);
+            row->keyboard_ring = true;
+            task_item(b, row, 1, r.project, t);
         }
         if (count > ready_rows_shown) {
             ui::Box* more = home_more_make(
                 section, ui::element_unique_key(section, temp("ready-" + p.name + "-more")),
-                base::format("%lld more in %s", (long long)(count - ready_rows_shown), p.name.c_str()));
+                temp(base::format("%lld more in %s", (long long)(count - ready_rows_shown), p.name.c_str())));
             project_item(b, more, 1, r.project, false);
         }
     }
@@ -316,9 +292,7 @@ void build_home(ui::Element* content, App_State& app) {
         return;
     }
     const std::string today = date_today_cached();
-    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now = wall_clock_ns();
     const std::vector<Home_Running> running = home_running(app, now);
     const std::vector<Home_Ready> ready = home_ready(app);
     const std::vector<Home_Day> recent = home_recent(app, today);
@@ -333,7 +307,7 @@ void build_home(ui::Element* content, App_State& app) {
 
     Home_Build b{app, ctx, {}, {}, {}, -1};
     build_running(b, page, running, now);
-    build_ready(b, page, ready);
+    build_ready(b, page, ready, now);
     build_recent(b, page, recent, today);
     const std::vector<Home_Project> counts = home_projects(app, running, ready);
     Home_Column* side = home_column_make(page, "side");

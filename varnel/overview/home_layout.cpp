@@ -10,6 +10,7 @@
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
 #include "varnel/shell/value_colors.h"
+#include "varnel/views/task_row.h"
 
 namespace varnel {
 
@@ -160,13 +161,6 @@ void well_glow_paint(ui::Element* panel, ui::Painter* painter) {
 
 void card_shadow_paint(ui::Element* panel, ui::Painter* painter) {
     paint_glow_rect(painter, panel->bounds, 28, aurora.surface, 16);
-}
-
-void ember_paint(ui::Painter* painter, int64_t x, int64_t y) {
-    const float cx = float(x) + 4.5f, cy = float(y) + 0.5f;
-    ui::paint_radial_gradient(painter, ui::rect_xywh(x - 4, y - 8, 17, 17), {cx, cy}, 8.5f, aurora.accent_wash,
-                              ui::color_with_alpha(aurora.accent_wash, 0));
-    ui::paint_rect(painter, ui::rect_xywh(x + 1, y - 3, 7, 7), aurora.accent, 3);
 }
 
 }  // namespace varnel

@@ -49,7 +49,4 @@ void well_paint(ui::Element* panel, ui::Painter* painter);
 void well_glow_paint(ui::Element* panel, ui::Painter* painter);
 void card_shadow_paint(ui::Element* panel, ui::Painter* painter);
 
-// The running accent: a small glowing dot from x, centred on y (about 9 pixels wide).
-void ember_paint(ui::Painter* painter, int64_t x, int64_t y);
-
 }  // namespace varnel

@@ -12,6 +12,7 @@
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
 #include "varnel/shell/value_colors.h"
+#include "varnel/views/task_row.h"
 #include "varnel/views/text_fit.h"
 
 namespace varnel {
@@ -155,11 +156,7 @@ void event_row_paint(ui::Element* e, ui::Painter* painter) {
     Clip_Scope clip(painter, b);
     const int64_t y = (b.t + b.b) / 2;
     status_dot_paint(painter, b.l + 10, y, r->tone);
-    int64_t x;
-    if (r->ready) {
-        ui::paint_text_line(painter, ctx, Face::Mono, Spacing_Size::XS, r->number, b.l + 28, y, aurora.muted);
-        x = b.l + 28 + r->project_width + gap_md(ctx);
-    } else {
+    {
         ui::paint_text_line(painter, ctx, Face::Sans, Spacing_Size::XS, fit_text(ctx, Face::Sans, Spacing_Size::XS, r->verb, 64),
                             b.l + 28, y, aurora.muted);
         const int64_t p = ui::paint_text_line(painter, ctx, Face::Sans, Spacing_Size::XS,
@@ -169,15 +166,15 @@ void event_row_paint(ui::Element* e, ui::Painter* painter) {
             ui::paint_text_line(painter, ctx, Face::Mono, Spacing_Size::XS,
                                 fit_text(ctx, Face::Mono, Spacing_Size::XS, r->number, r->project_width - p - 5),
                                 b.l + p + 97, y, aurora.muted);
-        x = b.l + r->project_width + 92 + gap_md(ctx);
     }
+    const int64_t x = b.l + r->project_width + 92 + gap_md(ctx);
     ui::paint_text_line(painter, ctx, Face::Sans, Spacing_Size::SM, fit_text(ctx, Face::Sans, Spacing_Size::SM, r->title, b.r - x - 10),
                         x, y, r->canceled ? aurora.muted : aurora.ink);
 }
 
 ui::Inspect_Properties event_row_inspect(ui::Element* e) {
     Home_Event_Row* r = static_cast<Home_Event_Row*>(e);
-    const std::string_view value = r->ready ? r->project : temp(std::string(r->verb) + " · " + std::string(r->project));
+    const std::string_view value = temp(std::string(r->verb) + " · " + std::string(r->project));
     return {.role = "button", .name = r->label, .value = value, .has_value = true, .activatable = true};
 }
 
@@ -231,21 +228,6 @@ ui::Inspect_Properties project_row_inspect(ui::Element* e) {
     return {.role = "button", .name = row->name, .value = temp(value), .has_value = true, .activatable = true};
 }
 
-// ---- the "more" button ----
-
-void more_paint(ui::Box* box, ui::Painter* painter) {
-    const ui::Rect b = box->bounds;
-    const float v = hover_amount(box);
-    const int64_t radius = ui::rect_height(b) / 2;
-    if (v > 0) ui::paint_rect(painter, b, ui::color_with_alpha(aurora.ink, uint32_t(std::clamp(0.05f * v, 0.0f, 1.0f) * 255)), radius);
-    if (focused(box) && box->ctx->focus_from_keyboard) {
-        const ui::Rect grown = ui::rect_inset(b, -3);
-        ui::paint_rect_outline(painter, ui::rect_empty(grown) ? b : grown, 2, aurora.ink, radius + 3);
-    }
-    ui::paint_text_line(painter, box->ctx, Face::Sans, Spacing_Size::XS, box->inspect_props.name, b.l + 12,
-                        (b.t + b.b) / 2, ui::color_blend(aurora.muted, aurora.ink, std::clamp(v, 0.0f, 1.0f)));
-}
-
 constexpr ui::Input_Receiver row_input = {
     .mouse_down = row_mouse_down, .clicked = ui::input_emit_activated, .key_down = ui::input_activate_keys};
 
@@ -288,32 +270,6 @@ Home_Event_Row* task_row_make(ui::Element* parent, std::string_view key, const T
 
 }  // namespace
 
-int64_t title_lines(ui::Context* ctx, Face face, Spacing_Size size, std::string_view title, int64_t width,
-                    int64_t max_lines, std::string_view* lines) {
-    int64_t n = 0;
-    while (!title.empty() && n < max_lines) {
-        while (!title.empty() && title.front() == ' ') title.remove_prefix(1);
-        if (title.empty()) break;
-        if (n == max_lines - 1 || text_width(ctx, face, size, title) <= width) {
-            lines[n++] = fit_text(ctx, face, size, title, width);
-            break;
-        }
-        // The longest run of whole words that fits; a single word too long is cut.
-        size_t cut = 0;
-        for (size_t at = title.find(' '); at != std::string_view::npos; at = title.find(' ', at + 1)) {
-            if (text_width(ctx, face, size, title.substr(0, at)) > width) break;
-            cut = at;
-        }
-        if (cut == 0) {
-            lines[n++] = fit_text(ctx, face, size, title, width);
-            break;
-        }
-        lines[n++] = title.substr(0, cut);
-        title.remove_prefix(cut);
-    }
-    return n;
-}
-
 Home_Card* home_card_make(ui::Element* parent, std::string_view key) {
     return ui::element_make_in_scope<Home_Card>(parent->ctx, parent, key, item_flags, card_type);
 }
@@ -337,19 +293,6 @@ Home_Event_Row* home_event_row_make(ui::Element* parent, const App_State& app, i
     return r;
 }
 
-Home_Event_Row* home_ready_row_make(ui::Element* parent, const App_State& app, int64_t project, int64_t task,
-                                    int64_t id_width, bool last) {
-    const Project& p = app.store.snapshot.projects[size_t(project)];
-    const Task& t = p.tasks[size_t(task)];
-    const std::string_view key = ui::element_unique_key(parent, temp("task-" + t.path));
-    Home_Event_Row* r = task_row_make(parent, key, t, p.name);
-    r->ready = true;
-    r->tone = status_tone(t.fields.status);
-    r->project_width = id_width;
-    r->last = last;
-    return r;
-}
-
 Home_Project_Row* home_project_row_make(ui::Element* parent, std::string_view key, std::string_view name,
                                         const Home_Project& counts, bool header, bool last) {
     Home_Project_Row* row = ui::element_make_in_scope<Home_Project_Row>(
@@ -360,18 +303,6 @@ Home_Project_Row* home_project_row_make(ui::Element* parent, std::string_view ke
     row->header = header;
     row->last = last;
     return row;
-}
-
-ui::Box* home_more_make(ui::Element* parent, std::string_view key, std::string_view text) {
-    ui::Context* ctx = parent->ctx;
-    ui::Box* box = ui::box_make(parent, key, text_width(ctx, Face::Sans, Spacing_Size::XS, text) + 24, 24,
-                                {ui::Element_Flag::Tab_Stop}, more_paint);
-    box->input.mouse_down = ui::input_accept_left;
-    box->input.clicked = ui::input_emit_activated;
-    box->input.key_down = ui::input_activate_keys;
-    box->control.get_cursor = ui::cursor_hand;
-    box->inspect_props = {.role = "button", .name = ui::frame_copy(ctx, text), .value = {}, .has_value = false, .activatable = true};
-    return box;
 }
 
 int64_t home_project_column_width(ui::Context* ctx, std::string_view project, int64_t id, int64_t widest) {
