@@ -41,6 +41,7 @@ struct File_State {
     bool gone;                       // deleted or archived by an agent
     bool checked;                    // the checkbox as an agent last set it
     int tokens;
+    int last_op, last_agent;
     uint64_t token[max_tokens];
 };
 
@@ -98,7 +99,11 @@ void check_file(int f, int* undone_out, bool* exists_out) {
             if (text.find(token_line(s.token[i])) == std::string::npos) ++*undone_out;
         const bool checked = text.find("- [x] check\n") != std::string::npos;
         if (checked != s.checked) ++*undone_out;
-        if (look == 0 && !varnel::parse_task(task_path(f), text).error.empty()) shared->counts.invalid++;
+        if (look == 0 && !varnel::parse_task(task_path(f), text).error.empty()) {
+            shared->counts.invalid++;
+            if (std::getenv("STRESS_DEBUG"))
+                std::fprintf(stderr, "invalid (last op %d by %d): [%s]\n", s.last_op, s.last_agent, text.c_str());
+        }
         if (*undone_out == 0) return;
         if (look == 0) shared->counts.transient++;
         if (look + 1 < looks) ::usleep(useconds_t(5000) << look);
@@ -161,6 +166,7 @@ void agent(int index, double seconds) {
             op = 0;  // the shortened text is written whole
         }
         const uint64_t kind = op < 30 ? 1 : op < 50 ? 2 : op < 75 ? 3 : 4;  // for STRESS_DEBUG
+        s.last_op = int(kind), s.last_agent = index;
         const uint64_t token = (uint64_t(index) << 48) | (kind << 40) | ++serial;
         if (op < 30) {  // rewrite through a temporary file and a rename
             const std::string tmp = base::format("%s/docs/tasks/.agent-%d.tmp", root.c_str(), index);
@@ -169,12 +175,16 @@ void agent(int index, double seconds) {
             s.token[s.tokens++] = token;
             s.rewrites++;
         } else if (op < 50) {  // toggle the checkbox in place
-            const size_t at = text.find(s.checked ? "- [x] check\n" : "- [ ] check\n");
-            if (at == std::string::npos) continue;
-            int fd = ::open(task_path(f).c_str(), O_WRONLY | O_CLOEXEC);
+            // Read and written through one descriptor: an offset found in an earlier read by
+            // name may point into another version of the file (a save rewrites the header).
+            int fd = ::open(task_path(f).c_str(), O_RDWR | O_CLOEXEC);
             if (fd < 0) continue;
+            std::string now(text.size() + 4096, '\0');
+            const ssize_t n = ::pread(fd, now.data(), now.size(), 0);
+            now.resize(n > 0 ? size_t(n) : 0);
+            const size_t at = now.find(s.checked ? "- [x] check\n" : "- [ ] check\n");
             const char mark = s.checked ? ' ' : 'x';
-            if (::pwrite(fd, &mark, 1, off_t(at + 3)) == 1) s.checked = !s.checked;
+            if (at != std::string::npos && ::pwrite(fd, &mark, 1, off_t(at + 3)) == 1) s.checked = !s.checked;
             ::close(fd);
         } else if (op < 75) {  // append
             int fd = ::open(task_path(f).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
