@@ -11,6 +11,9 @@
 // creation is there, the checkbox is as last set, the file exists exactly when it should and
 // its header reads. After a save reported, its process checks (under the agents' lock) that
 // its value is in the file, unless an agent rewrote the file whole since the save began.
+// A write lost for good is told apart by what the saves did to the file since it was written:
+// an exchange undone, an exchange kept, or no exchange at all (then no save undid it).
+// STRESS_DEBUG=1 prints each loss and each header that does not read.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_replace.h"
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/json.h"
@@ -43,10 +47,17 @@ struct File_State {
     int tokens;
     int last_op, last_agent;
     uint64_t token[max_tokens];
+    // What the saves did to the file: exchanges made, and those of them undone; each token
+    // and the checkbox keep the counts from when they were written, so that a loss tells
+    // whether a save's exchange came between.
+    std::atomic<uint64_t> exchanges, undos;
+    uint64_t token_exchanges[max_tokens], token_undos[max_tokens];
+    uint64_t check_exchanges, check_undos;
 };
 
 struct Counts {
     std::atomic<uint64_t> agent_ops, agent_writes, undone, recreated, lost, invalid, transient;
+    std::atomic<uint64_t> undone_by_undo, undone_by_kept, undone_no_save;  // the undone, by what came between
     std::atomic<uint64_t> edits, saved, failed, kept_changing, held_open, missing, ambiguous;
 };
 
@@ -82,6 +93,23 @@ bool write_whole(const std::string& path, const std::string& text) { return base
 
 constexpr const char* op_names[] = {"", "renamed", "", "appended", "two-piece"};
 
+void token_add(File_State& s, uint64_t token) {
+    s.token_exchanges[s.tokens] = s.exchanges.load();
+    s.token_undos[s.tokens] = s.undos.load();
+    s.token[s.tokens++] = token;
+}
+
+// Counts a lost agent write by what the saves did since it was written.
+void loss_count(const File_State& s, uint64_t exchanges, uint64_t undos) {
+    if (s.undos.load() != undos) {
+        shared->counts.undone_by_undo++;
+    } else if (s.exchanges.load() != exchanges) {
+        shared->counts.undone_by_kept++;
+    } else {
+        shared->counts.undone_no_save++;
+    }
+}
+
 // What an agent finds wrong with the file, before it acts: a missing token or checkbox state
 // counts as undone, unless it comes back within a few milliseconds (a save undoing its own
 // exchange at that moment).
@@ -113,12 +141,21 @@ void check_file(int f, int* undone_out, bool* exists_out) {
     const bool debug = std::getenv("STRESS_DEBUG") != nullptr;
     for (int i = 0; i < s.tokens; i++) {
         if (text.find(token_line(s.token[i])) != std::string::npos) {
+            s.token_exchanges[kept] = s.token_exchanges[i], s.token_undos[kept] = s.token_undos[i];
             s.token[kept++] = s.token[i];
-        } else if (debug) {
-            std::fprintf(stderr, "lost: %s write, %d of %d\n", op_names[(s.token[i] >> 40) & 0xff], i + 1, s.tokens);
+            continue;
         }
+        loss_count(s, s.token_exchanges[i], s.token_undos[i]);
+        if (debug)
+            std::fprintf(stderr, "lost: %s write, %d of %d, saves since: %llu exchanges, %llu undone\n",
+                         op_names[(s.token[i] >> 40) & 0xff], i + 1, s.tokens,
+                         (unsigned long long)(s.exchanges.load() - s.token_exchanges[i]),
+                         (unsigned long long)(s.undos.load() - s.token_undos[i]));
     }
-    if (debug && s.checked != (text.find("- [x] check\n") != std::string::npos)) std::fprintf(stderr, "lost: checkbox\n");
+    if (s.checked != (text.find("- [x] check\n") != std::string::npos)) {
+        loss_count(s, s.check_exchanges, s.check_undos);
+        if (debug) std::fprintf(stderr, "lost: checkbox\n");
+    }
     s.tokens = kept;
     s.checked = text.find("- [x] check\n") != std::string::npos;
 }
@@ -172,7 +209,7 @@ void agent(int index, double seconds) {
             const std::string tmp = base::format("%s/docs/tasks/.agent-%d.tmp", root.c_str(), index);
             write_whole(tmp, text + token_line(token));
             base::rename_path(tmp, task_path(f));
-            s.token[s.tokens++] = token;
+            token_add(s, token);
             s.rewrites++;
         } else if (op < 50) {  // toggle the checkbox in place
             // Read and written through one descriptor: an offset found in an earlier read by
@@ -184,13 +221,16 @@ void agent(int index, double seconds) {
             now.resize(n > 0 ? size_t(n) : 0);
             const size_t at = now.find(s.checked ? "- [x] check\n" : "- [ ] check\n");
             const char mark = s.checked ? ' ' : 'x';
-            if (at != std::string::npos && ::pwrite(fd, &mark, 1, off_t(at + 3)) == 1) s.checked = !s.checked;
+            if (at != std::string::npos && ::pwrite(fd, &mark, 1, off_t(at + 3)) == 1) {
+                s.checked = !s.checked;
+                s.check_exchanges = s.exchanges.load(), s.check_undos = s.undos.load();
+            }
             ::close(fd);
         } else if (op < 75) {  // append
             int fd = ::open(task_path(f).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
             if (fd < 0) continue;
             const std::string line = token_line(token);
-            if (::write(fd, line.data(), line.size()) == ssize_t(line.size())) s.token[s.tokens++] = token;
+            if (::write(fd, line.data(), line.size()) == ssize_t(line.size())) token_add(s, token);
             ::close(fd);
         } else if (op < 95) {  // the whole file in two pieces through one descriptor
             const std::string whole = text + token_line(token);
@@ -201,7 +241,7 @@ void agent(int index, double seconds) {
             ::usleep(useconds_t(random() % 300));
             ok = ::write(fd, whole.data() + half, whole.size() - half) == ssize_t(whole.size() - half) && ok;
             ::close(fd);
-            if (ok) s.token[s.tokens++] = token;
+            if (ok) token_add(s, token);
             s.rewrites++;
         } else {  // delete, or archive
             if (random() % 2) {
@@ -231,7 +271,17 @@ void saver(int index, double seconds) {
         const uint64_t rewrites = shared->files[f].rewrites.load();
         shared->counts.edits++;
         std::string reason;
-        if (!varnel::task_write(edit, "2026-03-04", &reason)) {
+        // Every exchange but a successful save's last one was undone.
+        uint64_t exchanged = 0;
+        varnel::Task_Write_Hooks hooks;
+        hooks.replace.at_stage = [&](base::Replace_Stage stage) {
+            if (stage != base::Replace_Stage::Exchanged) return;
+            exchanged++;
+            shared->files[f].exchanges++;
+        };
+        const bool ok = varnel::task_write(edit, "2026-03-04", &reason, hooks);
+        shared->files[f].undos += exchanged - (ok && exchanged ? 1 : 0);
+        if (!ok) {
             shared->counts.failed++;
             if (reason == "it kept changing while saving") shared->counts.kept_changing++;
             if (reason == "another program has it open for writing" || reason == "another program is saving it")
@@ -292,6 +342,11 @@ int main(int argc, char** argv) {
                 (unsigned long long)c.saved);
     std::printf("agent writes undone %llu, tasks recreated %llu, saves reported but missing %llu\n",
                 (unsigned long long)c.undone, (unsigned long long)c.recreated, (unsigned long long)c.missing);
+    std::printf("agent writes lost for good %llu: across a save's undone exchange %llu, under a save kept %llu, with no "
+                "save exchanging meanwhile %llu\n",
+                (unsigned long long)(c.undone_by_undo + c.undone_by_kept + c.undone_no_save),
+                (unsigned long long)c.undone_by_undo, (unsigned long long)c.undone_by_kept,
+                (unsigned long long)c.undone_no_save);
     std::printf("files lost %llu, invalid headers %llu, stray temporary files %zu\n", (unsigned long long)c.lost,
                 (unsigned long long)c.invalid, strays);
     std::printf("saves refused %llu (kept changing %llu, held by a writer or another save %llu), saves overwritten by an agent's "
