@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -301,20 +300,7 @@ TEST(Discovery, UnreadableFoldersAreReported) {
             for (const auto& project : s.projects) std::fprintf(stderr, "%s: %s\n", project.name.c_str(), project.error.c_str());
         return ok;
     };
-    if (geteuid() != 0) {
-        EXPECT_TRUE(check());
-    } else {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-            _exit(check() ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not give up root";
-    }
+    store_tree::expect_unprivileged(check);
     for (const std::string& f : {p + "/01-goal", p + "/archive", q}) chmod(f.c_str(), 0755);
     base::remove_tree(folder);
 }

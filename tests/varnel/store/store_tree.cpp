@@ -91,6 +91,23 @@ bool demo_projects(const Tree& tree, const std::string& relative, const std::str
     return status == 0;
 }
 
+void expect_unprivileged(const std::function<bool()>& check) {
+    if (geteuid() != 0) {
+        EXPECT_TRUE(check());
+        return;
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not give up root";
+}
+
 std::string run(const std::string& command, int* status) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {

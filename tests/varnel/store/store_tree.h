@@ -2,6 +2,7 @@
 // folder under the test output and removed again; paths are relative to the tree's root.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ std::string run(const std::string& command, int* status = nullptr);
 // Writes the demo projects for a date into the folder `relative` of the tree; false when the
 // generator failed.
 bool demo_projects(const Tree& tree, const std::string& relative, const std::string& date);
+
+// Expects `check` to hold for a user without privileges: run here, or, as root (whom no
+// permission stops), in a child that has given root up for the user nobody.
+void expect_unprivileged(const std::function<bool()>& check);
 
 // Every occurrence of `from` in `text` replaced by `to`.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "base/fs.h"
 #include "tests/varnel/store/store_print.h"
+#include "tests/varnel/store/store_tree.h"
 #include "varnel/store/task.h"
 
 namespace {
@@ -213,20 +213,7 @@ TEST(Task, PermissionDenied) {
                  t.label == "0030 \xE2\x80\x94 locked" && t.fields.title.empty();
         return ok;
     };
-    if (geteuid() != 0) {
-        EXPECT_TRUE(check());
-    } else {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-            _exit(check() ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not give up root";
-    }
+    store_tree::expect_unprivileged(check);
     base::remove_tree(folder);
 }
 
