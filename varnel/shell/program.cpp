@@ -161,7 +161,7 @@ void start_discovery(App_State& app) {
         app.store.incremental = false;
         app.store.watch.notify = false;
     }
-    snapshot_replace(app, discover_roots(app.store.discovery_roots, app.store.tasks_folder, &app.store.task_reuse));
+    snapshot_replace(app, discover_roots(app.store.discovery_roots, app.store.tasks_folder, &app.store.task_reuse, app.store.incremental));
     start_selection(app);
     preview_restore_prepare(app);
     watch_renew(app);

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "base/fs.h"
+#include "base/parallel.h"
 #include "base/path.h"
 #include "base/utf8.h"
 #include "markdown/markdown.h"
@@ -251,18 +252,49 @@ void index_archived(Build& b) {
     }
 }
 
-// The named values of a task's body, parsed again only when the body changed.
-const std::vector<Named_Value>& body_named_values(Connections* c, const Task& task, uint64_t build) {
-    const std::string_view body = size_t(task.body) <= task.text.size()
-                                      ? std::string_view(task.text).substr(size_t(task.body))
-                                      : std::string_view();
-    Named_Cache_Entry& cached = c->named_cache[task.path];
-    if (cached.build == 0 || cached.body != body) {
-        cached.body = body;
-        cached.values = named_values(body, &c->body_document);
+std::string_view body_of(const Task& task) {
+    return size_t(task.body) <= task.text.size() ? std::string_view(task.text).substr(size_t(task.body))
+                                                 : std::string_view();
+}
+
+// The named values of every task's body, parsed again only where the body changed. Parsing
+// is most of a build's cost at the start, so the bodies are hashed and parsed on a few
+// worker threads, each into its own slot; the cache is read and filled here.
+std::vector<std::vector<const std::vector<Named_Value>*>> named_values_all(Connections* c, const Snapshot& snapshot,
+                                                                           uint64_t build) {
+    struct Job {
+        const Task* task;
+        uint64_t hash = 0;
+        std::vector<Named_Value> values;
+    };
+    std::vector<Job> jobs;
+    for (const Project& project : snapshot.projects)
+        for (const Task& task : project.tasks) jobs.push_back({&task, 0, {}});
+    base::parallel_for(jobs.size(), 256, [&](size_t i) { jobs[i].hash = std::hash<std::string_view>{}(body_of(*jobs[i].task)); });
+    std::vector<Named_Cache_Entry*> entries(jobs.size());
+    std::vector<size_t> parse;
+    for (size_t i = 0; i < jobs.size(); i++) {
+        Named_Cache_Entry& cached = c->named_cache[jobs[i].task->path];
+        const size_t size = body_of(*jobs[i].task).size();
+        if (cached.build == 0 || cached.body_hash != jobs[i].hash || cached.body_size != size) {
+            cached.body_hash = jobs[i].hash;
+            cached.body_size = size;
+            parse.push_back(i);
+        }
+        cached.build = build;
+        entries[i] = &cached;
     }
-    cached.build = build;
-    return cached.values;
+    base::parallel_for(parse.size(), 64, [&](size_t k) {
+        // Each thread parses into a document of its own, whose arrays serve body after body.
+        thread_local markdown::Document document;
+        jobs[parse[k]].values = named_values(body_of(*jobs[parse[k]].task), &document);
+    });
+    for (size_t i : parse) entries[i]->values = std::move(jobs[i].values);
+    std::vector<std::vector<const std::vector<Named_Value>*>> out(snapshot.projects.size());
+    size_t at = 0;
+    for (size_t p = 0; p < snapshot.projects.size(); p++)
+        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) out[p].push_back(&entries[at++]->values);
+    return out;
 }
 
 // One place a named value may point at: the value resolved against one base folder.
@@ -339,6 +371,7 @@ void index_files(Connections* c, Task_Ref self, Task_Links& links) {
 // own folder, the tasks folder and the project's folder; code texts against the project's.
 void resolve_tasks(Build& b) {
     Connections* c = b.c;
+    const auto named = named_values_all(c, b.snapshot, b.number);
     Link_Candidate candidates[3];
     for (size_t p = 0; p < b.snapshot.projects.size(); p++) {
         const Project& project = b.snapshot.projects[p];
@@ -353,7 +386,7 @@ void resolve_tasks(Build& b) {
             const std::string task_folder = base::path_dir(b.task_keys[p][t]);
             const std::string_view bases_link[] = {task_folder, folder_key, project_key};
             const std::string_view bases_code[] = {project_key};
-            for (const Named_Value& value : body_named_values(c, task, b.number))
+            for (const Named_Value& value : *named[p][t])
                 resolve_named(c, self, value, value.link ? std::span<const std::string_view>(bases_link)
                                                          : std::span<const std::string_view>(bases_code),
                               candidates, links);
@@ -383,7 +416,6 @@ void connections_destroy(Connections* c) {
     for (std::string* text : {&c->root, &c->root_absolute, &c->root_clean}) std::string().swap(*text);
     std::vector<std::vector<Task_Links>>().swap(c->tasks);
     std::unordered_map<std::string, Named_Cache_Entry>().swap(c->named_cache);
-    markdown::destroy(&c->body_document);
     c->builds = 0;
 }
 

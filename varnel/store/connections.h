@@ -46,7 +46,8 @@ struct Named_Value {
 // The named values of a body that did not change are kept from one build to the next:
 // parsing the Markdown is most of a build's cost, and an unchanged text names the same.
 struct Named_Cache_Entry {
-    std::string body;
+    uint64_t body_hash = 0;  // the body's hash and size stand for it: a copy would double
+    size_t body_size = 0;    // what every task costs in memory
     std::vector<Named_Value> values;
     uint64_t build = 0;  // the last build that used it
 };
@@ -87,9 +88,6 @@ struct Connections {
 
     // kept across builds; not part of what a build gives
     std::unordered_map<std::string, Named_Cache_Entry> named_cache;  // by task path
-    // Every body is parsed into this one document, so its arrays serve all the bodies; it
-    // refers to the last body parsed and is read only while the values are taken.
-    markdown::Document body_document;
     uint64_t builds = 0;
 };
 

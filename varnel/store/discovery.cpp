@@ -11,6 +11,7 @@
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/json.h"
+#include "base/parallel.h"
 #include "base/path.h"
 
 namespace varnel {
@@ -337,7 +338,8 @@ void reuse_keep_project(Task_Reuse* reuse, Project* project) {
 // Both discoveries: the candidates of every root, each folder once under its first root;
 // then each project either taken over from `previous` or discovered.
 Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,
-                       Snapshot* previous, const std::function<bool(const std::string&, size_t)>& keep) {
+                       Snapshot* previous, const std::function<bool(const std::string&, size_t)>& keep,
+                       bool readers) {
     Snapshot snapshot;
     snapshot.tasks_folder = tasks_folder_or_default(tasks_folder);
     if (!roots.empty()) snapshot.root = roots.front().path;
@@ -394,9 +396,24 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
         reuse->stamps.clear();  // task_reuse_keep has used them
     }
 
-    for (Planned& plan : planned) {
-        Project project = plan.previous >= 0 ? std::move(previous->projects[size_t(plan.previous)])
-                                             : discover_project(plan.candidate.name, plan.candidate.path, folder, reuse);
+    // With nothing to take over, each project is read on its own (a worker only reads and
+    // parses into its own slot and its own stamps), and put in place here in order.
+    std::vector<Project> read;
+    if (readers && !previous && (!reuse || reuse->kept.empty()) && planned.size() >= 2) {
+        read.resize(planned.size());
+        std::vector<Task_Reuse> stamps(reuse ? planned.size() : 0);
+        base::parallel_for(planned.size(), 1, [&](size_t i) {
+            read[i] = discover_project(planned[i].candidate.name, planned[i].candidate.path, folder,
+                                       reuse ? &stamps[i] : nullptr);
+        });
+        for (Task_Reuse& s : stamps)
+            for (auto& [path, stamp] : s.stamps) reuse->stamps.insert_or_assign(path, stamp);
+    }
+    for (size_t i = 0; i < planned.size(); i++) {
+        Planned& plan = planned[i];
+        Project project = !read.empty()       ? std::move(read[i])
+                          : plan.previous >= 0 ? std::move(previous->projects[size_t(plan.previous)])
+                                               : discover_project(plan.candidate.name, plan.candidate.path, folder, reuse);
         project.name = project_name_unique(snapshot, plan.candidate.name, plan.key);
         snapshot.projects.push_back(std::move(project));
     }
@@ -417,14 +434,15 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot) {
     reuse->stamps.clear();
 }
 
-Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse) {
-    return discover_with(roots, tasks_folder, reuse, nullptr, {});
+Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,
+                        bool readers) {
+    return discover_with(roots, tasks_folder, reuse, nullptr, {}, readers);
 }
 
 Snapshot discover_roots_again(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
                               Task_Reuse* reuse, Snapshot* previous,
                               const std::function<bool(const std::string& path, size_t root)>& keep) {
-    return discover_with(roots, tasks_folder, reuse, previous, keep);
+    return discover_with(roots, tasks_folder, reuse, previous, keep, false);
 }
 
 }  // namespace varnel

@@ -58,9 +58,12 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot);
 
 // The whole snapshot of the roots, in the roots' order; errors of roots land in `error`.
 // With `reuse`, a task file whose stamp did not change since the last discovery is not read
-// again, and every file read is stamped for the next one.
+// again, and every file read is stamped for the next one. With `readers`, when nothing is
+// there to take over (the start), the projects' files are read and parsed on a few worker
+// threads, joined before it returns; the snapshot is put together on the calling thread in
+// the same order, so it is the same as a serial one.
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
-                        Task_Reuse* reuse = nullptr);
+                        Task_Reuse* reuse = nullptr, bool readers = true);
 
 // A discovery after a change that the kernel reported folder by folder: a project of
 // `previous` that `keep` says did not change (by its folder and the index of the root that

@@ -90,7 +90,7 @@ void reload_projects(App_State& app) {
                                                    &store.snapshot, keep));
     } else {
         task_reuse_keep(&store.task_reuse, &store.snapshot);
-        snapshot_replace(app, discover_roots(store.discovery_roots, store.tasks_folder, &store.task_reuse));
+        snapshot_replace(app, discover_roots(store.discovery_roots, store.tasks_folder, &store.task_reuse, store.incremental));
     }
 
     // The project by name, the task by label.

@@ -4,16 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <atomic>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "base/fnv.h"
 #include "base/folder_notify.h"
 #include "base/folder_scan.h"
+#include "base/parallel.h"
 #include "base/path.h"
 #include "base/utf8.h"
 #include "varnel/app_state.h"
@@ -117,31 +115,9 @@ uint64_t fold_project(uint64_t s, const Project_Scan& scan) {
 // over a few short-lived threads. Folding stays in order on the calling thread, so the value
 // is the same however the work was split.
 constexpr size_t projects_per_thread = 16;
-constexpr unsigned max_scan_threads = 4;
 
 void scan_projects(const std::vector<Project_Scan*>& scans, std::string_view tasks_folder) {
-    const size_t n = scans.size();
-    unsigned threads = std::min<unsigned>(max_scan_threads, std::max(1u, std::thread::hardware_concurrency()));
-    threads = unsigned(std::min<size_t>(threads, n / projects_per_thread));
-    if (threads <= 1) {
-        for (Project_Scan* scan : scans) scan_project(scan, tasks_folder);
-        return;
-    }
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) scan_project(scans[i], tasks_folder);
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; t++) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no thread to be had: the calling thread does the rest
-        }
-    }
-    work();
-    for (auto& h : helpers) h.join();
+    base::parallel_for(scans.size(), projects_per_thread, [&](size_t i) { scan_project(scans[i], tasks_folder); });
 }
 
 // The sub-folders of a folder root that the signature scans (every folder whose name does

@@ -168,7 +168,7 @@ int bench_tree(const std::string& tree, bool plain) {
     // The start, as the program's: discovery, the snapshot installed, the watch taken.
     auto start = std::chrono::steady_clock::now();
     double cpu = cpu_ms();
-    varnel::snapshot_replace(app, varnel::discover_roots(app.store.discovery_roots, "", &app.store.task_reuse));
+    varnel::snapshot_replace(app, varnel::discover_roots(app.store.discovery_roots, "", &app.store.task_reuse, !plain));
     varnel::watch_renew(app);
     const double start_ms = since_ms(start), start_cpu = cpu_ms() - cpu;
     size_t tasks = 0, archived = 0;

@@ -1,0 +1,19 @@
+// base/parallel.h: independent jobs spread over a few short-lived threads. The threads are
+// joined before the call returns, so nothing they touch outlives it; jobs must share nothing
+// but what they only read, and each writes only its own result.
+//
+//     base::parallel_for(files.size(), 16, [&](size_t i) { results[i] = read(files[i]); });
+#pragma once
+#include <cstddef>
+#include <functional>
+
+namespace base {
+
+// The most threads a call uses, the calling thread included.
+constexpr unsigned parallel_max_threads = 4;
+
+// Runs job(0) .. job(count - 1), on the calling thread alone when there are fewer than two
+// threads' worth of jobs (`per_thread` each) or no thread can be had.
+void parallel_for(size_t count, size_t per_thread, const std::function<void(size_t)>& job);
+
+}  // namespace base
