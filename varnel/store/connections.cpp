@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 
+#include "base/fnv.h"
 #include "base/fs.h"
 #include "base/parallel.h"
 #include "base/path.h"
@@ -171,19 +172,21 @@ const Key_Info& on_disk(const Connections& c, Key_Entry& entry) {
     return info;
 }
 
-// A fresh build over the snapshot's root. The per-task lists keep their storage, the keys'
+// A fresh build over the snapshot's root, giving its number. The per-task lists keep their storage, the keys'
 // arena is reset and the named values of unchanged bodies are kept: a reload follows every
 // change on disk.
-Build build_begin(Connections* c, const Snapshot& snapshot) {
+uint64_t build_begin(Connections* c, const Snapshot& snapshot, std::string root_absolute) {
     c->builds += 1;
     c->built = true;
+    c->fresh_builds += 1;
+    c->kept_builds = 0;
     c->root = snapshot.root;
-    c->root_absolute = absolute_root(snapshot.root);
+    c->root_absolute = std::move(root_absolute);
     c->root_clean = snapshot.root.empty() ? std::string() : base::path_clean(snapshot.root);
     release_maps(c);
     if (!c->arena) c->arena = std::make_unique<base::Arena>(size_t(1) << 30, size_t(1) << 20);
     c->arena->reset();
-    return Build{c, snapshot, c->builds, tasks_folder_or_default(snapshot.tasks_folder), {}, {}};
+    return c->builds;
 }
 
 // The maps sized for the snapshot, and one empty Task_Links per live task.
@@ -260,16 +263,22 @@ std::string_view body_of(const Task& task) {
 // The named values of every task's body, parsed again only where the body changed. Parsing
 // is most of a build's cost at the start, so the bodies are hashed and parsed on a few
 // worker threads, each into its own slot; the cache is read and filled here.
-std::vector<std::vector<const std::vector<Named_Value>*>> named_values_all(Connections* c, const Snapshot& snapshot,
-                                                                           uint64_t build) {
+struct Named_All {
+    std::vector<std::vector<const std::vector<Named_Value>*>> values;  // per project and live task
+    std::vector<std::vector<char>> parsed;                             // the body was parsed anew
+};
+
+Named_All named_values_all(Connections* c, const Snapshot& snapshot, uint64_t build) {
     struct Job {
         const Task* task;
+        uint32_t project = 0, task_index = 0;
         uint64_t hash = 0;
         std::vector<Named_Value> values;
     };
     std::vector<Job> jobs;
-    for (const Project& project : snapshot.projects)
-        for (const Task& task : project.tasks) jobs.push_back({&task, 0, {}});
+    for (size_t p = 0; p < snapshot.projects.size(); p++)
+        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++)
+            jobs.push_back({&snapshot.projects[p].tasks[t], uint32_t(p), uint32_t(t), 0, {}});
     base::parallel_for(jobs.size(), 256, [&](size_t i) { jobs[i].hash = std::hash<std::string_view>{}(body_of(*jobs[i].task)); });
     std::vector<Named_Cache_Entry*> entries(jobs.size());
     std::vector<size_t> parse;
@@ -290,10 +299,15 @@ std::vector<std::vector<const std::vector<Named_Value>*>> named_values_all(Conne
         jobs[parse[k]].values = named_values(body_of(*jobs[parse[k]].task), &document);
     });
     for (size_t i : parse) entries[i]->values = std::move(jobs[i].values);
-    std::vector<std::vector<const std::vector<Named_Value>*>> out(snapshot.projects.size());
+    Named_All out;
+    out.values.resize(snapshot.projects.size());
+    out.parsed.resize(snapshot.projects.size());
     size_t at = 0;
-    for (size_t p = 0; p < snapshot.projects.size(); p++)
-        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) out[p].push_back(&entries[at++]->values);
+    for (size_t p = 0; p < snapshot.projects.size(); p++) {
+        out.parsed[p].assign(snapshot.projects[p].tasks.size(), 0);
+        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) out.values[p].push_back(&entries[at++]->values);
+    }
+    for (size_t i : parse) out.parsed[jobs[i].project][jobs[i].task_index] = 1;
     return out;
 }
 
@@ -357,21 +371,36 @@ void resolve_named(Connections* c, Task_Ref self, const Named_Value& value,
     if (!contains(links.files, key)) links.files.push_back(key);
 }
 
-// The files a task names, in byte order, each listing the task under its key.
+// The files a task names, in byte order, each listing the task under its key. The lists are
+// in snapshot order: a fresh build comes in that order, a kept one puts the task in its place.
 void index_files(Connections* c, Task_Ref self, Task_Links& links) {
     std::sort(links.files.begin(), links.files.end());
     for (std::string_view key : links.files) {
         auto it = c->files.find(key);
         if (it == c->files.end()) it = c->files.emplace(key, std::pmr::vector<Task_Ref>(c->memory.get())).first;
-        it->second.push_back(self);
+        auto& refs = it->second;
+        refs.insert(std::lower_bound(refs.begin(), refs.end(), self, task_ref_less), self);
+    }
+}
+
+// Takes a task out of the lists of the files it named; a file no task names any longer goes,
+// as it would be missing from a fresh build.
+void forget_files(Connections* c, Task_Ref self, const Task_Links& links) {
+    for (std::string_view key : links.files) {
+        auto it = c->files.find(key);
+        if (it == c->files.end()) continue;
+        std::erase(it->second, self);
+        if (it->second.empty()) c->files.erase(it);
     }
 }
 
 // Per live task: its blockers, then what its body names. Links resolve against the task's
 // own folder, the tasks folder and the project's folder; code texts against the project's.
-void resolve_tasks(Build& b) {
+// With `kept` the keys and maps are the last build's and still hold: a body that was not
+// parsed anew names what it named, and only the blockers are worked out again for it.
+void resolve_tasks(Build& b, bool kept) {
     Connections* c = b.c;
-    const auto named = named_values_all(c, b.snapshot, b.number);
+    const Named_All named = named_values_all(c, b.snapshot, b.number);
     Link_Candidate candidates[3];
     for (size_t p = 0; p < b.snapshot.projects.size(); p++) {
         const Project& project = b.snapshot.projects[p];
@@ -382,11 +411,24 @@ void resolve_tasks(Build& b) {
             const Task& task = project.tasks[t];
             const Task_Ref self{int64_t(p), int64_t(t)};
             Task_Links& links = c->tasks[p][t];
+            if (kept) {
+                for (auto* refs : {&links.blocked_by, &links.archived_blocked_by, &links.unblocks, &links.backlinks})
+                    refs->clear();
+                links.missing.clear();
+            }
             resolve_blockers(task, self.project, self.task, ids, &links);
+            if (kept) {
+                if (!named.parsed[p][t]) continue;
+                forget_files(c, self, links);
+                links.links.clear();
+                links.archived_links.clear();
+                links.documents.clear();
+                links.files.clear();
+            }
             const std::string task_folder = base::path_dir(b.task_keys[p][t]);
             const std::string_view bases_link[] = {task_folder, folder_key, project_key};
             const std::string_view bases_code[] = {project_key};
-            for (const Named_Value& value : *named[p][t])
+            for (const Named_Value& value : *named.values[p][t])
                 resolve_named(c, self, value, value.link ? std::span<const std::string_view>(bases_link)
                                                          : std::span<const std::string_view>(bases_code),
                               candidates, links);
@@ -407,6 +449,55 @@ void invert_links(Connections* c) {
         }
 }
 
+// The paths a build's keys come from, in snapshot order: two snapshots with the same hash
+// give the same keys, maps and task references. Lengths are mixed in so that no two lists
+// of paths run together.
+uint64_t paths_hash(const Snapshot& snapshot, std::string_view root_absolute) {
+    uint64_t h = base::fnv_basis;
+    const auto mix = [&](std::string_view text) {
+        h = (h ^ std::hash<std::string_view>{}(text)) * base::fnv_prime;
+        h = (h ^ text.size()) * base::fnv_prime;
+    };
+    mix(snapshot.root);
+    mix(root_absolute);
+    mix(tasks_folder_or_default(snapshot.tasks_folder));
+    for (const Project& project : snapshot.projects) {
+        mix(project.path);
+        h = (h ^ project.tasks.size()) * base::fnv_prime;
+        for (const Task& task : project.tasks) mix(task.path);
+        h = (h ^ project.archived.size()) * base::fnv_prime;
+        for (const Task& task : project.archived) mix(task.path);
+    }
+    return h;
+}
+
+// Whether every status the last build asked of the disk is still what it found. Files that
+// tasks name may lie in folders nothing watches, so they are asked again.
+bool disk_as_asked(const Connections& c) {
+    for (const auto& [key, info] : c.keys) {
+        if (info.exists < 0) continue;
+        base::File_Info status;
+        const bool exists = base::stat_path(connections_disk_path(c, key), &status) == 0;
+        const bool regular = exists && status.kind == base::File_Kind::File;
+        if (exists != (info.exists == 1) || regular != (info.regular == 1)) return false;
+    }
+    return true;
+}
+
+// A build keeps what its maps and the monotonic memory gathered this many times at most, so
+// that the memory given to entries that went does not grow without end.
+constexpr uint64_t kept_builds_max = 500;
+
+bool build_can_keep(const Connections& c, const Snapshot& snapshot, uint64_t paths) {
+    if (!c.built || c.paths_hash != paths || c.kept_builds >= kept_builds_max) return false;
+    if (c.tasks.size() != snapshot.projects.size() || c.task_keys.size() != snapshot.projects.size() ||
+        c.project_keys.size() != snapshot.projects.size())
+        return false;
+    for (size_t p = 0; p < snapshot.projects.size(); p++)
+        if (c.tasks[p].size() != snapshot.projects[p].tasks.size()) return false;
+    return disk_as_asked(c);
+}
+
 }  // namespace
 
 void connections_destroy(Connections* c) {
@@ -417,15 +508,34 @@ void connections_destroy(Connections* c) {
     std::vector<std::vector<Task_Links>>().swap(c->tasks);
     std::unordered_map<std::string, Named_Cache_Entry>().swap(c->named_cache);
     c->builds = 0;
+    c->paths_hash = 0;
+    std::vector<std::vector<std::string_view>>().swap(c->task_keys);
+    std::vector<std::string>().swap(c->project_keys);
+    c->kept_builds = 0;
 }
 
 void connections_build(Connections* c, const Snapshot& snapshot) {
-    Build build = build_begin(c, snapshot);
-    links_prepare(c, snapshot);
-    index_live(build);
-    index_archived(build);
-    resolve_tasks(build);
+    std::string root_absolute = absolute_root(snapshot.root);
+    const uint64_t paths = paths_hash(snapshot, root_absolute);
+    Build build{c, snapshot, 0, tasks_folder_or_default(snapshot.tasks_folder), {}, {}};
+    const bool kept = build_can_keep(*c, snapshot, paths);
+    if (kept) {
+        c->builds += 1;
+        c->kept_builds += 1;
+        build.number = c->builds;
+        build.task_keys = std::move(c->task_keys);
+        build.project_keys = std::move(c->project_keys);
+    } else {
+        build.number = build_begin(c, snapshot, std::move(root_absolute));
+        links_prepare(c, snapshot);
+        index_live(build);
+        index_archived(build);
+    }
+    resolve_tasks(build, kept);
     invert_links(c);
+    c->paths_hash = paths;
+    c->task_keys = std::move(build.task_keys);
+    c->project_keys = std::move(build.project_keys);
     // Bodies of tasks that are gone are forgotten.
     std::erase_if(c->named_cache, [&](const auto& entry) { return entry.second.build != build.number; });
 }

@@ -1,8 +1,9 @@
 // varnel/store/connections.h: how the tasks of a snapshot hang together - what each task waits on
 // (its header's blocked_by ids), what it unblocks, which tasks its Markdown body names and
 // which name it, the archived tasks involved, and the documents and other files of the
-// project it mentions - and the one readiness test built on it. Rebuilt whole after every
-// discovery; a Task_Ref is valid only for the snapshot the connections were built from.
+// project it mentions - and the one readiness test built on it. Rebuilt after every discovery
+// (keeping what still holds); a Task_Ref is valid only for the snapshot the connections were
+// built from.
 //
 //     connections_build(&app.store.connections, app.store.snapshot);
 //     if (task_can_start(app.store.connections, app, p, t)) ...
@@ -89,10 +90,22 @@ struct Connections {
     // kept across builds; not part of what a build gives
     std::unordered_map<std::string, Named_Cache_Entry> named_cache;  // by task path
     uint64_t builds = 0;
+
+    // What the next build may stand on. When the snapshot's paths are the ones of this build
+    // (by `paths_hash`) and every status the build asked of the disk still holds, the keys,
+    // the maps and what each unchanged body names stand as they are, and only the blockers,
+    // the inverse lists and the tasks whose bodies changed are worked out again: the record
+    // is the one a fresh build gives.
+    uint64_t paths_hash = 0;
+    std::vector<std::vector<std::string_view>> task_keys;  // per project and live task: its key
+    std::vector<std::string> project_keys;                 // per project: its folder's key
+    uint64_t kept_builds = 0;                              // builds since the maps were made afresh
+    uint64_t fresh_builds = 0;                             // builds that made them afresh, for the tests
 };
 
-// Rebuilds the whole record from the snapshot. Never fails: what cannot be resolved is left
-// out. The lists keep their storage from one build to the next.
+// Rebuilds the record from the snapshot. Never fails: what cannot be resolved is left out.
+// The lists keep their storage from one build to the next, and what still holds of the last
+// build is kept (see `paths_hash`).
 void connections_build(Connections* connections, const Snapshot& snapshot);
 
 // Frees everything and resets the record (the named-value cache too).

@@ -1,11 +1,15 @@
 // tests/varnel/store/connections_test.cpp: blockers, missing and archived blockers, unblocks,
 // links, backlinks, documents, files and readiness over a small tree, the demo projects and
 // a project under a second discovery root.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/json.h"
+#include "tests/varnel/store/links_print.h"
 #include "tests/varnel/store/store_app.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
@@ -173,6 +177,68 @@ TEST(Connections, RebuildFollowsChangedBodies) {
     tree.remove("p/docs/tasks/0001-a.md");
     varnel::reload_projects(app);
     EXPECT_EQ(app.store.connections.named_cache.size(), 1u);
+}
+
+// Every task's lists and the files' lists, as text, to compare two builds.
+std::string connections_text(const varnel::App_State& app) {
+    std::string out = base::json_text(links_print::connections(app));
+    std::vector<std::string> files;
+    for (const auto& [key, refs] : app.store.connections.files) {
+        std::string line(key);
+        for (const varnel::Task_Ref& r : refs) line += " " + std::to_string(r.project) + ":" + std::to_string(r.task);
+        files.push_back(line);
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& line : files) out += "\n" + line;
+    return out;
+}
+
+// A build over the same paths keeps the last one's keys and what unchanged bodies named; it
+// must give what a fresh build gives, whether a body, a header or a named file changed.
+TEST(Connections, AKeptBuildEqualsAFreshOne) {
+    store_tree::Tree tree;
+    alpha(tree);
+    varnel::App_State app;
+    store_app::load(app, tree.root());
+    const std::string t = "alpha/docs/tasks/";
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool kept;  // the paths and the named files' statuses held
+    };
+    const Step steps[] = {
+        {"a body names other tasks and files",
+         [&] { tree.file(t + "0002-next.md", task(R"("id": 2, "status": "ready", "blocked_by": [1])",
+                                                  "[base](0001-base.md), [guide](../guide.md), `src/new.c`\n")); },
+         true},
+        {"a header's blockers change",
+         [&] { tree.file(t + "0003-self.md", task(R"("id": 3, "status": "ready", "blocked_by": [7, 1, 12])")); }, true},
+        {"an id changes, and with it the tasks' order",
+         [&] { tree.file(t + "0003-self.md", task(R"("id": 13, "status": "done", "blocked_by": [7])")); }, false},
+        {"a body stops naming a file only it named",
+         [&] { tree.file(t + "0002-next.md", task(R"("id": 2, "status": "ready", "blocked_by": [1])", "none\n")); },
+         true},
+        {"a named file appears", [&] { tree.file("alpha/nothing.txt", "now\n"); }, false},
+        {"a named document goes", [&] { tree.remove("alpha/docs/guide.md"); }, false},
+        {"a named folder becomes a file",
+         [&] {
+             tree.remove("alpha/docs/folder.md");
+             tree.file("alpha/docs/folder.md", "a file\n");
+         },
+         false},
+        {"a task appears", [&] { tree.file(t + "0012-new.md", task(R"("id": 12, "status": "ready")", "[s](0003-self.md)\n")); },
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const uint64_t fresh_before = app.store.connections.fresh_builds;
+        step.change();
+        varnel::reload_projects(app);
+        EXPECT_EQ(app.store.connections.fresh_builds == fresh_before, step.kept);
+        varnel::App_State fresh;
+        store_app::load(fresh, tree.root());
+        EXPECT_EQ(connections_text(app), connections_text(fresh));
+    }
 }
 
 TEST(Connections, DemoProjects) {

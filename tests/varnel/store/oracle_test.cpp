@@ -3,7 +3,7 @@
 // reads again only the projects that reported, the other takes it afresh every frame and
 // reads everything on every reload. After each of two hundred random outside changes both
 // must hold the same signature, snapshot, connections and selection, and a reload must give
-// what a fresh discovery gives.
+// what a fresh discovery and a fresh build of the connections give.
 #include <sys/stat.h>
 
 #include <functional>
@@ -222,9 +222,16 @@ TEST(Oracle, TheReportedStoreEqualsThePlainOneAfterEveryOutsideChange) {
         expect_same_refs(reported.store.connections, plain.store.connections);
         if (HasFailure()) return;
         if (reloaded) {
-            varnel::Snapshot fresh = varnel::discover_roots(plain.store.discovery_roots, plain.store.tasks_folder);
-            ASSERT_EQ(store_print::print(store_print::snapshot(fresh)),
+            // Both kept what still held of their last build; a fresh one starts from nothing.
+            varnel::App_State fresh;
+            fresh.store.discovery_roots = plain.store.discovery_roots;
+            varnel::snapshot_replace(fresh, varnel::discover_roots(fresh.store.discovery_roots, plain.store.tasks_folder));
+            ASSERT_EQ(store_print::print(store_print::snapshot(fresh.store.snapshot)),
                       store_print::print(store_print::snapshot(plain.store.snapshot)));
+            ASSERT_EQ(store_print::print(links_print::connections(fresh)),
+                      store_print::print(links_print::connections(reported)));
+            expect_same_refs(fresh.store.connections, reported.store.connections);
+            if (HasFailure()) return;
         }
     }
     // Most steps were followed by the reports alone: no fresh listing for a change.
