@@ -6,6 +6,7 @@
 
 #include "varnel/app_state.h"
 #include "varnel/store/connections.h"
+#include "varnel/store/task_write.h"
 #include "varnel/shell/project_memory.h"
 #include "varnel/views/reference.h"
 
@@ -47,7 +48,10 @@ std::vector<Board_Column> board_columns(const Project& project, const std::vecto
     if (project.statuses.empty())
         for (std::string_view status : default_statuses) columns.push_back({.key = status});
     else
-        for (const std::string& status : project.statuses) columns.push_back({.key = status});
+        // A status listed twice in "tasks.json" gives one column.
+        for (const std::string& status : project.statuses)
+            if (std::none_of(columns.begin(), columns.end(), [&](const Board_Column& c) { return c.key == status; }))
+                columns.push_back({.key = status});
     for (size_t t = 0; t < project.tasks.size(); t++) {
         const std::string& status = project.tasks[t].fields.status;
         auto column = std::find_if(columns.begin(), columns.end(), [&](const Board_Column& c) { return c.key == status; });
@@ -116,6 +120,7 @@ std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t 
 }
 
 void board_open(App_State& app, const Task& task) {
+    board_close(app);
     app.views.board.open_path = task.path;
     markdown_reset(&app.views.board.reader);
     app.shell.rebuild = true;
@@ -128,7 +133,151 @@ void board_close(App_State& app) {
     app.shell.rebuild = true;
 }
 
-void board_focus_reset(App_State& app) { app.shell.rebuild = true; }
+const Task* board_open_task(const App_State& app) {
+    const int64_t p = app.store.selected_project;
+    if (app.views.board.open_path.empty() || p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return nullptr;
+    for (const Task& task : app.store.snapshot.projects[size_t(p)].tasks)
+        if (task.path == app.views.board.open_path) return &task;
+    return nullptr;
+}
+
+void board_focus_reset(App_State& app) {
+    const int64_t p = app.store.selected_project;
+    app.shell.rebuild = true;
+    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return;
+    const std::vector<Board_Column> columns = board_readiness_columns(app, p);
+    Board& board = app.views.board;
+    const int64_t selected = app.store.selected_task;
+    const std::vector<Task>& tasks = app.store.snapshot.projects[size_t(p)].tasks;
+    if (selected >= 0 && selected < int64_t(tasks.size()) && !status_is_closed(tasks[size_t(selected)].fields.status))
+        for (size_t c = 0; c < columns.size(); c++) {
+            if (columns[c].collapsed) continue;
+            const auto at = std::find(columns[c].tasks.begin(), columns[c].tasks.end(), selected);
+            if (at == columns[c].tasks.end()) continue;
+            board.focus_column = int64_t(c);
+            board.focus_row = int64_t(at - columns[c].tasks.begin());
+            board.focus_pending = true;
+            return;
+        }
+    for (size_t c = 0; c < columns.size(); c++)
+        if (!columns[c].collapsed && !columns[c].tasks.empty()) {
+            board.focus_column = int64_t(c);
+            board.focus_row = 0;
+            board.focus_pending = true;
+            return;
+        }
+}
+
+void board_column_fold(App_State& app, std::string_view key, bool collapsed) {
+    const int64_t p = app.store.selected_project;
+    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return;
+    Project_Task_Selection* entry = project_selection(app, app.store.snapshot.projects[size_t(p)].name);
+    const std::string copy(key);  // the key may point into the list changed below
+    auto at = std::find(entry->collapsed.begin(), entry->collapsed.end(), copy);
+    if (collapsed && at == entry->collapsed.end()) entry->collapsed.push_back(copy);
+    if (!collapsed && at != entry->collapsed.end()) entry->collapsed.erase(at);
+    const std::vector<Board_Column> columns = board_readiness_columns(app, p);
+    for (size_t c = 0; c < columns.size(); c++)
+        if (columns[c].key == copy) {
+            app.views.board.focus_column = int64_t(c);
+            app.views.board.focus_row = -1;
+            app.views.board.focus_pending = true;
+            break;
+        }
+    app.shell.rebuild = true;
+    preferences_save(app);
+}
+
+Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, int64_t code) {
+    const int64_t n = int64_t(columns.size());
+    if (column < 0 || column >= n) return {column, row};
+    const int64_t last = std::max<int64_t>(int64_t(columns[size_t(column)].tasks.size()) - 1, 0);
+    switch (code) {
+        case Board_Up: return {column, std::max<int64_t>(row - 1, 0)};
+        case Board_Down: return {column, std::min(row + 1, last)};
+        case Board_Home: return {column, 0};
+        case Board_End: return {column, last};
+        case Board_Left:
+        case Board_Right: {
+            const int64_t step = code == Board_Left ? -1 : 1;
+            for (int64_t c = column + step; c >= 0 && c < n; c += step) {
+                const Board_Column& next = columns[size_t(c)];
+                if (next.collapsed || next.tasks.empty()) continue;
+                return {c, std::min(row, int64_t(next.tasks.size()) - 1)};
+            }
+            return {column, row};
+        }
+        default: return {column, row};
+    }
+}
+
+void board_move(App_State& app, int64_t project, const std::vector<Board_Column>& columns, std::string_view path,
+                std::string_view status_seen, int64_t column, int64_t index) {
+    if (column < 0 || column >= int64_t(columns.size()) || columns[size_t(column)].key.empty()) return;
+    const Board_Column& target = columns[size_t(column)];
+    if (target.is_readiness) {
+        app.shell.status_message = "Grouped by readiness: choose Group by status to move tasks";
+        return;
+    }
+    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return;
+    const Project& p = app.store.snapshot.projects[size_t(project)];
+    int64_t t = -1;
+    for (size_t i = 0; i < p.tasks.size(); i++)
+        if (p.tasks[i].path == path) t = int64_t(i);
+    // Another writer removed the task, or changed its status, between the press and the move.
+    if (t < 0 || p.tasks[size_t(t)].fields.status != status_seen) {
+        app.shell.status_message = "The task changed on disk meanwhile: nothing was moved";
+        return;
+    }
+    const Task& task = p.tasks[size_t(t)];
+    const bool same = task.fields.status == target.key;
+    const std::string status = same ? std::string() : std::string(target.key);
+    const Project_Sort sort = project_task_sort(app, p.name);
+    if (target.key == "canceled") {
+        if (!same) cancel_prompt_open(app, task);
+        return;
+    }
+    if (target.key == "done" || sort.sort != Task_Sort::Board_Order) {
+        if (same) {
+            if (!status_is_closed(target.key)) app.shell.status_message = sort_refusal_text(sort.sort);
+            return;
+        }
+        task_edit_queue(app, {.path = task.path, .status = status});
+        return;
+    }
+    std::vector<int64_t> ids;
+    std::vector<int64_t> orders;
+    for (int64_t other : target.tasks)
+        if (other != t) {
+            ids.push_back(other);
+            orders.push_back(p.tasks[size_t(other)].fields.order);
+        }
+    int64_t value = task.fields.order;
+    if (!same) {
+        int64_t highest = 0;
+        for (const Task& any : p.tasks) highest = std::max(highest, any.fields.order);
+        value = highest + 1;
+    }
+    const size_t at = size_t(std::clamp<int64_t>(index, 0, int64_t(ids.size())));
+    ids.insert(ids.begin() + ptrdiff_t(at), t);
+    orders.push_back(value);
+    std::sort(orders.begin(), orders.end());
+    for (size_t j = 0; j + 1 < orders.size(); j++)
+        if (orders[j] >= orders[j + 1]) orders[j + 1] = orders[j] + 1;
+    for (size_t j = 0; j < ids.size(); j++) {
+        const Task& moved = p.tasks[size_t(ids[j])];
+        if (ids[j] != t) {
+            if (moved.fields.order != orders[j]) task_edit_queue(app, {.path = moved.path, .order = orders[j]});
+        } else if (!same || moved.fields.order != orders[j]) {
+            task_edit_queue(app, {.path = moved.path, .status = status, .order = orders[j]});
+        }
+    }
+    if (!target.collapsed) {
+        app.views.board.focus_column = column;
+        app.views.board.focus_row = int64_t(std::min(at, ids.size() - 1));
+        app.views.board.focus_pending = true;
+    }
+}
 
 Open_Task_Counts open_task_counts(const App_State& app) {
     const int64_t p = app.store.selected_project;

@@ -14,6 +14,11 @@
 #include "varnel/views/reader.h"
 #include "varnel/shell/settings_values.h"
 
+namespace ui {
+struct Context;
+struct Element;
+}  // namespace ui
+
 namespace varnel {
 
 struct App_State;
@@ -39,6 +44,30 @@ struct Board_Pan_Column {
     uint64_t scroll = 0;
 };
 
+// A card being dragged. It holds the task's path and the status it had when the drag began,
+// not its index: a reload between press and drop (an agent writing meanwhile) must never
+// move another task, and a task that changed meanwhile is not moved.
+struct Board_Drag {
+    bool active = false;
+    std::string path = {};
+    std::string status = {};
+    ui::Point point = {};         // the pointer, logical window pixels
+    ui::Point grab = {};          // the pointer minus the card's top-left corner at the start
+    int64_t height = 0;           // the card's height; the drop marker takes it
+    int64_t target_column = -1;   // in this frame's column list; -1: none
+    int64_t target_index = 0;     // insertion index among the column's other cards
+    bool drop_due = false;        // released: the drop is applied at the end of this build
+};
+
+// A keyboard move asked for by a card this build, applied after the columns are built.
+struct Board_Key_Move {
+    bool due = false;
+    std::string path = {};
+    std::string status = {};
+    int64_t column = 0;
+    int64_t index = 0;
+};
+
 struct Board {
     std::string open_path;  // the task shown in the board's task dialog; empty: none
     Board_Group group = Board_Group::Status;
@@ -49,6 +78,14 @@ struct Board {
     Board_Pan pan;
     uint64_t scroll = 0;  // id of the board's horizontal scroll view
     std::vector<Board_Pan_Column> pan_columns;
+
+    // the keyboard focus as a request the next build serves: a column index and a row (-1:
+    // the header or the folded strip; the column's card count: the archive line)
+    int64_t focus_column = 0;
+    int64_t focus_row = 0;
+    bool focus_pending = false;
+    Board_Drag drag;
+    Board_Key_Move key_move;
 };
 
 enum class Readiness : int64_t { Running = 0, Can_Start = 1, Decide = 2, Blocked = 3 };
@@ -84,6 +121,53 @@ std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t 
 
 // The order of the "done" and "canceled" columns: `finished` descending, then id descending.
 bool board_closed_less(const Task& a, const Task& b);
+
+// The Kanban board in the view area: columns (or folded strips) with headers and cards, the
+// drop marker during a drag, and the moves, activations and focus moves the cards report.
+void build_board(ui::Element* content, App_State& app);
+
+// The width of an expanded column for a width setting: `columns` columns of which `folded`
+// (the sum of their fold values, 0..columns) are folded, `room` the board's width inside its
+// padding and `gap` the space between columns. Fit shares the room, never below 176.
+int64_t board_column_width(Board_Width width, int64_t columns, float folded, int64_t room, int64_t gap);
+
+// Frame event numbers of a card: focus moves 1-4 (Up, Down, Left, Right), 11 Home and 12 End;
+// keyboard moves 5-8 (up, down, previous column, next column); 9 drag point and 10 drop.
+enum Board_Code : int64_t {
+    Board_Up = 1, Board_Down = 2, Board_Left = 3, Board_Right = 4,
+    Board_Move_Up = 5, Board_Move_Down = 6, Board_Move_Left = 7, Board_Move_Right = 8,
+    Board_Drag_Point = 9, Board_Drop = 10, Board_Home = 11, Board_End = 12,
+};
+
+struct Board_Place {
+    int64_t column = 0;
+    int64_t row = 0;
+};
+// Where a focus move from (column, row) lands: up and down within the column, left and right
+// to the nearest expanded column that has cards, Home and End to its ends.
+Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, int64_t code);
+
+// Moves the task at `path` (whose status was `status_seen` when the move began) into column
+// `column` of `columns` at insertion index `index`: queues the status and order edits, opens
+// the cancel prompt for "canceled", or refuses with a status message. Nothing is written
+// when the task is gone or its status changed meanwhile.
+void board_move(App_State& app, int64_t project, const std::vector<Board_Column>& columns, std::string_view path,
+                std::string_view status_seen, int64_t column, int64_t index);
+
+// Folds or unfolds the selected project's column `key` and puts the focus on it.
+void board_column_fold(App_State& app, std::string_view key, bool collapsed);
+
+// The selected project's task shown in the task dialog, or none.
+const Task* board_open_task(const App_State& app);
+
+// The board's task dialog, and the prompt that asks for the reason before a task is canceled.
+void build_board_dialog(ui::Context* ctx, App_State& app);
+void build_cancel_prompt(ui::Context* ctx, App_State& app);
+// Opens the cancel prompt for the task (its reason emptied).
+void cancel_prompt_open(App_State& app, const Task& task);
+// The reason a confirmed prompt writes: the text without surrounding white space; empty
+// refuses the confirmation.
+std::string cancel_reason_trim(std::string_view text);
 
 // Shows the task in the board's task dialog.
 void board_open(App_State& app, const Task& task);

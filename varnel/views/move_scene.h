@@ -17,11 +17,15 @@ struct App_State;
 // reach `app.views.moves` until the next call.
 void moves_build_begin(App_State& app, ui::Element* content);
 
+// The ghost layer of cards whose own card left the view; the board's cards move in place
+// (no ghosts are drawn yet, the layer is kept for the window build's order).
+void moves_build_ghosts(App_State& app, ui::Element* content);
+
 // Lowers the glows to the cube of the slide's progress while the view slides in. The
 // comparison of tracked places that starts the moves is still to come (board, #21).
 void moves_scene_paint(ui::Element* scene, ui::Painter* painter);
-// Sets the glows back and counts the completed paint. The drawing of flying and ghost cards
-// is still to come (board, #21).
+// Sets the glows back, draws the card being dragged lifted and tilted under the pointer, and
+// counts the completed paint.
 void moves_scene_paint_post(ui::Element* scene, ui::Painter* painter);
 
 }  // namespace varnel

@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ui/geometry.h"
+
 namespace ui {
 struct Element;
 }
@@ -54,6 +56,9 @@ struct Moves {
     // the scene, rewritten by every build
     ui::Element* scene = nullptr;  // the content panel
     float scene_t = 1;             // the view slide's progress, 1 at rest
+    ui::Element* lifted = nullptr; // the card being dragged, drawn again under the pointer
+    bool* lifted_dimmed = nullptr; // that card's dimmed look, cleared while its copy is drawn
+    ui::Point lifted_at = {};      // where the lifted copy's top-left corner goes
 };
 
 // The FNV-1a hash of a task path: the key of its marks and of its painted card.

@@ -46,6 +46,7 @@ struct Cancel_Prompt {
     std::string path = {};
     std::string label = {};
     std::string reason = {};
+    bool reset_pending = false;  // the reason field's caret goes back to the start at the next build
 };
 void cancel_prompt_close(App_State& app);
 

@@ -34,17 +34,12 @@ void build_menu_bar(ui::Context* ctx, App_State& app) {
 
 void build_timeline_controls(ui::Element*, App_State&) {}
 
-void build_board(ui::Element*, App_State&) {}
 void build_plan(ui::Element*, App_State&) {}
 void build_timeline(ui::Element*, App_State&) {}
 
-void moves_build_ghosts(App_State&, ui::Element*) {}
 void build_item_menu(ui::Context*, App_State&) {}
 void build_project_picker(ui::Context*, App_State&) {}
 void build_task_search(ui::Context*, App_State&) {}
-void build_board_dialog(ui::Context*, App_State&) {}
-void build_cancel_prompt(ui::Context*, App_State&) {}
-
 void moves_track(App_State&, ui::Element*, std::string_view) {}
 
 void build_shortcut_sheet(ui::Context*, App_State&) {}

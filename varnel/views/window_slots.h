@@ -25,18 +25,13 @@ void build_menu_bar(ui::Context* ctx, App_State& app);
 void build_timeline_controls(ui::Element* row, App_State& app);
 
 // The active view inside the content panel (the List view's is build_task_list, task_list.h).
-void build_board(ui::Element* content, App_State& app);              // board, #21
 void build_plan(ui::Element* content, App_State& app);               // Plan, #24
 void build_timeline(ui::Element* content, App_State& app);           // Timeline, #24 (with projects)
 
 // The overlays of the content, in this order after the view.
-void moves_build_ghosts(App_State& app, ui::Element* content);  // board, #21
 void build_item_menu(ui::Context* ctx, App_State& app);        // commands, #22
 void build_project_picker(ui::Context* ctx, App_State& app);   // commands, #22 (also on the welcome screen)
 void build_task_search(ui::Context* ctx, App_State& app);      // commands, #22
-void build_board_dialog(ui::Context* ctx, App_State& app);     // board, #21
-void build_cancel_prompt(ui::Context* ctx, App_State& app);    // board, #21
-
 // Registers an element of a view with the move animation under a key (a task's path, a
 // header's key), so that it glides when a reload moves it (board, #21).
 void moves_track(App_State& app, ui::Element* e, std::string_view key);

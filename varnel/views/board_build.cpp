@@ -1,0 +1,576 @@
+// varnel/views/board_build.cpp: the Kanban board's element tree: the columns and their folding,
+// headers, strips and cards, the drop marker, and the card events (activation, focus moves,
+// keyboard moves, drag and drop) applied after the columns are built.
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "ui/context.h"
+#include "ui/label.h"
+#include "ui/motion.h"
+#include "ui/paint.h"
+#include "ui/panel.h"
+#include "ui/scroll.h"
+#include "varnel/app_state.h"
+#include "varnel/shell/app_paint.h"
+#include "varnel/shell/appearance.h"
+#include "varnel/shell/project_memory.h"
+#include "varnel/shell/value_colors.h"
+#include "varnel/store/selection.h"
+#include "varnel/views/board.h"
+#include "varnel/views/text_fit.h"
+#include "varnel/views/view.h"
+#include "varnel/views/window_build.h"
+
+namespace varnel {
+
+namespace {
+
+using ui::Element_Flag;
+using ui::Spacing_Size;
+
+constexpr int64_t strip_width = 40;
+constexpr int64_t header_height = 38;
+constexpr int64_t card_height = 62;
+constexpr int64_t empty_height = 30;
+constexpr int64_t number_width = 48;
+constexpr float fold_seconds = 0.18f;
+
+constexpr Status_Tone readiness_tones[] = {Status_Tone::In_Progress, Status_Tone::Ready, Status_Tone::Proposed,
+                                           Status_Tone::Other};
+static_assert(std::size(readiness_tones) == std::size(readiness_columns));
+
+// What a column, its strip and its header paint.
+struct Column_Look {
+    bool running = false;
+    std::string_view title;
+    std::string_view count;
+    Status_Tone tone = Status_Tone::Other;
+    bool drop_target = false;
+    bool grouped = false;
+};
+
+// A fixed-size element the board paints itself: a column, a strip, a header, a marker.
+struct Board_Box : ui::Element {
+    int64_t width = 0, height = 0;
+    Column_Look look;
+};
+
+struct Board_Card : ui::Element {
+    const Task* task = nullptr;
+    bool selected = false;
+    bool closed = false;
+    bool dimmed = false;
+};
+
+int64_t box_width(ui::Element* e) { return static_cast<Board_Box*>(e)->width; }
+int64_t box_height(ui::Element* e) { return static_cast<Board_Box*>(e)->height; }
+int64_t card_get_height(ui::Element*) { return card_height; }
+
+int64_t corner(ui::Rect b) { return std::min<int64_t>(std::min(ui::rect_width(b), ui::rect_height(b)) / 2, 20); }
+
+ui::Color with_alpha(ui::Color color, uint32_t alpha) { return (color & 0x00ffffffu) | (alpha << 24); }
+
+bool keyboard_focused(const ui::Element* e) {
+    return e->id != 0 && e->ctx->focused_id == e->id && e->ctx->focus_from_keyboard;
+}
+
+void column_paint(ui::Element* e, ui::Painter* painter) {
+    const Column_Look& look = static_cast<Board_Box*>(e)->look;
+    const ui::Rect b = e->bounds;
+    const int64_t r = corner(b);
+    ui::paint_rect(painter, b, aurora.surface, r);
+    ui::paint_rect_outline(painter, b, 1, aurora.line, r);
+    if (look.grouped && !look.running) ui::paint_rect(painter, b, with_alpha(aurora.tones[size_t(look.tone)], 56), r);
+    if (look.running)
+        paint_radial_glow(painter, b, r, {float(b.l + b.r) / 2, float(b.t) + 0.12f * float(ui::rect_height(b))},
+                          0.85f * float(ui::rect_width(b)), 1.4f);
+    if (look.drop_target) ui::paint_rect_outline(painter, b, 2, aurora.ink, r);
+}
+
+void strip_paint(ui::Element* e, ui::Painter* painter) {
+    column_paint(e, painter);
+    ui::Context* ctx = e->ctx;
+    const Column_Look& look = static_cast<Board_Box*>(e)->look;
+    const ui::Rect b = e->bounds;
+    const int64_t r = corner(b);
+    const float hover = hover_amount(e);
+    if (hover > 0) ui::paint_rect(painter, b, with_alpha(aurora.hover, uint32_t(hover * 255)), r);
+    if (keyboard_focused(e)) ui::paint_rect_outline(painter, b, 2, aurora.ink, r);
+    const int64_t cx = (b.l + b.r) / 2;
+    status_dot_paint(painter, cx - 4, b.t + 22, look.tone);
+    const ui::Text_Extent count = ui::text_size_styled(ctx, ui::Text_Style::Code, look.count);
+    ui::paint_text_line(painter, ctx, renderer::Face::Mono, Spacing_Size::XS, look.count, cx - count.width / 2,
+                        b.t + 42, aurora.muted);
+    renderer::Frame* frame = painter->frame;
+    const float rotation = frame->rotation;
+    const renderer::Point pivot = frame->pivot;
+    frame->rotation = float(M_PI / 2);
+    frame->pivot = {float(cx), float(b.t + 62)};
+    const int64_t size = int64_t(ui::theme_font_size(ctx->theme, Spacing_Size::SM));
+    ui::paint_text_line(painter, ctx, renderer::Face::Sans_Bold, Spacing_Size::SM, look.title, cx, b.t + 62 - size / 4,
+                        aurora.ink);
+    frame->rotation = rotation;
+    frame->pivot = pivot;
+}
+
+void header_paint(ui::Element* e, ui::Painter* painter) {
+    ui::Context* ctx = e->ctx;
+    const Column_Look& look = static_cast<Board_Box*>(e)->look;
+    const ui::Rect b = e->bounds;
+    const ui::Rect pill{b.l + 4, b.r - 4, b.t + 4, b.b - 4};
+    const float hover = hover_amount(e);
+    if (hover > 0) ui::paint_rect(painter, pill, with_alpha(aurora.hover, uint32_t(hover * 255)), corner(pill));
+    if (keyboard_focused(e)) focus_glide_paint(e, painter, pill);
+    const int64_t mid = (b.t + b.b) / 2;
+    status_dot_paint(painter, b.l + 14, mid, look.tone);
+    const ui::Text_Extent count = ui::text_size_styled(ctx, ui::Text_Style::Code, look.count);
+    const int64_t count_x = b.r - 14 - count.width;
+    ui::paint_text_line(painter, ctx, renderer::Face::Mono, Spacing_Size::SM, look.count, count_x, mid, aurora.muted);
+    const int64_t x = b.l + 30;
+    const std::string_view title =
+        fit_text(ctx, renderer::Face::Sans_Bold, Spacing_Size::MD, look.title, std::max<int64_t>(count_x - 8 - x, 0));
+    ui::paint_text_line(painter, ctx, renderer::Face::Sans_Bold, Spacing_Size::MD, title, x, mid, aurora.ink);
+}
+
+void empty_paint(ui::Element* e, ui::Painter* painter) {
+    const ui::Rect b = e->bounds;
+    ui::paint_text_styled(painter, e->ctx, ui::Text_Style::Caption, "Nothing here", b.l + 6, (b.t + b.b) / 2,
+                          aurora.muted);
+}
+
+void marker_paint(ui::Element* e, ui::Painter* painter) {
+    const ui::Rect b = e->bounds;
+    if (ui::rect_width(b) <= 0 || ui::rect_height(b) <= 0) return;
+    ui::paint_rect(painter, b, with_alpha(aurora.ink, 15), std::min<int64_t>(std::min(ui::rect_width(b), ui::rect_height(b)) / 2, 18));
+}
+
+// The card's caption: hardness, area and the running mark, as many as there are.
+std::string_view card_caption(ui::Context* ctx, const Task_Fields& f) {
+    std::string text;
+    for (const std::string* part : {&f.hardness, &f.area, &f.running}) {
+        if (part->empty()) continue;
+        if (!text.empty()) text += " · ";
+        text += *part;
+    }
+    return ui::frame_copy(ctx, text);
+}
+
+void card_paint(ui::Element* e, ui::Painter* painter) {
+    auto* card = static_cast<Board_Card*>(e);
+    ui::Context* ctx = e->ctx;
+    const ui::Rect b = e->bounds;
+    if (!card->task || ui::rect_width(b) <= 0) return;
+    const Task_Fields& f = card->task->fields;
+    renderer::Frame* frame = painter->frame;
+    const float alpha = frame->alpha;
+    if (card->dimmed) frame->alpha = alpha * 0.35f;
+    const int64_t r = std::min<int64_t>(12, ui::rect_height(b) / 2);
+    paint_glow_rect(painter, b, r, card->selected ? aurora.active : hover_tint(e, aurora.surface), card->dimmed ? 0 : 6);
+    ui::paint_rect_outline(painter, b, 1, card->selected ? aurora.ink : aurora.line, r);
+    if (!f.running.empty()) ui::paint_rect(painter, {b.l, b.l + 3, b.t + r, b.b - r}, aurora.accent);
+    const int64_t top = b.t + 21, bottom = b.t + 43;
+    const std::string_view number = f.id > 0 ? ui::frame_format(ctx, "%04lld", (long long)f.id) : std::string_view();
+    ui::paint_text_line(painter, ctx, renderer::Face::Mono, Spacing_Size::SM, number, b.l + 12, top, aurora.muted);
+    const int64_t x = b.l + 12 + number_width, room = std::max<int64_t>(b.r - 12 - x, 0);
+    const std::string display = task_display_title(f, card->task->name);
+    const std::string_view title = fit_text(ctx, renderer::Face::Sans, Spacing_Size::MD, display, room);
+    ui::paint_text_line(painter, ctx, renderer::Face::Sans, Spacing_Size::MD, title, x, top,
+                        card->closed ? aurora.muted : aurora.ink);
+    const std::string_view caption =
+        fit_text(ctx, renderer::Face::Sans, Spacing_Size::SM, card_caption(ctx, f), room);
+    ui::paint_text_line(painter, ctx, renderer::Face::Sans, Spacing_Size::SM, caption, x, bottom, aurora.muted);
+    if (keyboard_focused(e)) focus_glide_paint(e, painter, b);
+    frame->alpha = alpha;
+}
+
+void code_emit(ui::Element* e, int64_t code, ui::Point point = {}) {
+    ui::context_emit(e->ctx, {.id = e->id, .kind = ui::Frame_Event_Kind::Value_Changed, .number = double(code),
+                              .point = point});
+}
+
+// Arrows move the focus, Shift with an arrow the card; J, K and E stand for Down, Up and Enter
+// only without modifiers.
+bool card_key_down(ui::Element* e, ui::Key key) {
+    const ui::Modifiers mods = e->ctx->current_modifiers;
+    const bool plain = mods.empty(), shift = mods.has(ui::Modifier::Shift);
+    int64_t code = 0;
+    switch (key) {
+        case ui::Key::Up: code = Board_Up; break;
+        case ui::Key::Down: code = Board_Down; break;
+        case ui::Key::Left: code = Board_Left; break;
+        case ui::Key::Right: code = Board_Right; break;
+        case ui::Key::Home: code = Board_Home; break;
+        case ui::Key::End: code = Board_End; break;
+        case ui::Key::J: code = plain ? Board_Down : 0; break;
+        case ui::Key::K: code = plain ? Board_Up : 0; break;
+        case ui::Key::E:
+            if (plain) return ui::input_activate_keys(e, ui::Key::Enter);
+            break;
+        default: break;
+    }
+    if (code == 0) return ui::input_activate_keys(e, key);
+    if (shift && code <= Board_Right) code += 4;
+    code_emit(e, code);
+    return true;
+}
+
+bool card_mouse_moved(ui::Element* e, int64_t x, int64_t y) {
+    ui::Context* ctx = e->ctx;
+    if (!ctx->press_dragged || ctx->active_id != e->id || ctx->press_button != ui::Mouse_Button::Left) return false;
+    code_emit(e, Board_Drag_Point, {x, y});
+    return true;
+}
+
+bool card_mouse_up(ui::Element* e, ui::Mouse_Button button) {
+    ui::Context* ctx = e->ctx;
+    if (button != ui::Mouse_Button::Left || !ctx->press_dragged) return false;
+    code_emit(e, Board_Drop, ctx->mouse);
+    return true;
+}
+
+const ui::Element_Type box_type{"Board_Box", true, ui::Control_Receiver{.get_width = box_width, .get_height = box_height}, {}};
+const ui::Element_Type card_type{
+    "Board_Card", true,
+    ui::Control_Receiver{.get_height = card_get_height, .paint = card_paint, .get_cursor = ui::cursor_hand},
+    ui::Input_Receiver{.mouse_moved = card_mouse_moved,
+                       .mouse_down = ui::input_accept_left,
+                       .mouse_up = card_mouse_up,
+                       .clicked = ui::input_emit_activated,
+                       .key_down = card_key_down}};
+
+Board_Box* board_box_make(ui::Element* parent, std::string_view key, int64_t width, int64_t height,
+                          ui::Element_Flags flags, void (*paint)(ui::Element*, ui::Painter*)) {
+    auto* box = ui::element_make_in_scope<Board_Box>(parent->ctx, parent, key, flags, box_type);
+    box->width = width;
+    box->height = height;
+    box->control.paint = paint;
+    return box;
+}
+
+// A header or a strip: pressed, clicked and Space or Enter activate it.
+void make_button(ui::Element* e) {
+    e->flags.add(Element_Flag::Tab_Stop);
+    e->input.mouse_down = ui::input_accept_left;
+    e->input.clicked = ui::input_emit_activated;
+    e->input.key_down = ui::input_activate_keys;
+    e->control.get_cursor = ui::cursor_hand;
+}
+
+ui::Rect committed(const ui::Element* e) { return e->state ? e->state->committed_bounds : ui::Rect{}; }
+
+std::string_view column_title(ui::Context* ctx, const Board_Column& column) {
+    if (column.is_readiness) return readiness_columns[size_t(column.readiness)].title;
+    if (column.key.empty()) return "No status";
+    return ui::frame_copy(ctx, status_name(column.key));
+}
+
+// Takes the focus when the board's pending request names this place.
+void focus_serve(App_State& app, ui::Element* e, int64_t column, int64_t row, ui::Scroll_View* cards) {
+    Board& board = app.views.board;
+    if (!board.focus_pending || board.focus_column != column || board.focus_row != row) return;
+    e->ctx->focused_id = e->id;
+    e->ctx->focus_from_keyboard = true;
+    board.focus_pending = false;
+    const ui::Rect laid = committed(e);
+    if (cards && ui::rect_width(laid) > 0 && ui::rect_height(laid) > 0) ui::scroll_into_view(cards, laid, 8);
+}
+
+// What the cards asked for in this build, applied after all columns are built.
+struct Board_Asks {
+    bool focus = false;
+    Board_Place focus_place;
+    bool open = false;      // a card was activated
+    int64_t open_task = 0;
+    bool plain = true;      // without Shift or Control
+};
+
+int64_t task_by_path(const Project& project, std::string_view path) {
+    for (size_t t = 0; t < project.tasks.size(); t++)
+        if (project.tasks[t].path == path) return int64_t(t);
+    return -1;
+}
+
+void card_activate(App_State& app, ui::Context* ctx, int64_t project, int64_t t) {
+    const Task& task = app.store.snapshot.projects[size_t(project)].tasks[size_t(t)];
+    const bool open = !status_is_closed(task.fields.status);
+    if (open && !selection_click(app, t, ctx->current_modifiers)) return;
+    if (task.is_goal) {
+        goal_set(app, task.fields.id);
+        app.store.selected_task = -1;
+        select_task(app, project_task_restore(app, project));
+        return;
+    }
+    const std::string label = task.label;
+    board_open(app, task);
+    if (!open) return;
+    if (!app.store.selection.empty()) {
+        app.store.selection.clear();
+        app.shell.rebuild = true;
+    }
+    select_task(app, t);
+    if (ctx->clipboard_set) ctx->clipboard_set(ctx->clipboard_user_data, label);
+    app.shell.status_message.clear();
+}
+
+}  // namespace
+
+int64_t board_column_width(Board_Width width, int64_t columns, float folded, int64_t room, int64_t gap) {
+    switch (width) {
+        case Board_Width::Narrow: return 176;
+        case Board_Width::Wide: return 280;
+        case Board_Width::Normal: return 216;
+        case Board_Width::Fit: break;
+    }
+    const float expanded = float(columns) - folded;
+    if (!(expanded > 0)) return 216;
+    const float w = (float(room) - float(strip_width) * folded - float(gap) * float(std::max<int64_t>(columns, 1) - 1)) /
+                    expanded;
+    if (!(w >= 177)) return 176;
+    return w < 1e6f ? int64_t(w) : int64_t(1e6);
+}
+
+void build_board(ui::Element* content, App_State& app) {
+    ui::Context* ctx = content->ctx;
+    Board& board = app.views.board;
+    const int64_t p = app.store.selected_project;
+    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) {
+        const std::string& error = app.store.snapshot.error;
+        ui::label_make(content, "board-empty",
+                       error.empty() ? std::string_view("No project available.") : ui::frame_copy(ctx, error),
+                       ui::Text_Style::Body, false, true);
+        board.drag = {};
+        return;
+    }
+    const Project& project = app.store.snapshot.projects[size_t(p)];
+    const ui::Theme& theme = ctx->theme;
+
+    ui::Scroll_View* view = ui::scroll_view_make(content, "board", {ui::Scroll_Axis::Horizontal},
+                                                 ui::Scroll_Bar_Policy::Overlay);
+    view->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
+    view->inspect_name = "Kanban";
+    board.scroll = view->id;
+    board.pan_columns.clear();
+    ui::Panel* row = ui::panel_make(view, "columns", true, Spacing_Size::MD, Spacing_Size::LG);
+    row->flags.add(Element_Flag::V_Fill);
+
+    const std::vector<Board_Column> columns = board_readiness_columns(app, p);
+    const int64_t n = int64_t(columns.size());
+    std::vector<float> folds(columns.size());
+    float folded = 0;
+    for (size_t i = 0; i < columns.size(); i++) {
+        const uint64_t id = ui::element_child_id(view, ui::frame_format(ctx, "fold-%.*s", int(columns[i].key.size()),
+                                                                        columns[i].key.data()));
+        folds[i] = ui::motion_value(ctx, id, columns[i].collapsed ? 1.0f : 0.0f, fold_seconds,
+                                    ui::Motion_Curve::Ease_In_Out);
+        folded += folds[i];
+    }
+    const int64_t room = ui::rect_width(ctx->viewport) - 2 * ui::theme_padding(theme, Spacing_Size::LG);
+    const int64_t width = board_column_width(board.width, n, folded, room, ui::theme_gap(theme, Spacing_Size::MD));
+
+    // The dragged task by its path; a reload during the drag may have moved or removed it.
+    Board_Drag& drag = board.drag;
+    const int64_t dragged = drag.active ? task_by_path(project, drag.path) : -1;
+    const Project_Sort sort = project_task_sort(app, project.name);
+
+    std::vector<ui::Rect> column_rects(columns.size());
+    std::vector<std::vector<ui::Rect>> card_rects(columns.size());
+    Board_Asks asks;
+    for (int64_t i = 0; i < n; i++) {
+        const Board_Column& column = columns[size_t(i)];
+        bool running = false;
+        for (int64_t t : column.tasks) running = running || !project.tasks[size_t(t)].fields.running.empty();
+        Column_Look look{.running = running,
+                         .title = column_title(ctx, column),
+                         .count = ui::frame_format(ctx, "%zu", column.tasks.size()),
+                         .tone = column.is_readiness ? readiness_tones[size_t(column.readiness)] : status_tone(column.key),
+                         .grouped = column.is_readiness};
+        const std::string_view key = ui::element_unique_key(
+            row, ui::frame_format(ctx, "column-%.*s", int(column.key.size()), column.key.data()));
+        const bool here = drag.active && drag.target_column == i;
+
+        if (column.collapsed && folds[size_t(i)] >= 1.0f) {
+            look.drop_target = here;
+            Board_Box* strip = board_box_make(row, key, strip_width, 0, {Element_Flag::V_Fill}, strip_paint);
+            make_button(strip);
+            strip->look = look;
+            strip->inspect_name = ui::frame_format(ctx, "Expand %.*s", int(look.title.size()), look.title.data());
+            column_rects[size_t(i)] = committed(strip);
+            if (event_take(strip, ui::Frame_Event_Kind::Activated))
+                board_column_fold(app, column.key, false);
+            else
+                focus_serve(app, strip, i, -1, nullptr);
+            continue;
+        }
+
+        const bool closed_column = status_is_closed(column.key);
+        const bool sorted = column.is_readiness || (!closed_column && sort.sort != Task_Sort::Board_Order);
+        const std::string& dragged_status = dragged >= 0 ? project.tasks[size_t(dragged)].fields.status : drag.status;
+        look.drop_target = here && !column.is_readiness && sorted && dragged_status != column.key;
+        int64_t marker = here && !sorted ? drag.target_index : -1;
+        const auto own = std::find(column.tasks.begin(), column.tasks.end(), dragged);
+        if (own != column.tasks.end() && marker == int64_t(own - column.tasks.begin())) marker = -1;
+
+        const float fold = folds[size_t(i)];
+        Board_Box* box = board_box_make(row, key, width + int64_t(fold * float(strip_width - width)), 0,
+                                        {Element_Flag::V_Fill}, column_paint);
+        box->look = look;
+        if (fold > 0) box->flags.add(Element_Flag::Clip_Children);
+        column_rects[size_t(i)] = committed(box);
+        ui::Panel* inside = ui::panel_make(box, "content", false);
+        inside->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
+
+        Board_Box* header = board_box_make(inside, "header", 0, header_height, {Element_Flag::H_Fill}, header_paint);
+        make_button(header);
+        header->look = look;
+        header->inspect_name = ui::frame_format(ctx, "Collapse %.*s", int(look.title.size()), look.title.data());
+        if (event_take(header, ui::Frame_Event_Kind::Activated))
+            board_column_fold(app, column.key, !column.collapsed);
+        else if (!column.collapsed)
+            focus_serve(app, header, i, -1, nullptr);
+
+        ui::Scroll_View* cards = ui::scroll_view_make(inside, "cards", {ui::Scroll_Axis::Vertical},
+                                                      ui::Scroll_Bar_Policy::Overlay);
+        cards->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
+        cards->hide_focus_ring = true;
+        cards->copy_inset = 28;
+        board.pan_columns.push_back({box->id, cards->id});
+        ui::Panel* list = ui::panel_make(cards, "list", false, closed_column ? Spacing_Size::None : Spacing_Size::MD,
+                                         Spacing_Size::MD);
+        list->flags.add(Element_Flag::H_Fill);
+
+        int64_t others = 0;  // cards before this one, the dragged card not counted
+        for (int64_t r = 0; r < int64_t(column.tasks.size()); r++) {
+            const int64_t t = column.tasks[size_t(r)];
+            const Task& task = project.tasks[size_t(t)];
+            const bool is_dragged = t == dragged;
+            if (!is_dragged && others == marker)
+                board_box_make(list, "drop-marker", 0, std::max<int64_t>(drag.height, 8), {Element_Flag::H_Fill},
+                               marker_paint);
+            const std::string_view card_key =
+                ui::element_unique_key(list, ui::frame_format(ctx, "task-%s", task.path.c_str()));
+            auto* card = ui::element_make_in_scope<Board_Card>(ctx, list, card_key,
+                                                                {Element_Flag::H_Fill, Element_Flag::Tab_Stop}, card_type);
+            card->task = &task;
+            card->closed = status_is_closed(task.fields.status);
+            card->selected = !card->closed && (app.store.selection.empty()
+                                                   ? t == app.store.selected_task
+                                                   : std::find(app.store.selection.begin(), app.store.selection.end(),
+                                                               t) != app.store.selection.end());
+            card->inspect_name = ui::frame_copy(ctx, task.label);
+            if (is_dragged) {
+                card->dimmed = true;
+                app.views.moves.lifted = card;
+                app.views.moves.lifted_dimmed = &card->dimmed;
+                app.views.moves.lifted_at = {drag.point.x - drag.grab.x, drag.point.y - drag.grab.y};
+            } else {
+                card_rects[size_t(i)].push_back(committed(card));
+                others++;
+            }
+
+            while (ui::Frame_Event* event = ui::context_event_take(ctx, card->id, ui::Frame_Event_Kind::Value_Changed)) {
+                const int64_t code = int64_t(event->number);
+                if (code == Board_Drag_Point) {
+                    if (!drag.active) {
+                        const ui::Rect laid = committed(card);
+                        drag = {.active = true, .path = task.path, .status = task.fields.status,
+                                .grab = {event->point.x - laid.l, event->point.y - laid.t},
+                                .height = ui::rect_height(laid), .target_column = i, .target_index = r};
+                        if (app.views.moves.paints != 0) app.views.moves.armed = true;
+                    }
+                    drag.point = event->point;
+                    app.shell.rebuild = true;
+                } else if (code == Board_Drop) {
+                    if (drag.active) {
+                        drag.point = event->point;
+                        drag.drop_due = true;
+                    }
+                } else if (code >= Board_Move_Up && code <= Board_Move_Right) {
+                    Board_Key_Move move{.due = true, .path = task.path, .status = task.fields.status};
+                    if (code == Board_Move_Up || code == Board_Move_Down) {
+                        if (closed_column) continue;
+                        move.column = i;
+                        move.index = code == Board_Move_Up ? r - 1 : r + 1;
+                        if (move.index < 0) continue;
+                    } else {
+                        const int64_t step = code == Board_Move_Left ? -1 : 1;
+                        int64_t c = i + step;
+                        while (c >= 0 && c < n && columns[size_t(c)].collapsed) c += step;
+                        if (c < 0 || c >= n) continue;
+                        move.column = c;
+                        move.index = int64_t(columns[size_t(c)].tasks.size());
+                    }
+                    board.key_move = std::move(move);
+                } else {
+                    asks.focus = true;
+                    asks.focus_place = board_focus_step(columns, i, r, code);
+                }
+            }
+            if (event_take(card, ui::Frame_Event_Kind::Activated)) {
+                asks.open = true;
+                asks.open_task = t;
+            }
+            focus_serve(app, card, i, r, cards);
+        }
+        if (marker >= 0 && marker >= others)
+            board_box_make(list, "drop-marker", 0, std::max<int64_t>(drag.height, 8), {Element_Flag::H_Fill},
+                           marker_paint);
+        if (column.tasks.empty()) {
+            Board_Box* empty = board_box_make(list, "empty", 0, empty_height, {Element_Flag::H_Fill}, empty_paint);
+            empty->inspect_name = "No tasks.";
+        }
+    }
+
+    // The drop target under the pointer: the first column whose rectangle holds it.
+    if (drag.active) {
+        int64_t target = -1, index = 0;
+        for (int64_t i = 0; i < n; i++) {
+            const ui::Rect r = column_rects[size_t(i)];
+            if (drag.point.x < r.l || drag.point.x >= r.r) continue;
+            target = i;
+            if (columns[size_t(i)].collapsed && folds[size_t(i)] >= 1.0f) {
+                index = int64_t(columns[size_t(i)].tasks.size());
+            } else {
+                for (const ui::Rect& card : card_rects[size_t(i)])
+                    if ((card.t + card.b) / 2 < drag.point.y) index++;
+            }
+            break;
+        }
+        if (target != drag.target_column || index != drag.target_index) {
+            drag.target_column = target;
+            drag.target_index = index;
+            if (app.views.moves.paints != 0) app.views.moves.armed = true;
+            app.shell.rebuild = true;
+        }
+        if (drag.drop_due) {
+            app.shell.rebuild = true;
+            const Board_Drag done = std::move(drag);
+            drag = {};
+            if (app.views.moves.paints != 0) {
+                app.views.moves.changed.insert(moves_key(done.path));
+                app.views.moves.armed = true;
+            }
+            if (done.target_column >= 0)
+                board_move(app, p, columns, done.path, done.status, done.target_column, done.target_index);
+        }
+    }
+    if (board.key_move.due) {
+        const Board_Key_Move move = std::move(board.key_move);
+        board.key_move = {};
+        if (app.views.moves.paints != 0) {
+            app.views.moves.changed.insert(moves_key(move.path));
+            app.views.moves.armed = true;
+        }
+        board_move(app, p, columns, move.path, move.status, move.column, move.index);
+    }
+    if (asks.open && app.store.selected_project == p && asks.open_task < int64_t(project.tasks.size()))
+        card_activate(app, ctx, p, asks.open_task);
+    if (asks.focus) {
+        board.focus_column = asks.focus_place.column;
+        board.focus_row = asks.focus_place.row;
+        board.focus_pending = true;
+        app.shell.rebuild = true;
+    }
+}
+
+}  // namespace varnel

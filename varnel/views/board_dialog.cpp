@@ -1,0 +1,153 @@
+// varnel/views/board_dialog.cpp: the board's task dialog (one task's title, header values and
+// body) and the cancel prompt, which asks for a reason before a task is canceled.
+#include "base/utf8.h"
+#include "ui/button.h"
+#include "ui/box.h"
+#include "ui/context.h"
+#include "ui/dialog.h"
+#include "ui/label.h"
+#include "ui/panel.h"
+#include "ui/scroll.h"
+#include "ui/text_field.h"
+#include "ui/wrapped_label.h"
+#include "varnel/app_state.h"
+#include "varnel/store/task_write.h"
+#include "varnel/views/board.h"
+#include "varnel/views/view.h"
+#include "varnel/views/window_build.h"
+
+namespace varnel {
+
+namespace {
+
+// The header values the dialog lists under the title, as "name: value" lines.
+std::string task_values_text(const Task_Fields& f) {
+    std::string text;
+    const auto line = [&](std::string_view name, std::string_view value) {
+        if (value.empty()) return;
+        if (!text.empty()) text += '\n';
+        text.append(name).append(": ").append(value);
+    };
+    line("Status", f.status);
+    line("Hardness", f.hardness);
+    line("Area", f.area);
+    std::string tags;
+    for (const std::string& tag : f.tags) tags += (tags.empty() ? "" : ", ") + tag;
+    line("Tags", tags);
+    std::string blocked;
+    for (int64_t id : f.blocked_by) blocked += (blocked.empty() ? "" : ", ") + std::to_string(id);
+    line("Blocked by", blocked);
+    line("Created", f.created);
+    line("Started", f.started);
+    line("Finished", f.finished);
+    line("Reason", f.reason);
+    line("Running", f.running);
+    line("Branch", f.branch);
+    return text;
+}
+
+}  // namespace
+
+std::string cancel_reason_trim(std::string_view text) {
+    size_t start = 0, end = text.size();
+    while (start < end) {
+        const base::Decoded d = base::utf8_decode(text, start);
+        if (!base::is_space(d.code)) break;
+        start += size_t(d.width);
+    }
+    while (end > start) {
+        const base::Decoded d = base::utf8_decode_last(text, end);
+        if (!base::is_space(d.code)) break;
+        end -= size_t(d.width);
+    }
+    return std::string(text.substr(start, end - start));
+}
+
+void cancel_prompt_open(App_State& app, const Task& task) {
+    cancel_prompt_close(app);
+    Cancel_Prompt& prompt = app.views.cancel_prompt;
+    prompt.reason.clear();
+    prompt.path = task.path;
+    prompt.label = task.label;
+    prompt.open = true;
+    prompt.reset_pending = true;
+    app.shell.rebuild = true;
+}
+
+void build_board_dialog(ui::Context* ctx, App_State& app) {
+    const Task* task = board_open_task(app);
+    const ui::Dialog_Result result =
+        ui::dialog_make(ctx, "task-dialog", task != nullptr, ui::Dialog_Style::Centered, {760, 640},
+                        {.modal = false, .dismiss_outside = true, .dismiss_escape = true});
+    if (result.dismissed) board_close(app);
+    if (!result.dialog) return;
+    ui::Box* frame = ui::box_make(result.dialog, "frame", 760, 640);
+    frame->inspect_props.role = "group";
+    frame->inspect_props.name = "Task";
+    if (!task) return;
+    ui::Scroll_View* scroll = ui::scroll_view_make(frame, "scroll", {ui::Scroll_Axis::Vertical}, ui::Scroll_Bar_Policy::Overlay);
+    scroll->flags.add(ui::Element_Flag::H_Fill).add(ui::Element_Flag::V_Fill);
+    scroll->hide_focus_ring = true;
+    scroll->copy_inset = 28;
+    ui::Panel* content = ui::panel_make(scroll, "content", false, ui::Spacing_Size::MD, ui::Spacing_Size::XL);
+    content->flags.add(ui::Element_Flag::H_Fill);
+    if (!task->error.empty())
+        ui::wrapped_label_make(content, "task-error",
+                               ui::frame_format(ctx, "%s: %s", task->name.c_str(), task->error.c_str()),
+                               ui::Text_Style::Body, false, true);
+    const std::string title = task->fields.id >= 1
+                                  ? std::to_string(task->fields.id) + "  " + task_display_title(task->fields, task->name)
+                                  : task_display_title(task->fields, task->name);
+    ui::wrapped_label_make(content, "title", ui::frame_copy(ctx, title), ui::Text_Style::Title, true);
+    const std::string values = task_values_text(task->fields);
+    if (!values.empty())
+        ui::wrapped_label_make(content, "values", ui::frame_copy(ctx, values), ui::Text_Style::Caption, false, true);
+    const std::string_view body = std::string_view(task->text).substr(size_t(std::max<int64_t>(task->body, 0)));
+    ui::wrapped_label_make(content, "body", ui::frame_copy(ctx, body), ui::Text_Style::Body);
+}
+
+void build_cancel_prompt(ui::Context* ctx, App_State& app) {
+    Cancel_Prompt& prompt = app.views.cancel_prompt;
+    const ui::Dialog_Result result =
+        ui::dialog_make(ctx, "cancel-task", prompt.open, ui::Dialog_Style::Centered, {460, 0},
+                        {.modal = false, .dismiss_outside = true, .dismiss_escape = true});
+    if (result.dismissed) {
+        cancel_prompt_close(app);
+        app.shell.rebuild = true;
+    }
+    if (!result.dialog) return;
+    ui::Panel* panel = ui::panel_make(result.dialog, "panel", false, ui::Spacing_Size::MD, ui::Spacing_Size::LG);
+    panel->flags.add(ui::Element_Flag::H_Fill);
+    ui::label_make(panel, "title", ui::frame_format(ctx, "Cancel %s", prompt.label.c_str()), ui::Text_Style::Body);
+    ui::Text_Field* field = ui::text_field_make(panel, "reason", &prompt.reason, "Why is it canceled?");
+    field->flags.add(ui::Element_Flag::H_Fill);
+    if (prompt.reset_pending && field->session) {
+        prompt.reset_pending = false;
+        field->session->edit.selection[0] = field->session->edit.selection[1] = 0;
+    }
+    bool confirmed = event_take(field, ui::Frame_Event_Kind::Text_Submitted);
+    ui::Panel* buttons = ui::panel_make(panel, "buttons", true, ui::Spacing_Size::SM);
+    buttons->flags.add(ui::Element_Flag::H_Fill);
+    ui::box_make(buttons, "space", 0, 0, {ui::Element_Flag::H_Fill});
+    ui::Button* keep = ui::button_make(buttons, "keep", "Keep task");
+    ui::Button* confirm = ui::button_make(buttons, "confirm", "Cancel task", ui::Button_Variant::Primary);
+    // Typing goes to the reason unless the focus is on another element of the prompt.
+    ui::Element** focused = ctx->id_table.find(ctx->focused_id);
+    if (prompt.open && !(ctx->focused_id != 0 && focused && ui::element_within(*focused, result.dialog)))
+        ctx->focused_id = field->id;
+    if (event_take(keep, ui::Frame_Event_Kind::Activated)) {
+        cancel_prompt_close(app);
+        app.shell.rebuild = true;
+        return;
+    }
+    confirmed = event_take(confirm, ui::Frame_Event_Kind::Activated) || confirmed;
+    if (!prompt.open || !confirmed) return;
+    const std::string reason = cancel_reason_trim(prompt.reason);
+    // A blank reason is refused: the prompt stays open and nothing is written.
+    if (reason.empty()) return;
+    task_edit_queue(app, {.path = prompt.path, .status = "canceled", .reason = reason});
+    cancel_prompt_close(app);
+    app.shell.rebuild = true;
+}
+
+}  // namespace varnel
