@@ -32,6 +32,7 @@ void build_timeline(ui::Element* content, App_State& app);           // Timeline
 void build_item_menu(ui::Context* ctx, App_State& app);        // commands, #22
 void build_project_picker(ui::Context* ctx, App_State& app);   // commands, #22 (also on the welcome screen)
 void build_task_search(ui::Context* ctx, App_State& app);      // commands, #22
+
 // Registers an element of a view with the move animation under a key (a task's path, a
 // header's key), so that it glides when a reload moves it (board, #21).
 void moves_track(App_State& app, ui::Element* e, std::string_view key);

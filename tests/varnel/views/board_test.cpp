@@ -1,0 +1,163 @@
+// tests/varnel/views/board_test.cpp: the board's column widths, focus steps and moves (the edits
+// they queue and their refusals), and the cancel reason.
+#include <gtest/gtest.h>
+
+#include "tests/varnel/store/store_app.h"
+#include "tests/varnel/store/store_tree.h"
+#include "varnel/app_state.h"
+#include "varnel/views/board.h"
+
+namespace {
+
+using namespace varnel;
+
+TEST(BoardWidth, FixedWidthsAndFitShareTheRoomWithoutDividingByZero) {
+    EXPECT_EQ(board_column_width(Board_Width::Normal, 5, 0, 1000, 12), 216);
+    EXPECT_EQ(board_column_width(Board_Width::Narrow, 5, 0, 1000, 12), 176);
+    EXPECT_EQ(board_column_width(Board_Width::Wide, 5, 0, 1000, 12), 280);
+    // 5 columns, 2 folded: (A - 80 - 4g) / 3.
+    EXPECT_EQ(board_column_width(Board_Width::Fit, 5, 2, 1600, 12), (1600 - 80 - 48) / 3);
+    EXPECT_EQ(board_column_width(Board_Width::Fit, 5, 0, 600, 12), 176) << "never below 176";
+    EXPECT_EQ(board_column_width(Board_Width::Fit, 3, 3, 1600, 12), 216) << "every column folded";
+    EXPECT_EQ(board_column_width(Board_Width::Fit, 0, 0, 1600, 12), 216) << "no columns";
+    EXPECT_LE(board_column_width(Board_Width::Fit, 1, 0.99999f, int64_t(1) << 40, 12), 1000000) << "clamped";
+}
+
+std::vector<Board_Column> columns_of(std::vector<size_t> counts, std::vector<bool> collapsed = {}) {
+    std::vector<Board_Column> columns(counts.size());
+    for (size_t c = 0; c < counts.size(); c++) {
+        for (size_t t = 0; t < counts[c]; t++) columns[c].tasks.push_back(int64_t(c * 100 + t));
+        columns[c].collapsed = c < collapsed.size() && collapsed[c];
+    }
+    return columns;
+}
+
+TEST(BoardFocus, StepsStayInsideColumnsAndSkipFoldedAndEmptyOnes) {
+    const auto columns = columns_of({3, 0, 6, 2}, {false, false, false, true});
+    struct Case {
+        const char* what;
+        int64_t column, row, code;
+        Board_Place want;
+    } cases[] = {
+        {"up from the first card stays", 0, 0, Board_Up, {0, 0}},
+        {"down from the last card stays", 0, 2, Board_Down, {0, 2}},
+        {"down", 0, 1, Board_Down, {0, 2}},
+        {"right skips the empty column", 0, 1, Board_Right, {2, 1}},
+        {"right into a shorter column lands on its last card", 2, 5, Board_Left, {0, 2}},
+        {"right skips the folded column: stays at the edge", 2, 4, Board_Right, {2, 4}},
+        {"left at the edge stays", 0, 1, Board_Left, {0, 1}},
+        {"home", 2, 4, Board_Home, {2, 0}},
+        {"end", 2, 1, Board_End, {2, 5}},
+        {"end of an empty column", 1, 0, Board_End, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        const Board_Place got = board_focus_step(columns, c.column, c.row, c.code);
+        EXPECT_EQ(got.column, c.want.column) << c.what;
+        EXPECT_EQ(got.row, c.want.row) << c.what;
+    }
+}
+
+TEST(CancelReason, BlankIsRefusedAndSurroundingSpaceTrimmed) {
+    EXPECT_EQ(cancel_reason_trim("   "), "");
+    EXPECT_EQ(cancel_reason_trim("\t\n \xC2\xA0"), "") << "Unicode white space";
+    EXPECT_EQ(cancel_reason_trim("  obsolete \n"), "obsolete");
+    EXPECT_EQ(cancel_reason_trim("two words"), "two words");
+}
+
+// A project "p" with a board-ordered "ready" column of three tasks whose orders are all 1,
+// one proposed task and one done task.
+struct Board_Fixture : ::testing::Test {
+    store_tree::Tree tree;
+    App_State app;
+    int64_t project = -1;
+
+    void SetUp() override {
+        tree.file("p/docs/tasks/0001-a.md", store_tree::task(R"("id": 1, "title": "A", "status": "ready", "order": 1)"));
+        tree.file("p/docs/tasks/0002-b.md", store_tree::task(R"("id": 2, "title": "B", "status": "ready", "order": 1)"));
+        tree.file("p/docs/tasks/0003-c.md", store_tree::task(R"("id": 3, "title": "C", "status": "ready", "order": 1)"));
+        tree.file("p/docs/tasks/0004-d.md", store_tree::task(R"("id": 4, "title": "D", "status": "proposed")"));
+        tree.file("p/docs/tasks/0005-e.md", store_tree::task(R"("id": 5, "title": "E", "status": "done")"));
+        store_app::load(app, tree.root());
+        project = store_app::project_index(app, "p");
+        ASSERT_GE(project, 0);
+        app.store.selected_project = project;
+    }
+    const Task& task(int64_t id) {
+        return app.store.snapshot.projects[size_t(project)].tasks[size_t(store_app::task_index(app, project, id))];
+    }
+    int64_t column(const std::vector<Board_Column>& columns, std::string_view key) {
+        for (size_t c = 0; c < columns.size(); c++)
+            if (columns[c].key == key) return int64_t(c);
+        return -1;
+    }
+    void move(int64_t id, std::string_view key, int64_t index) {
+        const auto columns = board_readiness_columns(app, project);
+        board_move(app, project, columns, task(id).path, task(id).fields.status, column(columns, key), index);
+    }
+    std::string edits() {
+        std::string out;
+        for (const Task_Edit& e : app.queued.edits) {
+            out += e.path.substr(e.path.rfind('/') + 1, 4);
+            if (!e.status.empty()) out += " " + e.status;
+            if (e.order) out += " order " + std::to_string(*e.order);
+            out += "; ";
+        }
+        return out;
+    }
+};
+
+TEST_F(Board_Fixture, MovesQueueTheStatusAndOnlyTheOrdersThatChange) {
+    move(1, "ready", 2);  // A two places down; [1,1,1] becomes strictly increasing
+    EXPECT_EQ(edits(), "0003 order 2; 0001 order 3; ");
+    app.queued.edits.clear();
+    move(4, "ready", 1);  // D from proposed into the middle: one more than the highest order
+    EXPECT_EQ(edits(), "0004 ready order 2; 0002 order 3; 0003 order 4; ");
+    app.queued.edits.clear();
+    move(4, "done", 0);
+    EXPECT_EQ(edits(), "0004 done; ");
+    app.queued.edits.clear();
+    move(5, "done", 0);
+    EXPECT_EQ(edits(), "") << "reordering inside done does nothing";
+    EXPECT_TRUE(app.shell.status_message.empty());
+}
+
+TEST_F(Board_Fixture, CanceledOpensThePromptAndRefusalsWriteNothing) {
+    move(4, "canceled", 0);
+    EXPECT_TRUE(app.views.cancel_prompt.open);
+    EXPECT_EQ(app.views.cancel_prompt.path, task(4).path);
+    EXPECT_TRUE(app.queued.edits.empty());
+
+    app.views.board.group = Board_Group::Readiness;
+    const auto grouped = board_readiness_columns(app, project);
+    board_move(app, project, grouped, task(1).path, "ready", 0, 0);
+    EXPECT_EQ(app.shell.status_message, "Grouped by readiness: choose Group by status to move tasks");
+    EXPECT_TRUE(app.queued.edits.empty());
+}
+
+TEST_F(Board_Fixture, AMoveOfATaskThatAnotherWriterChangedOrRemovedWritesNothing) {
+    const auto columns = board_readiness_columns(app, project);
+    const std::string path = task(4).path;
+    // The drag began while D was "proposed"; an agent made it "ready" before the drop.
+    board_move(app, project, columns, path, "in-progress", column(columns, "ready"), 0);
+    EXPECT_EQ(app.shell.status_message, "The task changed on disk meanwhile: nothing was moved");
+    app.shell.status_message.clear();
+    board_move(app, project, columns, tree.path("p/docs/tasks/0009-gone.md"), "proposed", column(columns, "ready"), 0);
+    EXPECT_EQ(app.shell.status_message, "The task changed on disk meanwhile: nothing was moved");
+    EXPECT_TRUE(app.queued.edits.empty());
+}
+
+TEST(BoardColumns, AStatusListedTwiceGivesOneColumn) {
+    store_tree::Tree tree;
+    tree.file("p/docs/tasks/tasks.json", R"({"statuses": ["ready", "ready", "done"]})");
+    tree.file("p/docs/tasks/0001-a.md", store_tree::task(R"("id": 1, "title": "A", "status": "ready")"));
+    App_State app;
+    store_app::load(app, tree.root());
+    const int64_t p = store_app::project_index(app, "p");
+    ASSERT_GE(p, 0);
+    const auto columns = board_readiness_columns(app, p);
+    int64_t ready = 0;
+    for (const Board_Column& c : columns) ready += c.key == "ready";
+    EXPECT_EQ(ready, 1);
+}
+
+}  // namespace
