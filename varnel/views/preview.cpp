@@ -8,6 +8,7 @@
 #include "varnel/app_state.h"
 #include "varnel/store/task.h"
 #include "varnel/views/pane.h"
+#include "varnel/views/reader_pane.h"
 #include "varnel/views/title_row.h"
 
 namespace varnel {
@@ -37,6 +38,7 @@ ui::Element* build_preview_pane(ui::Element* split, App_State& app) {
             task->fields.id >= 1 ? ui::frame_format(ctx, "%lld", static_cast<long long>(task->fields.id))
                                  : std::string_view();
         title_row_make(content, "title", number, ui::frame_copy(ctx, task_display_title(task->fields, task->name)));
+        build_reader(content, scroll, app, &app.views.reader, p, *task);
     } else {
         ui::label_make(content, "no-task", "No task selected", ui::Text_Style::Body, false, true);
     }

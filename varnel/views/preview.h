@@ -1,6 +1,6 @@
 // varnel/views/preview.h: the preview side of the List view's split - a pane with a scroll view
-// that shows the selected task. Until the reader fills it with the task's body, it shows the
-// task's title row (or "No task selected").
+// that shows the selected task: its title row, its properties and its Markdown body (or "No
+// task selected").
 #pragma once
 
 #include "ui/element.h"
