@@ -114,7 +114,10 @@ struct Native_Menu_Item {
 };
 
 using Native_Event_Proc = void (*)(void* user, const Native_Event* event);
-// Answers -2 to end the run loop, another negative number to sleep until the next event or
+// The frame callback's answers besides a delay in milliseconds.
+constexpr int32_t native_frame_end_loop = -2;    // end the run loop
+constexpr int32_t native_frame_wait_event = -1;  // sleep until the next event or wake
+// Answers native_frame_end_loop, another negative number to sleep until the next event or
 // wake, or the milliseconds after which the next frame is due.
 using Native_Frame_Proc = int32_t (*)(void* user, Native_Window_Info* info);
 
@@ -124,7 +127,8 @@ Native_Window* native_window_create(void* user, const char* title, Native_Event_
                                     Native_Frame_Proc on_frame, Native_Window_Info initial);
 void native_window_install_menu(Native_Window* window, const char* title,
                                 const Native_Menu_Item* items, int32_t count);
-// Shows the window and runs the event loop until the frame callback answers -2.
+// Shows the window and runs the event loop until the frame callback answers
+// native_frame_end_loop.
 void native_window_run(Native_Window* window);
 // Releases everything the window holds; null is allowed.
 void native_window_destroy(Native_Window* window);

@@ -207,18 +207,18 @@ void native_window_run(Native_Window* w) {
         if (due) {
             w->dirty = false;
             native_window_refresh_info(w);
-            int32_t answer = w->on_frame ? w->on_frame(w->user, &w->info) : -1;
+            int32_t answer = w->on_frame ? w->on_frame(w->user, &w->info) : native_frame_wait_event;
             if (w->sync_due) {
                 w->sync_due = false;
                 XSyncSetCounter(d, w->sync_counter, w->sync_value);
                 XFlush(d);
             }
-            if (answer == -2) return;
+            if (answer == native_frame_end_loop) return;
             now = native_now_ms();
             w->deadline_ms = answer < 0 ? -1 : now + answer;
         }
 
-        // 3.5 Sleep until input, a wake byte or the deadline.
+        // Sleep until input, a wake byte or the deadline.
         int timeout = -1;
         if (w->deadline_ms != -1) timeout = int(std::max<int64_t>(0, w->deadline_ms - now));
         // The frame's round trips may have read events off the socket into Xlib's buffers,

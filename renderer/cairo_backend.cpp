@@ -387,8 +387,7 @@ bool draw_rounded_split(const Shape_Paint& p, const Command& c, Cover how, doubl
 
 // The Cairo scaled font of a font for the device scale, made on first use.
 cairo_scaled_font_t* scaled_font(Context* ctx, const Font* font, double scale) {
-    // Fonts are owned by the context; only this cached handle changes while drawing.
-    Font* f = const_cast<Font*>(font);
+    const Font* f = font;
     if (f->cairo_font && f->cairo_font_scale == float(scale)) return f->cairo_font;
     if (f->cairo_font) cairo_scaled_font_destroy(f->cairo_font);
     cairo_matrix_t font_matrix, ctm;

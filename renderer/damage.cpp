@@ -13,6 +13,14 @@ namespace {
 
 constexpr uint64_t top_bit = uint64_t(1) << 63;
 
+// When a whole raster is cheaper than a partial one. Past 90 % of the tiles dirty, clipping
+// saves almost nothing; 65 regions and more cost more in clip set-up and composition than the
+// one full pass; and from 9 regions on, 70 % of the tiles dirty already tips the balance.
+constexpr int64_t full_raster_dirty_percent = 90;
+constexpr int64_t full_raster_regions = 65;
+constexpr int64_t many_regions = 9;
+constexpr int64_t many_regions_dirty_percent = 70;
+
 struct Box {
     double x0, y0, x1, y1;
 };
@@ -532,18 +540,18 @@ Plan_Decision damage_plan(Context* ctx, Frame* frame, Full_Raster_Reason* reason
         return Plan_Decision::Skip;
     }
     if (*reason != Full_Raster_Reason::None) return Plan_Decision::Full;
-    if (d->dirty_count * 100 >= tiles * 90) {
+    if (d->dirty_count * 100 >= tiles * full_raster_dirty_percent) {
         *reason = Full_Raster_Reason::Too_Many_Tiles;
         return Plan_Decision::Full;
     }
     damage_build_regions(d);
     const int64_t regions = int64_t(d->regions.size());
-    if (regions >= 65) {
+    if (regions >= full_raster_regions) {
         *reason = Full_Raster_Reason::Too_Many_Regions;
         d->regions.clear();
         return Plan_Decision::Full;
     }
-    if (regions >= 9 && d->dirty_count * 100 >= tiles * 70) {
+    if (regions >= many_regions && d->dirty_count * 100 >= tiles * many_regions_dirty_percent) {
         *reason = Full_Raster_Reason::Too_Many_Tiles;
         d->regions.clear();
         return Plan_Decision::Full;

@@ -64,8 +64,10 @@ struct Font {
     hb_face_t* hb_face = nullptr;
     hb_font_t* hb_font = nullptr;
     _cairo_font_face* cairo_face = nullptr;
-    _cairo_scaled_font* cairo_font = nullptr;  // made on first draw for cairo_font_scale
-    float cairo_font_scale = 0;
+    // A cache of the drawing back end, made on first draw for cairo_font_scale; it changes
+    // while the font is handed out as const.
+    mutable _cairo_scaled_font* cairo_font = nullptr;
+    mutable float cairo_font_scale = 0;
 
     bool ready = false;              // the font can be used
     bool synthetic_oblique = false;  // drawn under a (-0.2, 0) skew

@@ -15,7 +15,7 @@ namespace varnel {
 struct App_State;
 struct Native_Runner;
 
-constexpr int32_t frame_end_loop = -2;
+constexpr int32_t frame_end_loop = native_frame_end_loop;
 constexpr int32_t frame_pace_ms = 16;
 constexpr int32_t frame_idle_ms = 750;
 
