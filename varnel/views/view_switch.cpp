@@ -67,25 +67,25 @@ std::string_view view_mode_label(View_Mode mode) { return mode_button(mode).labe
 
 ui::Box* mode_button_make(ui::Element* parent, App_State& app, View_Mode mode) {
     ui::Context* ctx = parent->ctx;
-    const Mode_Button& spec = mode_button(mode);
-    const bool glyph = glyph_only(ctx, spec);
+    const Mode_Button& entry = mode_button(mode);
+    const bool glyph = glyph_only(ctx, entry);
     const int64_t width = glyph ? mode_icon_width
-                                : ui::text_size_styled(ctx, ui::Text_Style::Caption, spec.label, true).width +
+                                : ui::text_size_styled(ctx, ui::Text_Style::Caption, entry.label, true).width +
                                       2 * ui::theme_padding(ctx->theme, ui::Spacing_Size::LG);
-    ui::Box* b = ui::box_make(parent, ui::frame_format(ctx, "mode-%.*s", int(spec.word.size()), spec.word.data()),
-                              width, mode_button_height, {ui::Element_Flag::Tab_Stop}, spec.paint, &app);
+    ui::Box* b = ui::box_make(parent, ui::frame_format(ctx, "mode-%.*s", int(entry.word.size()), entry.word.data()),
+                              width, mode_button_height, {ui::Element_Flag::Tab_Stop}, entry.paint, &app);
     b->input.mouse_down = ui::input_accept_left;
     b->input.clicked = ui::input_emit_activated;
     b->input.key_down = ui::input_activate_keys;
     b->control.get_cursor = ui::cursor_hand;
     b->inspect_props.role = "button";
-    b->inspect_props.name = ui::frame_format(ctx, "%.*s view", int(spec.label.size()), spec.label.data());
+    b->inspect_props.name = ui::frame_format(ctx, "%.*s view", int(entry.label.size()), entry.label.data());
     b->inspect_props.selected = app.views.view_mode == mode;
     b->inspect_props.has_selected = true;
     b->inspect_props.activatable = true;
     if (glyph) {
-        const std::string shortcut = shortcut_text(spec.shortcut);
-        ui::tooltip_overlay(b, ui::frame_format(ctx, "%.*s %s", int(spec.label.size()), spec.label.data(),
+        const std::string shortcut = shortcut_text(entry.shortcut);
+        ui::tooltip_overlay(b, ui::frame_format(ctx, "%.*s %s", int(entry.label.size()), entry.label.data(),
                                                 shortcut.c_str()));
     }
     if (event_take(b, ui::Frame_Event_Kind::Activated)) view_mode_set(app, mode);
@@ -133,13 +133,13 @@ void mode_segment_paint(ui::Box* button, ui::Painter* painter, View_Mode mode) {
     }
     const float cover = button->parent ? pill_cover(button->parent, b, selected) : (selected ? 1.0f : 0.0f);
     const ui::Color color = pill_label_color(button, cover);
-    const Mode_Button& spec = mode_button(mode);
-    if (glyph_only(ctx, spec)) {
+    const Mode_Button& entry = mode_button(mode);
+    if (glyph_only(ctx, entry)) {
         view_mode_icon_paint(painter, mode, b, color);
         return;
     }
-    const int64_t w = ui::text_size_styled(ctx, ui::Text_Style::Caption, spec.label, selected).width;
-    ui::paint_text_styled(painter, ctx, ui::Text_Style::Caption, spec.label, (b.l + b.r - w) / 2, (b.t + b.b) / 2, color,
+    const int64_t w = ui::text_size_styled(ctx, ui::Text_Style::Caption, entry.label, selected).width;
+    ui::paint_text_styled(painter, ctx, ui::Text_Style::Caption, entry.label, (b.l + b.r - w) / 2, (b.t + b.b) / 2, color,
                           selected);
 }
 
