@@ -132,6 +132,18 @@ int64_t element_child_count(const Element* e) {
 
 bool input_accept_left(Element*, Mouse_Button button) { return button == Mouse_Button::Left; }
 
+bool input_accept_left_or_menu(Element* e, Mouse_Button button) {
+    if (button == Mouse_Button::Right) {
+        Frame_Event event;
+        event.id = e->id;
+        event.kind = Frame_Event_Kind::Context_Menu_Requested;
+        event.point = e->ctx->mouse;
+        context_emit(e->ctx, event);
+        return false;
+    }
+    return button == Mouse_Button::Left;
+}
+
 bool input_emit_activated(Element* e) {
     // A disabled element never activates, whichever way the click or the focus reached it.
     if (element_flag_in_chain(e, Element_Flag::Disabled)) return false;

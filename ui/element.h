@@ -167,6 +167,9 @@ int64_t element_child_count(const Element* e);
 // Shared receivers of button-like elements. An element that is Disabled, or lies under a
 // Disabled ancestor, emits nothing and leaves the key unhandled.
 bool input_accept_left(Element* e, Mouse_Button button);  // mouse_down
+// mouse_down: a right press asks for the element's context menu at the pointer
+// (Context_Menu_Requested, read in the next build); a left press is taken.
+bool input_accept_left_or_menu(Element* e, Mouse_Button button);
 bool input_emit_activated(Element* e);                    // clicked
 bool input_activate_keys(Element* e, Key key);            // key_down: Space and Enter
 Cursor cursor_hand(Element* e);                           // get_cursor

@@ -30,16 +30,7 @@ int64_t text_width(ui::Context* ctx, Face face, Spacing_Size size, std::string_v
 
 int64_t gap_md(ui::Context* ctx) { return ui::theme_gap(ctx->theme, Spacing_Size::MD); }
 
-bool row_mouse_down(ui::Element* e, ui::Mouse_Button button) {
-    if (button == ui::Mouse_Button::Right) {
-        ui::Frame_Event event;
-        event.id = e->id;
-        event.kind = ui::Frame_Event_Kind::Context_Menu_Requested;
-        event.point = e->ctx->mouse;
-        ui::context_emit(e->ctx, event);
-    }
-    return button == ui::Mouse_Button::Left;
-}
+bool row_mouse_down(ui::Element* e, ui::Mouse_Button button) { return ui::input_accept_left_or_menu(e, button); }
 
 bool focused(const ui::Element* e) { return e->id != 0 && e->ctx->focused_id == e->id; }
 

@@ -53,17 +53,7 @@ int64_t height_for_lines(const Task_Row* row, int64_t lines) {
            (task_row_has_caption(row) ? title_line_height : 0);
 }
 
-bool row_mouse_down(ui::Element* e, ui::Mouse_Button button) {
-    if (button == ui::Mouse_Button::Right) {
-        ui::Frame_Event event;
-        event.id = e->id;
-        event.kind = ui::Frame_Event_Kind::Context_Menu_Requested;
-        event.point = e->ctx->mouse;
-        ui::context_emit(e->ctx, event);
-        return false;
-    }
-    return ui::input_accept_left(e, button);
-}
+bool row_mouse_down(ui::Element* e, ui::Mouse_Button button) { return ui::input_accept_left_or_menu(e, button); }
 
 ui::Inspect_Properties row_inspect(ui::Element* e) {
     auto* row = static_cast<Task_Row*>(e);

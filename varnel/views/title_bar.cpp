@@ -104,17 +104,7 @@ std::string_view tooltip_text(ui::Context* ctx, std::string_view text, Shortcut_
 // ---- the command center ----
 
 // The right button asks for the project's item menu at the pointer; the left one presses.
-bool title_button_mouse_down(ui::Element* e, ui::Mouse_Button button) {
-    if (button == ui::Mouse_Button::Right) {
-        ui::Frame_Event event;
-        event.id = e->id;
-        event.kind = ui::Frame_Event_Kind::Context_Menu_Requested;
-        event.point = e->ctx->mouse;
-        ui::context_emit(e->ctx, event);
-        return false;
-    }
-    return ui::input_accept_left(e, button);
-}
+bool title_button_mouse_down(ui::Element* e, ui::Mouse_Button button) { return ui::input_accept_left_or_menu(e, button); }
 
 void command_center_paint(ui::Box* box, ui::Painter* painter) {
     const auto& app = *static_cast<const App_State*>(box->user);
