@@ -272,40 +272,48 @@ Named_All named_values_all(Connections* c, const Snapshot& snapshot, uint64_t bu
     struct Job {
         const Task* task;
         uint32_t project = 0, task_index = 0;
+        Named_Cache_Entry* cached = nullptr;
         uint64_t hash = 0;
         std::vector<Named_Value> values;
     };
     std::vector<Job> jobs;
+    std::vector<size_t> hash;  // the jobs whose text is not the one the cache saw
     for (size_t p = 0; p < snapshot.projects.size(); p++)
-        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++)
-            jobs.push_back({&snapshot.projects[p].tasks[t], uint32_t(p), uint32_t(t), 0, {}});
-    base::parallel_for(jobs.size(), 256, [&](size_t i) { jobs[i].hash = std::hash<std::string_view>{}(body_of(*jobs[i].task)); });
-    std::vector<Named_Cache_Entry*> entries(jobs.size());
+        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) {
+            const Task& task = snapshot.projects[p].tasks[t];
+            Named_Cache_Entry& cached = c->named_cache[task.path];
+            if (cached.build == 0 || task.text_number == 0 || cached.text_number != task.text_number)
+                hash.push_back(jobs.size());
+            jobs.push_back({&task, uint32_t(p), uint32_t(t), &cached, 0, {}});
+        }
+    base::parallel_for(hash.size(), 256, [&](size_t k) {
+        jobs[hash[k]].hash = std::hash<std::string_view>{}(body_of(*jobs[hash[k]].task));
+    });
     std::vector<size_t> parse;
-    for (size_t i = 0; i < jobs.size(); i++) {
-        Named_Cache_Entry& cached = c->named_cache[jobs[i].task->path];
+    for (size_t i : hash) {
+        Named_Cache_Entry& cached = *jobs[i].cached;
         const size_t size = body_of(*jobs[i].task).size();
         if (cached.build == 0 || cached.body_hash != jobs[i].hash || cached.body_size != size) {
             cached.body_hash = jobs[i].hash;
             cached.body_size = size;
             parse.push_back(i);
         }
-        cached.build = build;
-        entries[i] = &cached;
+        cached.text_number = jobs[i].task->text_number;
     }
+    for (Job& job : jobs) job.cached->build = build;
     base::parallel_for(parse.size(), 64, [&](size_t k) {
         // Each thread parses into a document of its own, whose arrays serve body after body.
         thread_local markdown::Document document;
         jobs[parse[k]].values = named_values(body_of(*jobs[parse[k]].task), &document);
     });
-    for (size_t i : parse) entries[i]->values = std::move(jobs[i].values);
+    for (size_t i : parse) jobs[i].cached->values = std::move(jobs[i].values);
     Named_All out;
     out.values.resize(snapshot.projects.size());
     out.parsed.resize(snapshot.projects.size());
     size_t at = 0;
     for (size_t p = 0; p < snapshot.projects.size(); p++) {
         out.parsed[p].assign(snapshot.projects[p].tasks.size(), 0);
-        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) out.values[p].push_back(&entries[at++]->values);
+        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) out.values[p].push_back(&jobs[at++].cached->values);
     }
     for (size_t i : parse) out.parsed[jobs[i].project][jobs[i].task_index] = 1;
     return out;
@@ -474,14 +482,18 @@ uint64_t paths_hash(const Snapshot& snapshot, std::string_view root_absolute) {
 // Whether every status the last build asked of the disk is still what it found. Files that
 // tasks name may lie in folders nothing watches, so they are asked again.
 bool disk_as_asked(const Connections& c) {
-    for (const auto& [key, info] : c.keys) {
-        if (info.exists < 0) continue;
+    std::vector<const Key_Entry*> asked;
+    for (const Key_Entry& entry : c.keys)
+        if (entry.second.exists >= 0) asked.push_back(&entry);
+    std::vector<char> same(asked.size());
+    base::parallel_for(asked.size(), 256, [&](size_t i) {
+        const Key_Info& info = asked[i]->second;
         base::File_Info status;
-        const bool exists = base::stat_path(connections_disk_path(c, key), &status) == 0;
+        const bool exists = base::stat_path(connections_disk_path(c, asked[i]->first), &status) == 0;
         const bool regular = exists && status.kind == base::File_Kind::File;
-        if (exists != (info.exists == 1) || regular != (info.regular == 1)) return false;
-    }
-    return true;
+        same[i] = exists == (info.exists == 1) && regular == (info.regular == 1);
+    });
+    return std::find(same.begin(), same.end(), 0) == same.end();
 }
 
 // A build keeps what its maps and the monotonic memory gathered this many times at most, so

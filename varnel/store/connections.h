@@ -49,6 +49,8 @@ struct Named_Value {
 struct Named_Cache_Entry {
     uint64_t body_hash = 0;  // the body's hash and size stand for it: a copy would double
     size_t body_size = 0;    // what every task costs in memory
+    uint64_t text_number = 0;  // the read of the text last seen (Task::text_number): the same
+                               // number, the same text, which is then not hashed again
     std::vector<Named_Value> values;
     uint64_t build = 0;  // the last build that used it
 };

@@ -2,6 +2,7 @@
 // title fallbacks from the file name, and the whole and header-only reads.
 #include "varnel/store/task.h"
 
+#include <atomic>
 #include <cerrno>
 
 #include "base/error.h"
@@ -34,12 +35,16 @@ int64_t leading_number(std::string_view name) {
     return base::parse_int(name.substr(0, base::leading_digits(name)), {}, &value) ? value : 0;
 }
 
+// The last Task::text_number given; files are read on worker threads at the start.
+std::atomic<uint64_t> texts_read{0};
+
 // parse_task over a text that the Task takes over instead of copying.
 Task parse_task_text(std::string_view path, std::string text) {
     Task task;
     task.path = path;
     task.name = base::path_base(path);
     task.text = std::move(text);
+    task.text_number = texts_read.fetch_add(1, std::memory_order_relaxed) + 1;
 
     Frontmatter fm = split_frontmatter(task.text);
     if (fm.ok) {

@@ -45,6 +45,9 @@ struct Task {
     int64_t body = 0;    // byte offset of the body in `text`; 0 without a frontmatter
     std::string error;   // why the file could not be read cleanly; empty otherwise
     int64_t goal = 0;    // the id of the goal the task belongs to, 0 for none
+    // Numbers the reads of task files, so that two equal numbers mean one text (copies of a
+    // task keep it); 0 for a task that was not read from a file.
+    uint64_t text_number = 0;
     bool is_goal = false;
 };
 
