@@ -2,10 +2,11 @@
 #include "varnel/overview/dashboard.h"
 
 #include <algorithm>
-#include <ctime>
 
+#include "base/clock.h"
 #include "base/fs.h"
 #include "base/format.h"
+#include "base/text.h"
 #include "varnel/app_state.h"
 #include "varnel/store/dates.h"
 
@@ -15,12 +16,6 @@ namespace {
 
 bool task_open_running(const Task& task) {
     return !task.fields.running.empty() && !status_is_closed(task.fields.status);
-}
-
-int64_t monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 }  // namespace
@@ -43,7 +38,7 @@ std::string date_today_cached() {
     static std::string cached;
     static int64_t taken = 0;
     static bool valid = false;
-    const int64_t now = monotonic_ns();
+    const int64_t now = base::monotonic_ns();
     if (valid && now - taken <= int64_t(60) * 1000000000) return cached;
     std::string today = date_today();
     if (today.size() == 10) {
@@ -61,15 +56,19 @@ std::vector<Home_Running> home_running(const App_State& app, int64_t now_ns) {
     std::vector<Home_Running> out;
     const auto& projects = app.store.snapshot.projects;
     const int64_t threshold = home_stale_seconds(app.settings.stale_hours) * 1000000000;
+    // The index holds the running tasks in snapshot order, so one cursor walks it alongside.
+    const std::vector<Home_Modified>& index = app.overview.home.modified;
+    size_t at = 0;
     for (size_t p = 0; p < projects.size(); p++) {
         for (size_t t = 0; t < projects[p].tasks.size(); t++) {
             const Task& task = projects[p].tasks[t];
             if (!task_open_running(task)) continue;
             Home_Running r{.project = int64_t(p), .task = int64_t(t)};
-            timestamp_parse(task.fields.running, &r.start);
-            int64_t modified = 0;
-            for (const Home_Modified& m : app.overview.home.modified)
-                if (m.task == Task_Ref{int64_t(p), int64_t(t)}) modified = m.mtime_ns;
+            // Read as the card's elapsed text reads it.
+            timestamp_parse(base::trim_space(task.fields.running), &r.start);
+            const Task_Ref ref{int64_t(p), int64_t(t)};
+            while (at < index.size() && task_ref_less(index[at].task, ref)) at++;
+            const int64_t modified = at < index.size() && index[at].task == ref ? index[at].mtime_ns : 0;
             const int64_t last = std::max(modified, r.start);
             if (last != 0) {
                 r.quiet = std::max<int64_t>(0, now_ns - last);

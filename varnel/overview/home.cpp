@@ -165,7 +165,9 @@ void build_recent(Home_Build& b, ui::Element* page, const std::vector<Home_Day>&
             width = home_project_column_width(b.ctx, projects[size_t(e.project)].name, e.id, width);
     const std::string yesterday = date_add_days(today, -1);
     for (const Home_Day& day : days) {
-        const std::string_view shown = date_text(day.date, b.app.settings.date_format, Date_Form::Day);
+        // date_text hands back a text that is no date as it stands, and the header keeps it
+        // until the frame is drawn, after the day list is gone.
+        const std::string_view shown = date_text(temp(day.date), b.app.settings.date_format, Date_Form::Day);
         const std::string_view label = day.date == today ? std::string_view("Today")
                                        : day.date == yesterday ? std::string_view("Yesterday")
                                                                : shown;

@@ -367,7 +367,7 @@ void build_home_stats(ui::Element* column, App_State& app, std::string_view toda
                      block_font, 32, 10);
     Stats_Weeks* weeks = ui::element_make_in_scope<Stats_Weeks>(ctx, card, "weeks", {ui::Element_Flag::H_Fill}, weeks_type);
     std::copy(s.weeks.begin(), s.weeks.end(), weeks->weeks);
-    weeks->first = date_text(s.first, app.settings.date_format, Date_Form::Short);
+    weeks->first = date_text(temp(s.first), app.settings.date_format, Date_Form::Short);
 
     home_header_make(card, "timing-header", "Started to finished", Home_Dot::None, "median", "", block_font, 32, 10);
     if (s.durations > 0) {

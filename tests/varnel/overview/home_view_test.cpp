@@ -1,0 +1,352 @@
+// tests/varnel/overview/home_view_test.cpp: the Home page's containers and measures on the
+// headless fixture (the two columns from 860 pixels, the hidden and the spanning child, the
+// plain column, the header's text line, the running card's height by title lines), and the
+// dashboard in real builds of the window over two roots: keys from equal project names, the
+// ready groups with their "more" line, what a click opens, a malformed date, the stale rule
+// with the settings' hours, and the statistics card following its scope.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "ui/box.h"
+#include "ui/context.h"
+#include "ui_fixture.h"
+#include "varnel/overview/home_layout.h"
+#include "varnel/overview/home_rows.h"
+#include "varnel/shell/app_build.h"
+#include "varnel/shell/appearance.h"
+#include "varnel/shell/preferences.h"
+#include "varnel/store/dates.h"
+#include "varnel/store/store_state.h"
+#include "varnel/views/task_row.h"
+
+namespace {
+
+using namespace varnel;
+using K = ui::Input_Event_Kind;
+
+// ---- containers and measures ----
+
+struct Page_Case {
+    const char* name;
+    int64_t width;
+    bool hide_second;
+    bool span_last;
+    // x and width of the five children (a hidden child: 0, 0)
+    std::vector<std::pair<int64_t, int64_t>> placed;
+};
+
+TEST(HomeLayout, PageColumnsByWidthHiddenAndSpanningChildren) {
+    const Page_Case cases[] = {
+        {"859: one column of 827", 859, false, false, {{16, 827}, {16, 827}, {16, 827}, {16, 827}, {16, 827}}},
+        {"860: 454 on the left, 358 on the right, children alternate",
+         860,
+         false,
+         false,
+         {{16, 454}, {486, 358}, {16, 454}, {486, 358}, {16, 454}}},
+        {"a hidden child does not count", 860, true, false, {{16, 454}, {0, 0}, {486, 358}, {16, 454}, {486, 358}}},
+        {"the spanning child goes below both columns", 860, false, true, {{16, 454}, {486, 358}, {16, 454}, {486, 358}, {16, 828}}},
+    };
+    const int64_t heights[5] = {100, 40, 60, 30, 20};
+    for (const Page_Case& c : cases) {
+        ui_test::Fixture f(1000, 600);
+        Home_Page* page = nullptr;
+        ui::Box* boxes[5] = {};
+        f.step([&](ui::Context* ctx) {
+            page = home_page_make(ctx->root);
+            for (int i = 0; i < 5; i++) {
+                boxes[i] = ui::box_make(page, base::format("child-%d", i), 10, heights[i], {ui::Element_Flag::H_Fill},
+                                        nullptr, nullptr);
+                if (i == 1 && c.hide_second) boxes[i]->flags.add(ui::Element_Flag::Hidden);
+            }
+            if (c.span_last) page->span = boxes[4]->id;
+        });
+        page->bounds = {0, c.width, 0, 2000};
+        const int64_t height = home_page_arrange(page, c.width, true);
+        for (int i = 0; i < 5; i++) {
+            if (c.placed[i].second == 0) continue;
+            EXPECT_EQ(boxes[i]->bounds.l, c.placed[i].first) << c.name << " child " << i;
+            EXPECT_EQ(ui::rect_width(boxes[i]->bounds), c.placed[i].second) << c.name << " child " << i;
+            EXPECT_EQ(ui::rect_height(boxes[i]->bounds), heights[i]) << c.name << " child " << i;
+        }
+        if (c.width == 859) {
+            // stacked from 6 with 16 between: 100+40+60+30+20 + 5 x 16 = 330, +6 top, +2
+            EXPECT_EQ(boxes[1]->bounds.t, 6 + 100 + 16) << c.name;
+            EXPECT_EQ(height, 6 + 330 + 2) << c.name;
+        }
+        if (c.span_last) {
+            // left 6+100+16+60+16 = 198, right 6+40+16+30+16 = 108: the span starts at 198
+            EXPECT_EQ(boxes[4]->bounds.t, 198) << c.name;
+            EXPECT_EQ(height, 198 + 20 + 18) << c.name;
+        }
+        EXPECT_EQ(height, home_page_arrange(page, c.width, false)) << c.name << ": measuring agrees with placing";
+    }
+}
+
+TEST(HomeLayout, ColumnStacksAndHeaderCentresItsLine) {
+    ui_test::Fixture f(400, 400);
+    Home_Column *column = nullptr, *empty = nullptr;
+    Home_Header *middle = nullptr, *lined = nullptr, *plain = nullptr;
+    f.step([&](ui::Context* ctx) {
+        column = home_column_make(ctx->root, "column");
+        ui::box_make(column, "a", 10, 30, {ui::Element_Flag::H_Fill}, nullptr, nullptr);
+        ui::Box* hidden = ui::box_make(column, "b", 10, 500, {ui::Element_Flag::H_Fill}, nullptr, nullptr);
+        hidden->flags.add(ui::Element_Flag::Hidden);
+        ui::box_make(column, "c", 10, 50, {ui::Element_Flag::H_Fill}, nullptr, nullptr);
+        empty = home_column_make(ctx->root, "empty");
+        const ui::Text_Font font{renderer::Face::Sans_Bold, ui::Spacing_Size::SM};
+        middle = home_header_make(ctx->root, "middle", "Recent activity", Home_Dot::None, "7 days", "", font, 30, 10);
+        lined = home_header_make(ctx->root, "lined", "Running now", Home_Dot::Ember, "2", "", font, 30, 0);
+        lined->line = 12;
+        plain = home_header_make(ctx->root, "plain", "Projects", Home_Dot::None, "", "", font, 30, 10);
+    });
+    EXPECT_EQ(ui::element_height_for_width(column, 300), 30 + 16 + 50);
+    EXPECT_EQ(ui::element_height_for_width(empty, 300), 0);
+    EXPECT_FALSE(plain->control.inspect(plain).has_value);
+    EXPECT_TRUE(middle->control.inspect(middle).has_value);
+    EXPECT_EQ(middle->control.inspect(middle).value, "7 days");
+
+    // The label's line: the middle of the header, or `line` from its top. The same label twice,
+    // so that only the line differs.
+    Home_Header *a = nullptr, *b = nullptr;
+    aurora.ink = 0xFF202020;  // drawn only in a colour that shows
+    f.step([&](ui::Context* ctx) {
+        const ui::Text_Font font{renderer::Face::Sans_Bold, ui::Spacing_Size::SM};
+        a = home_header_make(ctx->root, "a", "Header", Home_Dot::None, "", "", font, 30, 10);
+        b = home_header_make(ctx->root, "b", "Header", Home_Dot::None, "", "", font, 30, 10);
+        b->line = 12;
+    });
+    std::vector<int64_t> ys;
+    for (const renderer::Command& cmd : f.commands())
+        if (cmd.kind == renderer::Command_Kind::Glyph_Run && cmd.text == "Header") ys.push_back(cmd.y);
+    ASSERT_EQ(ys.size(), 2u);
+    // The toolkit's root gives each child its whole area: the middle of that, or 12 below its top.
+    EXPECT_EQ(ys[0] - (a->bounds.t + a->bounds.b) / 2, ys[1] - (b->bounds.t + 12));
+    EXPECT_NE(ys[0], ys[1]);
+}
+
+TEST(HomeRows, CardHeightFollowsTheTitleLines) {
+    ui_test::Fixture f(800, 600);
+    Home_Card *one = nullptr, *three = nullptr;
+    f.step([&](ui::Context* ctx) {
+        one = home_card_make(ctx->root, "one");
+        one->title = "Short title";
+        three = home_card_make(ctx->root, "three");
+        three->title =
+            "A title long enough to need three lines at this narrow width of the card, and then some more words";
+    });
+    EXPECT_EQ(ui::element_height_for_width(one, 300), 82);
+    EXPECT_EQ(ui::element_height_for_width(three, 300), 102);  // two lines, the second cut
+    three->bounds = {0, 300, 0, 102};
+    ui::element_layout(three, three->bounds);
+    ASSERT_EQ(three->line_count, 2);
+    EXPECT_EQ(three->lines[1].substr(three->lines[1].size() - 3), "\xE2\x80\xA6");
+}
+
+// ---- the dashboard in the window ----
+
+std::string stamp(int64_t time_ns) {
+    const time_t t = time_t(time_ns / 1000000000);
+    tm parts{};
+    gmtime_r(&t, &parts);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+std::string header(int64_t id, std::string_view status, std::string_view extra = {}) {
+    return base::format("---\n{\"id\": %lld, \"title\": \"Task %lld\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
+                        (long long)id, (long long)id, int(status.size()), status.data(), int(extra.size()),
+                        extra.data());
+}
+
+// Projects "x" and "x-header", whose names make the same keys in the ready section: "x" with
+// seven ready tasks, a live and a stale running task, one done today and one with a date
+// that is no date; "x-header" with eight ready tasks over eight areas, "other" the largest.
+struct Dash : ::testing::Test {
+    shell_test::Shell s{false};
+    ui::Rect window{0, 1280, 0, 2400};
+    std::string today = date_today();
+    const std::string x = "projects/x/docs/tasks/";
+
+    void SetUp() override {
+        for (int64_t id = 1; id <= 7; id++) s.tree.file(x + base::format("%04lld-ready.md", (long long)id), header(id, "ready"));
+        const int64_t now = wall_clock_ns();
+        const int64_t hour = int64_t(3600) * 1000000000;
+        s.tree.file(x + "0008-live.md", header(8, "in-progress", ", \"running\": \"" + stamp(now - 2 * hour) + "\""));
+        s.tree.file(x + "0009-quiet.md", header(9, "in-progress", ", \"running\": \"yes\""));
+        s.tree.touch(x + "0009-quiet.md", now - 10 * hour);
+        s.tree.file(x + "0010-done.md",
+                    header(10, "done", ", \"started\": \"" + today + "\", \"finished\": \"" + today + "\""));
+        s.tree.file(x + "0011-odd.md", header(11, "done", ", \"finished\": \"2999-99-99\""));
+        const char* areas[] = {"other", "other", "a", "b", "c", "d", "e", "f", "g"};
+        for (int64_t i = 0; i < 9; i++)
+            s.tree.file(base::format("projects/x-header/docs/tasks/%04lld-area.md", (long long)(i + 1)),
+                        header(i + 1, "ready", base::format(", \"area\": \"%s\"", areas[i])));
+        s.app.settings.preferences_path = s.tree.path("settings.json");
+        s.discover();
+        s.app.views.view_mode = View_Mode::Home;
+        build();
+    }
+
+    ui::Context* ctx() { return &s.runner->ui; }
+    void build(std::vector<ui::Input_Event> input = {}) { app_build(ctx(), s.app, window, input); }
+    void click(ui::Element* e) {
+        ASSERT_NE(e, nullptr);
+        const ui::Point at{(e->bounds.l + e->bounds.r) / 2, (e->bounds.t + e->bounds.b) / 2};
+        std::vector<ui::Input_Event> events;
+        for (K kind : {K::Pointer_Move, K::Pointer_Down, K::Pointer_Up}) {
+            ui::Input_Event ev;
+            ev.kind = kind;
+            ev.position = at;
+            events.push_back(ev);
+        }
+        build(events);
+        build();
+    }
+    static ui::Element* child(ui::Element* e, std::string_view key) {
+        for (ui::Element* c = e ? e->children.head : nullptr; c; c = c->node.next)
+            if (c->key == key) return c;
+        return nullptr;
+    }
+    static ui::Element* find(ui::Element* e, std::string_view key) {
+        for (ui::Element* c = e->children.head; c; c = c->node.next) {
+            if (c->key == key) return c;
+            if (ui::Element* found = find(c, key)) return found;
+        }
+        return nullptr;
+    }
+    // A path of keys under the dashboard's page.
+    ui::Element* at(std::initializer_list<std::string_view> keys) {
+        ui::Element* e = find(ctx()->root, "home");
+        e = child(e, "page");
+        for (std::string_view k : keys) e = child(e, k);
+        return e;
+    }
+    std::string note(std::initializer_list<std::string_view> keys) {
+        ui::Element* e = at(keys);
+        return e ? std::string(static_cast<Home_Header*>(e)->note) : "(none)";
+    }
+    int64_t project(std::string_view name) {
+        const auto& projects = s.app.store.snapshot.projects;
+        for (size_t p = 0; p < projects.size(); p++)
+            if (projects[p].name == name) return int64_t(p);
+        return -1;
+    }
+};
+
+TEST_F(Dash, ReadyGroupsKeepTheirKeysApartAndShowFiveAndAMoreLine) {
+    ui::Element* ready = at({"ready"});
+    ASSERT_NE(ready, nullptr);
+    std::vector<uint64_t> ids;
+    for (ui::Element* c = ready->children.head; c; c = c->node.next) ids.push_back(c->id);
+    ASSERT_EQ(ids.size(), 7u);  // the section header, then header, rows and "more" of each project
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+    EXPECT_EQ(note({"ready", "header"}), "16");
+    int64_t rows = 0;
+    for (ui::Element* c = at({"ready", "ready-x"})->children.head; c; c = c->node.next) rows++;
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(static_cast<ui::Box*>(at({"ready", "ready-x-more"}))->inspect_props.name, "2 more in x");
+    EXPECT_EQ(static_cast<ui::Box*>(at({"ready", "ready-x-header-more"}))->inspect_props.name, "4 more in x-header");
+}
+
+TEST_F(Dash, AClickOnAReadyRowOpensItInTheListAndMoreOpensTheBoard) {
+    ui::Element* rows = at({"ready", "ready-x"});
+    ASSERT_NE(rows, nullptr);
+    ui::Element* third = rows->children.head->node.next->node.next;
+    click(third);
+    EXPECT_EQ(s.app.views.view_mode, View_Mode::List);
+    EXPECT_EQ(s.app.store.selected_project, project("x"));
+    const Task* selected = selected_task_of(s.app.store);
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->fields.id, 3);
+
+    s.app.views.view_mode = View_Mode::Home;
+    build();
+    click(at({"ready", "ready-x-header-more"}));
+    EXPECT_EQ(s.app.views.view_mode, View_Mode::Board);
+    EXPECT_EQ(s.app.store.selected_project, project("x-header"));
+}
+
+TEST_F(Dash, StaleFirstMalformedStampsAndDatesKeepTheirFallbacks) {
+    ui::Element* cards = at({"running", "cards"});
+    ASSERT_NE(cards, nullptr);
+    auto* first = static_cast<Home_Card*>(cards->children.head);
+    auto* second = static_cast<Home_Card*>(first->node.next);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->stale);  // quiet ten hours by its file, no time in "yes"
+    EXPECT_EQ(first->running, "running");
+    EXPECT_EQ(std::string(first->quiet).rfind("stale \xC2\xB7 quiet 10h", 0), 0u) << first->quiet;
+    EXPECT_FALSE(second->stale);
+    EXPECT_EQ(std::string(second->running).rfind("running 2h", 0), 0u) << second->running;
+    EXPECT_EQ(at({"running", "header"})->struct_name, "Home_Header");
+    EXPECT_EQ(static_cast<Home_Header*>(at({"running", "header"}))->dot, Home_Dot::Ember);
+
+    // A date after today that is no date: its day is headed by the text as it stands.
+    auto* odd = static_cast<Home_Header*>(at({"recent", "day-2999-99-99"}));
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->label, "2999-99-99");
+    EXPECT_TRUE(odd->note.empty());
+    auto* day = static_cast<Home_Header*>(at({"recent", "day-" + today}));
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->label, "Today");
+}
+
+TEST_F(Dash, TheSettingsHoursReachTheStaleRuleRoundedOntoTheList) {
+    const struct {
+        int64_t stored;
+        int64_t hours;
+        bool stale;  // the task quiet for ten hours
+    } cases[] = {{0, 4, true}, {9, 12, false}, {10, 12, false}, {7, 8, true}, {100, 48, false}};
+    for (const auto& c : cases) {
+        Session_Settings settings;
+        settings.stale_hours = c.stored;
+        preferences_apply(s.app, settings);
+        EXPECT_EQ(s.app.settings.stale_hours, c.hours) << c.stored;
+        s.app.views.view_mode = View_Mode::Home;
+        build();
+        auto* first = static_cast<Home_Card*>(at({"running", "cards"})->children.head);
+        EXPECT_EQ(first->stale, c.stale) << c.stored;
+    }
+}
+
+TEST_F(Dash, TheStatisticsFollowTheScopeAndKeepAreaKeysApart) {
+    auto rows_of = [&](std::string_view block) {
+        std::vector<std::string> labels;
+        for (ui::Element* c = at({"side", "stats", block})->children.head; c; c = c->node.next)
+            labels.push_back(std::string(c->key));
+        return labels;
+    };
+    // All projects: 7 + 2 + 9 open; the real "other" area leads and the folded one ends.
+    EXPECT_EQ(note({"side", "stats", "by-area-header"}), "18 open");
+    std::vector<std::string> keys = rows_of("by-area");
+    ASSERT_EQ(keys.size(), 8u);  // other, five areas, the folded other, no area
+    EXPECT_EQ(keys[0], "by-area-other");
+    EXPECT_NE(keys[6], keys[0]);
+    EXPECT_EQ(note({"side", "stats", "weeks-header"}), "1 in 12 weeks");
+
+    s.app.overview.home.stats_scope = 2;  // x-header
+    build();
+    EXPECT_EQ(note({"side", "stats", "by-area-header"}), "9 open");
+    EXPECT_EQ(note({"side", "stats", "weeks-header"}), "0 in 12 weeks");
+    EXPECT_NE(at({"side", "stats", "timing-none"}), nullptr);
+    EXPECT_EQ(rows_of("by-area").size(), 7u);  // no task without an area here
+
+    s.app.overview.home.stats_scope = 99;  // past the end: the last scope
+    build();
+    EXPECT_EQ(s.app.overview.home.stats_scope, 2);
+    s.app.overview.home.stats_scope = 1;  // x
+    build();
+    EXPECT_EQ(note({"side", "stats", "by-area-header"}), "9 open");
+    EXPECT_EQ(static_cast<Home_Header*>(at({"side", "stats", "timing-header"}))->note, "median");
+    EXPECT_NE(at({"side", "stats", "timing"}), nullptr);
+}
+
+}  // namespace
