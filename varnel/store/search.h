@@ -99,15 +99,6 @@ std::string_view search_empty_text(std::string_view query);
 // Project scope) selected project.
 void search_refresh(App_State& app, std::string_view query);
 
-// At the start of every build: keeps the highlight while its task is on screen.
-void search_highlight_clear(App_State& app);
-
-// Applies a chosen result: selects its project and task (or opens it in the reference pane or
-// the board's task dialog) and asks the reader to highlight the query.
-void search_choose(App_State& app, const Search_Result& result, std::string_view query, int64_t viewport_width);
-
-// The palette closed: keeps the query and hands the focus back.
-void search_closed(App_State& app, std::string_view query);
 
 void search_destroy(Task_Search* search);
 

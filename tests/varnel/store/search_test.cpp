@@ -13,6 +13,7 @@
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
 #include "varnel/store/search.h"
+#include "varnel/views/search_choice.h"
 
 namespace {
 
