@@ -13,6 +13,7 @@
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/preferences.h"
 #include "varnel/shell/project_memory.h"
+#include "varnel/shell/shortcuts.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/roots.h"
 #include "varnel/store/task_write.h"
@@ -193,6 +194,7 @@ void discovery_roots_apply(App_State& app) {
 ui::Element* app_build(ui::Context* ctx, App_State& app, ui::Rect window, const std::vector<ui::Input_Event>& events,
                        int64_t title_height, Window_Build build) {
     if (!build) build = build_ui;
+    shortcuts_bind(ctx, app);
 
     // The pan filter; the Timeline moves by one day per press, held or not.
     std::vector<ui::Input_Event> kept = board_pan_route(ctx, app, events);

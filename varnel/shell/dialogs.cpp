@@ -2,6 +2,7 @@
 #include "varnel/shell/dialogs.h"
 
 #include "varnel/app_state.h"
+#include "varnel/shell/project_picker.h"
 #include "varnel/shell/settings_dialog.h"
 #include "varnel/skills/skills.h"
 #include "varnel/store/archive.h"
@@ -29,11 +30,27 @@ void palette_rivals_close(App_State& app) {
 
 void picker_open(App_State& app) {
     palette_rivals_close(app);
+    app.shell.search_palette.open = false;
+    quick_open::open(&app.shell.picker.palette, picker_first_row(app));
+    app.shell.picker.refocus = false;
     app.shell.rebuild = true;
 }
 
 void search_open(App_State& app) {
+    // The About dialog may stay open under the palette.
+    const bool about = app.shell.about.open;
     palette_rivals_close(app);
+    app.shell.about.open = about;
+    app.shell.picker.palette.open = false;
+    quick_open::State& palette = app.shell.search_palette;
+    quick_open::open(&palette, 0);
+    quick_open::set_query(&palette, app.store.search.last_query);
+    palette.caret[0] = int64_t(palette.query.size());
+    palette.caret[1] = 0;
+    palette.caret_pending = true;
+    palette.selection = 0;
+    palette.reveal = true;
+    app.store.search.refocus = false;
     app.shell.rebuild = true;
 }
 

@@ -1,14 +1,28 @@
-// varnel/shell/menu_commands.cpp: the menu table and the runner of queued menu commands. The
-// commands whose dialogs, views and task operations are not built yet only ask for another
-// build; their effects join here as those arrive.
+// varnel/shell/menu_commands.cpp: the menu table, the shortcut beside each row and the runner
+// of queued menu commands.
 #include "varnel/shell/menu_commands.h"
 
 #include <cmath>
 
+#include <filesystem>
+
+#include "base/format.h"
 #include "ui/context.h"
+#include "ui/overlay.h"
 #include "varnel/app_state.h"
+#include "varnel/shell/dialogs.h"
 #include "varnel/shell/preferences.h"
+#include "varnel/shell/shortcut_handlers.h"
 #include "varnel/skills/skills.h"
+#include "varnel/store/archive.h"
+#include "varnel/store/filter.h"
+#include "varnel/store/handoff.h"
+#include "varnel/store/pick.h"
+#include "varnel/store/selection.h"
+#include "varnel/store/task_write.h"
+#include "varnel/views/board.h"
+#include "varnel/views/path_reveal.h"
+#include "varnel/views/view.h"
 
 namespace varnel {
 
@@ -69,20 +83,161 @@ static_assert(std::size(menu_rows) == size_t(menu_command_count));
 
 std::span<const Menu_Entry> menu_table() { return menu_rows; }
 
-// The zoom steps of the menu: a tenth up or down on the grid of tenths, within 0.7..2.0,
-// then to hundredths, in 32-bit floats with halves away from zero.
-static void zoom_set(ui::Context* ctx, float zoom) {
+using I = Shortcut_Id;
+
+struct Command_Shortcut {
+    Menu_Command command;
+    Shortcut_Id shortcut;
+};
+constexpr Command_Shortcut command_shortcuts[] = {
+    {C::Settings, I::Settings},         {C::Open_Project, I::Open_Project},
+    {C::Copy_Task, I::Copy_Task},       {C::Copy_Full_Task, I::Copy_Full_Task},
+    {C::Find, I::Find},                 {C::View_List, I::View_List},
+    {C::View_Board, I::View_Board},     {C::Zoom_In, I::Zoom_In},
+    {C::Zoom_Out, I::Zoom_Out},         {C::Zoom_Reset, I::Zoom_Reset},
+    {C::View_Home, I::View_Home},       {C::Pick_Task, I::Pick_Task},
+    {C::Copy_Start_Command, I::Copy_Start_Command}, {C::Copy_Prompt, I::Copy_Prompt},
+    {C::Select_All_Tasks, I::Select_All}, {C::Show_Task, I::Show_Task},
+    {C::Show_Reference, I::Show_Reference}, {C::Shortcut_Sheet, I::Shortcut_Sheet},
+    {C::View_Plan, I::View_Plan},       {C::Group_Readiness, I::Group_Readiness},
+    {C::View_Timeline, I::View_Timeline}, {C::Filter_Tasks, I::Filter_Row},
+};
+
+Shortcut_Id menu_command_shortcut(Menu_Command command) {
+    for (const Command_Shortcut& row : command_shortcuts)
+        if (row.command == command) return row.shortcut;
+    return I::None;
+}
+
+std::string menu_command_shortcut_text(Menu_Command command) {
+    const Shortcut_Id id = menu_command_shortcut(command);
+    if (id == I::None) return {};
+    const std::vector<ui::Key_Chord> chords = shortcut_chords(shortcut_entry(id).chords);
+    if (chords.empty()) return {};
+    const ui::Key_Chord& chord = chords.front();
+    if (chord.key == ui::Key::Slash && chord.modifiers == ui::Modifiers{ui::Modifier::Shift}) return "?";
+    return ui::shortcut_label(chord.key, chord.modifiers);
+}
+
+namespace {
+
+void zoom_set(ui::Context* ctx, float zoom) {
     if (!ctx || zoom == ctx->zoom) return;
     ctx->zoom = zoom;
     ctx->zoom_changed = true;
     ctx->zoom_pending = true;
 }
 
-static void run(ui::Context* ctx, App_State& app, Menu_Command command) {
+// The menu's own popup is no overlay that would keep Show Task and Show Reference from acting.
+bool overlay_open_besides_menus(ui::Context* ctx) {
+    for (const ui::Overlay_Layer& layer : ctx->overlays) {
+        const ui::Element* e = ui::context_element(ctx, layer.id);
+        if (!e || !static_cast<const ui::Overlay*>(e)->context_menu) return true;
+    }
+    return false;
+}
+
+constexpr std::string_view builtin_statuses[] = {"proposed", "ready", "in-progress", "done", "canceled"};
+
+// The selected task, or none with "No task selected" on the status line.
+const Task* task_needed(App_State& app) {
+    const Task* task = snapshot_task(app.store.snapshot, app.store.selected_project, app.store.selected_task);
+    if (!task) set_status(app, "No task selected");
+    return task;
+}
+
+void task_move(App_State& app, std::string_view target) {
+    const Task* task = task_needed(app);
+    if (!task || task->fields.status == target) return;
+    const Project& project = app.store.snapshot.projects[size_t(app.store.selected_project)];
+    bool listed = false;
+    if (project.statuses.empty()) {
+        for (std::string_view s : builtin_statuses) listed = listed || s == target;
+    } else {
+        for (const std::string& s : project.statuses) listed = listed || s == target;
+    }
+    if (!listed) {
+        const std::string name = status_name(target);
+        set_status(app, base::format("%s has no %s column", project.name.c_str(), name.c_str()));
+        return;
+    }
+    if (target == "canceled") {
+        // The cancel prompt asks for the reason and writes the move itself.
+        cancel_prompt_open(app, *task);
+        return;
+    }
+    Task_Edit edit;
+    edit.path = task->path;
+    edit.status = std::string(target);
+    task_edit_queue(app, edit);
+}
+
+void view_command(App_State& app, View_Mode mode) {
+    if (!view_mode_set(app, mode)) list_refocus(app);
+}
+
+void sort_set(App_State& app, int64_t sort, bool reverse) {
+    const Project* project = snapshot_project(app.store.snapshot, app.store.selected_project);
+    if (!project) return;
+    const Project_Sort current = project_task_sort(app, project->name);
+    task_sort_set(app, reverse ? int64_t(current.sort) : sort, reverse ? !current.descending : current.descending);
+}
+
+void copy_task_path(ui::Context* ctx, App_State& app) {
+    const Task* task = task_needed(app);
+    if (!task || !ctx || !ctx->clipboard_set) return;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(task->path, error);
+    ctx->clipboard_set(ctx->clipboard_user_data, error ? task->path : absolute.string());
+    set_status(app, "");
+}
+
+void run(ui::Context* ctx, App_State& app, Menu_Command command) {
     switch (command) {
+        case C::About:
+            app.shell.picker.palette.open = false;
+            app.shell.settings_open = false;
+            app.shell.shortcut_sheet_open = false;
+            skills_close(app);
+            app.shell.about.open = true;
+            app.shell.about.licenses = false;
+            app.shell.about.copied = false;
+            break;
+        case C::Settings:
+            if (ctx) shortcut_settings(ctx, app);
+            break;
+        case C::Open_Project: picker_open(app); break;
         case C::Choose_Folder:
             app.shell.folder_choice_pending = true;
             app.shell.folder_choice_replace = false;
+            break;
+        case C::Reveal_Task:
+            if (const Task* task = task_needed(app)) path_reveal(app, task->path);
+            break;
+        case C::Copy_Task_Path: copy_task_path(ctx, app); break;
+        case C::Copy_Task:
+        case C::Copy_Full_Task:
+        case C::Copy_Start_Command:
+        case C::Copy_Prompt: {
+            const Handoff_Kind kind = command == C::Copy_Task        ? Handoff_Kind::Task_List
+                                      : command == C::Copy_Full_Task ? Handoff_Kind::Full_Task
+                                      : command == C::Copy_Prompt    ? Handoff_Kind::Prompt
+                                                                     : Handoff_Kind::Start_Command;
+            if (ctx) handoff_copy(app, clipboard_hook(*ctx), selection_tasks(app), kind);
+            break;
+        }
+        case C::Find: search_open(app); break;
+        case C::View_List: view_command(app, View_Mode::List); break;
+        case C::View_Board: view_command(app, View_Mode::Board); break;
+        case C::View_Home: view_command(app, View_Mode::Home); break;
+        case C::View_Plan: view_command(app, View_Mode::Plan); break;
+        case C::View_Timeline: view_command(app, View_Mode::Timeline); break;
+        case C::Go_Tasks: list_refocus(app); break;
+        case C::Go_Preview:
+            if (!app.views.reference.path.empty() && app.views.preview_tab == Preview_Tab::Reference)
+                app.views.reference.focus_pending = true;
+            else
+                app.views.preview_focus_pending = true;
             break;
         case C::Zoom_In:
             if (ctx) zoom_set(ctx, ui::zoom_step(ctx->zoom, 1));
@@ -93,22 +248,80 @@ static void run(ui::Context* ctx, App_State& app, Menu_Command command) {
         case C::Zoom_Reset:
             if (ctx && ctx->zoom > 0 && ctx->zoom != 1.0f) zoom_set(ctx, 1.0f);
             break;
+        case C::Move_Proposed: task_move(app, "proposed"); break;
+        case C::Move_Ready: task_move(app, "ready"); break;
+        case C::Move_In_Progress: task_move(app, "in-progress"); break;
+        case C::Move_Done: task_move(app, "done"); break;
+        case C::Move_Canceled: task_move(app, "canceled"); break;
+        case C::Clear_Running:
+            if (const Task* task = task_needed(app); task && (!task->fields.running.empty() || !task->fields.branch.empty())) {
+                Task_Edit edit;
+                edit.path = task->path;
+                edit.clear_running = true;
+                task_edit_queue(app, edit);
+            }
+            break;
+        case C::Archive_Task:
+            if (task_needed(app)) task_archive_request(app, app.store.selected_project, app.store.selected_task);
+            break;
+        case C::Archive_Closed: archive_prompt_open(app); break;
+        case C::Collapse_Column:
+            if (const Task* task = task_needed(app)) board_column_fold(app, task->fields.status, true);
+            break;
+        case C::Expand_Columns:
+            if (const Project* project = snapshot_project(app.store.snapshot, app.store.selected_project)) {
+                project_selection(app, project->name)->collapsed.clear();
+                preferences_save(app);
+            }
+            break;
+        case C::Filter_Tasks:
+            if (app.views.view_mode != View_Mode::Home && app.views.view_mode != View_Mode::Timeline) {
+                app.views.filter_row.open = !app.views.filter_row.open;
+                preferences_save(app);
+            }
+            break;
+        case C::Clear_Filter:
+            if (snapshot_project(app.store.snapshot, app.store.selected_project)) task_filter_set(app, Task_Filter{});
+            break;
+        case C::Sort_Board_Order: sort_set(app, int64_t(Task_Sort::Board_Order), false); break;
+        case C::Sort_ID: sort_set(app, int64_t(Task_Sort::ID), false); break;
+        case C::Sort_Hardness: sort_set(app, int64_t(Task_Sort::Hardness), false); break;
+        case C::Sort_Created: sort_set(app, int64_t(Task_Sort::Created), false); break;
+        case C::Sort_Started: sort_set(app, int64_t(Task_Sort::Started), false); break;
+        case C::Sort_Area: sort_set(app, int64_t(Task_Sort::Area), false); break;
+        case C::Sort_Reverse: sort_set(app, 0, true); break;
+        case C::Pick_Task:
+            if (ctx) pick_for_me(*ctx, app, app.store.pick_random);
+            break;
+        case C::Select_All_Tasks: selection_select_all(app); break;
+        case C::Show_Task:
+        case C::Show_Reference:
+            if (ctx && !overlay_open_besides_menus(ctx))
+                shortcut_show_tab(ctx, app, command == C::Show_Task ? Preview_Tab::Task : Preview_Tab::Reference, false);
+            break;
+        case C::Shortcut_Sheet:
+            app.shell.picker.palette.open = false;
+            app.shell.about.open = false;
+            app.shell.search_palette.open = false;
+            shortcut_sheet_show(app);
+            break;
+        case C::Group_Readiness:
+            board_group_toggle(app);
+            if (app.views.view_mode != View_Mode::Board) view_mode_set(app, View_Mode::Board);
+            break;
         case C::Menu_Bar:
             app.shell.menu_bar.hidden = !app.shell.menu_bar.hidden;
             preferences_save(app);
             break;
-        case C::Get_Skills:
-            skills_open(app);
-            break;
+        case C::Get_Skills: skills_open(app); break;
         case C::Quit:
             app.shell.quit_requested = true;
             if (ctx) ctx->frame_requested = true;
             break;
-        default:
-            // ... the dialogs, views and task operations of the other commands.
-            break;
     }
 }
+
+}  // namespace
 
 void menu_commands_apply(ui::Context* ctx, App_State& app) {
     if (app.shell.menu_pending.empty()) return;

@@ -4,7 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "varnel/shell/shortcuts.h"
 
 namespace ui {
 struct Context;
@@ -38,6 +41,11 @@ struct Menu_Entry {
 
 // Every row of both menus, menu by menu; the native menu numbers row i as i + 1.
 std::span<const Menu_Entry> menu_table();
+
+// The shortcut shown beside a command's row (None: no shortcut), and its text: the first chord
+// of that shortcut's row ("?" for Shift+Slash).
+Shortcut_Id menu_command_shortcut(Menu_Command command);
+std::string menu_command_shortcut_text(Menu_Command command);
 
 // Runs the queued commands in order and empties the queue; every command asks for another
 // build.

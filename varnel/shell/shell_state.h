@@ -10,12 +10,14 @@
 
 #include "about/about.h"
 #include "menu_bar/menu_bar.h"
+#include "quick_open/quick_open.h"
 #include "ui/geometry.h"
 #include "ui/motion.h"
 #include "ui/theme.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/project_memory.h"
 #include "varnel/shell/settings_values.h"
+#include "varnel/shell/shortcuts.h"
 #include "whats_new/whats_new.h"
 
 namespace varnel {
@@ -31,6 +33,13 @@ struct Item_Menu {
     int64_t index = -1;  // the project's or the selected project's task's index
     ui::Point at;        // where the menu opens, logical pixels
     bool single = false;
+};
+
+// The "Go to project" palette; `refocus`: a project was chosen, so the focus goes back to the
+// task list once the palette has closed.
+struct Project_Picker {
+    quick_open::State palette;
+    bool refocus = false;
 };
 
 // Opens a path's folder in the desktop's file manager.
@@ -76,6 +85,11 @@ struct Shell_State {
     menu_bar::State menu_bar;
     std::vector<Menu_Command> menu_pending;  // queued by the menus, run after the build
     Item_Menu item_menu;
+
+    // the palettes and the shortcuts; the bound shortcuts point into `shortcut_targets`
+    Project_Picker picker;
+    quick_open::State search_palette;  // the task search's palette (its results: store.search)
+    Shortcut_Target shortcut_targets[shortcut_id_count];
 
     // the folder chooser, shown after the next presented frame
     bool folder_choice_pending = false;

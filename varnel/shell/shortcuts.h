@@ -14,6 +14,7 @@
 
 namespace ui {
 struct Context;
+struct Element;
 }
 
 namespace varnel {
@@ -48,6 +49,13 @@ struct Shortcut_Entry {
     Shortcut_Handler handler = nullptr;  // none: documented only
 };
 
+// What a bound shortcut carries: the state it acts on and its row. App_State keeps one per id
+// at a fixed address for the life of the UI context.
+struct Shortcut_Target {
+    App_State* state = nullptr;
+    Shortcut_Id id = Shortcut_Id::None;
+};
+
 // All 38 rows, in Shortcut_Id order.
 std::span<const Shortcut_Entry> shortcut_table();
 const Shortcut_Entry& shortcut_entry(Shortcut_Id id);
@@ -62,5 +70,17 @@ std::string shortcut_chord_text(const ui::Key_Chord& chord);
 
 // The display text of a row's chords joined by single spaces ("Ctrl+P", "← →").
 std::string shortcut_text(Shortcut_Id id);
+
+// Binds every row with a handler as a context shortcut, once, when the context has none yet.
+void shortcuts_bind(ui::Context* ctx, App_State& app);
+
+// The focus lies in the preview pane; a task row of the list has the focus (not in Home or
+// Timeline, not while an overlay is open).
+bool preview_has_focus(ui::Context* ctx, const App_State& app);
+bool task_row_focused(ui::Context* ctx, const App_State& app);
+
+// Moves the focus back to the list: the board's focused card in the Board view, else the
+// task list with the selected task scrolled into view.
+void list_refocus(App_State& app);
 
 }  // namespace varnel

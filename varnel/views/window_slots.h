@@ -1,8 +1,8 @@
 // varnel/views/window_slots.h: the region builders the window build calls whose own issues
 // have not landed yet, with the arguments the window build hands them. Each is a stub that
-// builds nothing (the menu bar builds its empty bar), and says which issue fills it; that
-// issue moves the declaration into its own header and deletes the stub from
-// window_slots.cpp, so the window build's calls stay as they are.
+// builds nothing, and says which issue fills it; that issue moves the declaration into its
+// own header and deletes the stub from window_slots.cpp, so the window build's calls stay as
+// they are.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -16,10 +16,6 @@ namespace varnel {
 
 struct App_State;
 
-// The in-window menu bar as the context's top bar, only while the window draws it (commands,
-// #22).
-void build_menu_bar(ui::Context* ctx, App_State& app);
-
 // The Timeline's range controls, after the Home and Timeline switch in the row under the
 // title bar (Timeline, #24).
 void build_timeline_controls(ui::Element* row, App_State& app);
@@ -30,14 +26,9 @@ void build_timeline(ui::Element* content, App_State& app);           // Timeline
 
 // The overlays of the content, in this order after the view.
 void build_item_menu(ui::Context* ctx, App_State& app);        // commands, #22
-void build_project_picker(ui::Context* ctx, App_State& app);   // commands, #22 (also on the welcome screen)
-void build_task_search(ui::Context* ctx, App_State& app);      // commands, #22
 
 // Registers an element of a view with the move animation under a key (a task's path, a
 // header's key), so that it glides when a reload moves it (board, #21).
 void moves_track(App_State& app, ui::Element* e, std::string_view key);
-
-// The dialogs, always, in this order (after the skills dialog), each only while it is open.
-void build_shortcut_sheet(ui::Context* ctx, App_State& app);  // commands, #22
 
 }  // namespace varnel

@@ -422,3 +422,37 @@ TEST(XProgram, F12OpensTheDebugTrayAndItsSwitchStartsAFrameLog) {
     EXPECT_EQ(shell_test::wait_program(started, 20000, &err), 0) << err;
     XCloseDisplay(d);
 }
+
+TEST(XProgram, CtrlPOpensGoToProjectAndEnterSwitchesToTheTypedProject) {
+    REQUIRE_X_SERVER();
+    store_tree::Tree tree;
+    tree.file("home/alpha/docs/tasks/0001-one.md", store_tree::task(R"("id": 1, "title": "One", "status": "ready")"));
+    tree.file("home/bravo/docs/tasks/0001-two.md", store_tree::task(R"("id": 1, "title": "Two", "status": "ready")"));
+    Program_Window pw;
+    std::string error;
+    ASSERT_TRUE(open_program_window(tree, {}, &pw, &error)) << error;
+    XSetInputFocus(pw.d, pw.w, RevertToPointerRoot, CurrentTime);
+    XSync(pw.d, False);
+    usleep(200000);
+    const std::string settings = tree.path("config/varnel/settings.json");
+    auto selected = [&] {
+        Session_Settings saved;
+        return settings_read_file(settings, &saved) == Settings_Read::Loaded ? saved.selected_project : std::string();
+    };
+    const std::string before = selected();
+    const std::string want = before == "bravo" ? "alpha" : "bravo";
+    const std::string window = std::to_string(pw.w);
+    EXPECT_EQ(shell_test::run_program("/usr/bin/xdotool", {"key", "--window", window, "ctrl+p"}, tree.root(), {}), 0);
+    usleep(300000);
+    EXPECT_EQ(shell_test::run_program("/usr/bin/xdotool", {"type", "--window", window, want}, tree.root(), {}), 0);
+    usleep(300000);
+    EXPECT_EQ(shell_test::run_program("/usr/bin/xdotool", {"key", "--window", window, "Return"}, tree.root(), {}), 0);
+    std::string now = before;
+    for (int i = 0; i < 150 && now != want; i++, usleep(20000)) now = selected();
+    EXPECT_EQ(now, want);
+
+    send_delete(pw.d, pw.w);
+    std::string err;
+    EXPECT_EQ(shell_test::wait_program(pw.started, 20000, &err), 0) << err;
+    XCloseDisplay(pw.d);
+}

@@ -1,0 +1,233 @@
+// tests/varnel/shell/commands_test.cpp: the shortcuts with their guards, the menu commands, the
+// drawn menu bar, the project picker, the task search palette and the shortcut sheet, driven
+// through the real frame on the shell's headless fixture, with their pictures
+// (target/test-output/picker.bmp, task-search.bmp, shortcut-sheet.bmp, menu-bar-view.bmp).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/fs.h"
+#include "renderer/renderer.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "ui/context.h"
+#include "ui/id.h"
+#include "ui_fixture.h"
+#include "varnel/shell/dialogs.h"
+#include "varnel/shell/menu_commands.h"
+#include "varnel/shell/project_picker.h"
+#include "varnel/shell/shortcut_handlers.h"
+#include "varnel/store/filter.h"
+
+namespace {
+
+using namespace varnel;
+using shell_test::Shell;
+using ui_test::id_path;
+using M = ui::Modifier;
+
+struct Commands : ::testing::Test {
+    Shell s;
+
+    Commands() {
+        s.tree.folder("config");
+        s.app.settings.preferences_path = s.tree.path("config/settings.json");
+        s.app.settings.appearance.follow_system = false;
+        s.app.settings.appearance.manual_appearance = ui::System_Appearance::Light;
+    }
+    void start() {
+        s.discover();
+        frames(3);
+    }
+    ui::Context* ctx() { return &s.runner->ui; }
+    ui::Element* element(std::initializer_list<std::string_view> path) {
+        return ui::context_element(ctx(), id_path(path));
+    }
+    void frames(int n = 1) {
+        for (int i = 0; i < n; i++) s.frame();
+    }
+    void key(ui::Key k, ui::Modifiers m = {}, std::string_view text = {}) {
+        ui::Input_Event e;
+        e.kind = ui::Input_Event_Kind::Key_Down;
+        e.key = k;
+        e.modifiers = m;
+        s.runner->input.push_back(e);
+        if (!text.empty()) {
+            ui::Input_Event t;
+            t.kind = ui::Input_Event_Kind::Text_Input;
+            t.text = std::string(text);
+            t.modifiers = m;
+            s.runner->input.push_back(t);
+        }
+        frames(2);
+    }
+    void command(Menu_Command c) {
+        s.app.shell.menu_pending.push_back(c);
+        frames(2);
+    }
+    bool save(std::string_view name) {
+        frames(20);  // past the opening fades
+        return renderer::surface_save_bmp(s.runner->surface, ui_test::Fixture::output_path(name)) == 0;
+    }
+    std::string file(int index) {
+        std::string text;
+        base::read_file_prefix(s.task_path(index), 1 << 20, &text);
+        return text;
+    }
+};
+
+TEST_F(Commands, PalettesSheetAndMenuBarPictures) {
+    s.app.shell.menu_bar.drawn = true;
+    start();
+    picker_open(s.app);
+    frames(2);
+    EXPECT_TRUE(s.app.shell.picker.palette.open);
+    EXPECT_NE(element({"project-picker"}), nullptr);
+    EXPECT_TRUE(save("picker.bmp"));
+    key(ui::Key::Escape);
+    EXPECT_FALSE(s.app.shell.picker.palette.open);
+
+    search_open(s.app);
+    key(ui::Key::S, {}, "s");
+    EXPECT_EQ(s.app.shell.search_palette.query, "s");
+    EXPECT_TRUE(save("task-search.bmp"));
+    key(ui::Key::Escape);
+    EXPECT_FALSE(s.app.shell.search_palette.open);
+
+    command(Menu_Command::Shortcut_Sheet);
+    EXPECT_TRUE(s.app.shell.shortcut_sheet_open);
+    EXPECT_TRUE(save("shortcut-sheet.bmp"));
+    key(ui::Key::Escape);
+    EXPECT_FALSE(s.app.shell.shortcut_sheet_open);
+
+    s.app.shell.menu_bar.open = s.app.shell.menu_bar.active = 4;  // View
+    frames(2);
+    EXPECT_NE(element({"menu-bar"}), nullptr);
+    EXPECT_TRUE(save("menu-bar-view.bmp"));
+}
+
+// Letters typed into a field stay text; no shortcut runs under an open overlay except "?"
+// closing its own sheet.
+TEST_F(Commands, GuardsKeepFieldsAndOverlaysFromShortcuts) {
+    start();
+    const bool filter = s.app.views.filter_row.open;
+    search_open(s.app);
+    frames(2);
+    key(ui::Key::F, {}, "f");
+    key(ui::Key::G, {}, "g");
+    EXPECT_EQ(s.app.shell.search_palette.query, "fg");
+    EXPECT_EQ(s.app.views.filter_row.open, filter);
+    key(ui::Key::Escape);
+
+    const View_Mode before = s.app.views.view_mode;
+    const bool home = before == View_Mode::Home;
+    const ui::Key other = home ? ui::Key::Two : ui::Key::One;
+    key(ui::Key::Slash, {M::Shift}, "?");
+    ASSERT_TRUE(s.app.shell.shortcut_sheet_open);
+    key(other, {M::Control});
+    EXPECT_EQ(s.app.views.view_mode, before);
+    key(ui::Key::Slash, {M::Shift}, "?");
+    EXPECT_FALSE(s.app.shell.shortcut_sheet_open);
+    frames(20);
+    key(other, {M::Control});
+    EXPECT_EQ(s.app.views.view_mode, home ? View_Mode::List : View_Mode::Home);
+
+    // The menu command opens the sheet and never closes it.
+    command(Menu_Command::Shortcut_Sheet);
+    command(Menu_Command::Shortcut_Sheet);
+    EXPECT_TRUE(s.app.shell.shortcut_sheet_open);
+}
+
+TEST_F(Commands, TimelineZoomRunsInItsOwnOrder) {
+    using Z = Timeline_Zoom;
+    EXPECT_EQ(timeline_zoom_step(Z::Week, 1), Z::Two_Weeks);
+    EXPECT_EQ(timeline_zoom_step(Z::Two_Weeks, 1), Z::Four_Weeks);
+    EXPECT_EQ(timeline_zoom_step(Z::Four_Weeks, 1), Z::Quarter);
+    EXPECT_EQ(timeline_zoom_step(Z::Quarter, 1), Z::Quarter);
+    EXPECT_EQ(timeline_zoom_step(Z::Four_Weeks, -1), Z::Two_Weeks);
+    EXPECT_EQ(timeline_zoom_step(Z::Week, -1), Z::Week);
+}
+
+// Moves write one edit or none; "Move to Canceled…" only opens the prompt.
+TEST_F(Commands, MoveCommandsWriteOnceOrNotAtAll) {
+    start();
+    ASSERT_EQ(s.app.store.selected_task >= 0, true);
+    const Task* task = selected_task_of(s.app.store);
+    ASSERT_NE(task, nullptr);
+    const int index = task->path == s.task_path(0) ? 0 : 1;
+    const std::string before = file(index);
+
+    command(task->fields.status == "ready" ? Menu_Command::Move_Ready : Menu_Command::Move_Proposed);
+    EXPECT_EQ(file(index), before);
+
+    command(Menu_Command::Move_Canceled);
+    EXPECT_TRUE(s.app.views.cancel_prompt.open);
+    EXPECT_EQ(file(index), before);
+    key(ui::Key::Escape);
+
+    command(Menu_Command::Move_Done);
+    EXPECT_NE(file(index).find("\"status\": \"done\""), std::string::npos) << file(index);
+
+    s.app.store.selected_task = -1;
+    s.app.shell.menu_pending.push_back(Menu_Command::Move_Ready);
+    frames(1);
+    EXPECT_EQ(s.app.shell.status_message, "No task selected");
+}
+
+TEST_F(Commands, ZoomAndSortCommands) {
+    start();
+    struct Case {
+        float from;
+        Menu_Command command;
+        float to;
+    };
+    for (const Case& c : {Case{1.0f, Menu_Command::Zoom_In, 1.1f}, Case{1.95f, Menu_Command::Zoom_In, 2.0f},
+                          Case{2.0f, Menu_Command::Zoom_In, 2.0f}, Case{0.7f, Menu_Command::Zoom_Out, 0.7f},
+                          Case{1.3f, Menu_Command::Zoom_Reset, 1.0f}}) {
+        ctx()->zoom = c.from;
+        command(c.command);
+        EXPECT_FLOAT_EQ(ctx()->zoom, c.to) << c.from;
+    }
+    ctx()->zoom = 1.0f;
+    frames(2);
+
+    // Board order has no direction; the others keep the current one.
+    const std::string& name = selected_project_of(s.app.store)->name;
+    command(Menu_Command::Sort_Created);
+    const bool descending = project_task_sort(s.app, name).descending;
+    command(Menu_Command::Sort_Reverse);
+    EXPECT_NE(project_task_sort(s.app, name).descending, descending);
+    command(Menu_Command::Sort_ID);
+    EXPECT_EQ(project_task_sort(s.app, name).sort, Task_Sort::ID);
+    EXPECT_NE(project_task_sort(s.app, name).descending, descending);
+    command(Menu_Command::Sort_Reverse);
+    EXPECT_EQ(project_task_sort(s.app, name).descending, descending);
+}
+
+TEST(Menu_Command_Shortcut, TextsBesideTheRows) {
+    EXPECT_EQ(menu_command_shortcut_text(Menu_Command::Shortcut_Sheet), "?");
+    EXPECT_EQ(menu_command_shortcut_text(Menu_Command::Settings), "Ctrl+,");
+    EXPECT_EQ(menu_command_shortcut_text(Menu_Command::Copy_Full_Task), "Ctrl+Alt+Shift+C");
+    EXPECT_EQ(menu_command_shortcut_text(Menu_Command::Filter_Tasks), "F");
+    EXPECT_EQ(menu_command_shortcut_text(Menu_Command::Quit), "");
+}
+
+// Two projects of one name in two roots: both are listed, and the frame goes on.
+TEST_F(Commands, PickerListsTwoProjectsOfOneName) {
+    s.tree.file("more/api/docs/tasks/0001-one.md", shell_test::task_text(1, "One", "done"));
+    s.app.store.discovery_roots.push_back({s.tree.path("more"), false});
+    start();
+    ASSERT_EQ(s.app.store.snapshot.projects.size(), 2u);
+    picker_open(s.app);
+    frames(3);
+    EXPECT_EQ(picker_rows(s.app, "").size(), 2u);
+    EXPECT_EQ(picker_rows(s.app, "ap").size(), 2u);
+    EXPECT_TRUE(picker_rows(s.app, "zz").empty());
+    // The open project stands first; Enter goes to the other one.
+    EXPECT_EQ(s.app.shell.picker.palette.selection, 1);
+    const int64_t before = s.app.store.selected_project;
+    key(ui::Key::Enter);
+    EXPECT_NE(s.app.store.selected_project, before);
+    EXPECT_FALSE(s.app.shell.picker.palette.open);
+}
+
+}  // namespace
