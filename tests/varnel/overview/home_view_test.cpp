@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "tests/varnel/overview/home_find.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/box.h"
 #include "ui/context.h"
@@ -25,6 +26,7 @@
 #include "varnel/store/dates.h"
 #include "varnel/store/store_state.h"
 #include "varnel/views/task_row.h"
+#include "varnel/views/view.h"
 
 namespace {
 
@@ -210,25 +212,7 @@ struct Dash : ::testing::Test {
         build(events);
         build();
     }
-    static ui::Element* child(ui::Element* e, std::string_view key) {
-        for (ui::Element* c = e ? e->children.head : nullptr; c; c = c->node.next)
-            if (c->key == key) return c;
-        return nullptr;
-    }
-    static ui::Element* find(ui::Element* e, std::string_view key) {
-        for (ui::Element* c = e->children.head; c; c = c->node.next) {
-            if (c->key == key) return c;
-            if (ui::Element* found = find(c, key)) return found;
-        }
-        return nullptr;
-    }
-    // A path of keys under the dashboard's page.
-    ui::Element* at(std::initializer_list<std::string_view> keys) {
-        ui::Element* e = find(ctx()->root, "home");
-        e = child(e, "page");
-        for (std::string_view k : keys) e = child(e, k);
-        return e;
-    }
+    ui::Element* at(std::initializer_list<std::string_view> keys) { return home_test::home_at(ctx(), keys); }
     std::string note(std::initializer_list<std::string_view> keys) {
         ui::Element* e = at(keys);
         return e ? std::string(static_cast<Home_Header*>(e)->note) : "(none)";
@@ -273,6 +257,39 @@ TEST_F(Dash, AClickOnAReadyRowOpensItInTheListAndMoreOpensTheBoard) {
     click(at({"ready", "ready-x-header-more"}));
     EXPECT_EQ(s.app.views.view_mode, View_Mode::Board);
     EXPECT_EQ(s.app.store.selected_project, project("x-header"));
+}
+
+TEST_F(Dash, ArrivingFocusesTheFirstCardAndArrowsWalkTheGroupsUntilEnterOpens) {
+    s.app.views.view_mode = View_Mode::List;
+    view_mode_set(s.app, View_Mode::Home);
+    build();
+    ui::Element* first_card = at({"running", "cards"})->children.head;
+    EXPECT_EQ(ctx()->focused_id, first_card->id);
+    auto press = [&](ui::Key k) {
+        ui::Input_Event e;
+        e.kind = K::Key_Down;
+        e.key = k;
+        build({e});
+        build();
+    };
+    ui::Element* ready_rows = at({"ready", "ready-x"});
+    press(ui::Key::Right);  // the ready group, at the card's offset 0
+    EXPECT_EQ(ctx()->focused_id, ready_rows->children.head->id);
+    press(ui::Key::Down);
+    press(ui::Key::Down);
+    EXPECT_EQ(ctx()->focused_id, ready_rows->children.head->node.next->node.next->id);
+    press(ui::Key::Left);  // back to the cards, clamped to the last of the two
+    EXPECT_EQ(ctx()->focused_id, first_card->node.next->id);
+    press(ui::Key::Right);
+    press(ui::Key::End);  // the last item of the ready group: x-header's "more" line
+    EXPECT_EQ(ctx()->focused_id, at({"ready", "ready-x-header-more"})->id);
+    press(ui::Key::Home);
+    press(ui::Key::Down);
+    press(ui::Key::Enter);
+    EXPECT_EQ(s.app.views.view_mode, View_Mode::List);
+    const Task* selected = selected_task_of(s.app.store);
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->fields.id, 2);
 }
 
 TEST_F(Dash, StaleFirstMalformedStampsAndDatesKeepTheirFallbacks) {

@@ -1,0 +1,197 @@
+// tests/varnel/overview/home_x_test.cpp: Home in the real program on the X server over the demo
+// projects, driven with xdotool: the program starts on the dashboard, a click on a ready task
+// opens it selected in the List view of its project, and from the title bar's Home button the
+// arrow keys walk the dashboard's groups and Enter opens the focused task - each seen in the
+// settings the program writes. A headless twin over the same projects says where things are.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "base/format.h"
+#include "tests/varnel/overview/home_find.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "tests/varnel/shell/shell_process.h"
+#include "ui/context.h"
+#include "ui/id.h"
+#include "varnel/shell/app_build.h"
+#include "varnel/store/dates.h"
+#include "varnel/store/store_state.h"
+#include "varnel/views/view.h"
+
+// Last: Xlib's macros (None, Success, Status) would clash with the names above.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace varnel;
+using shell_test::now_ms;
+
+Window find_window(Display* d, const char* name, int timeout_ms) {
+    const int64_t deadline = now_ms() + timeout_ms;
+    while (now_ms() < deadline) {
+        Window root_return, parent, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count);
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; i++) {
+            char* title = nullptr;
+            if (XFetchName(d, children[i], &title) && title) {
+                if (std::string(title) == name) found = children[i];
+                XFree(title);
+            }
+        }
+        if (children) XFree(children);
+        if (found) return found;
+        usleep(20000);
+    }
+    return 0;
+}
+
+bool wait_for(const std::function<bool()>& done, int timeout_ms = 5000) {
+    const int64_t deadline = now_ms() + timeout_ms;
+    while (now_ms() < deadline) {
+        if (done()) return true;
+        usleep(20000);
+    }
+    return done();
+}
+
+// The settings' text for the task remembered in a project: its label as a JSON string.
+std::string remembered(const Task& task) { return "\"task\": \"" + task.label + "\""; }
+
+TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
+    const std::string today = date_today();
+    store_tree::Tree tree;
+    ASSERT_TRUE(store_tree::demo_projects(tree, "home", today));
+    tree.file("config/varnel/settings.json", "{\"view_mode\": \"home\", \"update_check_disabled\": true}");
+    const std::string program = tree.path("bin/varnel");
+    ASSERT_TRUE(shell_test::place_program(program));
+    shell_test::Started started = shell_test::start_program(
+        program, {}, tree.root(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const Window w = find_window(d, "Varnel", 20000);
+    ASSERT_NE(w, 0u);
+    XWindowAttributes attrs = {};
+    ASSERT_TRUE(wait_for([&] {
+        XGetWindowAttributes(d, w, &attrs);
+        return attrs.map_state == IsViewable;
+    }));
+    usleep(300000);
+    XGetWindowAttributes(d, w, &attrs);
+
+    // The twin: the same projects built headless at the window's size, on Home.
+    shell_test::Shell twin(false);
+    ASSERT_TRUE(store_tree::demo_projects(twin.tree, "projects", today));
+    twin.discover();
+    twin.app.views.view_mode = View_Mode::Home;
+    twin.app.shell.menu_bar.drawn = true;  // as the program draws it
+    const ui::Rect window{0, attrs.width, 0, attrs.height};
+    ui::Context* ctx = &twin.runner->ui;
+    const auto settle = [&] {
+        for (int i = 0; i < 30; i++) app_build(ctx, twin.app, window, {});
+    };
+    settle();
+    const auto& projects = twin.app.store.snapshot.projects;
+
+    // The first ready group: its project and first two rows.
+    ui::Element* ready = home_test::home_at(ctx, {"ready"});
+    ASSERT_NE(ready, nullptr);
+    ui::Element* rows = nullptr;
+    for (ui::Element* c = ready->children.head; c && !rows; c = c->node.next)
+        if (c->struct_name == "Panel" && c->children.head && c->children.head->struct_name == "Task_Row") rows = c;
+    ASSERT_NE(rows, nullptr);
+    const ui::Rect first_row = rows->children.head->bounds;
+    ASSERT_LT(first_row.b, attrs.height) << "the first ready row is on screen";
+
+    // Which tasks those are: the twin's own click and keys say.
+    const auto twin_click = [&](ui::Rect r) {
+        std::vector<ui::Input_Event> events;
+        for (ui::Input_Event_Kind kind :
+             {ui::Input_Event_Kind::Pointer_Move, ui::Input_Event_Kind::Pointer_Down, ui::Input_Event_Kind::Pointer_Up}) {
+            ui::Input_Event e;
+            e.kind = kind;
+            e.position = {(r.l + r.r) / 2, (r.t + r.b) / 2};
+            events.push_back(e);
+        }
+        app_build(ctx, twin.app, window, events);
+        settle();
+    };
+    twin_click(first_row);
+    ASSERT_EQ(twin.app.views.view_mode, View_Mode::List);
+    const Task clicked = *selected_task_of(twin.app.store);
+    const std::string project = projects[size_t(twin.app.store.selected_project)].name;
+    const ui::Rect home_button =
+        ui::context_element(ctx, ui::id_derive(ui::id_derive(ui::id_derive(ui::id_derive(0, "shell"), "window-title"),
+                                                             "title-left"),
+                                               "title-home"))
+            ->bounds;
+    twin_click(home_button);
+    ASSERT_EQ(twin.app.views.view_mode, View_Mode::Home);
+    for (ui::Key k : {ui::Key::Right, ui::Key::Down, ui::Key::Enter}) {
+        ui::Input_Event e;
+        e.kind = ui::Input_Event_Kind::Key_Down;
+        e.key = k;
+        app_build(ctx, twin.app, window, {e});
+        settle();
+    }
+    ASSERT_EQ(twin.app.views.view_mode, View_Mode::List);
+    const Task keyed = *selected_task_of(twin.app.store);
+    const std::string keyed_project = projects[size_t(twin.app.store.selected_project)].name;
+    ASSERT_NE(keyed.path, clicked.path);
+
+    const auto xdotool = [&](std::vector<std::string> args) {
+        return shell_test::run_program("/usr/bin/xdotool", args, tree.root(), {});
+    };
+    const auto click = [&](ui::Rect r) {
+        return xdotool({"mousemove", "--window", std::to_string(w), std::to_string((r.l + r.r) / 2),
+                        std::to_string((r.t + r.b) / 2), "click", "1"});
+    };
+    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
+    const auto settings_have = [&](std::initializer_list<std::string> texts) {
+        return wait_for([&] {
+            const std::string now = settings();
+            for (const std::string& t : texts)
+                if (now.find(t) == std::string::npos) return false;
+            return true;
+        });
+    };
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+
+    // A click on the first ready task: the List view of its project, the task selected.
+    ASSERT_EQ(click(first_row), 0);
+    EXPECT_TRUE(settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + project + "\"", remembered(clicked)}))
+        << settings();
+
+    // Home again from the title bar: the first item has the focus; Right, Down and Enter.
+    ASSERT_EQ(click(home_button), 0);
+    EXPECT_TRUE(settings_have({"\"view_mode\": \"home\""})) << settings();
+    usleep(200000);
+    for (const char* key : {"Right", "Down", "Return"}) {
+        ASSERT_EQ(xdotool({"key", key}), 0);
+        usleep(100000);
+    }
+    EXPECT_TRUE(
+        settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + keyed_project + "\"", remembered(keyed)}))
+        << settings();
+
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+    std::string err;
+    EXPECT_EQ(shell_test::wait_program(started, 10000, &err), 0) << err;
+    XCloseDisplay(d);
+}
+
+}  // namespace
