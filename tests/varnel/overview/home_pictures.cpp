@@ -1,7 +1,7 @@
 // tests/varnel/overview/home_pictures.cpp: home_pictures OUT_DIR [SCALE] - draws Home over the demo
 // projects (set on today) in the light and the dark look: the whole page at 1280 and at 859
-// logical pixels (two columns and one), and the statistics card alone for every scope of its
-// select, as BMPs in OUT_DIR. For looking at; run by hand.
+// logical pixels (two columns and one), the running, recent and projects sections alone, and
+// the statistics card alone for every scope of its select, as BMPs in OUT_DIR. For looking at; run by hand.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,12 +92,15 @@ int main(int argc, char** argv) {
         const char* look = dark ? "dark" : "light";
         Picture picture(s.app, scale);
         s.app.overview.home.stats_scope = 0;
-        ok &= picture.draw(1280, 2400, base::format("%s/home-%s.bmp", dir.c_str(), look));
-        ok &= picture.draw(859, 3600, base::format("%s/home-859-%s.bmp", dir.c_str(), look));
+        ok &= picture.draw(1280, 3400, base::format("%s/home-%s.bmp", dir.c_str(), look));
+        ok &= picture.draw(859, 5600, base::format("%s/home-859-%s.bmp", dir.c_str(), look));
+        ok &= picture.draw(1280, 3400, base::format("%s/running-%s.bmp", dir.c_str(), look), {"running"});
+        ok &= picture.draw(1280, 3400, base::format("%s/recent-%s.bmp", dir.c_str(), look), {"recent"});
+        ok &= picture.draw(1280, 3400, base::format("%s/projects-%s.bmp", dir.c_str(), look), {"side", "projects"});
         const int64_t scopes = int64_t(stats_scope_options(s.app).labels.size());
         for (int64_t i = 0; i < scopes; i++) {
             s.app.overview.home.stats_scope = i;
-            ok &= picture.draw(1280, 2400, base::format("%s/stats-%lld-%s.bmp", dir.c_str(), (long long)i, look),
+            ok &= picture.draw(1280, 3400, base::format("%s/stats-%lld-%s.bmp", dir.c_str(), (long long)i, look),
                                {"side", "stats"});
         }
     }
