@@ -23,42 +23,11 @@
 #include "varnel/views/view.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include <X11/Xlib.h>
+#include "tests/varnel/shell/x_window.h"
 
 namespace {
 
 using namespace varnel;
-using shell_test::now_ms;
-
-Window find_window(Display* d, const char* name, int timeout_ms) {
-    const int64_t deadline = now_ms() + timeout_ms;
-    while (now_ms() < deadline) {
-        Window root_return, parent, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count);
-        Window found = 0;
-        for (unsigned int i = 0; i < count && !found; i++) {
-            char* title = nullptr;
-            if (XFetchName(d, children[i], &title) && title) {
-                if (std::string(title) == name) found = children[i];
-                XFree(title);
-            }
-        }
-        if (children) XFree(children);
-        if (found) return found;
-        usleep(20000);
-    }
-    return 0;
-}
-
-bool wait_for(const std::function<bool()>& done, int timeout_ms = 5000) {
-    const int64_t deadline = now_ms() + timeout_ms;
-    while (now_ms() < deadline) {
-        if (done()) return true;
-        usleep(20000);
-    }
-    return done();
-}
 
 // The settings' text for the task remembered in a project: its label as a JSON string.
 std::string remembered(const Task& task) { return "\"task\": \"" + task.label + "\""; }
@@ -75,10 +44,10 @@ TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
         program, {}, tree.root(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    const Window w = find_window(d, "Varnel", 20000);
+    const Window w = shell_test::x_window_find(d, "Varnel", 20000);
     ASSERT_NE(w, 0u);
     XWindowAttributes attrs = {};
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(shell_test::wait_until([&] {
         XGetWindowAttributes(d, w, &attrs);
         return attrs.map_state == IsViewable;
     }));
@@ -154,7 +123,7 @@ TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
     };
     const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
     const auto settings_have = [&](std::initializer_list<std::string> texts) {
-        return wait_for([&] {
+        return shell_test::wait_until([&] {
             const std::string now = settings();
             for (const std::string& t : texts)
                 if (now.find(t) == std::string::npos) return false;
@@ -181,14 +150,7 @@ TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
         settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + keyed_project + "\"", remembered(keyed)}))
         << settings();
 
-    XEvent e = {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XSync(d, False);
+    shell_test::x_window_close(d, w);
     std::string err;
     EXPECT_EQ(shell_test::wait_program(started, 10000, &err), 0) << err;
     XCloseDisplay(d);

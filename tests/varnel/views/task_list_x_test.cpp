@@ -20,12 +20,11 @@
 #include "varnel/shell/app_build.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include <X11/Xlib.h>
+#include "tests/varnel/shell/x_window.h"
 
 namespace {
 
 using namespace varnel;
-using shell_test::now_ms;
 
 std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
     return base::format("---\n{\"id\": %lld, \"title\": \"%.*s\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
@@ -45,36 +44,6 @@ void project_files(store_tree::Tree& tree, const std::string& folder) {
 constexpr std::string_view settings_start =
     "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"filter_open\": true, \"update_check_disabled\": true}";
 
-Window find_window(Display* d, const char* name, int timeout_ms) {
-    const int64_t deadline = now_ms() + timeout_ms;
-    while (now_ms() < deadline) {
-        Window root_return, parent, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count);
-        Window found = 0;
-        for (unsigned int i = 0; i < count && !found; i++) {
-            char* title = nullptr;
-            if (XFetchName(d, children[i], &title) && title) {
-                if (std::string(title) == name) found = children[i];
-                XFree(title);
-            }
-        }
-        if (children) XFree(children);
-        if (found) return found;
-        usleep(20000);
-    }
-    return 0;
-}
-
-bool wait_for(const std::function<bool()>& done, int timeout_ms = 5000) {
-    const int64_t deadline = now_ms() + timeout_ms;
-    while (now_ms() < deadline) {
-        if (done()) return true;
-        usleep(20000);
-    }
-    return done();
-}
-
 TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
     store_tree::Tree tree;
@@ -86,10 +55,10 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
         program, {}, tree.root(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    const Window w = find_window(d, "Varnel", 20000);
+    const Window w = shell_test::x_window_find(d, "Varnel", 20000);
     ASSERT_NE(w, 0u);
     XWindowAttributes attrs = {};
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(shell_test::wait_until([&] {
         XGetWindowAttributes(d, w, &attrs);
         return attrs.map_state == IsViewable;
     }));
@@ -129,7 +98,7 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     };
     const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
     const auto settings_have = [&](std::string_view text) {
-        return wait_for([&] { return settings().find(text) != std::string::npos; });
+        return shell_test::wait_until([&] { return settings().find(text) != std::string::npos; });
     };
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
@@ -138,7 +107,7 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     ASSERT_EQ(click(ready_one), 0);
     EXPECT_TRUE(settings_have("\"task\": \"0003 \u2014 Ready one\"")) << settings();
     std::string copied;
-    EXPECT_TRUE(wait_for([&] {
+    EXPECT_TRUE(shell_test::wait_until([&] {
         std::string err;
         const std::string out = tree.path("clip.txt");
         shell_test::run_program("/bin/sh", {"-c", "xclip -o -selection clipboard > " + out}, tree.root(), {}, &err, 5000);
@@ -170,14 +139,7 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     EXPECT_TRUE(settings_have("\"task_pane_width\": 520")) << settings();
 
     // Closing the window keeps every choice.
-    XEvent e = {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XSync(d, False);
+    shell_test::x_window_close(d, w);
     std::string err;
     EXPECT_EQ(shell_test::wait_program(started, 10000, &err), 0) << err;
     XCloseDisplay(d);

@@ -1,0 +1,20 @@
+// tests/varnel/shell/x_window.h: the program's window as the window tests reach it on the X
+// server: found by its title, waited on for a condition, and asked to close as a window
+// manager would. Include it last: Xlib's macros (None, Success, Status) clash with other names.
+#pragma once
+#include <functional>
+
+#include <X11/Xlib.h>
+
+namespace shell_test {
+
+// The top-level window titled `name`, looked for until `timeout_ms` has passed; 0 for none.
+Window x_window_find(Display* d, const char* name, int timeout_ms);
+
+// Polls `done` every 20 ms until it holds or `timeout_ms` has passed; its last answer.
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);
+
+// Sends WM_DELETE_WINDOW, as the close button of a window manager does.
+void x_window_close(Display* d, Window w);
+
+}  // namespace shell_test
