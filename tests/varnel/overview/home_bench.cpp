@@ -1,5 +1,5 @@
 // tests/varnel/overview/home_bench.cpp: timings of Home over a generated tree of 100 projects with
-// 100 tasks each (a tenth of them running, a fifth done in the last weeks, ready tasks with
+// 100 tasks each (two running in each, a fifth done over the last weeks, ready tasks with
 // blockers, ten areas): the index after a reload, the dashboard's lists, the statistics over
 // all projects and over one, and a Home frame (build, layout and paint, no raster) in the
 // window. Run by hand: target/bench/home_bench [ITERATIONS]
@@ -41,11 +41,23 @@ void measure(const char* name, int iterations, F step) {
     std::printf("%-44s %9.3f ms median (min %.3f)\n", name, times[times.size() / 2], times.front());
 }
 
-// Task i of a project: its status, dates and running mark by its number.
+std::string stamp_text(int64_t time_ns) {
+    const time_t t = time_t(time_ns / 1000000000);
+    tm parts{};
+    gmtime_r(&t, &parts);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return stamp;
+}
+
+// Task i of a project, by its number: a fifth done over the last weeks, one in twenty
+// canceled, two running (one of them quiet for hours), others in review since some days,
+// two fifths ready (every third of those waiting on the task before), the rest proposed.
 std::string task_file(int64_t i, const std::string& today, int64_t now_ns) {
     static const char* areas[] = {"ui", "core", "docs", "build", "api", "data", "tests", "ops", "infra", "other"};
     static const char* hardness[] = {"easy", "medium", "hard", "xl", ""};
     const int64_t kind = i % 20;
+    const int64_t hour = int64_t(3600) * 1000000000;
     std::string status = "proposed", extra;
     if (kind < 4) {
         status = "done";
@@ -54,16 +66,13 @@ std::string task_file(int64_t i, const std::string& today, int64_t now_ns) {
     } else if (kind == 4) {
         status = "canceled";
         extra = base::format(", \"finished\": \"%s\"", date_add_days(today, -(i % 9)).c_str());
-    } else if (kind < 7) {
+    } else if (kind < 7 && (i == 5 || i == 26)) {
         status = "in-progress";
-        const int64_t started = now_ns - (i % 12) * int64_t(3600) * 1000000000;
-        const time_t t = time_t(started / 1000000000);
-        tm parts{};
-        gmtime_r(&t, &parts);
-        char stamp[32];
-        strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
-        extra = base::format(", \"started\": \"%s\", \"running\": \"%s\", \"branch\": \"task-%lld\"", today.c_str(), stamp,
-                             (long long)i);
+        extra = base::format(", \"started\": \"%s\", \"running\": \"%s\", \"branch\": \"task-%lld\"", today.c_str(),
+                             stamp_text(now_ns - (i == 5 ? 1 : 9) * hour).c_str(), (long long)i);
+    } else if (kind < 7) {
+        status = "review";
+        extra = base::format(", \"started\": \"%s\"", date_add_days(today, -(i % 30)).c_str());
     } else if (kind < 15) {
         status = "ready";
         if (kind % 3 == 0 && i > 1) extra = base::format(", \"blocked_by\": [%lld]", (long long)(i - 1));

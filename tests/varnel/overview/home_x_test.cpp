@@ -1,8 +1,8 @@
 // tests/varnel/overview/home_x_test.cpp: Home in the real program on the X server over the demo
 // projects, driven with xdotool: the program starts on the dashboard, a click on a ready task
 // opens it selected in the List view of its project, and from the title bar's Home button the
-// arrow keys walk the dashboard's groups and Enter opens the focused task - each seen in the
-// settings the program writes. A headless twin over the same projects says where things are.
+// arrow keys walk the dashboard's groups (each seen as a changed picture of the window) and
+// Enter opens the focused task - each opened task seen in the settings the program writes. A headless twin over the same projects says where things are.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -128,7 +128,7 @@ TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
             for (const std::string& t : texts)
                 if (now.find(t) == std::string::npos) return false;
             return true;
-        });
+        }, 15000);
     };
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
@@ -141,11 +141,16 @@ TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
     // Home again from the title bar: the first item has the focus; Right, Down and Enter.
     ASSERT_EQ(click(home_button), 0);
     EXPECT_TRUE(settings_have({"\"view_mode\": \"home\""})) << settings();
-    usleep(200000);
-    for (const char* key : {"Right", "Down", "Return"}) {
+    // One key a frame: keys that reach one frame together are read against the same focus.
+    // A key has been handled once the window shows its focus ring somewhere else.
+    std::vector<uint32_t> before;
+    for (const char* key : {"Right", "Down"}) {
+        ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
         ASSERT_EQ(xdotool({"key", key}), 0);
-        usleep(100000);
+        EXPECT_TRUE(shell_test::wait_until([&] { return shell_test::x_window_pixels(d, w) != before; }, 10000)) << key;
     }
+    ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
     EXPECT_TRUE(
         settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + keyed_project + "\"", remembered(keyed)}))
         << settings();

@@ -7,6 +7,8 @@
 
 #include "tests/varnel/shell/shell_process.h"
 
+#include <X11/Xutil.h>
+
 namespace shell_test {
 
 Window x_window_find(Display* d, const char* name, int timeout_ms) {
@@ -37,6 +39,34 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
         usleep(20000);
     }
     return done();
+}
+
+std::vector<uint32_t> x_window_pixels(Display* d, Window w) {
+    XWindowAttributes attrs = {};
+    if (!XGetWindowAttributes(d, w, &attrs) || attrs.width <= 0 || attrs.height <= 0) return {};
+    XImage* image = XGetImage(d, w, 0, 0, unsigned(attrs.width), unsigned(attrs.height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::vector<uint32_t> out;
+    out.reserve(size_t(attrs.width) * size_t(attrs.height));
+    for (int y = 0; y < attrs.height; y++)
+        for (int x = 0; x < attrs.width; x++) out.push_back(uint32_t(XGetPixel(image, x, y)));
+    XDestroyImage(image);
+    return out;
+}
+
+bool x_window_settle(Display* d, Window w, std::vector<uint32_t>* pixels, int timeout_ms) {
+    std::vector<uint32_t> last = x_window_pixels(d, w);
+    const bool settled = wait_until(
+        [&] {
+            usleep(150000);
+            std::vector<uint32_t> now = x_window_pixels(d, w);
+            const bool same = now == last;
+            last = std::move(now);
+            return same;
+        },
+        timeout_ms);
+    *pixels = std::move(last);
+    return settled;
 }
 
 void x_window_close(Display* d, Window w) {

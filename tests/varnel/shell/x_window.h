@@ -2,7 +2,9 @@
 // server: found by its title, waited on for a condition, and asked to close as a window
 // manager would. Include it last: Xlib's macros (None, Success, Status) clash with other names.
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -13,6 +15,12 @@ Window x_window_find(Display* d, const char* name, int timeout_ms);
 
 // Polls `done` every 20 ms until it holds or `timeout_ms` has passed; its last answer.
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);
+
+// The window's pixels as the server holds them (empty when they cannot be read).
+std::vector<uint32_t> x_window_pixels(Display* d, Window w);
+// Waits until two reads of the window's pixels 150 ms apart agree (the frames have stopped
+// changing it); true when they did within `timeout_ms`. Its last read goes to `pixels`.
+bool x_window_settle(Display* d, Window w, std::vector<uint32_t>* pixels, int timeout_ms = 10000);
 
 // Sends WM_DELETE_WINDOW, as the close button of a window manager does.
 void x_window_close(Display* d, Window w);
