@@ -2,6 +2,8 @@
 #include "base/number.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace base {
 
@@ -64,6 +66,42 @@ bool parse_int(std::string_view text, const Integer_Syntax& syntax, int64_t* out
     if (!read_integer(text, syntax, limit, &negative, &magnitude)) return false;
     if (!negative && magnitude > uint64_t(INT64_MAX)) return false;
     *out = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+    return true;
+}
+
+bool parse_int_prefixed(std::string_view text, int64_t* out) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    struct Prefix {
+        std::string_view text;
+        int radix;
+    };
+    constexpr Prefix prefixes[] = {{"0b", 2}, {"0o", 8}, {"0d", 10}, {"0z", 12}, {"0x", 16}};
+    int radix = 10;
+    for (const Prefix& p : prefixes)
+        if (text.starts_with(p.text)) {
+            radix = p.radix;
+            text.remove_prefix(p.text.size());
+            break;
+        }
+    uint64_t magnitude = 0;
+    if (!parse_uint(text, {.radix = radix, .underscores = Underscores::Anywhere}, &magnitude)) return false;
+    if (magnitude > uint64_t(INT64_MAX) + (negative ? 1 : 0)) return false;
+    *out = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+    return true;
+}
+
+bool parse_float(std::string_view text, float* out) {
+    if (text.empty() || !(text[0] == '+' || text[0] == '-' || text[0] == '.' || (text[0] >= '0' && text[0] <= '9')))
+        return false;
+    const std::string copy(text);
+    char* end = nullptr;
+    const float value = std::strtof(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return false;
+    *out = value;
     return true;
 }
 

@@ -31,6 +31,15 @@ struct Integer_Syntax {
 bool parse_uint(std::string_view text, const Integer_Syntax& syntax, uint64_t* out);
 bool parse_int(std::string_view text, const Integer_Syntax& syntax, int64_t* out);
 
+// Reads the whole text as one integer of the command line's syntax: an optional sign, an
+// optional radix prefix "0b", "0o", "0d", "0z" (twelve) or "0x", then digits of that radix
+// with "_" allowed anywhere among them.
+bool parse_int_prefixed(std::string_view text, int64_t* out);
+
+// Reads the whole text as one decimal floating-point number (no leading blank); false for
+// anything else, NaN and the infinities included.
+bool parse_float(std::string_view text, float* out);
+
 // Rounds to the nearest integer, halves away from zero; 0 for NaN and for values beyond
 // +-9.2e18, which an int64 cannot hold.
 int64_t round_half_away(double v);

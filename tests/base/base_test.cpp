@@ -181,6 +181,46 @@ TEST(Number, IntegerSyntaxes) {
     EXPECT_EQ(base::round_half_away(1e300), 0);  // beyond int64: no overflow
 }
 
+TEST(Number, PrefixedIntegersOfTheCommandLine) {
+    struct Case {
+        const char* name;
+        std::string_view text;
+        bool ok;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"decimal", "800", true, 800},
+        {"binary", "0b1100100000", true, 800},
+        {"octal", "0o1440", true, 800},
+        {"explicit decimal", "0d800", true, 800},
+        {"base twelve", "0z568", true, 800},
+        {"hex", "0x320", true, 800},
+        {"hex upper digits", "0xFF", true, 255},
+        {"underscores anywhere", "1_2_8_0_", true, 1280},
+        {"underscore after a prefix", "0x_20", true, 32},
+        {"a sign", "-0x10", true, -16},
+        {"a digit above the radix", "0b102", false, 0},
+        {"a prefix alone", "0x", false, 0},
+        {"an upper-case prefix", "0X10", false, 0},
+        {"a unit after it", "800px", false, 0},
+        {"a leading blank", " 800", false, 0},
+        {"empty", "", false, 0},
+        {"too large", "0x8000000000000000", false, 0},
+        {"the smallest", "-0x8000000000000000", true, INT64_MIN},
+    };
+    for (const Case& c : cases) {
+        int64_t value = 0;
+        EXPECT_EQ(base::parse_int_prefixed(c.text, &value), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.name;
+        }
+    }
+    float f = 0;
+    EXPECT_TRUE(base::parse_float("1.5", &f));
+    EXPECT_EQ(f, 1.5f);
+    for (std::string_view refused : {"", " 2", "2x", "nan", "inf", "x"}) EXPECT_FALSE(base::parse_float(refused, &f)) << refused;
+}
+
 TEST(Text, TrimRules) {
     EXPECT_EQ(base::trim_ascii(" \t\v\f a b \r\n"), "a b");
     EXPECT_EQ(base::trim_ascii("\u00A0a\u00A0"), "\u00A0a\u00A0");  // not ASCII white space

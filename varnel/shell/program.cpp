@@ -19,6 +19,7 @@
 #include "varnel/shell/app_input.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/appearance.h"
+#include "varnel/shell/bench.h"
 #include "varnel/shell/frame_render.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/native_runner.h"
@@ -302,7 +303,11 @@ int program_main(std::span<const std::string_view> args) {
             bool written = write_snapshot(*app, *option, snapshot_scale_parse(scale_text), fallbacks);
             return finish(written ? 0 : 1);
         }
-        // ... the benchmarks ("--bench-scroll", "--bench-views", "--bench-close", "--bench-search").
+        if (const Bench_Option* option = bench_option_find(args[1])) {
+            // Whatever a benchmark sets stays out of the settings file.
+            bench_saving_off(*app);
+            return finish(option->run(*app, args, fallbacks) ? 0 : 1);
+        }
     }
     if (!run_native(*app, fallbacks)) status = 1;
     return finish(status);

@@ -1,12 +1,12 @@
 // varnel/shell/snapshot.cpp: the headless snapshot mode.
 #include "varnel/shell/snapshot.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "base/number.h"
 #include "renderer/renderer.h"
 #include "ui/context.h"
 #include "ui/paint.h"
@@ -56,11 +56,8 @@ const Snapshot_Option* snapshot_option_find(std::string_view argument) {
 }
 
 float snapshot_scale_parse(std::optional<std::string_view> argument) {
-    if (!argument || argument->empty() || std::isspace(static_cast<unsigned char>(argument->front()))) return 1;
-    std::string text(*argument);
-    char* end = nullptr;
-    float scale = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return 1;
+    float scale = 0;
+    if (!argument || !base::parse_float(*argument, &scale)) return 1;
     return scale >= 0.5f && scale <= 8.0f ? scale : 1;
 }
 

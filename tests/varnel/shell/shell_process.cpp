@@ -34,7 +34,7 @@ bool place_program(const std::string& path) {
 }
 
 Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                      const std::vector<std::pair<std::string, std::string>>& env) {
+                      const std::vector<std::pair<std::string, std::string>>& env, const std::string& out_path) {
     Started s;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return s;
@@ -48,7 +48,8 @@ Started start_program(const std::string& program, const std::vector<std::string>
         ::dup2(fds[1], 2);
         int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
-        ::dup2(null, 1);
+        int out = out_path.empty() ? null : ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out < 0 ? null : out, 1);
         for (const auto& [name, value] : env) {
             if (value.empty()) ::unsetenv(name.c_str());
             else ::setenv(name.c_str(), value.c_str(), 1);
@@ -103,6 +104,17 @@ int wait_program(Started s, int timeout_ms, std::string* err) {
 int run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                 const std::vector<std::pair<std::string, std::string>>& env, std::string* err, int timeout_ms) {
     return wait_program(start_program(program, args, cwd, env), timeout_ms, err);
+}
+
+int run_program_out(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                    const std::vector<std::pair<std::string, std::string>>& env, std::string* out, std::string* err,
+                    int timeout_ms) {
+    const std::string out_path = cwd + "/.program-stdout";
+    int status = wait_program(start_program(program, args, cwd, env, out_path), timeout_ms, err);
+    out->clear();
+    base::read_entire_file(out_path, out);
+    ::unlink(out_path.c_str());
+    return status;
 }
 
 }  // namespace shell_test

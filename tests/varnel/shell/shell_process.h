@@ -23,9 +23,9 @@ struct Started {
 };
 
 // Starts `program` with the arguments, in `cwd`, with the variables set (an empty value
-// unsets one) on top of ours.
+// unsets one) on top of ours; its standard output goes to `out_path` (none: nowhere).
 Started start_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                      const std::vector<std::pair<std::string, std::string>>& env);
+                      const std::vector<std::pair<std::string, std::string>>& env, const std::string& out_path = {});
 
 // Waits up to `timeout_ms` for the program to end (killing it after that); its exit status, or
 // -1 when it did not end by itself. What it printed on standard error goes into `err`.
@@ -35,5 +35,10 @@ int wait_program(Started started, int timeout_ms, std::string* err = nullptr);
 int run_program(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                 const std::vector<std::pair<std::string, std::string>>& env, std::string* err = nullptr,
                 int timeout_ms = 60000);
+// Both in one, with what the program printed on standard output in `out` (kept in the file
+// ".program-stdout" in `cwd` meanwhile).
+int run_program_out(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                    const std::vector<std::pair<std::string, std::string>>& env, std::string* out, std::string* err,
+                    int timeout_ms = 120000);
 
 }  // namespace shell_test
