@@ -1,50 +1,243 @@
-// varnel/views/preview.cpp: the preview pane beside the task list.
+// varnel/views/preview.cpp: the preview pane beside the task list - the selected task's reader,
+// the reference document's reader in a second tab with its close button, and the fade that
+// shows a newly selected task.
 #include "varnel/views/preview.h"
 
+#include <algorithm>
+
+#include "base/fnv.h"
+#include "base/path.h"
+#include "ui/box.h"
 #include "ui/context.h"
 #include "ui/label.h"
+#include "ui/motion.h"
+#include "ui/paint.h"
 #include "ui/panel.h"
 #include "ui/scroll.h"
+#include "ui/tab.h"
+#include "ui/tooltip.h"
 #include "varnel/app_state.h"
+#include "varnel/shell/app_paint.h"
+#include "varnel/shell/appearance.h"
 #include "varnel/store/task.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/reader_pane.h"
-#include "varnel/views/title_row.h"
+#include "varnel/views/text_fit.h"
+#include "varnel/views/window_build.h"
 
 namespace varnel {
 
+namespace {
+
+using ui::Element_Flag;
+using ui::Spacing_Size;
+
+constexpr float fade_from = 0.55f;
+constexpr float fade_seconds = 0.1f;
+constexpr int64_t close_size = 24;
+
+// Left inside the preview hands the keyboard back to the task list (the list's Right came in).
+bool preview_key_down(ui::Element* e, ui::Key key) {
+    if (key != ui::Key::Left) return false;
+    ui::Frame_Event event;
+    event.id = e->id;
+    event.kind = ui::Frame_Event_Kind::Value_Changed;
+    event.number = -2;
+    ui::context_emit(e->ctx, event);
+    return true;
+}
+
+void close_reference_paint(ui::Box* box, ui::Painter* painter) {
+    const ui::Color ink = hover_fill_paint(box, painter);
+    const ui::Rect b = box->bounds;
+    const float cx = float(b.l + b.r) / 2, cy = float(b.t + b.b) / 2;
+    ui::paint_line(painter, ink, {cx - 4.5f, cy - 4.5f}, {cx + 4.5f, cy + 4.5f}, 1.5f);
+    ui::paint_line(painter, ink, {cx - 4.5f, cy + 4.5f}, {cx + 4.5f, cy - 4.5f}, 1.5f);
+}
+
+void preview_tabs_rule_paint(ui::Box* box, ui::Painter* painter) {
+    if (ui::rect_empty(box->bounds) || ui::color_alpha(aurora.tint) == 0) return;
+    ui::paint_rect(painter, box->bounds, aurora.tint);
+}
+
+int64_t last_width(const ui::Element* e) { return e && e->state ? ui::rect_width(e->state->committed_bounds) : 0; }
+
+// Switching from one task to another fades the new one in from 55 %; the first task shown
+// and a cleared selection appear at once.
+void preview_fade(ui::Element* column, App_State& app, const Task* task) {
+    ui::Context* ctx = column->ctx;
+    const uint64_t h = task ? base::fnv1a(task->path) : 0;
+    const uint64_t track = ui::element_child_id(column, "task-fade");
+    if (h != app.views.preview_shown) {
+        if (h != 0 && app.views.preview_shown != 0)
+            ui::motion_start(ctx, track, fade_from, 1.0f, fade_seconds, ui::Motion_Curve::Ease_Out);
+        app.views.preview_shown = h;
+    }
+    column->opacity = ui::motion_value(ctx, track, 1.0f, fade_seconds, ui::Motion_Curve::Ease_Out);
+}
+
+// The Task and reference tabs with the close button, and the rule under them.
+void preview_tabs(ui::Element* column, App_State& app) {
+    ui::Context* ctx = column->ctx;
+    const ui::Theme& theme = ctx->theme;
+    const Reference& ref = app.views.reference;
+    ui::Panel* row = ui::panel_make(column, "preview-tabs", true, Spacing_Size::SM, Spacing_Size::SM);
+    row->flags.add(Element_Flag::H_Fill);
+    app.views.preview_tab_choice = int64_t(app.views.preview_tab);
+    ui::Tab_Group* group = ui::tab_group_make(row, &app.views.preview_tab_choice);
+    ui::Tab* task_tab = ui::tab_group_option_make(group, "task", "Task", int64_t(Preview_Tab::Task));
+
+    const std::string_view name = ref.name.empty() ? std::string_view(".") : base::path_base(ref.name);
+    const int64_t room = last_width(row) - last_width(task_tab) - close_size - ui::theme_gap(theme, Spacing_Size::XS) -
+                         2 * ui::theme_padding(theme, Spacing_Size::LG) - 2 * ui::theme_gap(theme, Spacing_Size::SM) -
+                         2 * ui::theme_padding(theme, Spacing_Size::SM);
+    std::string_view label = ui::frame_copy(ctx, name);
+    if (room >= 1) {
+        const ui::Text_Font& font = ui::theme_text_font(theme, ui::Text_Style::Body);
+        label = fit_text(ctx, ui::face_bold(font.face), font.size, label, room);
+        if (label.empty()) label = "\u2026";
+    }
+    ui::Tab* ref_tab = ui::tab_group_option_make(group, "reference", label, int64_t(Preview_Tab::Reference));
+    ui::tooltip_overlay(ref_tab, ui::frame_copy(ctx, ref.name));
+    for (ui::Element* e : {static_cast<ui::Element*>(task_tab), static_cast<ui::Element*>(ref_tab),
+                           static_cast<ui::Element*>(group)})
+        if (ui::Frame_Event* event = ui::context_event_take(ctx, e->id, ui::Frame_Event_Kind::Value_Changed)) {
+            app.views.preview_tab = event->number >= 1 ? Preview_Tab::Reference : Preview_Tab::Task;
+            app.views.preview_tab_choice = int64_t(app.views.preview_tab);
+            app.shell.rebuild = true;
+        }
+
+    ui::box_make(row, "space", 0, 0, {Element_Flag::H_Fill});
+    ui::Box* close = ui::box_make(row, "close-reference", close_size, close_size, {Element_Flag::Tab_Stop},
+                                  close_reference_paint);
+    close->input.mouse_down = ui::input_accept_left;
+    close->input.clicked = ui::input_emit_activated;
+    close->input.key_down = ui::input_activate_keys;
+    close->control.get_cursor = ui::cursor_hand;
+    close->inspect_props.role = "button";
+    close->inspect_props.name = "Close reference";
+    close->inspect_props.activatable = true;
+    if (event_take(close, ui::Frame_Event_Kind::Activated)) reference_close(app);
+
+    ui::box_make(column, "preview-tabs-rule", 0, 1, {Element_Flag::H_Fill}, preview_tabs_rule_paint);
+}
+
+ui::Scroll_View* reader_scroll(ui::Element* column, std::string_view key, bool hot) {
+    ui::Scroll_View* scroll = ui::scroll_view_make(column, key, {ui::Scroll_Axis::Vertical}, ui::Scroll_Bar_Policy::Overlay);
+    scroll->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill).add(Element_Flag::Tab_Stop);
+    scroll->hide_focus_ring = true;
+    scroll->copy_inset = 28;
+    scroll->control.paint_post = hot ? scroll_overlay_hot_pane_paint : scroll_overlay_pane_paint;
+    return scroll;
+}
+
+ui::Panel* reader_content(ui::Scroll_View* scroll) {
+    ui::Panel* content = ui::panel_make(scroll, "content", false, Spacing_Size::None, Spacing_Size::XL);
+    content->flags.add(Element_Flag::H_Fill);
+    return content;
+}
+
+// The selected task's reader, or a hint where there is none.
+void task_view(ui::Scroll_View* scroll, App_State& app, const Project* project, const Task* task) {
+    ui::Context* ctx = scroll->ctx;
+    ui::Panel* content = reader_content(scroll);
+    if (!task) {
+        if (!project || !project->tasks.empty())
+            ui::label_make(content, "empty", "Select a task to read its Markdown.", ui::Text_Style::Body, false, true);
+        return;
+    }
+    if (!task->error.empty()) {
+        ui::label_make(content, "task-error",
+                       ui::frame_format(ctx, "%s: %s", task->name.c_str(), task->error.c_str()), ui::Text_Style::Body,
+                       false, true);
+        ui::box_make(content, "task-error-space", 0, 12, {Element_Flag::H_Fill, Element_Flag::V_Fill});
+    }
+    const size_t body = size_t(std::clamp<int64_t>(task->body, 0, int64_t(task->text.size())));
+    build_reader(content, scroll, app, &app.views.reader,
+                 {.path = task->path,
+                  .root = project->path,
+                  .body = std::string_view(task->text).substr(body),
+                  .display_title = reader_title(ctx, *task),
+                  .number = reader_number(ctx, *task),
+                  .task = task,
+                  .project = app.store.selected_project});
+}
+
+// The reference document: a task file is shown like a task, anything else as its body alone.
+void reference_view(ui::Scroll_View* scroll, App_State& app) {
+    ui::Context* ctx = scroll->ctx;
+    Reference& ref = app.views.reference;
+    ui::Panel* content = reader_content(scroll);
+    if (ref.is_task) {
+        const Task& task = ref.task;
+        const size_t body = size_t(std::clamp<int64_t>(task.body, 0, int64_t(task.text.size())));
+        build_reader(content, scroll, app, &ref.reader,
+                     {.path = ref.path,
+                      .root = ref.root,
+                      .body = std::string_view(task.text).substr(body),
+                      .display_title = reader_title(ctx, task),
+                      .number = reader_number(ctx, task),
+                      .task = &task,
+                      .project = app.store.selected_project});
+    } else {
+        build_reader(content, scroll, app, &ref.reader, {.path = ref.path, .root = ref.root, .body = ref.text});
+    }
+}
+
+}  // namespace
+
 ui::Element* build_preview_pane(ui::Element* split, App_State& app) {
     ui::Context* ctx = split->ctx;
-    const Task* task = nullptr;
-    const int64_t p = app.store.selected_project, t = app.store.selected_task;
-    if (p >= 0 && p < int64_t(app.store.snapshot.projects.size())) {
-        const Project& project = app.store.snapshot.projects[size_t(p)];
-        if (t >= 0 && t < int64_t(project.tasks.size())) task = &project.tasks[size_t(t)];
-    }
-    Pane* pane = pane_make(split, "preview-pane", {8, 8, 0, 0});
+    const Project* project = selected_project_of(app.store);
+    const Task* task = selected_task_of(app.store);
+    Pane* pane = pane_make(split, "preview-pane", {12, 12, 0, 8});
     pane->hot = task && !task->fields.running.empty();
     pane->focus_ring = true;
     app.views.preview_pane = pane->id;
-    ui::Scroll_View* scroll =
-        ui::scroll_view_make(pane, "preview", {ui::Scroll_Axis::Vertical}, ui::Scroll_Bar_Policy::Overlay);
-    scroll->flags.add(ui::Element_Flag::H_Fill).add(ui::Element_Flag::V_Fill).add(ui::Element_Flag::Tab_Stop);
-    scroll->hide_focus_ring = true;
-    scroll->copy_inset = 28;
-    scroll->control.paint_post = pane->hot ? scroll_overlay_hot_pane_paint : scroll_overlay_pane_paint;
-    ui::Panel* content = ui::panel_make(scroll, "preview-content", false, ui::Spacing_Size::MD, ui::Spacing_Size::XL);
-    content->flags.add(ui::Element_Flag::H_Fill);
-    if (task) {
-        const std::string_view number =
-            task->fields.id >= 1 ? ui::frame_format(ctx, "%lld", static_cast<long long>(task->fields.id))
-                                 : std::string_view();
-        title_row_make(content, "title", number, ui::frame_copy(ctx, task_display_title(task->fields, task->name)));
-        build_reader(content, scroll, app, &app.views.reader, p, *task);
-    } else {
-        ui::label_make(content, "no-task", "No task selected", ui::Text_Style::Body, false, true);
+    ui::Panel* column = ui::panel_make(pane, "preview-column", false);
+    column->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
+    column->input.key_down = preview_key_down;
+    if (ui::context_event_take(ctx, column->id, ui::Frame_Event_Kind::Value_Changed)) {
+        app.views.focus_pane = Focus_Pane::Tasks;
+        app.views.reveal_selection = true;
+        app.views.preview_focus_pending = false;
+        app.shell.rebuild = true;
     }
-    // The title alone has nothing to read with keys: the focus stays in the list until the
-    // pane shows the task's body.
-    app.views.preview_focus_pending = false;
+    preview_fade(column, app, task);
+
+    // A reference opened by this frame's link shows from the next build on.
+    const bool reference_open = !app.views.reference.path.empty();
+    if (reference_open) preview_tabs(column, app);
+
+    ui::Scroll_View* scroll = reader_scroll(column, "preview", pane->hot);
+    scroll->inspect_name = "Task preview";
+    ui::Scroll_Session* session = ui::context_scroll_session(ctx, scroll->id);
+    if (app.views.preview_restore_pending) {
+        session->scroll_y = session->target_y = app.views.preview_restore_y;
+        app.views.preview_restore_pending = false;
+    }
+    if (app.views.preview_focus_pending) {
+        ctx->focused_id = scroll->id;
+        app.views.preview_focus_pending = false;
+    }
+    task_view(scroll, app, project, task);
+
+    if (reference_open && !app.views.reference.path.empty()) {
+        Reference& ref = app.views.reference;
+        ui::Scroll_View* view =
+            reader_scroll(column, ui::frame_format(ctx, "reference-%llx", (unsigned long long)base::fnv1a(ref.path)),
+                          pane->hot);
+        view->inspect_name = "Reference preview";
+        if (ref.focus_pending) {
+            ctx->focused_id = view->id;
+            ref.focus_pending = false;
+        }
+        reference_view(view, app);
+        if (app.views.preview_tab == Preview_Tab::Reference)
+            scroll->flags.add(Element_Flag::Hidden);
+        else
+            view->flags.add(Element_Flag::Hidden);
+    }
     return scroll;
 }
 

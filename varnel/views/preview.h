@@ -1,6 +1,6 @@
-// varnel/views/preview.h: the preview side of the List view's split - a pane with a scroll view
-// that shows the selected task: its title row, its properties and its Markdown body (or "No
-// task selected").
+// varnel/views/preview.h: the preview side of the List view's split - a pane that shows the
+// selected task through the reader (or "Select a task to read its Markdown."), and, while a
+// reference document is open, a Task and a reference tab with a button that closes it.
 #pragma once
 
 #include "ui/element.h"
@@ -9,9 +9,12 @@ namespace varnel {
 
 struct App_State;
 
-// Makes "preview-pane" (hot while the selected task runs) with the scroll view "preview" and its
-// content panel "preview-content" as the split's last child; records the pane's id in
-// app.views.preview_pane and returns the scroll view (its offset is remembered per project by the frame).
+// Makes "preview-pane" (hot while the selected task runs) as the split's last child, with the
+// column "preview-column": the tabs "preview-tabs" and their rule while a reference is open,
+// the task's scroll view "preview" and the reference's "reference-%x" (the one the tab does
+// not choose hidden). A new task fades in from 55 %; Left in the pane hands the keyboard back
+// to the list. Records the pane's id in app.views.preview_pane and returns the task's scroll
+// view (its offset is remembered per project by the frame).
 ui::Element* build_preview_pane(ui::Element* split, App_State& app);
 
 }  // namespace varnel

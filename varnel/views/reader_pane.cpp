@@ -5,6 +5,7 @@
 
 #include "base/format.h"
 #include "base/path.h"
+#include "ui/box.h"
 #include "ui/context.h"
 #include "ui/label.h"
 #include "ui/panel.h"
@@ -15,6 +16,7 @@
 #include "varnel/store/goals.h"
 #include "varnel/views/link_target.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/title_row.h"
 
 namespace varnel {
 
@@ -121,32 +123,54 @@ void link_apply(App_State& app, ui::Context* ctx, const Link_Decision& decision)
     case Link_Action::None: break;
     case Link_Action::Copy:
         if (ctx->clipboard_set) ctx->clipboard_set(ctx->clipboard_user_data, decision.target);
-        set_status(app, "Copied " + decision.target);
+        set_status(app, "");
         break;
     case Link_Action::Select_Task:
+        reference_close(app);
+        if (!app.store.selection.empty()) {
+            app.store.selection.clear();
+            app.shell.rebuild = true;
+        }
         select_task(app, decision.task);
-        app.views.preview_tab = Preview_Tab::Task;
-        app.shell.rebuild = true;
+        set_status(app, "");
         break;
     case Link_Action::Open_Reference: {
+        // A link inside the reference leads to a document of the reference's own folder tree.
+        const Reference& ref = app.views.reference;
         const Project* project = snapshot_project(app.store.snapshot, app.store.selected_project);
-        reference_open(app, decision.target, project ? std::string_view(project->path) : std::string_view());
+        const std::string root = !ref.path.empty() ? ref.root : project ? project->path : std::string();
+        reference_open(app, decision.target, root);
         break;
     }
     }
 }
 
-void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app, Reader* reader, int64_t project,
-                  const Task& task) {
+std::string_view reader_number(ui::Context* ctx, const Task& task) {
+    return task.fields.id >= 1 ? ui::frame_format(ctx, "%lld", static_cast<long long>(task.fields.id))
+                               : std::string_view();
+}
+
+std::string_view reader_title(ui::Context* ctx, const Task& task) {
+    return ui::frame_copy(ctx, task_display_title(task.fields, task.name));
+}
+
+void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app, Reader* reader,
+                  const Reader_Source& source) {
     ui::Context* ctx = content->ctx;
-    const std::vector<Property_Row> rows = task_properties(app, project, task);
-    if (!rows.empty()) {
-        ui::Panel* table = ui::panel_make(content, "properties", false, ui::Spacing_Size::XS);
-        table->flags.add(ui::Element_Flag::H_Fill);
-        for (size_t i = 0; i < rows.size(); i++) property_row(table, i, rows[i]);
+    if (!source.display_title.empty()) {
+        title_row_make(content, "title", source.number, source.display_title);
+        ui::box_make(content, "title-space", 0, 12, {ui::Element_Flag::H_Fill});
     }
-    const size_t body = size_t(std::min<int64_t>(task.body, int64_t(task.text.size())));
-    markdown_document(reader, task.path, std::string_view(task.text).substr(body));
+    if (source.task) {
+        const std::vector<Property_Row> rows = task_properties(app, source.project, *source.task);
+        if (!rows.empty()) {
+            ui::Panel* table = ui::panel_make(content, "metadata", false, ui::Spacing_Size::XS);
+            table->flags.add(ui::Element_Flag::H_Fill);
+            for (size_t i = 0; i < rows.size(); i++) property_row(table, i, rows[i]);
+            ui::box_make(content, "metadata-space", 0, 18, {ui::Element_Flag::H_Fill});
+        }
+    }
+    markdown_document(reader, source.path, source.body);
     markdown_view::View view;
     view.ctx = ctx;
     view.doc = &reader->document;
@@ -154,11 +178,9 @@ void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app,
     view.layouts = &reader->cache.layouts;
     view.theme = reader_theme(ctx);
     markdown_view::build_document(&view, content, scroll);
-    if (view.link_activated) {
-        const Project* p = snapshot_project(app.store.snapshot, project);
-        const std::string root = p ? p->path : std::string();
-        link_apply(app, ctx, link_decide(app, project, root, task.path, view.link_destination));
-    }
+    if (view.link_activated)
+        link_apply(app, ctx,
+                   link_decide(app, app.store.selected_project, source.root, source.path, view.link_destination));
 }
 
 }  // namespace varnel

@@ -43,9 +43,25 @@ Link_Decision link_decide(const App_State& app, int64_t project, std::string_vie
 // Carries out the decision: the clipboard, the selection or the reference tab.
 void link_apply(App_State& app, ui::Context* ctx, const Link_Decision& decision);
 
-// The property table and the Markdown body of the task under `content`, inside `scroll`;
-// handles this frame's activated link.
-void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app, Reader* reader, int64_t project,
-                  const Task& task);
+// What one reader shows: a task (its title row, properties and connections above the body)
+// or a plain document (the body alone).
+struct Reader_Source {
+    std::string_view path;           // the document's file; links resolve from its folder
+    std::string_view root;           // the folder links may lead into (the project's)
+    std::string_view body;           // the Markdown text
+    std::string_view display_title;  // empty for a document that is not a task
+    std::string_view number;         // the task's id, or empty
+    const Task* task = nullptr;      // the task shown, for its property rows; none for a document
+    int64_t project = -1;            // the task's project in the snapshot
+};
+
+// The reader's elements under `content`, inside `scroll`: the title row, the property rows
+// and the Markdown body; handles this frame's activated link.
+void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app, Reader* reader,
+                  const Reader_Source& source);
+
+// The title and number a reader shows for a task.
+std::string_view reader_number(ui::Context* ctx, const Task& task);
+std::string_view reader_title(ui::Context* ctx, const Task& task);
 
 }  // namespace varnel

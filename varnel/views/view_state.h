@@ -46,6 +46,7 @@ struct View_State {
     Reader reader;                  // the selected task's parsed body
     Reference reference;
     Preview_Tab preview_tab = Preview_Tab::Task;
+    int64_t preview_tab_choice = 0;  // the tab group's integer, mirrors preview_tab
     ui::Rect title_holes[title_holes_max] = {};  // title bar controls, not window-drag area
     Filter_Row filter_row;
 };

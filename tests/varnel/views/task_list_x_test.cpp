@@ -115,8 +115,9 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
         return copied == "0003 \u2014 Ready one";
     })) << copied;
 
-    // Down moves the selection to the next row.
-    ASSERT_EQ(xdotool({"key", "Down"}), 0);
+    // The click gave the reader the keyboard; Left hands it back to the list, where Down moves
+    // the selection to the next row.
+    ASSERT_EQ(xdotool({"key", "Left", "Down"}), 0);
     EXPECT_TRUE(settings_have("\"task\": \"0004 \u2014 Ready two\"")) << settings();
 
     // The closed group folds.

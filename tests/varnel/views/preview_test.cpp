@@ -1,0 +1,177 @@
+// tests/varnel/views/preview_test.cpp: the preview pane in real builds - the reference tab with
+// its tabs, its close button and its cut name, the fade between tasks, the focus hand-over
+// with the list, and what the reader shows of a task and of a plain document.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/varnel/shell/shell_fixture.h"
+#include "ui/context.h"
+#include "ui/id.h"
+#include "ui/tab.h"
+#include "varnel/shell/app_build.h"
+#include "varnel/shell/snapshot.h"
+#include "varnel/views/preview.h"
+#include "varnel/views/reference.h"
+#include "varnel/views/window_build.h"
+
+namespace {
+
+using namespace varnel;
+using shell_test::Shell;
+using K = ui::Input_Event_Kind;
+
+std::string task_file(int64_t id, std::string_view title, std::string_view status, std::string_view body) {
+    return "---\n{\"id\": " + std::to_string(id) + ", \"title\": \"" + std::string(title) + "\", \"status\": \"" +
+           std::string(status) + "\"}\n---\n" + std::string(body);
+}
+
+struct Preview : ::testing::Test {
+    Shell s{false};
+    ui::Rect window{0, 1280, 0, 760};
+
+    void SetUp() override {
+        const std::string t = "projects/shop/docs/tasks/";
+        s.tree.file(t + "0001-login.md",
+                    task_file(1, "Login", "ready",
+                              "# Login\n\nSee [the design](../design.md) and [signup](0002-signup.md).\n\n"
+                              "## Steps\n\n- Check the form\n- Call `login()`\n\n| Field | Rule |\n|---|---|\n"
+                              "| name | required |\n\n```\npost /login\n```\n"));
+        s.tree.file(t + "0002-signup.md", task_file(2, "Signup", "ready", "Signup body.\n"));
+        s.tree.file("projects/shop/docs/" + std::string(60, 'n') + ".md", "# Long\n");
+        s.tree.file("projects/shop/docs/design.md",
+                    "# Design\n\nThe form has **two** fields.\n\n1. Name\n2. Password\n\n> Keep it short.\n");
+        s.app.store.discovery_roots[0] = {s.tree.path("projects"), false};
+        s.app.settings.preferences_path = s.tree.path("settings.json");
+        s.discover();
+        s.app.views.view_mode = View_Mode::List;
+        build();
+    }
+
+    ui::Context* ctx() { return &s.runner->ui; }
+    void build(std::vector<ui::Input_Event> input = {}) { app_build(ctx(), s.app, window, input); }
+    uint64_t column_id() {
+        const uint64_t split = ui::id_derive(ui::id_derive(0, "shell"), "tasks-split");
+        return ui::id_derive(ui::id_derive(split, "preview-pane"), "preview-column");
+    }
+    ui::Element* in_column(std::string_view key) { return ui::context_element(ctx(), ui::id_derive(column_id(), key)); }
+    ui::Element* tab(std::string_view key) {
+        return ui::context_element(ctx(), ui::id_derive(ui::id_derive(ui::id_derive(column_id(), "preview-tabs"), "tabs"), key));
+    }
+    ui::Element* reference_view() {
+        for (ui::Element* c = in_column("preview-tabs") ? in_column("preview-tabs")->parent->children.head : nullptr; c;
+             c = c->node.next)
+            if (c->key.rfind("reference-", 0) == 0) return c;
+        return nullptr;
+    }
+    static bool shown(const ui::Element* e) { return e && !e->flags.has(ui::Element_Flag::Hidden); }
+    ui::Input_Event pointer(K kind, ui::Rect at) {
+        ui::Input_Event e;
+        e.kind = kind;
+        e.position = {(at.l + at.r) / 2, (at.t + at.b) / 2};
+        return e;
+    }
+    void click(const ui::Element* e) {
+        ASSERT_NE(e, nullptr);
+        const ui::Rect at = e->bounds;
+        build({pointer(K::Pointer_Move, at), pointer(K::Pointer_Down, at), pointer(K::Pointer_Up, at)});
+        build();
+    }
+    void key(ui::Key k) {
+        ui::Input_Event e;
+        e.kind = K::Key_Down;
+        e.key = k;
+        build({e});
+        build();
+    }
+    std::string project_path() { return s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].path; }
+};
+
+TEST_F(Preview, TheReferenceTabOpensSwitchesAndCloses) {
+    EXPECT_EQ(in_column("preview-tabs"), nullptr) << "no tabs without a reference";
+    reference_open(s.app, s.tree.path("projects/shop/docs/design.md"), project_path());
+    build();
+    ASSERT_NE(in_column("preview-tabs"), nullptr);
+    EXPECT_NE(in_column("preview-tabs-rule"), nullptr);
+    EXPECT_EQ(static_cast<ui::Tab*>(tab("reference"))->label, "design.md");
+    ASSERT_NE(reference_view(), nullptr);
+    EXPECT_TRUE(shown(reference_view()));
+    EXPECT_FALSE(shown(in_column("preview")));
+    EXPECT_EQ(ctx()->focused_id, reference_view()->id) << "an opened reference takes the keyboard";
+
+    click(tab("task"));
+    EXPECT_EQ(s.app.views.preview_tab, Preview_Tab::Task);
+    EXPECT_TRUE(shown(in_column("preview")));
+    EXPECT_FALSE(shown(reference_view()));
+    click(tab("reference"));
+    EXPECT_EQ(s.app.views.preview_tab, Preview_Tab::Reference);
+    EXPECT_TRUE(shown(reference_view()));
+
+    click(ui::context_element(ctx(), ui::id_derive(ui::id_derive(column_id(), "preview-tabs"), "close-reference")));
+    EXPECT_TRUE(s.app.views.reference.path.empty());
+    EXPECT_EQ(s.app.views.preview_tab, Preview_Tab::Task);
+    EXPECT_EQ(in_column("preview-tabs"), nullptr);
+    EXPECT_EQ(reference_view(), nullptr);
+    EXPECT_TRUE(shown(in_column("preview")));
+}
+
+TEST_F(Preview, ALongReferenceNameIsCutBesideTheTaskTab) {
+    const std::string name = std::string(60, 'n') + ".md";
+    reference_open(s.app, s.tree.path("projects/shop/docs/" + name), project_path());
+    window.r = 760;  // the preview side keeps its least room
+    for (int i = 0; i < 3; i++) build();
+    const std::string_view label = static_cast<ui::Tab*>(tab("reference"))->label;
+    EXPECT_LT(label.size(), name.size());
+    EXPECT_EQ(label.substr(label.size() - 3), "\u2026");
+    const ui::Element* row = in_column("preview-tabs");
+    EXPECT_LE(tab("reference")->bounds.r, row->bounds.r) << "the tab stays inside its row";
+}
+
+TEST_F(Preview, ASwitchFadesTheNewTaskIn) {
+    build();
+    EXPECT_EQ(ui::context_element(ctx(), column_id())->opacity, 1.0f) << "the first task shows at once";
+    const int64_t other = s.app.store.selected_task == 0 ? 1 : 0;
+    select_task(s.app, other);
+    build();
+    const float start = ui::context_element(ctx(), column_id())->opacity;
+    EXPECT_GE(start, 0.55f);
+    EXPECT_LT(start, 1.0f);
+    for (int i = 0; i < 12; i++) build();
+    EXPECT_EQ(ui::context_element(ctx(), column_id())->opacity, 1.0f);
+
+    ctx()->motion_mode = ui::Motion_Mode::Off;
+    select_task(s.app, 1 - other);
+    build();
+    EXPECT_EQ(ui::context_element(ctx(), column_id())->opacity, 1.0f) << "no fade with motion off";
+}
+
+TEST_F(Preview, TheKeyboardGoesToTheReaderAndLeftBringsItBack) {
+    const int64_t other = s.app.store.selected_task == 0 ? 1 : 0;
+    select_task(s.app, other);
+    build();
+    EXPECT_EQ(ctx()->focused_id, in_column("preview")->id) << "a selected task gives the reader the keyboard";
+    key(ui::Key::Left);
+    ui::Element* focused = ui::context_element(ctx(), ctx()->focused_id);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->struct_name, "Task_Row");
+}
+
+// Pictures to look at: the task, and the reference tab, light and dark, at scales 1 and 2.
+TEST_F(Preview, Pictures) {
+    select_task(s.app, 0);
+    ASSERT_TRUE(write_snapshot(s.app, *snapshot_option_find("--snapshot"), 1, {}, VARNEL_TEST_OUTPUT "/preview-task.bmp"));
+    reference_open(s.app, s.tree.path("projects/shop/docs/design.md"), project_path());
+    const struct {
+        const char* option;
+        float scale;
+        const char* file;
+    } pictures[] = {
+        {"--snapshot", 1, VARNEL_TEST_OUTPUT "/preview-reference.bmp"},
+        {"--snapshot-dark", 1, VARNEL_TEST_OUTPUT "/preview-reference-dark.bmp"},
+        {"--snapshot", 2, VARNEL_TEST_OUTPUT "/preview-reference-2x.bmp"},
+    };
+    for (const auto& p : pictures) EXPECT_TRUE(write_snapshot(s.app, *snapshot_option_find(p.option), p.scale, {}, p.file));
+}
+
+}  // namespace
