@@ -24,10 +24,6 @@ using ui::Spacing_Size;
 
 std::string_view temp(std::string_view s) { return base::temp_arena().copy(s); }
 
-int64_t text_width(ui::Context* ctx, Face face, Spacing_Size size, std::string_view text) {
-    return renderer::text_size(ctx->renderer, face, text, ui::theme_font_size(ctx->theme, size)).width;
-}
-
 int64_t gap_md(ui::Context* ctx) { return ui::theme_gap(ctx->theme, Spacing_Size::MD); }
 
 bool row_mouse_down(ui::Element* e, ui::Mouse_Button button) { return ui::input_accept_left_or_menu(e, button); }

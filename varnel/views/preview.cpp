@@ -159,8 +159,8 @@ void task_view(ui::Scroll_View* scroll, App_State& app, const Project* project, 
                   .body = std::string_view(task->text).substr(body),
                   .display_title = reader_title(ctx, *task),
                   .number = reader_number(ctx, *task),
-                  .task = task,
-                  .project = app.store.selected_project});
+                  .title = task->fields.title,
+                  .task = task});
 }
 
 // The reference document: a task file is shown like a task, anything else as its body alone.
@@ -177,10 +177,14 @@ void reference_view(ui::Scroll_View* scroll, App_State& app) {
                       .body = std::string_view(task.text).substr(body),
                       .display_title = reader_title(ctx, task),
                       .number = reader_number(ctx, task),
-                      .task = &task,
-                      .project = app.store.selected_project});
+                      .title = task.fields.title,
+                      .task = &task});
     } else {
-        build_reader(content, scroll, app, &ref.reader, {.path = ref.path, .root = ref.root, .body = ref.text});
+        Reader_Source document;
+        document.path = ref.path;
+        document.root = ref.root;
+        document.body = ref.text;
+        build_reader(content, scroll, app, &ref.reader, document);
     }
 }
 

@@ -1,15 +1,63 @@
 // varnel/views/reader.cpp: the reader's document - parsing on a change only - and its lifetime.
 #include "varnel/views/reader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/fnv.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "varnel/views/link_target.h"
 #include "ui/context.h"
 #include "ui/paint.h"
 
 namespace varnel {
 
-bool markdown_document(Reader* reader, std::string_view path, std::string_view body) {
+namespace {
+
+using markdown::Block_Kind;
+
+std::string_view block_text(const markdown::Document& doc, const markdown::Block& b) {
+    return std::string_view(doc.text).substr(size_t(b.text_start), size_t(b.text_end - b.text_start));
+}
+
+// Inline code outside links, code blocks and front matter that names a document in the root.
+void collect_code_links(Reader* reader, std::string_view root) {
+    const markdown::Document& doc = reader->document;
+    const std::string dir = reader->path.empty() ? std::string(".") : std::string(base::path_dir(reader->path));
+    const uint8_t code = markdown::flag_bit(markdown::Inline_Flag::Code), link = markdown::flag_bit(markdown::Inline_Flag::Link);
+    for (const markdown::Block& b : doc.blocks) {
+        if (b.kind == Block_Kind::Code || b.kind == Block_Kind::Front_Matter) continue;
+        for (int64_t i = b.span_start; i < b.span_end; i++) {
+            const markdown::Span& span = doc.spans[size_t(i)];
+            if (!(span.flags & code) || (span.flags & link)) continue;
+            const std::string text(
+                std::string_view(doc.text).substr(size_t(b.text_start + span.start), size_t(span.end - span.start)));
+            if (reader->code_links.count(text)) continue;
+            std::string resolved;
+            if (document_link_resolve(root, dir, text, &resolved)) reader->code_links.emplace(text, std::move(resolved));
+        }
+    }
+}
+
+// A front matter line "key: value" with a short key of few words and both parts present.
+bool front_matter_row(std::string_view line, Front_Matter_Row* row) {
+    constexpr size_t key_max = 32;
+    constexpr int key_spaces_max = 3;
+    const std::string_view t = base::trim_ascii(line);
+    const size_t colon = t.find(':');
+    if (t.empty() || colon == std::string_view::npos || colon < 1 || colon + 2 > t.size()) return false;
+    const std::string_view key = base::trim_ascii(t.substr(0, colon)), value = base::trim_ascii(t.substr(colon + 1));
+    if (key.empty() || value.empty() || key.size() > key_max) return false;
+    if (std::count(key.begin(), key.end(), ' ') > key_spaces_max) return false;
+    *row = {key, value};
+    return true;
+}
+
+}  // namespace
+
+bool markdown_document(Reader* reader, std::string_view path, std::string_view body, std::string_view root) {
     const uint64_t hash = base::fnv1a(body);
     if (reader->parsed && reader->hash == hash && reader->path == path && reader->text == body) return false;
     reader->path.assign(path);
@@ -18,9 +66,65 @@ bool markdown_document(Reader* reader, std::string_view path, std::string_view b
     markdown::parse(reader->text, &reader->document);
     markdown_view::cache_init(&reader->cache);
     markdown_view::cache_clear(&reader->cache);
+    reader->code_links.clear();
+    if (!root.empty()) collect_code_links(reader, root);
     reader->parsed = true;
     reader->parses++;
     return true;
+}
+
+Reader_Plan reader_plan(const Reader& reader, std::string_view title) {
+    Reader_Plan plan;
+    plan.code_links = &reader.code_links;
+    const markdown::Document& doc = reader.document;
+    if (!reader.parsed || doc.blocks.empty()) return plan;
+    for (int64_t i = doc.blocks[0].first_child; i >= 0; i = doc.blocks[size_t(i)].next) {
+        const markdown::Block& b = doc.blocks[size_t(i)];
+        if (b.kind == Block_Kind::Front_Matter) {
+            std::string_view text = block_text(doc, b);
+            while (!text.empty()) {
+                const size_t end = std::min(text.find('\n'), text.size());
+                std::string_view line = text.substr(0, end);
+                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+                Front_Matter_Row row;
+                if (front_matter_row(line, &row)) plan.rows.push_back(row);
+                text.remove_prefix(std::min(end + 1, text.size()));
+            }
+            plan.hidden.push_back(i);
+            continue;
+        }
+        if (b.kind == Block_Kind::Heading && b.level == 1) {
+            const std::string n = normalized_title(block_text(doc, b));
+            if (!n.empty() && n == normalized_title(title)) plan.hidden.push_back(i);
+        }
+        break;
+    }
+    return plan;
+}
+
+bool block_visible(const markdown::Document*, int64_t block, void* user) {
+    const auto* plan = static_cast<const Reader_Plan*>(user);
+    return !plan || std::find(plan->hidden.begin(), plan->hidden.end(), block) == plan->hidden.end();
+}
+
+bool code_link_lookup(std::string_view text, void* user, std::string_view* destination) {
+    const auto* plan = static_cast<const Reader_Plan*>(user);
+    *destination = {};
+    if (!plan || !plan->code_links) return false;
+    const auto found = plan->code_links->find(std::string(text));
+    if (found == plan->code_links->end()) return false;
+    *destination = found->second;
+    return true;
+}
+
+std::string normalized_title(std::string_view text) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const base::Decoded d = base::utf8_decode(text, at);
+        at += size_t(std::max(d.width, 1));
+        if (base::is_letter(d.code) || base::is_numeric_digit(d.code)) base::utf8_append(&out, base::to_lower(d.code));
+    }
+    return out;
 }
 
 void markdown_reset(Reader* reader) {
@@ -29,6 +133,7 @@ void markdown_reset(Reader* reader) {
     reader->path.clear();
     reader->text.clear();
     reader->hash = 0;
+    reader->code_links.clear();
     reader->parsed = false;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "markdown/markdown.h"
 #include "markdown_view/markdown_view.h"
@@ -18,14 +20,39 @@ struct Reader {
     uint64_t hash = 0;  // FNV-1a of `text`
     markdown::Document document;
     markdown_view::Cache cache;
+    // An inline code text that names a Markdown file inside the root, to that file's
+    // absolute path; resolved once at the parse.
+    std::unordered_map<std::string, std::string> code_links;
     bool parsed = false;  // `document` belongs to `text`
     int64_t parses = 0;   // how often the reader parsed, for its tests
 };
 
 // Makes the reader show `body` of the file at `path`: parses again (and empties the view's
-// cache) only when the path or the body's hash changed since the last call. True when it
+// cache) only when the path or the body's hash changed since the last call, and then
+// collects the code links: inline code outside links, code blocks and front matter whose
+// text names a Markdown document inside `root` (none when `root` is empty). True when it
 // parsed.
-bool markdown_document(Reader* reader, std::string_view path, std::string_view body);
+bool markdown_document(Reader* reader, std::string_view path, std::string_view body, std::string_view root = {});
+
+// One build's decisions over the document: the blocks not shown (a leading front matter
+// block, and a first level-1 heading repeating the task's title) and the front matter's
+// "key: value" lines, which become property rows. Handed to the view's hooks as `user`.
+struct Front_Matter_Row {
+    std::string_view key, value;  // into the reader's text
+};
+struct Reader_Plan {
+    std::vector<int64_t> hidden;  // top-level block indices, ascending
+    std::vector<Front_Matter_Row> rows;
+    const std::unordered_map<std::string, std::string>* code_links = nullptr;
+};
+Reader_Plan reader_plan(const Reader& reader, std::string_view title);
+
+// The view's hooks over a Reader_Plan.
+bool block_visible(const markdown::Document* doc, int64_t block, void* plan);
+bool code_link_lookup(std::string_view text, void* plan, std::string_view* destination);
+
+// The letters and numbers of the text, lower-cased: "Fix the #3 login!" gives "fixthe3login".
+std::string normalized_title(std::string_view text);
 
 // Frees the parsed document and leaves the reader empty.
 void markdown_reset(Reader* reader);

@@ -9,21 +9,11 @@
 #include "ui/scroll.h"
 #include "varnel/store/task.h"
 #include "varnel/views/reader.h"
+#include "varnel/views/reader_properties.h"
 
 namespace varnel {
 
 struct App_State;
-
-// One row of the property table: its name and its text.
-struct Property_Row {
-    std::string name;
-    std::string value;
-};
-
-// The rows a task shows, in order, only those with a value: status (with "running" and its
-// branch while it runs), goal, hardness, area, tags, blocked by (ids without a task marked
-// "missing"), created, started, finished and reason.
-std::vector<Property_Row> task_properties(const App_State& app, int64_t project, const Task& task);
 
 // What an activated body link does.
 enum class Link_Action { None, Copy, Select_Task, Open_Reference };
@@ -31,11 +21,13 @@ struct Link_Decision {
     Link_Action action = Link_Action::None;
     std::string target;  // Copy: the text; Open_Reference: the absolute path
     int64_t task = -1;   // Select_Task: the index in the project
+    std::string root;    // Open_Reference of an archived task: its project's folder
 };
 
 // Scheme, "mailto:" and fragment links are copied; a relative link naming an open task of the
 // project selects it; one naming another Markdown document inside the project (a closed
-// task, a note) opens it as the reference; nothing else is done. Links inside a reference
+// task, a note) opens it as the reference, and so does one naming where an archived task
+// was; nothing else is done. Links inside a reference
 // resolve against the folder of the document, inside `root`.
 Link_Decision link_decide(const App_State& app, int64_t project, std::string_view root, std::string_view document,
                           std::string_view destination);
@@ -44,19 +36,20 @@ Link_Decision link_decide(const App_State& app, int64_t project, std::string_vie
 void link_apply(App_State& app, ui::Context* ctx, const Link_Decision& decision);
 
 // What one reader shows: a task (its title row, properties and connections above the body)
-// or a plain document (the body alone).
+// or a plain document (the body, with its front matter lines as property rows).
 struct Reader_Source {
     std::string_view path;           // the document's file; links resolve from its folder
     std::string_view root;           // the folder links may lead into (the project's)
     std::string_view body;           // the Markdown text
     std::string_view display_title;  // empty for a document that is not a task
     std::string_view number;         // the task's id, or empty
+    std::string_view title;          // the task's stored title: a first heading repeating it is hidden
     const Task* task = nullptr;      // the task shown, for its property rows; none for a document
-    int64_t project = -1;            // the task's project in the snapshot
 };
 
-// The reader's elements under `content`, inside `scroll`: the title row, the property rows
-// and the Markdown body; handles this frame's activated link.
+// The reader's elements under `content`, inside `scroll`: the title row, the property table
+// with the connection rows, and the Markdown body built for the visible part of `scroll`;
+// handles this frame's activated body link and connection row.
 void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app, Reader* reader,
                   const Reader_Source& source);
 

@@ -37,6 +37,10 @@ std::string_view joined(std::string_view before, std::string_view after) {
 
 }  // namespace
 
+int64_t text_width(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view text) {
+    return renderer::text_size(ctx->renderer, face, text, ui::theme_font_size(ctx->theme, size)).width;
+}
+
 std::string_view fit_text(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view text,
                           int64_t max_width) {
     const float px = ui::theme_font_size(ctx->theme, size);

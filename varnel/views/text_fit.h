@@ -14,6 +14,9 @@ struct Context;
 
 namespace varnel {
 
+// The width of one line of text in the face at the theme's font size for `size`.
+int64_t text_width(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view text);
+
 // The text when it fits `max_width` in the face at the theme's font size for `size`; else
 // its longest prefix of whole characters, trailing white space removed, with "…" after it
 // that fits; else "". A single character left is never shown as itself plus "…". New texts

@@ -7,6 +7,7 @@
 #include "tests/varnel/store/store_app.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/views/reader.h"
+#include "varnel/views/connection_list.h"
 #include "varnel/views/reader_pane.h"
 
 namespace {
@@ -35,6 +36,63 @@ TEST(Reader, ParsesOnlyOnAChange) {
     reader_destroy(&reader);
 }
 
+TEST(Reader, CodeLinksComeOnlyFromInlineCodeOutsideLinks) {
+    store_tree::Tree tree;
+    tree.file("p/design.md", "# Design\n");  // at the root
+    const std::string body =
+        "Read `design.md` and `missing.md`.\n\n[`design.md`](x.md)\n\n```\ndesign.md\n```\n\n    `design.md`\n";
+    Reader reader;
+    markdown_document(&reader, tree.path("p/docs/tasks/0001-a.md"), body, tree.path("p"));
+    ASSERT_EQ(reader.code_links.size(), 1u);
+    EXPECT_EQ(reader.code_links.begin()->first, "design.md");
+    EXPECT_EQ(reader.code_links.begin()->second, tree.path("p/design.md"));
+    Reader_Plan plan = reader_plan(reader, "");
+    std::string_view to;
+    EXPECT_TRUE(code_link_lookup("design.md", &plan, &to));
+    EXPECT_EQ(to, tree.path("p/design.md"));
+    EXPECT_FALSE(code_link_lookup("missing.md", &plan, &to));
+    markdown_reset(&reader);
+    markdown_document(&reader, tree.path("p/docs/tasks/0001-a.md"), body, "");
+    EXPECT_TRUE(reader.code_links.empty()) << "no root, no code links";
+    reader_destroy(&reader);
+}
+
+TEST(Reader, PlanHidesFrontMatterAndARepeatedTitle) {
+    const struct {
+        const char* name;
+        const char* body;
+        const char* title;
+        std::vector<int64_t> hidden_kinds;  // block kinds hidden, in order
+        const char* rows;
+    } cases[] = {
+        {"a repeated title differing in case and punctuation", "# Fix the #3 Login!\n\nText.\n", "fix the 3 login",
+         {int64_t(markdown::Block_Kind::Heading)}, ""},
+        {"a level-2 heading stays", "## Fix the 3 login\n", "Fix the 3 login", {}, ""},
+        {"after a paragraph it stays", "Text.\n\n# Login\n", "Login", {}, ""},
+        {"punctuation alone is never hidden", "# !!!\n", "!!!", {}, ""},
+        {"a document without a title keeps its heading", "# Login\n", "", {}, ""},
+        {"front matter rows, then the heading", "---\nowner: ann\n  spaced key :  trimmed  \nfour words in key x: no\nend:\n:start\n"
+         "k2345678901234567890123456789012: yes\nk23456789012345678901234567890123: no\n---\n# Login\n",
+         "Login", {int64_t(markdown::Block_Kind::Front_Matter), int64_t(markdown::Block_Kind::Heading)},
+         "owner=ann;spaced key=trimmed;k2345678901234567890123456789012=yes;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reader reader;
+        markdown_document(&reader, "t.md", c.body);
+        const Reader_Plan plan = reader_plan(reader, c.title);
+        std::vector<int64_t> kinds;
+        for (int64_t i : plan.hidden) kinds.push_back(int64_t(reader.document.blocks[size_t(i)].kind));
+        EXPECT_EQ(kinds, c.hidden_kinds);
+        std::string rows;
+        for (const Front_Matter_Row& r : plan.rows) rows += std::string(r.key) + "=" + std::string(r.value) + ";";
+        EXPECT_EQ(rows, c.rows);
+        reader_destroy(&reader);
+    }
+    EXPECT_EQ(normalized_title("Fix the #3 login!"), "fixthe3login");
+    EXPECT_EQ(normalized_title("Ünïcode ²"), "ünïcode²");
+}
+
 struct Reader_Project : ::testing::Test {
     store_tree::Tree tree;
     App_State app;
@@ -44,10 +102,18 @@ struct Reader_Project : ::testing::Test {
                   store_tree::task(R"("id": 1, "title": "Login", "status": "in-progress", "running": "agent",)"
                                    R"( "branch": "login", "tags": ["auth", "ui"], "blocked_by": [2, 2, 9],)"
                                    R"( "created": "2026-01-02", "started": "2026-01-05")",
-                                   "# Login\n\nSee [the form](0003-form.md).\n"));
+                                   "# Login\n\nSee [the form](0003-form.md) and `src/login.c`.\n"));
         tree.file("shop/docs/tasks/0002-db.md", store_tree::task(R"("id": 2, "title": "Database", "status": "done")"));
-        tree.file("shop/docs/tasks/0003-form.md", store_tree::task(R"("id": 3, "title": "Form", "status": "ready")"));
+        tree.file("shop/docs/tasks/0003-form.md",
+                  store_tree::task(R"("id": 3, "title": "Form", "status": "ready", "blocked_by": [1])",
+                                   "Back to [login](0001-login.md); edits `src/login.c`.\n"));
+        tree.file("shop/docs/tasks/0004-old.md",
+                  store_tree::task(R"("id": 4, "title": "Old", "status": "done", "blocked_by": [1])",
+                                   "Also `src/login.c`.\n"));
+        tree.file("shop/src/login.c", "int x;\n");
         tree.file("shop/docs/design.md", "# Design\n");
+        tree.file("cafe/docs/tasks/0001-menu.md",
+                  store_tree::task(R"("id": 1, "title": "Menu", "status": "ready")", "See [login](../../../shop/docs/tasks/0001-login.md).\n"));
         tree.file("elsewhere.md", "# Outside\n");
         store_app::load(app, tree.root());
         project = store_app::project_index(app, "shop");
@@ -59,16 +125,38 @@ struct Reader_Project : ::testing::Test {
 };
 
 TEST_F(Reader_Project, PropertyRows) {
-    const std::vector<Property_Row> rows = task_properties(app, project, task(1));
     std::string text;
-    for (const Property_Row& row : rows) text += row.name + ": " + row.value + "\n";
+    for (const Task_Property& row : task_properties(app, task(1), 0))
+        text += row.label + ": " + row.value + (row.ember ? " (ember)" : "") + (row.values.empty() ? "" : " (values)") + "\n";
     EXPECT_EQ(text,
-              "Status: in-progress\n"
-              "Running: agent on login\n"
-              "Tags: auth, ui\n"
-              "Blocked by: #2, #9 (missing)\n"
-              "Created: 2026-01-02\n"
-              "Started: 2026-01-05\n");
+              "Running: on login (ember)\n"
+              "Status: In progress\n"
+              "Tags: auth, ui (values)\n"
+              "Blocked by: 2, 2, 9\n"
+              "Unblocks: 3\n"
+              "Started: 5 Jan 2026\n")
+        << "no Branch row while running, only open dependants, Started over Created";
+    text.clear();
+    for (const Task_Property& row : task_properties(app, task(4), 0)) text += row.label + ";";
+    EXPECT_EQ(text, "Status;Blocked by;") << "a closed task unblocks nothing";
+}
+
+TEST_F(Reader_Project, ConnectionRows) {
+    const Task_Ref self{project, store_app::task_index(app, project, 1)};
+    const Task_Links& links = store_app::links(app, "shop", 1);
+    std::string text;
+    for (const Connection_Item& item : connection_items(app, self, links))
+        text += item.group + " | " + item.number + " | " + item.title + " | " + item.note + (item.inert ? " (inert)" : "") +
+                (item.note_mono ? " (mono)" : "") + "\n";
+    EXPECT_EQ(text,
+              "Blocked by | 2 | Database | done\n"
+              "Blocked by | 9 | No task file |  (inert)\n"
+              "Unblocks | 3 | Form | \n"
+              "Unblocks | 4 | Old | \n"
+              "Links | 3 | Form | both ways\n"
+              "Links | 1 | Menu | cafe \u00b7 links here\n"
+              "Shared files | 3 | Form | src/login.c (mono)\n")
+        << "the repeated blocker once, the other project's name, shared files of open tasks only";
 }
 
 TEST_F(Reader_Project, Links) {
