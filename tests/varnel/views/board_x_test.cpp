@@ -1,0 +1,219 @@
+// tests/varnel/views/board_x_test.cpp: the Kanban board in the real program on the X server,
+// driven with xdotool: a click on "Kanban" shows the board with the focus on the selected card,
+// Shift+Right moves that card into the next column, and a card dragged with the mouse into
+// another column is written back; each seen in the task files on disk, where only the
+// header's status (and the dates and order the move sets) changed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/format.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "tests/varnel/shell/shell_process.h"
+#include "ui/context.h"
+#include "ui/id.h"
+#include "varnel/shell/app_build.h"
+#include "varnel/store/task.h"
+
+// Last: Xlib's macros (None, Success, Status) would clash with the names above.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace varnel;
+using shell_test::now_ms;
+
+constexpr std::string_view body = "## Outcome\n\nThe body stays byte for byte: \u00e9\u00e8 \u2014 \"quoted\".\n";
+
+std::string task_file(std::string_view fields) {
+    return base::format("---\n{%.*s}\n---\n%.*s", int(fields.size()), fields.data(), int(body.size()), body.data());
+}
+
+const char* const files[][2] = {
+    {"0001-first.md", R"("id": 1, "title": "First", "status": "proposed", "area": "ui")"},
+    {"0002-second.md", R"("id": 2, "title": "Second", "status": "ready", "order": 1)"},
+    {"0003-third.md", R"("id": 3, "title": "Third", "status": "ready", "order": 2)"},
+};
+
+constexpr std::string_view settings_start =
+    "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"selected_task\": \"0002 \u2014 Second\", "
+    "\"update_check_disabled\": true}";
+
+Window find_window(Display* d, const char* name, int timeout_ms) {
+    const int64_t deadline = now_ms() + timeout_ms;
+    while (now_ms() < deadline) {
+        Window root_return, parent, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count);
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; i++) {
+            char* title = nullptr;
+            if (XFetchName(d, children[i], &title) && title) {
+                if (std::string(title) == name) found = children[i];
+                XFree(title);
+            }
+        }
+        if (children) XFree(children);
+        if (found) return found;
+        usleep(20000);
+    }
+    return 0;
+}
+
+bool wait_for(const std::function<bool()>& done, int timeout_ms = 5000) {
+    const int64_t deadline = now_ms() + timeout_ms;
+    while (now_ms() < deadline) {
+        if (done()) return true;
+        usleep(20000);
+    }
+    return done();
+}
+
+// The header's fields of a task file (empty when it does not read), and its text after the header.
+struct Read_Back {
+    Task_Fields fields;
+    std::string rest;
+};
+Read_Back read_back(const std::string& text) {
+    Read_Back r;
+    const Frontmatter front = split_frontmatter(text);
+    if (!front.ok) return r;
+    r.rest = text.substr(size_t(front.body));
+    (void)read_task_fields(front.header, &r.fields);
+    return r;
+}
+
+// Where an element lies in the window: the project's files as they are now, built headless in
+// the view at the window's size with the in-window menu bar the program draws. The key path
+// is made from the twin's tasks folder (its paths name the cards).
+using Key_Path = std::function<std::vector<std::string>(const std::string& tasks_folder)>;
+ui::Rect laid_out(const std::vector<std::pair<std::string, std::string>>& now, View_Mode mode, int64_t width,
+                  int64_t height, const Key_Path& keys) {
+    shell_test::Shell twin(false);
+    for (const auto& [name, text] : now) twin.tree.file("projects/game/docs/tasks/" + name, text);
+    twin.discover();
+    twin.app.views.view_mode = mode;
+    twin.app.shell.menu_bar.drawn = true;
+    const ui::Rect window{0, width, 0, height};
+    for (int i = 0; i < 30; i++) app_build(&twin.runner->ui, twin.app, window, {});
+    uint64_t id = 0;
+    for (const std::string& key : keys(twin.tree.path("projects/game/docs/tasks/"))) id = ui::id_derive(id, key);
+    const ui::Element* e = ui::context_element(&twin.runner->ui, id);
+    return e ? e->bounds : ui::Rect{};
+}
+
+// A card on the board, in the column of the status.
+ui::Rect card_at(const std::vector<std::pair<std::string, std::string>>& now, int64_t width, int64_t height,
+                 std::string_view status, std::string_view name) {
+    return laid_out(now, View_Mode::Board, width, height, [&](const std::string& folder) {
+        return std::vector<std::string>{"shell", "board", "columns", "column-" + std::string(status), "content",
+                                        "cards", "list", "task-" + folder + std::string(name)};
+    });
+}
+
+TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
+    store_tree::Tree tree;
+    const std::string tasks = "home/game/docs/tasks/";
+    for (const auto& f : files) tree.file(tasks + f[0], task_file(f[1]));
+    tree.file("config/varnel/settings.json", settings_start);
+    const std::string program = tree.path("bin/varnel");
+    ASSERT_TRUE(shell_test::place_program(program));
+    shell_test::Started started = shell_test::start_program(
+        program, {}, tree.root(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const Window w = find_window(d, "Varnel", 20000);
+    ASSERT_NE(w, 0u);
+    XWindowAttributes attrs = {};
+    ASSERT_TRUE(wait_for([&] {
+        XGetWindowAttributes(d, w, &attrs);
+        return attrs.map_state == IsViewable;
+    }));
+    usleep(300000);
+    XGetWindowAttributes(d, w, &attrs);
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+
+    const std::string win = std::to_string(w);
+    const auto xdotool = [&](std::vector<std::string> args) {
+        return shell_test::run_program("/usr/bin/xdotool", args, tree.root(), {});
+    };
+    const auto file = [&](std::string_view name) { return tree.read(tasks + std::string(name)); };
+    const auto files_now = [&] {
+        std::vector<std::pair<std::string, std::string>> now;
+        for (const auto& f : files) now.emplace_back(f[0], file(f[0]));
+        return now;
+    };
+    const auto status_is = [&](std::string_view name, std::string_view status) {
+        return wait_for([&] { return read_back(file(name)).fields.status == status; });
+    };
+    const auto untouched = [&](std::string_view name, std::string_view fields) {
+        EXPECT_EQ(file(name), task_file(fields)) << name << " is not touched";
+    };
+    const auto centre = [](ui::Rect r) { return ui::Point{(r.l + r.r) / 2, (r.t + r.b) / 2}; };
+
+    // A click on "Kanban" shows the board with the focus on the selected card; Shift+Right
+    // moves that card from "Ready" into "In progress", which dates its start.
+    const ui::Rect kanban = laid_out(files_now(), View_Mode::List, attrs.width, attrs.height, [](const std::string&) {
+        return std::vector<std::string>{"shell", "window-title", "title-center", "mode-switch", "mode-board"};
+    });
+    ASSERT_GT(ui::rect_width(kanban), 0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", win, std::to_string(centre(kanban).x), std::to_string(centre(kanban).y),
+                       "click", "1"}),
+              0);
+    usleep(300000);
+    ASSERT_EQ(xdotool({"key", "shift+Right"}), 0);
+    ASSERT_TRUE(status_is("0002-second.md", "in-progress")) << file("0002-second.md");
+    {
+        const Read_Back second = read_back(file("0002-second.md"));
+        EXPECT_FALSE(second.fields.started.empty()) << file("0002-second.md");
+        EXPECT_EQ(second.fields.title, "Second");
+        EXPECT_EQ(second.rest, body);
+    }
+    untouched("0001-first.md", files[0][1]);
+    untouched("0003-third.md", files[2][1]);
+
+    // The card "First" dragged below "Third": pressed, moved past the drag threshold and on in
+    // steps (each a motion event of its own), released in "Ready" under the last card.
+    const ui::Rect first = card_at(files_now(), attrs.width, attrs.height, "proposed", "0001-first.md");
+    const ui::Rect third = card_at(files_now(), attrs.width, attrs.height, "ready", "0003-third.md");
+    ASSERT_GT(ui::rect_width(first), 0);
+    ASSERT_GT(ui::rect_width(third), 0);
+    const ui::Point from = centre(first), to{centre(third).x, third.b + 30};
+    ASSERT_EQ(xdotool({"mousemove", "--window", win, std::to_string(from.x), std::to_string(from.y), "mousedown", "1"}), 0);
+    for (int64_t step = 1; step <= 8; step++) {
+        const int64_t x = from.x + (to.x - from.x) * step / 8, y = from.y + (to.y - from.y) * step / 8;
+        ASSERT_EQ(xdotool({"mousemove", "--window", win, std::to_string(x), std::to_string(y), "sleep", "0.03"}), 0);
+    }
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(status_is("0001-first.md", "ready")) << file("0001-first.md");
+    {
+        const Read_Back moved = read_back(file("0001-first.md"));
+        EXPECT_EQ(moved.fields.title, "First");
+        EXPECT_EQ(moved.fields.area, "ui");
+        EXPECT_GT(moved.fields.order, 2) << "after Third: " << file("0001-first.md");
+        EXPECT_EQ(moved.rest, body);
+    }
+    untouched("0003-third.md", files[2][1]);
+
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XSync(d, False);
+    std::string err;
+    EXPECT_EQ(shell_test::wait_program(started, 10000, &err), 0) << err;
+    XCloseDisplay(d);
+}
+
+}  // namespace
