@@ -18,6 +18,7 @@
 #include "varnel/shell/value_colors.h"
 #include "varnel/store/selection.h"
 #include "varnel/views/board.h"
+#include "varnel/views/move_scene.h"
 #include "varnel/views/text_fit.h"
 #include "varnel/views/view.h"
 #include "varnel/views/window_build.h"
@@ -186,8 +187,12 @@ void card_paint(ui::Element* e, ui::Painter* painter) {
 }
 
 void code_emit(ui::Element* e, int64_t code, ui::Point point = {}) {
-    ui::context_emit(e->ctx, {.id = e->id, .kind = ui::Frame_Event_Kind::Value_Changed, .number = double(code),
-                              .point = point});
+    ui::Frame_Event event;
+    event.id = e->id;
+    event.kind = ui::Frame_Event_Kind::Value_Changed;
+    event.number = double(code);
+    event.point = point;
+    ui::context_emit(e->ctx, event);
 }
 
 // Arrows move the focus, Shift with an arrow the card; J, K and E stand for Down, Up and Enter
@@ -203,8 +208,8 @@ bool card_key_down(ui::Element* e, ui::Key key) {
         case ui::Key::Right: code = Board_Right; break;
         case ui::Key::Home: code = Board_Home; break;
         case ui::Key::End: code = Board_End; break;
-        case ui::Key::J: code = plain ? Board_Down : 0; break;
-        case ui::Key::K: code = plain ? Board_Up : 0; break;
+        case ui::Key::J: code = plain ? int64_t(Board_Down) : 0; break;
+        case ui::Key::K: code = plain ? int64_t(Board_Up) : 0; break;
         case ui::Key::E:
             if (plain) return ui::input_activate_keys(e, ui::Key::Enter);
             break;
@@ -391,11 +396,16 @@ void build_board(ui::Element* content, App_State& app) {
         const bool here = drag.active && drag.target_column == i;
 
         if (column.collapsed && folds[size_t(i)] >= 1.0f) {
+            // Cards still flying into the column land before they count.
+            int64_t shown = int64_t(column.tasks.size());
+            for (int64_t t : column.tasks) shown -= moves_on_its_way(app, project.tasks[size_t(t)].path) ? 1 : 0;
+            look.count = ui::frame_format(ctx, "%lld", (long long)shown);
             look.drop_target = here;
             Board_Box* strip = board_box_make(row, key, strip_width, 0, {Element_Flag::V_Fill}, strip_paint);
             make_button(strip);
             strip->look = look;
             strip->inspect_name = ui::frame_format(ctx, "Expand %.*s", int(look.title.size()), look.title.data());
+            moves_strip(app, column.key, strip);
             column_rects[size_t(i)] = committed(strip);
             if (event_take(strip, ui::Frame_Event_Kind::Activated))
                 board_column_fold(app, column.key, false);
@@ -459,6 +469,7 @@ void build_board(ui::Element* content, App_State& app) {
                                                    : std::find(app.store.selection.begin(), app.store.selection.end(),
                                                                t) != app.store.selection.end());
             card->inspect_name = ui::frame_copy(ctx, task.label);
+            moves_track(app, card, task.path);
             if (is_dragged) {
                 card->dimmed = true;
                 app.views.moves.lifted = card;
@@ -478,6 +489,7 @@ void build_board(ui::Element* content, App_State& app) {
                                 .grab = {event->point.x - laid.l, event->point.y - laid.t},
                                 .height = ui::rect_height(laid), .target_column = i, .target_index = r};
                         if (app.views.moves.paints != 0) app.views.moves.armed = true;
+                        moves_lift_start(app, task.path);
                     }
                     drag.point = event->point;
                     app.shell.rebuild = true;

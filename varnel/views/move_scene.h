@@ -1,8 +1,14 @@
-// varnel/views/move_scene.h: the content panel as the move animation's scene: the window build
-// begins the scene's frame on the panel, whose paint receivers then compare the tracked
-// elements with their recorded places and draw the moving cards, and which lower the glows
-// while the view slides in.
+// varnel/views/move_scene.h: the content panel as the move animation's scene. The views register
+// the elements that show tasks under stable keys (a task's path, a header's key); the scene's
+// paint compares each one's place with where it was painted last and starts a move for each
+// that changed place, a tint for each task the last change list marked, and ghost cards for
+// tasks no longer shown. Tracked elements are painted through a wrapper that draws them at
+// their animated place and records it; cards crossing lists fly above the view, drawn by the
+// scene's paint_post together with the card being dragged.
 #pragma once
+#include <string_view>
+
+#include "ui/geometry.h"
 
 namespace ui {
 struct Element;
@@ -13,19 +19,47 @@ namespace varnel {
 
 struct App_State;
 
-// Makes `content` this frame's scene: its paint receivers become the two below, and they
-// reach `app.views.moves` until the next call.
+// Seconds of a move inside a list, of a flight across lists, and of a tint.
+constexpr float move_seconds = 0.16f;
+constexpr float flight_seconds = 0.26f;
+constexpr float tint_seconds = 2.0f;
+// The tilt of the card being dragged, in radians, and how long it takes to tilt.
+constexpr float lifted_tilt = 0.025f;
+constexpr float lifted_tilt_seconds = 0.16f;
+
+// Makes `content` this frame's scene: its paint receivers become the scene's, the frame's
+// registrations are emptied, and the paints reach `app.views.moves` until the next call.
 void moves_build_begin(App_State& app, ui::Element* content);
 
-// The ghost layer of cards whose own card left the view; the board's cards move in place
-// (no ghosts are drawn yet, the layer is kept for the window build's order).
-void moves_build_ghosts(App_State& app, ui::Element* content);
+// Registers an element whose place is animated as a whole, under the FNV-1a hash of `key`
+// (a task's path for its row or card); its paint is wrapped. `surface`: it moves by resizing
+// edge by edge (a section panel) instead of sliding.
+void moves_track(App_State& app, ui::Element* e, std::string_view key, bool surface = false);
+// Registers an element whose whole subtree is shifted through its paint offset while it moves.
+void moves_track_subtree(App_State& app, ui::Element* e, std::string_view key);
+// Registers a folded board column's strip under the hash of the column key: ghosts of cards
+// flying into the column fly to it.
+void moves_strip(App_State& app, std::string_view column_key, ui::Element* strip);
 
-// Lowers the glows to the cube of the slide's progress while the view slides in. The
-// comparison of tracked places that starts the moves is still to come (board, #21).
+// Builds the ghost cards of tasks painted in the previous frame that have no tracked element
+// in this one (at most 12), in a hidden container under `parent`. Called once per build after
+// the view's content.
+void moves_build_ghosts(App_State& app, ui::Element* parent);
+
+// Whether a task's card is still on its way into its column (its move is armed or flying).
+bool moves_on_its_way(const App_State& app, std::string_view path);
+
+// Starts the lifted card's tilt from 0 (called when a drag begins).
+void moves_lift_start(App_State& app, std::string_view path);
+
+// Where a tracked element is on screen now, its running move included.
+ui::Rect moves_rect(ui::Element* e);
+
+// The scene's paint: starts the armed moves and tints, moves the subtrees, and lowers the
+// glows and hides the scroll bars while the view slides in.
 void moves_scene_paint(ui::Element* scene, ui::Painter* painter);
-// Sets the glows back, draws the card being dragged lifted and tilted under the pointer, and
-// counts the completed paint.
+// Draws the flying cards and the lifted card above the view, sets the glows back and counts
+// the completed paint.
 void moves_scene_paint_post(ui::Element* scene, ui::Painter* painter);
 
 }  // namespace varnel

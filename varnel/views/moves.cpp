@@ -81,7 +81,12 @@ Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, con
 void moves_apply_changes(App_State& app, const Task_Changes& changes, bool own_edit) {
     Moves& moves = app.views.moves;
     if (moves.paints == 0) return;
-    // Carrying a card's place over to its new name joins with the scene's place map.
+    for (const Task_Rename& rename : changes.renames) {
+        const auto place = moves.places.find(moves_key(rename.from));
+        if (place == moves.places.end()) continue;
+        const Move_Place copy = place->second;  // an insertion may rehash the map
+        moves.places[moves_key(rename.to)] = copy;
+    }
     if (changes.changed.size() + changes.added.size() + changes.removed.size() > moves_card_limit) {
         app.views.scene_from = app.views.view_mode;
         app.views.scene_pending = true;
@@ -99,6 +104,9 @@ void moves_apply_changes(App_State& app, const Task_Changes& changes, bool own_e
 void moves_baseline_clear(Moves* moves) { moves->baseline.clear(); }
 
 void moves_destroy(Moves* moves) {
+    std::unordered_map<uint64_t, Move_Place>().swap(moves->places);
+    std::unordered_map<uint64_t, Move>().swap(moves->active);
+    std::unordered_set<uint64_t>().swap(moves->tinted);
     std::unordered_set<uint64_t>().swap(moves->changed);
     std::unordered_set<uint64_t>().swap(moves->tint_next);
     std::vector<Task_Trace>().swap(moves->baseline);

@@ -1,11 +1,12 @@
 // varnel/views/moves.h: what changed between the snapshot before and after a reload, and the marks
 // the move animation takes from it. Tasks are followed across reloads by their file path;
-// the animation keys everything by the 64-bit FNV-1a hash of that path. The animation's
-// scene (places, running moves, tints) joins this record with the views.
+// the animation keys everything by the 64-bit FNV-1a hash of that path. The scene that draws
+// the moves (move_scene.h) keeps its places, running moves and this frame's registrations here.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 namespace ui {
 struct Element;
+struct Painter;
 }
 
 namespace varnel {
@@ -42,9 +44,38 @@ struct Task_Changes {
     std::vector<Task_Rename> renames;       // tasks found again under another path
 };
 
+// Where a key was painted last: `seen` is the paint count + 1 at the time, so a place whose
+// `seen` equals `Moves::paints` was painted in the previous frame.
+struct Move_Place {
+    ui::Rect rect;
+    uint64_t seen = 0;
+};
+
+// A running move of a key, carried by its "move" motion track from 0 to 1.
+struct Move {
+    ui::Rect from;          // where the element starts
+    bool flying = false;    // across lists or columns: drawn above everything by the scene
+    bool ghost = false;     // a stand-in card for a task no longer shown
+    bool entering = false;  // not painted before: fades in, rising 6 px into place
+    bool surface = false;   // grows or shrinks edge by edge instead of sliding
+    float seconds = 0;
+};
+
+// One registration of this frame.
+struct Move_Tracked {
+    ui::Element* element = nullptr;
+    uint64_t key = 0;
+    void (*paint)(ui::Element*, ui::Painter*) = nullptr;  // the element's own paint
+    bool surface = false, ghost = false, subtree = false;
+    uint64_t strip = 0;  // a ghost's status hash: the folded column it flies to
+};
+
 struct Moves {
+    std::unordered_map<uint64_t, Move_Place> places;  // for the run
+    std::unordered_map<uint64_t, Move> active;        // running moves
     std::unordered_set<uint64_t> changed;    // keys whose status changed in the last applied list
     std::unordered_set<uint64_t> tint_next;  // keys to tint at the next armed paint
+    std::unordered_set<uint64_t> tinted;     // keys whose tint is running
     uint64_t paints = 0;    // completed paints of the move scene; 0 until the first
     bool armed = false;     // a change list was applied; the next scene paint starts the moves
     bool skip_next = false; // the next reload compares nothing (a new root or tasks folder)
@@ -54,6 +85,11 @@ struct Moves {
     bool hidden = false;    // the window is not viewable
 
     // the scene, rewritten by every build
+    std::vector<Move_Tracked> rows;                         // this frame's registrations
+    std::unordered_map<const ui::Element*, size_t> by_element;  // index into rows
+    std::unordered_set<uint64_t> declared;                  // keys registered this frame
+    std::unordered_map<uint64_t, ui::Element*> strips;      // folded board columns by key hash
+    ui::Element* ghosts = nullptr; // the hidden container of this frame's ghost cards
     ui::Element* scene = nullptr;  // the content panel
     float scene_t = 1;             // the view slide's progress, 1 at rest
     ui::Element* lifted = nullptr; // the card being dragged, drawn again under the pointer
@@ -71,7 +107,9 @@ std::vector<Task_Trace> task_traces(const Snapshot& snapshot);
 Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, const Snapshot& snapshot);
 
 // Turns a change list into marks and arms the animation; nothing before the scene was first
-// painted. More than 12 changed, added and removed paths slide the whole view instead.
+// painted. A renamed task's last place is carried over to its new path first, so that its card
+// moves from where it stood. More than 12 changed, added and removed paths slide the whole
+// view instead.
 void moves_apply_changes(App_State& app, const Task_Changes& changes, bool own_edit);
 
 void moves_baseline_clear(Moves* moves);

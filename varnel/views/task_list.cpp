@@ -18,6 +18,7 @@
 #include "varnel/store/selection.h"
 #include "varnel/views/archive_line.h"
 #include "varnel/views/board.h"
+#include "varnel/views/move_scene.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/preview.h"
 #include "varnel/views/split.h"

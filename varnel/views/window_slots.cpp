@@ -13,6 +13,5 @@ void build_plan(ui::Element*, App_State&) {}
 void build_timeline(ui::Element*, App_State&) {}
 
 void build_item_menu(ui::Context*, App_State&) {}
-void moves_track(App_State&, ui::Element*, std::string_view) {}
 
 }  // namespace varnel

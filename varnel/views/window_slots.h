@@ -27,8 +27,4 @@ void build_timeline(ui::Element* content, App_State& app);           // Timeline
 // The overlays of the content, in this order after the view.
 void build_item_menu(ui::Context* ctx, App_State& app);        // commands, #22
 
-// Registers an element of a view with the move animation under a key (a task's path, a
-// header's key), so that it glides when a reload moves it (board, #21).
-void moves_track(App_State& app, ui::Element* e, std::string_view key);
-
 }  // namespace varnel

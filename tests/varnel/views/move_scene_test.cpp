@@ -1,0 +1,140 @@
+// tests/varnel/views/move_scene_test.cpp: the move scene on the board, in real builds and paints
+// with the fixture's fake clock: a card whose status an agent changed flies to its new column
+// and is tinted while the card below it slides up; motion Off puts everything at its end in the
+// same frame; a card moving into a folded column leaves through a ghost that flies to the
+// strip; nothing starts while the window is hidden; a rename carries the card's place over.
+#include <gtest/gtest.h>
+
+#include "tests/varnel/shell/shell_fixture.h"
+#include "varnel/store/reload.h"
+#include "varnel/views/board.h"
+#include "varnel/views/move_scene.h"
+#include "varnel/views/moves.h"
+
+namespace {
+
+using namespace varnel;
+
+struct Board_Scene : ::testing::Test {
+    shell_test::Shell s;
+    std::string third;
+
+    void SetUp() override {
+        s.tree.file("projects/api/docs/tasks/0003-third.md", shell_test::task_text(3, "Third", "ready"));
+        third = s.tree.path("projects/api/docs/tasks/0003-third.md");
+        s.discover();
+        s.app.views.view_mode = View_Mode::Board;
+        frames(5);
+    }
+    void frames(int n, bool viewable = true) {
+        for (int i = 0; i < n; i++) s.frame(1280, 760, viewable);
+    }
+    // An agent rewrites the first task's status, and the program reloads.
+    void first_becomes(std::string_view status) {
+        s.tree.file("projects/api/docs/tasks/0001-first.md", shell_test::task_text(1, "First", status));
+        reload_projects(s.app);
+    }
+    Moves& moves() { return s.app.views.moves; }
+    const Move* active(const std::string& path) {
+        const auto found = moves().active.find(moves_key(path));
+        return found == moves().active.end() ? nullptr : &found->second;
+    }
+    ui::Rect place(const std::string& path) { return moves().places.at(moves_key(path)).rect; }
+};
+
+TEST_F(Board_Scene, AChangedCardFliesToItsColumnIsTintedAndTheCardBelowSlidesUp) {
+    const std::string first = s.task_path(0);
+    const ui::Rect was = place(first), third_was = place(third);
+    first_becomes("done");
+    frames(1);
+    const Move* flight = active(first);
+    ASSERT_NE(flight, nullptr);
+    EXPECT_TRUE(flight->flying);
+    EXPECT_EQ(flight->from, was);
+    EXPECT_FLOAT_EQ(flight->seconds, flight_seconds);
+    EXPECT_TRUE(moves().tinted.contains(moves_key(first))) << "an outside change is tinted";
+    const Move* slide = active(third);
+    ASSERT_NE(slide, nullptr) << "Third takes First's place in its column";
+    EXPECT_FALSE(slide->flying);
+    EXPECT_FLOAT_EQ(slide->seconds, move_seconds);
+    EXPECT_EQ(slide->from, third_was);
+
+    // Mid-flight the card is drawn between its old and new place, above the columns.
+    frames(8);
+    const ui::Rect mid = place(first);
+    frames(20);
+    const ui::Rect end = place(first);
+    EXPECT_TRUE(moves().active.empty()) << "both moves end within 0.3 s";
+    EXPECT_GT(mid.l, was.l);
+    EXPECT_LT(mid.l, end.l);
+    EXPECT_EQ(place(third).t, was.t) << "Third ends where First was";
+    EXPECT_TRUE(moves().tinted.contains(moves_key(first))) << "the tint lasts 2 s";
+    frames(130);
+    EXPECT_TRUE(moves().tinted.empty());
+}
+
+TEST_F(Board_Scene, MotionOffPutsEveryCardAtItsEndInTheSameFrame) {
+    s.app.settings.motion_mode = ui::Motion_Mode::Off;
+    s.runner->ui.motion_mode = ui::Motion_Mode::Off;
+    frames(2);
+    first_becomes("in-progress");
+    frames(1);
+    EXPECT_TRUE(moves().active.empty());
+    EXPECT_TRUE(moves().tinted.empty()) << "the tint ends at 0 at once";
+    const ui::Rect settled = place(s.task_path(0));
+    frames(1);
+    EXPECT_EQ(place(s.task_path(0)), settled);
+}
+
+TEST_F(Board_Scene, ACardMovingIntoAFoldedColumnLeavesAsAGhostFlyingToTheStrip) {
+    board_column_fold(s.app, "done", true);
+    frames(20);
+    first_becomes("done");
+    EXPECT_TRUE(moves_on_its_way(s.app, s.task_path(0))) << "the strip does not count it yet";
+    frames(1);
+    const Move* ghost = active(s.task_path(0));
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_TRUE(ghost->ghost && ghost->flying);
+    ASSERT_NE(moves().ghosts, nullptr);
+    EXPECT_TRUE(moves().strips.contains(moves_key("done")));
+    EXPECT_TRUE(moves_on_its_way(s.app, s.task_path(0)));
+    frames(25);
+    EXPECT_TRUE(moves().active.empty());
+    EXPECT_FALSE(moves_on_its_way(s.app, s.task_path(0))) << "landed: the strip counts it";
+    frames(1);
+    EXPECT_EQ(moves().ghosts, nullptr) << "no ghost is built once it landed";
+}
+
+TEST_F(Board_Scene, NothingStartsOrIsRecordedWhileHiddenAndTheChangePlaysWhenShown) {
+    const std::string first = s.task_path(0);
+    const ui::Rect was = place(first);
+    frames(1, false);
+    const uint64_t paints = moves().paints;
+    first_becomes("in-progress");
+    frames(3, false);
+    EXPECT_EQ(moves().paints, paints);
+    EXPECT_TRUE(moves().active.empty());
+    EXPECT_EQ(place(first), was);
+    frames(1);
+    const Move* flight = active(first);
+    ASSERT_NE(flight, nullptr) << "the held change plays once the window shows";
+    EXPECT_TRUE(flight->flying);
+    EXPECT_EQ(flight->from, was);
+}
+
+TEST_F(Board_Scene, ARenamedTaskMovesFromWhereItStoodUnderItsOldName) {
+    const std::string first = s.task_path(0);
+    const ui::Rect was = place(first);
+    s.tree.remove("projects/api/docs/tasks/0001-first.md");
+    s.tree.file("projects/api/docs/tasks/0001-first-renamed.md", shell_test::task_text(1, "First", "in-progress"));
+    reload_projects(s.app);
+    const std::string renamed = s.tree.path("projects/api/docs/tasks/0001-first-renamed.md");
+    EXPECT_EQ(place(renamed), was) << "the old place is carried over";
+    frames(1);
+    const Move* flight = active(renamed);
+    ASSERT_NE(flight, nullptr);
+    EXPECT_TRUE(flight->flying);
+    EXPECT_EQ(flight->from, was);
+}
+
+}  // namespace
