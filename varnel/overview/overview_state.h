@@ -1,7 +1,8 @@
 // varnel/overview/overview_state.h: the overview views' part of the application state: the Home
-// dashboard's index, rebuilt with every new snapshot, and the Timeline's range.
+// dashboard's index, rebuilt with every new snapshot, the Timeline's range and the Plan's pick.
 #pragma once
 #include "varnel/overview/dashboard.h"
+#include "varnel/overview/plan.h"
 #include "varnel/overview/timeline.h"
 
 namespace varnel {
@@ -9,6 +10,7 @@ namespace varnel {
 struct Overview_State {
     Home home;
     Timeline_Range timeline;
+    Plan plan;  // the tasks picked into the plan; not saved
 };
 
 }  // namespace varnel

@@ -116,7 +116,7 @@ bool skills_folder_matches(const std::string& folder, std::string_view skill,
     return equal && compared > 0;
 }
 
-struct Plan {
+struct Install_Plan {
     std::vector<std::string> install;   // skill names, in index order
     std::vector<bool> replace;          // beside `install`: its old folder moves to the backup first
     bool replaces_any = false;
@@ -124,7 +124,7 @@ struct Plan {
 
 // Step 2: what the destination holds under each skill's name.
 std::string classify(std::string_view dest, const Skills_Index& index, bool replace_existing,
-                     const std::vector<Skills_Pack_Entry>& entries, Plan* plan, Skills_Install_Counts* counts) {
+                     const std::vector<Skills_Pack_Entry>& entries, Install_Plan* plan, Skills_Install_Counts* counts) {
     for (const std::string& name : index.skills) {
         std::string target = base::path_join(dest, name);
         base::File_Info info;
@@ -161,7 +161,7 @@ std::string classify(std::string_view dest, const Skills_Index& index, bool repl
 // Steps 7 to 10 with the staging folder made: write, back up, rename; the staging folder is
 // removed by the caller whatever happens.
 std::string stage_and_place(std::string_view dest, const std::string& staging, const std::string& backup,
-                            const Plan& plan, const std::vector<Skills_Pack_Entry>& entries,
+                            const Install_Plan& plan, const std::vector<Skills_Pack_Entry>& entries,
                             Skills_Install_Counts* counts) {
     Fd stage(open_folder_at(AT_FDCWD, staging.c_str()));
     if (stage.fd < 0) return staging_failed(errno);
@@ -219,7 +219,7 @@ std::string skills_install_into(std::string_view dest_view, std::string_view bac
         return base::format("%s is not a folder.", shown(dest).c_str());
     }
 
-    Plan plan;
+    Install_Plan plan;
     if (std::string problem = classify(dest, index, replace_existing, entries, &plan, counts); !problem.empty())
         return problem;
     if (plan.install.empty()) return {};
