@@ -9,6 +9,7 @@
 #include "ui/scroll.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/home.h"
+#include "varnel/overview/plan_view.h"
 #include "varnel/shell/app_menu_bar.h"
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"

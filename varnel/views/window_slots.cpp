@@ -9,7 +9,6 @@ namespace varnel {
 
 void build_timeline_controls(ui::Element*, App_State&) {}
 
-void build_plan(ui::Element*, App_State&) {}
 void build_timeline(ui::Element*, App_State&) {}
 
 void build_item_menu(ui::Context*, App_State&) {}

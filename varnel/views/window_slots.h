@@ -21,7 +21,6 @@ struct App_State;
 void build_timeline_controls(ui::Element* row, App_State& app);
 
 // The active view inside the content panel (the List view's is build_task_list, task_list.h).
-void build_plan(ui::Element* content, App_State& app);               // Plan, #24
 void build_timeline(ui::Element* content, App_State& app);           // Timeline, #24 (with projects)
 
 // The overlays of the content, in this order after the view.

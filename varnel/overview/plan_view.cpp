@@ -1,0 +1,321 @@
+// varnel/overview/plan_view.cpp: the Plan view's build - the chain cards with their steps, the
+// loose card, the plan pane - and the picks, copies and openings its elements report.
+#include "varnel/overview/plan_view.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "base/format.h"
+#include "ui/box.h"
+#include "ui/button.h"
+#include "ui/context.h"
+#include "ui/label.h"
+#include "ui/panel.h"
+#include "ui/scroll.h"
+#include "varnel/app_state.h"
+#include "varnel/overview/home_layout.h"
+#include "varnel/overview/plan.h"
+#include "varnel/overview/plan_canvas.h"
+#include "varnel/overview/plan_focus.h"
+#include "varnel/shell/project_memory.h"
+#include "varnel/store/connections.h"
+#include "varnel/views/board.h"
+#include "varnel/views/pane.h"
+#include "varnel/views/task_list.h"
+#include "varnel/views/task_row.h"
+#include "varnel/views/window_build.h"
+#include "varnel/views/window_slots.h"
+
+namespace varnel {
+
+namespace {
+
+using ui::Element_Flag;
+using ui::Spacing_Size;
+using renderer::Face;
+
+constexpr ui::Text_Font title_font{Face::Sans_Bold, Spacing_Size::SM};
+constexpr ui::Text_Font phase_font{Face::Sans_Bold, Spacing_Size::XS};
+constexpr int64_t card_id_width = 48;
+constexpr int64_t loose_columns_max = 3;
+constexpr int64_t pane_width = 360, pane_width_min = 200, chains_width_min = 300, margin = 16;
+constexpr int64_t body_top = 6, body_bottom = 18;
+
+// What one build collects and what its elements asked for.
+struct Plan_Build {
+    App_State& app;
+    ui::Context* ctx;
+    const Project& project;
+    int64_t project_index;
+    std::unordered_set<int64_t> planned;  // the plan's ids as the build began
+    int64_t now = 0;
+    std::vector<Plan_Card> cards;
+    std::vector<ui::Element*> card_of;  // by task index
+    int64_t clicked = -1, toggled = -1, opened = -1;
+};
+
+struct Plan_Body : ui::Element {};
+
+void body_layout(ui::Element* e) {
+    const Plan_Body_Places places = plan_body_places(e->bounds);
+    bool first = true;
+    for (ui::Element* child : ui_children(e).span()) {
+        ui::element_layout(child, first ? places.chains : places.pane);
+        first = false;
+    }
+}
+
+const ui::Element_Type body_type{"Plan_Body", false, ui::Control_Receiver{.layout = body_layout}, {}};
+
+ui::Panel* panel(ui::Element* parent, std::string_view key, bool horizontal, Spacing_Size gap, Spacing_Size padding) {
+    ui::Panel* p = ui::panel_make(parent, key, horizontal, gap, padding);
+    p->flags.add(Element_Flag::H_Fill);
+    return p;
+}
+
+void note_make(ui::Element* parent, std::string_view key, std::string_view text) {
+    ui::Panel* p = panel(parent, key, false, Spacing_Size::None, Spacing_Size::SM);
+    ui::label_make(p, "note", text, ui::Text_Style::Caption, false, true);
+}
+
+std::string_view count_text(ui::Context* ctx, int64_t n) { return ui::frame_format(ctx, "%lld tasks", (long long)n); }
+
+void item_menu_open(App_State& app, int64_t task, ui::Point at) {
+    app.shell.item_menu = {.open = true, .kind = Item_Menu_Kind::Task, .index = task, .at = at, .single = false};
+}
+
+ui::Element* card_make(Plan_Build& b, ui::Element* column, int64_t task, int64_t group, int64_t column_index) {
+    const Task& t = b.project.tasks[size_t(task)];
+    const Connections& c = b.app.store.connections;
+    const std::string_view key = ui::element_unique_key(column, ui::frame_format(b.ctx, "task-%s", t.path.c_str()));
+    Task_Row* row = task_caption(column, key, b.project, t, b.planned.count(t.fields.id) > 0, b.now, true, card_id_width,
+                                 task_can_start(c, b.app, b.project_index, task),
+                                 connections_unblocks_open(c, b.app, b.project_index, task), Date_Format::European);
+    row->no_glow = true;
+    row->keyboard_ring = true;
+    moves_track(b.app, row, t.path);
+    row->input.key_down = plan_card_key_down;
+    const ui::Element_State* state = ui::context_state(b.ctx, row->id);
+    const int64_t centre = state ? (state->committed_bounds.t + state->committed_bounds.b) / 2 : 0;
+    b.cards.push_back({row, task, group, column_index, centre});
+    b.card_of[size_t(task)] = row;
+    if (ui::Frame_Event* menu = ui::context_event_take(b.ctx, row->id, ui::Frame_Event_Kind::Context_Menu_Requested))
+        item_menu_open(b.app, task, menu->point);
+    if (event_take(row, ui::Frame_Event_Kind::Activated)) {
+        const ui::Modifiers mods = b.ctx->current_modifiers;
+        (mods.has(ui::Modifier::Control) || mods.has(ui::Modifier::Super) ? b.toggled : b.clicked) = task;
+    }
+    return row;
+}
+
+std::string_view step_label(ui::Context* ctx, int64_t s) {
+    static constexpr std::string_view names[] = {"Now", "Next", "After that"};
+    if (s < int64_t(std::size(names))) return names[s];
+    return ui::frame_format(ctx, "Step %lld", (long long)(s + 1));
+}
+
+// "From 3", "From 3 and 5", "From 3, 5 and 8".
+std::string chain_title(const std::vector<std::string>& starts) {
+    if (starts.size() <= 1) return "From " + (starts.empty() ? std::string() : starts[0]);
+    std::string head;
+    for (size_t i = 0; i + 1 < starts.size(); i++) head += (i ? ", " : "") + starts[i];
+    return "From " + head + " and " + starts.back();
+}
+
+// One chain's card; true when its "Plan all" was activated.
+bool chain_make(Plan_Build& b, ui::Element* page, const Plan_Layout& layout, const std::vector<int64_t>& chain,
+                int64_t group) {
+    ui::Context* ctx = b.ctx;
+    int64_t steps = 0;
+    std::vector<std::string> starts;
+    for (int64_t t : chain) {
+        steps = std::max(steps, layout.step[size_t(t)] + 1);
+        if (layout.step[size_t(t)] == 0) starts.push_back(std::to_string(b.project.tasks[size_t(t)].fields.id));
+    }
+    const std::string_view key =
+        ui::element_unique_key(page, ui::frame_format(ctx, "chain-%lld", (long long)b.project.tasks[size_t(chain[0])].fields.id));
+    ui::Panel* card = panel(page, key, false, Spacing_Size::None, Spacing_Size::MD);
+    card->control.paint = well_paint;
+    moves_track(b.app, card, key);
+    ui::Panel* head = panel(card, "head", true, Spacing_Size::SM, Spacing_Size::None);
+    home_header_make(head, "title", ui::frame_copy(ctx, chain_title(starts)), Home_Dot::None,
+                     ui::frame_format(ctx, "%lld tasks \u00b7 %lld steps", (long long)chain.size(), (long long)steps), "",
+                     title_font, 36, 0);
+    ui::Button* all = ui::button_make(head, "plan-all", "Plan all", ui::Button_Variant::Ghost);
+    const bool planned = event_take(all, ui::Frame_Event_Kind::Activated);
+
+    Plan_Canvas* canvas = plan_steps_make(card, false);
+    size_t at = 0;  // the chain lists its tasks by step
+    for (int64_t s = 0; s < steps; s++) {
+        const size_t first = at;
+        while (at < chain.size() && layout.step[size_t(chain[at])] == s) at++;
+        ui::Panel* column = panel(canvas, ui::frame_format(ctx, "step-%lld", (long long)s), false, Spacing_Size::MD,
+                                  Spacing_Size::None);
+        const int64_t count = int64_t(at - first);
+        home_header_make(column, "header", step_label(ctx, s), s == 0 ? Home_Dot::Status : Home_Dot::None,
+                         count ? ui::frame_format(ctx, "%lld", (long long)count) : std::string_view{},
+                         s == 0 ? "ready" : "", title_font, 34, 0);
+        for (size_t i = first; i < at; i++) card_make(b, column, chain[i], group, s);
+    }
+    for (int64_t t : chain)
+        for (int64_t blocker : layout.blockers[size_t(t)]) {
+            ui::Element* from = b.card_of[size_t(blocker)];
+            ui::Element* to = b.card_of[size_t(t)];
+            if (!from || !to) continue;
+            const bool on = b.planned.count(b.project.tasks[size_t(t)].fields.id) &&
+                            b.planned.count(b.project.tasks[size_t(blocker)].fields.id);
+            ui::frame_array_push(ctx, &canvas->edges, Plan_Edge{from, to, on});
+        }
+    return planned;
+}
+
+void loose_make(Plan_Build& b, ui::Element* page, const std::vector<int64_t>& loose, int64_t group) {
+    ui::Context* ctx = b.ctx;
+    ui::Panel* card = panel(page, "loose", false, Spacing_Size::None, Spacing_Size::MD);
+    card->control.paint = well_paint;
+    home_header_make(card, "title", "Not in a chain", Home_Dot::None, count_text(ctx, int64_t(loose.size())), "",
+                     title_font, 36, 0);
+    Plan_Canvas* canvas = plan_steps_make(card, true);
+    const int64_t n = std::min(int64_t(loose.size()), loose_columns_max);
+    std::vector<ui::Panel*> columns;
+    for (int64_t i = 0; i < n; i++)
+        columns.push_back(panel(canvas, ui::frame_format(ctx, "loose-%lld", (long long)i), false, Spacing_Size::MD,
+                                Spacing_Size::None));
+    for (size_t i = 0; i < loose.size(); i++) card_make(b, columns[i % size_t(n)], loose[i], group, int64_t(i) % n);
+}
+
+void pane_make_rows(Plan_Build& b, ui::Element* content, const Plan_Layout& layout, const std::vector<int64_t>& ordered) {
+    ui::Context* ctx = b.ctx;
+    const std::vector<Plan_Step> steps = plan_steps(layout, b.project, ordered);
+    int64_t phases = 1;
+    for (const Plan_Step& s : steps) phases = std::max(phases, s.phase);
+    const int64_t id_width = id_column_width(ctx, b.project);
+    const Connections& c = b.app.store.connections;
+    for (int64_t p = 1; p <= phases; p++) {
+        int64_t n = 0;
+        for (const Plan_Step& s : steps) n += s.phase == p;
+        if (n == 0) continue;
+        if (phases > 1 || n > 1)
+            home_header_make(content, ui::frame_format(ctx, "phase-%lld", (long long)p),
+                             ui::frame_format(ctx, "Phase %lld", (long long)p), Home_Dot::None,
+                             n >= 2 ? ui::frame_format(ctx, "%lld in parallel", (long long)n) : std::string_view{}, "",
+                             phase_font, 28, 10);
+        ui::Panel* rows = panel(content, ui::frame_format(ctx, "rows-%lld", (long long)p), false, Spacing_Size::SM,
+                                Spacing_Size::None);
+        for (size_t i = 0; i < ordered.size(); i++) {
+            if (steps[i].phase != p) continue;
+            const int64_t t = ordered[i];
+            const Task& task = b.project.tasks[size_t(t)];
+            Task_Row* row = task_caption(rows, ui::element_unique_key(rows, ui::frame_format(ctx, "task-%s", task.path.c_str())),
+                                         b.project, task, false, b.now, false, id_width,
+                                         task_can_start(c, b.app, b.project_index, t),
+                                         connections_unblocks_open(c, b.app, b.project_index, t), Date_Format::European);
+            if (event_take(row, ui::Frame_Event_Kind::Activated)) b.opened = t;
+            if (ui::Frame_Event* menu = ui::context_event_take(ctx, row->id, ui::Frame_Event_Kind::Context_Menu_Requested))
+                item_menu_open(b.app, t, menu->point);
+        }
+    }
+}
+
+std::vector<int64_t> ids_of(const Project& project, const std::vector<int64_t>& tasks) {
+    std::vector<int64_t> ids;
+    ids.reserve(tasks.size());
+    for (int64_t t : tasks) ids.push_back(project.tasks[size_t(t)].fields.id);
+    return ids;
+}
+
+}  // namespace
+
+Plan_Body_Places plan_body_places(ui::Rect body) {
+    const int64_t width = std::max<int64_t>(0, ui::rect_width(body));
+    const int64_t inner = std::max<int64_t>(0, width - 3 * margin);
+    const int64_t pane = std::min(inner, std::clamp(inner - chains_width_min, pane_width_min, pane_width));
+    const int64_t top = body.t + body_top, bottom = std::max(top, body.b - body_bottom);
+    const int64_t pane_l = std::max(body.l + margin, body.r - margin - pane);
+    const int64_t chains_r = std::max(body.l + margin, pane_l - margin);
+    return {{body.l + margin, chains_r, top, bottom}, {pane_l, std::max(pane_l, body.r - margin), top, bottom}};
+}
+
+void build_plan(ui::Element* content, App_State& app) {
+    ui::Context* ctx = content->ctx;
+    const Project* selected = selected_project_of(app.store);
+    if (!selected) {
+        const std::string& error = app.store.snapshot.error;
+        ui::label_make(content, "plan-empty", error.empty() ? std::string_view("No project available.") : ui::frame_copy(ctx, error),
+                       ui::Text_Style::Body, false, true);
+        return;
+    }
+    const Project& project = *selected;
+    const int64_t index = app.store.selected_project;
+    const Plan_Layout layout = plan_layout(app, index, task_view(app, index));
+    const std::vector<int64_t> plan_ids = plan_ids_of(app, project);
+    Plan_Build b{app, ctx, project, index, {plan_ids.begin(), plan_ids.end()}, wall_clock_ns(), {}, {}};
+    b.card_of.assign(project.tasks.size(), nullptr);
+
+    auto* body = ui::element_make_in_scope<Plan_Body>(ctx, content, "plan", {Element_Flag::H_Fill, Element_Flag::V_Fill}, body_type);
+    ui::Scroll_View* map = ui::scroll_view_make(body, "map", {ui::Scroll_Axis::Vertical}, ui::Scroll_Bar_Policy::Overlay);
+    map->control.paint_post = scroll_overlay_paint;
+    map->inspect_name = "Plan";
+    ui::Panel* page = panel(map, "page", false, Spacing_Size::LG, Spacing_Size::None);
+
+    const std::vector<std::vector<int64_t>> chains = plan_chains(layout);
+    int64_t planned_chain = -1;
+    for (size_t c = 0; c < chains.size(); c++)
+        if (chain_make(b, page, layout, chains[c], int64_t(c))) planned_chain = int64_t(c);
+    if (!layout.loose.empty()) loose_make(b, page, layout.loose, int64_t(chains.size()));
+    if (chains.empty() && layout.loose.empty()) note_make(page, "none", "No open tasks.");
+
+    plan_focus_move(app, body, b.cards, map);
+    if (planned_chain >= 0) plan_set(app, project.name, ids_of(project, chains[size_t(planned_chain)]));
+
+    const std::vector<int64_t> ordered = plan_ordered(layout, project, plan_ids);
+    Pane* pane = pane_make(body, "plan-pane", {16, 16, 10, 16});
+    ui::Panel* pane_content = panel(pane, "content", false, Spacing_Size::SM, Spacing_Size::None);
+    pane_content->flags.add(Element_Flag::V_Fill);
+    home_header_make(pane_content, "header", "Plan", Home_Dot::None,
+                     ordered.size() == 1 ? std::string_view("1 task") : count_text(ctx, int64_t(ordered.size())), "",
+                     title_font, 30, 10);
+    if (!ordered.empty()) {
+        pane_make_rows(b, pane_content, layout, ordered);
+    } else {
+        note_make(pane_content, "none", "Click a card to plan its chain.");
+        note_make(pane_content, "toggle", "Cmd-click adds or removes one task.");
+    }
+    ui::box_make(pane_content, "grow", 0, 0, {Element_Flag::H_Fill, Element_Flag::V_Fill});
+    ui::Panel* actions = ui::panel_make(pane_content, "actions", true, Spacing_Size::SM);
+    ui::Button* copy = ui::button_make(actions, "copy", "Copy plan", ui::Button_Variant::Primary);
+    ui::Button* clear = ui::button_make(actions, "clear", "Clear", ui::Button_Variant::Ghost);
+    if (ordered.empty()) {
+        copy->flags.add(Element_Flag::Disabled);
+        clear->flags.add(Element_Flag::Disabled);
+    }
+    if (event_take(copy, ui::Frame_Event_Kind::Activated)) plan_text(app, ctx);
+    if (event_take(clear, ui::Frame_Event_Kind::Activated)) plan_set(app, project.name, {});
+
+    if (b.clicked >= 0) {
+        const Task& t = project.tasks[size_t(b.clicked)];
+        if (t.is_goal) {
+            goal_set(app, t.fields.id);
+            app.store.selected_task = -1;
+            select_task(app, project_task_restore(app, index));
+        } else {
+            plan_set(app, project.name, ids_of(project, plan_chain(layout, b.clicked)));
+            if (!app.store.selection.empty()) {
+                app.store.selection.clear();
+                app.shell.rebuild = true;
+            }
+            select_task(app, b.clicked);
+        }
+    }
+    if (b.toggled >= 0) {
+        const int64_t id = project.tasks[size_t(b.toggled)].fields.id;
+        std::vector<int64_t> ids;
+        for (int64_t i : plan_ids)
+            if (i != id) ids.push_back(i);
+        if (ids.size() == plan_ids.size()) ids.push_back(id);
+        plan_set(app, project.name, ids);
+    }
+    if (b.opened >= 0) board_open(app, project.tasks[size_t(b.opened)]);
+}
+
+}  // namespace varnel
