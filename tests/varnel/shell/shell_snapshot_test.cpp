@@ -48,8 +48,8 @@ TEST(Snapshot, ScaleArgument) {
     for (const auto& c : cases) EXPECT_EQ(snapshot_scale_parse(c.text), c.scale) << (c.text ? *c.text : "none");
 }
 
-TEST(Snapshot, TheEightOptions) {
-    ASSERT_EQ(snapshot_options().size(), 8u);
+TEST(Snapshot, TheTenOptions) {
+    ASSERT_EQ(snapshot_options().size(), 10u);
     const Snapshot_Option* narrow = snapshot_option_find("--snapshot-narrow");
     ASSERT_NE(narrow, nullptr);
     EXPECT_EQ(narrow->width, 640);
@@ -58,6 +58,10 @@ TEST(Snapshot, TheEightOptions) {
     EXPECT_EQ(home_dark->view, View_Mode::Home);
     EXPECT_TRUE(home_dark->dark);
     EXPECT_TRUE(snapshot_option_find("--snapshot-empty-dark")->empty);
+    const Snapshot_Option* plan_dark = snapshot_option_find("--snapshot-plan-dark");
+    ASSERT_NE(plan_dark, nullptr);
+    EXPECT_EQ(plan_dark->view, View_Mode::Plan);
+    EXPECT_TRUE(plan_dark->dark);
     EXPECT_EQ(snapshot_option_find("--snapshot-wide"), nullptr);
 }
 
