@@ -21,6 +21,10 @@ std::string_view kept(const std::string& text) { return base::temp_arena().copy(
 
 }  // namespace
 
+std::string_view month_short_name(int64_t month) {
+    return month >= 1 && month <= 12 ? std::string_view(month_names[month - 1]) : std::string_view{};
+}
+
 std::string_view date_text(std::string_view text, Date_Format format, Date_Form form) {
     Civil_Date c;
     if (!date_civil(text, &c)) return text;

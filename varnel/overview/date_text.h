@@ -19,6 +19,9 @@ enum class Date_Form : int64_t { Full = 0, Short = 1, Day = 2 };
 // the three, comes back unchanged. New texts live in the frame's temporary arena.
 std::string_view date_text(std::string_view text, Date_Format format, Date_Form form);
 
+// "Jan" .. "Dec" for the months 1 .. 12; "" for any other number.
+std::string_view month_short_name(int64_t month);
+
 // "1 task", "%d tasks" otherwise (also for 0), in the frame's temporary arena.
 std::string_view task_count_text(int64_t n);
 
