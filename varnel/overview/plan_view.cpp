@@ -20,6 +20,7 @@
 #include "varnel/shell/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/views/board.h"
+#include "varnel/views/move_scene.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/task_list.h"
 #include "varnel/views/task_row.h"

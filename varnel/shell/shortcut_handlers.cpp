@@ -14,6 +14,7 @@
 #include "varnel/store/handoff.h"
 #include "varnel/store/pick.h"
 #include "varnel/store/selection.h"
+#include "varnel/overview/timeline.h"
 #include "varnel/views/board.h"
 #include "varnel/views/view.h"
 
@@ -41,10 +42,6 @@ void copy(ui::Context* ctx, App_State& app, Handoff_Kind kind) {
     app.shell.rebuild = true;
 }
 
-// The Timeline's zoom steps run Week, Two weeks, Four weeks, Quarter, which is not the order
-// of the enumeration (Four_Weeks is its first value, the default).
-constexpr Timeline_Zoom zoom_order[] = {Timeline_Zoom::Week, Timeline_Zoom::Two_Weeks, Timeline_Zoom::Four_Weeks,
-                                        Timeline_Zoom::Quarter};
 
 }  // namespace
 
@@ -148,24 +145,12 @@ bool shortcut_timeline_toggle(ui::Context* ctx, App_State& app) {
 
 bool timeline_shift(ui::Context* ctx, App_State& app, int64_t days) {
     if (app.views.view_mode != View_Mode::Timeline || blocked(ctx)) return false;
-    int64_t& end = app.overview.timeline.end;
-    const int64_t next = std::min<int64_t>(end + days, timeline_end_max);
-    if (next != end) {
-        end = next;
-        app.shell.rebuild = true;
-    }
+    if (timeline_end_set(app.overview.timeline, app.overview.timeline.end + days)) app.shell.rebuild = true;
     return true;
 }
 
 bool shortcut_timeline_earlier(ui::Context* ctx, App_State& app) { return timeline_shift(ctx, app, -1); }
 bool shortcut_timeline_later(ui::Context* ctx, App_State& app) { return timeline_shift(ctx, app, 1); }
-
-Timeline_Zoom timeline_zoom_step(Timeline_Zoom zoom, int direction) {
-    const auto* at = std::find(std::begin(zoom_order), std::end(zoom_order), zoom);
-    if (at == std::end(zoom_order)) return zoom;
-    const int64_t i = std::clamp<int64_t>(int64_t(at - zoom_order) + direction, 0, int64_t(std::size(zoom_order)) - 1);
-    return zoom_order[i];
-}
 
 bool timeline_zoom(ui::Context* ctx, App_State& app, int direction) {
     if (app.views.view_mode != View_Mode::Timeline || blocked(ctx)) return false;

@@ -13,9 +13,6 @@ namespace varnel {
 struct App_State;
 enum class Preview_Tab : int64_t;
 
-// The latest day the Timeline's range may end on, in days after today.
-constexpr int64_t timeline_end_max = 3;
-
 bool shortcut_view_home(ui::Context* ctx, App_State& app);
 bool shortcut_view_list(ui::Context* ctx, App_State& app);
 bool shortcut_view_board(ui::Context* ctx, App_State& app);
@@ -47,7 +44,5 @@ bool shortcut_settings(ui::Context* ctx, App_State& app);
 bool shortcut_show_tab(ui::Context* ctx, App_State& app, Preview_Tab tab, bool guard_overlay);
 // The board's grouping between status and readiness, animated once the board has painted.
 void board_group_toggle(App_State& app);
-// One step of the Timeline's zoom: +1 outwards toward Quarter, -1 inwards toward Week.
-Timeline_Zoom timeline_zoom_step(Timeline_Zoom zoom, int direction);
 
 }  // namespace varnel

@@ -15,6 +15,7 @@
 #include "varnel/shell/dialogs.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/project_picker.h"
+#include "varnel/overview/timeline.h"
 #include "varnel/shell/shortcut_handlers.h"
 #include "varnel/store/filter.h"
 
