@@ -6,6 +6,7 @@
 #include "ui/context.h"
 #include "ui/id.h"
 #include "ui/panic.h"
+#include "ui/shortcut.h"
 
 namespace ui {
 
@@ -143,6 +144,17 @@ bool input_accept_left_or_menu(Element* e, Mouse_Button button) {
     }
     return button == Mouse_Button::Left;
 }
+
+static bool menu_key_emit(Context* ctx, Element* e, void*) {
+    Frame_Event event;
+    event.id = e->id;
+    event.kind = Frame_Event_Kind::Context_Menu_Requested;
+    event.point = {e->bounds.l + 16, (e->bounds.t + e->bounds.b) / 2};
+    context_emit(ctx, event);
+    return true;
+}
+
+void input_menu_key_bind(Element* e) { element_bind_shortcut(e, Key::F10, {Modifier::Shift}, menu_key_emit, nullptr); }
 
 bool input_emit_activated(Element* e) {
     // A disabled element never activates, whichever way the click or the focus reached it.

@@ -170,6 +170,9 @@ bool input_accept_left(Element* e, Mouse_Button button);  // mouse_down
 // mouse_down: a right press asks for the element's context menu at the pointer
 // (Context_Menu_Requested, read in the next build); a left press is taken.
 bool input_accept_left_or_menu(Element* e, Mouse_Button button);
+// Binds Shift+F10 on the element: it asks for the element's context menu from the keyboard,
+// at its left edge, as a right press would.
+void input_menu_key_bind(Element* e);
 bool input_emit_activated(Element* e);                    // clicked
 bool input_activate_keys(Element* e, Key key);            // key_down: Space and Enter
 Cursor cursor_hand(Element* e);                           // get_cursor

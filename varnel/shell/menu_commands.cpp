@@ -4,13 +4,12 @@
 
 #include <cmath>
 
-#include <filesystem>
-
 #include "base/format.h"
 #include "ui/context.h"
 #include "ui/overlay.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/dialogs.h"
+#include "varnel/shell/item_menu.h"
 #include "varnel/shell/preferences.h"
 #include "varnel/shell/shortcut_handlers.h"
 #include "varnel/skills/skills.h"
@@ -137,8 +136,6 @@ bool overlay_open_besides_menus(ui::Context* ctx) {
     return false;
 }
 
-constexpr std::string_view builtin_statuses[] = {"proposed", "ready", "in-progress", "done", "canceled"};
-
 // The selected task, or none with "No task selected" on the status line.
 const Task* task_needed(App_State& app) {
     const Task* task = snapshot_task(app.store.snapshot, app.store.selected_project, app.store.selected_task);
@@ -152,7 +149,7 @@ void task_move(App_State& app, std::string_view target) {
     const Project& project = app.store.snapshot.projects[size_t(app.store.selected_project)];
     bool listed = false;
     if (project.statuses.empty()) {
-        for (std::string_view s : builtin_statuses) listed = listed || s == target;
+        for (std::string_view s : default_statuses) listed = listed || s == target;
     } else {
         for (const std::string& s : project.statuses) listed = listed || s == target;
     }
@@ -183,15 +180,6 @@ void sort_set(App_State& app, int64_t sort, bool reverse) {
     task_sort_set(app, reverse ? int64_t(current.sort) : sort, reverse ? !current.descending : current.descending);
 }
 
-void copy_task_path(ui::Context* ctx, App_State& app) {
-    const Task* task = task_needed(app);
-    if (!task || !ctx || !ctx->clipboard_set) return;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(task->path, error);
-    ctx->clipboard_set(ctx->clipboard_user_data, error ? task->path : absolute.string());
-    set_status(app, "");
-}
-
 void run(ui::Context* ctx, App_State& app, Menu_Command command) {
     switch (command) {
         case C::About:
@@ -214,7 +202,9 @@ void run(ui::Context* ctx, App_State& app, Menu_Command command) {
         case C::Reveal_Task:
             if (const Task* task = task_needed(app)) path_reveal(app, task->path);
             break;
-        case C::Copy_Task_Path: copy_task_path(ctx, app); break;
+        case C::Copy_Task_Path:
+            if (const Task* task = task_needed(app)) path_copy_absolute(ctx, app, task->path);
+            break;
         case C::Copy_Task:
         case C::Copy_Full_Task:
         case C::Copy_Start_Command:

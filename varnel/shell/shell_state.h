@@ -35,6 +35,14 @@ struct Item_Menu {
     bool single = false;
 };
 
+// The item menu's item as the last build found it: its path, so that a reload that reorders
+// the list keeps the open menu on the same file.
+struct Item_Menu_Seen {
+    std::string path;
+    Item_Menu_Kind kind = Item_Menu_Kind::Project;
+    int64_t index = -1;
+};
+
 // The "Go to project" palette; `refocus`: a project was chosen, so the focus goes back to the
 // task list once the palette has closed.
 struct Project_Picker {
@@ -85,6 +93,7 @@ struct Shell_State {
     menu_bar::State menu_bar;
     std::vector<Menu_Command> menu_pending;  // queued by the menus, run after the build
     Item_Menu item_menu;
+    Item_Menu_Seen item_menu_seen;
 
     // the palettes and the shortcuts; the bound shortcuts point into `shortcut_targets`
     Project_Picker picker;

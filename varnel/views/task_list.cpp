@@ -157,6 +157,7 @@ Task_Row* row_make(List_Build& b, ui::Element* parent, int64_t task, bool card, 
     Task_Row* row = task_caption(parent, key, b.project, t, row_selected(b.app, task), b.now_ns, card, id_width,
                                  can_start, unblocks, format);
     row->keyboard_ring = card;
+    ui::input_menu_key_bind(row);
     moves_track(b.app, row, t.path);
     return row;
 }

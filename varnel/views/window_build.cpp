@@ -13,6 +13,7 @@
 #include "varnel/shell/app_menu_bar.h"
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
+#include "varnel/shell/item_menu.h"
 #include "varnel/shell/product_dialogs.h"
 #include "varnel/shell/project_picker.h"
 #include "varnel/shell/settings_dialog.h"

@@ -11,6 +11,5 @@ void build_timeline_controls(ui::Element*, App_State&) {}
 
 void build_timeline(ui::Element*, App_State&) {}
 
-void build_item_menu(ui::Context*, App_State&) {}
 
 }  // namespace varnel

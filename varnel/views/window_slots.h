@@ -23,7 +23,5 @@ void build_timeline_controls(ui::Element* row, App_State& app);
 // The active view inside the content panel (the List view's is build_task_list, task_list.h).
 void build_timeline(ui::Element* content, App_State& app);           // Timeline, #24 (with projects)
 
-// The overlays of the content, in this order after the view.
-void build_item_menu(ui::Context* ctx, App_State& app);        // commands, #22
 
 }  // namespace varnel

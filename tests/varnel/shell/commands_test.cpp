@@ -11,6 +11,8 @@
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/id.h"
+#include "ui/menu_item.h"
+#include "ui/overlay.h"
 #include "ui_fixture.h"
 #include "varnel/shell/dialogs.h"
 #include "varnel/shell/menu_commands.h"
@@ -68,6 +70,52 @@ struct Commands : ::testing::Test {
     bool save(std::string_view name) {
         frames(20);  // past the opening fades
         return renderer::surface_save_bmp(s.runner->surface, ui_test::Fixture::output_path(name)) == 0;
+    }
+    // The open item menu, or none.
+    ui::Element* item_menu() {
+        for (const ui::Overlay_Layer& layer : ctx()->overlays) {
+            ui::Element* e = ui::context_element(ctx(), layer.id);
+            if (e && static_cast<ui::Overlay*>(e)->context_menu) return e;
+        }
+        return nullptr;
+    }
+    static void rows_collect(ui::Element* e, std::vector<ui::Element*>* out) {
+        for (ui::Element* c = e->children.head; c; c = c->node.next) {
+            if (c->struct_name == "Menu_Item") out->push_back(c);
+            rows_collect(c, out);
+        }
+    }
+    std::vector<ui::Element*> menu_rows() {
+        std::vector<ui::Element*> rows;
+        if (ui::Element* menu = item_menu()) rows_collect(menu, &rows);
+        return rows;
+    }
+    ui::Element* menu_row(std::string_view key) {
+        for (ui::Element* row : menu_rows())
+            if (row->id == ui::id_derive(row->parent->id, key)) return row;
+        return nullptr;
+    }
+    void open_task_menu(int64_t task) {
+        s.app.shell.item_menu = {.open = true, .kind = Item_Menu_Kind::Task, .index = task, .at = {200, 200}, .single = false};
+        frames(4);
+    }
+    void click(ui::Element* e) {
+        ASSERT_NE(e, nullptr);
+        const ui::Point at{(e->bounds.l + e->bounds.r) / 2, (e->bounds.t + e->bounds.b) / 2};
+        for (ui::Input_Event_Kind kind : {ui::Input_Event_Kind::Pointer_Move, ui::Input_Event_Kind::Pointer_Down,
+                                          ui::Input_Event_Kind::Pointer_Up}) {
+            ui::Input_Event e;
+            e.kind = kind;
+            e.position = at;
+            s.runner->input.push_back(e);
+        }
+        frames(3);
+    }
+    int64_t task_index(int file_index) {
+        const Project* project = selected_project_of(s.app.store);
+        for (size_t i = 0; project && i < project->tasks.size(); i++)
+            if (project->tasks[i].path == s.task_path(file_index)) return int64_t(i);
+        return -1;
     }
     std::string file(int index) {
         std::string text;
@@ -229,6 +277,78 @@ TEST_F(Commands, PickerListsTwoProjectsOfOneName) {
     key(ui::Key::Enter);
     EXPECT_NE(s.app.store.selected_project, before);
     EXPECT_FALSE(s.app.shell.picker.palette.open);
+}
+
+// Row counts by kind: an open task 6 + other statuses + other hardness words (+ running),
+// a closed task 7, a project 2; the menu's height follows them.
+TEST_F(Commands, ItemMenuRowsByKind) {
+    s.tree.file("projects/api/docs/tasks/0003-third.md", shell_test::task_text(3, "Third", "done"));
+    start();
+    open_task_menu(task_index(0));  // ready, no hardness
+    EXPECT_EQ(menu_rows().size(), 6u + 4u + 3u);
+    EXPECT_NE(menu_row("status-in-progress"), nullptr);
+    EXPECT_EQ(menu_row("status-ready"), nullptr);
+    EXPECT_EQ(menu_row("archive"), nullptr);
+    key(ui::Key::Escape);
+    EXPECT_FALSE(s.app.shell.item_menu.open);
+
+    int64_t done = -1;
+    for (size_t i = 0; i < selected_project_of(s.app.store)->tasks.size(); i++)
+        if (selected_project_of(s.app.store)->tasks[i].fields.status == "done") done = int64_t(i);
+    ASSERT_GE(done, 0);
+    open_task_menu(done);
+    EXPECT_EQ(menu_rows().size(), 7u);
+    EXPECT_NE(menu_row("archive"), nullptr);
+    EXPECT_EQ(menu_row("hardness-easy"), nullptr);
+    key(ui::Key::Escape);
+
+    s.app.shell.item_menu = {.open = true, .kind = Item_Menu_Kind::Project, .index = 0, .at = {200, 200}, .single = false};
+    frames(4);
+    EXPECT_EQ(menu_rows().size(), 2u);
+    ASSERT_NE(item_menu(), nullptr);
+    EXPECT_EQ(ui::rect_height(static_cast<ui::Overlay*>(item_menu())->popup_bounds), 68);
+}
+
+// Right-clicking one task of a multi-selection copies them all, with plural labels; `single`
+// copies the clicked one.
+TEST_F(Commands, ItemMenuPluralHandOffs) {
+    start();
+    std::string copied;
+    s.runner->ui.clipboard_set = [](void* user, std::string_view text) { *static_cast<std::string*>(user) = text; };
+    s.runner->ui.clipboard_user_data = &copied;
+    s.app.store.selection = {task_index(0), task_index(1)};
+    open_task_menu(task_index(1));
+    ui::Element* row = menu_row("copy-task");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(static_cast<ui::Menu_Item*>(row)->label, "Copy 2 tasks");
+    click(row);
+    EXPECT_FALSE(s.app.shell.item_menu.open);
+    EXPECT_NE(copied.find("First"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("Second"), std::string::npos) << copied;
+
+    s.app.store.selection = {task_index(0), task_index(1)};
+    s.app.shell.item_menu = {.open = true, .kind = Item_Menu_Kind::Task, .index = task_index(1), .at = {200, 200}, .single = true};
+    frames(4);
+    ASSERT_NE(menu_row("copy-prompt"), nullptr);
+    EXPECT_EQ(static_cast<ui::Menu_Item*>(menu_row("copy-prompt"))->label, "Copy prompt");
+}
+
+// A move writes the clicked task's file; "Move to Canceled" only opens the prompt; a status
+// listed twice gives two rows and the frame goes on.
+TEST_F(Commands, ItemMenuMovesAndDuplicateStatuses) {
+    s.tree.file("projects/api/docs/tasks/tasks.json", R"({"statuses": ["proposed", "ready", "ready", "done", "canceled"]})");
+    start();
+    const std::string before = file(0);
+    open_task_menu(task_index(0));
+    EXPECT_EQ(menu_rows().size(), 6u + 3u + 3u);  // proposed, done, canceled
+    click(menu_row("status-canceled"));
+    EXPECT_TRUE(s.app.views.cancel_prompt.open);
+    EXPECT_EQ(file(0), before);
+    key(ui::Key::Escape);
+
+    open_task_menu(task_index(1));  // proposed: "ready" twice
+    EXPECT_EQ(menu_rows().size(), 6u + 4u + 3u);
+    EXPECT_EQ(file(0), before);
 }
 
 }  // namespace

@@ -12,17 +12,22 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "base/fs.h"
 #include "base/process.h"
 #include "platform/platform.h"
 #include "tests/update/test_server.h"
 #include "update/transfer.h"
+#include "ui/context.h"
 #include "ui/debug.h"
+#include "ui/id.h"
+#include "ui/overlay.h"
 #include "ui/frame_log.h"
 #include "ui_fixture.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "tests/varnel/shell/shell_process.h"
+#include "varnel/shell/app_build.h"
 #include "varnel/shell/app_frame.h"
 #include "varnel/shell/appearance.h"
 #include "varnel/shell/native_runner.h"
@@ -450,6 +455,69 @@ TEST(XProgram, CtrlPOpensGoToProjectAndEnterSwitchesToTheTypedProject) {
     std::string now = before;
     for (int i = 0; i < 150 && now != want; i++, usleep(20000)) now = selected();
     EXPECT_EQ(now, want);
+
+    send_delete(pw.d, pw.w);
+    std::string err;
+    EXPECT_EQ(shell_test::wait_program(pw.started, 20000, &err), 0) << err;
+    XCloseDisplay(pw.d);
+}
+
+// A right click on a task row opens its item menu; "Move to Done" writes the file. Where the
+// row and the menu's row are comes from the same project built headless at the window's size.
+TEST(XProgram, RightClickOnATaskRowMovesItThroughTheItemMenu) {
+    REQUIRE_X_SERVER();
+    store_tree::Tree tree;
+    const std::string text = store_tree::task(R"("id": 1, "title": "One", "status": "ready")");
+    tree.file("home/alpha/docs/tasks/0001-one.md", text);
+    tree.file("config/varnel/settings.json",
+              R"({"selected_project": "alpha", "view_mode": "list", "filter_open": false, "update_check_disabled": true})");
+    Program_Window pw;
+    std::string error;
+    ASSERT_TRUE(open_program_window(tree, {}, &pw, &error)) << error;
+    usleep(300000);
+    XGetWindowAttributes(pw.d, pw.w, &pw.attrs);
+
+    shell_test::Shell twin(false);
+    twin.tree.file("projects/alpha/docs/tasks/0001-one.md", text);
+    twin.discover();
+    twin.app.views.view_mode = View_Mode::List;
+    twin.app.views.filter_row.open = false;
+    twin.app.shell.menu_bar.drawn = true;
+    ui::Context* ctx = &twin.runner->ui;
+    const ui::Rect window{0, pw.attrs.width, 0, pw.attrs.height};
+    for (int i = 0; i < 30; i++) app_build(ctx, twin.app, window, {});
+    const uint64_t shell = ui::id_derive(0, "shell"), split = ui::id_derive(shell, "tasks-split");
+    const uint64_t list = ui::id_derive(ui::id_derive(ui::id_derive(split, "tasks-pane"), "tasks"), "list");
+    const ui::Element* row =
+        ui::context_element(ctx, ui::id_derive(list, "task-" + twin.tree.path("projects/alpha/docs/tasks/0001-one.md")));
+    ASSERT_NE(row, nullptr);
+    const ui::Point at{(row->bounds.l + row->bounds.r) / 2, (row->bounds.t + row->bounds.b) / 2};
+    twin.app.shell.item_menu = {.open = true, .kind = Item_Menu_Kind::Task, .index = 0, .at = at, .single = false};
+    for (int i = 0; i < 30; i++) app_build(ctx, twin.app, window, {});
+    const ui::Element* done = nullptr;
+    const std::function<void(const ui::Element*)> find = [&](const ui::Element* e) {
+        for (const ui::Element* c = e->children.head; c && !done; c = c->node.next) {
+            if (c->id == ui::id_derive(e->id, "status-done")) done = c;
+            find(c);
+        }
+    };
+    for (const ui::Overlay_Layer& layer : ctx->overlays)
+        if (const ui::Element* menu = ui::context_element(ctx, layer.id)) find(menu);
+    ASSERT_NE(done, nullptr);
+
+    const std::string window_id = std::to_string(pw.w);
+    const auto xdotool = [&](std::vector<std::string> args) {
+        return shell_test::run_program("/usr/bin/xdotool", args, tree.root(), {});
+    };
+    EXPECT_EQ(xdotool({"mousemove", "--window", window_id, std::to_string(at.x), std::to_string(at.y), "click", "3"}), 0);
+    usleep(400000);
+    EXPECT_EQ(xdotool({"mousemove", "--window", window_id, std::to_string((done->bounds.l + done->bounds.r) / 2),
+                       std::to_string((done->bounds.t + done->bounds.b) / 2), "click", "1"}),
+              0);
+    std::string now;
+    for (int i = 0; i < 150 && now.find("\"done\"") == std::string::npos; i++, usleep(20000))
+        now = tree.read("home/alpha/docs/tasks/0001-one.md");
+    EXPECT_NE(now.find("\"status\": \"done\""), std::string::npos) << now;
 
     send_delete(pw.d, pw.w);
     std::string err;
