@@ -6,6 +6,7 @@
 
 #include "ui/context.h"
 #include "varnel/app_state.h"
+#include "varnel/overview/plan.h"
 #include "varnel/shell/dialogs.h"
 #include "varnel/shell/shortcut_handlers.h"
 #include "varnel/shell/shortcuts.h"
@@ -168,7 +169,9 @@ bool shortcut_timeline_zoom_out(ui::Context* ctx, App_State& app) { return timel
 bool shortcut_timeline_zoom_in(ui::Context* ctx, App_State& app) { return timeline_zoom(ctx, app, -1); }
 
 bool shortcut_copy_task(ui::Context* ctx, App_State& app) {
-    // The Plan view's own copy of the plan joins here with the Plan view.
+    // The Plan view copies its plan first, and the selected tasks only when the plan has none.
+    if (app.views.view_mode == View_Mode::Plan && !overlay_open(ctx) && !caret_active(ctx) && plan_text(app, ctx))
+        return true;
     if (task_row_focused(ctx, app)) {
         copy(ctx, app, Handoff_Kind::Task_List);
         return true;

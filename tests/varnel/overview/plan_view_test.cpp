@@ -1,0 +1,295 @@
+// tests/varnel/overview/plan_view_test.cpp: the Plan view in real builds over a small project - the
+// chain card's title, columns and arrows, picking by click, Control-click and "Plan all", the
+// pane's phases, "Copy plan" and "Clear", the loose columns, the canvas geometry and its wheel,
+// the card focus moves and keys, and the body's places in narrow windows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "ui/button.h"
+#include "ui/context.h"
+#include "ui/scroll.h"
+#include "varnel/overview/home_layout.h"
+#include "varnel/overview/plan.h"
+#include "varnel/overview/plan_canvas.h"
+#include "varnel/overview/plan_focus.h"
+#include "varnel/overview/plan_view.h"
+#include "varnel/shell/app_build.h"
+#include "varnel/views/task_row.h"
+
+namespace {
+
+using namespace varnel;
+using shell_test::Shell;
+using K = ui::Input_Event_Kind;
+
+std::string header(int64_t id, std::string_view status, std::string_view extra = {}) {
+    return base::format("---\n{\"id\": %lld, \"title\": \"Task %lld\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
+                        (long long)id, (long long)id, int(status.size()), status.data(), int(extra.size()), extra.data());
+}
+
+// The project "game": 1 <- 2 <- 3 in a chain, 4 and 5 loose, 6 done.
+struct Plan_View : ::testing::Test {
+    Shell s{false};
+    std::string copied;
+    ui::Rect window{0, 1280, 0, 760};
+
+    void SetUp() override {
+        const std::string t = "projects/game/docs/tasks/";
+        s.tree.file(t + "0001-a.md", header(1, "ready"));
+        s.tree.file(t + "0002-b.md", header(2, "ready", ", \"blocked_by\": [1]"));
+        s.tree.file(t + "0003-c.md", header(3, "ready", ", \"blocked_by\": [2]"));
+        s.tree.file(t + "0004-d.md", header(4, "ready"));
+        s.tree.file(t + "0005-e.md", header(5, "proposed"));
+        s.tree.file(t + "0006-f.md", header(6, "done", ", \"blocked_by\": [4]"));
+        s.app.store.discovery_roots[0] = {s.tree.path("projects"), false};
+        s.app.settings.preferences_path = s.tree.path("settings.json");
+        s.discover();
+        s.app.views.view_mode = View_Mode::Plan;
+        s.runner->ui.clipboard_user_data = &copied;
+        s.runner->ui.clipboard_set = [](void* user, std::string_view text) { *static_cast<std::string*>(user) = text; };
+        build();
+        build();
+    }
+
+    ui::Context* ctx() { return &s.runner->ui; }
+    void build(std::vector<ui::Input_Event> input = {}) { app_build(ctx(), s.app, window, input); }
+    ui::Element* find(std::function<bool(ui::Element*)> match, ui::Element* from = nullptr) {
+        if (!from) from = ctx()->root;
+        if (match(from)) return from;
+        for (ui::Element* c = from->children.head; c; c = c->node.next)
+            if (ui::Element* e = find(match, c)) return e;
+        return nullptr;
+    }
+    ui::Element* keyed(std::string_view key, ui::Element* from = nullptr) {
+        return find([&](ui::Element* e) { return e->key == key; }, from);
+    }
+    ui::Element* card(int64_t id, ui::Element* from = nullptr) {
+        const std::string key = "task-" + s.tree.path(base::format("projects/game/docs/tasks/%04lld", (long long)id));
+        return find([&](ui::Element* e) { return e->key.rfind(key, 0) == 0 && e->struct_name == "Task_Row"; },
+                    from ? from : keyed("map"));
+    }
+    ui::Input_Event pointer(K kind, ui::Rect at, ui::Modifiers mods = {}) {
+        ui::Input_Event e;
+        e.kind = kind;
+        e.position = {(at.l + at.r) / 2, (at.t + at.b) / 2};
+        e.modifiers = mods;
+        return e;
+    }
+    void click(ui::Element* e, ui::Modifiers mods = {}) {
+        const ui::Rect at = e->bounds;
+        build({pointer(K::Pointer_Move, at, mods), pointer(K::Pointer_Down, at, mods), pointer(K::Pointer_Up, at, mods)});
+        build();
+    }
+    void key(ui::Key k, ui::Modifiers mods = {}) {
+        ui::Input_Event e;
+        e.kind = K::Key_Down;
+        e.key = k;
+        e.modifiers = mods;
+        build({e});
+        build();
+    }
+    std::vector<int64_t> plan() { return s.app.overview.plan.ids; }
+    std::string note_of(ui::Element* e) { return std::string(static_cast<Home_Header*>(e)->note); }
+    std::vector<bool> edges() {
+        std::vector<bool> on;
+        auto* canvas = static_cast<Plan_Canvas*>(keyed("canvas", keyed("chain-1")));
+        for (const Plan_Edge& e : canvas->edges.span()) on.push_back(e.on);
+        return on;
+    }
+    int64_t index_of(int64_t id) {
+        const auto& tasks = s.app.store.snapshot.projects[0].tasks;
+        for (size_t t = 0; t < tasks.size(); t++)
+            if (tasks[t].fields.id == id) return int64_t(t);
+        return -1;
+    }
+    int64_t id_of_task(int64_t t) { return s.app.store.snapshot.projects[0].tasks[size_t(t)].fields.id; }
+};
+
+TEST_F(Plan_View, AChainPickedByClickControlClickAndPlanAll) {
+    ui::Element* chain = keyed("chain-1");
+    ASSERT_TRUE(chain);
+    auto* title = static_cast<Home_Header*>(keyed("title", chain));
+    EXPECT_EQ(title->label, "From 1");
+    EXPECT_EQ(title->note, "3 tasks \u00b7 3 steps");
+    std::vector<std::string> labels;
+    for (int s = 0; s < 3; s++)
+        labels.emplace_back(static_cast<Home_Header*>(keyed("header", keyed("step-" + std::to_string(s), chain)))->label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Now", "Next", "After that"}));
+    EXPECT_EQ(edges(), (std::vector<bool>{false, false}));
+    ui::Element* pane = keyed("plan-pane");
+    EXPECT_EQ(note_of(keyed("header", pane)), "0 tasks");
+    EXPECT_TRUE(keyed("copy", pane)->flags.has(ui::Element_Flag::Disabled));
+    EXPECT_TRUE(keyed("clear", pane)->flags.has(ui::Element_Flag::Disabled));
+
+    // A click on the last card plans it with everything it waits on and selects it.
+    click(card(3));
+    EXPECT_EQ(plan(), (std::vector<int64_t>{3, 2, 1}));
+    EXPECT_EQ(id_of_task(s.app.store.selected_task), 3);
+    EXPECT_EQ(edges(), (std::vector<bool>{true, true}));
+    pane = keyed("plan-pane");
+    EXPECT_EQ(note_of(keyed("header", pane)), "3 tasks");
+    for (const char* phase : {"phase-1", "phase-2", "phase-3"}) {
+        ASSERT_TRUE(keyed(phase, pane)) << phase;
+        EXPECT_EQ(note_of(keyed(phase, pane)), "");
+    }
+    EXPECT_TRUE(static_cast<Task_Row*>(card(1))->selected);
+
+    // Control-click takes one task out; Super-click puts it back at the end.
+    click(card(1), {ui::Modifier::Control});
+    EXPECT_EQ(plan(), (std::vector<int64_t>{3, 2}));
+    EXPECT_EQ(edges(), (std::vector<bool>{false, true}));
+    EXPECT_FALSE(keyed("phase-3", keyed("plan-pane")));
+    click(card(4), {ui::Modifier::Super});
+    EXPECT_EQ(plan(), (std::vector<int64_t>{3, 2, 4}));
+    EXPECT_EQ(note_of(keyed("phase-1", keyed("plan-pane"))), "2 in parallel");
+
+    // "Copy plan" copies the phased text; "Plan all" replaces the picks with the chain.
+    click(keyed("copy", keyed("plan-pane")));
+    EXPECT_EQ(copied.rfind("Work through these 3 tasks in 2 phases", 0), 0u) << copied;
+    EXPECT_EQ(s.app.shell.status_message, "Copied plan for 3 tasks");
+    click(keyed("plan-all", keyed("chain-1")));
+    EXPECT_EQ(plan(), (std::vector<int64_t>{1, 2, 3}));
+    click(keyed("clear", keyed("plan-pane")));
+    EXPECT_TRUE(plan().empty());
+    EXPECT_EQ(s.app.overview.plan.project, "game");
+}
+
+TEST_F(Plan_View, ASinglePlannedTaskHasNoPhaseHeaderAndLooseCardsFillThreeColumns) {
+    click(card(1));
+    EXPECT_EQ(plan(), (std::vector<int64_t>{1}));
+    EXPECT_EQ(note_of(keyed("header", keyed("plan-pane"))), "1 task");
+    EXPECT_FALSE(keyed("phase-1", keyed("plan-pane")));
+
+    ui::Element* loose = keyed("loose");
+    ASSERT_TRUE(loose);
+    EXPECT_EQ(note_of(keyed("title", loose)), "2 tasks");
+    // The list's order: the proposed task before the ready one.
+    EXPECT_TRUE(card(5, keyed("loose-0", loose)));
+    EXPECT_TRUE(card(4, keyed("loose-1", loose)));
+    EXPECT_FALSE(keyed("loose-2", loose));
+}
+
+TEST_F(Plan_View, CanvasGeometryAndItsWheel) {
+    auto* canvas = static_cast<Plan_Canvas*>(keyed("canvas", keyed("chain-1")));
+    const int64_t room = canvas->room;
+    EXPECT_GT(room, 0);
+    EXPECT_EQ(canvas->room_top, 0);
+    EXPECT_EQ(plan_canvas_place(canvas, false), 2 * room + 836);
+    for (int s = 0; s < 3; s++) {
+        ui::Element* column = keyed("step-" + std::to_string(s), canvas);
+        EXPECT_EQ(column->bounds.l - canvas->bounds.l, room + 300 * s);
+        EXPECT_EQ(ui::rect_width(column->bounds), 236);
+    }
+    auto* loose = static_cast<Plan_Canvas*>(keyed("canvas", keyed("loose")));
+    EXPECT_EQ(loose->room_top, loose->room);
+    EXPECT_EQ(plan_canvas_place(loose, false), 2 * loose->room + 536);
+
+    // The arrow leaves the blocker's right side in the middle and ends 4 before the next card.
+    ui::Float2 points[plan_curve_points];
+    plan_curve({0, 100, 0, 40}, {164, 300, 60, 100}, points);
+    EXPECT_FLOAT_EQ(points[0].x, 100);
+    EXPECT_FLOAT_EQ(points[0].y, 20);
+    EXPECT_FLOAT_EQ(points[24].x, 160);
+    EXPECT_FLOAT_EQ(points[24].y, 80);
+    EXPECT_FLOAT_EQ(points[12].x, 130);
+    EXPECT_FLOAT_EQ(points[12].y, 50);
+
+    // In a narrow window the steps row scrolls sideways: only a mostly horizontal wheel step.
+    window = {0, 760, 0, 760};
+    build();
+    build();
+    auto* row = static_cast<ui::Scroll_View*>(keyed("steps", keyed("chain-1")));
+    ASSERT_TRUE(row->session);
+    EXPECT_FALSE(plan_steps_wheel(row, 10, 30));
+    EXPECT_FALSE(plan_steps_wheel(row, -40, 0));  // at the left end already
+    EXPECT_TRUE(plan_steps_wheel(row, 40, 10));
+    EXPECT_EQ(row->session->target_x, 40);
+    EXPECT_TRUE(plan_steps_wheel(row, 100000, 0));
+    const double end = row->session->target_x;
+    EXPECT_GT(end, 40);
+    EXPECT_FALSE(plan_steps_wheel(row, 10, 0));
+    EXPECT_EQ(row->session->target_x, end);
+}
+
+TEST_F(Plan_View, FocusMovesAcrossStepsChainsAndTheLooseCardAndKeysPick) {
+    ctx()->focused_id = card(1)->id;
+    key(ui::Key::Right);
+    EXPECT_EQ(ctx()->focused_id, card(2)->id);
+    key(ui::Key::Right);
+    key(ui::Key::Right);  // the last step keeps the focus
+    EXPECT_EQ(ctx()->focused_id, card(3)->id);
+    key(ui::Key::Down);  // on into the loose card, at its column nearest to step 2
+    EXPECT_EQ(ctx()->focused_id, card(4)->id);
+    key(ui::Key::Left);
+    EXPECT_EQ(ctx()->focused_id, card(5)->id);
+    key(ui::Key::Up);  // back into the chain: the last card of its column nearest to 0
+    EXPECT_EQ(ctx()->focused_id, card(1)->id);
+    key(ui::Key::Right);
+    key(ui::Key::Enter);  // plans the card with what it waits on
+    EXPECT_EQ(plan(), (std::vector<int64_t>{2, 1}));
+    key(ui::Key::Enter, {ui::Modifier::Control});  // takes the one task out
+    EXPECT_EQ(plan(), (std::vector<int64_t>{1}));
+
+    // The task pane's focus request lands on the selected task's card, else the first card.
+    s.app.store.selected_task = index_of(3);
+    s.app.views.focus_pane = Focus_Pane::Tasks;
+    build();
+    EXPECT_EQ(ctx()->focused_id, card(3)->id);
+    s.app.store.selected_task = index_of(6);  // the done task has no card
+    s.app.views.focus_pane = Focus_Pane::Tasks;
+    build();
+    EXPECT_EQ(ctx()->focused_id, card(1)->id);
+}
+
+TEST(Plan_Focus, MovesByTable) {
+    // Chain 0: columns 0 (two cards) and 1 (one card); chain 1: column 0; loose: columns 0..2.
+    const std::vector<Plan_Card> cards = {
+        {nullptr, 0, 0, 0, 10}, {nullptr, 1, 0, 0, 90}, {nullptr, 2, 0, 1, 80}, {nullptr, 3, 1, 0, 0},
+        {nullptr, 4, 2, 0, 10}, {nullptr, 5, 2, 1, 10}, {nullptr, 6, 2, 2, 10}, {nullptr, 7, 2, 0, 50},
+    };
+    struct Case {
+        const char* name;
+        int64_t from, move, to;
+    };
+    const Case table[] = {
+        {"right picks the nearest height", 0, 2, 2},
+        {"left from the first step stays", 1, -2, 1},
+        {"left between loose columns by height", 5, -2, 4},
+        {"down along the column", 0, 1, 1},
+        {"down past the column into the next chain", 2, 1, 3},
+        {"up into the previous chain lands on its last card", 3, -1, 1},
+        {"down from the last chain into the loose card", 3, 1, 4},
+        {"down from the loose card stays", 7, 1, 7},
+        {"up from the first chain stays", 0, -1, 0},
+        {"home and end of the column", 7, -1000000, 4},
+        {"end of the column", 0, 1000000, 1},
+        {"any other number stays", 5, 0, 5},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plan_focus_target(cards, c.from, c.move), c.to);
+    }
+}
+
+TEST(Plan_Body, PlacesNeverGoNegativeInNarrowBodies) {
+    const Plan_Body_Places wide = plan_body_places({0, 1280, 0, 700});
+    EXPECT_EQ(wide.chains, (ui::Rect{16, 888, 6, 682}));
+    EXPECT_EQ(wide.pane, (ui::Rect{904, 1264, 6, 682}));
+    for (int64_t width : {760, 600, 400, 100, 20, 0, -50}) {
+        SCOPED_TRACE(width);
+        const Plan_Body_Places p = plan_body_places({0, width, 0, 10});
+        EXPECT_GE(ui::rect_width(p.chains), 0);
+        EXPECT_GE(ui::rect_width(p.pane), 0);
+        EXPECT_GE(ui::rect_height(p.pane), 0);
+        EXPECT_LE(p.chains.r, p.pane.l);
+        if (width >= 548) EXPECT_GE(ui::rect_width(p.chains), 300);
+        if (width >= 548) EXPECT_GE(ui::rect_width(p.pane), 200);
+    }
+}
+
+}  // namespace
