@@ -16,7 +16,9 @@
 #include "varnel/shell/appearance.h"
 #include "varnel/shell/project_memory.h"
 #include "varnel/shell/value_colors.h"
+#include "varnel/store/archive.h"
 #include "varnel/store/selection.h"
+#include "varnel/views/archive_line.h"
 #include "varnel/views/board.h"
 #include "varnel/views/move_scene.h"
 #include "varnel/views/text_fit.h"
@@ -221,6 +223,26 @@ bool card_key_down(ui::Element* e, ui::Key key) {
     return true;
 }
 
+// The archive line under the "done" cards: Space and Enter open the archive prompt, Left,
+// Right, Home and Up (and K) move the focus away; Down, End and J have nowhere to go.
+bool board_archive_key_down(ui::Element* e, ui::Key key) {
+    const bool plain = e->ctx->current_modifiers.empty();
+    switch (key) {
+        case ui::Key::Left: code_emit(e, Board_Left); return true;
+        case ui::Key::Right: code_emit(e, Board_Right); return true;
+        case ui::Key::Home: code_emit(e, Board_Home); return true;
+        case ui::Key::Up: code_emit(e, Board_Up); return true;
+        case ui::Key::Down:
+        case ui::Key::End: return true;
+        case ui::Key::J: return plain;
+        case ui::Key::K:
+            if (!plain) return false;
+            code_emit(e, Board_Up);
+            return true;
+        default: return ui::input_activate_keys(e, key);
+    }
+}
+
 bool card_mouse_moved(ui::Element* e, int64_t x, int64_t y) {
     ui::Context* ctx = e->ctx;
     if (!ctx->press_dragged || ctx->active_id != e->id || ctx->press_button != ui::Mouse_Button::Left) return false;
@@ -240,7 +262,7 @@ const ui::Element_Type card_type{
     "Board_Card", true,
     ui::Control_Receiver{.get_height = card_get_height, .paint = card_paint, .get_cursor = ui::cursor_hand},
     ui::Input_Receiver{.mouse_moved = card_mouse_moved,
-                       .mouse_down = ui::input_accept_left,
+                       .mouse_down = ui::input_accept_left_or_menu,
                        .mouse_up = card_mouse_up,
                        .clicked = ui::input_emit_activated,
                        .key_down = card_key_down}};
@@ -450,6 +472,8 @@ void build_board(ui::Element* content, App_State& app) {
                                          Spacing_Size::MD);
         list->flags.add(Element_Flag::H_Fill);
 
+        const int64_t archivable = column.key == "done" ? archive_candidate_count(app) : 0;
+        const int64_t last_card = int64_t(column.tasks.size()) - 1;
         int64_t others = 0;  // cards before this one, the dragged card not counted
         for (int64_t r = 0; r < int64_t(column.tasks.size()); r++) {
             const int64_t t = column.tasks[size_t(r)];
@@ -516,8 +540,18 @@ void build_board(ui::Element* content, App_State& app) {
                     board.key_move = std::move(move);
                 } else {
                     asks.focus = true;
-                    asks.focus_place = board_focus_step(columns, i, r, code);
+                    asks.focus_place = code == Board_Down && r == last_card && archivable > 0
+                                           ? Board_Place{i, last_card + 1}
+                                           : board_focus_step(columns, i, r, code);
                 }
+            }
+            if (ui::Frame_Event* menu = ui::context_event_take(ctx, card->id, ui::Frame_Event_Kind::Context_Menu_Requested);
+                menu && !card->closed) {
+                app.shell.item_menu.open = true;
+                app.shell.item_menu.kind = Item_Menu_Kind::Task;
+                app.shell.item_menu.index = t;
+                app.shell.item_menu.at = menu->point;
+                app.shell.item_menu.single = false;
             }
             if (event_take(card, ui::Frame_Event_Kind::Activated)) {
                 asks.open = true;
@@ -531,6 +565,23 @@ void build_board(ui::Element* content, App_State& app) {
         if (column.tasks.empty()) {
             Board_Box* empty = board_box_make(list, "empty", 0, empty_height, {Element_Flag::H_Fill}, empty_paint);
             empty->inspect_name = "No tasks.";
+        }
+        if (ui::Box* line = archivable > 0 ? archive_line_make(list, app, archivable) : nullptr) {
+            line->input.key_down = board_archive_key_down;
+            while (ui::Frame_Event* event = ui::context_event_take(ctx, line->id, ui::Frame_Event_Kind::Value_Changed)) {
+                const int64_t code = int64_t(event->number);
+                const bool cards_here = last_card >= 0;
+                if (code == Board_Left || code == Board_Right) {
+                    const Board_Place place = board_focus_step(columns, i, std::max<int64_t>(last_card, 0), code);
+                    if (place.column == i && !cards_here) continue;
+                    asks.focus = true;
+                    asks.focus_place = place;
+                } else if (cards_here) {
+                    asks.focus = true;
+                    asks.focus_place = {i, code == Board_Home ? 0 : last_card};
+                }
+            }
+            focus_serve(app, line, i, last_card + 1, cards);
         }
     }
 

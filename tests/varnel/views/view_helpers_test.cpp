@@ -50,13 +50,14 @@ TEST_F(Text_Fit, AtTheEnd) {
         EXPECT_FALSE(cut.ends_with(" \u2026")) << cut;
         EXPECT_TRUE(title.starts_with(cut.substr(0, cut.size() - 3))) << cut;
     }
-    // Two-byte characters go whole, one step each.
+    // Two-, three- and four-byte characters go whole, one step each.
     const std::string accents = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";
-    for (int64_t w = 0; w <= width(accents); w++) {
-        const std::string cut = fit(accents, w);
-        EXPECT_TRUE(base::utf8_valid(cut)) << w;
-        EXPECT_TRUE(cut.empty() || cut == accents || cut.ends_with("\u2026")) << w;
-    }
+    for (const std::string& text : {accents, std::string("T\u00e2che \u2014 \u65e5\u672c\U0001F600\u00e9\U0001F680 fin")})
+        for (int64_t w = 0; w <= width(text); w++) {
+            const std::string cut = fit(text, w);
+            EXPECT_TRUE(base::utf8_valid(cut)) << w << " " << cut;
+            EXPECT_TRUE(cut.empty() || cut == text || cut.ends_with("\u2026")) << w;
+        }
     EXPECT_EQ(fit(accents, width("\u00e9\u00e9\u2026")), "\u00e9\u00e9\u2026");
     // Two characters too wide even as one plus "…" give nothing; so does a width of 0.
     EXPECT_EQ(fit("ab", 1), "");
