@@ -2,6 +2,8 @@
 // What it remembers is small: one name, one label, a list of paths and the old traces.
 #include "varnel/store/reload.h"
 
+#include <unordered_set>
+
 #include "varnel/app_state.h"
 #include "varnel/store/connections.h"
 #include "varnel/overview/dashboard.h"
@@ -30,6 +32,48 @@ Place place_of(const App_State& app) {
     place.project = project->name;
     if (const Task* task = selected_task_of(app.store)) place.task = task->label;
     return place;
+}
+
+// The move detection after reports of a few project folders alone: only those projects are
+// traced and compared. Every other project is taken over as it was, so each of its old traces
+// finds its own path unchanged and none is left to match a rename: leaving them out on both
+// sides gives the same change list, in the same order.
+struct Narrow_Moves {
+    bool on = false;
+    std::vector<std::string> old_paths;          // every project before, in order
+    std::unordered_set<std::string> taken_over;  // by the discovery, as it chose them
+};
+
+std::vector<Task_Trace> reported_traces(const Snapshot& snapshot, const Watch_Changes& changes) {
+    std::vector<Task_Trace> traces;
+    for (const Project& project : snapshot.projects)
+        if (changes.projects.contains(project.path))
+            for (const Task& task : project.tasks)
+                traces.push_back({task.path, project.name, task.fields.status, task.fields.id});
+    return traces;
+}
+
+// Whether every project left out before was taken over: else the narrow list is not the whole one.
+bool narrow_holds(const Narrow_Moves& narrow, const Watch_Changes& changes) {
+    for (const std::string& path : narrow.old_paths)
+        if (!changes.projects.contains(path) && !narrow.taken_over.contains(path)) return false;
+    return true;
+}
+
+// Compares the old traces with the projects not taken over and applies the list; the projects
+// are lent to a snapshot of their own for the comparison and its marks, then put back.
+void apply_narrow_moves(App_State& app, const std::vector<Task_Trace>& old_traces, const Narrow_Moves& narrow,
+                        bool own_edit) {
+    std::vector<Project>& projects = app.store.snapshot.projects;
+    Snapshot part;
+    std::vector<size_t> lent;
+    for (size_t p = 0; p < projects.size(); p++)
+        if (!narrow.taken_over.contains(projects[p].path)) {
+            lent.push_back(p);
+            part.projects.push_back(std::move(projects[p]));
+        }
+    moves_apply_changes(app, task_changes_compare(old_traces, part), own_edit);
+    for (size_t i = 0; i < lent.size(); i++) projects[lent[i]] = std::move(part.projects[i]);
 }
 
 }  // namespace
@@ -63,15 +107,26 @@ void reload_projects(App_State& app) {
     const bool had_selection = !app.store.selection.empty();
     const std::vector<std::string> paths = selection_paths(app);
 
+    // What changed since the last reload: the projects to discover again.
+    const Watch_Changes changes = watch_changes_take(app);
+    Store_State& store = app.store;
+    const bool again = store.incremental && !changes.all;
+
     // The old traces for the animation; while hidden, the first reload's are held.
     std::vector<Task_Trace> old_traces;
     bool traced = false;
+    Narrow_Moves narrow;
     if (!app.views.moves.skip_next) {
         if (app.views.moves.hidden) {
             if (!app.views.moves.held) {
                 app.views.moves.baseline = task_traces(app.store.snapshot);
                 app.views.moves.held = true;
             }
+        } else if (again && changes.roots.empty() && changes.listings.empty()) {
+            narrow.on = true;
+            for (const Project& project : store.snapshot.projects) narrow.old_paths.push_back(project.path);
+            old_traces = reported_traces(store.snapshot, changes);
+            traced = true;
         } else {
             old_traces = task_traces(app.store.snapshot);
             traced = true;
@@ -80,11 +135,11 @@ void reload_projects(App_State& app) {
 
     // Discover again; tasks whose files did not change are taken over unread, and so are
     // whole projects whose folders reported nothing since the last reload.
-    const Watch_Changes changes = watch_changes_take(app);
-    Store_State& store = app.store;
-    if (store.incremental && !changes.all) {
+    if (again) {
         const auto keep = [&](const std::string& path, size_t root) {
-            return !changes.roots.contains(root) && !changes.projects.contains(path);
+            const bool kept = !changes.roots.contains(root) && !changes.projects.contains(path);
+            if (kept && narrow.on) narrow.taken_over.insert(path);
+            return kept;
         };
         snapshot_replace(app, discover_roots_again(store.discovery_roots, store.tasks_folder, &store.task_reuse,
                                                    &store.snapshot, keep));
@@ -107,6 +162,15 @@ void reload_projects(App_State& app) {
     app.views.moves.own_edit = false;
     if (app.views.moves.skip_next) {
         app.views.moves.skip_next = false;
+    } else if (!app.views.moves.hidden && same_project && traced && narrow.on && narrow_holds(narrow, changes)) {
+        apply_narrow_moves(app, old_traces, narrow, own_edit);
+    } else if (!app.views.moves.hidden && same_project && traced && narrow.on) {
+        // A project went without a report, so its old traces were not taken: the view slides
+        // in whole, as after a change too large to show card by card.
+        if (app.views.moves.paints != 0) {
+            app.views.scene_from = app.views.view_mode;
+            app.views.scene_pending = true;
+        }
     } else if (!app.views.moves.hidden && same_project && traced) {
         moves_apply_changes(app, task_changes_compare(old_traces, app.store.snapshot), own_edit);
     }

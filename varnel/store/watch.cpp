@@ -51,43 +51,69 @@ struct Watched {
     bool operator==(const Watched&) const = default;
 };
 
-// What one project's tasks folder contributes; nothing when it cannot be listed.
+// What one project's tasks folder contributes; nothing when it cannot be listed. A scan again
+// writes over the last one in place, so an unchanged folder costs no allocation, and tells
+// whether anything differs.
 struct Project_Scan {
     std::string project_path;
     std::vector<Watched> entries;
     bool listed = false;
-    bool same_as(const Project_Scan& other) const { return listed == other.listed && entries == other.entries; }
+    bool changed = true;  // the last scan found something other than the one before
+};
+
+// Writes a scan's entries over the last scan's, noting the first difference.
+struct Scan_Writer {
+    std::vector<Watched>& entries;
+    size_t count = 0;
+    bool changed = false;
+
+    void put(std::string_view path, int64_t size, int64_t mtime_ns) {
+        if (count == entries.size()) {
+            entries.push_back({std::string(path), size, mtime_ns});
+            changed = true;
+        } else if (Watched& w = entries[count]; w.path != path || w.size != size || w.mtime_ns != mtime_ns) {
+            w.path.assign(path);
+            w.size = size;
+            w.mtime_ns = mtime_ns;
+            changed = true;
+        }
+        count++;
+    }
+    // Takes back what was written since `at`; those places still hold what they are compared with.
+    void drop_from(size_t at) { count = at; }
+    void finish() {
+        if (count != entries.size()) changed = true;
+        entries.resize(count);
+    }
 };
 
 // Records the named entry when it is a regular file, as its status says now.
-void record_file(std::vector<Watched>* out, const base::Folder_Scan& scan, Path_Builder& path, std::string_view name) {
+void record_file(Scan_Writer& out, const base::Folder_Scan& scan, Path_Builder& path, std::string_view name) {
     base::Entry_Status st;
     if (scan.status(name, &st) || st.kind != base::File_Kind::File) return;
-    out->push_back({std::string(path.with(name)), st.size, st.mtime_ns});
+    out.put(path.with(name), st.size, st.mtime_ns);
 }
 
 // The goal folder's own entry, then its ".md" files.
-void record_goal_folder(std::vector<Watched>* out, const base::Folder_Scan& tasks, Path_Builder& tasks_path,
+void record_goal_folder(Scan_Writer& out, const base::Folder_Scan& tasks, Path_Builder& tasks_path,
                         std::string_view name) {
     base::Entry_Status st;
     if (tasks.status(name, &st) || st.kind != base::File_Kind::Folder) return;
-    out->push_back({std::string(tasks_path.with(name)), st.size, st.mtime_ns});
+    out.put(tasks_path.with(name), st.size, st.mtime_ns);
 
     base::Folder_Scan goal;
     if (goal.open_child(tasks, name)) return;
     Path_Builder goal_path;
     goal_path.set_folder(tasks_path.with(name));
-    const size_t kept = out->size();
+    const size_t kept = out.count;
     base::Folder_Entry entry;
     while (goal.next(&entry))
         if (entry.kind == base::File_Kind::File && is_task_name(entry.name)) record_file(out, goal, goal_path, entry.name);
     // A listing that fails halfway contributes nothing, as a failed listing does.
-    if (goal.error()) out->resize(kept);
+    if (goal.error()) out.drop_from(kept);
 }
 
-void scan_project(Project_Scan* scan, std::string_view tasks_folder) {
-    scan->entries.clear();
-    scan->listed = false;
+void scan_tasks_folder(Project_Scan* scan, Scan_Writer& out, std::string_view tasks_folder) {
     base::Folder_Scan tasks;
     if (tasks.open(base::path_join(scan->project_path, tasks_folder_or_default(tasks_folder)))) return;
     std::string folder;
@@ -97,12 +123,22 @@ void scan_project(Project_Scan* scan, std::string_view tasks_folder) {
     base::Folder_Entry entry;
     while (tasks.next(&entry)) {
         if (entry.kind == base::File_Kind::Folder) {
-            if (is_goal_folder(entry.name)) record_goal_folder(&scan->entries, tasks, path, entry.name);
+            if (is_goal_folder(entry.name)) record_goal_folder(out, tasks, path, entry.name);
         } else if (entry.kind == base::File_Kind::File) {
-            if (entry.name == "tasks.json" || is_task_name(entry.name)) record_file(&scan->entries, tasks, path, entry.name);
+            if (entry.name == "tasks.json" || is_task_name(entry.name)) record_file(out, tasks, path, entry.name);
         }
     }
-    scan->listed = !tasks.error();
+    if (tasks.error()) return;
+    scan->listed = true;
+}
+
+void scan_project(Project_Scan* scan, std::string_view tasks_folder) {
+    const bool was_listed = scan->listed;
+    scan->listed = false;
+    Scan_Writer out{scan->entries};
+    scan_tasks_folder(scan, out, tasks_folder);
+    out.finish();
+    scan->changed = out.changed || scan->listed != was_listed;
 }
 
 uint64_t fold_project(uint64_t s, const Project_Scan& scan) {
@@ -228,6 +264,8 @@ struct Watch_Cache {
     std::unordered_map<int, std::vector<Watch_Ref>> by_wd;
     Watch_Changes changes;     // for the next reload
     bool reported = true;      // something may have changed since the last signature
+    bool fold_stale = true;    // a listing or the owners changed since `folded` was taken
+    uint64_t folded = 0;       // the last signature
     bool fresh_taken = false;  // the last signature was taken from fresh listings
     int64_t last_fresh_ns = -1;
     uint64_t round = 0;
@@ -338,6 +376,7 @@ bool sync_root(const Folder_Watch& w, Watch_Cache& c, size_t index) {
 Watch_Owner& owner_of(Watch_Cache& c, const std::string& project, bool root) {
     auto [it, made] = c.owners.try_emplace(project);
     if (made) {
+        c.fold_stale = true;
         it->second.scan.project_path = project;
         // Discovery names a root project by its resolved folder, a sub-folder by its listing.
         if (!root || base::real_path(project, &it->second.resolved)) it->second.resolved = project;
@@ -442,7 +481,9 @@ bool prepare(Folder_Watch& w, bool fresh) {
         if (!r.root.project && (fresh || r.polled || !r.listing_current)) {
             std::vector<std::string> subs;
             const bool listed = list_root_folders(r.root.path, &subs);
-            if (fresh && r.listing_current && (listed != r.listed || subs != r.subs)) missed = true;
+            const bool differs = listed != r.listed || subs != r.subs;
+            if (fresh && r.listing_current && differs) missed = true;
+            if (differs) c.fold_stale = true;
             r.subs = std::move(subs);
             r.listed = listed;
             r.listing_current = !r.polled;
@@ -470,6 +511,7 @@ bool prepare(Folder_Watch& w, bool fresh) {
         }
         unwatch(c, it->second.wds, {-1, it->first});
         it = c.owners.erase(it);
+        c.fold_stale = true;
     }
     for (size_t i = 0; i < c.roots.size(); i++)
         if (c.roots[i].polled) c.changes.roots.insert(i);
@@ -477,26 +519,32 @@ bool prepare(Folder_Watch& w, bool fresh) {
 }
 
 // One signature: the project folders that may have changed are scanned again (all of them
-// with `fresh`), the others' scans kept, and all folded in the roots' order.
+// with `fresh`), the others' scans kept, and all folded in the roots' order. When no listing
+// and no scan differs from the last signature's, the fold would give the last value again.
 uint64_t take_signature(Folder_Watch& w, bool fresh) {
     Watch_Cache& c = *w.cache;
     bool missed = prepare(w, fresh);
-    std::vector<Project_Scan> before;
-    std::vector<Watch_Owner*> checked;
+    std::vector<Watch_Owner*> rescanned;
     std::vector<Project_Scan*> scans;
     for (auto& [path, o] : c.owners) {
-        if (fresh && o.scanned && !o.polled) {
-            checked.push_back(&o);
-            before.push_back(o.scan);
-        }
-        if (fresh || o.polled || !o.scanned) scans.push_back(&o.scan);
+        if (!fresh && !o.polled && o.scanned) continue;
+        rescanned.push_back(&o);
+        scans.push_back(&o.scan);
     }
     scan_projects(scans, c.tasks_folder);
+    for (Watch_Owner* o : rescanned) {
+        if (!o->scan.changed) continue;
+        c.fold_stale = true;
+        // Kept as current, yet different: a change that no report announced.
+        if (fresh && o->scanned && !o->polled) missed = true;
+    }
     for (auto& [path, o] : c.owners) o.scanned = !o.polled;
-    for (size_t i = 0; i < checked.size(); i++)
-        if (!checked[i]->scan.same_as(before[i])) missed = true;
-    // A change that no report announced: the kernel lost one, so nothing kept is trusted.
+    // The kernel lost a report, so nothing kept is trusted.
     if (missed) mark_everything(c);
+    w.signatures++;
+    if (fresh) w.fresh++;
+    c.reported = false;
+    if (!c.fold_stale) return c.folded;
 
     uint64_t s = base::fnv_basis;
     for (const Watch_Root& r : c.roots) {
@@ -504,9 +552,8 @@ uint64_t take_signature(Folder_Watch& w, bool fresh) {
         if (r.root.project || !r.listed) continue;
         for (const std::string& sub : r.subs) s = fold_project(s, c.owners.at(sub).scan);
     }
-    w.signatures++;
-    if (fresh) w.fresh++;
-    c.reported = false;
+    c.folded = s;
+    c.fold_stale = false;
     return s;
 }
 

@@ -6,6 +6,7 @@
 // what a fresh discovery and a fresh build of the connections give.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -185,8 +186,24 @@ void start(varnel::App_State& app, const Tree& tree, bool incremental) {
     app.store.watch.notify = incremental;
     app.store.discovery_roots = {{tree.path("root"), false}, {tree.path("solo"), true}};
     app.views.moves.skip_next = true;
+    app.views.moves.paints = 1;  // as after the first paint: reloads mark what moved
     varnel::reload_projects(app);
     varnel::watch_renew(app);
+}
+
+// What the move detection of the last reload marked; the marks are cleared for the next one.
+std::string moves_taken(varnel::App_State& app) {
+    std::vector<uint64_t> changed(app.views.moves.changed.begin(), app.views.moves.changed.end());
+    std::vector<uint64_t> tinted(app.views.moves.tint_next.begin(), app.views.moves.tint_next.end());
+    std::sort(changed.begin(), changed.end());
+    std::sort(tinted.begin(), tinted.end());
+    std::string text = app.views.scene_pending ? "slide;" : "";
+    for (uint64_t key : changed) text += base::format("c%llx;", (unsigned long long)key);
+    for (uint64_t key : tinted) text += base::format("t%llx;", (unsigned long long)key);
+    app.views.moves.changed.clear();
+    app.views.moves.tint_next.clear();
+    app.views.scene_pending = false;
+    return text;
 }
 
 TEST(Oracle, TheReportedStoreEqualsThePlainOneAfterEveryOutsideChange) {
@@ -220,6 +237,7 @@ TEST(Oracle, TheReportedStoreEqualsThePlainOneAfterEveryOutsideChange) {
         ASSERT_EQ(reported.store.watch_signature, plain.store.watch_signature);
         ASSERT_EQ(state_text(reported), state_text(plain));
         expect_same_refs(reported.store.connections, plain.store.connections);
+        ASSERT_EQ(moves_taken(reported), moves_taken(plain));
         if (HasFailure()) return;
         if (reloaded) {
             // Both kept what still held of their last build; a fresh one starts from nothing.
