@@ -17,7 +17,7 @@ namespace {
 
 using namespace varnel;
 
-struct Spec {
+struct Fixture_Task {
     int64_t id;
     std::string status;
     std::vector<int64_t> blocked_by;
@@ -32,12 +32,12 @@ struct Graph {
     std::string copied;
     ui::Context ctx;
 
-    explicit Graph(const std::vector<Spec>& tasks, std::string_view folder = "") {
+    explicit Graph(const std::vector<Fixture_Task>& tasks, std::string_view folder = "") {
         app.store.snapshot.root = "/r";
         Project p;
         p.name = "p";
         p.path = folder.empty() ? "/r" : "/r/" + std::string(folder);
-        for (const Spec& s : tasks) {
+        for (const Fixture_Task& s : tasks) {
             Task t;
             t.fields.id = s.id;
             t.fields.title = "T" + std::to_string(s.id);
@@ -86,7 +86,7 @@ using Lists = std::vector<std::vector<int64_t>>;
 
 struct Layout_Case {
     const char* name;
-    std::vector<Spec> tasks;
+    std::vector<Fixture_Task> tasks;
     Lists steps;  // by id
     std::vector<int64_t> loose;
     Lists chains;

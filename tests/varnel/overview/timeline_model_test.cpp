@@ -18,16 +18,16 @@ using namespace varnel;
 
 constexpr std::string_view today = "2025-03-12";  // a Wednesday
 
-struct Spec {
+struct Fixture_Task {
     std::string status, running, created, started, finished, area;
     int64_t id = 1;
-    Spec(std::string status = "", std::string running = "", std::string created = "", std::string started = "",
+    Fixture_Task(std::string status = "", std::string running = "", std::string created = "", std::string started = "",
          std::string finished = "", std::string area = "", int64_t id = 1)
         : status(std::move(status)), running(std::move(running)), created(std::move(created)),
           started(std::move(started)), finished(std::move(finished)), area(std::move(area)), id(id) {}
 };
 
-Task task_of(const Spec& s) {
+Task task_of(const Fixture_Task& s) {
     Task t;
     t.fields.id = s.id;
     t.fields.status = s.status;
@@ -40,12 +40,12 @@ Task task_of(const Spec& s) {
     return t;
 }
 
-Snapshot snapshot_of(std::vector<std::vector<Spec>> projects) {
+Snapshot snapshot_of(std::vector<std::vector<Fixture_Task>> projects) {
     Snapshot snapshot;
     for (size_t p = 0; p < projects.size(); p++) {
         Project project;
         project.name = "p" + std::to_string(p);
-        for (const Spec& s : projects[p]) project.tasks.push_back(task_of(s));
+        for (const Fixture_Task& s : projects[p]) project.tasks.push_back(task_of(s));
         snapshot.projects.push_back(std::move(project));
     }
     return snapshot;
@@ -72,7 +72,7 @@ TEST(TimelineModel, KindsDatesAndTheTasksWithoutABar) {
     // The range is 2025-02-13 .. 2025-03-12 (28 days, today index 27).
     struct Case {
         const char* what;
-        Spec task;
+        Fixture_Task task;
         bool bar;
         Timeline_Kind kind;
         int64_t from, to;
@@ -152,7 +152,7 @@ TEST(TimelineModel, AreasInBytewiseOrderUnnamedLastAndTiesBrokenByTaskIndex) {
 
     // Bars equal in everything but their task (duplicate ids) keep the task order whatever
     // order the sort meets them in.
-    std::vector<Spec> same;
+    std::vector<Fixture_Task> same;
     for (int i = 0; i < 40; i++) same.push_back({"done", "", "", "2025-03-01", "2025-03-02", "x", 3});
     t = compute(snapshot_of({same}));
     const auto bars = t.lanes[0].areas[0].bars;
