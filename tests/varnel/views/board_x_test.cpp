@@ -22,7 +22,7 @@
 #include "varnel/store/task.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include <X11/Xlib.h>
+#include "tests/varnel/shell/x_window.h"
 
 namespace {
 
@@ -44,36 +44,6 @@ const char* const files[][2] = {
 constexpr std::string_view settings_start =
     "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"selected_task\": \"0002 \u2014 Second\", "
     "\"update_check_disabled\": true}";
-
-Window find_window(Display* d, const char* name, int timeout_ms) {
-    const int64_t deadline = now_ms() + timeout_ms;
-    while (now_ms() < deadline) {
-        Window root_return, parent, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count);
-        Window found = 0;
-        for (unsigned int i = 0; i < count && !found; i++) {
-            char* title = nullptr;
-            if (XFetchName(d, children[i], &title) && title) {
-                if (std::string(title) == name) found = children[i];
-                XFree(title);
-            }
-        }
-        if (children) XFree(children);
-        if (found) return found;
-        usleep(20000);
-    }
-    return 0;
-}
-
-bool wait_for(const std::function<bool()>& done, int timeout_ms = 5000) {
-    const int64_t deadline = now_ms() + timeout_ms;
-    while (now_ms() < deadline) {
-        if (done()) return true;
-        usleep(20000);
-    }
-    return done();
-}
 
 // The header's fields of a task file (empty when it does not read), and its text after the header.
 struct Read_Back {
@@ -129,10 +99,10 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
         program, {}, tree.root(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    const Window w = find_window(d, "Varnel", 20000);
+    const Window w = shell_test::x_window_find(d, "Varnel", 20000);
     ASSERT_NE(w, 0u);
     XWindowAttributes attrs = {};
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(shell_test::wait_until([&] {
         XGetWindowAttributes(d, w, &attrs);
         return attrs.map_state == IsViewable;
     }));
@@ -152,7 +122,7 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
         return now;
     };
     const auto status_is = [&](std::string_view name, std::string_view status) {
-        return wait_for([&] { return read_back(file(name)).fields.status == status; });
+        return shell_test::wait_until([&] { return read_back(file(name)).fields.status == status; });
     };
     const auto untouched = [&](std::string_view name, std::string_view fields) {
         EXPECT_EQ(file(name), task_file(fields)) << name << " is not touched";
@@ -203,13 +173,7 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     }
     untouched("0003-third.md", files[2][1]);
 
-    XEvent e = {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    XSendEvent(d, w, False, NoEventMask, &e);
+    shell_test::x_window_close(d, w);
     XSync(d, False);
     std::string err;
     EXPECT_EQ(shell_test::wait_program(started, 10000, &err), 0) << err;
