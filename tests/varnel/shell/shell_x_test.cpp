@@ -40,6 +40,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/varnel/shell/x_window.h"
+
 namespace {
 
 using namespace varnel;
@@ -50,7 +52,7 @@ using shell_test::now_ms;
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server"; \
     } while (0)
 
-// The top-level windows whose name is exactly `name`.
+// The top-level window whose _NET_WM_NAME (the UTF-8 title) is exactly `name`.
 Window find_window(Display* d, const char* name, int timeout_ms) {
     Atom net_name = XInternAtom(d, "_NET_WM_NAME", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
     int64_t deadline = now_ms() + timeout_ms;
@@ -76,18 +78,6 @@ Window find_window(Display* d, const char* name, int timeout_ms) {
         usleep(20000);
     }
     return 0;
-}
-
-void send_delete(Display* d, Window w) {
-    XEvent e = {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XSync(d, False);
 }
 
 // The program started in `tree` (HOME and XDG_CONFIG_HOME inside it, `env` on top), with its
@@ -171,7 +161,7 @@ TEST(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
 
     // Frames that noted the placement come at least every 750 ms; then the close request.
     usleep(900000);
-    send_delete(d, w);
+    shell_test::x_window_close(d, w);
     std::string err;
     EXPECT_EQ(shell_test::wait_program(started, 20000, &err), 0) << err;
     XCloseDisplay(d);
@@ -238,7 +228,7 @@ TEST(XProgram, ClosingWhileTheUpdateCheckHangsEndsAtOnceAndCleanly) {
     }
     // The worker now waits for the server's hello, 5 s at most; the end does not wait for it.
     int64_t asked = now_ms();
-    send_delete(d, w);
+    shell_test::x_window_close(d, w);
     EXPECT_EQ(shell_test::wait_program(started, 20000, &err), 0) << err;
     EXPECT_LT(now_ms() - asked, 4000);
     EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
@@ -352,16 +342,6 @@ TEST(XProgram, AnOutsideChangeIsReadWithinASecondAndOwnWritesAreNot) {
 
 }  // namespace
 
-// The pixel of the window at (x, y) as 0xRRGGBB.
-uint32_t window_pixel(Display* d, Window w, int x, int y) {
-    uint32_t v = 0;
-    if (XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
-        v = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(image);
-    }
-    return v;
-}
-
 // The frame logs in a folder.
 std::vector<std::string> frame_logs(const std::string& folder) {
     std::vector<std::string> out;
@@ -399,7 +379,7 @@ TEST(XProgram, F12OpensTheDebugTrayAndItsSwitchStartsAFrameLog) {
     }
     const int inside_x = int(tray.l) + 4, inside_y = int((tray.t + tray.b) / 2);
     uint32_t before = 0;
-    for (int i = 0; i < 100 && before == 0; i++, usleep(20000)) before = window_pixel(d, w, inside_x, inside_y);
+    for (int i = 0; i < 100 && before == 0; i++, usleep(20000)) before = shell_test::x_window_pixel(d, w, inside_x, inside_y);
 
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
@@ -407,7 +387,7 @@ TEST(XProgram, F12OpensTheDebugTrayAndItsSwitchStartsAFrameLog) {
     EXPECT_EQ(shell_test::run_program("/usr/bin/xdotool", {"key", "F12"}, tree.root(), {}),
               0);
     uint32_t shown = before;
-    for (int i = 0; i < 150 && shown == before; i++, usleep(20000)) shown = window_pixel(d, w, inside_x, inside_y);
+    for (int i = 0; i < 150 && shown == before; i++, usleep(20000)) shown = shell_test::x_window_pixel(d, w, inside_x, inside_y);
     EXPECT_NE(shown, before) << "the tray did not appear";
 
     // A click on "Log frames to a CSV" starts a log in TMPDIR, with its header first.
@@ -422,7 +402,7 @@ TEST(XProgram, F12OpensTheDebugTrayAndItsSwitchStartsAFrameLog) {
     for (int i = 0; i < 100 && text.find('\n') == std::string::npos; i++, usleep(20000)) base::read_entire_file(logs[0], &text);
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), ui::frame_log_header);
 
-    send_delete(d, w);
+    shell_test::x_window_close(d, w);
     std::string err;
     EXPECT_EQ(shell_test::wait_program(started, 20000, &err), 0) << err;
     XCloseDisplay(d);
@@ -456,7 +436,7 @@ TEST(XProgram, CtrlPOpensGoToProjectAndEnterSwitchesToTheTypedProject) {
     for (int i = 0; i < 150 && now != want; i++, usleep(20000)) now = selected();
     EXPECT_EQ(now, want);
 
-    send_delete(pw.d, pw.w);
+    shell_test::x_window_close(pw.d, pw.w);
     std::string err;
     EXPECT_EQ(shell_test::wait_program(pw.started, 20000, &err), 0) << err;
     XCloseDisplay(pw.d);
@@ -519,7 +499,7 @@ TEST(XProgram, RightClickOnATaskRowMovesItThroughTheItemMenu) {
         now = tree.read("home/alpha/docs/tasks/0001-one.md");
     EXPECT_NE(now.find("\"status\": \"done\""), std::string::npos) << now;
 
-    send_delete(pw.d, pw.w);
+    shell_test::x_window_close(pw.d, pw.w);
     std::string err;
     EXPECT_EQ(shell_test::wait_program(pw.started, 20000, &err), 0) << err;
     XCloseDisplay(pw.d);

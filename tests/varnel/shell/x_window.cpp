@@ -41,6 +41,15 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms) {
     return done();
 }
 
+uint32_t x_window_pixel(Display* d, Window w, int x, int y) {
+    uint32_t v = 0;
+    if (XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
+        v = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(image);
+    }
+    return v;
+}
+
 std::vector<uint32_t> x_window_pixels(Display* d, Window w) {
     XWindowAttributes attrs = {};
     if (!XGetWindowAttributes(d, w, &attrs) || attrs.width <= 0 || attrs.height <= 0) return {};

@@ -16,6 +16,8 @@ Window x_window_find(Display* d, const char* name, int timeout_ms);
 // Polls `done` every 20 ms until it holds or `timeout_ms` has passed; its last answer.
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);
 
+// The pixel of the window at (x, y) as 0xRRGGBB (0 when it cannot be read).
+uint32_t x_window_pixel(Display* d, Window w, int x, int y);
 // The window's pixels as the server holds them (empty when they cannot be read).
 std::vector<uint32_t> x_window_pixels(Display* d, Window w);
 // Waits until two reads of the window's pixels 150 ms apart agree (the frames have stopped

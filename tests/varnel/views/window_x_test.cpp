@@ -23,53 +23,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/varnel/shell/x_window.h"
+
 namespace {
 
 using shell_test::now_ms;
+using shell_test::wait_until;
 
 #define REQUIRE_X_SERVER()                                                            \
     do {                                                                              \
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server"; \
     } while (0)
 
-// The top-level window whose WM_NAME is `name`, waited for.
-Window find_window(Display* d, const char* name, int timeout_ms) {
-    for (int64_t deadline = now_ms() + timeout_ms; now_ms() < deadline; usleep(20000)) {
-        Window root_return, parent, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count);
-        Window found = 0;
-        for (unsigned int i = 0; i < count && !found; i++) {
-            char* title = nullptr;
-            if (XFetchName(d, children[i], &title) && title) {
-                if (std::string(title) == name) found = children[i];
-                XFree(title);
-            }
-        }
-        if (children) XFree(children);
-        if (found) return found;
-    }
-    return 0;
-}
-
-uint32_t window_pixel(Display* d, Window w, int x, int y) {
-    uint32_t v = 0;
-    if (XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap)) {
-        v = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(image);
-    }
-    return v;
-}
-
 int luminance(uint32_t rgb) { return int(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / 3; }
-
-// Polls until the check holds or about three seconds have passed.
-template <typename Check>
-bool wait_for(Check check) {
-    for (int64_t deadline = now_ms() + 3000; now_ms() < deadline; usleep(20000))
-        if (check()) return true;
-    return check();
-}
 
 // The program over the fixture's tree: its home folder is the tree's "projects" (the roots of a
 // first run), its settings under "config", `path` in front of the search path when given.
@@ -102,17 +68,17 @@ struct Program {
             *error = "no display";
             return false;
         }
-        w = find_window(d, "Varnel", 20000);
+        w = shell_test::x_window_find(d, "Varnel", 20000);
         if (!w) {
             shell_test::wait_program(started, 0, error);
             *error = "no window titled Varnel; the program said: " + *error;
             return false;
         }
         XWindowAttributes attrs = {};
-        return wait_for([&] { return XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable; });
+        return wait_until([&] { return XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable; });
     }
 
-    uint32_t pixel(int x, int y) const { return window_pixel(d, w, x, y); }
+    uint32_t pixel(int x, int y) const { return shell_test::x_window_pixel(d, w, x, y); }
 
     int click(const ui::Rect& r) const {
         const std::string x = std::to_string((r.l + r.r) / 2), y = std::to_string((r.t + r.b) / 2);
@@ -156,14 +122,14 @@ TEST(XWindow, TheViewSwitchChangesTheViewAndTheSettingsButtonOpensTheDialog) {
     std::string error;
     ASSERT_TRUE(p.open(s, "", &error)) << error;
     // A first run opens in Home: List and Kanban read on the light well, no pill under them.
-    EXPECT_TRUE(wait_for([&] { return pill_probe(p, list) > 160 && pill_probe(p, board) > 160; }))
+    EXPECT_TRUE(wait_until([&] { return pill_probe(p, list) > 160 && pill_probe(p, board) > 160; }))
         << "list " << pill_probe(p, list) << " board " << pill_probe(p, board);
     EXPECT_EQ(p.view_saved(), "home");
 
     ASSERT_EQ(p.click(board), 0);
-    EXPECT_TRUE(wait_for([&] { return pill_probe(p, board) < 96 && pill_probe(p, list) > 160; }))
+    EXPECT_TRUE(wait_until([&] { return pill_probe(p, board) < 96 && pill_probe(p, list) > 160; }))
         << "list " << pill_probe(p, list) << " board " << pill_probe(p, board);
-    EXPECT_TRUE(wait_for([&] { return p.view_saved() == "board"; })) << p.view_saved();
+    EXPECT_TRUE(wait_until([&] { return p.view_saved() == "board"; })) << p.view_saved();
 
     // A second click on the current view changes nothing.
     ASSERT_EQ(p.click(board), 0);
@@ -174,7 +140,7 @@ TEST(XWindow, TheViewSwitchChangesTheViewAndTheSettingsButtonOpensTheDialog) {
     // The settings dialog covers the middle of the window.
     const uint32_t middle = p.pixel(640, 380);
     ASSERT_EQ(p.click(settings), 0);
-    EXPECT_TRUE(wait_for([&] { return p.pixel(640, 380) != middle; })) << "the settings dialog did not open";
+    EXPECT_TRUE(wait_until([&] { return p.pixel(640, 380) != middle; })) << "the settings dialog did not open";
 }
 
 TEST(XWindow, TheWelcomeScreenAddsTheChosenFolderAndThenShowsItsProject) {
@@ -199,11 +165,11 @@ TEST(XWindow, TheWelcomeScreenAddsTheChosenFolderAndThenShowsItsProject) {
     std::string error;
     ASSERT_TRUE(p.open(s, s.tree.path("bin"), &error)) << error;
     // The welcome screen: no Home and Timeline switch, only the backdrop where it would be.
-    EXPECT_TRUE(wait_for([&] { return pill_probe(p, home) > 160; })) << pill_probe(p, home);
+    EXPECT_TRUE(wait_until([&] { return pill_probe(p, home) > 160; })) << pill_probe(p, home);
 
     ASSERT_EQ(p.click(add), 0);
-    EXPECT_TRUE(wait_for([&] { return pill_probe(p, home) < 96; })) << "no view switch after the folder was added";
-    EXPECT_TRUE(wait_for([&] {
+    EXPECT_TRUE(wait_until([&] { return pill_probe(p, home) < 96; })) << "no view switch after the folder was added";
+    EXPECT_TRUE(wait_until([&] {
         varnel::Session_Settings saved;
         if (varnel::settings_read_file(p.settings, &saved) != varnel::Settings_Read::Loaded) return false;
         for (const auto& root : saved.discovery_roots)
