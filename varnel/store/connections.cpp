@@ -268,7 +268,9 @@ struct Named_All {
     std::vector<std::vector<char>> parsed;                             // the body was parsed anew
 };
 
-Named_All named_values_all(Connections* c, const Snapshot& snapshot, uint64_t build) {
+// A kept build has the last one's paths in the same places, so it finds each task's cache
+// entry where the last build left it instead of by path (the map's entries stay put).
+Named_All named_values_all(Connections* c, const Snapshot& snapshot, uint64_t build, bool kept) {
     struct Job {
         const Task* task;
         uint32_t project = 0, task_index = 0;
@@ -278,10 +280,17 @@ Named_All named_values_all(Connections* c, const Snapshot& snapshot, uint64_t bu
     };
     std::vector<Job> jobs;
     std::vector<size_t> hash;  // the jobs whose text is not the one the cache saw
+    size_t live = 0;
+    for (const Project& project : snapshot.projects) live += project.tasks.size();
+    const bool placed = kept && c->named_entries.size() == live;
+    c->named_entries.resize(live);
+    jobs.reserve(live);
     for (size_t p = 0; p < snapshot.projects.size(); p++)
         for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) {
             const Task& task = snapshot.projects[p].tasks[t];
-            Named_Cache_Entry& cached = c->named_cache[task.path];
+            Named_Cache_Entry*& entry = c->named_entries[jobs.size()];
+            if (!placed) entry = &c->named_cache[task.path];
+            Named_Cache_Entry& cached = *entry;
             if (cached.build == 0 || task.text_number == 0 || cached.text_number != task.text_number)
                 hash.push_back(jobs.size());
             jobs.push_back({&task, uint32_t(p), uint32_t(t), &cached, 0, {}});
@@ -408,7 +417,7 @@ void forget_files(Connections* c, Task_Ref self, const Task_Links& links) {
 // parsed anew names what it named, and only the blockers are worked out again for it.
 void resolve_tasks(Build& b, bool kept) {
     Connections* c = b.c;
-    const Named_All named = named_values_all(c, b.snapshot, b.number);
+    const Named_All named = named_values_all(c, b.snapshot, b.number, kept);
     Link_Candidate candidates[3];
     for (size_t p = 0; p < b.snapshot.projects.size(); p++) {
         const Project& project = b.snapshot.projects[p];
@@ -519,6 +528,7 @@ void connections_destroy(Connections* c) {
     for (std::string* text : {&c->root, &c->root_absolute, &c->root_clean}) std::string().swap(*text);
     std::vector<std::vector<Task_Links>>().swap(c->tasks);
     std::unordered_map<std::string, Named_Cache_Entry>().swap(c->named_cache);
+    std::vector<Named_Cache_Entry*>().swap(c->named_entries);
     c->builds = 0;
     c->paths_hash = 0;
     std::vector<std::vector<std::string_view>>().swap(c->task_keys);

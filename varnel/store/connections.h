@@ -91,6 +91,7 @@ struct Connections {
 
     // kept across builds; not part of what a build gives
     std::unordered_map<std::string, Named_Cache_Entry> named_cache;  // by task path
+    std::vector<Named_Cache_Entry*> named_entries;  // per live task in snapshot order, for a kept build
     uint64_t builds = 0;
 
     // What the next build may stand on. When the snapshot's paths are the ones of this build
