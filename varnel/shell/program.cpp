@@ -162,10 +162,14 @@ void start_discovery(App_State& app) {
         app.store.incremental = false;
         app.store.watch.notify = false;
     }
+    // The watches and the signature are taken before the folders are read: a change made while
+    // they are read is then reported, and the first outside change after the start reads again
+    // only the projects it touched. Everything is read below, so nothing is pending yet.
+    watch_renew(app);
+    watch_changes_take(app);
     snapshot_replace(app, discover_roots(app.store.discovery_roots, app.store.tasks_folder, &app.store.task_reuse, app.store.incremental));
     start_selection(app);
     preview_restore_prepare(app);
-    watch_renew(app);
 }
 
 std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,

@@ -15,6 +15,7 @@
 #include "base/utf8.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
+#include "varnel/shell/program.h"
 #include "varnel/store/watch.h"
 
 namespace {
@@ -272,6 +273,24 @@ TEST(WatchReports, AnIdleWatchTakesNoSignatureBetweenSafetyChecks) {
     EXPECT_TRUE(varnel::watch_check(w.app, 36'000 * ms));
     EXPECT_TRUE(w.fresh_signature());
     EXPECT_EQ(w.app.store.watch.signatures, taken + 4);
+}
+
+// The start takes the watches before it reads the folders, so the first outside change
+// afterwards names only the project it touched, as every later one does.
+TEST(WatchReports, TheFirstChangeAfterTheStartNamesOnlyItsProject) {
+    Tree tree;
+    make_projects(tree);
+    varnel::App_State app;
+    app.store.discovery_roots = roots_of(tree);
+    varnel::start_discovery(app);
+    ASSERT_FALSE(app.store.snapshot.projects.empty());
+    EXPECT_FALSE(varnel::watch_check(app, 0));
+    tree.file("r/b/docs/tasks/0006-b.md", task(R"("status": "done")"));
+    EXPECT_TRUE(varnel::watch_check(app, 750 * ms));
+    const varnel::Watch_Changes changes = varnel::watch_changes_take(app);
+    EXPECT_FALSE(changes.all);
+    ASSERT_EQ(changes.projects.size(), 1u);
+    EXPECT_TRUE(changes.projects.begin()->ends_with("/r/b"));
 }
 
 // Where the kernel cannot serve a root, the root is listed afresh every frame and every
