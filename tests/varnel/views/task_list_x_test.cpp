@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "base/format.h"
@@ -97,6 +98,15 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
                         std::to_string((r.t + r.b) / 2), "click", "1"});
     };
     const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
+    // One key at a time, a frame's time apart: keys that arrive within one frame all act on the
+    // focus that frame started with.
+    const auto keys = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (xdotool({"key", name}) != 0) return false;
+            usleep(300000);
+        }
+        return true;
+    };
     const auto settings_have = [&](std::string_view text) {
         return shell_test::wait_until([&] { return settings().find(text) != std::string::npos; });
     };
@@ -117,7 +127,7 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
 
     // The click gave the reader the keyboard; Left hands it back to the list, where Down moves
     // the selection to the next row.
-    ASSERT_EQ(xdotool({"key", "Left", "Down"}), 0);
+    ASSERT_TRUE(keys({"Left", "Down"}));
     EXPECT_TRUE(settings_have("\"task\": \"0004 \u2014 Ready two\"")) << settings();
 
     // The closed group folds.
@@ -127,7 +137,7 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     // The area select: its list opens, Down and Enter pick "core", the first area.
     ASSERT_EQ(click(area), 0);
     usleep(200000);
-    ASSERT_EQ(xdotool({"key", "Down", "Return"}), 0);
+    ASSERT_TRUE(keys({"Down", "Return"}));
     EXPECT_TRUE(settings_have("\"area\": \"core\"")) << settings();
 
     // A drag of the handle 100 pixels to the right widens the list from 420 to 520.
