@@ -25,7 +25,6 @@
 #include "varnel/views/task_list.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/window_build.h"
-#include "varnel/views/window_slots.h"
 
 namespace varnel {
 

@@ -77,7 +77,8 @@ bool lane_of(const Project& project, int64_t index, int64_t first, int64_t today
     if (n == 0) return false;
     Timeline_Bar* bars = arena.make_array<Timeline_Bar>(n);
     size_t count = 0;
-    *lane = Timeline_Lane{.project = index};
+    *lane = Timeline_Lane{};
+    lane->project = index;
     for (size_t t = 0; t < n; t++) {
         Timeline_Bar& bar = bars[count];
         if (!bar_of(project.tasks[t], first, today, days, &bar)) continue;

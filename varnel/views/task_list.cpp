@@ -27,7 +27,6 @@
 #include "varnel/views/view.h"
 #include "varnel/views/welcome.h"
 #include "varnel/views/window_build.h"
-#include "varnel/views/window_slots.h"
 
 namespace varnel {
 

@@ -10,6 +10,7 @@
 #include "varnel/app_state.h"
 #include "varnel/overview/home.h"
 #include "varnel/overview/plan_view.h"
+#include "varnel/overview/timeline_view.h"
 #include "varnel/shell/app_menu_bar.h"
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
@@ -26,7 +27,6 @@
 #include "varnel/views/task_list.h"
 #include "varnel/views/title_bar.h"
 #include "varnel/views/welcome.h"
-#include "varnel/views/window_slots.h"
 
 namespace varnel {
 

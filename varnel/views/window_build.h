@@ -2,8 +2,7 @@
 // the title bar, the row under it, the content of the active view with its overlays, the
 // welcome screen when there is nothing to show, and the dialogs. This file holds the
 // skeleton, its keys and its order, the reading of the last dispatch's events, and the paint
-// of the window's backdrop; the regions' own builders plug into their slots
-// (window_slots.h until their issues land).
+// of the window's backdrop; the regions' own builders plug into their slots.
 #pragma once
 #include <cstdint>
 

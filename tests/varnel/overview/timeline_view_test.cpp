@@ -1,0 +1,293 @@
+// tests/varnel/overview/timeline_view_test.cpp: the Timeline view in real builds of the window on
+// the headless fixture: the range tools and their limits, the zoom buttons and the settings,
+// a bar's click and right click, drag, wheel pan and wheel zoom on a chart, the empty note,
+// lanes of projects with one name; the hover card's rows; and pictures of the demo projects
+// (target/test-output/timeline*.bmp).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "base/fs.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "ui/context.h"
+#include "ui/label.h"
+#include "ui_fixture.h"
+#include "varnel/overview/date_text.h"
+#include "varnel/overview/timeline.h"
+#include "varnel/overview/timeline_chart.h"
+#include "varnel/shell/app_build.h"
+#include "varnel/store/dates.h"
+
+namespace {
+
+using namespace varnel;
+using K = ui::Input_Event_Kind;
+
+std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
+    return base::format("---\n{\"id\": %lld, \"title\": \"%.*s\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
+                        static_cast<long long>(id), int(title.size()), title.data(), int(status.size()),
+                        status.data(), int(extra.size()), extra.data());
+}
+
+std::string ago(int64_t days) { return date_add_days(date_today(), -days); }
+
+ui::Element* find(ui::Element* e, std::string_view key) {
+    if (!e) return nullptr;
+    if (e->key == key) return e;
+    for (ui::Element* c = e->children.head; c; c = c->node.next)
+        if (ui::Element* f = find(c, key)) return f;
+    return nullptr;
+}
+
+struct View : ::testing::Test {
+    shell_test::Shell s{false};
+    ui::Rect window{0, 1280, 0, 760};
+
+    void SetUp() override {
+        const std::string t = "projects/web/docs/tasks/";
+        s.tree.file(t + "0001-done.md", header(1, "Done one", "done",
+                                                 ", \"area\": \"ui\", \"started\": \"" + ago(6) + "\", \"finished\": \"" + ago(4) + "\""));
+        s.tree.file(t + "0002-running.md", header(2, "Running one", "in-progress",
+                                                    ", \"started\": \"" + ago(3) + "\", \"running\": \"2025-01-01T00:00:00Z\""));
+        s.tree.file(t + "0003-proposed.md", header(3, "Proposed", "proposed"));
+        s.app.settings.preferences_path = s.tree.path("settings.json");
+        s.discover();
+        s.app.views.view_mode = View_Mode::Timeline;
+        build();
+        build();
+    }
+
+    ui::Context* ctx() { return &s.runner->ui; }
+    void build(std::vector<ui::Input_Event> input = {}) { app_build(ctx(), s.app, window, input); }
+    ui::Element* element(std::string_view key) { return find(ctx()->root, key); }
+    // The range label, inside the tool group of the same key.
+    ui::Box* range_label() {
+        ui::Element* group = element("range");
+        for (ui::Element* c = group ? group->children.head : nullptr; c; c = c->node.next)
+            if (c->key == "range") return static_cast<ui::Box*>(c);
+        return nullptr;
+    }
+    Timeline_Range& range() { return s.app.overview.timeline; }
+
+    ui::Input_Event pointer(K kind, ui::Point at, ui::Mouse_Button button = ui::Mouse_Button::Left) {
+        ui::Input_Event e;
+        e.kind = kind;
+        e.position = at;
+        e.button = button;
+        return e;
+    }
+    ui::Point centre(ui::Rect r) { return {(r.l + r.r) / 2, (r.t + r.b) / 2}; }
+    void click(ui::Point at, ui::Mouse_Button button = ui::Mouse_Button::Left) {
+        build({pointer(K::Pointer_Move, at), pointer(K::Pointer_Down, at, button), pointer(K::Pointer_Up, at, button)});
+        build();
+    }
+    void click(std::string_view key) {
+        ui::Element* e = element(key);
+        ASSERT_NE(e, nullptr) << key;
+        click(centre(e->bounds));
+    }
+    void wheel(ui::Point at, float dx, float dy, bool control = false) {
+        ui::Input_Event e = pointer(K::Wheel, at);
+        e.delta_x = dx;
+        e.delta_y = dy;
+        if (control) e.modifiers.add(ui::Modifier::Control);
+        s.recorder.clock_ns += 1'000'000'000;  // past the wheel latch
+        build({pointer(K::Pointer_Move, at), e});
+        build();
+    }
+    Timeline_Chart* chart() { return static_cast<Timeline_Chart*>(element("chart")); }
+    // A point on the chart's first bar of the task, found through the hit test.
+    ui::Point bar_point(int64_t task_id) {
+        Timeline_Chart* c = chart();
+        const ui::Rect b = c->bounds;
+        for (int64_t y = b.t; y < b.b; y++)
+            for (int64_t x = b.l; x < b.r; x++) {
+                Timeline_Bar bar;
+                ui::Rect r;
+                if (timeline_bar_at(*c->timeline, c->lane, b, x, y, &bar, &r) && bar.id == task_id) return centre(r);
+            }
+        ADD_FAILURE() << "no bar of " << task_id;
+        return {};
+    }
+    double ppd() {
+        const ui::Rect b = chart()->bounds;
+        return double(b.r - 10 - (b.l + 110)) / double(timeline_zoom_entry(range().zoom).days);
+    }
+};
+
+TEST_F(View, ToolsMoveTheRangeWithinItsLimitsAndZoomButtonsSave) {
+    EXPECT_TRUE(element("today")->flags.has(ui::Element_Flag::Disabled)) << "at today";
+    EXPECT_FALSE(element("later")->flags.has(ui::Element_Flag::Disabled));
+    ui::Box* label = range_label();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->inspect_props.value, std::string(date_text(ago(27), Date_Format::European, Date_Form::Short)) +
+                                              " \xE2\x80\x93 " +
+                                              std::string(date_text(ago(0), Date_Format::European, Date_Form::Short)));
+    const int64_t label_width = ui::rect_width(label->bounds);
+
+    range().zoom = Timeline_Zoom::Quarter;
+    build();
+    click("earlier");
+    EXPECT_EQ(range().end, -30);
+    EXPECT_FALSE(element("today")->flags.has(ui::Element_Flag::Disabled));
+    click("today");
+    EXPECT_EQ(range().end, 0);
+
+    range().zoom = Timeline_Zoom::Four_Weeks;
+    range().end = 1;
+    build();
+    click("later");
+    EXPECT_EQ(range().end, 3) << "held at three days after today, not 1 + 9";
+    build();
+    EXPECT_TRUE(element("later")->flags.has(ui::Element_Flag::Disabled));
+    EXPECT_EQ(ui::rect_width(range_label()->bounds), label_width) << "the label keeps its width";
+
+    // The current zoom changes nothing and saves nothing; another one is saved.
+    base::remove_file(s.tree.path("settings.json"));
+    click("four-weeks");
+    EXPECT_FALSE(base::path_exists(s.tree.path("settings.json")));
+    click("week");
+    EXPECT_EQ(range().zoom, Timeline_Zoom::Week);
+    EXPECT_NE(s.tree.read("settings.json").find("\"timeline_zoom\": \"week\""), std::string::npos);
+}
+
+TEST_F(View, ABarOpensItsTaskAndARightClickItsMenu) {
+    const ui::Point on_bar = bar_point(2);
+    click({on_bar.x, chart()->bounds.t + 5}, ui::Mouse_Button::Right);
+    EXPECT_FALSE(s.app.shell.item_menu.open) << "outside every bar";
+    click(on_bar, ui::Mouse_Button::Right);
+    EXPECT_TRUE(s.app.shell.item_menu.open);
+    EXPECT_EQ(s.app.shell.item_menu.kind, Item_Menu_Kind::Task);
+    const Project& p = s.app.store.snapshot.projects[0];
+    ASSERT_GE(s.app.store.selected_task, 0);
+    EXPECT_EQ(p.tasks[size_t(s.app.store.selected_task)].fields.id, 2);
+    s.app.shell.item_menu.open = false;
+    s.app.store.selected_task = -1;
+
+    click(bar_point(1));
+    EXPECT_EQ(s.app.views.view_mode, View_Mode::List);
+    ASSERT_GE(s.app.store.selected_task, 0);
+    EXPECT_EQ(p.tasks[size_t(s.app.store.selected_task)].fields.id, 1);
+}
+
+TEST_F(View, DragAndWheelPanAndControlWheelZooms) {
+    const ui::Point at = centre(chart()->bounds);
+    const int64_t dx = int64_t(std::lround(2.5 * ppd()));
+    // 2.5 columns to the left: three days later, rounded away from zero; never past three.
+    range().end = -5;
+    build({pointer(K::Pointer_Move, at), pointer(K::Pointer_Down, at)});
+    build({pointer(K::Pointer_Move, {at.x - 8, at.y})});
+    build({pointer(K::Pointer_Move, {at.x - dx, at.y})});
+    EXPECT_EQ(range().end, -2);
+    build({pointer(K::Pointer_Move, {at.x - 4 * dx, at.y}), pointer(K::Pointer_Up, {at.x - 4 * dx, at.y})});
+    build();
+    EXPECT_EQ(range().end, 3);
+    EXPECT_EQ(s.app.views.view_mode, View_Mode::Timeline) << "a drag is no click";
+
+    // A mostly horizontal wheel pans by whole days; a vertical one leaves the range alone.
+    // (The bars stay in the range, so the chart stays where it was.)
+    range().end = -3;
+    build();
+    build();
+    wheel(at, float(3 * ppd()), 0);
+    EXPECT_EQ(range().end, 0);
+    wheel(at, 0, 120);
+    EXPECT_EQ(range().end, 0);
+
+    // Control and the wheel: -60 a step toward a week, staying there.
+    wheel(at, 0, -60, true);
+    EXPECT_EQ(range().zoom, Timeline_Zoom::Two_Weeks);
+    wheel(at, 0, -30, true);
+    EXPECT_EQ(range().zoom, Timeline_Zoom::Two_Weeks);
+    wheel(at, 0, -30, true);
+    EXPECT_EQ(range().zoom, Timeline_Zoom::Week);
+    wheel(at, 0, -60, true);
+    EXPECT_EQ(range().zoom, Timeline_Zoom::Week);
+    EXPECT_NE(s.tree.read("settings.json").find("\"timeline_zoom\": \"week\""), std::string::npos);
+}
+
+TEST_F(View, NothingInRangeShowsTheNoteAndEqualProjectNamesKeepTheirLanes) {
+    range().end = -400;
+    build();
+    build();
+    EXPECT_EQ(element("chart"), nullptr);
+    auto* note = static_cast<ui::Label*>(element("note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text, "Nothing was started, running, or closed in this range.");
+    EXPECT_NE(element("earlier"), nullptr) << "the tools stay";
+
+    range().end = 0;
+    s.app.store.snapshot.projects.push_back(s.app.store.snapshot.projects[0]);
+    build();
+    build();
+    EXPECT_NE(element("project-web"), nullptr);
+    EXPECT_NE(element("project-web#2"), nullptr);
+}
+
+Task_Fields fields(std::string status, std::string created, std::string started, std::string finished,
+                   std::string running = "") {
+    Task_Fields f;
+    f.status = std::move(status);
+    f.created = std::move(created);
+    f.started = std::move(started);
+    f.finished = std::move(finished);
+    f.running = std::move(running);
+    return f;
+}
+
+TEST(TimelineCard, RowsAndTheDaysATaskTook) {
+    struct Case {
+        const char* what;
+        Task_Fields f;
+        std::vector<std::string> want;  // label=value
+    } cases[] = {
+        {"canceled on the day it started: one day",
+         fields("canceled", "", "2024-05-01", "2024-05-01"),
+         {"Started=1 May", "Finished=1 May \xC2\xB7 1 day"}},
+        {"done over three days, created before",
+         fields("done", "2024-04-20", "2024-05-01", "2024-05-03T10:00:00Z"),
+         {"Created=20 Apr", "Started=1 May", "Finished=3 May \xC2\xB7 3 days"}},
+        {"done without started: the date alone", fields("done", "", "", "2024-05-03"), {"Finished=3 May"}},
+        {"finished before started: the date alone",
+         fields("done", "", "2024-05-05", "2024-05-03"),
+         {"Started=5 May", "Finished=3 May"}},
+        {"in progress: no finished row", fields("in-progress", "", "2024-05-01", "2024-05-03"),
+         {"Started=1 May"}},
+        {"running with only finished: no rows", fields("ready", "", "", "2024-05-03", "x"), {}},
+    };
+    for (const Case& c : cases) {
+        Timeline_Card_Row rows[3];
+        const int64_t n = timeline_card_rows(c.f, Date_Format::European, rows);
+        std::vector<std::string> got;
+        for (int64_t i = 0; i < n; i++) got.push_back(std::string(rows[i].label) + "=" + std::string(rows[i].value));
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+}
+
+// Pictures of the demo projects for a person to look at: light, dark, scale 2 and a hover card.
+TEST(TimelinePicture, DemoProjects) {
+    shell_test::Shell s{false};
+    ASSERT_TRUE(store_tree::demo_projects(s.tree, "projects", date_today()));
+    s.discover();
+    s.app.views.view_mode = View_Mode::Timeline;
+    const auto save = [&](const char* name) {
+        return renderer::surface_save_bmp(s.runner->surface, ui_test::Fixture::output_path(name)) == 0;
+    };
+    for (int i = 0; i < 3; i++) s.frame();
+    EXPECT_TRUE(save("timeline.bmp"));
+    s.app.settings.appearance.follow_system = false;
+    s.app.settings.appearance.manual_appearance = ui::System_Appearance::Dark;
+    for (int i = 0; i < 3; i++) s.frame();
+    EXPECT_TRUE(save("timeline-dark.bmp"));
+    for (int i = 0; i < 3; i++) s.frame(1280, 760, true, 2.0);
+    EXPECT_TRUE(save("timeline-dark-2x.bmp"));
+    s.app.settings.appearance.manual_appearance = ui::System_Appearance::Light;
+    s.app.overview.timeline.zoom = Timeline_Zoom::Two_Weeks;
+    for (int i = 0; i < 30; i++) s.frame();
+    EXPECT_TRUE(save("timeline-two-weeks.bmp"));
+}
+
+}  // namespace

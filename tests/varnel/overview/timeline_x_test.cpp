@@ -1,0 +1,156 @@
+// tests/varnel/overview/timeline_x_test.cpp: the Timeline in the real program on the X server over
+// the demo projects, driven with xdotool: Control+5 switches from Home to the Timeline and "-"
+// zooms out to three months (both seen in the settings the program writes), Earlier changes the
+// shown range on screen and Later brings the same range back, and a click on a bar opens its
+// task selected in the List view of its project. A headless twin over the same projects says
+// where things are.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/varnel/shell/shell_fixture.h"
+#include "tests/varnel/shell/shell_process.h"
+#include "ui/context.h"
+#include "varnel/overview/timeline_chart.h"
+#include "varnel/shell/app_build.h"
+#include "varnel/store/dates.h"
+
+// Last: Xlib's macros (None, Success, Status) would clash with the names above.
+#include "tests/varnel/shell/x_window.h"
+
+namespace {
+
+using namespace varnel;
+
+constexpr std::string_view settings_start = "{\"view_mode\": \"home\", \"update_check_disabled\": true}";
+
+ui::Element* find(ui::Element* e, std::string_view key) {
+    if (!e) return nullptr;
+    if (e->key == key) return e;
+    for (ui::Element* c = e->children.head; c; c = c->node.next)
+        if (ui::Element* f = find(c, key)) return f;
+    return nullptr;
+}
+
+// The window's pixels inside a rectangle of it.
+std::vector<uint32_t> pixels_in(Display* d, Window w, ui::Rect r) {
+    XWindowAttributes attrs = {};
+    XGetWindowAttributes(d, w, &attrs);
+    const std::vector<uint32_t> all = shell_test::x_window_pixels(d, w);
+    std::vector<uint32_t> out;
+    if (all.size() != size_t(attrs.width) * size_t(attrs.height)) return out;
+    for (int64_t y = std::max<int64_t>(r.t, 0); y < std::min<int64_t>(r.b, attrs.height); y++)
+        for (int64_t x = std::max<int64_t>(r.l, 0); x < std::min<int64_t>(r.r, attrs.width); x++)
+            out.push_back(all[size_t(y) * size_t(attrs.width) + size_t(x)]);
+    return out;
+}
+
+TEST(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
+    const std::string today = date_today();
+    store_tree::Tree tree;
+    ASSERT_TRUE(store_tree::demo_projects(tree, "home", today));
+    tree.file("config/varnel/settings.json", settings_start);
+    const std::string program = tree.path("bin/varnel");
+    ASSERT_TRUE(shell_test::place_program(program));
+    shell_test::Started started = shell_test::start_program(
+        program, {}, tree.root(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const Window w = shell_test::x_window_find(d, "Varnel", 20000);
+    ASSERT_NE(w, 0u);
+    XWindowAttributes attrs = {};
+    ASSERT_TRUE(shell_test::wait_until([&] {
+        XGetWindowAttributes(d, w, &attrs);
+        return attrs.map_state == IsViewable;
+    }));
+    usleep(300000);
+    XGetWindowAttributes(d, w, &attrs);
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+
+    const auto xdotool = [&](std::vector<std::string> args) {
+        return shell_test::run_program("/usr/bin/xdotool", args, tree.root(), {});
+    };
+    const auto click = [&](ui::Rect r) {
+        return xdotool({"mousemove", "--window", std::to_string(w), std::to_string((r.l + r.r) / 2),
+                        std::to_string((r.t + r.b) / 2), "click", "1"});
+    };
+    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
+    const auto settings_have = [&](std::initializer_list<std::string> texts) {
+        return shell_test::wait_until([&] {
+            const std::string now = settings();
+            for (const std::string& t : texts)
+                if (now.find(t) == std::string::npos) return false;
+            return true;
+        }, 15000);
+    };
+
+    // One key a frame, each waited on: Control+5 shows the Timeline, "-" zooms out a step.
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
+    ASSERT_EQ(xdotool({"key", "ctrl+5"}), 0);
+    ASSERT_TRUE(settings_have({"\"view_mode\": \"timeline\""})) << settings();
+    ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
+    ASSERT_EQ(xdotool({"key", "minus"}), 0);
+    ASSERT_TRUE(settings_have({"\"timeline_zoom\": \"quarter\""})) << settings();
+    ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
+
+    // The twin: the same projects built headless at the window's size, three months shown.
+    shell_test::Shell twin(false);
+    ASSERT_TRUE(store_tree::demo_projects(twin.tree, "projects", today));
+    twin.discover();
+    twin.app.views.view_mode = View_Mode::Timeline;
+    twin.app.overview.timeline.zoom = Timeline_Zoom::Quarter;
+    twin.app.shell.menu_bar.drawn = true;  // as the program draws it
+    const ui::Rect window{0, attrs.width, 0, attrs.height};
+    for (int i = 0; i < 30; i++) app_build(&twin.runner->ui, twin.app, window, {});
+    ui::Element* root = twin.runner->ui.root;
+    ui::Element *earlier = find(root, "earlier"), *later = find(root, "later");
+    ui::Element* range = find(root, "range");  // the tool group; the label inside has its key
+    for (ui::Element* c = range ? range->children.head : nullptr; c; c = c->node.next)
+        if (c->key == "range") range = c;
+    auto* chart = static_cast<Timeline_Chart*>(find(root, "chart"));
+    ASSERT_TRUE(earlier && later && range && chart);
+    Timeline_Bar bar;
+    ui::Rect bar_rect;
+    bool found = false;
+    const ui::Rect cb = chart->bounds;
+    for (int64_t y = cb.t + 40; y < std::min<int64_t>(cb.b, attrs.height) && !found; y++)
+        for (int64_t x = cb.l + 110; x < cb.r && !found; x += 2)
+            found = timeline_bar_at(*chart->timeline, chart->lane, cb, x, y, &bar, &bar_rect);
+    ASSERT_TRUE(found) << "the demo projects have a bar on screen in the first lane";
+    const Project& project = twin.app.store.snapshot.projects[size_t(bar.ref.project)];
+    const Task& task = project.tasks[size_t(bar.ref.task)];
+    const ui::Rect label_rect = range->bounds, earlier_rect = earlier->bounds, later_rect = later->bounds;
+
+    // The shown range changes with Earlier and comes back with Later.
+    const std::vector<uint32_t> at_today = pixels_in(d, w, label_rect);
+    ASSERT_FALSE(at_today.empty());
+    ASSERT_EQ(click(earlier_rect), 0);
+    EXPECT_TRUE(shell_test::wait_until([&] { return pixels_in(d, w, label_rect) != at_today; }, 10000))
+        << "Earlier moved the range";
+    ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
+    ASSERT_EQ(click(later_rect), 0);
+    EXPECT_TRUE(shell_test::wait_until([&] { return pixels_in(d, w, label_rect) == at_today; }, 10000))
+        << "Later brought it back";
+    ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
+
+    // A click on the bar opens its task, selected, in the List view of its project.
+    ASSERT_EQ(click(bar_rect), 0);
+    EXPECT_TRUE(settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + project.name + "\"",
+                               "\"task\": \"" + task.label + "\""}))
+        << project.name << " " << task.label << " in " << settings();
+
+    shell_test::x_window_close(d, w);
+    std::string err;
+    EXPECT_EQ(shell_test::wait_program(started, 10000, &err), 0) << err;
+    XCloseDisplay(d);
+}
+
+}  // namespace
