@@ -29,6 +29,8 @@ constexpr Snapshot_Option options[] = {
     {"--snapshot-home-dark", View_Mode::Home, true, false, 1280},
     {"--snapshot-plan", View_Mode::Plan, false, false, 1280},
     {"--snapshot-plan-dark", View_Mode::Plan, true, false, 1280},
+    {"--snapshot-timeline", View_Mode::Timeline, false, false, 1280},
+    {"--snapshot-timeline-dark", View_Mode::Timeline, true, false, 1280},
     {"--snapshot-empty", View_Mode::List, false, true, 1280},
     {"--snapshot-empty-dark", View_Mode::List, true, true, 1280},
 };

@@ -5,6 +5,7 @@
 // (target/test-output/timeline*.bmp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/label.h"
+#include "ui/paint.h"
 #include "ui_fixture.h"
 #include "varnel/overview/date_text.h"
 #include "varnel/overview/timeline.h"
@@ -267,27 +269,61 @@ TEST(TimelineCard, RowsAndTheDaysATaskTook) {
     }
 }
 
-// Pictures of the demo projects for a person to look at: light, dark, scale 2 and a hover card.
-TEST(TimelinePicture, DemoProjects) {
+// Pictures of the demo projects for a person to look at (light, dark and scale 2 are the
+// --snapshot-timeline options'): the hover card over a bar, two weeks and three months shown.
+TEST(TimelinePicture, DemoProjectsWithAHoverCard) {
     shell_test::Shell s{false};
     ASSERT_TRUE(store_tree::demo_projects(s.tree, "projects", date_today()));
     s.discover();
     s.app.views.view_mode = View_Mode::Timeline;
+    ui::Context* ctx = &s.runner->ui;
+    const ui::Rect window{0, 1280, 0, 760};
+    const auto build = [&](std::vector<ui::Input_Event> input) { app_build(ctx, s.app, window, std::move(input)); };
     const auto save = [&](const char* name) {
-        return renderer::surface_save_bmp(s.runner->surface, ui_test::Fixture::output_path(name)) == 0;
+        renderer::Surface* surface = renderer::surface_create(1280, 760);
+        renderer::begin(s.runner->renderer.get(), s.runner->frame.get(), surface);
+        ui::context_paint(ctx, s.runner->frame.get());
+        renderer::end(s.runner->renderer.get(), s.runner->frame.get());
+        const bool ok = renderer::surface_save_bmp(surface, ui_test::Fixture::output_path(name)) == 0;
+        renderer::surface_destroy(surface);
+        return ok;
     };
-    for (int i = 0; i < 3; i++) s.frame();
-    EXPECT_TRUE(save("timeline.bmp"));
-    s.app.settings.appearance.follow_system = false;
-    s.app.settings.appearance.manual_appearance = ui::System_Appearance::Dark;
-    for (int i = 0; i < 3; i++) s.frame();
-    EXPECT_TRUE(save("timeline-dark.bmp"));
-    for (int i = 0; i < 3; i++) s.frame(1280, 760, true, 2.0);
-    EXPECT_TRUE(save("timeline-dark-2x.bmp"));
-    s.app.settings.appearance.manual_appearance = ui::System_Appearance::Light;
+    for (int i = 0; i < 3; i++) build({});
+    // A done bar of the first lane: its card opens below it, over what lies under it.
+    std::vector<Timeline_Chart*> charts;
+    ctx->id_table.for_each([&](uint64_t, ui::Element*& e) {
+        if (e && e->struct_name == "Timeline_Chart") charts.push_back(static_cast<Timeline_Chart*>(e));
+    });
+    ASSERT_GE(charts.size(), 1u);
+    std::sort(charts.begin(), charts.end(), [](auto* a, auto* b) { return a->bounds.t < b->bounds.t; });
+    Timeline_Chart* c = charts[0];
+    ui::Point at{};
+    for (int64_t y = c->bounds.t + 40; y < c->bounds.b && at.x == 0; y++)
+        for (int64_t x = c->bounds.l + 110; x < c->bounds.r && at.x == 0; x += 4) {
+            Timeline_Bar bar;
+            ui::Rect r;
+            if (timeline_bar_at(*c->timeline, c->lane, c->bounds, x, y, &bar, &r) && bar.kind == Timeline_Kind::Done)
+                at = {x + 2, (r.t + r.b) / 2};
+        }
+    ASSERT_NE(at.x, 0) << "a done bar in the first lane";
+    ui::Input_Event move;
+    move.kind = ui::Input_Event_Kind::Pointer_Move;
+    move.position = at;
+    build({move});
+    build({});
+    EXPECT_TRUE(save("timeline-hover.bmp"));
     s.app.overview.timeline.zoom = Timeline_Zoom::Two_Weeks;
-    for (int i = 0; i < 30; i++) s.frame();
+    for (int i = 0; i < 30; i++) {
+        s.recorder.clock_ns += 16'000'000;
+        build({});
+    }
     EXPECT_TRUE(save("timeline-two-weeks.bmp"));
+    s.app.overview.timeline.zoom = Timeline_Zoom::Quarter;
+    for (int i = 0; i < 30; i++) {
+        s.recorder.clock_ns += 16'000'000;
+        build({});
+    }
+    EXPECT_TRUE(save("timeline-quarter.bmp"));
 }
 
 }  // namespace

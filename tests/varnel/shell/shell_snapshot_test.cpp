@@ -48,8 +48,8 @@ TEST(Snapshot, ScaleArgument) {
     for (const auto& c : cases) EXPECT_EQ(snapshot_scale_parse(c.text), c.scale) << (c.text ? *c.text : "none");
 }
 
-TEST(Snapshot, TheTenOptions) {
-    ASSERT_EQ(snapshot_options().size(), 10u);
+TEST(Snapshot, TheTwelveOptions) {
+    ASSERT_EQ(snapshot_options().size(), 12u);
     const Snapshot_Option* narrow = snapshot_option_find("--snapshot-narrow");
     ASSERT_NE(narrow, nullptr);
     EXPECT_EQ(narrow->width, 640);
@@ -62,6 +62,10 @@ TEST(Snapshot, TheTenOptions) {
     ASSERT_NE(plan_dark, nullptr);
     EXPECT_EQ(plan_dark->view, View_Mode::Plan);
     EXPECT_TRUE(plan_dark->dark);
+    const Snapshot_Option* timeline_dark = snapshot_option_find("--snapshot-timeline-dark");
+    ASSERT_NE(timeline_dark, nullptr);
+    EXPECT_EQ(timeline_dark->view, View_Mode::Timeline);
+    EXPECT_TRUE(timeline_dark->dark);
     EXPECT_EQ(snapshot_option_find("--snapshot-wide"), nullptr);
 }
 
