@@ -6,17 +6,13 @@
 
 namespace home_test {
 
-namespace {
-
 ui::Element* find(ui::Element* e, std::string_view key) {
-    for (ui::Element* c = e->children.head; c; c = c->node.next) {
+    for (ui::Element* c = e ? e->children.head : nullptr; c; c = c->node.next) {
         if (c->key == key) return c;
         if (ui::Element* found = find(c, key)) return found;
     }
     return nullptr;
 }
-
-}  // namespace
 
 ui::Element* child(ui::Element* e, std::string_view key) {
     for (ui::Element* c = e ? e->children.head : nullptr; c; c = c->node.next)

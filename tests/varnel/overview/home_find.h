@@ -1,5 +1,5 @@
-// tests/varnel/overview/home_find.h: finding the dashboard's elements in a built window by their
-// keys under the Home page, for the headless and the window tests.
+// tests/varnel/overview/home_find.h: finding the overview views' elements in a built window by
+// their keys (the dashboard's under the Home page), for the headless and the window tests.
 #pragma once
 #include <initializer_list>
 #include <string_view>
@@ -11,6 +11,8 @@ struct Element;
 
 namespace home_test {
 
+// The first element under `e` with the key, depth first, or none.
+ui::Element* find(ui::Element* e, std::string_view key);
 // The child of `e` with the key, or none.
 ui::Element* child(ui::Element* e, std::string_view key);
 // The element reached by the keys from the Home page ("page" inside the scroll view "home"),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/arena.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/paint.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
         const int64_t dx = 8 + (i % 200 < 100 ? i % 100 : 100 - i % 100) * 3;
         const auto start = Clock::now();
         shell.recorder.clock_ns += 16'000'000;
+        base::temp_arena().reset();  // as each frame of the program starts
         app_build(ctx, shell.app, window, {event(ui::Input_Event_Kind::Pointer_Move, {at.x + dx, at.y})});
         renderer::begin(r, frame, surface);
         ui::context_paint(ctx, frame);

@@ -12,6 +12,7 @@
 
 #include "base/format.h"
 #include "base/fs.h"
+#include "tests/varnel/overview/home_find.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/label.h"
@@ -26,6 +27,8 @@
 namespace {
 
 using namespace varnel;
+using home_test::child;
+using home_test::find;
 using K = ui::Input_Event_Kind;
 
 std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
@@ -35,14 +38,6 @@ std::string header(int64_t id, std::string_view title, std::string_view status, 
 }
 
 std::string ago(int64_t days) { return date_add_days(date_today(), -days); }
-
-ui::Element* find(ui::Element* e, std::string_view key) {
-    if (!e) return nullptr;
-    if (e->key == key) return e;
-    for (ui::Element* c = e->children.head; c; c = c->node.next)
-        if (ui::Element* f = find(c, key)) return f;
-    return nullptr;
-}
 
 struct View : ::testing::Test {
     shell_test::Shell s{false};
@@ -66,12 +61,7 @@ struct View : ::testing::Test {
     void build(std::vector<ui::Input_Event> input = {}) { app_build(ctx(), s.app, window, input); }
     ui::Element* element(std::string_view key) { return find(ctx()->root, key); }
     // The range label, inside the tool group of the same key.
-    ui::Box* range_label() {
-        ui::Element* group = element("range");
-        for (ui::Element* c = group ? group->children.head : nullptr; c; c = c->node.next)
-            if (c->key == "range") return static_cast<ui::Box*>(c);
-        return nullptr;
-    }
+    ui::Box* range_label() { return static_cast<ui::Box*>(child(element("range"), "range")); }
     Timeline_Range& range() { return s.app.overview.timeline; }
 
     ui::Input_Event pointer(K kind, ui::Point at, ui::Mouse_Button button = ui::Mouse_Button::Left) {

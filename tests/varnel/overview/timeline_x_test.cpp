@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/varnel/overview/home_find.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "tests/varnel/shell/shell_process.h"
 #include "ui/context.h"
@@ -26,16 +27,10 @@
 namespace {
 
 using namespace varnel;
+using home_test::child;
+using home_test::find;
 
 constexpr std::string_view settings_start = "{\"view_mode\": \"home\", \"update_check_disabled\": true}";
-
-ui::Element* find(ui::Element* e, std::string_view key) {
-    if (!e) return nullptr;
-    if (e->key == key) return e;
-    for (ui::Element* c = e->children.head; c; c = c->node.next)
-        if (ui::Element* f = find(c, key)) return f;
-    return nullptr;
-}
 
 // The window's pixels inside a rectangle of it.
 std::vector<uint32_t> pixels_in(Display* d, Window w, ui::Rect r) {
@@ -112,9 +107,7 @@ TEST(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
     for (int i = 0; i < 30; i++) app_build(&twin.runner->ui, twin.app, window, {});
     ui::Element* root = twin.runner->ui.root;
     ui::Element *earlier = find(root, "earlier"), *later = find(root, "later");
-    ui::Element* range = find(root, "range");  // the tool group; the label inside has its key
-    for (ui::Element* c = range ? range->children.head : nullptr; c; c = c->node.next)
-        if (c->key == "range") range = c;
+    ui::Element* range = child(find(root, "range"), "range");  // the label in the tool group of its key
     auto* chart = static_cast<Timeline_Chart*>(find(root, "chart"));
     ASSERT_TRUE(earlier && later && range && chart);
     Timeline_Bar bar;
