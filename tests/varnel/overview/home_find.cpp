@@ -6,22 +6,22 @@
 
 namespace home_test {
 
-ui::Element* find(ui::Element* e, std::string_view key) {
-    for (ui::Element* c = e ? e->children.head : nullptr; c; c = c->node.next) {
-        if (c->key == key) return c;
-        if (ui::Element* found = find(c, key)) return found;
-    }
-    return nullptr;
-}
-
 ui::Element* child(ui::Element* e, std::string_view key) {
     for (ui::Element* c = e ? e->children.head : nullptr; c; c = c->node.next)
         if (c->key == key) return c;
     return nullptr;
 }
 
+ui::Element* descendant(ui::Element* e, std::string_view key) {
+    for (ui::Element* c = e ? e->children.head : nullptr; c; c = c->node.next) {
+        if (c->key == key) return c;
+        if (ui::Element* found = descendant(c, key)) return found;
+    }
+    return nullptr;
+}
+
 ui::Element* home_at(ui::Context* ctx, std::initializer_list<std::string_view> keys) {
-    ui::Element* e = child(find(ctx->root, "home"), "page");
+    ui::Element* e = child(descendant(ctx->root, "home"), "page");
     for (std::string_view k : keys) e = child(e, k);
     return e;
 }

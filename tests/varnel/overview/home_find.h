@@ -11,10 +11,10 @@ struct Element;
 
 namespace home_test {
 
-// The first element under `e` with the key, depth first, or none.
-ui::Element* find(ui::Element* e, std::string_view key);
 // The child of `e` with the key, or none.
 ui::Element* child(ui::Element* e, std::string_view key);
+// The first element below `e` (depth first, in build order) with the key, or none.
+ui::Element* descendant(ui::Element* e, std::string_view key);
 // The element reached by the keys from the Home page ("page" inside the scroll view "home"),
 // or none; no keys give the page.
 ui::Element* home_at(ui::Context* ctx, std::initializer_list<std::string_view> keys);

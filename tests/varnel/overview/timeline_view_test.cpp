@@ -28,7 +28,7 @@ namespace {
 
 using namespace varnel;
 using home_test::child;
-using home_test::find;
+using home_test::descendant;
 using K = ui::Input_Event_Kind;
 
 std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
@@ -59,7 +59,7 @@ struct View : ::testing::Test {
 
     ui::Context* ctx() { return &s.runner->ui; }
     void build(std::vector<ui::Input_Event> input = {}) { app_build(ctx(), s.app, window, input); }
-    ui::Element* element(std::string_view key) { return find(ctx()->root, key); }
+    ui::Element* element(std::string_view key) { return descendant(ctx()->root, key); }
     // The range label, inside the tool group of the same key.
     ui::Box* range_label() { return static_cast<ui::Box*>(child(element("range"), "range")); }
     Timeline_Range& range() { return s.app.overview.timeline; }

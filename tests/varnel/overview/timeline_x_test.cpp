@@ -28,7 +28,7 @@ namespace {
 
 using namespace varnel;
 using home_test::child;
-using home_test::find;
+using home_test::descendant;
 
 constexpr std::string_view settings_start = "{\"view_mode\": \"home\", \"update_check_disabled\": true}";
 
@@ -106,9 +106,9 @@ TEST(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
     const ui::Rect window{0, attrs.width, 0, attrs.height};
     for (int i = 0; i < 30; i++) app_build(&twin.runner->ui, twin.app, window, {});
     ui::Element* root = twin.runner->ui.root;
-    ui::Element *earlier = find(root, "earlier"), *later = find(root, "later");
-    ui::Element* range = child(find(root, "range"), "range");  // the label in the tool group of its key
-    auto* chart = static_cast<Timeline_Chart*>(find(root, "chart"));
+    ui::Element *earlier = descendant(root, "earlier"), *later = descendant(root, "later");
+    ui::Element* range = child(descendant(root, "range"), "range");  // the label in the tool group of its key
+    auto* chart = static_cast<Timeline_Chart*>(descendant(root, "chart"));
     ASSERT_TRUE(earlier && later && range && chart);
     Timeline_Bar bar;
     ui::Rect bar_rect;
