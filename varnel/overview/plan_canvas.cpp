@@ -9,6 +9,7 @@
 #include "ui/paint.h"
 #include "ui/scroll.h"
 #include "varnel/shell/appearance.h"
+#include "varnel/views/move_scene.h"
 #include "varnel/views/pane.h"
 
 namespace varnel {
@@ -64,8 +65,9 @@ void canvas_layout(ui::Element* e) { plan_canvas_place(static_cast<Plan_Canvas*>
 
 ui::Color with_alpha(ui::Color color, uint32_t alpha) { return (color & 0x00ffffffu) | (alpha << 24); }
 
+// Between the cards as they are shown this frame: an arrow follows a card that is moving.
 void edge_paint(ui::Painter* painter, const Plan_Edge& edge) {
-    const ui::Rect a = edge.from->bounds, b = edge.to->bounds;
+    const ui::Rect a = moves_rect(edge.from), b = moves_rect(edge.to);
     if (ui::rect_width(a) <= 0 || ui::rect_height(a) <= 0 || ui::rect_width(b) <= 0 || ui::rect_height(b) <= 0) return;
     ui::Float2 points[plan_curve_points];
     plan_curve(a, b, points);

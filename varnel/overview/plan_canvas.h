@@ -1,7 +1,8 @@
 // varnel/overview/plan_canvas.h: the row of columns inside a Plan card - a frame that lets the
 // scrolling area reach into the card's padding, a horizontal scroll view that takes only
 // mostly sideways wheel steps, and the canvas that places the columns at a fixed stride and
-// paints the arrows from each blocker's card to the cards that wait on it, under the cards.
+// paints the arrows from each blocker's card to the cards that wait on it, under the cards,
+// between the cards' places as the move scene shows them.
 #pragma once
 #include <cstdint>
 

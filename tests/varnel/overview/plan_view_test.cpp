@@ -18,7 +18,11 @@
 #include "varnel/overview/plan_canvas.h"
 #include "varnel/overview/plan_focus.h"
 #include "varnel/overview/plan_view.h"
+#include "renderer/renderer.h"
 #include "varnel/shell/app_build.h"
+#include "varnel/shell/native_runner.h"
+#include "varnel/store/reload.h"
+#include "varnel/views/move_scene.h"
 #include "varnel/views/task_row.h"
 
 namespace {
@@ -214,6 +218,34 @@ TEST_F(Plan_View, CanvasGeometryAndItsWheel) {
     EXPECT_GT(end, 40);
     EXPECT_FALSE(plan_steps_wheel(row, 10, 0));
     EXPECT_EQ(row->session->target_x, end);
+}
+
+// Task 1 done: 2 and 3 slide one step to the left, and mid-slide the arrow between them
+// leaves 2 where it is shown, not where it will stand.
+TEST_F(Plan_View, ArrowsFollowTheCardsWhileTheySlideToAnEarlierStep) {
+    for (int i = 0; i < 5; i++) s.frame();
+    const int64_t was = card(2)->bounds.l;
+    s.tree.file("projects/game/docs/tasks/0001-a.md", header(1, "done"));
+    reload_projects(s.app);
+    for (int i = 0; i < 4; i++) s.frame();
+    ui::Element* moving = card(2, keyed("chain-2"));
+    ASSERT_TRUE(moving);
+    const ui::Rect shown = moves_rect(moving);
+    EXPECT_EQ(moving->bounds.l, was - plan_column_stride) << "one step to the left";
+    ASSERT_GT(shown.l, moving->bounds.l) << "on its way";
+    ASSERT_LT(shown.l, was);
+    const renderer::Prepared& drawn = s.runner->frame->prepared;
+    bool leaves_shown = false;
+    for (const renderer::Command& c : drawn.commands) {
+        if (c.kind != renderer::Command_Kind::Path_Stroke || c.points_count != plan_curve_points) continue;
+        const renderer::Point start = drawn.path_points[c.points_offset];
+        EXPECT_NE(start.x + c.offset_x, float(moving->bounds.r)) << "no arrow leaves the card's end place";
+        leaves_shown = leaves_shown || (start.x + c.offset_x == float(shown.r) &&
+                                        start.y + c.offset_y == float(shown.t + shown.b) * 0.5f);
+    }
+    EXPECT_TRUE(leaves_shown);
+    for (int i = 0; i < 20; i++) s.frame();
+    EXPECT_EQ(moves_rect(card(2, keyed("chain-2"))), card(2, keyed("chain-2"))->bounds) << "arrived";
 }
 
 TEST_F(Plan_View, FocusMovesAcrossStepsChainsAndTheLooseCardAndKeysPick) {
