@@ -20,6 +20,7 @@
 #include "varnel/shell/project_memory.h"
 #include "varnel/views/archive_line.h"
 #include "varnel/views/board.h"
+#include "varnel/views/move_scene.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/reference.h"
 #include "varnel/views/task_list.h"
@@ -40,6 +41,10 @@ constexpr ui::Text_Font group_font{Face::Sans_Bold, Spacing_Size::XS};
 
 std::string_view temp(std::string_view s) { return base::temp_arena().copy(s); }
 std::string_view number_text(int64_t n) { return temp(std::to_string(n)); }
+
+// The event kinds as the move keys of the event rows name them.
+constexpr std::string_view event_kind_names[] = {"Finished", "Canceled", "Started"};
+static_assert(std::size(event_kind_names) == size_t(Home_Event_Kind::Started) + 1);
 
 ui::Panel* section_make(ui::Element* parent, std::string_view key, void (*paint)(ui::Element*, ui::Painter*)) {
     ui::Panel* panel = ui::panel_make(parent, key, false, Spacing_Size::None, Spacing_Size::MD);
@@ -95,6 +100,7 @@ void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Runn
     const auto& projects = b.app.store.snapshot.projects;
     const bool live = std::any_of(running.begin(), running.end(), [](const Home_Running& r) { return !r.stale; });
     ui::Panel* section = section_make(page, "running", live ? well_glow_paint : well_paint);
+    moves_track(b.app, section, "home-running", true);
     Home_Header* header = home_header_make(section, "header", "Running now", live ? Home_Dot::Ember : Home_Dot::Status,
                                            number_text(int64_t(running.size())), "in-progress", section_font, 38, 0);
     header->line = 22 - ui::theme_padding(b.ctx->theme, Spacing_Size::MD);
@@ -113,6 +119,7 @@ void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Runn
         card->branch = t.fields.branch;
         card->stale = r.stale;
         if (r.stale) card->quiet = temp("stale · quiet " + home_quiet_text(r.quiet));
+        moves_track(b.app, card, t.path);
         task_item(b, card, 0, r.project, r.task);
     }
 }
@@ -122,6 +129,7 @@ void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>
     int64_t total = 0;
     for (const Home_Ready& r : ready) total += int64_t(r.tasks.size());
     ui::Panel* section = section_make(page, "ready", well_paint);
+    moves_track(b.app, section, "home-ready", true);
     Home_Header* header = home_header_make(section, "header", "Ready to start", Home_Dot::Status, number_text(total),
                                            "ready", section_font, 38, 0);
     header->line = 22 - ui::theme_padding(b.ctx->theme, Spacing_Size::MD);
@@ -129,8 +137,10 @@ void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>
     for (const Home_Ready& r : ready) {
         const Project& p = projects[size_t(r.project)];
         const int64_t count = int64_t(r.tasks.size());
-        home_header_make(section, ui::element_unique_key(section, temp("ready-" + p.name + "-header")), p.name,
-                         Home_Dot::None, number_text(count), "", group_font, 26, 0);
+        const std::string_view header_key = ui::element_unique_key(section, temp("ready-" + p.name + "-header"));
+        Home_Header* group =
+            home_header_make(section, header_key, p.name, Home_Dot::None, number_text(count), "", group_font, 26, 0);
+        moves_track(b.app, group, header_key);
         ui::Panel* rows = list_panel(section, ui::element_unique_key(section, temp("ready-" + p.name)), Spacing_Size::None);
         const int64_t shown = std::min(count, ready_rows_shown);
         const int64_t id_width = id_column_width(b.ctx, p);
@@ -140,6 +150,7 @@ void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>
             Task_Row* row = task_caption(rows, ui::element_unique_key(rows, temp("task-" + task.path)), p, task, false,
                                          now, false, id_width, false, 0, Date_Format::European);
             row->keyboard_ring = true;
+            moves_track(b.app, row, task.path);
             task_item(b, row, 1, r.project, t);
         }
         if (count > ready_rows_shown) {
@@ -154,6 +165,7 @@ void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>
 void build_recent(Home_Build& b, ui::Element* page, const std::vector<Home_Day>& days, std::string_view today) {
     const auto& projects = b.app.store.snapshot.projects;
     ui::Panel* section = section_make(page, "recent", card_shadow_paint);
+    moves_track(b.app, section, "home-recent", true);
     home_header_make(section, "header", "Recent activity", Home_Dot::Status,
                      temp(base::format("%lld days", (long long)home_recent_days)), "done", section_font, 30, 10);
     if (days.empty())
@@ -171,13 +183,19 @@ void build_recent(Home_Build& b, ui::Element* page, const std::vector<Home_Day>&
         const std::string_view label = day.date == today ? std::string_view("Today")
                                        : day.date == yesterday ? std::string_view("Yesterday")
                                                                : shown;
-        home_header_make(section, ui::element_unique_key(section, temp("day-" + day.date)), label, Home_Dot::None,
-                         shown == label ? std::string_view{} : shown, "", section_font, 28, 10);
+        const std::string_view day_key = ui::element_unique_key(section, temp("day-" + day.date));
+        const std::string_view note = shown == label ? std::string_view{} : shown;
+        Home_Header* heading = home_header_make(section, day_key, label, Home_Dot::None, note, "", section_font, 28, 10);
+        moves_track(b.app, heading, day_key);
         ui::Panel* rows = list_panel(section, ui::element_unique_key(section, temp("events-" + day.date)), Spacing_Size::None);
         for (size_t i = 0; i < day.events.size(); i++) {
             const Home_Event& e = day.events[i];
-            task_item(b, home_event_row_make(rows, b.app, e.project, e.task, e.kind, width, i + 1 == day.events.size()),
-                      2, e.project, e.task);
+            const Task& task = projects[size_t(e.project)].tasks[size_t(e.task)];
+            ui::Element* row =
+                home_event_row_make(rows, b.app, e.project, e.task, e.kind, width, i + 1 == day.events.size());
+            const std::string_view kind = event_kind_names[size_t(e.kind)];
+            moves_track(b.app, row, base::format("event-%.*s-%s", int(kind.size()), kind.data(), task.path.c_str()));
+            task_item(b, row, 2, e.project, e.task);
         }
     }
 }
@@ -185,6 +203,7 @@ void build_recent(Home_Build& b, ui::Element* page, const std::vector<Home_Day>&
 void build_projects(Home_Build& b, ui::Element* column, const std::vector<Home_Project>& counts) {
     const auto& projects = b.app.store.snapshot.projects;
     ui::Panel* section = section_make(column, "projects", card_shadow_paint);
+    moves_track_subtree(b.app, section, "home-projects");
     home_header_make(section, "header", "Projects", Home_Dot::None, number_text(int64_t(counts.size())), "",
                      section_font, 30, 10);
     ui::Panel* rows = list_panel(section, "rows", Spacing_Size::None);

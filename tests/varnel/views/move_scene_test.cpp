@@ -2,10 +2,15 @@
 // with the fixture's fake clock: a card whose status an agent changed flies to its new column
 // and is tinted while the card below it slides up; motion Off puts everything at its end in the
 // same frame; a card moving into a folded column leaves through a ghost that flies to the
-// strip; nothing starts while the window is hidden; a rename carries the card's place over.
+// strip; nothing starts while the window is hidden; a rename carries the card's place over. On
+// Home, a finished ready task leaves its group: the row below slides up, the section shrinks,
+// the side column below it moves as a whole and the new event row fades in.
 #include <gtest/gtest.h>
 
+#include "base/format.h"
 #include "tests/varnel/shell/shell_fixture.h"
+#include "ui/context.h"
+#include "varnel/store/dates.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/board.h"
 #include "varnel/views/move_scene.h"
@@ -135,6 +140,65 @@ TEST_F(Board_Scene, ARenamedTaskMovesFromWhereItStoodUnderItsOldName) {
     ASSERT_NE(flight, nullptr);
     EXPECT_TRUE(flight->flying);
     EXPECT_EQ(flight->from, was);
+}
+
+struct Home_Scene : ::testing::Test {
+    shell_test::Shell s;
+    std::string third;
+
+    void SetUp() override {
+        s.tree.file("projects/api/docs/tasks/0003-third.md", shell_test::task_text(3, "Third", "ready"));
+        third = s.tree.path("projects/api/docs/tasks/0003-third.md");
+        s.discover();
+        s.app.views.view_mode = View_Mode::Home;
+        for (int i = 0; i < 20; i++) s.frame();
+    }
+    Moves& moves() { return s.app.views.moves; }
+    const Move* active(std::string_view key) {
+        const auto found = moves().active.find(moves_key(key));
+        return found == moves().active.end() ? nullptr : &found->second;
+    }
+    ui::Rect place(std::string_view key) { return moves().places.at(moves_key(key)).rect; }
+};
+
+TEST_F(Home_Scene, AFinishedReadyTaskLeavesItsGroupTheRowsAndSectionsBelowFollowAndItsEventFadesIn) {
+    const std::string first = s.task_path(0);
+    ASSERT_TRUE(moves().places.contains(moves_key(first))) << "the ready row is tracked under its path";
+    const ui::Rect first_was = place(first), third_was = place(third);
+    const ui::Rect ready_was = place("home-ready"), projects_was = place("home-projects");
+    s.tree.file("projects/api/docs/tasks/0001-first.md",
+                base::format("---\n{\"id\": 1, \"title\": \"First\", \"status\": \"done\", \"finished\": \"%s\"}\n"
+                             "---\nBody.\n",
+                             date_today().c_str()));
+    reload_projects(s.app);
+    s.frame();
+
+    const Move* slide = active(third);
+    ASSERT_NE(slide, nullptr) << "Third takes First's row";
+    EXPECT_FALSE(slide->flying || slide->entering);
+    EXPECT_EQ(slide->from, third_was);
+    const Move* section = active("home-ready");
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->surface) << "the section resizes";
+    EXPECT_EQ(section->from, ready_was);
+    const Move* side = active("home-projects");
+    ASSERT_NE(side, nullptr) << "the projects below the ready section move up";
+    EXPECT_EQ(side->from, projects_was);
+    const Move* event = active("event-Finished-" + first);
+    ASSERT_NE(event, nullptr);
+    EXPECT_TRUE(event->entering);
+    const Move* ghost = active(first);
+    ASSERT_NE(ghost, nullptr) << "the row that left fades where it stood";
+    EXPECT_TRUE(ghost->ghost);
+
+    // Mid-move the projects section is drawn between its places through its subtree's offset.
+    for (int i = 0; i < 4; i++) s.frame();
+    const ui::Rect mid = place("home-projects");
+    EXPECT_LT(mid.t, projects_was.t);
+    for (int i = 0; i < 30; i++) s.frame();
+    EXPECT_TRUE(moves().active.empty());
+    EXPECT_LT(place("home-projects").t, mid.t);
+    EXPECT_EQ(place(third).t, first_was.t) << "Third ends where First was";
 }
 
 }  // namespace
