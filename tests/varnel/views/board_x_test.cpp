@@ -1,14 +1,19 @@
-// tests/varnel/views/board_x_test.cpp: the Kanban board in the real program on the X server,
-// driven with xdotool: a click on "Kanban" shows the board with the focus on the selected card,
-// Shift+Right moves that card into the next column, and a card dragged with the mouse into
-// another column is written back; each seen in the task files on disk, where only the
-// header's status (and the dates and order the move sets) changed.
+// tests/varnel/views/board_x_test.cpp: the road of one change in the real program on the X
+// server, driven with xdotool: a click on "Kanban" shows the board with the focus on the
+// selected card, Shift+Right moves that card into the next column, and a card dragged with the
+// mouse into another column is written back with its header in the canonical layout and its
+// body byte for byte. The program's own write moves its card untinted (it is not an outside
+// change), while files another process writes meanwhile are read again, tinted, and can be
+// dragged in their turn.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +41,7 @@ std::string task_file(std::string_view fields) {
 }
 
 const char* const files[][2] = {
-    {"0001-first.md", R"("id": 1, "title": "First", "status": "proposed", "area": "ui")"},
+    {"0001-first.md", R"("id": 1, "title": "First", "zeta": [1, 2], "status": "proposed", "area": "ui", "alpha": {"x": true})"},
     {"0002-second.md", R"("id": 2, "title": "Second", "status": "ready", "order": 1)"},
     {"0003-third.md", R"("id": 3, "title": "Third", "status": "ready", "order": 2)"},
 };
@@ -58,6 +63,48 @@ Read_Back read_back(const std::string& text) {
     (void)read_task_fields(front.header, &r.fields);
     return r;
 }
+
+// The header of "First" after its move into "Ready" at `order`, as the write-back lays every
+// header out: the fourteen known keys in their fixed order, then the others sorted by name.
+std::string first_moved(int64_t order) {
+    return base::format(
+        "---\n{\n  \"id\": 1,\n  \"title\": \"First\",\n  \"status\": \"ready\",\n  \"hardness\": \"\",\n"
+        "  \"area\": \"ui\",\n  \"tags\": [],\n  \"order\": %lld,\n  \"blocked_by\": [],\n  \"created\": null,\n"
+        "  \"started\": null,\n  \"finished\": null,\n  \"reason\": null,\n  \"running\": null,\n  \"branch\": null,\n"
+        "  \"alpha\": {\n    \"x\": true\n  },\n  \"zeta\": [\n    1,\n    2\n  ]\n}\n---\n%.*s",
+        (long long)order, int(body.size()), body.data());
+}
+
+// The names of the files in a folder that some process opened, as the kernel reports them.
+class Opened {
+public:
+    explicit Opened(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+    }
+    ~Opened() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    // Takes in the reports waiting; whether `name` was opened since the last `forget`.
+    bool has(const std::string& name) {
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->len) names_.insert(e->name);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        return names_.contains(name);
+    }
+    void forget() {
+        (void)has("");
+        names_.clear();
+    }
+
+private:
+    int fd_;
+    std::set<std::string> names_;
+};
 
 // Where an element lies in the window: the project's files as they are now, built headless in
 // the view at the window's size with the in-window menu bar the program draws. The key path
@@ -116,9 +163,11 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
         return shell_test::run_program("/usr/bin/xdotool", args, tree.root(), {});
     };
     const auto file = [&](std::string_view name) { return tree.read(tasks + std::string(name)); };
+    std::vector<std::string> names;
+    for (const auto& f : files) names.emplace_back(f[0]);
     const auto files_now = [&] {
         std::vector<std::pair<std::string, std::string>> now;
-        for (const auto& f : files) now.emplace_back(f[0], file(f[0]));
+        for (const std::string& name : names) now.emplace_back(name, file(name));
         return now;
     };
     const auto status_is = [&](std::string_view name, std::string_view status) {
@@ -128,6 +177,24 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
         EXPECT_EQ(file(name), task_file(fields)) << name << " is not touched";
     };
     const auto centre = [](ui::Rect r) { return ui::Point{(r.l + r.r) / 2, (r.t + r.b) / 2}; };
+    const auto drag = [&](ui::Point from, ui::Point to) {
+        ASSERT_EQ(xdotool({"mousemove", "--window", win, std::to_string(from.x), std::to_string(from.y), "mousedown", "1"}), 0);
+        for (int64_t step = 1; step <= 8; step++) {
+            const int64_t x = from.x + (to.x - from.x) * step / 8, y = from.y + (to.y - from.y) * step / 8;
+            ASSERT_EQ(xdotool({"mousemove", "--window", win, std::to_string(x), std::to_string(y), "sleep", "0.03"}), 0);
+        }
+        ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    };
+    // The window's pixels inside a rectangle (window coordinates).
+    const auto pixels_in = [&](ui::Rect r) {
+        const std::vector<uint32_t> all = shell_test::x_window_pixels(d, w);
+        std::vector<uint32_t> out;
+        if (all.size() != size_t(attrs.width) * size_t(attrs.height)) return out;
+        for (int64_t y = std::max<int64_t>(r.t, 0); y < std::min<int64_t>(r.b, attrs.height); y++)
+            for (int64_t x = std::max<int64_t>(r.l, 0); x < std::min<int64_t>(r.r, attrs.width); x++)
+                out.push_back(all[size_t(y) * size_t(attrs.width) + size_t(x)]);
+        return out;
+    };
 
     // A click on "Kanban" shows the board with the focus on the selected card; Shift+Right
     // moves that card from "Ready" into "In progress", which dates its start.
@@ -156,22 +223,67 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     const ui::Rect third = card_at(files_now(), attrs.width, attrs.height, "ready", "0003-third.md");
     ASSERT_GT(ui::rect_width(first), 0);
     ASSERT_GT(ui::rect_width(third), 0);
-    const ui::Point from = centre(first), to{centre(third).x, third.b + 30};
-    ASSERT_EQ(xdotool({"mousemove", "--window", win, std::to_string(from.x), std::to_string(from.y), "mousedown", "1"}), 0);
-    for (int64_t step = 1; step <= 8; step++) {
-        const int64_t x = from.x + (to.x - from.x) * step / 8, y = from.y + (to.y - from.y) * step / 8;
-        ASSERT_EQ(xdotool({"mousemove", "--window", win, std::to_string(x), std::to_string(y), "sleep", "0.03"}), 0);
-    }
-    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    drag(centre(first), {centre(third).x, third.b + 30});
     ASSERT_TRUE(status_is("0001-first.md", "ready")) << file("0001-first.md");
-    {
-        const Read_Back moved = read_back(file("0001-first.md"));
-        EXPECT_EQ(moved.fields.title, "First");
-        EXPECT_EQ(moved.fields.area, "ui");
-        EXPECT_GT(moved.fields.order, 2) << "after Third: " << file("0001-first.md");
-        EXPECT_EQ(moved.rest, body);
-    }
+    const Read_Back moved = read_back(file("0001-first.md"));
+    EXPECT_GT(moved.fields.order, 2) << "after Third: " << file("0001-first.md");
+    EXPECT_EQ(file("0001-first.md"), first_moved(moved.fields.order));
     untouched("0003-third.md", files[2][1]);
+
+    // The program's own write is no outside change: the card it moved lands untinted, so once
+    // its flight is over its pixels stay, where a tinted card would fade for two seconds.
+    const ui::Rect landed = card_at(files_now(), attrs.width, attrs.height, "ready", "0001-first.md");
+    ASSERT_GT(ui::rect_width(landed), 0);
+    usleep(700000);
+    const std::vector<uint32_t> landed_early = pixels_in(landed);
+    usleep(1500000);
+    EXPECT_TRUE(pixels_in(landed) == landed_early) << "the card moved by the program is tinted as an outside change";
+
+    // Another process puts a new task in place and rewrites "Third" into "In progress", after
+    // "Second": the program reads both files again (the kernel sees it open them) and tints
+    // the card of the rewritten one.
+    Opened opened(tree.path(tasks));
+    ASSERT_TRUE(opened.ok());
+    const std::string fourth_fields = R"("id": 4, "title": "Fourth", "status": "proposed")";
+    tree.file("incoming/0004-fourth.md", task_file(fourth_fields));
+    tree.file("incoming/0003-third.md", task_file(R"("id": 3, "title": "Third, rewritten", "status": "in-progress", "order": 10)"));
+    opened.forget();
+    ASSERT_EQ(shell_test::run_program("/bin/mv", {tree.path("incoming/0004-fourth.md"), tree.path("incoming/0003-third.md"),
+                                                  tree.path(tasks)},
+                                      tree.root(), {}),
+              0);
+    names.emplace_back("0004-fourth.md");
+    ASSERT_TRUE(shell_test::wait_until([&] { return opened.has("0003-third.md") && opened.has("0004-fourth.md"); }))
+        << "the files another process wrote are not read again";
+    const ui::Rect rewritten = card_at(files_now(), attrs.width, attrs.height, "in-progress", "0003-third.md");
+    ASSERT_GT(ui::rect_width(rewritten), 0);
+    usleep(500000);
+    const std::vector<uint32_t> rewritten_early = pixels_in(rewritten);
+    usleep(1200000);
+    EXPECT_FALSE(pixels_in(rewritten) == rewritten_early) << "the card another process moved is not tinted";
+
+    // The new card dragged between "Second" and "Third" in "In progress": its status and
+    // place are written, and "Third" (known to be there only from the other writer's file)
+    // moves one order down behind it, keeping that writer's title and the body.
+    const ui::Rect fourth = card_at(files_now(), attrs.width, attrs.height, "proposed", "0004-fourth.md");
+    const ui::Rect second = card_at(files_now(), attrs.width, attrs.height, "in-progress", "0002-second.md");
+    ASSERT_GT(ui::rect_width(fourth), 0);
+    ASSERT_GT(ui::rect_width(second), 0);
+    ASSERT_LT(second.b, rewritten.t) << "Second stands above the rewritten Third";
+    drag(centre(fourth), {centre(second).x, (second.b + rewritten.t) / 2});
+    ASSERT_TRUE(status_is("0004-fourth.md", "in-progress")) << file("0004-fourth.md");
+    {
+        const Read_Back new_card = read_back(file("0004-fourth.md"));
+        const Read_Back after = read_back(file("0003-third.md"));
+        const int64_t second_order = read_back(file("0002-second.md")).fields.order;
+        EXPECT_FALSE(new_card.fields.started.empty()) << file("0004-fourth.md");
+        EXPECT_EQ(new_card.rest, body);
+        EXPECT_LT(second_order, new_card.fields.order);
+        EXPECT_LT(new_card.fields.order, after.fields.order) << file("0003-third.md");
+        EXPECT_EQ(after.fields.title, "Third, rewritten");
+        EXPECT_EQ(after.fields.status, "in-progress");
+        EXPECT_EQ(after.rest, body);
+    }
 
     shell_test::x_window_close(d, w);
     XSync(d, False);
