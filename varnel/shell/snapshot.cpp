@@ -25,6 +25,7 @@ constexpr Snapshot_Option options[] = {
     {"--snapshot-dark", View_Mode::List, true, false, 1280},
     {"--snapshot-narrow", View_Mode::List, false, false, 640},
     {"--snapshot-board", View_Mode::Board, false, false, 1280},
+    {"--snapshot-board-dark", View_Mode::Board, true, false, 1280},
     {"--snapshot-home", View_Mode::Home, false, false, 1280},
     {"--snapshot-home-dark", View_Mode::Home, true, false, 1280},
     {"--snapshot-plan", View_Mode::Plan, false, false, 1280},

@@ -48,8 +48,8 @@ TEST(Snapshot, ScaleArgument) {
     for (const auto& c : cases) EXPECT_EQ(snapshot_scale_parse(c.text), c.scale) << (c.text ? *c.text : "none");
 }
 
-TEST(Snapshot, TheTwelveOptions) {
-    ASSERT_EQ(snapshot_options().size(), 12u);
+TEST(Snapshot, TheThirteenOptions) {
+    ASSERT_EQ(snapshot_options().size(), 13u);
     const Snapshot_Option* narrow = snapshot_option_find("--snapshot-narrow");
     ASSERT_NE(narrow, nullptr);
     EXPECT_EQ(narrow->width, 640);
@@ -66,6 +66,10 @@ TEST(Snapshot, TheTwelveOptions) {
     ASSERT_NE(timeline_dark, nullptr);
     EXPECT_EQ(timeline_dark->view, View_Mode::Timeline);
     EXPECT_TRUE(timeline_dark->dark);
+    const Snapshot_Option* board_dark = snapshot_option_find("--snapshot-board-dark");
+    ASSERT_NE(board_dark, nullptr);
+    EXPECT_EQ(board_dark->view, View_Mode::Board);
+    EXPECT_TRUE(board_dark->dark);
     EXPECT_EQ(snapshot_option_find("--snapshot-wide"), nullptr);
 }
 
