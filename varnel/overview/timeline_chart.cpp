@@ -319,9 +319,17 @@ void chart_paint(ui::Element* e, ui::Painter* painter) {
     const bool any_hovered = timeline_chart_hovered(e) &&
                              timeline_bar_at(t, c->lane, b, ctx->mouse.x, ctx->mouse.y, &hovered, &hovered_rect);
 
+    // Only the areas and bars inside the clip are drawn: a lane of a busy project is far taller
+    // than the view.
+    const ui::Rect clip = painter->clip;
     int64_t top = b.t + timeline_header_height;
     for (size_t a = 0; a < c->lane.areas.size(); a++) {
         const Timeline_Area& area = c->lane.areas[a];
+        const int64_t height = area_height(area);
+        if (top >= clip.b || top + height <= clip.t) {
+            top += height;
+            continue;
+        }
         if (a > 0) ui::paint_rect(painter, {b.l + 6, b.r - 6, top, top + 1}, aurora.line);
         if (!area.name.empty())
             value_paint(painter, ctx, Face::Sans, Spacing_Size::XS, area.name, b.l + 10, b.l + 102, top + 14, aurora.ink,
@@ -332,10 +340,13 @@ void chart_paint(ui::Element* e, ui::Painter* painter) {
                                 aurora.muted);
         const ui::Rect saved = painter->clip;
         if (t.moving) painter->clip = ui::rect_intersect(saved, {g.d0, g.d1, saved.t, saved.b});
-        for (const Timeline_Bar& bar : area.bars)
-            bar_paint(c, painter, bar, bar_rect(t, g, bar, top), any_hovered && bar.ref == hovered.ref);
+        for (const Timeline_Bar& bar : area.bars) {
+            const ui::Rect r = bar_rect(t, g, bar, top);
+            if (r.t - 1 >= clip.b || r.b + 1 <= clip.t) continue;  // the hover ring's pixel included
+            bar_paint(c, painter, bar, r, any_hovered && bar.ref == hovered.ref);
+        }
         painter->clip = saved;
-        top += area_height(area);
+        top += height;
     }
 }
 

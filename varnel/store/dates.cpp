@@ -54,6 +54,18 @@ std::string civil_text(Civil c) {
 // A signed decimal number that fills the whole field: an optional "+" or "-", then digits,
 // with single underscores allowed between digits.
 bool read_field(std::string_view field, int64_t* out) {
+    // Plain digits, as nearly every header writes them, skip the general reader: views read
+    // thousands of dates a frame.
+    int64_t value = 0;
+    bool digits = !field.empty() && field.size() <= 4;
+    for (size_t i = 0; digits && i < field.size(); i++) {
+        digits = field[i] >= '0' && field[i] <= '9';
+        value = value * 10 + (field[i] - '0');
+    }
+    if (digits) {
+        *out = value;
+        return true;
+    }
     return base::parse_int(field, {.plus = true, .minus = true, .underscores = base::Underscores::Between_Digits}, out);
 }
 
