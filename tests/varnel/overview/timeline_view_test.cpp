@@ -12,6 +12,7 @@
 
 #include "base/format.h"
 #include "base/fs.h"
+#include "platform/placement.h"
 #include "tests/varnel/overview/home_find.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
@@ -260,7 +261,7 @@ TEST(TimelineCard, RowsAndTheDaysATaskTook) {
 }
 
 // Pictures of the demo projects for a person to look at (light, dark and scale 2 are the
-// --snapshot-timeline options'): the hover card over a bar, two weeks and three months shown.
+// --snapshot-timeline options'): the hover card over a bar, two weeks and three months shown, the narrowest window.
 TEST(TimelinePicture, DemoProjectsWithAHoverCard) {
     shell_test::Shell s{false};
     ASSERT_TRUE(store_tree::demo_projects(s.tree, "projects", date_today()));
@@ -269,8 +270,8 @@ TEST(TimelinePicture, DemoProjectsWithAHoverCard) {
     ui::Context* ctx = &s.runner->ui;
     const ui::Rect window{0, 1280, 0, 760};
     const auto build = [&](std::vector<ui::Input_Event> input) { app_build(ctx, s.app, window, std::move(input)); };
-    const auto save = [&](const char* name) {
-        renderer::Surface* surface = renderer::surface_create(1280, 760);
+    const auto save = [&](const char* name, int32_t width = 1280) {
+        renderer::Surface* surface = renderer::surface_create(width, 760);
         renderer::begin(s.runner->renderer.get(), s.runner->frame.get(), surface);
         ui::context_paint(ctx, s.runner->frame.get());
         renderer::end(s.runner->renderer.get(), s.runner->frame.get());
@@ -314,6 +315,10 @@ TEST(TimelinePicture, DemoProjectsWithAHoverCard) {
         build({});
     }
     EXPECT_TRUE(save("timeline-quarter.bmp"));
+    // The narrowest window the shell allows.
+    app_build(ctx, s.app, {0, native_min_width, 0, 760}, {});
+    app_build(ctx, s.app, {0, native_min_width, 0, 760}, {});
+    EXPECT_TRUE(save("timeline-narrow.bmp", native_min_width));
 }
 
 }  // namespace
