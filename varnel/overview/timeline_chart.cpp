@@ -423,6 +423,15 @@ int64_t timeline_card_rows(const Task_Fields& f, Date_Format format, Timeline_Ca
     return count;
 }
 
+ui::Rect timeline_card_place(ui::Rect chart, ui::Rect bar, int64_t content_height, int64_t clip_bottom) {
+    const int64_t width = std::min<int64_t>(ui::rect_width(chart), timeline_card_width);
+    const int64_t height = content_height + 48;
+    const int64_t left = std::min(std::max(chart.l, bar.l - 40), chart.r - width);
+    const int64_t below = bar.b + 8;
+    const int64_t top = below + height <= clip_bottom ? below : bar.t - 8 - height;
+    return {left, left + width, top, top + height};
+}
+
 bool timeline_chart_hovered(const ui::Element* chart) {
     const ui::Context* ctx = chart->ctx;
     return ctx->mouse_inside && chart->id != 0 && ctx->hovered_id == chart->id && !chart_dragging(chart);
@@ -447,15 +456,11 @@ void timeline_popup_paint(ui::Element* column, ui::Painter* painter) {
     const int64_t count = timeline_card_rows(f, format, rows);
 
     const ui::Rect cb = e->bounds;
-    const int64_t width = std::min<int64_t>(ui::rect_width(cb), 300);
+    const int64_t width = std::min<int64_t>(ui::rect_width(cb), timeline_card_width);
     std::string_view lines[2];
     const int64_t line_count = title_lines(ctx, Face::Sans_Bold, Spacing_Size::SM, temp(task_display_title(f, task->name)),
                                            width - 28, 2, lines);
-    const int64_t h = row_pitch * line_count + 18 * count;
-    const int64_t left = std::min(std::max(cb.l, br.l - 40), cb.r - width);
-    const int64_t below = br.b + 8;
-    const int64_t top = below + h + 48 <= painter->clip.b ? below : br.t - 8 - h - 48;
-    const ui::Rect card{left, left + width, top, top + h + 48};
+    const ui::Rect card = timeline_card_place(cb, br, row_pitch * line_count + 18 * count, painter->clip.b);
     const int64_t radius = ui::theme_radius(ctx->theme, Spacing_Size::MD);
     paint_glow_rect(painter, card, radius, aurora.surface, 16);
     ui::paint_rect_outline(painter, card, 1, aurora.line, radius);

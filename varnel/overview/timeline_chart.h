@@ -53,6 +53,13 @@ struct Timeline_Card_Row {
 };
 int64_t timeline_card_rows(const Task_Fields& fields, Date_Format format, Timeline_Card_Row rows[3]);
 
+// Where the hover card of the bar at `bar` goes in a chart laid out at `chart`: as wide as the
+// chart up to timeline_card_width, 48 pixels taller than its title lines and rows; from 40
+// pixels left of the bar but inside the chart, below the bar unless it would pass
+// `clip_bottom`, then above it.
+constexpr int64_t timeline_card_width = 300;
+ui::Rect timeline_card_place(ui::Rect chart, ui::Rect bar, int64_t content_height, int64_t clip_bottom);
+
 // The paint_post of the column of charts: the card of the hovered bar's task (project, id,
 // area, title, created, started and finished dates with the days it took), beside the bar.
 void timeline_popup_paint(ui::Element* column, ui::Painter* painter);

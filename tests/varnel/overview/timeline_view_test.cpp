@@ -260,6 +260,24 @@ TEST(TimelineCard, RowsAndTheDaysATaskTook) {
     }
 }
 
+TEST(TimelineCard, PlacedBelowTheBarOrAboveNearTheBottomAndInsideTheChart) {
+    const ui::Rect chart{100, 1100, 0, 400};
+    struct Case {
+        const char* what;
+        ui::Rect chart, bar;
+        int64_t clip_bottom;
+        ui::Rect want;
+    } cases[] = {
+        {"below, from 40 pixels left of the bar", chart, {500, 600, 100, 115}, 800, {460, 760, 123, 123 + 85}},
+        {"above near the bottom", chart, {500, 600, 700, 715}, 800, {460, 760, 700 - 8 - 85, 692}},
+        {"pushed left to end at the chart's right edge", chart, {1050, 1090, 100, 115}, 800, {800, 1100, 123, 208}},
+        {"never left of the chart", chart, {110, 140, 100, 115}, 800, {100, 400, 123, 208}},
+        {"a narrow chart: as wide as the chart", {100, 300, 0, 400}, {150, 180, 100, 115}, 800, {100, 300, 123, 208}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(timeline_card_place(c.chart, c.bar, 37, c.clip_bottom), c.want) << c.what;
+}
+
 // Pictures of the demo projects for a person to look at (light, dark and scale 2 are the
 // --snapshot-timeline options'): the hover card over a bar, two weeks and three months shown, the narrowest window.
 TEST(TimelinePicture, DemoProjectsWithAHoverCard) {
