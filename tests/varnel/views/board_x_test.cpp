@@ -272,6 +272,10 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     ASSERT_LT(second.b, rewritten.t) << "Second stands above the rewritten Third";
     drag(centre(fourth), {centre(second).x, (second.b + rewritten.t) / 2});
     ASSERT_TRUE(status_is("0004-fourth.md", "in-progress")) << file("0004-fourth.md");
+    // The edits of one drop are written one file after another.
+    EXPECT_TRUE(shell_test::wait_until([&] {
+        return read_back(file("0003-third.md")).fields.order > read_back(file("0004-fourth.md")).fields.order;
+    }));
     {
         const Read_Back new_card = read_back(file("0004-fourth.md"));
         const Read_Back after = read_back(file("0003-third.md"));
