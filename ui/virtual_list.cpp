@@ -21,13 +21,24 @@ void virtual_keepalive_update(Context* ctx, int slot, uint64_t id) {
     keep = {};
     const Element* e = context_element(ctx, id);
     if (!e) return;
+    if (e->parent) {
+        keep.parent_id = e->parent->id;
+        keep.key = e->key;
+    }
     for (const Element* child = e; child->parent; child = child->parent) {
         const Element* p = child->parent;
         if (p->control.layout == virtual_list_layout) {
-            keep = {p->id, child->id};
+            keep.list_id = p->id;
+            keep.row_id = child->id;
             return;
         }
     }
+}
+
+bool virtual_kept(const Context* ctx, uint64_t parent_id, std::string_view key) {
+    for (const Virtual_Keepalive& keep : ctx->virtual_keepalive)
+        if (parent_id != 0 && keep.parent_id == parent_id && keep.key == key) return true;
+    return false;
 }
 
 }  // namespace ui

@@ -240,6 +240,10 @@ TEST(Context, NamesChildrenAndKeepsVirtualRowsAlive) {
     EXPECT_EQ(f.ui->virtual_keepalive[1].list_id, ui_test::id_path({"list"}));
     EXPECT_EQ(f.ui->virtual_keepalive[1].row_id, ui_test::id_path({"list", "row-3"}));
     EXPECT_EQ(f.ui->virtual_keepalive[0].list_id, 0u);
+    // The focused element by its parent and key, for builders that skip children out of view.
+    EXPECT_TRUE(virtual_kept(f.ui, ui_test::id_path({"list", "row-3"}), "cell"));
+    EXPECT_FALSE(virtual_kept(f.ui, ui_test::id_path({"list", "row-3"}), "row-3"));
+    EXPECT_FALSE(virtual_kept(f.ui, ui_test::id_path({"list"}), "cell"));
 }
 
 }  // namespace

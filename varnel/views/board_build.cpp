@@ -11,6 +11,7 @@
 #include "ui/paint.h"
 #include "ui/panel.h"
 #include "ui/scroll.h"
+#include "ui/virtual_list.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
@@ -293,15 +294,67 @@ std::string_view column_title(ui::Context* ctx, const Board_Column& column) {
     return ui::frame_copy(ctx, status_name(column.key));
 }
 
-// Takes the focus when the board's pending request names this place.
-void focus_serve(App_State& app, ui::Element* e, int64_t column, int64_t row, ui::Scroll_View* cards) {
+bool focus_asked(const Board& board, int64_t column, int64_t row) {
+    return board.focus_pending && board.focus_column == column && board.focus_row == row;
+}
+
+// Takes the focus when the board's pending request names this place, and scrolls `cards` to
+// where the element lies (`laid`; its last layout when empty).
+void focus_serve(App_State& app, ui::Element* e, int64_t column, int64_t row, ui::Scroll_View* cards,
+                 ui::Rect laid = {}) {
     Board& board = app.views.board;
-    if (!board.focus_pending || board.focus_column != column || board.focus_row != row) return;
+    if (!focus_asked(board, column, row)) return;
     e->ctx->focused_id = e->id;
     e->ctx->focus_from_keyboard = true;
     board.focus_pending = false;
-    const ui::Rect laid = committed(e);
+    if (ui::rect_width(laid) <= 0) laid = committed(e);
     if (cards && ui::rect_width(laid) > 0 && ui::rect_height(laid) > 0) ui::scroll_into_view(cards, laid, 8);
+}
+
+// Where the cards of an expanded column stand in its list, from the list's top: every card
+// has the same height, so a column of hundreds builds only the cards in and near its view
+// and stands spacers of their height for the rest.
+struct Column_Rows {
+    std::vector<int64_t> tops;  // of each card
+    int64_t marker_row = -1;    // the card the drop marker stands before; -1: none, or after all
+    int64_t first = 0, last = 0;  // the cards near the view: first <= r < last
+};
+
+// Cards this far beyond the view are built too, so that a wheel step or a smooth scroll
+// never shows a gap before the next build.
+constexpr int64_t rows_beyond_view = 3;
+
+Column_Rows column_rows(ui::Context* ctx, const ui::Scroll_View* cards, const Board_Column& column, int64_t dragged,
+                        int64_t marker, int64_t marker_height, int64_t gap, int64_t pad) {
+    Column_Rows rows;
+    const size_t count = column.tasks.size();
+    rows.tops.resize(count);
+    int64_t y = pad, others = 0;
+    for (size_t r = 0; r < count; r++) {
+        const bool is_dragged = column.tasks[r] == dragged;
+        if (!is_dragged && others == marker) {
+            rows.marker_row = int64_t(r);
+            y += marker_height + gap;
+        }
+        rows.tops[r] = y;
+        y += card_height + gap;
+        if (!is_dragged) others++;
+    }
+    // The view as it is shown and where it is heading; before the first layout, the window.
+    double from = 0, to = double(ui::rect_height(ctx->viewport));
+    if (const ui::Scroll_Session* s = cards->session; s && ui::rect_height(s->viewport) > 0) {
+        from = std::min(s->scroll_y, s->target_y);
+        to = std::max(s->scroll_y, s->target_y) + double(ui::rect_height(s->viewport));
+    }
+    const double beyond = double(rows_beyond_view * (card_height + gap));
+    from -= beyond;
+    to += beyond;
+    size_t first = 0, last = count;
+    while (first < count && double(rows.tops[first] + card_height) <= from) first++;
+    while (last > first && double(rows.tops[last - 1]) >= to) last--;
+    rows.first = int64_t(first);
+    rows.last = int64_t(last);
+    return rows;
 }
 
 // What the cards asked for in this build, applied after all columns are built.
@@ -474,14 +527,46 @@ void build_board(ui::Element* content, App_State& app) {
 
         const int64_t archivable = column.key == "done" ? archive_candidate_count(app) : 0;
         const int64_t last_card = int64_t(column.tasks.size()) - 1;
-        int64_t others = 0;  // cards before this one, the dragged card not counted
+        const int64_t gap = ui::theme_gap(theme, closed_column ? Spacing_Size::None : Spacing_Size::MD);
+        const int64_t pad = ui::theme_padding(theme, Spacing_Size::MD);
+        const int64_t marker_height = std::max<int64_t>(drag.height, 8);
+        const Column_Rows rows = column_rows(ctx, cards, column, dragged, marker, marker_height, gap, pad);
+        const ui::Rect list_laid = committed(list);
+        const auto card_laid = [&](int64_t r) {
+            const int64_t top = list_laid.t + rows.tops[size_t(r)];
+            return ui::Rect{list_laid.l + pad, list_laid.r - pad, top, top + card_height};
+        };
+        // The card that held the press or the focus in the last build is made wherever it is.
+        bool keeps_here = false;
+        for (const ui::Virtual_Keepalive& keep : ctx->virtual_keepalive) keeps_here = keeps_here || keep.parent_id == list->id;
+        // The cards left out stand as spacers; where the last element placed ends (-1: none).
+        int64_t placed_end = -1, skipped_from = -1;
+        const auto spacer_close = [&](int64_t next_top) {
+            if (skipped_from < 0) return;
+            const int64_t top = placed_end < 0 ? pad : placed_end + gap;
+            board_box_make(list, ui::frame_format(ctx, "skipped-%lld", (long long)skipped_from), 0,
+                           std::max<int64_t>(next_top - gap - top, 0), {Element_Flag::H_Fill}, nullptr);
+            skipped_from = -1;
+        };
         for (int64_t r = 0; r < int64_t(column.tasks.size()); r++) {
             const int64_t t = column.tasks[size_t(r)];
             const Task& task = project.tasks[size_t(t)];
             const bool is_dragged = t == dragged;
-            if (!is_dragged && others == marker)
-                board_box_make(list, "drop-marker", 0, std::max<int64_t>(drag.height, 8), {Element_Flag::H_Fill},
-                               marker_paint);
+            const bool near = r >= rows.first && r < rows.last;
+            if (!near && !is_dragged && r != rows.marker_row && !focus_asked(board, i, r) &&
+                !(keeps_here && ui::virtual_kept(ctx, list->id, ui::frame_format(ctx, "task-%s", task.path.c_str())))) {
+                if (skipped_from < 0) skipped_from = r;
+                moves_declare(app, task.path);
+                card_rects[size_t(i)].push_back(card_laid(r));
+                continue;
+            }
+            if (r == rows.marker_row) {
+                spacer_close(rows.tops[size_t(r)] - marker_height - gap);
+                board_box_make(list, "drop-marker", 0, marker_height, {Element_Flag::H_Fill}, marker_paint);
+            } else {
+                spacer_close(rows.tops[size_t(r)]);
+            }
+            placed_end = rows.tops[size_t(r)] + card_height;
             const std::string_view card_key =
                 ui::element_unique_key(list, ui::frame_format(ctx, "task-%s", task.path.c_str()));
             auto* card = ui::element_make_in_scope<Board_Card>(ctx, list, card_key,
@@ -500,8 +585,9 @@ void build_board(ui::Element* content, App_State& app) {
                 app.views.moves.lifted_dimmed = &card->dimmed;
                 app.views.moves.lifted_at = {drag.point.x - drag.grab.x, drag.point.y - drag.grab.y};
             } else {
-                card_rects[size_t(i)].push_back(committed(card));
-                others++;
+                // A card made for the first time in this build has no layout yet.
+                const ui::Rect laid = committed(card);
+                card_rects[size_t(i)].push_back(ui::rect_width(laid) > 0 ? laid : card_laid(r));
             }
 
             while (ui::Frame_Event* event = ui::context_event_take(ctx, card->id, ui::Frame_Event_Kind::Value_Changed)) {
@@ -557,9 +643,10 @@ void build_board(ui::Element* content, App_State& app) {
                 asks.open = true;
                 asks.open_task = t;
             }
-            focus_serve(app, card, i, r, cards);
+            focus_serve(app, card, i, r, cards, card_laid(r));
         }
-        if (marker >= 0 && marker >= others)
+        if (skipped_from >= 0) spacer_close(rows.tops.back() + card_height + gap);
+        if (marker >= 0 && rows.marker_row < 0)
             board_box_make(list, "drop-marker", 0, std::max<int64_t>(drag.height, 8), {Element_Flag::H_Fill},
                            marker_paint);
         if (column.tasks.empty()) {

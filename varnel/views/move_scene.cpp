@@ -315,6 +315,8 @@ void moves_track_subtree(App_State& app, ui::Element* e, std::string_view key) {
     moves.declared.insert(k);
 }
 
+void moves_declare(App_State& app, std::string_view key) { app.views.moves.declared.insert(moves_key(key)); }
+
 void moves_strip(App_State& app, std::string_view column_key, ui::Element* strip) {
     app.views.moves.strips[moves_key(column_key)] = strip;
 }

@@ -37,6 +37,9 @@ void moves_build_begin(App_State& app, ui::Element* content);
 void moves_track(App_State& app, ui::Element* e, std::string_view key, bool surface = false);
 // Registers an element whose whole subtree is shifted through its paint offset while it moves.
 void moves_track_subtree(App_State& app, ui::Element* e, std::string_view key);
+// Declares a task whose element this build leaves out because it lies far out of view: it is
+// still shown, so it gets no ghost card.
+void moves_declare(App_State& app, std::string_view key);
 // Registers a folded board column's strip under the hash of the column key: ghosts of cards
 // flying into the column fly to it.
 void moves_strip(App_State& app, std::string_view column_key, ui::Element* strip);

@@ -36,7 +36,7 @@ double median(std::vector<double> v) {
 }
 
 struct Timings {
-    std::vector<double> frame, raster;
+    std::vector<double> frame, raster, pixels;
 };
 
 // One frame as the window draws it, with build + layout + paint and the raster timed apart.
@@ -54,10 +54,12 @@ void frame(shell_test::Shell& s, Timings& t) {
     const auto c = Clock::now();
     t.frame.push_back(ms(a, b));
     t.raster.push_back(ms(b, c));
+    t.pixels.push_back(double(runner.renderer->last_stats.composed_pixels));
 }
 
 void report(const char* name, const Timings& t) {
-    std::printf("%-34s %8.3f ms build+layout+paint   %8.3f ms raster\n", name, median(t.frame), median(t.raster));
+    std::printf("%-34s %8.3f ms build+layout+paint   %8.3f ms raster of %7.0f px\n", name, median(t.frame),
+                median(t.raster), median(t.pixels));
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// tests/varnel/views/board_view_test.cpp: a long board column in real builds: only the cards in
+// and near its view are made while the column keeps its whole height, the focus walks to cards
+// that were never built and scrolls them into view, and a drag counts the cards out of view
+// when it finds its drop place.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "ui/context.h"
+#include "ui/id.h"
+#include "ui/scroll.h"
+#include "varnel/views/board.h"
+
+namespace {
+
+using namespace varnel;
+
+constexpr int64_t extra = 80;  // ready tasks besides the fixture's "First"
+
+struct Long_Column : ::testing::Test {
+    shell_test::Shell s;
+    std::string folder;
+
+    void SetUp() override {
+        for (int64_t id = 3; id < 3 + extra; id++)
+            s.tree.file(base::format("projects/api/docs/tasks/%04lld-task.md", (long long)id),
+                        base::format("---\n{\"id\": %lld, \"title\": \"Task %lld\", \"status\": \"ready\", \"order\": %lld}\n"
+                                     "---\nBody.\n",
+                                     (long long)id, (long long)id, (long long)id));
+        folder = s.tree.path("projects/api/docs/tasks/");
+        s.discover();
+        s.app.views.view_mode = View_Mode::Board;
+        frames(5);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; i++) s.frame();
+    }
+    ui::Context* ctx() { return &s.runner->ui; }
+    uint64_t id_of(const std::vector<std::string>& keys) {
+        uint64_t id = 0;
+        for (const std::string& key : keys) id = ui::id_derive(id, key);
+        return id;
+    }
+    std::vector<std::string> column(std::string_view status) {
+        return {"shell", "board", "columns", "column-" + std::string(status), "content", "cards"};
+    }
+    ui::Element* list(std::string_view status) {
+        std::vector<std::string> keys = column(status);
+        keys.push_back("list");
+        return ui::context_element(ctx(), id_of(keys));
+    }
+    ui::Element* card(std::string_view status, std::string_view name) {
+        std::vector<std::string> keys = column(status);
+        keys.push_back("list");
+        keys.push_back("task-" + folder + std::string(name));
+        return ui::context_element(ctx(), id_of(keys));
+    }
+    std::string name_of(int64_t id) { return base::format("%04lld-task.md", (long long)id); }
+    ui::Rect view_of(std::string_view status) {
+        ui::Element* view = ui::context_element(ctx(), id_of(column(status)));
+        return view ? view->bounds : ui::Rect{};
+    }
+    void key(ui::Key k) {
+        ui::Input_Event e;
+        e.kind = ui::Input_Event_Kind::Key_Down;
+        e.key = k;
+        s.runner->input.push_back(e);
+        frames(2);
+    }
+    void pointer(ui::Input_Event_Kind kind, ui::Point at) {
+        ui::Input_Event e;
+        e.kind = kind;
+        e.position = at;
+        s.runner->input.push_back(e);
+        frames(1);
+    }
+    // The focus on "First", the top card of "Ready".
+    void focus_first() {
+        const std::vector<Task>& tasks = s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks;
+        for (size_t t = 0; t < tasks.size(); t++)
+            if (tasks[t].name == "0001-first.md") s.app.store.selected_task = int64_t(t);
+        board_focus_reset(s.app);
+        frames(2);
+    }
+    bool focused(ui::Element* e) { return e && ctx()->focused_id == e->id; }
+    bool inside(ui::Rect inner, ui::Rect outer) {
+        return inner.l >= outer.l && inner.r <= outer.r && inner.t >= outer.t && inner.b <= outer.b;
+    }
+};
+
+TEST_F(Long_Column, OnlyTheCardsNearTheViewAreMadeAndTheColumnKeepsItsHeight) {
+    ui::Element* cards = list("ready");
+    ASSERT_NE(cards, nullptr);
+    int64_t made = 0;
+    for (ui::Element* c = cards->children.head; c; c = c->node.next) made += c->struct_name == "Board_Card";
+    EXPECT_GT(made, 5);
+    EXPECT_LT(made, 30);
+    EXPECT_EQ(card("ready", name_of(3 + extra - 1)), nullptr);
+
+    // The column scrolls over all of them: its content is as tall as every card with its gaps.
+    ui::Element* a = card("ready", name_of(3));
+    ui::Element* b = card("ready", name_of(4));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const int64_t height = a->bounds.b - a->bounds.t, gap = b->bounds.t - a->bounds.b;
+    const int64_t pad = a->bounds.l - cards->bounds.l;
+    const int64_t n = extra + 1;
+    const ui::Scroll_Session* session = ui::context_scroll_session(ctx(), id_of(column("ready")));
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->content_height, 2 * pad + n * height + (n - 1) * gap);
+}
+
+TEST_F(Long_Column, TheFocusReachesCardsNeverMadeAndScrollsThemIntoView) {
+    focus_first();
+    ASSERT_TRUE(focused(card("ready", "0001-first.md")));
+
+    key(ui::Key::End);
+    frames(30);  // the smooth scroll
+    ui::Element* last = card("ready", name_of(3 + extra - 1));
+    ASSERT_TRUE(focused(last));
+    EXPECT_TRUE(inside(last->bounds, view_of("ready"))) << "the last card is scrolled into view";
+    EXPECT_EQ(card("ready", "0001-first.md"), nullptr) << "the top is out of view now";
+
+    // Up one card at a time past the bottom of the first view, the focus never lost.
+    key(ui::Key::Home);
+    frames(30);
+    for (int64_t r = 1; r <= 14; r++) {
+        key(ui::Key::Down);
+        ASSERT_TRUE(focused(card("ready", name_of(2 + r)))) << r;
+    }
+    frames(30);
+    EXPECT_TRUE(inside(card("ready", name_of(16))->bounds, view_of("ready")));
+}
+
+TEST_F(Long_Column, ADropNearTheBottomCountsTheCardsOutOfView) {
+    focus_first();
+    key(ui::Key::End);
+    frames(30);
+    // Dropped just above the middle of "Task 78", the 77th card (row 76): the cards above it,
+    // nearly all of them never made, are counted. The marker opened before the place pushes
+    // the cards below it down, so the place is row 76 or the one above it, whichever the
+    // cards as they now stand give: the one before it above the pointer, the one at it below.
+    const int64_t target = 3 + extra - 5, row = target - 2;
+    ui::Element* at = card("ready", name_of(target));
+    ui::Element* second = card("proposed", "0002-second.md");
+    ASSERT_NE(at, nullptr);
+    ASSERT_NE(second, nullptr);
+    const ui::Point from{(second->bounds.l + second->bounds.r) / 2, (second->bounds.t + second->bounds.b) / 2};
+    const ui::Point to{(at->bounds.l + at->bounds.r) / 2, at->bounds.t + 4};
+    pointer(ui::Input_Event_Kind::Pointer_Move, from);
+    pointer(ui::Input_Event_Kind::Pointer_Down, from);
+    for (int64_t step = 1; step <= 4; step++)
+        pointer(ui::Input_Event_Kind::Pointer_Move,
+                {from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
+    frames(2);
+    const Board_Drag& drag = s.app.views.board.drag;
+    ASSERT_TRUE(drag.active);
+    const int64_t index = drag.target_index;
+    ASSERT_TRUE(index == row || index == row - 1) << index;
+    const auto middle = [&](int64_t r) {
+        const ui::Element* e = card("ready", name_of(r + 2));
+        return e ? (e->bounds.t + e->bounds.b) / 2 : -1;
+    };
+    EXPECT_LT(middle(index - 1), to.y);
+    EXPECT_GE(middle(index), to.y);
+    pointer(ui::Input_Event_Kind::Pointer_Up, to);
+    frames(2);
+    // "Second" takes the order of the card it went before (row r has order r + 2), which moves
+    // down one, as do the cards below it; the last ends one past the largest order.
+    const std::string moved = s.tree.read("projects/api/docs/tasks/0002-second.md");
+    EXPECT_NE(moved.find("\"status\": \"ready\""), std::string::npos) << moved;
+    EXPECT_NE(moved.find(base::format("\"order\": %lld,", (long long)(index + 2))), std::string::npos) << moved;
+    const std::string last = s.tree.read("projects/api/docs/tasks/" + name_of(3 + extra - 1));
+    EXPECT_NE(last.find(base::format("\"order\": %lld,", (long long)(3 + extra))), std::string::npos) << last;
+}
+
+}  // namespace
