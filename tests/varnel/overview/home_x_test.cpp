@@ -5,8 +5,6 @@
 // Enter opens the focused task - each opened task seen in the settings the program writes. A headless twin over the same projects says where things are.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -47,12 +45,7 @@ TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
     const Window w = shell_test::x_window_find(d, "Varnel", 20000);
     ASSERT_NE(w, 0u);
     XWindowAttributes attrs = {};
-    ASSERT_TRUE(shell_test::wait_until([&] {
-        XGetWindowAttributes(d, w, &attrs);
-        return attrs.map_state == IsViewable;
-    }));
-    usleep(300000);
-    XGetWindowAttributes(d, w, &attrs);
+    ASSERT_TRUE(shell_test::x_window_shown(d, w, &attrs));
 
     // The twin: the same projects built headless at the window's size, on Home.
     shell_test::Shell twin(false);

@@ -5,8 +5,6 @@
 // over the same projects says where things are.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -74,12 +72,7 @@ TEST(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
     const Window w = shell_test::x_window_find(d, "Varnel", 20000);
     ASSERT_NE(w, 0u);
     XWindowAttributes attrs = {};
-    ASSERT_TRUE(shell_test::wait_until([&] {
-        XGetWindowAttributes(d, w, &attrs);
-        return attrs.map_state == IsViewable;
-    }));
-    usleep(300000);
-    XGetWindowAttributes(d, w, &attrs);
+    ASSERT_TRUE(shell_test::x_window_shown(d, w, &attrs));
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
 

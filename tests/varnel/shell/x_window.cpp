@@ -50,6 +50,15 @@ uint32_t x_window_pixel(Display* d, Window w, int x, int y) {
     return v;
 }
 
+bool x_window_shown(Display* d, Window w, XWindowAttributes* attrs) {
+    *attrs = {};
+    const bool shown = wait_until([&] { return XGetWindowAttributes(d, w, attrs) && attrs->map_state == IsViewable; });
+    if (!shown) return false;
+    usleep(300000);
+    XGetWindowAttributes(d, w, attrs);
+    return true;
+}
+
 std::vector<uint32_t> x_window_pixels(Display* d, Window w) {
     XWindowAttributes attrs = {};
     if (!XGetWindowAttributes(d, w, &attrs) || attrs.width <= 0 || attrs.height <= 0) return {};
