@@ -51,6 +51,7 @@ struct Plan_Build {
     int64_t now = 0;
     std::vector<Plan_Card> cards;
     std::vector<ui::Element*> card_of;  // by task index
+    ui::Rect near;  // where cards are built in full; empty: everywhere
     int64_t clicked = -1, toggled = -1, opened = -1;
 };
 
@@ -84,10 +85,30 @@ void item_menu_open(App_State& app, int64_t task, ui::Point at) {
     app.shell.item_menu = {.open = true, .kind = Item_Menu_Kind::Task, .index = task, .at = at, .single = false};
 }
 
+// A card that lay far from the view in the last layout, and has not the focus, is stood in for
+// by an empty box of its last size under the same key: a project of thousands of open tasks
+// would otherwise measure and lay out every card each frame. Its arrows still reach the box.
+ui::Element* stand_in_make(Plan_Build& b, ui::Element* column, std::string_view key) {
+    if (ui::rect_empty(b.near)) return nullptr;
+    const uint64_t id = ui::element_child_id(column, key);
+    const ui::Element_State* state = ui::context_state(b.ctx, id);
+    if (!state || id == b.ctx->focused_id) return nullptr;
+    const ui::Rect last = state->committed_bounds;
+    if (ui::rect_height(last) <= 0 || (last.b > b.near.t && last.t < b.near.b)) return nullptr;
+    return ui::box_make(column, key, ui::rect_width(last), ui::rect_height(last));
+}
+
 ui::Element* card_make(Plan_Build& b, ui::Element* column, int64_t task, int64_t group, int64_t column_index) {
     const Task& t = b.project.tasks[size_t(task)];
     const Connections& c = b.app.store.connections;
     const std::string_view key = ui::element_unique_key(column, ui::frame_format(b.ctx, "task-%s", t.path.c_str()));
+    if (ui::Element* stand_in = stand_in_make(b, column, key)) {
+        stand_in->input.key_down = plan_card_key_down;
+        const ui::Rect last = ui::context_state(b.ctx, stand_in->id)->committed_bounds;
+        b.cards.push_back({stand_in, task, group, column_index, (last.t + last.b) / 2});
+        b.card_of[size_t(task)] = stand_in;
+        return stand_in;
+    }
     Task_Row* row = task_caption(column, key, b.project, t, b.planned.count(t.fields.id) > 0, b.now, true, card_id_width,
                                  task_can_start(c, b.app, b.project_index, task),
                                  connections_unblocks_open(c, b.app, b.project_index, task), Date_Format::European);
@@ -253,6 +274,11 @@ void build_plan(ui::Element* content, App_State& app) {
     b.card_of.assign(project.tasks.size(), nullptr);
 
     auto* body = ui::element_make_in_scope<Plan_Body>(ctx, content, "plan", {Element_Flag::H_Fill, Element_Flag::V_Fill}, body_type);
+    if (const ui::Element_State* view = ui::context_state(ctx, ui::element_child_id(body, "map"))) {
+        const ui::Rect v = view->committed_bounds;
+        const int64_t reach = ui::rect_height(v);  // a view's height above and below
+        if (reach > 0) b.near = {v.l, v.r, v.t - reach, v.b + reach};
+    }
     ui::Scroll_View* map = ui::scroll_view_make(body, "map", {ui::Scroll_Axis::Vertical}, ui::Scroll_Bar_Policy::Overlay);
     map->control.paint_post = scroll_overlay_paint;
     map->inspect_name = "Plan";

@@ -308,6 +308,44 @@ TEST(Plan_Focus, MovesByTable) {
     }
 }
 
+// Ninety more loose tasks stand in three columns far taller than the view: the cards a view's
+// height or more below it are empty boxes of their size; given the focus, or scrolled to, they
+// are cards again.
+TEST_F(Plan_View, CardsFarFromTheViewAreBoxesUntilFocusedOrScrolledTo) {
+    for (int64_t id = 10; id < 100; id++)
+        s.tree.file(base::format("projects/game/docs/tasks/%04lld-t.md", (long long)id), header(id, "ready"));
+    s.discover();
+    for (int i = 0; i < 3; i++) build();
+    const auto column = [&] { return keyed("loose-0", keyed("loose")); };
+    const auto kinds = [&] {
+        std::string out;
+        for (ui::Element* c = column()->children.head; c; c = c->node.next) out += c->struct_name == "Box" ? 'b' : 'c';
+        return out;
+    };
+    const std::string first = kinds();
+    EXPECT_EQ(first.front(), 'c');
+    EXPECT_EQ(first.back(), 'b') << first;
+    EXPECT_EQ(first.find('b'), first.find_last_of('c') + 1) << "cards, then boxes: " << first;
+    // A box keeps its card's size, so the column keeps its height.
+    ui::Element* last = column()->children.tail;
+    const ui::Rect box = last->bounds;
+    EXPECT_EQ(ui::rect_width(box), plan_column_width);
+    EXPECT_GT(ui::rect_height(box), 40);
+    const int64_t height = ui::rect_height(column()->bounds);
+
+    ctx()->focused_id = last->id;
+    build();
+    EXPECT_EQ(column()->children.tail->struct_name, "Task_Row");
+    EXPECT_EQ(column()->children.tail->bounds, box);
+    EXPECT_EQ(ui::rect_height(column()->bounds), height);
+    ctx()->focused_id = 0;
+    ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), keyed("map")->id, ui::Scroll_Axis::Vertical, 1e9));
+    for (int i = 0; i < 3; i++) build();
+    const std::string scrolled = kinds();
+    EXPECT_EQ(scrolled.back(), 'c');
+    EXPECT_EQ(scrolled.front(), 'b') << "the first cards are now far above: " << scrolled;
+}
+
 TEST(Plan_Body, PlacesNeverGoNegativeInNarrowBodies) {
     const Plan_Body_Places wide = plan_body_places({0, 1280, 0, 700});
     EXPECT_EQ(wide.chains, (ui::Rect{16, 888, 6, 682}));
