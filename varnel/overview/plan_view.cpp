@@ -40,6 +40,10 @@ constexpr int64_t card_id_width = 48;
 constexpr int64_t loose_columns_max = 3;
 constexpr int64_t pane_width = 360, pane_width_min = 200, chains_width_min = 300, margin = 16;
 constexpr int64_t body_top = 6, body_bottom = 18;
+// Cards never laid out before are built in full up to this many a frame (more than two views
+// hold); the rest stand in at an estimated height until the next frame places them.
+constexpr int64_t fresh_cards_max = 200;
+constexpr int64_t estimated_card_height = 72;
 
 // What one build collects and what its elements asked for.
 struct Plan_Build {
@@ -52,6 +56,7 @@ struct Plan_Build {
     std::vector<Plan_Card> cards;
     std::vector<ui::Element*> card_of;  // by task index
     ui::Rect near;  // where cards are built in full; empty: everywhere
+    int64_t fresh = 0;  // cards built in full without a last layout
     int64_t clicked = -1, toggled = -1, opened = -1;
 };
 
@@ -89,12 +94,18 @@ void item_menu_open(App_State& app, int64_t task, ui::Point at) {
 // by an empty box of its last size under the same key: a project of thousands of open tasks
 // would otherwise measure and lay out every card each frame. Its arrows still reach the box.
 ui::Element* stand_in_make(Plan_Build& b, ui::Element* column, std::string_view key) {
-    if (ui::rect_empty(b.near)) return nullptr;
     const uint64_t id = ui::element_child_id(column, key);
-    const ui::Element_State* state = ui::context_state(b.ctx, id);
-    if (!state || id == b.ctx->focused_id) return nullptr;
-    const ui::Rect last = state->committed_bounds;
-    if (ui::rect_height(last) <= 0 || (last.b > b.near.t && last.t < b.near.b)) return nullptr;
+    if (id == b.ctx->focused_id) return nullptr;
+    const ui::Rect last = ui::context_state(b.ctx, id)->committed_bounds;
+    if (ui::rect_height(last) <= 0) {
+        if (b.fresh < fresh_cards_max) {
+            b.fresh++;
+            return nullptr;
+        }
+        b.ctx->frame_requested = true;  // the next frame builds those it places near the view
+        return ui::box_make(column, key, plan_column_width, estimated_card_height);
+    }
+    if (ui::rect_empty(b.near) || (last.b > b.near.t && last.t < b.near.b)) return nullptr;
     return ui::box_make(column, key, ui::rect_width(last), ui::rect_height(last));
 }
 

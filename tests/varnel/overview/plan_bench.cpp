@@ -1,6 +1,7 @@
 // tests/varnel/overview/plan_bench.cpp: timings of the plan model and of a Plan frame (build,
 // layout and paint, no raster) on a generated project of 5,000 open tasks, a fifth of them
-// blocked by an earlier task, with one chain planned. Run by hand: target/bench/plan_bench [FRAMES]
+// blocked by an earlier task, with one chain planned; the first frame on a new context, where no
+// card was laid out before, apart. Run by hand: target/bench/plan_bench [FRAMES]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -87,8 +88,14 @@ int main(int argc, char** argv) {
     plan_set(app, "bench", ids);
     std::printf("planned chain: %zu tasks\n", ids.size());
 
-    ui_test::Fixture fixture(1280, 760);
     const auto build = [&](ui::Context* ctx) { build_plan(ctx->root, app); };
+    double first = 0;
+    for (int run = 0; run < 5; run++) {  // the slowest of five; each on a context of its own
+        ui_test::Fixture fresh(1280, 760);
+        first = std::max(first, median_ms(1, [&] { fresh.step(build); }));
+    }
+    std::printf("%-40s %8.3f ms slowest of 5\n", "first Plan frame (a new context)", first);
+    ui_test::Fixture fixture(1280, 760);
     fixture.steps(3, build);
     const double frame = median_ms(frames, [&] { fixture.step(build); });
     std::printf("%-40s %8.3f ms median\n", "Plan frame (build, layout, paint)", frame);

@@ -346,6 +346,29 @@ TEST_F(Plan_View, CardsFarFromTheViewAreBoxesUntilFocusedOrScrolledTo) {
     EXPECT_EQ(scrolled.front(), 'b') << "the first cards are now far above: " << scrolled;
 }
 
+// 250 new loose tasks at once: 200 cards are built in full, the rest stand in at an estimated
+// height and ask for another frame, which builds in full those placed near the view.
+TEST_F(Plan_View, NewCardsPastTwoHundredInAFrameStandInUntilTheNextFramePlacesThem) {
+    for (int64_t id = 10; id < 260; id++)
+        s.tree.file(base::format("projects/game/docs/tasks/%04lld-t.md", (long long)id), header(id, "ready"));
+    s.discover();
+    ctx()->frame_requested = false;
+    build();
+    int64_t rows = 0, boxes = 0;
+    for (int n = 0; n < 3; n++)
+        for (ui::Element* c = keyed("loose-" + std::to_string(n), keyed("loose"))->children.head; c; c = c->node.next) {
+            if (c->struct_name == "Box") EXPECT_EQ(ui::rect_height(c->bounds), 72);
+            (c->struct_name == "Box" ? boxes : rows)++;
+        }
+    EXPECT_EQ(rows, 200 + 2) << "the two loose cards laid out before, and 200 new ones";
+    EXPECT_EQ(boxes, 50);
+    EXPECT_TRUE(ctx()->frame_requested);
+    build();
+    const ui::Rect view = keyed("map")->bounds;
+    for (ui::Element* c = keyed("loose-0", keyed("loose"))->children.head; c; c = c->node.next)
+        if (c->bounds.t < view.b) EXPECT_EQ(c->struct_name, "Task_Row");
+}
+
 TEST(Plan_Body, PlacesNeverGoNegativeInNarrowBodies) {
     const Plan_Body_Places wide = plan_body_places({0, 1280, 0, 700});
     EXPECT_EQ(wide.chains, (ui::Rect{16, 888, 6, 682}));
