@@ -1,5 +1,6 @@
-// varnel/views/board_dialog.cpp: the board's task dialog (one task's title, header values and
-// body) and the cancel prompt, which asks for a reason before a task is canceled.
+// varnel/views/board_dialog.cpp: the board's task dialog (one task through the reader: its title,
+// properties, connections and body) and the cancel prompt, which asks for a reason before a
+// task is canceled.
 #include "base/utf8.h"
 #include "ui/button.h"
 #include "ui/box.h"
@@ -13,40 +14,12 @@
 #include "varnel/app_state.h"
 #include "varnel/store/task_write.h"
 #include "varnel/views/board.h"
+#include "varnel/views/pane.h"
+#include "varnel/views/reader_pane.h"
 #include "varnel/views/view.h"
 #include "varnel/views/window_build.h"
 
 namespace varnel {
-
-namespace {
-
-// The header values the dialog lists under the title, as "name: value" lines.
-std::string task_values_text(const Task_Fields& f) {
-    std::string text;
-    const auto line = [&](std::string_view name, std::string_view value) {
-        if (value.empty()) return;
-        if (!text.empty()) text += '\n';
-        text.append(name).append(": ").append(value);
-    };
-    line("Status", f.status);
-    line("Hardness", f.hardness);
-    line("Area", f.area);
-    std::string tags;
-    for (const std::string& tag : f.tags) tags += (tags.empty() ? "" : ", ") + tag;
-    line("Tags", tags);
-    std::string blocked;
-    for (int64_t id : f.blocked_by) blocked += (blocked.empty() ? "" : ", ") + std::to_string(id);
-    line("Blocked by", blocked);
-    line("Created", f.created);
-    line("Started", f.started);
-    line("Finished", f.finished);
-    line("Reason", f.reason);
-    line("Running", f.running);
-    line("Branch", f.branch);
-    return text;
-}
-
-}  // namespace
 
 std::string cancel_reason_trim(std::string_view text) {
     size_t start = 0, end = text.size();
@@ -89,21 +62,16 @@ void build_board_dialog(ui::Context* ctx, App_State& app) {
     scroll->flags.add(ui::Element_Flag::H_Fill).add(ui::Element_Flag::V_Fill);
     scroll->hide_focus_ring = true;
     scroll->copy_inset = 28;
+    scroll->control.paint_post = scroll_overlay_dialog_paint;
     ui::Panel* content = ui::panel_make(scroll, "content", false, ui::Spacing_Size::MD, ui::Spacing_Size::XL);
     content->flags.add(ui::Element_Flag::H_Fill);
     if (!task->error.empty())
         ui::wrapped_label_make(content, "task-error",
                                ui::frame_format(ctx, "%s: %s", task->name.c_str(), task->error.c_str()),
                                ui::Text_Style::Body, false, true);
-    const std::string title = task->fields.id >= 1
-                                  ? std::to_string(task->fields.id) + "  " + task_display_title(task->fields, task->name)
-                                  : task_display_title(task->fields, task->name);
-    ui::wrapped_label_make(content, "title", ui::frame_copy(ctx, title), ui::Text_Style::Title, true);
-    const std::string values = task_values_text(task->fields);
-    if (!values.empty())
-        ui::wrapped_label_make(content, "values", ui::frame_copy(ctx, values), ui::Text_Style::Caption, false, true);
-    const std::string_view body = std::string_view(task->text).substr(size_t(std::max<int64_t>(task->body, 0)));
-    ui::wrapped_label_make(content, "body", ui::frame_copy(ctx, body), ui::Text_Style::Body);
+    const Project* project = selected_project_of(app.store);
+    build_reader(content, scroll, app, &app.views.board.reader,
+                 task_reader_source(ctx, *task, project ? std::string_view(project->path) : std::string_view()));
 }
 
 void build_cancel_prompt(ui::Context* ctx, App_State& app) {

@@ -47,6 +47,13 @@ bool preview_key_down(ui::Element* e, ui::Key key) {
     return true;
 }
 
+// A right press in the task's reader asks for the task's item menu; the press itself is left
+// to the elements around.
+bool preview_content_mouse_down(ui::Element* e, ui::Mouse_Button button) {
+    if (button == ui::Mouse_Button::Right) ui::input_accept_left_or_menu(e, button);
+    return false;
+}
+
 void close_reference_paint(ui::Box* box, ui::Painter* painter) {
     const ui::Color ink = hover_fill_paint(box, painter);
     const ui::Rect b = box->bounds;
@@ -141,6 +148,14 @@ ui::Panel* reader_content(ui::Scroll_View* scroll) {
 void task_view(ui::Scroll_View* scroll, App_State& app, const Project* project, const Task* task) {
     ui::Context* ctx = scroll->ctx;
     ui::Panel* content = reader_content(scroll);
+    content->input.mouse_down = preview_content_mouse_down;
+    if (ui::Frame_Event* menu = ui::context_event_take(ctx, content->id, ui::Frame_Event_Kind::Context_Menu_Requested);
+        menu && task)
+        app.shell.item_menu = {.open = true,
+                               .kind = Item_Menu_Kind::Task,
+                               .index = app.store.selected_task,
+                               .at = menu->point,
+                               .single = true};
     if (!task) {
         if (!project || !project->tasks.empty())
             ui::label_make(content, "empty", "Select a task to read its Markdown.", ui::Text_Style::Body, false, true);
@@ -152,15 +167,7 @@ void task_view(ui::Scroll_View* scroll, App_State& app, const Project* project, 
                        false, true);
         ui::box_make(content, "task-error-space", 0, 12, {Element_Flag::H_Fill, Element_Flag::V_Fill});
     }
-    const size_t body = size_t(std::clamp<int64_t>(task->body, 0, int64_t(task->text.size())));
-    build_reader(content, scroll, app, &app.views.reader,
-                 {.path = task->path,
-                  .root = project->path,
-                  .body = std::string_view(task->text).substr(body),
-                  .display_title = reader_title(ctx, *task),
-                  .number = reader_number(ctx, *task),
-                  .title = task->fields.title,
-                  .task = task});
+    build_reader(content, scroll, app, &app.views.reader, task_reader_source(ctx, *task, project->path));
 }
 
 // The reference document: a task file is shown like a task, anything else as its body alone.
@@ -169,16 +176,7 @@ void reference_view(ui::Scroll_View* scroll, App_State& app) {
     Reference& ref = app.views.reference;
     ui::Panel* content = reader_content(scroll);
     if (ref.is_task) {
-        const Task& task = ref.task;
-        const size_t body = size_t(std::clamp<int64_t>(task.body, 0, int64_t(task.text.size())));
-        build_reader(content, scroll, app, &ref.reader,
-                     {.path = ref.path,
-                      .root = ref.root,
-                      .body = std::string_view(task.text).substr(body),
-                      .display_title = reader_title(ctx, task),
-                      .number = reader_number(ctx, task),
-                      .title = task.fields.title,
-                      .task = &task});
+        build_reader(content, scroll, app, &ref.reader, task_reader_source(ctx, ref.task, ref.root));
     } else {
         Reader_Source document;
         document.path = ref.path;

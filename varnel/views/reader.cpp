@@ -8,9 +8,11 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "varnel/views/link_target.h"
 #include "ui/context.h"
+#include "ui/frame_array.h"
 #include "ui/paint.h"
+#include "varnel/store/search.h"
+#include "varnel/views/link_target.h"
 
 namespace varnel {
 
@@ -117,6 +119,14 @@ bool code_link_lookup(std::string_view text, void* user, std::string_view* desti
     return true;
 }
 
+std::span<const ui::Rich_Range> search_marks(const void*, int64_t, std::string_view text, void* user, ui::Context* ctx) {
+    const auto* plan = static_cast<const Reader_Plan*>(user);
+    if (!plan || plan->words.empty()) return {};
+    ui::Frame_Array<ui::Rich_Range> out;
+    for (const Search_Range& r : search_ranges(text, plan->words)) ui::frame_array_push(ctx, &out, ui::Rich_Range{r.start, r.end});
+    return out.span();
+}
+
 std::string normalized_title(std::string_view text) {
     std::string out;
     for (size_t at = 0; at < text.size();) {
@@ -128,17 +138,21 @@ std::string normalized_title(std::string_view text) {
 }
 
 void markdown_reset(Reader* reader) {
-    markdown::destroy(&reader->document);
+    // A link or connection row that opens another document resets its reader after the body
+    // was built, and this frame's labels and links still read the text, the document and the
+    // code links until the frame is drawn: they are kept until the next parse overwrites them.
     markdown_view::cache_clear(&reader->cache);
     reader->path.clear();
-    reader->text.clear();
     reader->hash = 0;
-    reader->code_links.clear();
     reader->parsed = false;
 }
 
 void reader_destroy(Reader* reader) {
     markdown_reset(reader);
+    markdown::destroy(&reader->document);
+    reader->text.clear();
+    reader->text.shrink_to_fit();
+    reader->code_links.clear();
     markdown_view::cache_destroy(&reader->cache);
 }
 

@@ -4,6 +4,7 @@
 // body that a reload or a reset has freed.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,18 +45,24 @@ struct Reader_Plan {
     std::vector<int64_t> hidden;  // top-level block indices, ascending
     std::vector<Front_Matter_Row> rows;
     const std::unordered_map<std::string, std::string>* code_links = nullptr;
+    std::vector<std::string> words;  // search words marked in the body; empty: no marks
 };
 Reader_Plan reader_plan(const Reader& reader, std::string_view title);
 
 // The view's hooks over a Reader_Plan.
 bool block_visible(const markdown::Document* doc, int64_t block, void* plan);
 bool code_link_lookup(std::string_view text, void* plan, std::string_view* destination);
+// The matches of the plan's search words in a block's text, in the frame element arena.
+std::span<const ui::Rich_Range> search_marks(const void* doc, int64_t block, std::string_view text, void* plan,
+                                             ui::Context* ctx);
 
 // The letters and numbers of the text, lower-cased: "Fix the #3 login!" gives "fixthe3login".
 std::string normalized_title(std::string_view text);
 
-// Frees the parsed document and leaves the reader empty.
+// Leaves the reader empty: the next markdown_document parses whatever it is given. What this
+// frame's elements read of the old document (its text, its code links) stays valid until then.
 void markdown_reset(Reader* reader);
+// Frees everything; at exit.
 void reader_destroy(Reader* reader);
 
 // The layout values of a reader pane's Markdown body.

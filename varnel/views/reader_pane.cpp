@@ -1,6 +1,7 @@
 // varnel/views/reader_pane.cpp: the task's property rows, its Markdown body and its links.
 #include "varnel/views/reader_pane.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "base/format.h"
@@ -10,11 +11,13 @@
 #include "ui/context.h"
 #include "ui/label.h"
 #include "ui/panel.h"
+#include "ui/rich_label.h"
 #include "ui/wrapped_label.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/goals.h"
+#include "varnel/store/search.h"
 #include "varnel/views/connection_list.h"
 #include "varnel/views/link_target.h"
 #include "varnel/views/reference.h"
@@ -37,7 +40,53 @@ bool has_scheme(std::string_view text) {
     return true;
 }
 
+// After the task search opened this document: brings the first marked label into the upper
+// part of the viewport, once. The virtual build makes only the blocks near the window, so a
+// match further down is not a label yet: the view first jumps to the block holding it and
+// finds the label in a later frame.
+void reveal_first_match(App_State& app, ui::Element* content, ui::Scroll_View* scroll, markdown_view::View* view,
+                        const markdown_view::Md_Document* body, std::string_view path) {
+    Task_Search& search = app.store.search;
+    if (search.reveal_frames <= 0 || search.highlight_path != path || !scroll) return;
+    search.reveal_frames--;
+    ui::Context* ctx = content->ctx;
+    const ui::Scroll_Session* session = ui::context_scroll_session(ctx, scroll->id);
+    const ui::Rect viewport = session->viewport;
+    const int64_t t = viewport.t, h = ui::rect_height(viewport);
+    const ui::Element* label = find_match_label(content);
+    const ui::Rect at = label && label->state ? label->state->committed_bounds : ui::Rect{};
+    if (!label) {
+        const int64_t mark = markdown_view::first_mark_top(view, body);
+        const ui::Rect laid = body->state ? body->state->committed_bounds : ui::Rect{};
+        if (mark >= 0 && !ui::rect_empty(viewport) && !ui::rect_empty(laid)) {
+            const int64_t top = laid.t + mark;
+            if (top < t || top >= t + 2 * h / 3)
+                ui::scroll_view_scroll_to(ctx, scroll->id, ui::Scroll_Axis::Vertical, session->scroll_y + double(top - (t + h / 4)));
+        }
+        if (search.reveal_frames > 0) app.shell.rebuild = true;
+        return;
+    }
+    if (ui::rect_empty(viewport) || ui::rect_empty(at)) {
+        app.shell.rebuild = true;
+        return;
+    }
+    search.reveal_frames = 0;
+    // Already in the upper two thirds: left where it is.
+    if (at.t >= t && at.t < t + 2 * h / 3) return;
+    ui::scroll_view_scroll_to(ctx, scroll->id, ui::Scroll_Axis::Vertical, session->scroll_y + double(at.t - (t + h / 4)));
+    app.shell.rebuild = true;
+}
+
 }  // namespace
+
+ui::Element* find_match_label(ui::Element* e) {
+    if (e->struct_name == "Rich_Label")
+        for (const ui::Rich_Span& span : static_cast<ui::Rich_Label*>(e)->rich.spans)
+            if (span.style.fill == ui::Rich_Fill::Match) return e;
+    for (ui::Element* c = e->children.head; c; c = c->node.next)
+        if (ui::Element* found = find_match_label(c)) return found;
+    return nullptr;
+}
 
 Link_Decision link_decide(const App_State& app, int64_t project_index, std::string_view root, std::string_view document,
                           std::string_view destination) {
@@ -114,13 +163,17 @@ void link_apply(App_State& app, ui::Context* ctx, const Link_Decision& decision)
     }
 }
 
-std::string_view reader_number(ui::Context* ctx, const Task& task) {
-    return task.fields.id >= 1 ? ui::frame_format(ctx, "%lld", static_cast<long long>(task.fields.id))
-                               : std::string_view();
-}
-
-std::string_view reader_title(ui::Context* ctx, const Task& task) {
-    return ui::frame_copy(ctx, task_display_title(task.fields, task.name));
+Reader_Source task_reader_source(ui::Context* ctx, const Task& task, std::string_view root) {
+    const size_t body = size_t(std::clamp<int64_t>(task.body, 0, int64_t(task.text.size())));
+    Reader_Source source;
+    source.path = task.path;
+    source.root = root;
+    source.body = std::string_view(task.text).substr(body);
+    source.display_title = ui::frame_copy(ctx, task_display_title(task.fields, task.name));
+    if (task.fields.id >= 1) source.number = ui::frame_format(ctx, "%lld", static_cast<long long>(task.fields.id));
+    source.title = task.fields.title;
+    source.task = &task;
+    return source;
 }
 
 void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app, Reader* reader,
@@ -150,7 +203,10 @@ void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app,
     view.filter = block_visible;
     view.code_link = code_link_lookup;
     view.user = &plan;
-    markdown_view::build_document(&view, content, scroll);
+    if (app.store.search.highlight_path == source.path) plan.words = search_words(app.store.search.highlight_query);
+    if (!plan.words.empty()) view.marks = search_marks;
+    const markdown_view::Md_Document* body = markdown_view::build_document(&view, content, scroll);
+    reveal_first_match(app, content, scroll, &view, body, source.path);
     if (view.link_activated)
         link_apply(app, ctx,
                    link_decide(app, app.store.selected_project, source.root, source.path, view.link_destination));

@@ -49,12 +49,18 @@ struct Reader_Source {
 
 // The reader's elements under `content`, inside `scroll`: the title row, the property table
 // with the connection rows, and the Markdown body built for the visible part of `scroll`;
-// handles this frame's activated body link and connection row.
+// handles this frame's activated body link and connection row. After the task search opened
+// this document (search.highlight_path), its words are marked in the body and, for the frames
+// search.reveal_frames counts down, the first mark is scrolled into view once.
 void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app, Reader* reader,
                   const Reader_Source& source);
 
-// The title and number a reader shows for a task.
-std::string_view reader_number(ui::Context* ctx, const Task& task);
-std::string_view reader_title(ui::Context* ctx, const Task& task);
+// The first Rich_Label in depth-first pre-order from `e` (itself, then its children in order)
+// whose text holds a span marked as a search match; none when there is none.
+ui::Element* find_match_label(ui::Element* e);
+
+// What a reader shows of a task whose links lead inside `root`: its body after the header,
+// its title and number (texts in the frame arena) and its property rows.
+Reader_Source task_reader_source(ui::Context* ctx, const Task& task, std::string_view root);
 
 }  // namespace varnel

@@ -1,6 +1,7 @@
 // tests/varnel/views/preview_test.cpp: the preview pane in real builds - the reference tab with
 // its tabs, its close button and its cut name, the fade between tasks, the focus hand-over
-// with the list, and what the reader shows of a task and of a plain document.
+// with the list, the search match revealed, the board's task dialog, and what the reader
+// shows of a task and of a plain document.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,11 +10,19 @@
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/id.h"
+#include "ui/rich_label.h"
+#include "ui/scroll.h"
 #include "ui/tab.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/shell/snapshot.h"
+#include "varnel/store/search.h"
+#include "varnel/views/board.h"
+#include "varnel/views/connection_list.h"
 #include "varnel/views/preview.h"
+#include "varnel/views/reader_pane.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/search_choice.h"
+#include "varnel/views/title_row.h"
 #include "varnel/views/window_build.h"
 
 namespace {
@@ -155,6 +164,102 @@ TEST_F(Preview, TheKeyboardGoesToTheReaderAndLeftBringsItBack) {
     ui::Element* focused = ui::context_element(ctx(), ctx()->focused_id);
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->struct_name, "Task_Row");
+}
+
+// The task search opened a task whose match lies far below the fold: the body jumps so that
+// the match sits a quarter of the viewport down, once; a match near the top moves nothing.
+TEST_F(Preview, ASearchRevealsTheFirstMatchOnce) {
+    std::string body;
+    for (int i = 0; i < 120; i++) body += "Paragraph " + std::to_string(i) + " of plain words.\n\n";
+    body += "Here the zephyr stands.\n\nAnd a zephyr again.\n\n";
+    for (int i = 0; i < 40; i++) body += "More words below.\n\n";
+    s.tree.file("projects/shop/docs/tasks/0003-long.md", task_file(3, "Long", "ready", body));
+    s.discover();
+    build();
+    const auto open_from_search = [&](std::string_view query) {
+        std::vector<Search_Result> results;
+        search_run(s.app.store.snapshot, query, false, s.app.store.selected_project, &results);
+        ASSERT_EQ(results.size(), 1u);
+        search_choose(s.app, results[0], query, ui::rect_width(window));
+        for (int i = 0; i < search_reveal_frames + 2; i++) build();
+    };
+    ui::Element* preview = in_column("preview");
+    const ui::Scroll_Session* session = ui::context_scroll_session(ctx(), preview->id);
+
+    open_from_search("zephyr");
+    EXPECT_EQ(s.app.store.search.reveal_frames, 0);
+    const ui::Element* label = find_match_label(in_column("preview"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(static_cast<const ui::Rich_Label*>(label)->rich.text, "Here the zephyr stands.") << "the first of two";
+    const ui::Rect viewport = session->viewport;
+    EXPECT_GT(session->scroll_y, 0);
+    EXPECT_NEAR(double(label->bounds.t), double(viewport.t + ui::rect_height(viewport) / 4), 2.0);
+    ui::scroll_view_scroll_to(ctx(), preview->id, ui::Scroll_Axis::Vertical, 0);
+    for (int i = 0; i < 3; i++) build();
+    EXPECT_EQ(session->scroll_y, 0) << "scrolled back by hand, the body stays";
+
+    open_from_search("design");
+    ASSERT_NE(find_match_label(in_column("preview")), nullptr) << "the link text in the first paragraph";
+    EXPECT_EQ(s.app.store.search.reveal_frames, 0);
+    EXPECT_EQ(session->scroll_y, 0) << "a match in the upper two thirds moves nothing";
+}
+
+ui::Element* find_key(ui::Element* e, std::string_view key) {
+    if (!e) return nullptr;
+    if (e->key == key) return e;
+    for (ui::Element* c = e->children.head; c; c = c->node.next)
+        if (ui::Element* found = find_key(c, key)) return found;
+    return nullptr;
+}
+
+// The board's task dialog shows the task through the reader - title row, properties,
+// connections, body - and a connection row switches the dialog to its task.
+TEST_F(Preview, TheBoardDialogReadsTheTaskAndFollowsAConnection) {
+    s.app.views.view_mode = View_Mode::Board;
+    const Project& project = s.app.store.snapshot.projects[size_t(s.app.store.selected_project)];
+    const auto task_named = [&](std::string_view title) -> const Task& {
+        for (const Task& t : project.tasks)
+            if (t.fields.title == title) return t;
+        ADD_FAILURE() << "no task " << title;
+        return project.tasks[0];
+    };
+    board_open(s.app, task_named("Login"));
+    for (int i = 0; i < 3; i++) build();
+    ui::Element* content = find_key(find_key(ctx()->root, "task-dialog"), "content");
+    ASSERT_NE(content, nullptr);
+    const auto* title = static_cast<const Title_Row*>(find_key(content, "title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->number, "1");
+    EXPECT_EQ(title->title, "Login");
+    const auto* status = static_cast<const Markdown_Property*>(find_key(content, "property-0"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->label, "Status");
+    ASSERT_NE(find_key(content, "markdown"), nullptr);
+    EXPECT_EQ(s.app.views.board.reader.path, task_named("Login").path) << "the board's own reader";
+
+    const ui::Element* signup = nullptr;
+    for (ui::Element* e = find_key(content, "connections")->children.head; e; e = e->node.next)
+        if (static_cast<const Connection_Entry*>(e)->title == "Signup") signup = e;
+    click(signup);
+    EXPECT_EQ(s.app.views.board.open_path, task_named("Signup").path);
+    build();
+    EXPECT_EQ(static_cast<const Title_Row*>(find_key(find_key(ctx()->root, "task-dialog"), "title"))->title, "Signup");
+    EXPECT_EQ(s.app.views.board.reader.path, task_named("Signup").path);
+}
+
+TEST_F(Preview, ARightPressInTheReaderAsksForTheTasksItemMenu) {
+    build();
+    const ui::Element* body = find_key(in_column("preview"), "markdown");
+    ASSERT_NE(body, nullptr);
+    ui::Input_Event press = pointer(K::Pointer_Down, body->bounds), release = pointer(K::Pointer_Up, body->bounds);
+    press.button = release.button = ui::Mouse_Button::Right;
+    build({pointer(K::Pointer_Move, body->bounds), press, release});
+    const Item_Menu& menu = s.app.shell.item_menu;
+    EXPECT_TRUE(menu.open);
+    EXPECT_EQ(menu.kind, Item_Menu_Kind::Task);
+    EXPECT_EQ(menu.index, s.app.store.selected_task);
+    EXPECT_TRUE(menu.single);
+    EXPECT_EQ(menu.at.y, (body->bounds.t + body->bounds.b) / 2);
 }
 
 // Pictures to look at: the task, and the reference tab, light and dark, at scales 1 and 2.
