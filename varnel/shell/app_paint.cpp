@@ -231,6 +231,11 @@ Color hover_tint(const ui::Element* e, Color color) {
     return ui::color_blend(color, aurora.ink, k);
 }
 
+void rule_paint(ui::Painter* painter, ui::Rect rect) {
+    if (ui::rect_empty(rect) || ui::color_alpha(aurora.tint) == 0) return;
+    ui::paint_rect(painter, {rect.l, rect.r, rect.b - 1, rect.b}, aurora.tint);
+}
+
 float hover_amount(const ui::Element* e) {
     const float hover = element_hover(e), press = element_press(e);
     // A NaN hover compares false and leaves the press.

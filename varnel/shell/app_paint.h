@@ -38,6 +38,11 @@ void paint_radial_glow(ui::Painter* painter, ui::Rect rect, int64_t radius, ui::
 // where `damage` and the painter's clip let it; the painter's clip is left as found.
 void paint_backdrop(ui::Painter* painter, ui::Rect area, ui::Rect damage);
 
+// The one-pixel rule along the bottom edge of `rect` in aurora.tint (under the reader's
+// property table and connections, under the preview's tabs); nothing for an empty rect or
+// a transparent tint.
+void rule_paint(ui::Painter* painter, ui::Rect rect);
+
 // The keyboard focus ring of `focused` around `ring`: when the focus moved from another
 // element that showed a ring, the ring glides from there over 0.12 s. The corner radius is
 // at most 20.

@@ -114,11 +114,7 @@ void block_layout(ui::Element* e) {
     }
 }
 
-void block_paint(ui::Element* e, ui::Painter* painter) {
-    if (ui::color_alpha(aurora.tint) == 0 || ui::rect_empty(e->bounds)) return;
-    const ui::Rect b = e->bounds;
-    ui::paint_rect(painter, {b.l, b.r, b.b - 1, b.b}, aurora.tint);
-}
+void block_paint(ui::Element* e, ui::Painter* painter) { rule_paint(painter, e->bounds); }
 
 ui::Inspect_Properties block_inspect(ui::Element*) {
     ui::Inspect_Properties p;

@@ -62,10 +62,8 @@ void close_reference_paint(ui::Box* box, ui::Painter* painter) {
     ui::paint_line(painter, ink, {cx - 4.5f, cy + 4.5f}, {cx + 4.5f, cy - 4.5f}, 1.5f);
 }
 
-void preview_tabs_rule_paint(ui::Box* box, ui::Painter* painter) {
-    if (ui::rect_empty(box->bounds) || ui::color_alpha(aurora.tint) == 0) return;
-    ui::paint_rect(painter, box->bounds, aurora.tint);
-}
+// The box is one pixel high: the rule is all of it.
+void preview_tabs_rule_paint(ui::Box* box, ui::Painter* painter) { rule_paint(painter, box->bounds); }
 
 int64_t last_width(const ui::Element* e) { return e && e->state ? ui::rect_width(e->state->committed_bounds) : 0; }
 

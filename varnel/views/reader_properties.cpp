@@ -8,6 +8,7 @@
 #include "ui/paint.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/date_text.h"
+#include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
 #include "varnel/shell/value_colors.h"
 #include "varnel/store/connections.h"
@@ -157,11 +158,7 @@ void table_layout(ui::Element* e) {
     });
 }
 
-void table_paint(ui::Element* e, ui::Painter* painter) {
-    if (ui::color_alpha(aurora.tint) == 0 || ui::rect_empty(e->bounds)) return;
-    const ui::Rect b = e->bounds;
-    ui::paint_rect(painter, {b.l, b.r, b.b - 1, b.b}, aurora.tint);
-}
+void table_paint(ui::Element* e, ui::Painter* painter) { rule_paint(painter, e->bounds); }
 
 const ui::Element_Type table_type{"Property_Table", true,
                                   ui::Control_Receiver{.get_height = table_height,
