@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "base/fnv.h"
 #include "base/format.h"
@@ -42,11 +43,11 @@ struct Collect {
     const App_State& app;
     Task_Ref self;
     std::vector<Connection_Item> items;
+    std::unordered_set<std::string> seen;  // group and label of every row, for a long body's many links
 
     // A group holds one row per label: a relation named twice shows once.
     void push(Connection_Item item) {
-        for (const Connection_Item& i : items)
-            if (i.group == item.group && i.label == item.label) return;
+        if (!seen.insert(item.group + '\n' + item.label).second) return;
         items.push_back(std::move(item));
     }
 
@@ -222,7 +223,7 @@ std::vector<Shared_Files> connections_shared(const App_State& app, Task_Ref self
 }
 
 std::vector<Connection_Item> connection_items(const App_State& app, Task_Ref self, const Task_Links& links) {
-    Collect c{app, self, {}};
+    Collect c{app, self, {}, {}};
     c.items.reserve(16);
     for (const Task_Ref& r : links.blocked_by)
         if (const Task* t = snapshot_task(app.store.snapshot, r)) c.add_task(r, "Blocked by", lower_status(t->fields.status));

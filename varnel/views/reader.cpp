@@ -61,7 +61,9 @@ bool front_matter_row(std::string_view line, Front_Matter_Row* row) {
 
 bool markdown_document(Reader* reader, std::string_view path, std::string_view body, std::string_view root) {
     const uint64_t hash = base::fnv1a(body);
-    if (reader->parsed && reader->hash == hash && reader->path == path && reader->text == body) return false;
+    // The hash and the length stand for the bytes: comparing a long body byte for byte every
+    // frame would cost as much again as the hash.
+    if (reader->parsed && reader->hash == hash && reader->text.size() == body.size() && reader->path == path) return false;
     reader->path.assign(path);
     reader->text.assign(body);
     reader->hash = hash;

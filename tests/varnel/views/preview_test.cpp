@@ -262,7 +262,8 @@ TEST_F(Preview, ARightPressInTheReaderAsksForTheTasksItemMenu) {
     EXPECT_EQ(menu.at.y, (body->bounds.t + body->bounds.b) / 2);
 }
 
-// Pictures to look at: the task, and the reference tab, light and dark, at scales 1 and 2.
+// Pictures to look at: the task, and the reference tab, light and dark, at scales 1 and 2; the
+// search's marks; the board's task dialog.
 TEST_F(Preview, Pictures) {
     select_task(s.app, 0);
     ASSERT_TRUE(write_snapshot(s.app, *snapshot_option_find("--snapshot"), 1, {}, VARNEL_TEST_OUTPUT "/preview-task.bmp"));
@@ -277,6 +278,15 @@ TEST_F(Preview, Pictures) {
         {"--snapshot", 2, VARNEL_TEST_OUTPUT "/preview-reference-2x.bmp"},
     };
     for (const auto& p : pictures) EXPECT_TRUE(write_snapshot(s.app, *snapshot_option_find(p.option), p.scale, {}, p.file));
+
+    // The search's marks in the body, and the board's task dialog.
+    reference_close(s.app);
+    s.app.store.search.highlight_path = s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks[0].path;
+    s.app.store.search.highlight_query = "form";
+    EXPECT_TRUE(write_snapshot(s.app, *snapshot_option_find("--snapshot"), 1, {}, VARNEL_TEST_OUTPUT "/preview-search.bmp"));
+    s.app.views.view_mode = View_Mode::Board;
+    board_open(s.app, s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks[0]);
+    EXPECT_TRUE(write_snapshot(s.app, *snapshot_option_find("--snapshot-board"), 1, {}, VARNEL_TEST_OUTPUT "/board-dialog.bmp"));
 }
 
 }  // namespace
