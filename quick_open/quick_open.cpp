@@ -64,10 +64,6 @@ int64_t width_of(ui::Context* ctx, Text_Style style, std::string_view text) {
 
 // ---- the query field and the card ----
 
-// Every text field shares one key receiver; the palette's field calls it for the keys it
-// leaves alone.
-bool (*field_key_down)(ui::Element*, ui::Key) = nullptr;
-
 void emit_step(ui::Element* field, int64_t step) {
     ui::Frame_Event ev;
     ev.id = field->id;
@@ -91,7 +87,7 @@ bool query_key_down(ui::Element* e, ui::Key key) {
             default: break;
         }
     }
-    return field_key_down ? field_key_down(e, key) : false;
+    return ui::text_field_key_down(e, key);
 }
 
 // Shift+Tab goes to the element shortcuts before the field (Shift is the only modifier), so
@@ -411,7 +407,6 @@ int64_t build(ui::Context* ctx, State* state, const Options& options, std::span<
     ui::Text_Field* field = ui::text_field_make(card, "query", &state->query, options.placeholder);
     field->embedded = true;
     field->flags.add(ui::Element_Flag::H_Fill);
-    if (!field_key_down) field_key_down = field->input.key_down;
     field->input.key_down = query_key_down;
     dialog.dialog->initial_focus = field->id;
 

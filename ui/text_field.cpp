@@ -130,7 +130,9 @@ bool key_command(Key key, bool shift, bool command, Edit_Command* out) {
     }
 }
 
-bool field_key_down(Element* e, Key key) {
+}  // namespace
+
+bool text_field_key_down(Element* e, Key key) {
     auto* f = static_cast<Text_Field*>(e);
     Context* ctx = f->ctx;
     // While the input method composes, the keys are its own.
@@ -155,6 +157,8 @@ bool field_key_down(Element* e, Key key) {
     changed(f);
     return true;
 }
+
+namespace {
 
 bool field_text_input(Element* e, std::string_view text) {
     auto* f = static_cast<Text_Field*>(e);
@@ -293,7 +297,7 @@ const Element_Type text_field_type{
     Input_Receiver{.mouse_moved = field_mouse_moved,
                    .mouse_down = field_mouse_down,
                    .double_clicked = field_double_clicked,
-                   .key_down = field_key_down,
+                   .key_down = text_field_key_down,
                    .text_input = field_text_input,
                    .composition = field_composition}};
 

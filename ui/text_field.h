@@ -47,6 +47,11 @@ constexpr uint64_t text_field_undo_timeout_ns = 300'000'000;
 Text_Field* text_field_make(Element* parent, std::string_view key, std::string* value,
                             std::string_view placeholder);
 
+// The key receiver every field starts with: editing keys, Enter (Text_Submitted) and Escape
+// (collapses the selection, else gives up the focus). A field whose owner takes some keys
+// first passes the others on to it.
+bool text_field_key_down(Element* e, Key key);
+
 // The session of `id`, created when missing with the field's settings: 300 ms undo
 // grouping, moves by grapheme cluster, the context's clipboard hooks.
 Text_Session* context_text_session(Context* ctx, uint64_t id);

@@ -74,6 +74,19 @@ void build_board_dialog(ui::Context* ctx, App_State& app) {
                  task_reader_source(ctx, *task, project ? std::string_view(project->path) : std::string_view()));
 }
 
+namespace {
+
+// Escape in the reason field closes the prompt: the field would only give up the focus,
+// which the prompt takes back at once. With text selected it still collapses the selection.
+bool reason_key_down(ui::Element* e, ui::Key key) {
+    const ui::Text_Session* session = static_cast<ui::Text_Field*>(e)->session;
+    const bool selected = session && session->edit.selection[0] != session->edit.selection[1];
+    if (key == ui::Key::Escape && !selected && e->ctx->current_modifiers.empty()) return false;
+    return ui::text_field_key_down(e, key);
+}
+
+}  // namespace
+
 void build_cancel_prompt(ui::Context* ctx, App_State& app) {
     Cancel_Prompt& prompt = app.views.cancel_prompt;
     const ui::Dialog_Result result =
@@ -89,6 +102,7 @@ void build_cancel_prompt(ui::Context* ctx, App_State& app) {
     ui::label_make(panel, "title", ui::frame_format(ctx, "Cancel %s", prompt.label.c_str()), ui::Text_Style::Body);
     ui::Text_Field* field = ui::text_field_make(panel, "reason", &prompt.reason, "Why is it canceled?");
     field->flags.add(ui::Element_Flag::H_Fill);
+    field->input.key_down = reason_key_down;
     if (prompt.reset_pending && field->session) {
         prompt.reset_pending = false;
         field->session->edit.selection[0] = field->session->edit.selection[1] = 0;

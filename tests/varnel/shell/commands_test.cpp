@@ -258,6 +258,7 @@ TEST(Menu_Command_Shortcut, TextsBesideTheRows) {
     EXPECT_EQ(menu_command_shortcut_text(Menu_Command::Copy_Full_Task), "Ctrl+Alt+Shift+C");
     EXPECT_EQ(menu_command_shortcut_text(Menu_Command::Filter_Tasks), "F");
     EXPECT_EQ(menu_command_shortcut_text(Menu_Command::Quit), "");
+
 }
 
 // Two projects of one name in two roots: both are listed, and the frame goes on.
@@ -344,11 +345,27 @@ TEST_F(Commands, ItemMenuMovesAndDuplicateStatuses) {
     click(menu_row("status-canceled"));
     EXPECT_TRUE(s.app.views.cancel_prompt.open);
     EXPECT_EQ(file(0), before);
-    key(ui::Key::Escape);
+    key(ui::Key::Escape);  // from the reason field, which has the focus
+    EXPECT_FALSE(s.app.views.cancel_prompt.open);
 
     open_task_menu(task_index(1));  // proposed: "ready" twice
     EXPECT_EQ(menu_rows().size(), 6u + 4u + 3u);
     EXPECT_EQ(file(0), before);
+    key(ui::Key::Escape);
+
+    // The hardness and the move each write the clicked task's file, and only that one.
+    const std::string second = file(1);
+    open_task_menu(task_index(0));
+    click(menu_row("hardness-hard"));
+    EXPECT_NE(file(0).find("\"hardness\": \"hard\""), std::string::npos) << file(0);
+    EXPECT_NE(file(0).find("\"status\": \"ready\""), std::string::npos) << file(0);
+    open_task_menu(task_index(0));
+    EXPECT_EQ(menu_row("hardness-hard"), nullptr);
+    click(menu_row("status-done"));
+    EXPECT_NE(file(0).find("\"status\": \"done\""), std::string::npos) << file(0);
+    EXPECT_NE(file(0).find("\"hardness\": \"hard\""), std::string::npos) << file(0);
+    EXPECT_EQ(file(1), second);
 }
 
 }  // namespace
+
