@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/format.h"
+#include "base/utf8.h"
 #include "ui/context.h"
 #include "ui/overlay.h"
 #include "varnel/app_state.h"
@@ -108,14 +109,38 @@ Shortcut_Id menu_command_shortcut(Menu_Command command) {
     return I::None;
 }
 
-std::string menu_command_shortcut_text(Menu_Command command) {
+namespace {
+
+// The first chord of the command's shortcut row; false when it has none.
+bool command_chord(Menu_Command command, ui::Key_Chord* chord) {
     const Shortcut_Id id = menu_command_shortcut(command);
-    if (id == I::None) return {};
+    if (id == I::None) return false;
     const std::vector<ui::Key_Chord> chords = shortcut_chords(shortcut_entry(id).chords);
-    if (chords.empty()) return {};
-    const ui::Key_Chord& chord = chords.front();
-    if (chord.key == ui::Key::Slash && chord.modifiers == ui::Modifiers{ui::Modifier::Shift}) return "?";
+    if (chords.empty()) return false;
+    *chord = chords.front();
+    return true;
+}
+
+bool is_question_mark(const ui::Key_Chord& chord) {
+    return chord.key == ui::Key::Slash && chord.modifiers == ui::Modifiers{ui::Modifier::Shift};
+}
+
+}  // namespace
+
+std::string menu_command_shortcut_text(Menu_Command command) {
+    ui::Key_Chord chord;
+    if (!command_chord(command, &chord)) return {};
+    if (is_question_mark(chord)) return "?";
     return ui::shortcut_label(chord.key, chord.modifiers);
+}
+
+Menu_Key_Equivalent menu_command_key_equivalent(Menu_Command command) {
+    ui::Key_Chord chord;
+    if (!command_chord(command, &chord)) return {};
+    if (is_question_mark(chord)) return {"?", chord.modifiers};
+    const std::string_view name = ui::key_display_name(chord.key);
+    if (name.size() != 1) return {};
+    return {base::ascii_to_lower(name), chord.modifiers};
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "ui/keys.h"
 #include "varnel/shell/shortcuts.h"
 
 namespace ui {
@@ -46,6 +47,15 @@ std::span<const Menu_Entry> menu_table();
 // of that shortcut's row ("?" for Shift+Slash).
 Shortcut_Id menu_command_shortcut(Menu_Command command);
 std::string menu_command_shortcut_text(Menu_Command command);
+
+// The native menu's key equivalent of a command's row: "?" for Shift+Slash, else the key's
+// display name in lower case when it is one character long; with the chord's modifiers.
+// Empty text: the row has no key.
+struct Menu_Key_Equivalent {
+    std::string text;
+    ui::Modifiers modifiers;
+};
+Menu_Key_Equivalent menu_command_key_equivalent(Menu_Command command);
 
 // Runs the queued commands in order and empties the queue; every command asks for another
 // build.

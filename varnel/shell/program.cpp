@@ -51,15 +51,18 @@ bool ends_with(std::string_view text, std::string_view end) { return text.ends_w
 
 // The native menu: every row but Quit and Menu Bar, with separators where the rows ask.
 void menu_install(Native_Window* window) {
-    std::vector<Native_Menu_Item> items;
-    items.reserve(98);
     std::span<const Menu_Entry> rows = menu_table();
+    std::vector<Native_Menu_Item> items;
+    std::vector<Menu_Key_Equivalent> keys(rows.size());  // the texts the items point into
+    items.reserve(2 * rows.size());
     for (size_t i = 0; i < rows.size(); i++) {
         const Menu_Entry& row = rows[i];
         if (row.quit || row.menu_bar) continue;
         if (row.separator) items.push_back({row.menu.data(), nullptr, nullptr, 0, 0, 1, 0});
-        // ... the key equivalent of the row's shortcut, once the shortcut table is bound.
-        items.push_back({row.menu.data(), row.title.data(), nullptr, int32_t(i + 1), 0, 0, 0});
+        keys[i] = menu_command_key_equivalent(row.command);
+        const bool has_key = !keys[i].text.empty();
+        items.push_back({row.menu.data(), row.title.data(), has_key ? keys[i].text.c_str() : nullptr, int32_t(i + 1),
+                         int32_t(keys[i].modifiers.bits), 0, has_key ? 1 : 0});
     }
     native_window_install_menu(window, "Varnel", items.data(), int32_t(items.size()));
 }

@@ -79,6 +79,8 @@ void build_shortcut_sheet(ui::Context* ctx, App_State& app) {
                                                    ui::rect_height(ctx->viewport));
     scroll->flags.add(ui::Element_Flag::H_Fill).add(ui::Element_Flag::V_Fill);
     scroll->hide_focus_ring = true;
+    scroll->copy_scroll = false;
+    scroll->copy_inset = 28;
     scroll->control.paint_post = scroll_overlay_dialog_paint;
     ui::Panel* columns = ui::panel_make(scroll, "columns", true, ui::Spacing_Size::XL);
     columns->flags.add(ui::Element_Flag::H_Fill);

@@ -259,6 +259,20 @@ TEST(Menu_Command_Shortcut, TextsBesideTheRows) {
     EXPECT_EQ(menu_command_shortcut_text(Menu_Command::Filter_Tasks), "F");
     EXPECT_EQ(menu_command_shortcut_text(Menu_Command::Quit), "");
 
+    // The native menu's key equivalents: one lower-case character, or none.
+    struct Case {
+        Menu_Command command;
+        std::string_view text;
+        ui::Modifiers modifiers;
+    };
+    for (const Case& c : {Case{Menu_Command::Shortcut_Sheet, "?", {M::Shift}},
+                          Case{Menu_Command::Copy_Full_Task, "c", {M::Control, M::Alt, M::Shift}},
+                          Case{Menu_Command::Settings, ",", {M::Control}}, Case{Menu_Command::Filter_Tasks, "f", {}},
+                          Case{Menu_Command::View_Home, "1", {M::Control}}, Case{Menu_Command::Quit, "", {}}}) {
+        const Menu_Key_Equivalent key = menu_command_key_equivalent(c.command);
+        EXPECT_EQ(key.text, c.text) << int(c.command);
+        EXPECT_EQ(key.modifiers, c.modifiers) << int(c.command);
+    }
 }
 
 // Two projects of one name in two roots: both are listed, and the frame goes on.
