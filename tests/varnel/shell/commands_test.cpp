@@ -1,7 +1,8 @@
 // tests/varnel/shell/commands_test.cpp: the shortcuts with their guards, the menu commands, the
 // drawn menu bar, the project picker, the task search palette and the shortcut sheet, driven
 // through the real frame on the shell's headless fixture, with their pictures
-// (target/test-output/picker.bmp, task-search.bmp, shortcut-sheet.bmp, menu-bar-view.bmp).
+// (target/test-output/picker.bmp, task-search.bmp, shortcut-sheet.bmp, menu-bar-view.bmp,
+// item-menu.bmp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -301,6 +302,7 @@ TEST_F(Commands, ItemMenuRowsByKind) {
     start();
     open_task_menu(task_index(0));  // ready, no hardness
     EXPECT_EQ(menu_rows().size(), 6u + 4u + 3u);
+    EXPECT_TRUE(save("item-menu.bmp"));
     EXPECT_NE(menu_row("status-in-progress"), nullptr);
     EXPECT_EQ(menu_row("status-ready"), nullptr);
     EXPECT_EQ(menu_row("archive"), nullptr);

@@ -442,8 +442,9 @@ TEST(XProgram, CtrlPOpensGoToProjectAndEnterSwitchesToTheTypedProject) {
     XCloseDisplay(pw.d);
 }
 
-// A right click on a task row opens its item menu; "Move to Done" writes the file. Where the
-// row and the menu's row are comes from the same project built headless at the window's size.
+// A right click on a task row opens its item menu; "Mark hard" and then "Move to Done" write
+// the file. Where the row and the menu's rows are comes from the same project built headless
+// at the window's size (the move's row stands above the hardness rows, so it keeps its place).
 TEST(XProgram, RightClickOnATaskRowMovesItThroughTheItemMenu) {
     REQUIRE_X_SERVER();
     store_tree::Tree tree;
@@ -474,30 +475,47 @@ TEST(XProgram, RightClickOnATaskRowMovesItThroughTheItemMenu) {
     const ui::Point at{(row->bounds.l + row->bounds.r) / 2, (row->bounds.t + row->bounds.b) / 2};
     twin.app.shell.item_menu = {.open = true, .kind = Item_Menu_Kind::Task, .index = 0, .at = at, .single = false};
     for (int i = 0; i < 30; i++) app_build(ctx, twin.app, window, {});
-    const ui::Element* done = nullptr;
-    const std::function<void(const ui::Element*)> find = [&](const ui::Element* e) {
-        for (const ui::Element* c = e->children.head; c && !done; c = c->node.next) {
-            if (c->id == ui::id_derive(e->id, "status-done")) done = c;
-            find(c);
-        }
+    const auto menu_row = [&](std::string_view key) {
+        const ui::Element* found = nullptr;
+        const std::function<void(const ui::Element*)> find = [&](const ui::Element* e) {
+            for (const ui::Element* c = e->children.head; c && !found; c = c->node.next) {
+                if (c->id == ui::id_derive(e->id, key)) found = c;
+                find(c);
+            }
+        };
+        for (const ui::Overlay_Layer& layer : ctx->overlays)
+            if (const ui::Element* menu = ui::context_element(ctx, layer.id)) find(menu);
+        return found;
     };
-    for (const ui::Overlay_Layer& layer : ctx->overlays)
-        if (const ui::Element* menu = ui::context_element(ctx, layer.id)) find(menu);
+    const ui::Element* hard = menu_row("hardness-hard");
+    const ui::Element* done = menu_row("status-done");
+    ASSERT_NE(hard, nullptr);
     ASSERT_NE(done, nullptr);
 
     const std::string window_id = std::to_string(pw.w);
     const auto xdotool = [&](std::vector<std::string> args) {
         return shell_test::run_program("/usr/bin/xdotool", args, tree.root(), {});
     };
-    EXPECT_EQ(xdotool({"mousemove", "--window", window_id, std::to_string(at.x), std::to_string(at.y), "click", "3"}), 0);
-    usleep(400000);
-    EXPECT_EQ(xdotool({"mousemove", "--window", window_id, std::to_string((done->bounds.l + done->bounds.r) / 2),
-                       std::to_string((done->bounds.t + done->bounds.b) / 2), "click", "1"}),
-              0);
-    std::string now;
-    for (int i = 0; i < 150 && now.find("\"done\"") == std::string::npos; i++, usleep(20000))
-        now = tree.read("home/alpha/docs/tasks/0001-one.md");
-    EXPECT_NE(now.find("\"status\": \"done\""), std::string::npos) << now;
+    // Right-clicks the task row, chooses the menu row and waits for the file to hold `wanted`.
+    const auto choose = [&](const ui::Element* menu_item, std::string_view wanted) {
+        EXPECT_EQ(xdotool({"mousemove", "--window", window_id, std::to_string(at.x), std::to_string(at.y), "click", "3"}), 0);
+        usleep(400000);
+        const ui::Rect b = menu_item->bounds;
+        EXPECT_EQ(xdotool({"mousemove", "--window", window_id, std::to_string((b.l + b.r) / 2), std::to_string((b.t + b.b) / 2),
+                           "click", "1"}),
+                  0);
+        std::string now;
+        for (int i = 0; i < 150 && now.find(wanted) == std::string::npos; i++, usleep(20000))
+            now = tree.read("home/alpha/docs/tasks/0001-one.md");
+        return now;
+    };
+    const std::string marked = choose(hard, "\"hardness\": \"hard\"");
+    EXPECT_NE(marked.find("\"hardness\": \"hard\""), std::string::npos) << marked;
+    EXPECT_NE(marked.find("\"status\": \"ready\""), std::string::npos) << marked;
+    usleep(300000);  // the menu's closing fade
+    const std::string moved = choose(done, "\"status\": \"done\"");
+    EXPECT_NE(moved.find("\"status\": \"done\""), std::string::npos) << moved;
+    EXPECT_NE(moved.find("\"hardness\": \"hard\""), std::string::npos) << moved;
 
     shell_test::x_window_close(pw.d, pw.w);
     std::string err;
