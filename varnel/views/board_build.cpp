@@ -22,6 +22,7 @@
 #include "varnel/views/archive_line.h"
 #include "varnel/views/board.h"
 #include "varnel/views/move_scene.h"
+#include "varnel/views/pane.h"
 #include "varnel/views/text_fit.h"
 #include "varnel/views/view.h"
 #include "varnel/views/window_build.h"
@@ -520,6 +521,8 @@ void build_board(ui::Element* content, App_State& app) {
         cards->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
         cards->hide_focus_ring = true;
         cards->copy_inset = 28;
+        // Its edge shades follow the column's rounding.
+        cards->control.paint_post = running ? scroll_overlay_hot_column_paint : scroll_overlay_column_paint;
         board.pan_columns.push_back({box->id, cards->id});
         ui::Panel* list = ui::panel_make(cards, "list", false, closed_column ? Spacing_Size::None : Spacing_Size::MD,
                                          Spacing_Size::MD);
@@ -578,6 +581,7 @@ void build_board(ui::Element* content, App_State& app) {
                                                    : std::find(app.store.selection.begin(), app.store.selection.end(),
                                                                t) != app.store.selection.end());
             card->inspect_name = ui::frame_copy(ctx, task.label);
+            ui::input_menu_key_bind(card);
             moves_track(app, card, task.path);
             if (is_dragged) {
                 card->dimmed = true;

@@ -13,6 +13,7 @@
 #include "ui/wrapped_label.h"
 #include "varnel/app_state.h"
 #include "varnel/store/task_write.h"
+#include "varnel/store/store_state.h"
 #include "varnel/views/board.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/reader_pane.h"

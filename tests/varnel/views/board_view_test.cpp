@@ -1,13 +1,15 @@
 // tests/varnel/views/board_view_test.cpp: a long board column in real builds: only the cards in
 // and near its view are made while the column keeps its whole height, the focus walks to cards
 // that were never built and scrolls them into view, and a drag counts the cards out of view
-// when it finds its drop place.
+// when it finds its drop place; Shift+F10 opens a card's item menu, and a card opens in the
+// task dialog through the reader.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/format.h"
+#include "renderer/surface.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/id.h"
@@ -111,6 +113,7 @@ TEST_F(Long_Column, OnlyTheCardsNearTheViewAreMadeAndTheColumnKeepsItsHeight) {
     const ui::Scroll_Session* session = ui::context_scroll_session(ctx(), id_of(column("ready")));
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->content_height, 2 * pad + n * height + (n - 1) * gap);
+    EXPECT_EQ(renderer::surface_save_bmp(s.runner->surface, VARNEL_TEST_OUTPUT "/board-long-column.bmp"), 0);
 }
 
 TEST_F(Long_Column, TheFocusReachesCardsNeverMadeAndScrollsThemIntoView) {
@@ -175,6 +178,37 @@ TEST_F(Long_Column, ADropNearTheBottomCountsTheCardsOutOfView) {
     EXPECT_NE(moved.find(base::format("\"order\": %lld,", (long long)(index + 2))), std::string::npos) << moved;
     const std::string last = s.tree.read("projects/api/docs/tasks/" + name_of(3 + extra - 1));
     EXPECT_NE(last.find(base::format("\"order\": %lld,", (long long)(3 + extra))), std::string::npos) << last;
+}
+
+TEST_F(Long_Column, ShiftF10OnTheFocusedCardOpensItsItemMenu) {
+    focus_first();
+    ui::Input_Event e;
+    e.kind = ui::Input_Event_Kind::Key_Down;
+    e.key = ui::Key::F10;
+    e.modifiers = {ui::Modifier::Shift};
+    s.runner->input.push_back(e);
+    frames(2);
+    EXPECT_TRUE(s.app.shell.item_menu.open);
+    EXPECT_EQ(s.app.shell.item_menu.kind, Item_Menu_Kind::Task);
+    ASSERT_GE(s.app.shell.item_menu.index, 0);
+    EXPECT_EQ(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks[size_t(s.app.shell.item_menu.index)].name,
+              "0001-first.md");
+}
+
+TEST_F(Long_Column, ACardOpensInTheTaskDialogThroughTheReader) {
+    ui::Element* first = card("ready", "0001-first.md");
+    ASSERT_NE(first, nullptr);
+    const ui::Point at{(first->bounds.l + first->bounds.r) / 2, (first->bounds.t + first->bounds.b) / 2};
+    pointer(ui::Input_Event_Kind::Pointer_Move, at);
+    pointer(ui::Input_Event_Kind::Pointer_Down, at);
+    pointer(ui::Input_Event_Kind::Pointer_Up, at);
+    frames(20);  // past the dialog's opening fade
+    const Board& board = s.app.views.board;
+    EXPECT_EQ(board.open_path, folder + "0001-first.md");
+    EXPECT_TRUE(board.reader.parsed) << "the body is read as Markdown";
+    EXPECT_EQ(board.reader.path, folder + "0001-first.md");
+    EXPECT_EQ(board.reader.text, "Body.\n");
+    EXPECT_EQ(renderer::surface_save_bmp(s.runner->surface, VARNEL_TEST_OUTPUT "/board-task-dialog.bmp"), 0);
 }
 
 }  // namespace
