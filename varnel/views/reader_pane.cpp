@@ -53,28 +53,27 @@ void reveal_first_match(App_State& app, ui::Element* content, ui::Scroll_View* s
     const ui::Scroll_Session* session = ui::context_scroll_session(ctx, scroll->id);
     const ui::Rect viewport = session->viewport;
     const int64_t t = viewport.t, h = ui::rect_height(viewport);
+    // A top in the upper two thirds stays where it is; any other is brought a quarter down.
+    const auto bring = [&](int64_t top) {
+        if (top >= t && top < t + 2 * h / 3) return false;
+        ui::scroll_view_scroll_to(ctx, scroll->id, ui::Scroll_Axis::Vertical, session->scroll_y + double(top - (t + h / 4)));
+        return true;
+    };
     const ui::Element* label = find_match_label(content);
-    const ui::Rect at = label && label->state ? label->state->committed_bounds : ui::Rect{};
     if (!label) {
         const int64_t mark = markdown_view::first_mark_top(view, body);
         const ui::Rect laid = body->state ? body->state->committed_bounds : ui::Rect{};
-        if (mark >= 0 && !ui::rect_empty(viewport) && !ui::rect_empty(laid)) {
-            const int64_t top = laid.t + mark;
-            if (top < t || top >= t + 2 * h / 3)
-                ui::scroll_view_scroll_to(ctx, scroll->id, ui::Scroll_Axis::Vertical, session->scroll_y + double(top - (t + h / 4)));
-        }
+        if (mark >= 0 && !ui::rect_empty(viewport) && !ui::rect_empty(laid)) bring(laid.t + mark);
         if (search.reveal_frames > 0) app.shell.rebuild = true;
         return;
     }
+    const ui::Rect at = label->state ? label->state->committed_bounds : ui::Rect{};
     if (ui::rect_empty(viewport) || ui::rect_empty(at)) {
         app.shell.rebuild = true;
         return;
     }
     search.reveal_frames = 0;
-    // Already in the upper two thirds: left where it is.
-    if (at.t >= t && at.t < t + 2 * h / 3) return;
-    ui::scroll_view_scroll_to(ctx, scroll->id, ui::Scroll_Axis::Vertical, session->scroll_y + double(at.t - (t + h / 4)));
-    app.shell.rebuild = true;
+    if (bring(at.t)) app.shell.rebuild = true;
 }
 
 }  // namespace

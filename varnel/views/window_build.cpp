@@ -24,6 +24,7 @@
 #include "varnel/views/archive_line.h"
 #include "varnel/views/filter_row.h"
 #include "varnel/views/move_scene.h"
+#include "varnel/views/search_choice.h"
 #include "varnel/views/task_list.h"
 #include "varnel/views/title_bar.h"
 #include "varnel/views/welcome.h"
@@ -170,6 +171,8 @@ ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height) {
     if (app.settings.appearance.light_palette.empty()) app.settings.appearance.light_palette = "light";
     if (app.settings.appearance.dark_palette.empty()) app.settings.appearance.dark_palette = "dark";
     appearance_apply(ctx, app);
+    // A search's marks stay while the task they were found in is shown, and end with it.
+    search_highlight_clear(app);
 
     build_menu_bar(ctx, app);
 

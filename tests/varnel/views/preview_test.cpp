@@ -202,6 +202,15 @@ TEST_F(Preview, ASearchRevealsTheFirstMatchOnce) {
     ASSERT_NE(find_match_label(in_column("preview")), nullptr) << "the link text in the first paragraph";
     EXPECT_EQ(s.app.store.search.reveal_frames, 0);
     EXPECT_EQ(session->scroll_y, 0) << "a match in the upper two thirds moves nothing";
+
+    // The marks end when their task leaves the preview.
+    const int64_t shown = s.app.store.selected_task;
+    select_task(s.app, shown == 0 ? 1 : 0);
+    build();
+    select_task(s.app, shown);
+    build();
+    EXPECT_TRUE(s.app.store.search.highlight_path.empty());
+    EXPECT_EQ(find_match_label(in_column("preview")), nullptr);
 }
 
 ui::Element* find_key(ui::Element* e, std::string_view key) {
