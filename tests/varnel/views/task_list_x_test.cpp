@@ -50,16 +50,13 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     store_tree::Tree tree;
     project_files(tree, "home");
     tree.file("config/varnel/settings.json", settings_start);
-    const std::string program = tree.path("bin/varnel");
-    ASSERT_TRUE(shell_test::place_program(program));
-    shell_test::Started started = shell_test::start_program(
-        program, {}, tree.root(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    const Window w = shell_test::x_window_find(d, "Varnel", 20000);
-    ASSERT_NE(w, 0u);
-    XWindowAttributes attrs = {};
-    ASSERT_TRUE(shell_test::x_window_shown(d, w, &attrs));
+    shell_test::Program_Window program;
+    ASSERT_TRUE(shell_test::x_program_open(tree.path("bin/varnel"), tree.root(),
+                                           {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}},
+                                           &program));
+    Display* d = program.display;
+    const Window w = program.window;
+    const XWindowAttributes& attrs = program.attrs;
 
     // Where things are: the same project built headless at the window's size.
     shell_test::Shell twin(false);
@@ -147,7 +144,7 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     // Closing the window keeps every choice.
     shell_test::x_window_close(d, w);
     std::string err;
-    EXPECT_EQ(shell_test::wait_program(started, 10000, &err), 0) << err;
+    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
     XCloseDisplay(d);
     const std::string saved = settings();
     for (std::string_view text : {"\"task_pane_width\": 520", "\"area\": \"core\"", "\"closed_folded\": true"})
