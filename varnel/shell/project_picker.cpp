@@ -62,11 +62,14 @@ std::vector<int64_t> picker_rows(const App_State& app, std::string_view query) {
 
     const std::string_view q = base::trim_ascii(query);
     if (q.empty()) return candidates;
-    std::vector<int64_t> ranked;
-    for (int rank = 0; rank <= 2; rank++)
-        for (int64_t i : candidates)
-            if (quick_open::rank(projects[size_t(i)].name, q) == rank) ranked.push_back(i);
-    return ranked;
+    // Each name is ranked once; the ranks keep the candidates' order within them.
+    std::vector<int64_t> ranked[3];
+    for (int64_t i : candidates) {
+        const int rank = quick_open::rank(projects[size_t(i)].name, q);
+        if (rank >= 0) ranked[rank].push_back(i);
+    }
+    for (int rank = 1; rank <= 2; rank++) ranked[0].insert(ranked[0].end(), ranked[rank].begin(), ranked[rank].end());
+    return std::move(ranked[0]);
 }
 
 int64_t picker_first_row(const App_State& app) {

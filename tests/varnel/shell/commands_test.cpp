@@ -295,6 +295,19 @@ TEST_F(Commands, PickerListsTwoProjectsOfOneName) {
     EXPECT_FALSE(s.app.shell.picker.palette.open);
 }
 
+// A name the query starts stands above one that contains it, which stands above one holding
+// its letters in order; within a rank the candidates keep their order.
+TEST(Picker_Rows, RanksByPrefixThenInsideThenScattered) {
+    App_State app;
+    for (std::string_view name : {"xapi", "a-p-i", "api-web", "zzz", "apiary"}) {
+        Project project;
+        project.name = std::string(name);
+        app.store.snapshot.projects.push_back(project);
+    }
+    EXPECT_EQ(picker_rows(app, " api "), (std::vector<int64_t>{2, 4, 0, 1}));
+    EXPECT_EQ(picker_rows(app, "").size(), 5u);
+}
+
 // Row counts by kind: an open task 6 + other statuses + other hardness words (+ running),
 // a closed task 7, a project 2; the menu's height follows them.
 TEST_F(Commands, ItemMenuRowsByKind) {

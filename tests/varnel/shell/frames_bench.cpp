@@ -183,6 +183,7 @@ void palette_frames(const std::string& root, float scale) {
     for (int i = 0; i < 100; i++) open.add(varnel::bench_one(rig, app));
     print("palette open, idle", open);
     Series typing;
+    uint64_t dirty = 0, tiles = 0, full = 0;
     for (int i = 0; i < 100; i++) {
         ui::Input_Event e;
         if (i % 2 == 0) {
@@ -193,8 +194,14 @@ void palette_frames(const std::string& root, float scale) {
             e.key = ui::Key::Backspace;
         }
         typing.add(varnel::bench_one(rig, app, {e}));
+        const renderer::Stats& stats = rig.renderer->last_stats;
+        dirty += stats.dirty_tiles;
+        tiles = stats.tile_count;
+        full += stats.full_raster_frames;
     }
     print("palette keystroke frame", typing);
+    std::printf("  %-30s %llu of %llu tiles a frame; %llu full rasters\n", "repainted", (unsigned long long)(dirty / 100),
+                (unsigned long long)tiles, (unsigned long long)full);
 }
 
 // A project of `open` open and `closed` closed tasks with short bodies.
