@@ -229,8 +229,19 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     // its flight is over its pixels stay, where a tinted card would fade for two seconds.
     const ui::Rect landed = card_at(files_now(), attrs.width, attrs.height, "ready", "0001-first.md");
     ASSERT_GT(ui::rect_width(landed), 0);
-    usleep(700000);
-    const std::vector<uint32_t> landed_early = pixels_in(landed);
+    // Its flight ends within a moment, a tint would keep it changing for two seconds: its pixels
+    // hold still between two reads well before that, and stay so.
+    std::vector<uint32_t> landed_early = pixels_in(landed);
+    EXPECT_TRUE(shell_test::wait_until(
+        [&] {
+            usleep(150000);
+            std::vector<uint32_t> now = pixels_in(landed);
+            const bool still = now == landed_early;
+            landed_early = std::move(now);
+            return still;
+        },
+        1700))
+        << "the card moved by the program kept changing: tinted as an outside change";
     usleep(1500000);
     EXPECT_TRUE(pixels_in(landed) == landed_early) << "the card moved by the program is tinted as an outside change";
 
