@@ -36,16 +36,13 @@ TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
     store_tree::Tree tree;
     ASSERT_TRUE(store_tree::demo_projects(tree, "home", today));
     tree.file("config/varnel/settings.json", "{\"view_mode\": \"home\", \"update_check_disabled\": true}");
-    const std::string program = tree.path("bin/varnel");
-    ASSERT_TRUE(shell_test::place_program(program));
-    shell_test::Started started = shell_test::start_program(
-        program, {}, tree.root(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    const Window w = shell_test::x_window_find(d, "Varnel", 20000);
-    ASSERT_NE(w, 0u);
-    XWindowAttributes attrs = {};
-    ASSERT_TRUE(shell_test::x_window_shown(d, w, &attrs));
+    shell_test::Program_Window program;
+    ASSERT_TRUE(shell_test::x_program_open(tree.path("bin/varnel"), tree.root(),
+                                           {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}},
+                                           &program));
+    Display* d = program.display;
+    const Window w = program.window;
+    const XWindowAttributes& attrs = program.attrs;
 
     // The twin: the same projects built headless at the window's size, on Home.
     shell_test::Shell twin(false);
@@ -150,7 +147,7 @@ TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
 
     shell_test::x_window_close(d, w);
     std::string err;
-    EXPECT_EQ(shell_test::wait_program(started, 10000, &err), 0) << err;
+    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
     XCloseDisplay(d);
 }
 

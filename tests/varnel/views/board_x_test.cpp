@@ -140,16 +140,13 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     const std::string tasks = "home/game/docs/tasks/";
     for (const auto& f : files) tree.file(tasks + f[0], task_file(f[1]));
     tree.file("config/varnel/settings.json", settings_start);
-    const std::string program = tree.path("bin/varnel");
-    ASSERT_TRUE(shell_test::place_program(program));
-    shell_test::Started started = shell_test::start_program(
-        program, {}, tree.root(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    const Window w = shell_test::x_window_find(d, "Varnel", 20000);
-    ASSERT_NE(w, 0u);
-    XWindowAttributes attrs = {};
-    ASSERT_TRUE(shell_test::x_window_shown(d, w, &attrs));
+    shell_test::Program_Window program;
+    ASSERT_TRUE(shell_test::x_program_open(tree.path("bin/varnel"), tree.root(),
+                                           {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}},
+                                           &program));
+    Display* d = program.display;
+    const Window w = program.window;
+    const XWindowAttributes& attrs = program.attrs;
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
 
@@ -298,7 +295,7 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     shell_test::x_window_close(d, w);
     XSync(d, False);
     std::string err;
-    EXPECT_EQ(shell_test::wait_program(started, 10000, &err), 0) << err;
+    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
     XCloseDisplay(d);
 }
 
