@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <fcntl.h>
 
 #include "base/clock.h"
@@ -63,12 +64,25 @@ std::string archive_today(App_State& app) {
     return cache.date;
 }
 
-bool archive_candidate(const Task_Fields& fields, std::string_view today) {
-    if (!status_is_closed(fields.status) || fields.finished.size() < 10) return false;
-    int64_t finished = 0, now = 0;
-    if (!date_parse(std::string_view(fields.finished).substr(0, 10), &finished) || !date_parse(today, &now)) return false;
-    return now - finished > 31 * day_ns - 1;
+namespace {
+
+// `now`: today's date read by date_parse, or nothing when today's date did not read.
+bool candidate_on(const Task_Fields& fields, std::optional<int64_t> now) {
+    if (!now || !status_is_closed(fields.status) || fields.finished.size() < 10) return false;
+    int64_t finished = 0;
+    if (!date_parse(std::string_view(fields.finished).substr(0, 10), &finished)) return false;
+    return *now - finished > 31 * day_ns - 1;
 }
+
+std::optional<int64_t> day_of(std::string_view today) {
+    int64_t now = 0;
+    if (!date_parse(today, &now)) return std::nullopt;
+    return now;
+}
+
+}  // namespace
+
+bool archive_candidate(const Task_Fields& fields, std::string_view today) { return candidate_on(fields, day_of(today)); }
 
 std::string archive_refusal(const Connections& connections, const App_State& app, int64_t project, int64_t task) {
     const Task* t = snapshot_task(app.store.snapshot, project, task);
@@ -89,13 +103,14 @@ Archive_Candidates archive_candidates(const Connections& connections, const App_
     const Project* found = snapshot_project(app.store.snapshot, project);
     if (!found) return out;
     const Project& p = *found;
+    const std::optional<int64_t> now = day_of(today);
     for (size_t t = 0; t < p.tasks.size(); t++) {
         const Task& task = p.tasks[t];
-        if (!archive_candidate(task.fields, today) || task.goal != 0) continue;
+        if (!candidate_on(task.fields, now) || task.goal != 0) continue;
         if (task.is_goal) {
             bool members_old = true;
             for (const Task& member : p.tasks)
-                if (member.goal == task.fields.id && !archive_candidate(member.fields, today)) members_old = false;
+                if (member.goal == task.fields.id && !candidate_on(member.fields, now)) members_old = false;
             if (!members_old) continue;
             if (!goal_refusal(connections, app, project, int64_t(t)).empty()) {
                 out.staying++;

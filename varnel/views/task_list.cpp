@@ -1,4 +1,7 @@
 // varnel/views/task_list.cpp: the List view's build, its reactions and its keyboard navigation.
+// The build makes only the rows near the visible part of the list (and those that hold the
+// selection, the focus, the press, an event or a move); every other run of rows is one empty
+// box of the height the rows would take, so that the list is as long as it would be in full.
 #include "varnel/views/task_list.h"
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include "ui/paint.h"
 #include "ui/panel.h"
 #include "ui/scroll.h"
+#include "ui/stack_build.h"
 #include "ui/wrapped_label.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/app_paint.h"
@@ -39,6 +43,8 @@ using ui::Text_Style;
 
 constexpr std::string_view copy_text = "Copy";
 constexpr int64_t copy_chip_height = 32;
+// How far above and below the visible part of the list rows are made.
+constexpr int64_t row_margin = 80;
 
 bool narrow(const ui::Context* ctx) { return ui::rect_width(ctx->viewport) <= narrow_width_max; }
 
@@ -105,8 +111,37 @@ struct List_Build {
     const Project& project;
     int64_t project_index;
     int64_t now_ns;
+    int64_t row_width = 0;        // what the rows are measured at
+    std::vector<int64_t> kept{};  // tasks whose rows are made wherever they lie, sorted
+    std::vector<List_Built_Row> built{};
     ui::Element* archive_line = nullptr;
 };
+
+// The rows made wherever they lie: the selected task's (it takes the focus and is scrolled
+// into view) and, of the last build's rows, those holding the keyboard focus, the press or an
+// event not read yet.
+std::vector<int64_t> rows_kept(const App_State& app, ui::Context* ctx, int64_t project) {
+    std::vector<int64_t> kept;
+    if (app.store.selected_task >= 0) kept.push_back(app.store.selected_task);
+    if (app.views.list_built_project == project)
+        for (const List_Built_Row& row : app.views.list_built) {
+            bool holds = row.id == ctx->focused_id || row.id == ctx->active_id;
+            for (const ui::Frame_Event& event : ctx->events) holds = holds || event.id == row.id;
+            if (holds) kept.push_back(row.task);
+        }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// Whether a row is made: it meets the visible part, is kept, or is moving (a task that the last
+// change moved away flies out of the list from its row).
+bool row_wanted(const List_Build& b, const ui::Stack_Build& stack, int64_t task, int64_t height) {
+    if (ui::stack_shows(stack, height) || std::binary_search(b.kept.begin(), b.kept.end(), task)) return true;
+    const Moves& moves = b.app.views.moves;
+    if (!moves.armed && moves.active.empty()) return false;
+    const uint64_t key = moves_key(b.project.tasks[size_t(task)].path);
+    return (moves.armed && moves.changed.contains(key)) || moves.active.contains(key);
+}
 
 bool row_selected(const App_State& app, int64_t task) {
     const auto& selection = app.store.selection;
@@ -158,6 +193,7 @@ Task_Row* row_make(List_Build& b, ui::Element* parent, int64_t task, bool card, 
     row->keyboard_ring = card;
     ui::input_menu_key_bind(row);
     moves_track(b.app, row, t.path);
+    b.built.push_back({row->id, task});
     return row;
 }
 
@@ -232,9 +268,22 @@ void list_keys(App_State& app, ui::Element* list, ui::Element* archive_line) {
     app.shell.rebuild = true;
 }
 
+// One row of a group, or its place in the run of rows left out.
+void group_row(List_Build& b, ui::Stack_Build& stack, int64_t t, bool card, int64_t id_width, bool can_start,
+               int64_t unblocks, Date_Format format) {
+    const int64_t height = task_row_height_of(b.ctx, b.project, b.project.tasks[size_t(t)], card, id_width, can_start,
+                                              unblocks, b.row_width, &b.app.views.list_measures, t);
+    if (!row_wanted(b, stack, t, height)) return ui::stack_skip(&stack, height);
+    ui::stack_flush(&stack);
+    Task_Row* row = row_make(b, stack.column, t, card, id_width, can_start, unblocks, format);
+    row_react(b, row, t);
+    ui::stack_advance(&stack, height);
+}
+
 // The open rows under their status headers. Runs of one status word that the project's order
 // splits (statuses outside its list interleave) get headers with unique keys.
-void open_groups(List_Build& b, ui::Element* list, const std::vector<int64_t>& rows, int64_t id_width) {
+void open_groups(List_Build& b, ui::Stack_Build& stack, const std::vector<int64_t>& rows, int64_t id_width) {
+    ui::Element* list = stack.column;
     const auto& tasks = b.project.tasks;
     for (size_t i = 0; i < rows.size(); i++) {
         const std::string& status = tasks[size_t(rows[i])].fields.status;
@@ -244,21 +293,22 @@ void open_groups(List_Build& b, ui::Element* list, const std::vector<int64_t>& r
             const std::string_view key =
                 ui::element_unique_key(list, ui::frame_format(b.ctx, "status-%s", status.c_str()));
             const std::string name = status.empty() ? std::string("No status") : status_name(status);
+            ui::stack_flush(&stack);
             Status_Header* header = status_header_make(list, key, name, int64_t(end - i), status, i == 0 ? 2 : 12,
                                                        aurora.ink, aurora.muted);
             moves_track(b.app, header, key);
+            ui::stack_advance(&stack, ui::element_height(header));
         }
         const int64_t t = rows[i];
-        Task_Row* row = row_make(b, list, t, false, id_width,
-                                 task_can_start(b.app.store.connections, b.app, b.project_index, t),
-                                 connections_unblocks_open(b.app.store.connections, b.app, b.project_index, t),
-                                 Date_Format::European);
-        row_react(b, row, t);
+        group_row(b, stack, t, false, id_width, task_can_start(b.app.store.connections, b.app, b.project_index, t),
+                  connections_unblocks_open(b.app.store.connections, b.app, b.project_index, t), Date_Format::European);
     }
+    ui::stack_flush(&stack);
 }
 
-void closed_group(List_Build& b, ui::Element* list, const Task_View& view) {
+void closed_group(List_Build& b, ui::Stack_Build& stack, const Task_View& view) {
     App_State& app = b.app;
+    ui::Element* list = stack.column;
     const std::vector<int64_t> closed = recent_closed(b.project, view);
     if (closed.empty()) return;
     const Project_Task_Selection* entry = project_selection_find(app, b.project.name);
@@ -267,14 +317,16 @@ void closed_group(List_Build& b, ui::Element* list, const Task_View& view) {
                                                12, aurora.ink, aurora.muted);
     moves_track(app, header, "closed-header");
     status_header_foldable(header, open);
+    ui::stack_advance(&stack, ui::element_height(header));
     if (event_take(header, Frame_Event_Kind::Activated)) closed_fold(b, open);
     if (!open) return;
     ui::Panel* panel = ui::panel_make(list, "closed", false);
     panel->flags.add(Element_Flag::H_Fill);
-    for (int64_t t : closed) {
-        Task_Row* row = row_make(b, panel, t, true, id_column_max, false, 0, app.settings.date_format);
-        row_react(b, row, t);
-    }
+    // The panel's rows stack without gaps from the panel's top.
+    ui::Stack_Build rows{panel, {stack.window.top - stack.y, stack.window.bottom - stack.y, stack.window.width}};
+    for (int64_t t : closed) group_row(b, rows, t, true, id_column_max, false, 0, app.settings.date_format);
+    ui::stack_flush(&rows);
+    ui::stack_advance(&stack, rows.y);
     b.archive_line = archive_line_make(list, app, archive_candidate_count(app));
 }
 
@@ -331,13 +383,18 @@ Empty_Hint project_empty_hint(const App_State& app, const Project& project) {
 }
 
 int64_t id_column_width(ui::Context* ctx, const Project& project) {
-    int64_t widest = 0;
-    const float px = ui::theme_font_size(ctx->theme, Spacing_Size::XS);
+    // In the Mono face every digit is as wide as every other, so the widest number is the
+    // largest one: a project of thousands of tasks measures one text, not thousands.
+    int64_t largest = 0;
     for (const Task& task : project.tasks) {
         if (status_is_closed(task.fields.status)) break;
-        if (task.fields.id < 1) continue;
-        const std::string id = base::format("%lld", static_cast<long long>(task.fields.id));
-        widest = std::max(widest, renderer::text_size(ctx->renderer, renderer::Face::Mono, id, px).width);
+        largest = std::max(largest, task.fields.id);
+    }
+    int64_t widest = 0;
+    if (largest >= 1) {
+        const std::string id = base::format("%lld", static_cast<long long>(largest));
+        widest = renderer::text_size(ctx->renderer, renderer::Face::Mono, id, ui::theme_font_size(ctx->theme, Spacing_Size::XS))
+                     .width;
     }
     return std::min(widest + ui::theme_gap(ctx->theme, Spacing_Size::LG), id_column_max);
 }
@@ -361,7 +418,9 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
     list->input.key_down = navigation_key_emit;
 
     const int64_t p = app.store.selected_project;
+    app.views.list_built_project = -1;
     if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) {
+        app.views.list_built.clear();
         const std::string& error = app.store.snapshot.error;
         empty_note(list, error.empty() ? std::string_view("No project available.") : std::string_view(error));
         list_keys(app, list, nullptr);
@@ -369,16 +428,22 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
     }
     const Project& project = app.store.snapshot.projects[size_t(p)];
     List_Build b{app, ctx, project, p, wall_clock_ns()};
+    b.kept = rows_kept(app, ctx, p);
+    const int64_t pad = ui::theme_padding(ctx->theme, Spacing_Size::SM);
+    ui::Stack_Build stack{list, ui::stack_window(scroll, list, row_margin), ui::theme_gap(ctx->theme, Spacing_Size::MD), pad};
+    // Before the list's first layout its width is not known; the next frame measures again.
+    b.row_width = std::max<int64_t>((stack.window.width > 0 ? stack.window.width : ui::rect_width(ctx->viewport)) - 2 * pad, 0);
     const int64_t id_width = id_column_width(ctx, project);
     const Task_View view = task_view(app, p);
     const std::vector<int64_t> rows = list_open(project, view);
-    open_groups(b, list, rows, id_width);
+    open_groups(b, stack, rows, id_width);
 
     if (!project.tasks.empty() && rows.empty()) {
         const Project_Task_Selection* entry = project_selection_find(app, project.name);
         const bool filtered = entry && (!entry->filter.area.empty() || !entry->filter.tag.empty() ||
                                         !entry->filter.hardness.empty() || !entry->filter.state.empty());
         empty_note(list, filtered ? "No open tasks match the filter." : "No open tasks.");
+        ui::stack_advance(&stack, ui::element_height_for_width(list->children.tail, b.row_width));
     }
     // A tasks folder or "tasks.json" that could not be read says why in place of the hint.
     if (project.tasks.empty()) {
@@ -386,9 +451,12 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
             empty_hint_make(list, app, project);
         else
             empty_note(list, project.error);
+        ui::stack_advance(&stack, ui::element_height_for_width(list->children.tail, b.row_width));
     }
-    closed_group(b, list, view);
+    closed_group(b, stack, view);
     list_keys(app, list, b.archive_line);
+    app.views.list_built = std::move(b.built);
+    app.views.list_built_project = p;
     return split->single ? nullptr : build_preview_pane(split, app);
 }
 

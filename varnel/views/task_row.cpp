@@ -28,13 +28,15 @@ struct Row_Geometry {
     int64_t base;       // the height without title lines and caption
 };
 
-Row_Geometry row_geometry(const Task_Row* row) {
-    if (!row->card) return {row->id_width + 24, 2, 19};
-    if (row->closed) return {8, title_lines_max, 34};
+Row_Geometry row_geometry(bool card, bool closed, int64_t id_width) {
+    if (!card) return {id_width + 24, 2, 19};
+    if (closed) return {8, title_lines_max, 34};
     return {26, title_lines_max, 42};
 }
+Row_Geometry row_geometry(const Task_Row* row) { return row_geometry(row->card, row->closed, row->id_width); }
 
-renderer::Face title_face(const Task_Row* row) { return row->closed ? renderer::Face::Sans : renderer::Face::Sans_Bold; }
+renderer::Face title_face(bool closed) { return closed ? renderer::Face::Sans : renderer::Face::Sans_Bold; }
+renderer::Face title_face(const Task_Row* row) { return title_face(row->closed); }
 
 int64_t measure(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view text) {
     return renderer::text_size(ctx->renderer, face, text, ui::theme_font_size(ctx->theme, size)).width;
@@ -48,9 +50,50 @@ int64_t lines_for_width(Task_Row* row, int64_t width, std::string_view* out) {
                        g.max_lines, out);
 }
 
-int64_t height_for_lines(const Task_Row* row, int64_t lines) {
-    return row_geometry(row).base + title_line_height * std::max<int64_t>(lines, 1) +
-           (task_row_has_caption(row) ? title_line_height : 0);
+// How many lines title_lines gives the title, measuring the whole title once where that
+// decides it: a title that fits is one line, and with two lines allowed one that does not fit
+// takes two unless it is one word (which the first line takes whole).
+// `measured` is the whole trimmed title's width, or -1 to measure it here.
+int64_t title_line_count(ui::Context* ctx, renderer::Face face, std::string_view title, int64_t width, int64_t max_lines,
+                         int64_t measured = -1) {
+    const std::string_view text = trim_space(title);
+    if (text.empty() || max_lines < 1) return 0;
+    if (max_lines == 1) return 1;
+    if ((measured >= 0 ? measured : measure(ctx, face, ui::Spacing_Size::MD, text)) <= width) return 1;
+    if (max_lines == 2) return text.find(' ') == std::string_view::npos ? 1 : 2;
+    std::string_view lines[title_lines_max];
+    return title_lines(ctx, face, ui::Spacing_Size::MD, text, width, std::min(max_lines, title_lines_max), lines);
+}
+
+// The whole trimmed title's width, from the remembered entry while it was measured for the
+// same title, face and size.
+int64_t title_width_remembered(ui::Context* ctx, renderer::Face face, std::string_view title, Row_Measures* measures,
+                               int64_t index) {
+    if (!measures || index < 0) return -1;
+    if (size_t(index) >= measures->entries.size()) measures->entries.resize(size_t(index) + 1);
+    Row_Measures::Entry& entry = measures->entries[size_t(index)];
+    const float px = ui::theme_font_size(ctx->theme, ui::Spacing_Size::MD);
+    if (entry.width < 0 || entry.face != face || entry.px != px || entry.title != title) {
+        entry.title.assign(title);
+        entry.face = face;
+        entry.px = px;
+        entry.width = measure(ctx, face, ui::Spacing_Size::MD, trim_space(title));
+    }
+    return entry.width;
+}
+
+int64_t height_for(const Row_Geometry& g, int64_t lines, bool caption) {
+    return g.base + title_line_height * std::max<int64_t>(lines, 1) + (caption ? title_line_height : 0);
+}
+
+// Whether a caption line shows: a closed card's only for its area, a list row's also for its
+// hardness; `other` (the error, running, branch, waits, can start, unblocks and goal marks) is
+// asked last, as the waits may walk the project.
+template <typename Other>
+bool caption_shows(bool card, bool closed, bool hardness, bool area, Other other) {
+    if (closed) return area;
+    if (!card && (hardness || area)) return true;
+    return other();
 }
 
 bool row_mouse_down(ui::Element* e, ui::Mouse_Button button) { return ui::input_accept_left_or_menu(e, button); }
@@ -210,11 +253,27 @@ std::string running_text(std::string_view running, std::string_view branch, int6
 
 bool task_row_has_caption(const Task_Row* row) {
     const Task_Caption& c = row->caption;
-    if (row->closed) return !c.area.empty();
-    if (!c.error.empty() || !c.running.empty() || !c.branch.empty() || !c.waits.empty() || c.can_start ||
-        c.unblocks >= 1 || c.goal)
-        return true;
-    return !row->card && (!c.hardness.empty() || !c.area.empty());
+    return caption_shows(row->card, row->closed, !c.hardness.empty(), !c.area.empty(), [&] {
+        return !c.error.empty() || !c.running.empty() || !c.branch.empty() || !c.waits.empty() || c.can_start ||
+               c.unblocks >= 1 || c.goal;
+    });
+}
+
+int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task& task, bool card, int64_t id_width,
+                           bool can_start, int64_t unblocks, int64_t width, Row_Measures* measures, int64_t index) {
+    const bool closed = card && status_is_closed(task.fields.status);
+    const Task_Fields& f = task.fields;
+    const bool caption = caption_shows(card, closed, !f.hardness.empty(), !f.area.empty(), [&] {
+        return !task.error.empty() || !f.running.empty() || !f.branch.empty() || can_start || unblocks >= 1 ||
+               task.is_goal || !task_waits(project, task).empty();
+    });
+    const Row_Geometry g = row_geometry(card, closed, id_width);
+    const std::string shown = f.title.empty() ? task_display_title(f, task.name) : std::string();
+    const std::string_view title = f.title.empty() ? std::string_view(shown) : std::string_view(f.title);
+    const renderer::Face face = title_face(closed);
+    const int64_t lines = title_line_count(ctx, face, title, std::max<int64_t>(width - g.inset, 1), g.max_lines,
+                                           title_width_remembered(ctx, face, title, measures, index));
+    return height_for(g, lines, caption);
 }
 
 Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project& project, const Task& task,
@@ -265,12 +324,16 @@ Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project&
     return row;
 }
 
-int64_t task_row_height(ui::Element* e) { return height_for_lines(static_cast<Task_Row*>(e), 1); }
+int64_t task_row_height(ui::Element* e) {
+    auto* row = static_cast<Task_Row*>(e);
+    return height_for(row_geometry(row), 1, task_row_has_caption(row));
+}
 
 int64_t task_row_height_for_width(ui::Element* e, int64_t width) {
     auto* row = static_cast<Task_Row*>(e);
-    std::string_view lines[title_lines_max];
-    return height_for_lines(row, lines_for_width(row, width, lines));
+    const Row_Geometry g = row_geometry(row);
+    return height_for(g, title_line_count(row->ctx, title_face(row), row->title, std::max<int64_t>(width - g.inset, 1), g.max_lines),
+                      task_row_has_caption(row));
 }
 
 void task_row_layout(ui::Element* e) {

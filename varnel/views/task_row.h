@@ -16,6 +16,7 @@
 #include "varnel/shell/palette.h"
 #include "varnel/shell/settings_values.h"
 #include "varnel/store/goals.h"
+#include "varnel/views/row_measures.h"
 
 namespace ui {
 struct Context;
@@ -74,6 +75,13 @@ Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project&
 
 // Whether the row has a caption line under its title.
 bool task_row_has_caption(const Task_Row* row);
+
+// The height of the row that task_caption makes for the task with these arguments, at
+// `width`, without making it: what a partial build of a list stands in for a row it leaves out.
+// With `measures`, the title's width is remembered under `index` (the task's index).
+int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task& task, bool card, int64_t id_width,
+                           bool can_start, int64_t unblocks, int64_t width, Row_Measures* measures = nullptr,
+                           int64_t index = -1);
 
 // The ids of the task's blockers it still waits on, in `blocked_by` order: each unless the
 // first task of the project with that id is done or canceled (a missing one is waited on).

@@ -48,11 +48,15 @@ std::vector<int64_t> recent_closed(const Project& project, const Task_View& view
     for (size_t t = 0; t < project.tasks.size(); t++)
         if (status_is_closed(project.tasks[t].fields.status) && task_in_view(view, int64_t(t)))
             rows.push_back(int64_t(t));
-    if (rows.size() >= 2)
-        std::stable_sort(rows.begin(), rows.end(), [&](int64_t a, int64_t b) {
-            return recent_closed_less(project.tasks[size_t(a)], project.tasks[size_t(b)]);
-        });
-    if (rows.size() > recent_closed_max) rows.resize(recent_closed_max);
+    // The first ten of a stable sort: equal rows keep their task order. A project with
+    // thousands of closed tasks sorts no more than it shows.
+    const size_t kept = std::min(rows.size(), size_t(recent_closed_max));
+    std::partial_sort(rows.begin(), rows.begin() + ptrdiff_t(kept), rows.end(), [&](int64_t a, int64_t b) {
+        const Task &ta = project.tasks[size_t(a)], &tb = project.tasks[size_t(b)];
+        if (recent_closed_less(ta, tb)) return true;
+        return !recent_closed_less(tb, ta) && a < b;
+    });
+    rows.resize(kept);
     return rows;
 }
 

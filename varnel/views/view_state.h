@@ -1,9 +1,11 @@
 // varnel/views/view_state.h: the task views' part of the application state: which view is shown
 // and its slide, the panes and their focus, the readers of the preview and the reference, the
-// board, the move animation, the filter row and the cancel prompt.
+// board, the move animation, the filter row, the cancel prompt and the List view's rows of its last
+// build.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ui/geometry.h"
 #include "varnel/store/archive.h"
@@ -12,6 +14,7 @@
 #include "varnel/views/moves.h"
 #include "varnel/views/reader.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/row_measures.h"
 #include "varnel/views/view.h"
 
 namespace varnel {
@@ -21,6 +24,14 @@ enum class Focus_Pane : int64_t { None = 0, Tasks = 1, Preview = 2 };
 
 constexpr int64_t task_pane_width_default = 420;
 constexpr size_t title_holes_max = 14;
+
+// The task rows the List view made in its last build, by element id: the partial build keeps
+// making a row that holds the keyboard focus, the press or an unread event when it scrolls
+// out of view.
+struct List_Built_Row {
+    uint64_t id = 0;
+    int64_t task = -1;
+};
 
 struct View_State {
     View_Mode view_mode = View_Mode::Home;
@@ -49,6 +60,9 @@ struct View_State {
     int64_t preview_tab_choice = 0;  // the tab group's integer, mirrors preview_tab
     ui::Rect title_holes[title_holes_max] = {};  // title bar controls, not window-drag area
     Filter_Row filter_row;
+    int64_t list_built_project = -1;
+    std::vector<List_Built_Row> list_built;
+    Row_Measures list_measures;  // the List view's title widths, by task index
 };
 
 }  // namespace varnel

@@ -2,9 +2,12 @@
 // groups (statuses outside the project's list interleaving), the closed group and its fold, the
 // keyboard steps, a click with its clipboard label, the split's layout, drag and keys, the filter
 // row narrowing the list and saving it, the empty states - and the row texts: caption texts with
-// a frozen clock, elapsed times, title lines and "waits on".
+// a frozen clock, elapsed times, title lines and "waits on" - and the partial build of a long list
+// (the rows it makes lie where the full list puts them; a selection far off is made and reached)
+// with the row heights it stands in for the rows it leaves out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "base/utf8.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
+#include "ui/scroll.h"
 #include "ui/id.h"
 #include "ui/wrapped_label.h"
 #include "varnel/shell/app_build.h"
@@ -20,6 +24,7 @@
 #include "varnel/views/status_header.h"
 #include "varnel/views/task_list.h"
 #include "varnel/views/task_row.h"
+#include "varnel/views/view.h"
 #include "varnel/views/window_build.h"
 
 namespace {
@@ -369,6 +374,149 @@ TEST(Row_Texts, CaptionsWaitsAndTitleLines) {
                                         .width +
                                     ui::theme_gap(ctx->theme, ui::Spacing_Size::LG),
                                 id_column_max));
+}
+
+// A project of 80 open tasks whose titles wrap or not, and 3 closed ones, in a window of
+// `height` (the list shows a dozen rows at 500).
+struct Long_List : ::testing::Test {
+    Shell s{false};
+    void SetUp() override {
+        const char* tails[] = {"", " with a title long enough to wrap onto a second line in the list",
+                               " Supercalifragilisticexpialidociousandthensomemoreletters", " of ui work"};
+        for (int i = 1; i <= 83; i++) {
+            const std::string status = i > 80 ? "done" : i % 3 ? "ready" : "proposed";
+            const std::string extra = i % 5 == 0 ? "" : ", \"area\": \"ui\"";
+            s.tree.file(base::format("projects/big/docs/tasks/%04d-t.md", i),
+                        header(i, base::format("Task %d%s", i, tails[i % 4]), status,
+                               extra + (i > 80 ? ", \"finished\": \"2025-01-02\"" : "")));
+        }
+        s.app.store.discovery_roots[0] = {s.tree.path("projects"), false};
+        s.discover();
+        s.app.views.view_mode = View_Mode::List;
+    }
+    ui::Context* ctx() { return &s.runner->ui; }
+    void build(int64_t height, std::vector<ui::Input_Event> input = {}) {
+        app_build(ctx(), s.app, {0, 1280, 0, height}, input);
+    }
+    ui::Element* list() {
+        const uint64_t split = ui::id_derive(ui::id_derive(0, "shell"), "tasks-split");
+        return ui::context_element(ctx(), ui::id_derive(ui::id_derive(ui::id_derive(split, "tasks-pane"), "tasks"), "list"));
+    }
+    ui::Scroll_View* view() { return static_cast<ui::Scroll_View*>(list()->parent); }
+    // Every task row under the list (the closed panel's too) by key, with its bounds from the
+    // list's top.
+    std::vector<std::pair<std::string, ui::Rect>> rows() {
+        std::vector<std::pair<std::string, ui::Rect>> out;
+        ui::Element* l = list();
+        const auto walk = [&](auto&& self, ui::Element* e) -> void {
+            for (ui::Element* c = e->children.head; c; c = c->node.next) {
+                if (c->struct_name == "Task_Row") {
+                    const ui::Rect b = c->bounds;
+                    out.push_back({std::string(c->key), {b.l, b.r, b.t - l->bounds.t, b.b - l->bounds.t}});
+                }
+                self(self, c);
+            }
+        };
+        walk(walk, l);
+        return out;
+    }
+};
+
+TEST_F(Long_List, OnlyTheRowsInViewAreMadeWhereTheFullListPutsThem) {
+    // The oracle: a window tall enough for every row.
+    for (int i = 0; i < 3; i++) build(9000);
+    const auto full = rows();
+    ASSERT_EQ(full.size(), 83u);
+    const auto natural = [&] { return ui::element_height_for_width(list(), ui::rect_width(list()->bounds)); };
+    const int64_t full_height = natural();
+
+    for (const int64_t offset : {0, 1234, 2600, 99999}) {
+        for (int i = 0; i < 3; i++) build(500);
+        ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), view()->id, ui::Scroll_Axis::Vertical, double(offset)));
+        build(500);
+        build(500);
+        const ui::Scroll_Session* session = ui::context_scroll_session(ctx(), view()->id);
+        EXPECT_EQ(natural(), full_height) << offset;
+        EXPECT_EQ(session->content_height, full_height) << offset;
+        const auto part = rows();
+        EXPECT_GE(part.size(), 4u) << offset;
+        EXPECT_LE(part.size(), 30u) << offset;
+        for (const auto& [key, bounds] : part) {
+            const auto same = std::find_if(full.begin(), full.end(), [&](const auto& r) { return r.first == key; });
+            ASSERT_NE(same, full.end()) << key;
+            EXPECT_EQ(bounds, same->second) << key << " at " << offset;
+        }
+        // The rows made cover the viewport, but for the gaps and headers between them.
+        const int64_t top = int64_t(session->scroll_y), bottom = top + ui::rect_height(session->viewport);
+        const auto covers = [&](int64_t y) {
+            return std::any_of(part.begin(), part.end(), [&](const auto& r) { return r.second.t <= y + 50 && y < r.second.b + 50; });
+        };
+        for (int64_t y = std::max<int64_t>(top, 200); y < std::min(bottom, full_height - 200); y += 50)
+            EXPECT_TRUE(covers(y)) << y << " at " << offset;
+    }
+}
+
+TEST_F(Long_List, AKeyStepFarOffMakesTheSelectedRowAndScrollsToIt) {
+    for (int i = 0; i < 3; i++) build(500);
+    ui::Element* first = nullptr;
+    for (ui::Element* c = list()->children.head; c && !first; c = c->node.next)
+        if (c->struct_name == "Task_Row") first = c;
+    ASSERT_NE(first, nullptr);
+    ctx()->focused_id = first->id;
+    build(500, {[] {
+              ui::Input_Event e;
+              e.kind = K::Key_Down;
+              e.key = ui::Key::End;
+              return e;
+          }()});
+    for (int i = 0; i < 60; i++) build(500);
+    // End selects the last row of the list, the last closed one, and brings it into view.
+    const Project& p = s.app.store.snapshot.projects[size_t(s.app.store.selected_project)];
+    const std::vector<int64_t> order = selected_list_order(s.app);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(s.app.store.selected_task, order.back());
+    const std::string key = "task-" + p.tasks[size_t(order.back())].path;
+    ui::Element* row = ui::context_element(ctx(), ui::id_derive(ui::id_derive(list()->id, "closed"), key));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(ctx()->focused_id, row->id);
+    const ui::Rect viewport = ui::context_scroll_session(ctx(), view()->id)->viewport;
+    EXPECT_GE(row->bounds.t, viewport.t);
+    EXPECT_LE(row->bounds.b, viewport.b);
+}
+
+TEST(Row_Texts, HeightsWithoutTheRowAreTheRowsOwn) {
+    Shell s(false);
+    const std::string t = "projects/p/docs/tasks/";
+    s.tree.file(t + "0001-a.md", header(1, "Short", "ready", ", \"area\": \"ui\""));
+    s.tree.file(t + "0002-b.md", header(2, "A title of many words that wraps onto more than one line at narrow widths", "ready"));
+    s.tree.file(t + "0003-c.md", header(3, "Onelongwordthatdoesnotfitanywherenarrowatall", "proposed", ", \"hardness\": \"xl\""));
+    s.tree.file(t + "0004-d.md", header(4, "Waits on the open one", "ready", ", \"blocked_by\": [2]"));
+    s.tree.file(t + "0005-e.md", header(5, "Running with a branch", "in-progress", ", \"running\": \"2025-03-07T08:55:00Z\", \"branch\": \"feat\""));
+    s.tree.file(t + "0006-f.md", header(6, "Closed with an area and a title that wraps in a card", "done", ", \"area\": \"ui\", \"finished\": \"2025-03-02\""));
+    s.tree.file(t + "0007-g.md", header(7, "Canceled plain", "canceled"));
+    s.tree.file(t + "0008-untitled_file.md", "no header at all");
+    s.discover();
+    app_build(&s.runner->ui, s.app, {0, 1280, 0, 760}, {});
+    ui::Context* ctx = &s.runner->ui;
+    const Project& p = s.app.store.snapshot.projects[0];
+    ui::Element* root = ui::element_make(ctx, ctx->root, "test-root");
+    Row_Measures measures;
+    for (size_t i = 0; i < p.tasks.size(); i++) {
+        const Task& task = p.tasks[i];
+        for (const bool card : {false, true}) {
+            const bool can_start = task.fields.id == 1;
+            const int64_t unblocks = task.fields.id == 2 ? 1 : 0;
+            Task_Row* row = task_caption(root, ui::frame_format(ctx, "r%zu-%d", i, int(card)), p, task, false, 0, card,
+                                         30, can_start, unblocks, Date_Format::European);
+            for (int64_t width = 20; width < 900; width += 23) {
+                const int64_t own = task_row_height_for_width(row, width);
+                EXPECT_EQ(task_row_height_of(ctx, p, task, card, 30, can_start, unblocks, width), own)
+                    << task.name << " card " << card << " at " << width;
+                EXPECT_EQ(task_row_height_of(ctx, p, task, card, 30, can_start, unblocks, width, &measures, int64_t(i)), own)
+                    << task.name << " card " << card << " at " << width << ", remembered";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+// tests/varnel/views/list_bench.cpp: frame costs of the List view over one generated project of
+// 5,000 open and 5,000 closed tasks (a fifth waiting on the task before, wrapping titles), in
+// the 1280 x 760 window at scale 2, measured as the "--bench-" modes measure (build, paint and
+// compose, a surface in memory, no present): settling after the start, scrolling 40 pixels a
+// frame down and back, a step of the Down key, and a filter change.
+// Run by hand: target/bench/list_bench [OPEN CLOSED]
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "base/fs.h"
+#include "varnel/app_state.h"
+#include "varnel/shell/bench_rig.h"
+#include "varnel/shell/program.h"
+#include "varnel/store/filter.h"
+#include "varnel/store/roots.h"
+
+namespace {
+
+using varnel::Frame_Timings;
+
+struct Series {
+    std::vector<double> total, build, paint, compose;
+    void add(const Frame_Timings& t) {
+        total.push_back(varnel::bench_ms(t.total()));
+        build.push_back(varnel::bench_ms(t.build));
+        paint.push_back(varnel::bench_ms(t.paint));
+        compose.push_back(varnel::bench_ms(t.compose));
+    }
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+double peak(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+void print(const char* name, const Series& s) {
+    std::printf("  %-28s median %8.3f ms  peak %8.3f  (build %.3f  paint %.3f  compose %.3f)  %zu frames\n", name,
+                median(s.total), peak(s.total), median(s.build), median(s.paint), median(s.compose), s.total.size());
+}
+
+// A project of `open` open and `closed` closed tasks with short bodies.
+bool write_big_project(const std::string& root, int open, int closed) {
+    const std::string tasks = root + "/big/docs/tasks";
+    if (base::make_folders(tasks) != 0) return false;
+    const char* statuses[] = {"proposed", "ready", "in-progress"};
+    const char* areas[] = {"ui", "store", "net", "docs"};
+    for (int i = 1; i <= open + closed; i++) {
+        const bool done = i > open;
+        const std::string blocked = i % 5 == 0 ? base::format(", \"blocked_by\": [%d]", i - 1) : std::string();
+        const std::string finished = done ? base::format(", \"finished\": \"2025-04-%02d\"", 1 + i % 28) : std::string();
+        const std::string text = base::format(
+            "---\n{\"id\": %d, \"title\": \"Task %d of the %s work, with a title long enough to wrap\", "
+            "\"status\": \"%s\", \"area\": \"%s\", \"hardness\": \"medium\", \"created\": \"2025-03-1%d\"%s%s}\n---\n"
+            "Body of task %d.\n",
+            i, i, areas[i % 4], done ? "done" : statuses[i % 3], areas[i % 4], i % 10, blocked.c_str(),
+            finished.c_str(), i);
+        if (base::write_entire_file(base::format("%s/%05d-task.md", tasks.c_str(), i), text) != 0) return false;
+    }
+    return true;
+}
+
+// The element of a key in the last build, depth first.
+ui::Element* find_key(ui::Element* e, std::string_view key) {
+    if (!e) return nullptr;
+    if (e->key == key) return e;
+    for (ui::Element* c = e->children.head; c; c = c->node.next)
+        if (ui::Element* found = find_key(c, key)) return found;
+    return nullptr;
+}
+
+ui::Input_Event key_event(ui::Key key) {
+    ui::Input_Event e;
+    e.kind = ui::Input_Event_Kind::Key_Down;
+    e.key = key;
+    return e;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int open = argc > 2 ? std::atoi(argv[1]) : 5000;
+    const int closed = argc > 2 ? std::atoi(argv[2]) : 5000;
+    std::string root = "/tmp/varnel-list-bench-XXXXXX";
+    if (!mkdtemp(root.data()) || !write_big_project(root, open, closed)) {
+        std::fprintf(stderr, "list_bench: cannot write the project under %s\n", root.c_str());
+        return 1;
+    }
+    varnel::App_State app;
+    varnel::discovery_roots_set(app, root);
+    varnel::start_discovery(app);
+    varnel::bench_saving_off(app);
+    app.views.view_mode = varnel::View_Mode::List;
+    varnel::Bench_Rig rig;
+    if (!varnel::bench_rig_open(rig, {}, 2.0f, 1280, 760)) return 1;
+    std::printf("List view: %d open and %d closed tasks, 1280x760 @ 2.0x\n", open, closed);
+
+    // Settling: the frames after the start until none is asked for.
+    const int64_t start = varnel::bench_now();
+    const varnel::Settled settled = varnel::bench_settle(rig, app, 400);
+    std::printf("  %-28s %lld frames, %.1f ms in all, slowest %.3f ms, %s\n", "settle after the start",
+                static_cast<long long>(settled.frames), varnel::bench_ms(varnel::bench_now() - start),
+                varnel::bench_ms(settled.slowest.total()),
+                ui::context_needs_frame(rig.ui.get()) ? "still asking for frames" : "settled");
+
+    // Scrolling the list 40 pixels a frame, down and back up.
+    ui::Element* list = find_key(rig.ui->root, "tasks");
+    if (!list) {
+        std::fprintf(stderr, "list_bench: no task list in the build\n");
+        return 1;
+    }
+    const ui::Rect box = list->bounds;
+    const uint64_t list_id = list->id;
+    Series scroll;
+    const int scroll_frames = 400;
+    float direction = 1;
+    for (int i = 0; i < scroll_frames; i++) {
+        ui::Input_Event wheel;
+        wheel.kind = ui::Input_Event_Kind::Wheel;
+        wheel.position = {box.l + (box.r - box.l) / 2, box.t + (box.b - box.t) / 2};
+        wheel.delta_y = direction * 40;
+        scroll.add(varnel::bench_one(rig, app, {wheel}));
+        const ui::Scroll_Session* s = ui::context_scroll_session(rig.ui.get(), list_id);
+        const double largest = std::max<double>(double(s->content_height - ui::rect_height(s->viewport)), 0);
+        if (s->target_y >= largest) direction = -1;
+        if (s->target_y <= 0) direction = 1;
+        if (i == scroll_frames - 1)
+            std::printf("  %-28s %.0f of %lld px\n", "list offset at the end", s->target_y,
+                        static_cast<long long>(s->content_height));
+    }
+    print("scroll frame, 40 px", scroll);
+    varnel::bench_settle(rig, app, 400);
+
+    // The Down key: the selection steps and is scrolled into view.
+    Series step;
+    for (int i = 0; i < 60; i++) {
+        step.add(varnel::bench_one(rig, app, {key_event(ui::Key::Down)}));
+        varnel::bench_settle(rig, app, 400);
+    }
+    print("Down key step (one frame)", step);
+
+    // A filter change: the area filter on and off, each the frame that shows it.
+    Series filter;
+    for (int i = 0; i < 20; i++) {
+        const int64_t begin = varnel::bench_now();
+        varnel::task_filter_set(app, {.area = i % 2 ? "" : "ui"});
+        Frame_Timings t = varnel::bench_one(rig, app);
+        t.build += varnel::bench_now() - begin - t.total();
+        filter.add(t);
+        varnel::bench_settle(rig, app, 400);
+    }
+    print("filter change (set + frame)", filter);
+    base::remove_tree(root);
+    return 0;
+}
