@@ -138,7 +138,7 @@ std::vector<int64_t> rows_kept(const App_State& app, ui::Context* ctx, int64_t p
 bool row_wanted(const List_Build& b, const ui::Stack_Build& stack, int64_t task, int64_t height) {
     if (ui::stack_shows(stack, height) || std::binary_search(b.kept.begin(), b.kept.end(), task)) return true;
     const Moves& moves = b.app.views.moves;
-    if (!moves.armed && moves.active.empty()) return false;
+    if ((!moves.armed || moves.changed.empty()) && moves.active.empty()) return false;
     const uint64_t key = moves_key(b.project.tasks[size_t(task)].path);
     return (moves.armed && moves.changed.contains(key)) || moves.active.contains(key);
 }
