@@ -14,6 +14,7 @@
 #include "base/format.h"
 #include "base/fs.h"
 #include "varnel/app_state.h"
+#include "tests/varnel/shell/frame_series.h"
 #include "varnel/shell/bench_rig.h"
 #include "varnel/shell/program.h"
 #include "varnel/store/filter.h"
@@ -23,57 +24,10 @@ namespace {
 
 using varnel::Frame_Timings;
 
-struct Series {
-    std::vector<double> total, build, paint, compose;
-    void add(const Frame_Timings& t) {
-        total.push_back(varnel::bench_ms(t.total()));
-        build.push_back(varnel::bench_ms(t.build));
-        paint.push_back(varnel::bench_ms(t.paint));
-        compose.push_back(varnel::bench_ms(t.compose));
-    }
-};
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-double peak(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-
-void print(const char* name, const Series& s) {
-    std::printf("  %-28s median %8.3f ms  peak %8.3f  (build %.3f  paint %.3f  compose %.3f)  %zu frames\n", name,
-                median(s.total), peak(s.total), median(s.build), median(s.paint), median(s.compose), s.total.size());
-}
-
-// A project of `open` open and `closed` closed tasks with short bodies.
-bool write_big_project(const std::string& root, int open, int closed) {
-    const std::string tasks = root + "/big/docs/tasks";
-    if (base::make_folders(tasks) != 0) return false;
-    const char* statuses[] = {"proposed", "ready", "in-progress"};
-    const char* areas[] = {"ui", "store", "net", "docs"};
-    for (int i = 1; i <= open + closed; i++) {
-        const bool done = i > open;
-        const std::string blocked = i % 5 == 0 ? base::format(", \"blocked_by\": [%d]", i - 1) : std::string();
-        const std::string finished = done ? base::format(", \"finished\": \"2025-04-%02d\"", 1 + i % 28) : std::string();
-        const std::string text = base::format(
-            "---\n{\"id\": %d, \"title\": \"Task %d of the %s work, with a title long enough to wrap\", "
-            "\"status\": \"%s\", \"area\": \"%s\", \"hardness\": \"medium\", \"created\": \"2025-03-1%d\"%s%s}\n---\n"
-            "Body of task %d.\n",
-            i, i, areas[i % 4], done ? "done" : statuses[i % 3], areas[i % 4], i % 10, blocked.c_str(),
-            finished.c_str(), i);
-        if (base::write_entire_file(base::format("%s/%05d-task.md", tasks.c_str(), i), text) != 0) return false;
-    }
-    return true;
-}
-
-// The element of a key in the last build, depth first.
-ui::Element* find_key(ui::Element* e, std::string_view key) {
-    if (!e) return nullptr;
-    if (e->key == key) return e;
-    for (ui::Element* c = e->children.head; c; c = c->node.next)
-        if (ui::Element* found = find_key(c, key)) return found;
-    return nullptr;
-}
+using frame_series::Series;
+using frame_series::find_key;
+using frame_series::print;
+using frame_series::write_big_project;
 
 ui::Input_Event key_event(ui::Key key) {
     ui::Input_Event e;
