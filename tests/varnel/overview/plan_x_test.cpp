@@ -131,9 +131,7 @@ TEST(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
         ASSERT_LT(r.b, attrs.height) << "on screen";
     }
 
-    const auto xdotool = [&](std::vector<std::string> args) {
-        return shell_test::run_program("/usr/bin/xdotool", args, tree.root(), {});
-    };
+    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
     const auto at = [&](ui::Rect r) {
         return std::vector<std::string>{"mousemove", "--window", std::to_string(w), std::to_string((r.l + r.r) / 2),
                                         std::to_string((r.t + r.b) / 2)};

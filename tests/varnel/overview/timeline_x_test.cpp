@@ -61,13 +61,8 @@ TEST(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
 
-    const auto xdotool = [&](std::vector<std::string> args) {
-        return shell_test::run_program("/usr/bin/xdotool", args, tree.root(), {});
-    };
-    const auto click = [&](ui::Rect r) {
-        return xdotool({"mousemove", "--window", std::to_string(w), std::to_string((r.l + r.r) / 2),
-                        std::to_string((r.t + r.b) / 2), "click", "1"});
-    };
+    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
+    const auto click = [&](ui::Rect r) { return shell_test::x_click(tree.root(), w, (r.l + r.r) / 2, (r.t + r.b) / 2); };
     const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
     const auto settings_have = [&](std::initializer_list<std::string> texts) {
         return shell_test::wait_until([&] {

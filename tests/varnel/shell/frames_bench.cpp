@@ -2,11 +2,10 @@
 // "--bench-" modes measure (build, paint and compose on the raw monotonic clock, a surface in
 // memory, no present): an idle frame, a hover moving over the toolbar and the view slide on a
 // tree of projects (the demo projects, say); the project picker's ranking of 10,000 names per
-// keystroke and the frames of typing into it over the List view; and the List view of one
-// generated project of 5,000 open and 5,000 closed tasks scrolled 40 pixels a frame, with a
-// filter change (slow: only when asked for).
-// Run by hand: target/bench/frames_bench PROJECTS_FOLDER [SCALE] [window|palette|list|all]
-// (window and palette when no part is named).
+// keystroke and the frames of typing into it over the List view (the List over thousands of
+// tasks is list_bench's).
+// Run by hand: target/bench/frames_bench PROJECTS_FOLDER [SCALE] [window|palette]
+// (both when no part is named).
 #include <stdlib.h>
 
 #include <algorithm>
@@ -33,10 +32,8 @@ namespace {
 using varnel::Frame_Timings;
 
 using frame_series::Series;
-using frame_series::find_key;
 using frame_series::median;
 using frame_series::print;
-using frame_series::write_big_project;
 
 // An application over one root, discovered and selected as at start, saving nothing.
 void open_app(varnel::App_State& app, const std::string& root) {
@@ -178,59 +175,6 @@ void palette_frames(const std::string& root, float scale) {
                 (unsigned long long)tiles, (unsigned long long)full);
 }
 
-void list_frames(float scale) {
-    std::string root = "/tmp/varnel-frames-XXXXXX";
-    if (!mkdtemp(root.data()) || !write_big_project(root, 5000, 5000)) {
-        std::fprintf(stderr, "frames_bench: cannot write the big project under %s\n", root.c_str());
-        return;
-    }
-    varnel::App_State app;
-    open_app(app, root);
-    app.views.view_mode = varnel::View_Mode::List;
-    varnel::Bench_Rig rig;
-    if (!varnel::bench_rig_open(rig, {}, scale, 1280, 760)) return;
-    std::printf("List view: 5,000 open and 5,000 closed tasks, 1280x760 @ %.1fx\n", double(scale));
-    settle(rig, app);
-
-    // Scrolling the list 40 pixels a frame, down and back up.
-    Series scroll;
-    ui::Element* list = find_key(rig.ui->root, "tasks");
-    if (!list) {
-        std::fprintf(stderr, "frames_bench: no task list in the build\n");
-        return;
-    }
-    const ui::Rect box = list->bounds;
-    const uint64_t list_id = list->id;
-    float direction = 1;
-    for (int i = 0; i < 300; i++) {
-        ui::Input_Event wheel;
-        wheel.kind = ui::Input_Event_Kind::Wheel;
-        wheel.position = {box.l + (box.r - box.l) / 2, box.t + (box.b - box.t) / 2};
-        wheel.delta_y = direction * 40;
-        scroll.add(varnel::bench_one(rig, app, {wheel}));
-        const ui::Scroll_Session* s = ui::context_scroll_session(rig.ui.get(), list_id);
-        const double largest = std::max<double>(double(s->content_height - ui::rect_height(s->viewport)), 0);
-        if (s->target_y >= largest) direction = -1;
-        if (s->target_y <= 0) direction = 1;
-        if (i == 299) std::printf("  %-30s %.0f of %lld px\n", "list offset at the end", s->target_y,
-                                  static_cast<long long>(s->content_height));
-    }
-    print("scroll frame, 40 px", scroll);
-
-    // A filter change: the area filter on and off, each the frame that shows it.
-    Series filter;
-    for (int i = 0; i < 20; i++) {
-        const int64_t start = varnel::bench_now();
-        varnel::task_filter_set(app, {.area = i % 2 ? "" : "ui"});
-        Frame_Timings t = varnel::bench_one(rig, app);
-        t.build += varnel::bench_now() - start - t.total();
-        filter.add(t);
-        settle(rig, app);
-    }
-    print("filter change (set + frame)", filter);
-    base::remove_tree(root);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,12 +184,10 @@ int main(int argc, char** argv) {
     }
     const float scale = argc > 2 ? float(std::atof(argv[2])) : 2.0f;
     const std::string_view part = argc > 3 ? argv[3] : "";
-    const bool all = part == "all";
-    if (part.empty() || all || part == "window") window_frames(argv[1], scale);
-    if (part.empty() || all || part == "palette") {
+    if (part.empty() || part == "window") window_frames(argv[1], scale);
+    if (part.empty() || part == "palette") {
         rank_keystrokes();
         palette_frames(argv[1], scale);
     }
-    if (all || part == "list") list_frames(scale);
     return 0;
 }

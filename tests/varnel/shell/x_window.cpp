@@ -110,4 +110,12 @@ void x_window_close(Display* d, Window w) {
     XSync(d, False);
 }
 
+int xdotool(const std::string& cwd, const std::vector<std::string>& args) {
+    return run_program("/usr/bin/xdotool", args, cwd, {});
+}
+
+int x_click(const std::string& cwd, Window w, int64_t x, int64_t y) {
+    return xdotool(cwd, {"mousemove", "--window", std::to_string(w), std::to_string(x), std::to_string(y), "click", "1"});
+}
+
 }  // namespace shell_test

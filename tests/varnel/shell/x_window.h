@@ -50,4 +50,9 @@ bool x_program_open(const std::string& program, const std::string& cwd,
 // Sends WM_DELETE_WINDOW, as the close button of a window manager does.
 void x_window_close(Display* d, Window w);
 
+// Runs xdotool with `args` in `cwd`; its exit status.
+int xdotool(const std::string& cwd, const std::vector<std::string>& args);
+// A left click of xdotool at (x, y) of window `w`; its exit status.
+int x_click(const std::string& cwd, Window w, int64_t x, int64_t y);
+
 }  // namespace shell_test

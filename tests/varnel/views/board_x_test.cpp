@@ -151,9 +151,7 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     XSync(d, False);
 
     const std::string win = std::to_string(w);
-    const auto xdotool = [&](std::vector<std::string> args) {
-        return shell_test::run_program("/usr/bin/xdotool", args, tree.root(), {});
-    };
+    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
     const auto file = [&](std::string_view name) { return tree.read(tasks + std::string(name)); };
     std::vector<std::string> names;
     for (const auto& f : files) names.emplace_back(f[0]);

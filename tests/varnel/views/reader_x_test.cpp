@@ -109,12 +109,7 @@ TEST(XReader, TheBodysLinksCopyOpenTheReferenceAndSelectATask) {
     // The title row's left half: the close button stands at the right end of the tabs.
     const ui::Rect title_left{title.l, (title.l + title.r) / 2, title.t, title.b};
 
-    const auto xdotool = [&](std::vector<std::string> args) {
-        return shell_test::run_program("/usr/bin/xdotool", args, tree.root(), {});
-    };
-    const auto click = [&](ui::Point at) {
-        return xdotool({"mousemove", "--window", std::to_string(w), std::to_string(at.x), std::to_string(at.y), "click", "1"});
-    };
+    const auto click = [&](ui::Point at) { return shell_test::x_click(tree.root(), w, at.x, at.y); };
     const auto pixels_of = [&](ui::Rect r) {
         std::vector<uint32_t> pixels;
         shell_test::x_window_settle(d, w, &pixels);

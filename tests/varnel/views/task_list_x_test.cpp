@@ -82,13 +82,8 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     const ui::Rect handle = bounds(ui::id_derive(split, "handle"));
     const ui::Rect area = bounds(ui::id_derive(ui::id_derive(ui::id_derive(shell, "filter-row"), "filters"), "area"));
 
-    const auto xdotool = [&](std::vector<std::string> args) {
-        return shell_test::run_program("/usr/bin/xdotool", args, tree.root(), {});
-    };
-    const auto click = [&](ui::Rect r) {
-        return xdotool({"mousemove", "--window", std::to_string(w), std::to_string((r.l + r.r) / 2),
-                        std::to_string((r.t + r.b) / 2), "click", "1"});
-    };
+    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
+    const auto click = [&](ui::Rect r) { return shell_test::x_click(tree.root(), w, (r.l + r.r) / 2, (r.t + r.b) / 2); };
     const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
     // One key at a time, a frame's time apart: keys that arrive within one frame all act on the
     // focus that frame started with.
