@@ -1,10 +1,11 @@
 // base/folder_scan.cpp: reading a folder entry by entry with the kinds the directory entries
-// carry, and status calls only on request.
+// carry (getdents64 into the scan's buffer), and status calls only on request.
 #include "base/folder_scan.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,7 +25,7 @@ File_Kind kind_of_mode(mode_t mode) {
 
 // The kind a directory entry reports; DT_UNKNOWN (some file systems never fill it in) is
 // answered by a status call.
-File_Kind kind_of_entry(int dir_fd, const struct dirent* entry) {
+File_Kind kind_of_entry(int dir_fd, const struct dirent64* entry) {
     switch (entry->d_type) {
         case DT_REG: return File_Kind::File;
         case DT_DIR: return File_Kind::Folder;
@@ -42,13 +43,6 @@ File_Kind kind_of_entry(int dir_fd, const struct dirent* entry) {
 // Takes over an open folder descriptor (or the errno of a failed open when fd < 0).
 Error Folder_Scan::adopt(int fd) {
     if (fd < 0) return errno;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        Error e = errno;
-        ::close(fd);
-        return e;
-    }
-    dir_ = dir;
     fd_ = fd;
     return 0;
 }
@@ -74,11 +68,12 @@ Error Folder_Scan::open_child(const Folder_Scan& parent, std::string_view name) 
 }
 
 void Folder_Scan::close() {
-    if (dir_) closedir(static_cast<DIR*>(dir_));
-    dir_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     error_ = 0;
     path_.clear();
+    read_at_ = read_end_ = 0;
+    ended_ = false;
 }
 
 Error Folder_Scan::real_path(std::string* out) const {
@@ -97,15 +92,22 @@ Error Folder_Scan::real_path(std::string* out) const {
 }
 
 bool Folder_Scan::next(Folder_Entry* entry) {
-    if (!dir_) return false;
-    DIR* dir = static_cast<DIR*>(dir_);
+    if (fd_ < 0) return false;
     while (true) {
-        errno = 0;
-        const struct dirent* e = readdir(dir);
-        if (!e) {
-            error_ = errno;
-            return false;
+        if (read_at_ >= read_end_) {
+            if (ended_) return false;
+            const long got = ::syscall(SYS_getdents64, fd_, entries_, sizeof entries_);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                if (got < 0) error_ = errno;
+                ended_ = true;
+                return false;
+            }
+            read_at_ = 0;
+            read_end_ = size_t(got);
         }
+        const auto* e = reinterpret_cast<const struct dirent64*>(entries_ + read_at_);
+        read_at_ += e->d_reclen;
         std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;
         entry->name = name;

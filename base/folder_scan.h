@@ -52,10 +52,14 @@ public:
 private:
     Error adopt(int fd);
 
-    void* dir_ = nullptr;  // DIR*
     int fd_ = -1;
     Error error_ = 0;
     std::string path_;  // as opened, for real_path without /proc
+    // The directory entries of the last read, handed out one by one; a folder of a hundred
+    // entries takes one read and the one that finds the end.
+    size_t read_at_ = 0, read_end_ = 0;
+    bool ended_ = false;
+    alignas(8) char entries_[16384];
 };
 
 }  // namespace base

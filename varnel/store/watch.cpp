@@ -157,21 +157,38 @@ void scan_projects(const std::vector<Project_Scan*>& scans, std::string_view tas
 }
 
 // The sub-folders of a folder root that the signature scans (every folder whose name does
-// not begin with "."), in listing order; false when the root cannot be listed, or its listing
-// fails halfway, and then it contributes none of them.
-bool list_root_folders(std::string_view root, std::vector<std::string>* subs) {
-    subs->clear();
+// not begin with "."), in listing order, written over `subs` in place, so that an unchanged
+// listing costs no allocation; `differs` tells whether `subs` changed. False when the root
+// cannot be listed, or its listing fails halfway, and then it contributes none of them.
+bool list_root_folders(std::string_view root, std::vector<std::string>* subs, bool* differs = nullptr) {
+    size_t count = 0;
+    bool changed = false;
+    const auto put = [&](std::string_view sub) {
+        if (count == subs->size()) {
+            subs->emplace_back(sub);
+            changed = true;
+        } else if ((*subs)[count] != sub) {
+            (*subs)[count].assign(sub);
+            changed = true;
+        }
+        count++;
+    };
     base::Folder_Scan scan;
     std::string folder;
-    if (scan.open(root) || scan.real_path(&folder)) return false;
-    Path_Builder path;
-    path.set_folder(folder);
-    base::Folder_Entry entry;
-    while (scan.next(&entry))
-        if (entry.kind == base::File_Kind::Folder && !entry.name.starts_with('.')) subs->emplace_back(path.with(entry.name));
-    if (!scan.error()) return true;
-    subs->clear();
-    return false;
+    bool listed = !scan.open(root) && !scan.real_path(&folder);
+    if (listed) {
+        Path_Builder path;
+        path.set_folder(folder);
+        base::Folder_Entry entry;
+        while (scan.next(&entry))
+            if (entry.kind == base::File_Kind::Folder && !entry.name.starts_with('.')) put(path.with(entry.name));
+        listed = !scan.error();
+    }
+    if (!listed) count = 0;
+    if (count != subs->size()) changed = true;
+    subs->resize(count);
+    if (differs) *differs = changed;
+    return listed;
 }
 
 }  // namespace
@@ -269,6 +286,9 @@ struct Watch_Cache {
     bool fresh_taken = false;  // the last signature was taken from fresh listings
     int64_t last_fresh_ns = -1;
     uint64_t round = 0;
+    // A signature's lists of what it scans again, kept so that taking one allocates nothing.
+    std::vector<Watch_Owner*> rescanned;
+    std::vector<Project_Scan*> scans;
 };
 
 Folder_Watch::Folder_Watch() = default;
@@ -479,12 +499,11 @@ bool prepare(Folder_Watch& w, bool fresh) {
         if (!r.polled && !r.synced && !r.root.project && !sync_root(w, c, i)) r.polled = true;
         if (!r.polled && !self.synced && !sync_owner(w, c, r.root.path, self, true)) r.polled = true;
         if (!r.root.project && (fresh || r.polled || !r.listing_current)) {
-            std::vector<std::string> subs;
-            const bool listed = list_root_folders(r.root.path, &subs);
-            const bool differs = listed != r.listed || subs != r.subs;
+            bool differs = false;
+            const bool listed = list_root_folders(r.root.path, &r.subs, &differs);
+            differs = differs || listed != r.listed;
             if (fresh && r.listing_current && differs) missed = true;
             if (differs) c.fold_stale = true;
-            r.subs = std::move(subs);
             r.listed = listed;
             r.listing_current = !r.polled;
         }
@@ -524,8 +543,10 @@ bool prepare(Folder_Watch& w, bool fresh) {
 uint64_t take_signature(Folder_Watch& w, bool fresh) {
     Watch_Cache& c = *w.cache;
     bool missed = prepare(w, fresh);
-    std::vector<Watch_Owner*> rescanned;
-    std::vector<Project_Scan*> scans;
+    std::vector<Watch_Owner*>& rescanned = c.rescanned;
+    std::vector<Project_Scan*>& scans = c.scans;
+    rescanned.clear();
+    scans.clear();
     for (auto& [path, o] : c.owners) {
         if (!fresh && !o.polled && o.scanned) continue;
         rescanned.push_back(&o);

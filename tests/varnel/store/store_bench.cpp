@@ -9,6 +9,7 @@
 // peak memory after it, the watch's work over a minute of idle frames and the frame's watch
 // step after one outside change; --plain switches the store to its form without the
 // kernel's reports (every-frame signature, full reloads, serial start), for comparison.
+// store_bench TREE --idle (or --idle-plain) times the idle watch alone, the start left out.
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -213,9 +214,37 @@ int bench_tree(const std::string& tree, bool plain) {
     return 0;
 }
 
+// The idle watch alone, without reading the tasks: a minute of idle frames as above, then
+// the safety net's fresh signature by itself, timed one at a time.
+int bench_idle_watch(const std::string& tree, bool plain) {
+    varnel::App_State app;
+    app.store.discovery_roots = {{tree, false}};
+    app.store.watch.notify = !plain;
+    varnel::watch_renew(app);
+    int64_t now = 0;
+    double cpu = cpu_ms();
+    for (int frame = 0; frame < 80; frame++, now += 750'000'000) varnel::watch_check(app, now);
+    const double idle_cpu = cpu_ms() - cpu;
+    std::printf("%-34s %10.1f ms cpu a minute, %.3f %% of a core (%s)\n", "idle watch", idle_cpu, idle_cpu / 600,
+                plain ? "plain" : "incremental");
+    std::vector<double> nets;
+    for (int round = 0; round < 9; round++) {
+        now += varnel::watch_fresh_interval_ns;
+        cpu = cpu_ms();
+        varnel::watch_check(app, now);
+        nets.push_back(cpu_ms() - cpu);
+    }
+    std::sort(nets.begin(), nets.end());
+    std::printf("%-34s %10.2f ms cpu median of %zu (min %.2f, max %.2f)\n", "safety net's fresh signature",
+                nets[nets.size() / 2], nets.size(), nets.front(), nets.back());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && base::is_folder(argv[1]) && std::string_view(argv[2]).starts_with("--idle"))
+        return bench_idle_watch(argv[1], std::string_view(argv[2]) == "--idle-plain");
     if (argc > 1 && base::is_folder(argv[1]))
         return bench_tree(argv[1], argc > 2 && std::string_view(argv[2]) == "--plain");
     const int n = argc > 1 ? std::atoi(argv[1]) : 20000;

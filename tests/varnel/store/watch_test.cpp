@@ -123,6 +123,18 @@ TEST(Watch, ManyProjectsAgreeWithFullListings) {
     for (int run = 0; run < 3; run++) EXPECT_EQ(varnel::watch_roots_signature(roots, ""), expected);
 }
 
+// A tasks folder whose entries take the kernel several reads to hand over, with a goal folder
+// among them; every entry is still seen once.
+TEST(Watch, AFolderOfManyEntriesAgreesWithFullListings) {
+    Tree tree;
+    const std::string tasks = "big/docs/tasks/";
+    for (int i = 0; i < 700; i++)
+        tree.file(tasks + std::to_string(1000 + i) + "-a-task-file-with-a-long-name-to-fill-the-reads.md", "x");
+    tree.file(tasks + "50-goal/0001-member.md", "x");
+    const std::vector<varnel::Discovery_Root> roots = {{tree.path("big"), true}};
+    EXPECT_EQ(varnel::watch_roots_signature(roots, ""), reference_roots(roots, "docs/tasks"));
+}
+
 TEST(Watch, NoRootsGiveTheStartValue) {
     EXPECT_EQ(varnel::watch_roots_signature({}, ""), 0xcbf29ce484222325ull);
 }
@@ -199,6 +211,7 @@ std::vector<Change_Case> change_cases() {
          },
          true},
         {"a project folder renamed", [tasks](Tree& t) { base::rename_path(t.path("r/b"), t.path("r/b2")); }, true},
+        {"a project folder removed", [tasks](Tree& t) { t.remove("r/b"); }, true},
         {"a task file made unreadable", [tasks](Tree& t) { ::chmod(t.path(tasks + "0001-first.md").c_str(), 0); }, false},
     };
 }
