@@ -10,6 +10,7 @@
 // step after one outside change; --plain switches the store to its form without the
 // kernel's reports (every-frame signature, full reloads, serial start), for comparison.
 // store_bench TREE --idle (or --idle-plain) times the idle watch alone, the start left out.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -166,11 +167,34 @@ int bench_tree(const std::string& tree, bool plain) {
     app.store.incremental = !plain;
     app.store.watch.notify = !plain;
 
-    // The start, as the program's: discovery, the snapshot installed, the watch taken.
+    // The start, in the program's order: the watch taken, discovery, the snapshot installed
+    // (connections, the Home index); each step's time and the heap in use after it.
+    struct Phase {
+        const char* name;
+        double ms;
+        size_t heap;
+        double peak_mb;
+    };
+    std::vector<Phase> phases;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::printf("%-34s %10.1f MB\n", "peak memory before the start", double(before.ru_maxrss) / 1024);
     auto start = std::chrono::steady_clock::now();
+    auto phase_start = start;
+    const auto phase_end = [&](const char* name) {
+        rusage now{};
+        getrusage(RUSAGE_SELF, &now);
+        phases.push_back({name, since_ms(phase_start), mallinfo2().uordblks, double(now.ru_maxrss) / 1024});
+        phase_start = std::chrono::steady_clock::now();
+    };
     double cpu = cpu_ms();
-    varnel::snapshot_replace(app, varnel::discover_roots(app.store.discovery_roots, "", &app.store.task_reuse, !plain));
     varnel::watch_renew(app);
+    varnel::watch_changes_take(app);
+    phase_end("  watch");
+    varnel::Snapshot snapshot = varnel::discover_roots(app.store.discovery_roots, "", &app.store.task_reuse, !plain);
+    phase_end("  discovery");
+    varnel::snapshot_replace(app, std::move(snapshot));
+    phase_end("  connections and Home index");
     const double start_ms = since_ms(start), start_cpu = cpu_ms() - cpu;
     size_t tasks = 0, archived = 0;
     for (const auto& p : app.store.snapshot.projects) tasks += p.tasks.size(), archived += p.archived.size();
@@ -181,6 +205,9 @@ int bench_tree(const std::string& tree, bool plain) {
     std::printf("%-34s %10.1f ms (cpu %.1f ms)\n", "start", start_ms, start_cpu);
     std::printf("%-34s %10.1f MB, %.2f KB a task\n", "peak memory after the start", double(usage.ru_maxrss) / 1024,
                 double(usage.ru_maxrss) / double(tasks + archived));
+    for (const Phase& p : phases)
+        std::printf("%-34s %10.1f ms, then heap %.1f MB, peak %.1f MB\n", p.name, p.ms, double(p.heap) / 1e6, p.peak_mb);
+    std::printf("%-34s %10zu bytes a record\n", "  Task", sizeof(varnel::Task));
 
     // A minute of idle frames, 750 ms apart, on a clock of its own.
     int64_t now = 0;
