@@ -5,14 +5,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace base {
 
 Error File_Reader::open(std::string_view path) {
     close();
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
-    int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return adopt(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
+
+Error File_Reader::open_in(int folder_fd, std::string_view name) {
+    close();
+    char buffer[NAME_MAX + 1];
+    if (name.size() > NAME_MAX) return ENAMETOOLONG;
+    name.copy(buffer, name.size());
+    buffer[name.size()] = '\0';
+    return adopt(::openat(folder_fd, buffer, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+}
+
+// Takes over a descriptor just opened (or the errno of a failed open when fd < 0) when it is
+// a regular file.
+Error File_Reader::adopt(int fd) {
     if (fd < 0) return errno;
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -27,6 +43,8 @@ Error File_Reader::open(std::string_view path) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     size_ = st.st_size > 0 ? size_t(st.st_size) : 0;
+    mtime_ns_ = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    ctime_ns_ = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return 0;
 }
 
@@ -45,10 +63,41 @@ Error File_Reader::read(size_t limit, std::string* out, size_t* got) {
     return e;
 }
 
+Error File_Reader::read_all(size_t limit, std::string* out) {
+    // Room for the whole file and one byte more: a read that comes back short once the size
+    // the file had is in has met the end, and a file that grew meanwhile gets more room by
+    // the string's doubling.
+    out->reserve(std::min(limit, out->size() + size_ + 1));
+    while (out->size() < limit) {
+        size_t room = out->capacity() - out->size();
+        if (room == 0) room = size_t(1) << 16;
+        const size_t asked = std::min(room, limit - out->size());
+        size_t got = 0;
+        if (Error e = read(asked, out, &got)) return e;
+        if (got == 0 || (got < asked && out->size() >= size_)) break;
+    }
+    return 0;
+}
+
+Error File_Reader::read_bounded(size_t limit, std::string* out, int64_t* size) {
+    out->clear();
+    *size = int64_t(size_);
+    if (size_ > limit) return EFBIG;
+    Error e = read_all(limit + 1, out);
+    if (e == 0 && out->size() > limit) e = EFBIG;
+    if (e) {
+        *size = std::max(*size, int64_t(out->size()));
+        std::string().swap(*out);
+    }
+    return e;
+}
+
 void File_Reader::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     size_ = 0;
+    mtime_ns_ = 0;
+    ctime_ns_ = 0;
 }
 
 }  // namespace base

@@ -3,6 +3,7 @@
 // without blocking on it (a FIFO, a device).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,16 +20,32 @@ public:
 
     // EISDIR for a folder, EINVAL for anything else that is not a regular file.
     Error open(std::string_view path);
+    // Opens the entry `name` of the open folder `folder_fd`, one path step instead of a walk
+    // from the root; a symbolic link in its place is not followed (ELOOP).
+    Error open_in(int folder_fd, std::string_view name);
     // Appends at most `limit` bytes to `out` and sets `*got`; 0 bytes means the end.
     Error read(size_t limit, std::string* out, size_t* got);
+    // Reads on to the end, at most `limit` bytes in all in `out`. A small file costs one
+    // allocation of its own size and one read.
+    Error read_all(size_t limit, std::string* out);
+    // The whole file into `out` when it has at most `limit` bytes; EFBIG otherwise, with
+    // `*size` how large it was found (`out` then empty).
+    Error read_bounded(size_t limit, std::string* out, int64_t* size);
     void close();
     bool is_open() const { return fd_ >= 0; }
-    // The file's size when it was opened; a file that grows or shrinks meanwhile reads as it is.
+    // The file's size and times when it was opened; a file that grows or shrinks meanwhile
+    // reads as it is.
     size_t size() const { return size_; }
+    int64_t mtime_ns() const { return mtime_ns_; }
+    int64_t ctime_ns() const { return ctime_ns_; }
 
 private:
+    Error adopt(int fd);
+
     int fd_ = -1;
     size_t size_ = 0;
+    int64_t mtime_ns_ = 0;
+    int64_t ctime_ns_ = 0;
 };
 
 }  // namespace base

@@ -46,6 +46,9 @@ public:
     bool next(Folder_Entry* entry);
     Error error() const { return error_; }
 
+    // The open folder's descriptor, for opening its entries (File_Reader::open_in); -1 when none.
+    int fd() const { return fd_; }
+
     // Kind, size and times of the named entry, the entry itself when it is a link.
     Error status(std::string_view name, Entry_Status* out) const;
 

@@ -126,46 +126,18 @@ Error read_entire_file(std::string_view path, std::string* out) {
     return read_file_prefix(path, SIZE_MAX, out);
 }
 
-namespace {
-
-// Reads an open file up to `limit` bytes into `out`.
-Error read_open_file(File_Reader& reader, size_t limit, std::string* out) {
-    // Room for the whole file and one byte more, so that the read which finds the end needs
-    // no more: a small file costs one allocation of its own size. Each read fills the room
-    // there is; a file that grew meanwhile gets more room by the string's doubling.
-    out->reserve(std::min(limit, reader.size() + 1));
-    while (out->size() < limit) {
-        size_t room = out->capacity() - out->size();
-        if (room == 0) room = size_t(1) << 16;
-        size_t got = 0;
-        if (Error e = reader.read(std::min(room, limit - out->size()), out, &got)) return e;
-        if (got == 0) break;
-    }
-    return 0;
-}
-
-}  // namespace
-
 Error read_file_prefix(std::string_view path, size_t limit, std::string* out) {
     out->clear();
     File_Reader reader;
     if (Error e = reader.open(path)) return e;
-    return read_open_file(reader, limit, out);
+    return reader.read_all(limit, out);
 }
 
 Error read_file_bounded(std::string_view path, size_t limit, std::string* out, int64_t* size) {
     out->clear();
     File_Reader reader;
     if (Error e = reader.open(path)) return e;
-    *size = int64_t(reader.size());
-    if (reader.size() > limit) return EFBIG;
-    Error e = read_open_file(reader, limit + 1, out);
-    if (e == 0 && out->size() > limit) e = EFBIG;
-    if (e) {
-        *size = std::max(*size, int64_t(out->size()));
-        std::string().swap(*out);
-    }
-    return e;
+    return reader.read_bounded(limit, out, size);
 }
 
 Error write_entire_file(std::string_view path, std::string_view data, uint32_t mode) {

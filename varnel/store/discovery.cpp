@@ -71,30 +71,26 @@ void note_unreadable(Project* project, std::string_view path, base::Error e) {
                                        name.data()));
 }
 
-// One task file of a listing, whole or up to its header; with `reuse`, the task of the last
-// discovery when the file's stamp is unchanged. The file's status is taken before it is read,
-// so a change made during the read shows at the next discovery.
+// One task file of a listing, whole or up to its header, opened from the listed folder; with
+// `reuse`, the task of the last discovery when the file's stamp is unchanged, and otherwise
+// the read stamped.
 Task read_listed(const Listing& listing, std::string_view name, bool header_only, Task_Reuse* reuse) {
     std::string path = listing.full_path(name);
-    const auto read = [&] { return header_only ? read_task_header(path) : read_task(path); };
-    base::Entry_Status status;
-    if (!reuse || listing.scan.status(name, &status) || status.kind != base::File_Kind::File) return read();
-    const Task_Reuse::Stamp stamp{status.size, status.mtime_ns, status.ctime_ns, header_only};
-    Task task;
-    auto kept = reuse->kept.find(path);
-    const auto same = [&](const Task_Reuse::Stamp& old) {
-        return old.size == stamp.size && old.mtime_ns == stamp.mtime_ns && old.ctime_ns == stamp.ctime_ns &&
-               old.header_only == stamp.header_only;
-    };
-    if (kept != reuse->kept.end() && same(kept->second.stamp)) {
-        task = std::move(kept->second.task);
-        task.goal = 0;
-        task.is_goal = false;
-        reuse->kept.erase(kept);
-    } else {
-        task = read();
+    if (reuse && !reuse->kept.empty()) {
+        auto kept = reuse->kept.find(path);
+        base::Entry_Status status;
+        if (kept != reuse->kept.end() && !listing.scan.status(name, &status) && status.kind == base::File_Kind::File &&
+            kept->second.stamp == Task_Stamp{status.size, status.mtime_ns, status.ctime_ns, header_only, true}) {
+            Task task = std::move(kept->second);
+            task.goal = 0;
+            task.is_goal = false;
+            reuse->kept.erase(kept);
+            return task;
+        }
     }
-    reuse->stamps.insert_or_assign(std::move(path), stamp);
+    Task_Stamp stamp;
+    Task task = read_task_in(listing.scan, name, std::move(path), header_only, reuse ? &stamp : nullptr);
+    task.stamp = stamp;
     return task;
 }
 
@@ -320,15 +316,13 @@ std::string project_name_unique(const Snapshot& snapshot, std::string_view name,
 
 namespace {
 
-// Moves the stamped tasks of one project into `reuse->kept`, their stamps with them.
+// Moves the stamped tasks of one project into `reuse->kept`.
 void reuse_keep_project(Task_Reuse* reuse, Project* project) {
     const auto keep = [&](std::vector<Task>& tasks) {
         for (Task& task : tasks) {
-            auto stamp = reuse->stamps.find(task.path);
-            if (stamp == reuse->stamps.end()) continue;
+            if (!task.stamp.taken) continue;
             std::string path = task.path;  // the task itself moves into the entry
-            reuse->kept.insert_or_assign(std::move(path), Task_Reuse::Kept{stamp->second, std::move(task)});
-            reuse->stamps.erase(stamp);
+            reuse->kept.insert_or_assign(std::move(path), std::move(task));
         }
     };
     keep(project->tasks);
@@ -392,8 +386,6 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
             for (size_t p = 0; p < previous->projects.size(); p++)
                 if (!taken[p]) reuse_keep_project(reuse, &previous->projects[p]);
         }
-    } else if (reuse) {
-        reuse->stamps.clear();  // task_reuse_keep has used them
     }
 
     // With nothing to take over, each project is read on its own (a worker only reads and
@@ -401,13 +393,11 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
     std::vector<Project> read;
     if (readers && !previous && (!reuse || reuse->kept.empty()) && planned.size() >= 2) {
         read.resize(planned.size());
-        std::vector<Task_Reuse> stamps(reuse ? planned.size() : 0);
+        std::vector<Task_Reuse> stamped(reuse ? planned.size() : 0);  // empty: only stamps what it reads
         base::parallel_for(planned.size(), 1, [&](size_t i) {
             read[i] = discover_project(planned[i].candidate.name, planned[i].candidate.path, folder,
-                                       reuse ? &stamps[i] : nullptr);
+                                       reuse ? &stamped[i] : nullptr);
         });
-        for (Task_Reuse& s : stamps)
-            for (auto& [path, stamp] : s.stamps) reuse->stamps.insert_or_assign(path, stamp);
     }
     for (size_t i = 0; i < planned.size(); i++) {
         Planned& plan = planned[i];
@@ -429,9 +419,10 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
 
 void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot) {
     reuse->kept.clear();
-    reuse->kept.reserve(reuse->stamps.size());
+    size_t tasks = 0;
+    for (const Project& project : snapshot->projects) tasks += project.tasks.size() + project.archived.size();
+    reuse->kept.reserve(tasks);
     for (Project& project : snapshot->projects) reuse_keep_project(reuse, &project);
-    reuse->stamps.clear();
 }
 
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,

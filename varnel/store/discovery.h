@@ -35,25 +35,13 @@ std::string_view tasks_folder_or_default(std::string_view tasks_folder);
 
 // What a discovery may take over from the one before instead of reading a file again: a
 // task whose file still has the size, modification time and status change time it had when
-// it was read. The status change time catches what the other two miss: a rewrite whose
-// modification time was set back, and a change of permissions.
+// it was read (its Task::stamp, set by every discovery given a Task_Reuse).
 struct Task_Reuse {
-    struct Stamp {
-        int64_t size = 0;
-        int64_t mtime_ns = 0;
-        int64_t ctime_ns = 0;
-        bool header_only = false;  // an archived task, read up to its header
-    };
-    struct Kept {
-        Stamp stamp;
-        Task task;
-    };
-    std::unordered_map<std::string, Stamp> stamps;  // every task file the last discovery read, by path
-    std::unordered_map<std::string, Kept> kept;     // tasks of the last snapshot that may be taken again
+    std::unordered_map<std::string, Task> kept;  // stamped tasks of the last snapshot that may be taken again, by path
 };
 
 // Moves the tasks of a snapshot that its discovery stamped into `reuse->kept`, before the
-// snapshot goes; the stamps are used up.
+// snapshot goes.
 void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot);
 
 // The whole snapshot of the roots, in the roots' order; errors of roots land in `error`.

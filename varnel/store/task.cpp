@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/file_reader.h"
+#include "base/folder_scan.h"
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/number.h"
@@ -38,11 +39,11 @@ int64_t leading_number(std::string_view name) {
 // The last Task::text_number given; files are read on worker threads at the start.
 std::atomic<uint64_t> texts_read{0};
 
-// parse_task over a text that the Task takes over instead of copying.
-Task parse_task_text(std::string_view path, std::string text) {
+// parse_task over a path and a text that the Task takes over instead of copying.
+Task parse_task_text(std::string path, std::string text) {
     Task task;
-    task.path = path;
-    task.name = base::path_base(path);
+    task.path = std::move(path);
+    task.name = base::path_base(task.path);
     task.text = std::move(text);
     task.text_number = texts_read.fetch_add(1, std::memory_order_relaxed) + 1;
 
@@ -61,8 +62,8 @@ Task parse_task_text(std::string_view path, std::string text) {
     return task;
 }
 
-Task unreadable_task(std::string_view path, base::Error error) {
-    Task task = parse_task(path, {});
+Task unreadable_task(std::string path, base::Error error) {
+    Task task = parse_task_text(std::move(path), {});
     task.error = "Could not read the file: ";
     task.error.append(base::error_name(error));
     return task;
@@ -126,23 +127,26 @@ std::string task_label(int64_t id, std::string_view display_title) {
     return label;
 }
 
-Task parse_task(std::string_view path, std::string_view text) { return parse_task_text(path, std::string(text)); }
+Task parse_task(std::string_view path, std::string_view text) {
+    return parse_task_text(std::string(path), std::string(text));
+}
 
-Task read_task(std::string_view path) {
+namespace {
+
+// The whole file, open in `file`, parsed.
+Task read_open_task(std::string path, base::File_Reader& file) {
     std::string text;
     int64_t size = 0;
-    if (base::Error e = base::read_file_bounded(path, task_file_limit, &text, &size)) {
-        Task task = unreadable_task(path, e);
+    if (base::Error e = file.read_bounded(task_file_limit, &text, &size)) {
+        Task task = unreadable_task(std::move(path), e);
         if (e == EFBIG) task.error = "Could not read the file: " + task_file_too_large(size);
         return task;
     }
-    return parse_task_text(path, std::move(text));
+    return parse_task_text(std::move(path), std::move(text));
 }
 
-Task read_task_header(std::string_view path) {
-    base::File_Reader file;
-    if (base::Error e = file.open(path)) return unreadable_task(path, e);
-
+// As much of the file, open in `file`, as its header needs, parsed.
+Task read_open_task_header(std::string path, base::File_Reader& file) {
     // One buffer for every header read of the thread: an archive of thousands of files
     // costs no allocation per file.
     thread_local std::string buffer;
@@ -158,7 +162,32 @@ Task read_task_header(std::string_view path) {
     file.close();
     std::string_view text = buffer;
     if (fm.ok) text = text.substr(0, size_t(fm.body));
-    return parse_task(path, text);
+    return parse_task_text(std::move(path), std::string(text));
+}
+
+}  // namespace
+
+Task read_task(std::string_view path) {
+    base::File_Reader file;
+    if (base::Error e = file.open(path)) return unreadable_task(std::string(path), e);
+    return read_open_task(std::string(path), file);
+}
+
+Task read_task_header(std::string_view path) {
+    base::File_Reader file;
+    if (base::Error e = file.open(path)) return unreadable_task(std::string(path), e);
+    return read_open_task_header(std::string(path), file);
+}
+
+Task read_task_in(const base::Folder_Scan& folder, std::string_view name, std::string path, bool header_only,
+                  Task_Stamp* stamp) {
+    base::File_Reader file;
+    base::Error e = file.open_in(folder.fd(), name);
+    // A link put in place of the file since the folder was read is followed, unstamped.
+    if (e == ELOOP) return header_only ? read_task_header(path) : read_task(path);
+    if (e) return unreadable_task(std::move(path), e);
+    if (stamp) *stamp = {int64_t(file.size()), file.mtime_ns(), file.ctime_ns(), header_only, true};
+    return header_only ? read_open_task_header(std::move(path), file) : read_open_task(std::move(path), file);
 }
 
 void destroy_task_fields(Task_Fields* fields) { *fields = Task_Fields{}; }

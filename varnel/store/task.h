@@ -9,6 +9,10 @@
 
 #include "base/json.h"
 
+namespace base {
+class Folder_Scan;
+}
+
 namespace varnel {
 
 // The task header as stored; the JSON keys are the field names, and this is their order.
@@ -35,6 +39,18 @@ constexpr std::string_view task_field_keys[] = {
     "created", "started", "finished", "reason", "running", "branch",
 };
 
+// The size and times a task file had when it was read, so that a later discovery can take
+// the task over unread while they stay the same. The status change time catches what the
+// other two miss: a rewrite whose modification time was set back, and a change of permissions.
+struct Task_Stamp {
+    int64_t size = 0;
+    int64_t mtime_ns = 0;
+    int64_t ctime_ns = 0;
+    bool header_only = false;  // an archived task, read up to its header
+    bool taken = false;        // false: the read was not stamped (no reuse asked, or not a plain file)
+    bool operator==(const Task_Stamp&) const = default;
+};
+
 // One task as read.
 struct Task {
     Task_Fields fields;  // all empty when the header is missing or not valid
@@ -48,6 +64,7 @@ struct Task {
     // Numbers the reads of task files, so that two equal numbers mean one text (copies of a
     // task keep it); 0 for a task that was not read from a file.
     uint64_t text_number = 0;
+    Task_Stamp stamp;
     bool is_goal = false;
 };
 
@@ -128,6 +145,11 @@ Task parse_task(std::string_view path, std::string_view text);
 Task read_task(std::string_view path);
 // Reads only as much of the file as the header needs (at most about 64 KiB) and parses that.
 Task read_task_header(std::string_view path);
+// read_task or read_task_header of the entry `name` of an open folder, `path` its full path:
+// opened from the folder, and with `stamp` the file's status when it was opened (before it
+// is read, so a change made during the read shows at the next discovery).
+Task read_task_in(const base::Folder_Scan& folder, std::string_view name, std::string path, bool header_only,
+                  Task_Stamp* stamp);
 
 void destroy_task_fields(Task_Fields* fields);
 void destroy_task(Task* task);

@@ -252,7 +252,8 @@ TEST(Reload, UnchangedFilesAreTakenOver) {
     varnel::App_State app;
     store_app::load(app, tree.path("demo"));
     varnel::reload_projects(app);
-    EXPECT_FALSE(app.store.task_reuse.stamps.empty());
+    for (const auto& project : app.store.snapshot.projects)
+        for (const auto& t : project.tasks) EXPECT_TRUE(t.stamp.taken) << t.path;
     expect_same(app.store.snapshot, varnel::discover_roots(app.store.discovery_roots, app.store.tasks_folder));
 
     // A changed file is read again, whatever its size; a new goal folder regroups its tasks.
@@ -266,7 +267,10 @@ TEST(Reload, UnchangedFilesAreTakenOver) {
     expect_same(app.store.snapshot, varnel::discover_roots(app.store.discovery_roots, app.store.tasks_folder));
     const int64_t q = store_app::project_index(app, "quarry");
     EXPECT_EQ(app.store.snapshot.projects[size_t(q)].tasks[size_t(store_app::task_index(app, q, 7))].fields.status, "done!");
-    EXPECT_EQ(app.store.task_reuse.stamps.count(task), 1u);
+    const varnel::Task& changed = app.store.snapshot.projects[size_t(q)].tasks[size_t(store_app::task_index(app, q, 7))];
+    EXPECT_EQ(changed.path, task);
+    EXPECT_TRUE(changed.stamp.taken);
+    EXPECT_EQ(changed.stamp.mtime_ns, int64_t(1700000000) * 1000000000);
     EXPECT_TRUE(app.store.task_reuse.kept.empty());
 }
 

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "base/folder_scan.h"
 #include "base/fs.h"
 #include "tests/varnel/store/store_print.h"
 #include "tests/varnel/store/store_tree.h"
@@ -195,6 +197,55 @@ TEST(Task, Unreadable) {
             EXPECT_EQ(t.text, "");
             EXPECT_EQ(t.body, 0);
         }
+    }
+}
+
+// Read from an open folder, a task is what the read by path gives, stamped with the status the
+// folder reports; a link put in place of a file is followed unstamped, and what cannot be read
+// says why as the read by path does.
+TEST(Task, ReadFromAnOpenFolder) {
+    base::Folder_Scan scan;
+    ASSERT_EQ(scan.open(fixtures), 0);
+    base::Folder_Entry entry;
+    std::vector<std::string> names;
+    while (scan.next(&entry))
+        if (entry.kind == base::File_Kind::File && entry.name.ends_with(".md")) names.emplace_back(entry.name);
+    ASSERT_GE(names.size(), 10u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        base::Entry_Status status;
+        ASSERT_EQ(scan.status(name, &status), 0);
+        for (bool header_only : {false, true}) {
+            varnel::Task_Stamp stamp;
+            const varnel::Task t = varnel::read_task_in(scan, name, fixtures + name, header_only, &stamp);
+            const varnel::Task by_path = header_only ? varnel::read_task_header(fixtures + name) : varnel::read_task(fixtures + name);
+            EXPECT_EQ(store_print::print(store_print::task(t)), store_print::print(store_print::task(by_path)));
+            EXPECT_EQ(t.text, by_path.text);
+            EXPECT_EQ(stamp, (varnel::Task_Stamp{status.size, status.mtime_ns, status.ctime_ns, header_only, true}));
+        }
+    }
+
+    const std::string folder = scratch_folder();
+    ASSERT_EQ(base::write_entire_file(folder + "/0001-real.md", "---\n{\"title\": \"Real\"}\n---\nBody\n"), 0);
+    ASSERT_EQ(symlink("0001-real.md", (folder + "/0002-link.md").c_str()), 0);
+    ASSERT_EQ(mkfifo((folder + "/0003-fifo.md").c_str(), 0644), 0);
+    base::Folder_Scan open;
+    ASSERT_EQ(open.open(folder), 0);
+    struct Row { const char* name; const char* title; const char* error; bool stamped; };
+    const Row rows[] = {
+        {"0001-real.md", "Real", "", true},
+        {"0002-link.md", "Real", "", false},
+        {"0003-fifo.md", "", "Could not read the file: EINVAL", false},
+        {"0004-missing.md", "", "Could not read the file: Not_Exist", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        varnel::Task_Stamp stamp;
+        const varnel::Task t = varnel::read_task_in(open, r.name, folder + "/" + r.name, false, &stamp);
+        EXPECT_EQ(t.fields.title, r.title);
+        EXPECT_EQ(t.error, r.error);
+        EXPECT_EQ(t.path, folder + "/" + r.name);
+        EXPECT_EQ(stamp.taken, r.stamped);
     }
 }
 
