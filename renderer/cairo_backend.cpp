@@ -40,89 +40,12 @@ void set_color(cairo_t* cr, uint32_t c, double alpha) {
                           ((c >> 24) & 0xff) / 255.0 * alpha);
 }
 
-// A two-stop gradient, computed here pixel by pixel rather than by Cairo: Cairo fits a
-// gradient to the area being painted, so its colours would depend on the partial raster's
-// region, and its radial gradient (a general two-circle one) costs several times more.
-struct Gradient {
-    bool radial = false;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // linear: from (x0, y0) to (x1, y1), logical
-    double cx = 0, cy = 0, radius = 1;       // radial: from the centre out to the radius
-    uint32_t first = 0, last = 0;            // straight 0xAARRGGBB
-};
-
 // What a shape is painted with: a colour, a gradient or a Cairo pattern (an image).
 struct Source {
     uint32_t color = 0;
     cairo_pattern_t* pattern = nullptr;
     const Gradient* gradient = nullptr;
 };
-
-// Fills `rows` of the layer with a gradient: every pixel from its own position, the stops
-// interpolated premultiplied and padded beyond the ends.
-void gradient_fill(cairo_surface_t* layer, const Damage_Region& rows, const Gradient& g, const Command& c, double s) {
-    // The colours along the radius, premultiplied and interpolated, in 1024 steps.
-    constexpr int steps = 1024;
-    uint32_t ramp[steps + 1];
-    auto premultiplied = [](uint32_t col, float out[4]) {
-        const float a = float(col >> 24);
-        out[0] = a;
-        out[1] = float((col >> 16) & 0xff) * a / 255.0f;
-        out[2] = float((col >> 8) & 0xff) * a / 255.0f;
-        out[3] = float(col & 0xff) * a / 255.0f;
-    };
-    float p0[4], p1[4];
-    premultiplied(g.first, p0);
-    premultiplied(g.last, p1);
-    for (int i = 0; i <= steps; i++) {
-        const float t = float(i) / steps;
-        uint32_t v = 0;
-        for (int k = 0; k < 4; k++) v = (v << 8) | uint32_t(p0[k] + (p1[k] - p0[k]) * t + 0.5f);
-        ramp[i] = v;
-    }
-    // The logical position of a device pixel centre is affine in it: u = o + x * ax + y * ay.
-    const double cs = std::cos(-double(c.rotation)), sn = std::sin(-double(c.rotation));
-    auto logical = [&](double dx, double dy, double* ux, double* uy) {
-        const double vx = dx / s - c.offset_x - c.pivot.x, vy = dy / s - c.offset_y - c.pivot.y;
-        *ux = c.pivot.x + cs * vx - sn * vy;
-        *uy = c.pivot.y + sn * vx + cs * vy;
-    };
-    double ox, oy, x1, y1, x0y1, y0y1;
-    logical(0.5, 0.5, &ox, &oy);
-    logical(1.5, 0.5, &x1, &y1);
-    logical(0.5, 1.5, &x0y1, &y0y1);
-    const double axx = x1 - ox, axy = y1 - oy, ayx = x0y1 - ox, ayy = y0y1 - oy;
-    cairo_surface_flush(layer);
-    unsigned char* data = cairo_image_surface_get_data(layer);
-    const int stride = cairo_image_surface_get_stride(layer);
-    // Each pixel's value is a function of its own coordinates alone (no stepping along the
-    // row), so it is the same whichever part of the row is filled.
-    if (g.radial) {
-        const double inv_r = g.radius > 0 ? 1.0 / g.radius : 0.0;
-        for (int64_t y = rows.top; y < rows.bottom; y++) {
-            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-            const double rx = ox + double(y) * ayx - g.cx, ry = oy + double(y) * ayy - g.cy;
-            for (int64_t x = rows.left; x < rows.right; x++) {
-                const double dx = (rx + double(x) * axx) * inv_r, dy = (ry + double(x) * axy) * inv_r;
-                const double t = std::min(std::sqrt(dx * dx + dy * dy), 1.0);
-                row[x] = ramp[int(t * steps + 0.5)];
-            }
-        }
-    } else {
-        // t is the position's projection on the gradient's line, 0 at its start, 1 at its end.
-        const double vx = g.x1 - g.x0, vy = g.y1 - g.y0, len2 = vx * vx + vy * vy;
-        const double kx = len2 > 0 ? vx / len2 : 0.0, ky = len2 > 0 ? vy / len2 : 0.0;
-        for (int64_t y = rows.top; y < rows.bottom; y++) {
-            auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-            const double rx = ox + double(y) * ayx - g.x0, ry = oy + double(y) * ayy - g.y0;
-            for (int64_t x = rows.left; x < rows.right; x++) {
-                const double t = std::clamp((rx + double(x) * axx) * kx + (ry + double(x) * axy) * ky, 0.0, 1.0);
-                row[x] = ramp[int(t * steps + 0.5)];
-            }
-        }
-    }
-    cairo_surface_mark_dirty_rectangle(layer, int(rows.left), int(rows.top), int(rows.right - rows.left),
-                                       int(rows.bottom - rows.top));
-}
 
 enum class Cover { Fill, Stroke };
 
@@ -227,12 +150,18 @@ bool coverage_render(const Shape_Paint& p, std::span<const Damage_Region> areas,
     return true;
 }
 
-// Composites the current source (or the layer) through the coverage buffer within `areas`.
-void composite_coverage(const Shape_Paint& p, std::span<const Damage_Region> areas, bool layer_source) {
+// Pixels to paint from: an image whose (0, 0) lies at device (x, y).
+struct Pixels {
+    cairo_surface_t* image = nullptr;
+    int64_t x = 0, y = 0;
+};
+
+// Composites the current source (or `pixels`) through the coverage buffer within `areas`.
+void composite_coverage(const Shape_Paint& p, std::span<const Damage_Region> areas, const Pixels& pixels = {}) {
     cairo_t* cr = p.cr;
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    if (layer_source) cairo_set_source_surface(cr, p.ctx->layer, 0, 0);
+    if (pixels.image) cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
     for (const Damage_Region& a : areas)
         cairo_rectangle(cr, double(a.left), double(a.top), double(a.right - a.left), double(a.bottom - a.top));
     cairo_clip(cr);
@@ -263,32 +192,48 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         }
         const Damage_Region b = shape_bounds(p);
         if (region_empty(b) || !coverage_render(p, {&b, 1}, how, fold ? 1.0 : p.alpha, build)) return;
-        composite_coverage(p, {&b, 1}, false);
+        composite_coverage(p, {&b, 1});
         return;
     }
 
-    // A gradient is computed pixel by pixel, so only the region's part of it is needed. A
-    // Cairo pattern (a resampled image) is painted into the layer over the shape's whole
-    // bounds: Cairo's sampling depends on where painting starts, so it must start at the
-    // same pixel in every raster.
+    // A gradient is computed pixel by pixel, so only the region's part of it is needed, and
+    // an image kept from an earlier frame holds the same values. A Cairo pattern (a
+    // resampled image) is painted into the layer over the shape's whole bounds: Cairo's
+    // sampling depends on where painting starts, so it must start at the same pixel in every
+    // raster.
     const Damage_Region b = shape_bounds(p);
     const Damage_Region rows = p.region && src.gradient ? intersect(b, *p.region) : b;
     if (region_empty(rows)) return;
-    cairo_t* lcr = scratch_context(p.ctx, *p.frame, true);
-    if (!lcr) return;
-    if (src.gradient) {
-        gradient_fill(p.ctx->layer, rows, *src.gradient, *p.command, p.frame->scale);
-    } else {
-        scratch_clear(p.ctx->layer, rows);
-        scratch_begin(lcr, rows, p.frame->scale);
-        // The pattern is painted over the whole bounds, unclipped; the command's clip applies
-        // when the layer is composited.
-        translate_by_offset(lcr, *p.command);
-        rotate_about_pivot(lcr, *p.command);
-        cairo_set_source(lcr, src.pattern);
-        cairo_paint(lcr);
-        cairo_restore(lcr);
-        cairo_surface_flush(p.ctx->layer);
+    const double scale = p.frame->scale;
+    if (src.gradient && box && how == Cover::Fill &&
+        gradient_direct(cairo_get_target(cr), *src.gradient, *p.command, scale, rows))
+        return;
+    Pixels pixels;
+    if (src.gradient && src.gradient->radial) {
+        Command unclipped = *p.command;
+        unclipped.has_clip = false;
+        const Damage_Region area = command_device_bounds(p.ctx, *p.frame, unclipped, {});
+        if (const Gradient_Image* kept = gradient_cached(p.ctx, *src.gradient, *p.command, scale, area))
+            pixels = {kept->image, kept->area.left, kept->area.top};
+    }
+    if (!pixels.image) {
+        cairo_t* lcr = scratch_context(p.ctx, *p.frame, true);
+        if (!lcr) return;
+        pixels = {p.ctx->layer, 0, 0};
+        if (src.gradient) {
+            gradient_fill(p.ctx->layer, 0, 0, rows, *src.gradient, *p.command, scale);
+        } else {
+            scratch_clear(p.ctx->layer, rows);
+            scratch_begin(lcr, rows, scale);
+            // The pattern is painted over the whole bounds, unclipped; the command's clip
+            // applies when the layer is composited.
+            translate_by_offset(lcr, *p.command);
+            rotate_about_pivot(lcr, *p.command);
+            cairo_set_source(lcr, src.pattern);
+            cairo_paint(lcr);
+            cairo_restore(lcr);
+            cairo_surface_flush(p.ctx->layer);
+        }
     }
 
     if (box && how == Cover::Fill) {
@@ -296,7 +241,7 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         build(cr);
         cairo_clip(cr);
         cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, p.ctx->layer, 0, 0);
+        cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
         cairo_rectangle(cr, double(rows.left), double(rows.top), double(rows.right - rows.left),
                         double(rows.bottom - rows.top));
         cairo_clip(cr);
@@ -305,7 +250,7 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         return;
     }
     if (!coverage_render(p, {&b, 1}, how, p.alpha, build)) return;
-    composite_coverage(p, {&rows, 1}, true);
+    composite_coverage(p, {&rows, 1}, pixels);
 }
 
 void rounded_rect_path(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -381,7 +326,7 @@ bool draw_rounded_split(const Shape_Paint& p, const Command& c, Cover how, doubl
             rounded_rect_path(cov, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
         }))
         return true;
-    composite_coverage(p, used, false);
+    composite_coverage(p, used);
     return true;
 }
 

@@ -259,6 +259,7 @@ void context_destroy(Context* ctx) {
         fallbacks_release(&ctx->fallbacks[i]);
     }
     shadow_cache_clear(ctx);
+    gradient_cache_clear(ctx);
     coverage_release(ctx);
     if (ctx->shape_buffer) hb_buffer_destroy(ctx->shape_buffer);
     if (ctx->font_options) cairo_font_options_destroy(ctx->font_options);

@@ -86,6 +86,7 @@ void set_scale(Context* ctx, float scale) {
     if (!ctx || !(scale >= 0.5f && scale <= 8.0f) || scale == ctx->scale) return;
     ctx->scale = scale;
     shadow_cache_clear(ctx);  // shadow images are built at a device size
+    gradient_cache_clear(ctx);
     invalidate(ctx);
 }
 

@@ -17,6 +17,7 @@
 
 #include "renderer/command.h"
 #include "renderer/damage.h"
+#include "renderer/gradient.h"
 #include "renderer/shadow.h"
 #include "renderer/stats.h"
 #include "renderer/surface.h"
@@ -168,6 +169,11 @@ struct Context {
     // shadow image cache
     std::vector<std::unique_ptr<Shadow_Image>> shadows;
     int64_t shadow_bytes = 0;
+    // images of large radial gradients that stay in place, and the frame in which each
+    // gradient not kept yet was first drawn
+    std::vector<Gradient_Image> gradients;
+    int64_t gradient_bytes = 0;
+    std::unordered_map<uint64_t, uint64_t> gradient_seen;
 
     uint64_t frame = 0;  // incremented by every begin
 

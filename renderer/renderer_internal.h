@@ -113,6 +113,25 @@ void layer_end(const Shape_Paint& p);
 // Releases the coverage and layer buffers.
 void coverage_release(Context* ctx);
 
+// ---- gradients (gradient.cpp) ----
+
+// The colours along a gradient, premultiplied and interpolated, in this many steps.
+constexpr int gradient_steps = 1024;
+// Fills `rows` (device pixels) of an ARGB32 image whose pixel (0, 0) lies at device
+// (ox, oy): every pixel from its own position, the stops padded beyond the ends.
+void gradient_fill(_cairo_surface* image, int64_t ox, int64_t oy, const Damage_Region& rows, const Gradient& g,
+                   const Command& c, double scale);
+// An opaque, unrotated gradient box on whole device pixels drawn with full opacity is its
+// own pixels: they are written straight into the target within `rows`. False when the
+// command is not such a box.
+bool gradient_direct(_cairo_surface* target, const Gradient& g, const Command& c, double scale,
+                     const Damage_Region& rows);
+// The kept image of a gradient drawn by `c` over `area` (its unclipped device bounds), made
+// when the gradient qualifies for keeping; null when it does not (fill the layer instead).
+const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double scale,
+                                      const Damage_Region& area);
+void gradient_cache_clear(Context* ctx);
+
 // ---- shadows (shadow.cpp) ----
 
 // The quantities of one Shadow command in device pixels.

@@ -1,9 +1,13 @@
 // tests/renderer/backend_test.cpp: what the Cairo back end draws - device-pixel snapping,
-// dashes, gradient geometry, image sampling, operators, translucent copies, the synthetic
-// oblique and commands with values that cannot be drawn.
+// dashes, gradient geometry and the gradients' shortcuts and kept images, image sampling,
+// operators, translucent copies, the synthetic oblique and commands with values that cannot
+// be drawn.
 #include <gtest/gtest.h>
 
+#include <cairo/cairo.h>
+
 #include <cmath>
+#include <cstring>
 
 #include "renderer/renderer_internal.h"
 #include "support.h"
@@ -126,6 +130,145 @@ TEST(Backend, LinearGradientRunsBetweenItsPoints) {
     EXPECT_LT(c.at(1, 10) & 0xff, 0x08u);
     EXPECT_GT(c.at(98, 10) & 0xff, 0xf7u);
     EXPECT_NEAR(double(c.at(50, 10) & 0xff), 128.0, 4.0);
+}
+
+// Rows (or columns) of one value are filled at once; every pixel must still be what the
+// per-pixel formula gives it, which a fill of that pixel alone computes.
+TEST(Backend, GradientShortcutsKeepEveryPixel) {
+    struct Case {
+        const char* name;
+        int64_t x2, y2;  // the gradient runs from (0, 0) to here
+        float offset_x, offset_y, rotation;
+        double scale;
+    };
+    const Case cases[] = {
+        {"vertical", 0, 30, 0, 0, 0, 1},          {"horizontal", 40, 0, 0, 0, 0, 1},
+        {"diagonal", 40, 30, 0, 0, 0, 1},         {"vertical, offset", 0, 30, 3.5f, -2.25f, 0, 1},
+        {"horizontal at 1.5", 40, 0, 1, 0, 0, 1.5}, {"vertical, rotated", 0, 30, 0, 0, 0.3f, 2},
+    };
+    const Damage_Region area{2, 1, 62, 45};
+    for (const Case& k : cases) {
+        Command c = rtest::rect(0, 0, 40, 30, 0xff203040);
+        c.offset_x = k.offset_x;
+        c.offset_y = k.offset_y;
+        c.rotation = k.rotation;
+        c.pivot = {20, 15};
+        Gradient g;
+        g.x1 = double(k.x2);
+        g.y1 = double(k.y2);
+        g.first = 0xff203040;
+        g.last = 0x80f0e0d0;
+        cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 48);
+        cairo_surface_t* single = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 48);
+        gradient_fill(whole, 0, 0, area, g, c, k.scale);
+        for (int64_t y = area.top; y < area.bottom; y++)
+            for (int64_t x = area.left; x < area.right; x++) gradient_fill(single, 0, 0, {x, y, x + 1, y + 1}, g, c, k.scale);
+        cairo_surface_flush(whole);
+        cairo_surface_flush(single);
+        const int stride = cairo_image_surface_get_stride(whole);
+        EXPECT_EQ(0, std::memcmp(cairo_image_surface_get_data(whole), cairo_image_surface_get_data(single),
+                                 size_t(stride) * 48))
+            << k.name;
+        cairo_surface_destroy(whole);
+        cairo_surface_destroy(single);
+    }
+}
+
+// One frame at a scale: the white background, then each command at its frame offset.
+struct Placed {
+    Command command;
+    float offset_x = 0;
+};
+void draw_placed(Canvas& c, std::initializer_list<Placed> commands) {
+    begin(c.ctx.get(), c.frame.get(), c.surface.get());
+    Command bg = rtest::rect(0, 0, c.frame->clip_w, c.frame->clip_h, white);
+    prepared_append(c.frame.get(), bg);
+    for (const Placed& p : commands) {
+        c.frame->offset_x = p.offset_x;
+        prepared_append(c.frame.get(), p.command);
+        c.frame->offset_x = 0;
+    }
+    EXPECT_TRUE(end(c.ctx.get(), c.frame.get()));
+}
+
+// An opaque gradient box on whole device pixels is written straight into the surface:
+// inside its box and clip the pixels are the gradient's own, outside them the background.
+TEST(Backend, OpaqueGradientBoxIsItsOwnPixels) {
+    Canvas c(120, 80, 2);
+    Command g = rtest::rect(5, 4, 40, 30, 0xff102030);
+    g.kind = Command_Kind::Linear_Gradient;
+    g.x2 = 5;
+    g.y2 = 34;
+    g.secondary_color = 0xfff0d0b0;
+    begin(c.ctx.get(), c.frame.get(), c.surface.get());
+    prepared_append(c.frame.get(), rtest::rect(0, 0, 60, 40, white));
+    c.frame->clip_x = 10;
+    c.frame->clip_w = 20;
+    c.frame->offset_x = 3;
+    prepared_append(c.frame.get(), g);
+    ASSERT_TRUE(end(c.ctx.get(), c.frame.get()));
+    g.offset_x = 3;
+    Gradient ref;
+    ref.x0 = 5;
+    ref.y0 = 4;
+    ref.x1 = 5;
+    ref.y1 = 34;
+    ref.first = g.primary_color;
+    ref.last = g.secondary_color;
+    cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 80);
+    gradient_fill(expected, 0, 0, {26, 8, 66, 68}, ref, g, 2);  // box (8..48) x 2 and clip (13..33) x 2
+    cairo_surface_flush(expected);
+    const auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(expected));
+    const int pitch = cairo_image_surface_get_stride(expected) / 4;
+    for (int64_t y = 0; y < 80; y++)
+        for (int64_t x = 0; x < 120; x++) {
+            const bool inside = x >= 26 && x < 66 && y >= 8 && y < 68;
+            ASSERT_EQ(c.at(x, y), inside ? px[y * pitch + x] : white) << x << "," << y;
+        }
+    cairo_surface_destroy(expected);
+}
+
+// A large radial gradient drawn again in place is kept as an image; drawing from it gives
+// the pixels of computing it afresh, whole and in a partial raster. One that moves every
+// frame is never kept.
+TEST(Backend, KeptRadialGradientGivesTheSamePixels) {
+    Command glow = rtest::rect(0, 0, 300, 160, 0xc0f0a070);
+    glow.kind = Command_Kind::Radial_Gradient;
+    glow.secondary_color = 0x00f0a070;
+    glow.line_start = {150, -40};
+    glow.line_width = 190;
+    // Drawn in two pieces, as the backdrop is under two panels.
+    auto frame_of = [&](Canvas& c, bool marker) {
+        begin(c.ctx.get(), c.frame.get(), c.surface.get());
+        prepared_append(c.frame.get(), rtest::rect(0, 0, 300, 200, white));
+        c.frame->clip_w = 120;
+        prepared_append(c.frame.get(), glow);
+        c.frame->clip_x = 120;
+        c.frame->clip_w = 180;
+        prepared_append(c.frame.get(), glow);
+        c.frame->clip_x = 0;
+        c.frame->clip_w = 300;
+        if (marker) prepared_append(c.frame.get(), rtest::rect(100, 50, 12, 12, 0xff2050a0));
+        EXPECT_TRUE(end(c.ctx.get(), c.frame.get()));
+    };
+    Canvas fresh(300, 200);
+    frame_of(fresh, false);
+    Canvas kept(300, 200);
+    for (int i = 0; i < 3; i++) {
+        invalidate(kept.ctx.get());
+        frame_of(kept, false);
+        EXPECT_EQ(rtest::compare(*kept.surface, *fresh.surface).count, 0) << "frame " << i;
+    }
+    EXPECT_EQ(kept.ctx->gradients.size(), 1u);
+    frame_of(kept, true);
+    EXPECT_EQ(kept.ctx->last_stats.partial_raster_frames, 1u);
+    Canvas marked(300, 200);
+    frame_of(marked, true);
+    EXPECT_EQ(rtest::compare(*kept.surface, *marked.surface).count, 0);
+
+    Canvas moving(300, 200);
+    for (int i = 0; i < 4; i++) draw_placed(moving, {{glow, 0.5f * float(i)}});
+    EXPECT_TRUE(moving.ctx->gradients.empty());
 }
 
 TEST(Backend, ImagesLandOnWholePixelsUnlessSmooth) {

@@ -1,0 +1,199 @@
+// renderer/gradient.cpp: two-stop gradients computed pixel by pixel, and the cache of the
+// images of large radial gradients that stay in place from frame to frame.
+#include <cairo/cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/fnv.h"
+#include "renderer/renderer_internal.h"
+
+namespace renderer {
+
+namespace {
+
+// Each pixel's value is a function of its own device coordinates alone, so it is the same
+// whichever part of a row is filled, in whichever image.
+void ramp_fill(uint32_t ramp[gradient_steps + 1], const Gradient& g) {
+    auto premultiplied = [](uint32_t col, float out[4]) {
+        const float a = float(col >> 24);
+        out[0] = a;
+        out[1] = float((col >> 16) & 0xff) * a / 255.0f;
+        out[2] = float((col >> 8) & 0xff) * a / 255.0f;
+        out[3] = float(col & 0xff) * a / 255.0f;
+    };
+    float p0[4], p1[4];
+    premultiplied(g.first, p0);
+    premultiplied(g.last, p1);
+    for (int i = 0; i <= gradient_steps; i++) {
+        const float t = float(i) / gradient_steps;
+        uint32_t v = 0;
+        for (int k = 0; k < 4; k++) v = (v << 8) | uint32_t(p0[k] + (p1[k] - p0[k]) * t + 0.5f);
+        ramp[i] = v;
+    }
+}
+
+bool same_area(const Damage_Region& a, const Damage_Region& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool whole(double v, int64_t* out) {
+    if (!(std::fabs(v) < 1e9) || std::round(v) != v) return false;
+    *out = int64_t(v);
+    return true;
+}
+
+void gradient_image_free(Gradient_Image* image) {
+    if (image->image) {
+        cairo_surface_finish(image->image);
+        cairo_surface_destroy(image->image);
+    }
+    *image = Gradient_Image{};
+}
+
+int64_t image_bytes(const Damage_Region& area) { return (area.right - area.left) * (area.bottom - area.top) * 4; }
+
+// Frees the least recently drawn image not drawn in this frame; false when there is none.
+bool gradient_evict(Context* ctx) {
+    size_t pick = ctx->gradients.size();
+    for (size_t i = 0; i < ctx->gradients.size(); i++)
+        if (ctx->gradients[i].used < ctx->frame &&
+            (pick == ctx->gradients.size() || ctx->gradients[i].used < ctx->gradients[pick].used))
+            pick = i;
+    if (pick == ctx->gradients.size()) return false;
+    ctx->gradient_bytes -= image_bytes(ctx->gradients[pick].area);
+    gradient_image_free(&ctx->gradients[pick]);
+    ctx->gradients[pick] = ctx->gradients.back();
+    ctx->gradients.pop_back();
+    return true;
+}
+
+}  // namespace
+
+void gradient_fill(cairo_surface_t* image, int64_t ox_dev, int64_t oy_dev, const Damage_Region& rows,
+                   const Gradient& g, const Command& c, double s) {
+    uint32_t ramp[gradient_steps + 1];
+    ramp_fill(ramp, g);
+    // The logical position of a device pixel centre is affine in it: u = o + x * ax + y * ay.
+    const double cs = std::cos(-double(c.rotation)), sn = std::sin(-double(c.rotation));
+    auto logical = [&](double dx, double dy, double* ux, double* uy) {
+        const double vx = dx / s - c.offset_x - c.pivot.x, vy = dy / s - c.offset_y - c.pivot.y;
+        *ux = c.pivot.x + cs * vx - sn * vy;
+        *uy = c.pivot.y + sn * vx + cs * vy;
+    };
+    double ox, oy, x1, y1, x0y1, y0y1;
+    logical(0.5, 0.5, &ox, &oy);
+    logical(1.5, 0.5, &x1, &y1);
+    logical(0.5, 1.5, &x0y1, &y0y1);
+    const double axx = x1 - ox, axy = y1 - oy, ayx = x0y1 - ox, ayy = y0y1 - oy;
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    if (g.radial) {
+        const double inv_r = g.radius > 0 ? 1.0 / g.radius : 0.0;
+        for (int64_t y = rows.top; y < rows.bottom; y++) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(data + (y - oy_dev) * stride);
+            const double rx = ox + double(y) * ayx - g.cx, ry = oy + double(y) * ayy - g.cy;
+            for (int64_t x = rows.left; x < rows.right; x++) {
+                const double dx = (rx + double(x) * axx) * inv_r, dy = (ry + double(x) * axy) * inv_r;
+                const double t = std::min(std::sqrt(dx * dx + dy * dy), 1.0);
+                row[x - ox_dev] = ramp[int(t * gradient_steps + 0.5)];
+            }
+        }
+    } else {
+        // t is the position's projection on the gradient's line, 0 at its start, 1 at its end.
+        const double vx = g.x1 - g.x0, vy = g.y1 - g.y0, len2 = vx * vx + vy * vy;
+        const double kx = len2 > 0 ? vx / len2 : 0.0, ky = len2 > 0 ? vy / len2 : 0.0;
+        auto value = [&](int64_t x, int64_t y) {
+            const double rx = ox + double(y) * ayx - g.x0, ry = oy + double(y) * ayy - g.y0;
+            const double t = std::clamp((rx + double(x) * axx) * kx + (ry + double(x) * axy) * ky, 0.0, 1.0);
+            return ramp[int(t * gradient_steps + 0.5)];
+        };
+        // Where x (or y) is multiplied by zero in every term, a row (or a column) holds one
+        // value: the formula then gives it for every pixel of the row bit for bit.
+        const bool row_constant = (kx == 0 || axx == 0) && (ky == 0 || axy == 0);
+        const bool column_constant = (kx == 0 || ayx == 0) && (ky == 0 || ayy == 0);
+        const size_t width = size_t(rows.right - rows.left);
+        const uint32_t* first = nullptr;
+        for (int64_t y = rows.top; y < rows.bottom; y++) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(data + (y - oy_dev) * stride) + (rows.left - ox_dev);
+            if (row_constant) {
+                std::fill_n(row, width, value(rows.left, y));
+            } else if (column_constant && first) {
+                std::memcpy(row, first, width * 4);
+            } else {
+                for (int64_t x = rows.left; x < rows.right; x++) row[x - rows.left] = value(x, y);
+                first = row;
+            }
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(image, int(rows.left - ox_dev), int(rows.top - oy_dev),
+                                       int(rows.right - rows.left), int(rows.bottom - rows.top));
+}
+
+bool gradient_direct(cairo_surface_t* target, const Gradient& g, const Command& c, double s,
+                     const Damage_Region& rows) {
+    // Only an opaque gradient laid over whole device pixels leaves its own values there.
+    if (c.alpha < 1 || c.rotation != 0 || (g.first >> 24) != 0xff || (g.last >> 24) != 0xff) return false;
+    if (c.comp_op != Comp_Op::Src_Over && c.comp_op != Comp_Op::Src_Copy) return false;
+    auto device = [&](double x, double y, double w, double h, Damage_Region* out) {
+        return whole((x + c.offset_x) * s, &out->left) && whole((y + c.offset_y) * s, &out->top) &&
+               whole((x + w + c.offset_x) * s, &out->right) && whole((y + h + c.offset_y) * s, &out->bottom);
+    };
+    Damage_Region box, clip;
+    if (!device(double(c.x), double(c.y), double(c.width), double(c.height), &box)) return false;
+    Damage_Region area = intersect(box, rows);
+    if (c.has_clip) {
+        Rect_D r{double(c.clip_x), double(c.clip_y), double(c.clip_width), double(c.clip_height)};
+        if (!whole_scale(float(s))) r = snap_rect(r.x, r.y, r.w, r.h, c.offset_x, c.offset_y, s);
+        if (!device(r.x, r.y, r.w, r.h, &clip)) return false;
+        area = intersect(area, clip);
+    }
+    if (!region_empty(area)) gradient_fill(target, 0, 0, area, g, c, s);
+    return true;
+}
+
+const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double s,
+                                      const Damage_Region& area) {
+    if (region_empty(area)) return nullptr;
+    uint64_t key = base::fnv1a_value(g.radial);
+    for (double v : {g.x0, g.y0, g.x1, g.y1, g.cx, g.cy, g.radius, s}) key = base::fnv1a_value(v, key);
+    for (float v : {c.offset_x, c.offset_y, c.rotation, c.pivot.x, c.pivot.y}) key = base::fnv1a_value(v, key);
+    for (int64_t v : {area.left, area.top, area.right, area.bottom}) key = base::fnv1a_value(v, key);
+    key = base::fnv1a_value(g.first, key);
+    key = base::fnv1a_value(g.last, key);
+    for (Gradient_Image& image : ctx->gradients)
+        if (image.key == key && same_area(image.area, area)) {
+            image.used = ctx->frame;
+            return &image;
+        }
+    const int64_t bytes = image_bytes(area);
+    if (bytes < gradient_cache_min_pixels * 4 || bytes > gradient_cache_bytes) return nullptr;
+    // Kept when it is drawn again in a later frame: a gradient that moves every frame, or is
+    // drawn in several pieces in one frame only, is not worth keeping.
+    if (ctx->gradient_seen.size() > 512) ctx->gradient_seen.clear();
+    const auto [seen, first] = ctx->gradient_seen.try_emplace(key, ctx->frame);
+    if (first || seen->second == ctx->frame) return nullptr;
+    while (int(ctx->gradients.size()) >= gradient_cache_images || ctx->gradient_bytes + bytes > gradient_cache_bytes)
+        if (!gradient_evict(ctx)) return nullptr;
+    cairo_surface_t* image =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(area.right - area.left), int(area.bottom - area.top));
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
+    gradient_fill(image, area.left, area.top, area, g, c, s);
+    ctx->gradients.push_back({key, area, image, ctx->frame});
+    ctx->gradient_bytes += bytes;
+    return &ctx->gradients.back();
+}
+
+void gradient_cache_clear(Context* ctx) {
+    for (Gradient_Image& image : ctx->gradients) gradient_image_free(&image);
+    ctx->gradients.clear();
+    ctx->gradient_bytes = 0;
+    ctx->gradient_seen.clear();
+}
+
+}  // namespace renderer

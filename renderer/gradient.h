@@ -1,0 +1,37 @@
+// renderer/gradient.h: the two-stop gradients the renderer computes itself, pixel by pixel,
+// and the images of radial gradients kept between frames so that a gradient that stays in
+// place (a backdrop's glow under moving content) is computed once and then only copied.
+// Cairo's own gradients are not used: Cairo fits a gradient to the area being painted, so
+// its colours would depend on the partial raster's region, and its radial gradient (a
+// general two-circle one) costs several times more.
+#pragma once
+#include <cstdint>
+
+#include "renderer/command.h"
+
+struct _cairo_surface;
+
+namespace renderer {
+
+struct Gradient {
+    bool radial = false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // linear: from (x0, y0) to (x1, y1), logical
+    double cx = 0, cy = 0, radius = 1;       // radial: from the centre out to the radius
+    uint32_t first = 0, last = 0;            // straight 0xAARRGGBB
+};
+
+// A gradient's pixels over a device area, kept between frames.
+struct Gradient_Image {
+    uint64_t key = 0;                   // the gradient, its placement and the scale
+    Damage_Region area;                 // device pixels the image covers
+    _cairo_surface* image = nullptr;    // ARGB32, its (0, 0) at (area.left, area.top)
+    uint64_t used = 0;                  // context frame counter when last drawn
+};
+
+// A gradient's image is kept only when it is large (smaller ones are cheap to compute again)
+// and was drawn in an earlier frame (so content moving every frame is not copied in vain).
+constexpr int64_t gradient_cache_min_pixels = 32768;
+constexpr int gradient_cache_images = 16;
+constexpr int64_t gradient_cache_bytes = int64_t(48) << 20;
+
+}  // namespace renderer
