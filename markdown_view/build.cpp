@@ -255,11 +255,17 @@ void build_block(View* v, Element* parent, int64_t b, bool tight) {
 
 namespace {
 
-// Walks the shown top-level blocks with their measured spans [y, end), placed with the gap
-// rule, until `visit` (block, y, end) returns true; returns the end of the last one walked.
-template <typename Visit>
-int64_t walk_top_level(View* v, Visit&& visit) {
+// The shown top-level blocks with their measured spans, placed by the gap rule: made again
+// only when the heights were measured again or the filter's answers may have changed.
+const Cache::Placement& placement_of(View* v) {
+    Cache::Placement& p = v->cache->placement;
+    const uint64_t stamp = v->filter ? v->filter_stamp : 0;
+    if (p.valid && p.measuring == v->cache->measurings && p.filter == v->filter && p.filter_stamp == stamp) return p;
     const std::vector<int64_t>& heights = v->cache->heights;
+    p.blocks.clear();
+    p.starts.clear();
+    p.ends.clear();
+    p.ordered = true;
     int64_t y = 0, previous = -1;
     for (int64_t c = block_at(v, 0).first_child; c >= 0; c = block_at(v, c).next) {
         if (!child_shown(v, 0, c)) continue;
@@ -268,10 +274,19 @@ int64_t walk_top_level(View* v, Visit&& visit) {
         if (previous >= 0) y += gap_before(v, previous, c, false);
         previous = c;
         const int64_t end = y + heights[size_t(c)];
-        if (visit(c, y, end)) return end;
+        if (!p.starts.empty() && (y < p.starts.back() || end < p.ends.back())) p.ordered = false;
+        p.blocks.push_back(c);
+        p.starts.push_back(y);
+        p.ends.push_back(end);
         y = end;
     }
-    return y;
+    p.total = y;
+    p.measuring = v->cache->measurings;
+    p.filter = v->filter;
+    p.filter_stamp = stamp;
+    // Without a stamp the filter may answer otherwise next frame: it is asked again then.
+    p.valid = !v->filter || stamp != 0;
+    return p;
 }
 
 // Whether the block or a block inside it has text the view's marks hook highlights.
@@ -305,17 +320,25 @@ void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
         top = vp.t - doc_top + int64_t(s->scroll_y) - margin;
         bottom = double(vp.b - doc_top) + s->scroll_y + double(margin);
     }
-    // The top-level blocks that meet it, by the measured heights.
+    // The top-level blocks that meet it, by the measured heights: the first that ends below
+    // the window's top is found by bisection while the spans are in order.
+    const Cache::Placement& p = placement_of(v);
     ui::Frame_Array<int64_t> taken, starts;
     ui::frame_array_reserve(ctx, &taken, 16);
     ui::frame_array_reserve(ctx, &starts, 16);
-    d->total = walk_top_level(v, [&](int64_t c, int64_t y, int64_t end) {
-        if (end > top && double(y) < bottom) {
-            ui::frame_array_push(ctx, &taken, c);
-            ui::frame_array_push(ctx, &starts, y);
+    const size_t count = p.blocks.size();
+    size_t k = p.ordered ? size_t(std::partition_point(p.ends.begin(), p.ends.end(), [&](int64_t end) { return end <= top; }) -
+                                  p.ends.begin())
+                         : 0;
+    for (; k < count; k++) {
+        if (p.ends[k] > top && double(p.starts[k]) < bottom) {
+            ui::frame_array_push(ctx, &taken, p.blocks[k]);
+            ui::frame_array_push(ctx, &starts, p.starts[k]);
+        } else if (p.ordered && double(p.starts[k]) >= bottom) {
+            break;
         }
-        return false;
-    });
+    }
+    d->total = p.total;
     d->offsets = starts.span();
     d->has_offsets = true;
     d->measured_width = v->cache->height_width;
@@ -331,12 +354,10 @@ void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
 
 int64_t first_mark_top(View* v, const Md_Document* d) {
     if (!v->marks || !d->has_offsets || !heights_usable(v)) return -1;
-    int64_t found = -1;
-    walk_top_level(v, [&](int64_t c, int64_t y, int64_t) {
-        if (holds_mark(v, c)) found = y;
-        return found >= 0;
-    });
-    return found;
+    const Cache::Placement& p = placement_of(v);
+    for (size_t k = 0; k < p.blocks.size(); k++)
+        if (holds_mark(v, p.blocks[k])) return p.starts[k];
+    return -1;
 }
 
 Md_Document* build_document(View* v, Element* parent, ui::Scroll_View* scroll) {

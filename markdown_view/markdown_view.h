@@ -7,15 +7,16 @@
 //
 //     markdown_view::View view;
 //     view.ctx = ctx; view.doc = &doc; view.cache = &cache; view.layouts = &cache.layouts;
-//     view.theme = theme; view.filter = ...; view.user = ...;
+//     view.theme = theme; view.filter = ...; view.filter_stamp = ...; view.user = ...;
 //     markdown_view::Md_Document* body = markdown_view::build_document(&view, panel, scroll);
 //     if (view.link_activated) ... view.link_destination ...
 //
 // build_document measures every top-level block first (heights_ensure, cached until the
 // width, the theme or the toolkit's fonts change) and then builds only what meets the
-// scroll view's visible window widened by two body lines, on the first frame too; inside a
-// long list, quote, item or table only the children that meet the window are built, with
-// spacers of their measured height for the rest. So a body of any length costs a bounded
+// scroll view's visible window widened by two body lines, on the first frame too, finding
+// the top-level blocks by bisection over where they were placed (kept with the heights while
+// View::filter_stamp stays); inside a long list, quote, item or table only the children
+// that meet the window are built, with spacers of their measured height for the rest. So a body of any length costs a bounded
 // number of elements per frame, and the document element is always as tall as the whole
 // text. Nesting is bounded by the parser (markdown::max_container_depth), so the recursion
 // of measuring and building is bounded too.
@@ -80,6 +81,11 @@ struct View {
     Cache* cache = nullptr;
     Theme theme;
     Filter filter = nullptr;
+    // Names the filter's answers: while it stays the same (and is not 0), which top-level
+    // blocks are shown and where they start are kept in the cache with the heights, so that a
+    // frame finds the visible blocks by binary search instead of asking the filter about every
+    // block. 0 with a filter: it is asked about every block every frame.
+    uint64_t filter_stamp = 0;
     Code_Link code_link = nullptr;
     Marks marks = nullptr;
     void* user = nullptr;  // handed to filter, code_link and marks
@@ -113,6 +119,20 @@ struct Cache {
     // by block index, so that a long table or list is not measured again every frame.
     std::unordered_map<int64_t, std::vector<Column_Width>> table_columns;
     std::unordered_map<int64_t, int64_t> marker_widths;
+    // Bumped whenever the heights are measured again or emptied.
+    uint64_t measurings = 0;
+    // The shown top-level blocks in order, where each starts and ends (relative to the
+    // document's top, by the gap rule) and the height of them all; kept while the heights and
+    // the filter's answers stay the same (see View::filter_stamp).
+    struct Placement {
+        std::vector<int64_t> blocks, starts, ends;
+        int64_t total = 0;
+        bool ordered = true;  // starts and ends never decrease: the window is found by bisection
+        uint64_t measuring = 0;
+        Filter filter = nullptr;
+        uint64_t filter_stamp = 0;
+        bool valid = false;
+    } placement;
     bool initialised = false;
 };
 

@@ -36,6 +36,8 @@ void cache_clear(Cache* cache) {
     cache->table_columns.clear();
     cache->marker_widths.clear();
     cache->height_valid = false;
+    cache->measurings++;
+    cache->placement.valid = false;
 }
 
 void cache_destroy(Cache* cache) {
@@ -407,6 +409,8 @@ void heights_ensure(View* view, Cache* cache, int64_t width) {
     cache->table_columns.clear();
     cache->marker_widths.clear();
     cache->height_valid = false;
+    cache->measurings++;
+    cache->placement.valid = false;
     const bool was_quote = view->quote;
     view->quote = false;
     recording.cache = cache;

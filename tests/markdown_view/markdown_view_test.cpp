@@ -208,6 +208,61 @@ TEST(Markdown_View, Filtered_Blocks_Take_No_Space) {
     EXPECT_EQ(all_of<ui::Element>(front.body, "Md_Code_Box").size(), 1u);
 }
 
+// A filter that counts how often it is asked.
+struct Counted_Filter {
+    std::set<int64_t> rejected;
+    int64_t asked = 0;
+};
+bool reject_counted(const markdown::Document*, int64_t block, void* user) {
+    auto* f = static_cast<Counted_Filter*>(user);
+    f->asked++;
+    return !f->rejected.count(block);
+}
+
+TEST(Markdown_View, A_Stamped_Filter_Is_Asked_Again_Only_When_Its_Stamp_Changes) {
+    // The unfiltered document is the oracle of where the blocks sit; a stamped filter places
+    // them once and a scroll frame asks it nothing.
+    Fixture f(720, 600), g(720, 600);
+    Shown shown(paragraphs(300)), oracle(paragraphs(300));
+    Counted_Filter counted;
+    shown.filter = reject_counted;
+    shown.user = &counted;
+    shown.filter_stamp = 1;
+    const auto both = [&](double y) {
+        scroll_to(f, y);
+        scroll_to(g, y);
+        f.steps(2, [&](ui::Context* ctx) { shown.build(ctx); });
+        g.steps(2, [&](ui::Context* ctx) { oracle.build(ctx); });
+    };
+    both(0);
+    for (double y : {4000.0, 9000.0, 4000.0, 1e9}) {
+        SCOPED_TRACE("scrolled to " + std::to_string(y));
+        counted.asked = 0;
+        both(y);
+        EXPECT_EQ(counted.asked, 0);
+        EXPECT_EQ(top_level_built(shown.body), top_level_built(oracle.body));
+        EXPECT_EQ(std::vector<int64_t>(shown.body->offsets.begin(), shown.body->offsets.end()),
+                  std::vector<int64_t>(oracle.body->offsets.begin(), oracle.body->offsets.end()));
+    }
+
+    // A new stamp asks again: a rejected paragraph and its gap leave the document.
+    const int64_t h = shown.cache.heights[1], gap = shown.view.theme.block_gap, total = shown.body->total;
+    counted.rejected = {2};
+    shown.filter_stamp = 2;
+    both(0);
+    EXPECT_GT(counted.asked, 0);
+    EXPECT_EQ(shown.body->total, total - h - gap);
+    const std::vector<int64_t> built = top_level_built(shown.body);
+    EXPECT_FALSE(std::count(built.begin(), built.end(), 2));
+
+    // Without a stamp it is asked every frame.
+    shown.filter_stamp = 0;
+    both(0);
+    counted.asked = 0;
+    both(0);
+    EXPECT_GT(counted.asked, 0);
+}
+
 TEST(Markdown_View, A_One_MiB_Body_Opens_And_Scrolls_Within_The_Frame_Arena) {
     std::string text;
     for (int i = 0; text.size() < 1024 * 1024; i++) text += "- [ ] item " + std::to_string(i) + " of it\n";

@@ -52,6 +52,7 @@ void Shown::build(ui::Context* ctx, ui::Spacing_Size padding) {
     view.layouts = &cache.layouts;
     view.theme = have_theme ? theme : reader_theme(ctx);
     view.filter = filter;
+    view.filter_stamp = filter_stamp;
     view.code_link = code_link;
     view.marks = marks;
     view.user = user;

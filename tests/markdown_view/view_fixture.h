@@ -25,6 +25,7 @@ struct Shown {
     markdown_view::Theme theme;
     bool have_theme = false;  // false: reader_theme at every build
     markdown_view::Filter filter = nullptr;
+    uint64_t filter_stamp = 0;
     markdown_view::Code_Link code_link = nullptr;
     markdown_view::Marks marks = nullptr;
     void* user = nullptr;

@@ -36,7 +36,7 @@ int64_t leading_number(std::string_view name) {
     return base::parse_int(name.substr(0, base::leading_digits(name)), {}, &value) ? value : 0;
 }
 
-// The last Task::text_number given; files are read on worker threads at the start.
+// The last text number given; files are read on worker threads at the start.
 std::atomic<uint64_t> texts_read{0};
 
 // parse_task over a path and a text that the Task takes over instead of copying.
@@ -45,7 +45,7 @@ Task parse_task_text(std::string path, std::string text) {
     task.path = std::move(path);
     task.name = base::path_base(task.path);
     task.text = std::move(text);
-    task.text_number = texts_read.fetch_add(1, std::memory_order_relaxed) + 1;
+    task.text_number = text_number_next();
 
     Frontmatter fm = split_frontmatter(task.text);
     if (fm.ok) {
@@ -70,6 +70,8 @@ Task unreadable_task(std::string path, base::Error error) {
 }
 
 }  // namespace
+
+uint64_t text_number_next() { return texts_read.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 std::string task_file_too_large(int64_t size) {
     return base::format("it is %lld bytes, over the 16 MiB a task file may have", static_cast<long long>(size));

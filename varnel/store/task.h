@@ -98,6 +98,9 @@ struct Task_Ref {
 // By project, then by task.
 bool task_ref_less(Task_Ref a, Task_Ref b);
 
+// A number no text read before was given (Task::text_number), for a text that is not a task's.
+uint64_t text_number_next();
+
 // Bounds-checked lookups into a snapshot: none for an index outside its list, -1 included.
 // Every index the program keeps into a snapshot is read through these.
 const Project* snapshot_project(const Snapshot& snapshot, int64_t project);

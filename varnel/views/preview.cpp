@@ -180,6 +180,7 @@ void reference_view(ui::Scroll_View* scroll, App_State& app) {
         document.path = ref.path;
         document.root = ref.root;
         document.body = ref.text;
+        document.text_number = ref.text_number;
         build_reader(content, scroll, app, &ref.reader, document);
     }
 }

@@ -59,14 +59,21 @@ bool front_matter_row(std::string_view line, Front_Matter_Row* row) {
 
 }  // namespace
 
-bool markdown_document(Reader* reader, std::string_view path, std::string_view body, std::string_view root) {
+bool markdown_document(Reader* reader, std::string_view path, std::string_view body, std::string_view root,
+                       uint64_t text_number) {
+    const bool same_place = reader->parsed && reader->text.size() == body.size() && reader->path == path;
+    if (same_place && text_number != 0 && reader->text_number == text_number) return false;
     const uint64_t hash = base::fnv1a(body);
-    // The hash and the length stand for the bytes: comparing a long body byte for byte every
-    // frame would cost as much again as the hash.
-    if (reader->parsed && reader->hash == hash && reader->text.size() == body.size() && reader->path == path) return false;
+    // The hash and the length stand for the bytes: comparing a long body byte for byte would
+    // cost as much again as the hash.
+    if (same_place && reader->hash == hash) {
+        reader->text_number = text_number;
+        return false;
+    }
     reader->path.assign(path);
     reader->text.assign(body);
     reader->hash = hash;
+    reader->text_number = text_number;
     markdown::parse(reader->text, &reader->document);
     markdown_view::cache_init(&reader->cache);
     markdown_view::cache_clear(&reader->cache);
@@ -104,6 +111,10 @@ Reader_Plan reader_plan(const Reader& reader, std::string_view title) {
         break;
     }
     return plan;
+}
+
+uint64_t plan_filter_stamp(const Reader_Plan& plan) {
+    return base::fnv1a(plan.hidden.data(), plan.hidden.size() * sizeof(int64_t)) | 1;
 }
 
 bool block_visible(const markdown::Document*, int64_t block, void* user) {
@@ -146,6 +157,7 @@ void markdown_reset(Reader* reader) {
     markdown_view::cache_clear(&reader->cache);
     reader->path.clear();
     reader->hash = 0;
+    reader->text_number = 0;
     reader->parsed = false;
 }
 

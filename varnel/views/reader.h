@@ -19,6 +19,7 @@ struct Reader {
     std::string path;  // of the text last shown
     std::string text;  // the body the document was parsed from, owned
     uint64_t hash = 0;  // FNV-1a of `text`
+    uint64_t text_number = 0;  // names `text` as the caller's (Task::text_number); 0: unnamed
     markdown::Document document;
     markdown_view::Cache cache;
     // An inline code text that names a Markdown file inside the root, to that file's
@@ -32,8 +33,12 @@ struct Reader {
 // cache) only when the path or the body's hash changed since the last call, and then
 // collects the code links: inline code outside links, code blocks and front matter whose
 // text names a Markdown document inside `root` (none when `root` is empty). True when it
-// parsed.
-bool markdown_document(Reader* reader, std::string_view path, std::string_view body, std::string_view root = {});
+// parsed. A `text_number` other than 0 names the text the body was read from (a task's
+// Task::text_number): while it, the path and the length stay those of the last call the body
+// is taken as unchanged without hashing it, so that showing a long body costs nothing per
+// frame; a new number is hashed once and parses only when the bytes changed.
+bool markdown_document(Reader* reader, std::string_view path, std::string_view body, std::string_view root = {},
+                       uint64_t text_number = 0);
 
 // One build's decisions over the document: the blocks not shown (a leading front matter
 // block, and a first level-1 heading repeating the task's title) and the front matter's
@@ -49,7 +54,9 @@ struct Reader_Plan {
 };
 Reader_Plan reader_plan(const Reader& reader, std::string_view title);
 
-// The view's hooks over a Reader_Plan.
+// The view's hooks over a Reader_Plan. The stamp names block_visible's answers
+// (markdown_view::View::filter_stamp): it changes with the hidden blocks.
+uint64_t plan_filter_stamp(const Reader_Plan& plan);
 bool block_visible(const markdown::Document* doc, int64_t block, void* plan);
 bool code_link_lookup(std::string_view text, void* plan, std::string_view* destination);
 // The matches of the plan's search words in a block's text, in the frame element arena.

@@ -168,6 +168,7 @@ Reader_Source task_reader_source(ui::Context* ctx, const Task& task, std::string
     source.path = task.path;
     source.root = root;
     source.body = std::string_view(task.text).substr(body);
+    source.text_number = task.text_number;
     source.display_title = ui::frame_copy(ctx, task_display_title(task.fields, task.name));
     if (task.fields.id >= 1) source.number = ui::frame_format(ctx, "%lld", static_cast<long long>(task.fields.id));
     source.title = task.fields.title;
@@ -178,7 +179,7 @@ Reader_Source task_reader_source(ui::Context* ctx, const Task& task, std::string
 void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app, Reader* reader,
                   const Reader_Source& source) {
     ui::Context* ctx = content->ctx;
-    markdown_document(reader, source.path, source.body, source.root);
+    markdown_document(reader, source.path, source.body, source.root, source.text_number);
     Reader_Plan plan = reader_plan(*reader, source.title);
     if (!source.display_title.empty()) {
         title_row_make(content, "title", source.number, source.display_title);
@@ -200,6 +201,7 @@ void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app,
     view.layouts = &reader->cache.layouts;
     view.theme = reader_theme(ctx);
     view.filter = block_visible;
+    view.filter_stamp = plan_filter_stamp(plan);
     view.code_link = code_link_lookup;
     view.user = &plan;
     if (app.store.search.highlight_path == source.path) plan.words = search_words(app.store.search.highlight_query);

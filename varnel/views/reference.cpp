@@ -81,6 +81,7 @@ void reference_set_text(App_State& app, std::string text) {
     Reference& ref = app.views.reference;
     destroy_task(&ref.task);
     ref.text = std::move(text);
+    ref.text_number = text_number_next();
     ref.is_task = false;
     if (ref.text.empty()) return;
     if (!split_frontmatter(ref.text).ok) return;

@@ -24,6 +24,7 @@ struct Reference {
     std::string name;  // the path relative to the root, else its base name
     std::string root;  // the project folder it was opened from
     std::string text;  // the whole file, at most 1 MiB
+    uint64_t text_number = 0;  // names `text` (text_number_next), new at every replacement
     Task task;         // parsed from the text when it has a header
     bool is_task = false;  // the header parsed without error
     Reader reader;

@@ -66,8 +66,9 @@ int64_t task_index(const Project& project, int64_t id) {
     return -1;
 }
 
-// Switching to the task `id` from a small one, `count` times, then scrolling its body.
-void run(Bench_Rig& rig, App_State& app, int64_t id, const char* name, int count, int frames) {
+// Switching to the task `id` from a small one, `count` times, then scrolling its body; the
+// reader's share of a frame is what it costs over `rest`, the frame around a one-line body.
+void run(Bench_Rig& rig, App_State& app, int64_t id, const char* name, int count, int frames, double rest) {
     const Project& project = app.store.snapshot.projects[0];
     const int64_t big = task_index(project, id), small = task_index(project, 500);
     const Task& task = project.tasks[size_t(big)];
@@ -107,6 +108,8 @@ void run(Bench_Rig& rig, App_State& app, int64_t id, const char* name, int count
     std::printf("%-6s scroll: build %7.3f  paint %6.3f  compose %6.3f ms   (%.0f px a frame over %lld px)\n", name,
                 median(scrolling.build), median(scrolling.paint), median(scrolling.compose), std::abs(step),
                 static_cast<long long>(session->content_height));
+    std::printf("%-6s the reader's share: switch %7.3f  scroll %6.3f ms\n", name, median(switching.build) - rest,
+                median(scrolling.build) - rest);
 }
 
 }  // namespace
@@ -141,7 +144,7 @@ int main(int argc, char** argv) {
     }
     std::printf("small  rebuild: build %7.3f  paint %6.3f  compose %6.3f ms\n", median(rest.build), median(rest.paint),
                 median(rest.compose));
-    run(rig, s.app, 1, "20 KB", 40, frames);
-    run(rig, s.app, 2, "1 MiB", 8, frames);
+    run(rig, s.app, 1, "20 KB", 40, frames, median(rest.build));
+    run(rig, s.app, 2, "1 MiB", 8, frames, median(rest.build));
     return 0;
 }

@@ -36,6 +36,35 @@ TEST(Reader, ParsesOnlyOnAChange) {
     reader_destroy(&reader);
 }
 
+TEST(Reader, ANamedTextIsTakenAsUnchangedWhileItsNumberStays) {
+    Reader reader;
+    std::string body = "# Title\n\nText.\n";
+    EXPECT_TRUE(markdown_document(&reader, "a/1.md", body, "", 7));
+    // The number names the text: the bytes are not looked at again while it stays.
+    body[body.size() - 2] = '!';
+    EXPECT_FALSE(markdown_document(&reader, "a/1.md", body, "", 7));
+    EXPECT_EQ(reader.parses, 1);
+    const struct {
+        const char* name;
+        std::string body;
+        uint64_t number;
+        bool parses;
+    } cases[] = {
+        {"a new number is hashed and parses on changed bytes", body, 8, true},
+        {"a new number over the same bytes keeps the parse", body, 9, false},
+        {"another length parses whatever the number", body + "More.\n", 9, true},
+        {"no number hashes every call", body + "More.\n", 0, false},
+        {"no number sees a change", body + "Most.\n", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(markdown_document(&reader, "a/1.md", c.body, "", c.number), c.parses);
+        EXPECT_EQ(reader.text, c.body);
+    }
+    EXPECT_TRUE(markdown_document(&reader, "a/2.md", body + "Most.\n", "", 9)) << "another path";
+    reader_destroy(&reader);
+}
+
 TEST(Reader, CodeLinksComeOnlyFromInlineCodeOutsideLinks) {
     store_tree::Tree tree;
     tree.file("p/design.md", "# Design\n");  // at the root
@@ -87,6 +116,9 @@ TEST(Reader, PlanHidesFrontMatterAndARepeatedTitle) {
         std::string rows;
         for (const Front_Matter_Row& r : plan.rows) rows += std::string(r.key) + "=" + std::string(r.value) + ";";
         EXPECT_EQ(rows, c.rows);
+        // The view keeps where the blocks sit while the stamp stays: it follows what is hidden.
+        const Reader_Plan untitled = reader_plan(reader, "");
+        EXPECT_EQ(plan_filter_stamp(plan) == plan_filter_stamp(untitled), plan.hidden == untitled.hidden);
         reader_destroy(&reader);
     }
     EXPECT_EQ(normalized_title("Fix the #3 login!"), "fixthe3login");
