@@ -47,6 +47,66 @@ struct Window_Scope {
     Window_Scope& operator=(const Window_Scope&) = delete;
 };
 
+// Places the shown children of `block` one under the other by their measured heights and
+// the gap rule: each one's start and end relative to the block's top, and the total.
+template <typename Gap>
+void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
+    const std::vector<int64_t>& heights = v->cache->heights;
+    p->blocks.clear();
+    p->starts.clear();
+    p->ends.clear();
+    p->ordered = true;
+    int64_t y = 0, previous = -1;
+    for (int64_t c = block_at(v, block).first_child; c >= 0; c = block_at(v, c).next) {
+        if (!child_shown(v, block, c)) continue;
+        if (c >= int64_t(heights.size()))
+            ui::panic("%s:%d: block %lld has no measured height", __FILE__, __LINE__, (long long)c);
+        if (previous >= 0) y += gap(previous, c);
+        previous = c;
+        const int64_t end = y + heights[size_t(c)];
+        if (!p->starts.empty() && (y < p->starts.back() || end < p->ends.back())) p->ordered = false;
+        p->blocks.push_back(c);
+        p->starts.push_back(y);
+        p->ends.push_back(end);
+        y = end;
+    }
+    p->total = y;
+    p->measuring = v->cache->measurings;
+}
+
+// The first placed child that ends below `top`: all before it end at or above it.
+size_t first_below(const Cache::Placement& p, int64_t top) {
+    return size_t(std::partition_point(p.ends.begin(), p.ends.end(), [&](int64_t end) { return end <= top; }) -
+                  p.ends.begin());
+}
+
+// A block with this many block indices between its first and its last child keeps where its
+// children are placed, so that a windowed build finds them by bisection; a short one is
+// walked.
+constexpr int64_t placed_least = 32;
+
+// Builds the placed children that meet the window and, for the runs left out, spacers of
+// their heights and gaps, keyed by the run's first child, as build_windowed's walk makes.
+template <typename Build>
+void build_placed(View* v, Element* parent, const Cache::Placement& p, Build&& build) {
+    const size_t count = p.blocks.size();
+    if (count == 0) return;
+    const size_t first = first_below(p, v->window.top);
+    size_t last = first;  // one past the last that meets the window
+    while (last < count && p.starts[last] < v->window.bottom) last++;
+    if (first == last) {
+        md_space_make(parent, key_of(v, 's', p.blocks[0]), p.total);
+        return;
+    }
+    if (first > 0) md_space_make(parent, key_of(v, 's', p.blocks[first]), p.starts[first]);
+    for (size_t k = first; k < last; k++) {
+        if (k > first) md_space_make(parent, key_of(v, 's', p.blocks[k]), p.starts[k] - p.ends[k - 1]);
+        Window_Scope scope(v, p.starts[k]);
+        build(p.blocks[k]);
+    }
+    if (last < count) md_space_make(parent, key_of(v, 's', p.blocks[last]), p.total - p.ends[last - 1]);
+}
+
 // Builds the shown children of `block` under `parent`. Unwindowed, each but the first gets
 // a gap element before it; windowed, only the children that meet the window are built and
 // each run of children left out becomes one spacer of their measured height and gaps, so
@@ -54,9 +114,21 @@ struct Window_Scope {
 template <typename Gap, typename Build>
 void build_windowed(View* v, Element* parent, int64_t block, Gap&& gap, Build&& build) {
     const bool windowed = v->window.on && heights_usable(v);
+    const Block& b = block_at(v, block);
+    if (windowed && b.last_child - b.first_child >= placed_least) {
+        Cache::Placement& p = v->cache->child_placements[block];
+        if (!p.valid || p.measuring != v->cache->measurings) {
+            place_children(v, &p, block, gap);
+            p.valid = true;
+        }
+        if (p.ordered) {
+            build_placed(v, parent, p, build);
+            return;
+        }
+    }
     const int64_t* heights = windowed ? v->cache->heights.data() : nullptr;
     int64_t y = 0, previous = -1, pending = 0, pending_key = -1;
-    for (int64_t c = block_at(v, block).first_child; c >= 0; c = block_at(v, c).next) {
+    for (int64_t c = b.first_child; c >= 0; c = block_at(v, c).next) {
         if (!child_shown(v, block, c)) continue;
         const bool first = previous < 0;
         const int64_t g = first ? 0 : gap(previous, c);
@@ -261,27 +333,7 @@ const Cache::Placement& placement_of(View* v) {
     Cache::Placement& p = v->cache->placement;
     const uint64_t stamp = v->filter ? v->filter_stamp : 0;
     if (p.valid && p.measuring == v->cache->measurings && p.filter == v->filter && p.filter_stamp == stamp) return p;
-    const std::vector<int64_t>& heights = v->cache->heights;
-    p.blocks.clear();
-    p.starts.clear();
-    p.ends.clear();
-    p.ordered = true;
-    int64_t y = 0, previous = -1;
-    for (int64_t c = block_at(v, 0).first_child; c >= 0; c = block_at(v, c).next) {
-        if (!child_shown(v, 0, c)) continue;
-        if (c >= int64_t(heights.size()))
-            ui::panic("%s:%d: block %lld has no measured height", __FILE__, __LINE__, (long long)c);
-        if (previous >= 0) y += gap_before(v, previous, c, false);
-        previous = c;
-        const int64_t end = y + heights[size_t(c)];
-        if (!p.starts.empty() && (y < p.starts.back() || end < p.ends.back())) p.ordered = false;
-        p.blocks.push_back(c);
-        p.starts.push_back(y);
-        p.ends.push_back(end);
-        y = end;
-    }
-    p.total = y;
-    p.measuring = v->cache->measurings;
+    place_children(v, &p, 0, [&](int64_t previous, int64_t c) { return gap_before(v, previous, c, false); });
     p.filter = v->filter;
     p.filter_stamp = stamp;
     // Without a stamp the filter may answer otherwise next frame: it is asked again then.
@@ -327,10 +379,7 @@ void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
     ui::frame_array_reserve(ctx, &taken, 16);
     ui::frame_array_reserve(ctx, &starts, 16);
     const size_t count = p.blocks.size();
-    size_t k = p.ordered ? size_t(std::partition_point(p.ends.begin(), p.ends.end(), [&](int64_t end) { return end <= top; }) -
-                                  p.ends.begin())
-                         : 0;
-    for (; k < count; k++) {
+    for (size_t k = p.ordered ? first_below(p, top) : 0; k < count; k++) {
         if (p.ends[k] > top && double(p.starts[k]) < bottom) {
             ui::frame_array_push(ctx, &taken, p.blocks[k]);
             ui::frame_array_push(ctx, &starts, p.starts[k]);

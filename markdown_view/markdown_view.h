@@ -16,7 +16,9 @@
 // scroll view's visible window widened by two body lines, on the first frame too, finding
 // the top-level blocks by bisection over where they were placed (kept with the heights while
 // View::filter_stamp stays); inside a long list, quote, item or table only the children
-// that meet the window are built, with spacers of their measured height for the rest. So a body of any length costs a bounded
+// that meet the window are built, with spacers of their measured height for the rest, and a
+// block with many children finds them by bisection too. So a scroll frame costs no walk over
+// the whole document. So a body of any length costs a bounded
 // number of elements per frame, and the document element is always as tall as the whole
 // text. Nesting is bounded by the parser (markdown::max_container_depth), so the recursion
 // of measuring and building is bounded too.
@@ -121,9 +123,8 @@ struct Cache {
     std::unordered_map<int64_t, int64_t> marker_widths;
     // Bumped whenever the heights are measured again or emptied.
     uint64_t measurings = 0;
-    // The shown top-level blocks in order, where each starts and ends (relative to the
-    // document's top, by the gap rule) and the height of them all; kept while the heights and
-    // the filter's answers stay the same (see View::filter_stamp).
+    // A block's shown children in order, where each starts and ends (relative to the block's
+    // top, by the gap rule) and the height of them all.
     struct Placement {
         std::vector<int64_t> blocks, starts, ends;
         int64_t total = 0;
@@ -132,7 +133,12 @@ struct Cache {
         Filter filter = nullptr;
         uint64_t filter_stamp = 0;
         bool valid = false;
-    } placement;
+    };
+    // The top-level blocks', kept while the heights and the filter's answers stay the same
+    // (see View::filter_stamp); and those of the blocks with many children (a long list), by
+    // block index, kept with the heights.
+    Placement placement;
+    std::unordered_map<int64_t, Placement> child_placements;
     bool initialised = false;
 };
 

@@ -38,6 +38,7 @@ void cache_clear(Cache* cache) {
     cache->height_valid = false;
     cache->measurings++;
     cache->placement.valid = false;
+    cache->child_placements.clear();
 }
 
 void cache_destroy(Cache* cache) {
@@ -411,6 +412,7 @@ void heights_ensure(View* view, Cache* cache, int64_t width) {
     cache->height_valid = false;
     cache->measurings++;
     cache->placement.valid = false;
+    cache->child_placements.clear();
     const bool was_quote = view->quote;
     view->quote = false;
     recording.cache = cache;

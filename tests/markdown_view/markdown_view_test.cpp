@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -290,6 +291,72 @@ TEST(Markdown_View, A_One_MiB_Body_Opens_And_Scrolls_Within_The_Frame_Arena) {
     f.step(build);
     EXPECT_LT(f.ui->element_arena_peak, int64_t(ui::element_arena_commit)) << "a frame stays within one commit step";
     EXPECT_GT(shown.body->total, 50000 * shown.view.theme.body_line_height);
+}
+
+// Where the items of a list sit by the measured heights, checked for every built item of
+// the list element and of the lists built inside it; the built items of each list, by index.
+void check_list_places(const Shown& shown, const ui::Element* stack, int64_t list, std::vector<int64_t>* built) {
+    const markdown::Document& doc = shown.doc;
+    const int64_t gap = doc.blocks[size_t(list)].tight ? shown.view.theme.tight_gap : shown.view.theme.block_gap;
+    std::map<int64_t, int64_t> top_of;
+    int64_t y = 0;
+    for (int64_t i = doc.blocks[size_t(list)].first_child; i >= 0; i = doc.blocks[size_t(i)].next) {
+        top_of[i] = y;
+        y += shown.cache.heights[size_t(i)] + gap;
+    }
+    EXPECT_EQ(ui::rect_height(stack->bounds), shown.cache.heights[size_t(list)]);
+    for (ui::Element* c = stack->children.head; c; c = c->node.next) {
+        if (c->struct_name != "Md_Item") continue;
+        const int64_t item = block_of(c);
+        built->push_back(item);
+        EXPECT_EQ(c->bounds.t - stack->bounds.t, top_of.at(item)) << "item " << item;
+        EXPECT_EQ(ui::rect_height(c->bounds), shown.cache.heights[size_t(item)]) << "item " << item;
+        walk(c, [&](ui::Element* e) {
+            const int64_t b = block_of(e);
+            if (e == c || b < 0 || doc.blocks[size_t(b)].kind != Block_Kind::List) return;
+            std::vector<int64_t> inner;
+            check_list_places(shown, e, b, &inner);
+        });
+    }
+}
+
+TEST(Markdown_View, A_Long_List_Builds_Only_The_Items_Near_The_Window_Where_The_Whole_Puts_Them) {
+    // Items of one and of several lines, and long lists nested in some of them.
+    std::string text;
+    for (int i = 0; i < 400; i++) {
+        text += "- item " + std::to_string(i);
+        if (i % 7 == 0) text += " with words enough to wrap over two lines and more in a pane this narrow, on and on";
+        text += "\n";
+        if (i % 100 == 5)
+            for (int j = 0; j < 40; j++) text += "  - nested " + std::to_string(i) + "." + std::to_string(j) + "\n";
+    }
+    Fixture f(420, 600);
+    Shown shown(text);
+    const auto build = [&](ui::Context* ctx) { shown.build(ctx); };
+    f.steps(2, build);
+    const int64_t list = nth_block(shown.doc, Block_Kind::List);
+    for (double y : {0.0, 2600.0, 7777.0, 1e9}) {
+        SCOPED_TRACE("scrolled to " + std::to_string(y));
+        scroll_to(f, y);
+        f.steps(2, build);
+        const ui::Element* stack = shown.body->children.head;
+        ASSERT_NE(stack, nullptr);
+        ASSERT_EQ(block_of(stack), list);
+        std::vector<int64_t> built;
+        check_list_places(shown, stack, list, &built);
+        ASSERT_FALSE(built.empty());
+        EXPECT_LT(built.size(), 40u);
+        // The built items cover the pane.
+        const ui::Element* first = nullptr;
+        const ui::Element* last = nullptr;
+        for (ui::Element* c = stack->children.head; c; c = c->node.next)
+            if (c->struct_name == "Md_Item") {
+                if (!first) first = c;
+                last = c;
+            }
+        EXPECT_TRUE(first->bounds.t <= 0 || built.front() == shown.doc.blocks[size_t(list)].first_child);
+        EXPECT_TRUE(last->bounds.b >= 600 || built.back() == shown.doc.blocks[size_t(list)].last_child);
+    }
 }
 
 // The code_link hook of the tests: names that end in ".md" resolve under "/root/".
