@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -214,6 +216,7 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     ASSERT_GT(ui::rect_width(first), 0);
     ASSERT_GT(ui::rect_width(third), 0);
     drag(centre(first), {centre(third).x, third.b + 30});
+    const auto dropped = std::chrono::steady_clock::now();
     ASSERT_TRUE(status_is("0001-first.md", "ready")) << file("0001-first.md");
     const Read_Back moved = read_back(file("0001-first.md"));
     EXPECT_GT(moved.fields.order, 2) << "after Third: " << file("0001-first.md");
@@ -224,21 +227,18 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     // its flight is over its pixels stay, where a tinted card would fade for two seconds.
     const ui::Rect landed = card_at(files_now(), attrs.width, attrs.height, "ready", "0001-first.md");
     ASSERT_GT(ui::rect_width(landed), 0);
-    // Its flight ends within a moment, a tint would keep it changing for two seconds: its pixels
-    // hold still between two reads well before that, and stay so.
-    std::vector<uint32_t> landed_early = pixels_in(landed);
-    EXPECT_TRUE(shell_test::wait_until(
-        [&] {
-            usleep(150000);
-            std::vector<uint32_t> now = pixels_in(landed);
-            const bool still = now == landed_early;
-            landed_early = std::move(now);
-            return still;
-        },
-        1700))
-        << "the card moved by the program kept changing: tinted as an outside change";
-    usleep(1500000);
-    EXPECT_TRUE(pixels_in(landed) == landed_early) << "the card moved by the program is tinted as an outside change";
+    // Its flight ends within a moment, a tint would keep it changing for two seconds after the
+    // drop: some picture of it well inside those two seconds already shows it as it stays.
+    // (A loaded machine may show the end of the flight late, never a tint early.)
+    std::vector<std::vector<uint32_t>> early;
+    do {
+        early.push_back(pixels_in(landed));
+        usleep(50000);
+    } while (std::chrono::steady_clock::now() - dropped < std::chrono::milliseconds(1700));
+    std::this_thread::sleep_until(dropped + std::chrono::milliseconds(3500));
+    const std::vector<uint32_t> settled = pixels_in(landed);
+    EXPECT_TRUE(std::find(early.begin(), early.end(), settled) != early.end())
+        << "the card moved by the program is tinted as an outside change";
 
     // Another process puts a new task in place and rewrites "Third" into "In progress", after
     // "Second": the program reads both files again (the kernel sees it open them) and tints
