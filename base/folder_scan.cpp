@@ -16,6 +16,9 @@ namespace base {
 
 namespace {
 
+// glibc's own size for a directory stream's buffer: a folder of several hundred entries in one read.
+constexpr size_t entries_size = 32768;
+
 File_Kind kind_of_mode(mode_t mode) {
     if (S_ISREG(mode)) return File_Kind::File;
     if (S_ISDIR(mode)) return File_Kind::Folder;
@@ -96,7 +99,8 @@ bool Folder_Scan::next(Folder_Entry* entry) {
     while (true) {
         if (read_at_ >= read_end_) {
             if (ended_) return false;
-            const long got = ::syscall(SYS_getdents64, fd_, entries_, sizeof entries_);
+            if (!entries_) entries_ = std::make_unique_for_overwrite<char[]>(entries_size);
+            const long got = ::syscall(SYS_getdents64, fd_, entries_.get(), entries_size);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) {
                 if (got < 0) error_ = errno;
@@ -106,7 +110,7 @@ bool Folder_Scan::next(Folder_Entry* entry) {
             read_at_ = 0;
             read_end_ = size_t(got);
         }
-        const auto* e = reinterpret_cast<const struct dirent64*>(entries_ + read_at_);
+        const auto* e = reinterpret_cast<const struct dirent64*>(entries_.get() + read_at_);
         read_at_ += e->d_reclen;
         std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;

@@ -1,9 +1,12 @@
 // base/folder_scan.h: a folder read entry by entry, for callers that look at a few entries of
 // many folders every frame (the folder watch). Unlike list_folder it examines nothing by
 // itself: an entry's kind comes from the directory entry, and only the entries the caller
-// asks about cost a status call. Symbolic links are never followed.
+// asks about cost a status call. Symbolic links are never followed. The kernel's directory
+// entries are read straight into the scan's own buffer, so a scan makes no call beyond the
+// open, the reads, the statuses asked for and the close.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -62,7 +65,7 @@ private:
     // entries takes one read and the one that finds the end.
     size_t read_at_ = 0, read_end_ = 0;
     bool ended_ = false;
-    alignas(8) char entries_[16384];
+    std::unique_ptr<char[]> entries_;  // entries_size bytes, taken at the first read
 };
 
 }  // namespace base
