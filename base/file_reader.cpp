@@ -65,8 +65,9 @@ Error File_Reader::read(size_t limit, std::string* out, size_t* got) {
 
 Error File_Reader::read_all(size_t limit, std::string* out) {
     // Room for the whole file and one byte more: a read that comes back short once the size
-    // the file had is in has met the end, and a file that grew meanwhile gets more room by
-    // the string's doubling.
+    // the file had is in has met the end (a file that tells no size, as those of /proc, is
+    // read until a read gives nothing), and a file that grew meanwhile gets more room by the
+    // string's doubling.
     out->reserve(std::min(limit, out->size() + size_ + 1));
     while (out->size() < limit) {
         size_t room = out->capacity() - out->size();
@@ -74,7 +75,7 @@ Error File_Reader::read_all(size_t limit, std::string* out) {
         const size_t asked = std::min(room, limit - out->size());
         size_t got = 0;
         if (Error e = read(asked, out, &got)) return e;
-        if (got == 0 || (got < asked && out->size() >= size_)) break;
+        if (got == 0 || (got < asked && size_ > 0 && out->size() >= size_)) break;
     }
     return 0;
 }

@@ -9,10 +9,12 @@
 
 namespace base {
 
-void parallel_for(size_t count, size_t per_thread, const std::function<void(size_t)>& job) {
+void parallel_for(size_t count, size_t per_thread, const std::function<void(size_t)>& job,
+                  const std::function<void()>& beside) {
     unsigned threads = std::min(parallel_max_threads, std::max(1u, std::thread::hardware_concurrency()));
     threads = unsigned(std::min<size_t>(threads, count / std::max<size_t>(per_thread, 1)));
     if (threads <= 1) {
+        if (beside) beside();
         for (size_t i = 0; i < count; i++) job(i);
         return;
     }
@@ -29,6 +31,7 @@ void parallel_for(size_t count, size_t per_thread, const std::function<void(size
             break;  // no thread to be had: the calling thread does the rest
         }
     }
+    if (beside) beside();
     work();
     for (auto& h : helpers) h.join();
 }

@@ -13,7 +13,10 @@ namespace base {
 constexpr unsigned parallel_max_threads = 4;
 
 // Runs job(0) .. job(count - 1), on the calling thread alone when there are fewer than two
-// threads' worth of jobs (`per_thread` each) or no thread can be had.
-void parallel_for(size_t count, size_t per_thread, const std::function<void(size_t)>& job);
+// threads' worth of jobs (`per_thread` each) or no thread can be had. With `beside`, the
+// calling thread runs it first, once, while the other threads take the jobs, and then joins
+// in the jobs that are left; `beside` shares nothing with the jobs.
+void parallel_for(size_t count, size_t per_thread, const std::function<void(size_t)>& job,
+                  const std::function<void()>& beside = {});
 
 }  // namespace base

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/arena.h"
 #include "base/error.h"
@@ -15,6 +17,7 @@
 #include "base/fonts.h"
 #include "base/fs.h"
 #include "base/number.h"
+#include "base/parallel.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -295,6 +298,19 @@ TEST(Fs, WholeAndPrefixReads) {
     ASSERT_EQ(base::read_entire_file("/proc/self/status", &status), 0);
     EXPECT_NE(status.find("\nPid:"), std::string::npos);
     EXPECT_EQ(base::remove_tree(dir), 0);
+}
+
+// Every job runs once, and what runs beside them runs once, whether the jobs are spread over
+// threads or run on the calling thread alone.
+TEST(Parallel, EveryJobOnceAndBesideOnce) {
+    for (size_t count : {size_t(0), size_t(1), size_t(3), size_t(200)}) {
+        SCOPED_TRACE(count);
+        std::vector<std::atomic<int>> runs(count);
+        std::atomic<int> beside{0};
+        base::parallel_for(count, 1, [&](size_t i) { runs[i]++; }, [&] { beside++; });
+        EXPECT_EQ(beside.load(), 1);
+        for (size_t i = 0; i < count; i++) EXPECT_EQ(runs[i].load(), 1) << i;
+    }
 }
 
 TEST(Arena, ZeroedAndReset) {

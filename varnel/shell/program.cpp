@@ -160,7 +160,7 @@ void start_selection(App_State& app) {
     remember_recent_project(app, app.store.snapshot.projects[size_t(chosen)].name, false);
 }
 
-void start_discovery(App_State& app) {
+void start_discovery(App_State& app, const std::function<void()>& beside) {
     if (const char* incremental = std::getenv("VARNEL_STORE_INCREMENTAL"); incremental && std::string_view(incremental) == "0") {
         app.store.incremental = false;
         app.store.watch.notify = false;
@@ -170,7 +170,8 @@ void start_discovery(App_State& app) {
     // only the projects it touched. Everything is read below, so nothing is pending yet.
     watch_renew(app);
     watch_changes_take(app);
-    snapshot_replace(app, discover_roots(app.store.discovery_roots, app.store.tasks_folder, &app.store.task_reuse, app.store.incremental));
+    snapshot_replace(app, discover_roots(app.store.discovery_roots, app.store.tasks_folder, &app.store.task_reuse,
+                                         app.store.incremental, beside));
     start_selection(app);
     preview_restore_prepare(app);
 }
@@ -238,9 +239,13 @@ void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
 }
 
 bool run_native(App_State& app, std::span<const std::span<const uint8_t>> fallbacks) {
-    // The loaded and moved settings are written back at once.
-    preferences_save(app);
-    std::unique_ptr<Native_Runner> runner = runner_open(app, fallbacks, app_frame);
+    // The fonts, the display and the window do not wait on the disk: they are opened while the
+    // task files are read. The loaded and moved settings are written back at once.
+    std::unique_ptr<Native_Runner> runner;
+    start_discovery(app, [&] {
+        preferences_save(app);
+        runner = runner_open(app, fallbacks, app_frame);
+    });
     if (!runner) return false;
     // Run until the window closes.
     native_window_run(runner->window);
@@ -299,18 +304,17 @@ int program_main(std::span<const std::string_view> args) {
         preferences_prepare_location(*app, settings_location_from_environment());
     }
 
-    // Discover the projects.
-    start_discovery(*app);
-
-    // The mode.
+    // The mode; the window's discovers the projects as it opens, the others first.
     if (args.size() > 1) {
         if (const Snapshot_Option* option = snapshot_option_find(args[1])) {
+            start_discovery(*app);
             std::optional<std::string_view> scale_text;
             if (args.size() > 2) scale_text = args[2];
             bool written = write_snapshot(*app, *option, snapshot_scale_parse(scale_text), fallbacks);
             return finish(written ? 0 : 1);
         }
         if (const Bench_Option* option = bench_option_find(args[1])) {
+            start_discovery(*app);
             // Whatever a benchmark sets stays out of the settings file.
             bench_saving_off(*app);
             return finish(option->run(*app, args, fallbacks) ? 0 : 1);

@@ -2,6 +2,7 @@
 // the settings and the first discovery, then one of the command-line modes or the window,
 // and the tear-down in its fixed order.
 #pragma once
+#include <functional>
 #include <memory>
 #include <cstdint>
 #include <optional>
@@ -31,16 +32,18 @@ std::optional<std::string> checkout_root_for(std::string_view exe_folder);
 std::vector<uint8_t> load_fallback_font();
 
 // The first discovery with its links and the Home index, the restored selection and the
-// watch signature.
-void start_discovery(App_State& app);
+// watch signature. `beside` runs on the calling thread while the task files are read (see
+// discover_roots); it may touch anything of `app` but the store.
+void start_discovery(App_State& app, const std::function<void()>& beside = {});
 // The saved project by name, else the first project with an open task, else the first.
 void start_selection(App_State& app);
 
 // The whole program; the exit status: 0, or 1 after a message that ended the run.
 int program_main(std::span<const std::string_view> args);
 
-// The window's run, from the first settings save to the tear-down of the window and its
-// contexts; false after "Varnel could not open its window".
+// The window's run, from the first discovery (the window opened while the task files are
+// read) and the first settings save to the tear-down of the window and its contexts; false
+// after "Varnel could not open its window".
 bool run_native(App_State& app, std::span<const std::span<const uint8_t>> fallbacks);
 
 // The window's record with its renderer and UI contexts, the window itself (shown by the run

@@ -333,7 +333,7 @@ void reuse_keep_project(Task_Reuse* reuse, Project* project) {
 // then each project either taken over from `previous` or discovered.
 Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,
                        Snapshot* previous, const std::function<bool(const std::string&, size_t)>& keep,
-                       bool readers) {
+                       bool readers, const std::function<void()>& beside) {
     Snapshot snapshot;
     snapshot.tasks_folder = tasks_folder_or_default(tasks_folder);
     if (!roots.empty()) snapshot.root = roots.front().path;
@@ -394,10 +394,15 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
     if (readers && !previous && (!reuse || reuse->kept.empty()) && planned.size() >= 2) {
         read.resize(planned.size());
         std::vector<Task_Reuse> stamped(reuse ? planned.size() : 0);  // empty: only stamps what it reads
-        base::parallel_for(planned.size(), 1, [&](size_t i) {
-            read[i] = discover_project(planned[i].candidate.name, planned[i].candidate.path, folder,
-                                       reuse ? &stamped[i] : nullptr);
-        });
+        base::parallel_for(
+            planned.size(), 1,
+            [&](size_t i) {
+                read[i] = discover_project(planned[i].candidate.name, planned[i].candidate.path, folder,
+                                           reuse ? &stamped[i] : nullptr);
+            },
+            beside);
+    } else if (beside) {
+        beside();
     }
     for (size_t i = 0; i < planned.size(); i++) {
         Planned& plan = planned[i];
@@ -426,14 +431,14 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot) {
 }
 
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,
-                        bool readers) {
-    return discover_with(roots, tasks_folder, reuse, nullptr, {}, readers);
+                        bool readers, const std::function<void()>& beside) {
+    return discover_with(roots, tasks_folder, reuse, nullptr, {}, readers, beside);
 }
 
 Snapshot discover_roots_again(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
                               Task_Reuse* reuse, Snapshot* previous,
                               const std::function<bool(const std::string& path, size_t root)>& keep) {
-    return discover_with(roots, tasks_folder, reuse, previous, keep, false);
+    return discover_with(roots, tasks_folder, reuse, previous, keep, false, {});
 }
 
 }  // namespace varnel

@@ -49,9 +49,11 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot);
 // again, and every file read is stamped for the next one. With `readers`, when nothing is
 // there to take over (the start), the projects' files are read and parsed on a few worker
 // threads, joined before it returns; the snapshot is put together on the calling thread in
-// the same order, so it is the same as a serial one.
+// the same order, so it is the same as a serial one. `beside` runs once on the calling
+// thread, while the workers read when there are any (the start opens its window meanwhile);
+// it must not touch the roots, the tasks folder nor `reuse`.
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
-                        Task_Reuse* reuse = nullptr, bool readers = true);
+                        Task_Reuse* reuse = nullptr, bool readers = true, const std::function<void()>& beside = {});
 
 // A discovery after a change that the kernel reported folder by folder: a project of
 // `previous` that `keep` says did not change (by its folder and the index of the root that
