@@ -238,13 +238,13 @@ void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
     runner.reset();
 }
 
-bool run_native(App_State& app, std::span<const std::span<const uint8_t>> fallbacks) {
+bool run_native(App_State& app, const std::function<std::span<const std::span<const uint8_t>>()>& fallbacks) {
     // The fonts, the display and the window do not wait on the disk: they are opened while the
     // task files are read. The loaded and moved settings are written back at once.
     std::unique_ptr<Native_Runner> runner;
     start_discovery(app, [&] {
         preferences_save(app);
-        runner = runner_open(app, fallbacks, app_frame);
+        runner = runner_open(app, fallbacks(), app_frame);
     });
     if (!runner) return false;
     // Run until the window closes.
@@ -269,10 +269,16 @@ int program_main(std::span<const std::string_view> args) {
         }
     }
     bool checkout = root.has_value();
-    // The fallback font, kept for the whole run.
-    std::vector<uint8_t> fallback = load_fallback_font();
+    // The fallback font, kept for the whole run; read when the mode needs it (the window's
+    // while the task files are read).
+    std::vector<uint8_t> fallback;
     std::vector<std::span<const uint8_t>> fallbacks;
-    if (!fallback.empty()) fallbacks.push_back(fallback);
+    const auto fallbacks_load = [&]() -> std::span<const std::span<const uint8_t>> {
+        fallback = load_fallback_font();
+        fallbacks.clear();
+        if (!fallback.empty()) fallbacks.push_back(fallback);
+        return fallbacks;
+    };
 
     // One state at one address for the run.
     auto app = std::make_unique<App_State>();
@@ -310,17 +316,17 @@ int program_main(std::span<const std::string_view> args) {
             start_discovery(*app);
             std::optional<std::string_view> scale_text;
             if (args.size() > 2) scale_text = args[2];
-            bool written = write_snapshot(*app, *option, snapshot_scale_parse(scale_text), fallbacks);
+            bool written = write_snapshot(*app, *option, snapshot_scale_parse(scale_text), fallbacks_load());
             return finish(written ? 0 : 1);
         }
         if (const Bench_Option* option = bench_option_find(args[1])) {
             start_discovery(*app);
             // Whatever a benchmark sets stays out of the settings file.
             bench_saving_off(*app);
-            return finish(option->run(*app, args, fallbacks) ? 0 : 1);
+            return finish(option->run(*app, args, fallbacks_load()) ? 0 : 1);
         }
     }
-    if (!run_native(*app, fallbacks)) status = 1;
+    if (!run_native(*app, fallbacks_load)) status = 1;
     return finish(status);
 }
 
