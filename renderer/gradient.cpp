@@ -170,11 +170,13 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
         }
     const int64_t bytes = image_bytes(area);
     if (bytes < gradient_cache_min_pixels * 4 || bytes > gradient_cache_bytes) return nullptr;
-    // Kept when it is drawn again in a later frame: a gradient that moves every frame, or is
-    // drawn in several pieces in one frame only, is not worth keeping.
+    // Kept when it is drawn in place in two frames running: a gradient that moves every
+    // frame, or one drawn in several pieces of one frame only, is not worth keeping.
     if (ctx->gradient_seen.size() > 512) ctx->gradient_seen.clear();
     const auto [seen, first] = ctx->gradient_seen.try_emplace(key, ctx->frame);
-    if (first || seen->second == ctx->frame) return nullptr;
+    const uint64_t last = seen->second;
+    if (last != ctx->frame) seen->second = ctx->frame;
+    if (first || last == ctx->frame || ctx->frame - last > 1) return nullptr;
     while (int(ctx->gradients.size()) >= gradient_cache_images || ctx->gradient_bytes + bytes > gradient_cache_bytes)
         if (!gradient_evict(ctx)) return nullptr;
     cairo_surface_t* image =

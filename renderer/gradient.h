@@ -29,7 +29,8 @@ struct Gradient_Image {
 };
 
 // A gradient's image is kept only when it is large (smaller ones are cheap to compute again)
-// and was drawn in an earlier frame (so content moving every frame is not copied in vain).
+// and was drawn in the same place in the frame before (so content moving every frame is not
+// copied in vain).
 constexpr int64_t gradient_cache_min_pixels = 32768;
 constexpr int gradient_cache_images = 16;
 constexpr int64_t gradient_cache_bytes = int64_t(48) << 20;

@@ -4,6 +4,7 @@
 #include <cairo/cairo.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -34,6 +35,44 @@ void remember_target(Context* ctx, const Frame& frame, uint64_t hash) {
     ctx->damage.previous_command_bounds = ctx->damage.command_bounds;
 }
 
+// The frame's leading commands that are the same as those of the last planned frame.
+size_t same_leading_commands(const Context* ctx) {
+    const auto& now = ctx->command_hashes;
+    const auto& before = ctx->damage.command_hashes;  // the last planned frame's, after the plan
+    size_t n = 0;
+    while (n < now.size() && n < before.size() && now[n] == before[n]) n++;
+    return n;
+}
+
+// Puts the kept pixels into the surface when this frame begins with the commands they were
+// drawn from; returns the number of commands they stand for (0 when they do not serve).
+size_t prefix_restore(Context* ctx, const Frame& frame, cairo_surface_t* target) {
+    const Prefix_Pixels& kept = ctx->prefix;
+    const auto& now = ctx->command_hashes;
+    if (kept.hashes.empty() || kept.width != frame.width || kept.height != frame.height ||
+        kept.scale != frame.scale || kept.hashes.size() >= now.size() ||
+        !std::equal(kept.hashes.begin(), kept.hashes.end(), now.begin()))
+        return 0;
+    cairo_surface_flush(target);
+    std::memcpy(frame.surface->pixels, kept.pixels.data(), kept.pixels.size() * 4);
+    cairo_surface_mark_dirty(target);
+    return kept.hashes.size();
+}
+
+// Keeps the surface's pixels as they are after the first `count` commands.
+void prefix_keep(Context* ctx, const Frame& frame, cairo_surface_t* target, size_t count) {
+    Prefix_Pixels& kept = ctx->prefix;
+    if (count < prefix_min_commands || count >= ctx->command_hashes.size()) return;
+    cairo_surface_flush(target);
+    const size_t pixels = size_t(frame.width) * size_t(frame.height);
+    kept.pixels.resize(pixels);
+    std::memcpy(kept.pixels.data(), frame.surface->pixels, pixels * 4);
+    kept.hashes.assign(ctx->command_hashes.begin(), ctx->command_hashes.begin() + ptrdiff_t(count));
+    kept.width = frame.width;
+    kept.height = frame.height;
+    kept.scale = frame.scale;
+}
+
 // Draws the frame whole or in its regions; false when Cairo fails.
 bool rasterize(Context* ctx, Frame* frame, bool full) {
     Surface* s = frame->surface;
@@ -58,8 +97,16 @@ bool rasterize(Context* ctx, Frame* frame, bool full) {
         if (full) {
             st.full_raster_frames = 1;
             st.composed_pixels = uint64_t(frame->width * frame->height);
-            for (const Command& c : commands)
-                if (!(ok = draw_command(cr, *frame, ctx, c, nullptr))) break;
+            Prefix_Pixels& kept = ctx->prefix;
+            const size_t start = prefix_restore(ctx, *frame, target);
+            // Without kept pixels to start from, the leading commands that are the same as in
+            // the frame before (what stays while the rest moves) are kept for the next one.
+            const size_t keep = start > 0 ? 0 : same_leading_commands(ctx);
+            for (size_t k = start; k < commands.size(); k++) {
+                if (!(ok = draw_command(cr, *frame, ctx, commands[k], nullptr))) break;
+                if (k + 1 == keep) prefix_keep(ctx, *frame, target, keep);
+            }
+            if (!ok) kept.hashes.clear();
         } else {
             const Damage& d = ctx->damage;
             st.partial_raster_frames = 1;

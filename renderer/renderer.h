@@ -157,6 +157,18 @@ struct Shaped_Run {
 
 // ---- context and frame ----
 
+// A full raster's pixels after its leading commands, kept so that a frame beginning with the
+// same commands (a backdrop and a title bar that stay while the content under them slides or
+// fades) starts from them instead of drawing those commands again.
+struct Prefix_Pixels {
+    std::vector<uint32_t> pixels;
+    std::vector<uint64_t> hashes;  // full hashes of the commands the pixels were drawn from
+    int64_t width = 0, height = 0;
+    float scale = 0;
+};
+// Fewer leading commands than this are cheaper to draw than to copy.
+constexpr size_t prefix_min_commands = 4;
+
 // The renderer's long-lived state: one instance for the run; do not copy or move it once
 // initialised (fonts handed out point into it).
 struct Context {
@@ -170,7 +182,7 @@ struct Context {
     std::vector<std::unique_ptr<Shadow_Image>> shadows;
     int64_t shadow_bytes = 0;
     // images of large radial gradients that stay in place, and the frame in which each
-    // gradient not kept yet was first drawn
+    // gradient not kept yet was last drawn
     std::vector<Gradient_Image> gradients;
     int64_t gradient_bytes = 0;
     std::unordered_map<uint64_t, uint64_t> gradient_seen;
@@ -191,6 +203,7 @@ struct Context {
 
     std::vector<uint64_t> command_hashes;  // full hash of every command of the frame ending
     Damage damage;
+    Prefix_Pixels prefix;
 
     // library handles and scratch, owned by the context
     FT_LibraryRec_* ft_library = nullptr;

@@ -1,5 +1,6 @@
 // tests/renderer/damage_test.cpp: the frame end's decisions - the quick exit, full-raster
-// reasons, dirty tiles and regions, the thresholds, scroll moves and the failure paths.
+// reasons, the kept leading commands of full rasters, dirty tiles and regions, the
+// thresholds, scroll moves and the failure paths.
 // The pixels of partial rasters are checked by the oracle (oracle_test.cpp).
 #include <gtest/gtest.h>
 
@@ -93,6 +94,44 @@ struct Base_Case {
 Command with(Command c, auto&& change) {
     change(c);
     return c;
+}
+
+// A full raster whose leading commands are those of the frame before keeps its pixels after
+// them; the next full raster beginning with the same commands starts from those pixels and
+// draws only the rest, with the pixels of drawing everything.
+TEST_F(Renderer_Fixture, FullRasterStartsFromKeptLeadingCommands) {
+    Grid_Scene g;
+    Command veil = rtest::rect(0, 0, 1280, 760, 0x30203050);
+    auto draw_veiled = [&](Context* c, Surface* s, Frame* f, float alpha) {
+        begin(c, f, s);
+        paint_grid(f, g);
+        f->alpha = alpha;
+        prepared_append(f, veil);
+        f->alpha = 1;
+        EXPECT_TRUE(end(c, f));
+        return c->last_stats;
+    };
+    draw_veiled(ctx.get(), surface.get(), frame.get(), 0.5f);
+    EXPECT_TRUE(ctx->prefix.hashes.empty());  // no frame before to compare with
+    Stats st = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.6f);
+    EXPECT_EQ(st.full_raster_frames, 1u);
+    EXPECT_EQ(ctx->prefix.hashes.size(), 241u);
+    st = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.7f);
+    EXPECT_EQ(st.full_raster_frames, 1u);
+    EXPECT_EQ(st.program_commands, 1u);  // only the veil
+    auto fresh_ctx = rtest::make_context(false);
+    auto fresh = rtest::make_surface(1280, 760);
+    auto fresh_frame = rtest::make_frame();
+    draw_veiled(fresh_ctx.get(), fresh.get(), fresh_frame.get(), 0.7f);
+    EXPECT_EQ(rtest::compare(*surface, *fresh).count, 0);
+
+    // A changed leading command, or another size, is drawn again in full.
+    g.colors[0][0] = 0xff102030;
+    st = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.8f);
+    EXPECT_EQ(st.program_commands, 242u);
+    surface = rtest::make_surface(1280, 700);
+    st = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.8f);
+    EXPECT_EQ(st.program_commands, 242u);
 }
 
 TEST(Damage, FirstCommandsThatAreNoOpaqueBase) {

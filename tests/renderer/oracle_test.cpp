@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "renderer/renderer_internal.h"
 #include "support.h"
 
 namespace {
@@ -68,6 +69,13 @@ void paint(Context* ctx, Frame* f, const Scene& s) {
     set_clip(f, 0, 0, canvas_w, canvas_h);
     Command bg = rtest::rect(0, 0, canvas_w, canvas_h, 0xfff5f6f8);
     prepared_append(f, bg);
+    // A glow over the top that never moves: kept as an image after its first frames.
+    Command backdrop_glow = rtest::rect(0, 0, canvas_w, 200, 0x90ffb070);
+    backdrop_glow.kind = Command_Kind::Radial_Gradient;
+    backdrop_glow.secondary_color = 0x00ffb070;
+    backdrop_glow.line_start = {float(canvas_w) / 2, -60};
+    backdrop_glow.line_width = 320;
+    prepared_append(f, backdrop_glow);
 
     // The list.
     set_clip(f, view_l, view_t, view_r, view_b);
@@ -202,6 +210,11 @@ struct Sequence_Stats {
 };
 
 // Runs one generated sequence and checks every frame against the reference.
+void forget_kept(Context* ctx) {
+    gradient_cache_clear(ctx);
+    ctx->prefix = Prefix_Pixels{};
+}
+
 void run_sequence(float scale, uint32_t seed, int frames, Sequence_Stats* out) {
     std::mt19937 rng(seed);
     auto inc = rtest::make_context();
@@ -285,6 +298,8 @@ void run_sequence(float scale, uint32_t seed, int frames, Sequence_Stats* out) {
         out->scrolls += frame->scroll.active ? 1 : 0;
 
         auto fresh = rtest::make_surface(dw, dh);
+        // The reference draws every command afresh: nothing kept from its earlier frames.
+        forget_kept(ref.get());
         begin(ref.get(), ref_frame.get(), fresh.get());
         paint(ref.get(), ref_frame.get(), scene);
         ASSERT_TRUE(end(ref.get(), ref_frame.get()));
