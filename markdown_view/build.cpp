@@ -85,15 +85,37 @@ size_t first_below(const Cache::Placement& p, int64_t top) {
 // walked.
 constexpr int64_t placed_least = 32;
 
+bool many_children(const Block& block) { return block.last_child - block.first_child >= placed_least; }
+
+// The kept placement of a block's children, placed again after the heights were measured.
+template <typename Gap>
+const Cache::Placement& placed(View* v, int64_t block, Gap&& gap) {
+    Cache::Placement& p = v->cache->child_placements[block];
+    if (!p.valid || p.measuring != v->cache->measurings) {
+        place_children(v, &p, block, gap);
+        p.valid = true;
+    }
+    return p;
+}
+
+// The placed children that meet the view's window, [first, last), of an ordered placement.
+struct Meeting {
+    size_t first = 0, last = 0;
+};
+Meeting meeting(const View* v, const Cache::Placement& p) {
+    Meeting m;
+    m.first = m.last = first_below(p, v->window.top);
+    while (m.last < p.blocks.size() && p.starts[m.last] < v->window.bottom) m.last++;
+    return m;
+}
+
 // Builds the placed children that meet the window and, for the runs left out, spacers of
 // their heights and gaps, keyed by the run's first child, as build_windowed's walk makes.
 template <typename Build>
 void build_placed(View* v, Element* parent, const Cache::Placement& p, Build&& build) {
     const size_t count = p.blocks.size();
     if (count == 0) return;
-    const size_t first = first_below(p, v->window.top);
-    size_t last = first;  // one past the last that meets the window
-    while (last < count && p.starts[last] < v->window.bottom) last++;
+    const auto [first, last] = meeting(v, p);
     if (first == last) {
         md_space_make(parent, key_of(v, 's', p.blocks[0]), p.total);
         return;
@@ -115,12 +137,8 @@ template <typename Gap, typename Build>
 void build_windowed(View* v, Element* parent, int64_t block, Gap&& gap, Build&& build) {
     const bool windowed = v->window.on && heights_usable(v);
     const Block& b = block_at(v, block);
-    if (windowed && b.last_child - b.first_child >= placed_least) {
-        Cache::Placement& p = v->cache->child_placements[block];
-        if (!p.valid || p.measuring != v->cache->measurings) {
-            place_children(v, &p, block, gap);
-            p.valid = true;
-        }
+    if (windowed && many_children(b)) {
+        const Cache::Placement& p = placed(v, block, gap);
         if (p.ordered) {
             build_placed(v, parent, p, build);
             return;
@@ -222,17 +240,8 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
             t->column_cache = frame_copy_of(v->ctx, it->second);
             t->columns = int64_t(it->second.size());
         }
-    const bool windowed = v->window.on && cached;
-    int64_t y = 0, index = 0;
-    for (int64_t r = block.first_child; r >= 0; r = block_at(v, r).next, index++) {
+    const auto build_row = [&](int64_t r, int64_t index) {
         const Block& row = block_at(v, r);
-        const int64_t h = windowed ? v->cache->heights[size_t(r)] : 0;
-        const bool take = !windowed || meets(v->window, y, y + h);
-        y += h;
-        if (!take) {
-            (t->rows == 0 ? t->above : t->below) += h;
-            continue;
-        }
         if (t->rows == 0) t->first_row = index;
         t->rows++;
         if (row.header) t->header_rows++;
@@ -245,6 +254,30 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
             rich_link_title(v, label, c);
         }
         t->columns = std::max(t->columns, cells);
+    };
+    const bool windowed = v->window.on && cached;
+    // A long table finds the rows that meet the window by bisection; rows have no gaps.
+    if (windowed && many_children(block)) {
+        const Cache::Placement& p = placed(v, b, [](int64_t, int64_t) { return int64_t(0); });
+        if (p.ordered) {
+            const auto [first, last] = meeting(v, p);
+            for (size_t k = first; k < last; k++) build_row(p.blocks[k], int64_t(k));
+            t->above = first < last ? p.starts[first] : p.total;
+            t->below = first < last ? p.total - p.ends[last - 1] : 0;
+            t->row_total = int64_t(p.blocks.size());
+            return;
+        }
+    }
+    int64_t y = 0, index = 0;
+    for (int64_t r = block.first_child; r >= 0; r = block_at(v, r).next, index++) {
+        const int64_t h = windowed ? v->cache->heights[size_t(r)] : 0;
+        const bool take = !windowed || meets(v->window, y, y + h);
+        y += h;
+        if (!take) {
+            (t->rows == 0 ? t->above : t->below) += h;
+            continue;
+        }
+        build_row(r, index);
     }
     if (windowed) t->row_total = index;
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -356,6 +357,48 @@ TEST(Markdown_View, A_Long_List_Builds_Only_The_Items_Near_The_Window_Where_The_
             }
         EXPECT_TRUE(first->bounds.t <= 0 || built.front() == shown.doc.blocks[size_t(list)].first_child);
         EXPECT_TRUE(last->bounds.b >= 600 || built.back() == shown.doc.blocks[size_t(list)].last_child);
+    }
+}
+
+TEST(Markdown_View, A_Long_Table_Builds_Only_The_Rows_Near_The_Window_Where_The_Whole_Puts_Them) {
+    std::string text = "| Row | Note |\n|---|---|\n";
+    for (int i = 0; i < 300; i++)
+        text += "| " + std::to_string(i) + " | " +
+                (i % 5 == 0 ? "a note long enough to wrap over two lines and more in a pane this narrow" : "short") + " |\n";
+    Fixture f(420, 600);
+    Shown shown(text);
+    const auto build = [&](ui::Context* ctx) { shown.build(ctx); };
+    f.steps(2, build);
+    const markdown::Document& doc = shown.doc;
+    const int64_t table = nth_block(doc, Block_Kind::Table);
+    std::map<int64_t, int64_t> top_of, row_of;  // by row, and each cell's row
+    int64_t y = 0, rows = 0;
+    for (int64_t r = doc.blocks[size_t(table)].first_child; r >= 0; r = doc.blocks[size_t(r)].next, rows++) {
+        top_of[r] = y;
+        y += shown.cache.heights[size_t(r)];
+        for (int64_t c = doc.blocks[size_t(r)].first_child; c >= 0; c = doc.blocks[size_t(c)].next) row_of[c] = r;
+    }
+    for (double at : {0.0, 2500.0, 6000.0, 1e9}) {
+        SCOPED_TRACE("scrolled to " + std::to_string(at));
+        scroll_to(f, at);
+        f.steps(2, build);
+        const std::vector<Md_Table*> tables = all_of<Md_Table>(shown.body, "Md_Table");
+        ASSERT_EQ(tables.size(), 1u);
+        const Md_Table* t = tables[0];
+        EXPECT_EQ(ui::rect_height(t->bounds), shown.cache.heights[size_t(table)]);
+        EXPECT_EQ(t->row_total, rows);
+        EXPECT_GT(t->rows, 0);
+        EXPECT_LT(t->rows, 40);
+        int64_t top = INT64_MAX, bottom = INT64_MIN;
+        for (ui::Element* c = t->children.head; c; c = c->node.next) {
+            const int64_t row = row_of.at(block_of(c));
+            EXPECT_EQ(c->bounds.t - t->bounds.t, top_of.at(row) + t->padding) << "cell " << block_of(c);
+            top = std::min(top, t->bounds.t + top_of.at(row));
+            bottom = std::max(bottom, t->bounds.t + top_of.at(row) + shown.cache.heights[size_t(row)]);
+        }
+        // The built rows cover the pane, or reach the table's end.
+        EXPECT_TRUE(top <= 0 || top == t->bounds.t);
+        EXPECT_TRUE(bottom >= 600 || bottom == t->bounds.b - 1);
     }
 }
 
