@@ -23,12 +23,18 @@ static const Element_Type dialog_type{"Dialog", false,
                                                        .find_by_point = dialog_find_by_point},
                                       {}};
 
+bool dialog_shown(Context* ctx, std::string_view key, bool open) {
+    // A closed dialog exists only while its closing fade runs
+    if (open) return true;
+    const Overlay_Session* before = overlay_session(ctx, id_derive(0, key));
+    return before && before->animated && before->progress > 0;
+}
+
 Dialog_Result dialog_make(Context* ctx, std::string_view key, bool open, Dialog_Style style, Size preferred,
                           Overlay_Options options) {
-    // A closed dialog exists only while its closing fade runs
+    if (!dialog_shown(ctx, key, open)) return {};
     const uint64_t id = id_derive(0, key);
     const Overlay_Session* before = overlay_session(ctx, id);
-    if (!open && (!before || !before->animated || !(before->progress > 0))) return {};
     const bool was_visible = before && before->visible;
     // The dialog is an overlay under the root, made in its own scope
     auto* d = element_make_in_scope<Dialog>(ctx, ctx->root, key, {Element_Flag::Clip_Children}, dialog_type);

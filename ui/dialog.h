@@ -27,6 +27,9 @@ struct Dialog_Result {
 // and stops passing open = true after a dismissal.
 Dialog_Result dialog_make(Context* ctx, std::string_view key, bool open, Dialog_Style style,
                           Size preferred, Overlay_Options options);
+// Whether dialog_make with `key` and `open` makes the dialog: it is open, or closed while its
+// closing fade runs. A caller whose content costs much to gather skips it when not.
+bool dialog_shown(Context* ctx, std::string_view key, bool open);
 
 void dialog_layout(Element* e);
 void dialog_paint(Element* e, Painter* painter);

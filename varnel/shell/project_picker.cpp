@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "quick_open/quick_open.h"
 #include "ui/context.h"
+#include "ui/dialog.h"
 #include "ui/element.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/project_memory.h"
@@ -80,6 +81,15 @@ int64_t picker_first_row(const App_State& app) {
 void build_project_picker(ui::Context* ctx, App_State& app) {
     Project_Picker& picker = app.shell.picker;
     const std::vector<Project>& projects = app.store.snapshot.projects;
+    // Closed and faded out, the palette shows nothing: the rows and every project's counts are
+    // not gathered in each frame of the other views.
+    if (!ui::dialog_shown(ctx, picker_options.key, picker.palette.open)) {
+        if (picker.refocus) {
+            picker.refocus = false;
+            list_refocus(app);
+        }
+        return;
+    }
     const std::vector<int64_t> rows = picker_rows(app, picker.palette.query);
     std::vector<quick_open::Item> items;
     std::vector<std::string> details;
