@@ -97,6 +97,7 @@ Task* task_to_close(App_State& app) {
 void close_in_memory(App_State& app, Task& task) {
     std::vector<Task_Trace> traces = task_traces(app.store.snapshot);
     task.fields.status = "done";
+    app.store.snapshot_generation++;
     Moves& moves = app.views.moves;
     bool own_edit = moves.own_edit;
     moves.own_edit = false;
@@ -113,6 +114,7 @@ void status_restore(App_State& app, std::string_view path, std::string_view stat
     for (Project& project : app.store.snapshot.projects)
         for (Task& task : project.tasks)
             if (task.path == path) task.fields.status = std::string(status);
+    app.store.snapshot_generation++;
 }
 
 void close_pass(Bench_Rig& rig, App_State& app, std::string_view view, ui::Motion_Mode motion, std::string_view motion_word) {

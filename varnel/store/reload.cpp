@@ -94,6 +94,7 @@ void snapshot_replace(App_State& app, Snapshot snapshot) {
     markdown_reset(&app.views.board.reader);
     destroy_snapshot(&app.store.snapshot);
     app.store.snapshot = std::move(snapshot);
+    app.store.snapshot_generation++;
     app.store.search.results_valid = false;
     connections_build(&app.store.connections, app.store.snapshot);
     home_index_build(&app.overview.home, app);

@@ -24,6 +24,9 @@ struct Store_State {
     // What discovery found, replaced as a whole, and what is derived from it. Members go in
     // the reverse of their order here: the derived records before the snapshot.
     Snapshot snapshot;
+    // Counts the snapshots installed: what the views keep between frames from the snapshot is
+    // gathered again when it changes. Whoever changes the snapshot in place counts it too.
+    uint64_t snapshot_generation = 0;
     Connections connections;
     Task_Reuse task_reuse;         // the tasks the next discovery may take over unread
     uint64_t watch_signature = 0;  // the folder watch signature that belongs to `snapshot`
