@@ -317,6 +317,24 @@ void moves_track_subtree(App_State& app, ui::Element* e, std::string_view key) {
 
 void moves_declare(App_State& app, std::string_view key) { app.views.moves.declared.insert(moves_key(key)); }
 
+void moves_declare_left_out(App_State& app, std::string_view key) {
+    if (app.views.moves.armed || !app.views.moves.active.empty()) moves_declare(app, key);
+}
+
+bool moves_busy(const App_State& app) {
+    const Moves& moves = app.views.moves;
+    return (moves.armed && !moves.changed.empty()) || !moves.active.empty();
+}
+
+bool moves_holds(const App_State& app, std::string_view key) {
+    return moves_busy(app) && moves_holds_key(app, moves_key(key));
+}
+
+bool moves_holds_key(const App_State& app, uint64_t key) {
+    const Moves& moves = app.views.moves;
+    return (moves.armed && moves.changed.contains(key)) || moves.active.contains(key);
+}
+
 void moves_strip(App_State& app, std::string_view column_key, ui::Element* strip) {
     app.views.moves.strips[moves_key(column_key)] = strip;
 }

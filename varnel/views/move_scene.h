@@ -40,6 +40,16 @@ void moves_track_subtree(App_State& app, ui::Element* e, std::string_view key);
 // Declares a task whose element this build leaves out because it lies far out of view: it is
 // still shown, so it gets no ghost card.
 void moves_declare(App_State& app, std::string_view key);
+// moves_declare for an element left out, only while a change or a move can ask for ghosts:
+// a frame that only scrolls hashes nothing.
+void moves_declare_left_out(App_State& app, std::string_view key);
+// Whether the element of `key` takes part in a move (the last change moved it, or it glides
+// now): a builder that leaves out what lies far out of view makes it all the same.
+bool moves_holds(const App_State& app, std::string_view key);
+// The same for a key already hashed (moves_key).
+bool moves_holds_key(const App_State& app, uint64_t key);
+// Whether moves_holds can hold anything now (a change to show or a move running).
+bool moves_busy(const App_State& app);
 // Registers a folded board column's strip under the hash of the column key: ghosts of cards
 // flying into the column fly to it.
 void moves_strip(App_State& app, std::string_view column_key, ui::Element* strip);

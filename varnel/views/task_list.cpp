@@ -27,6 +27,7 @@
 #include "varnel/views/preview.h"
 #include "varnel/views/split.h"
 #include "varnel/views/status_header.h"
+#include "varnel/views/task_list_model.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/view.h"
 #include "varnel/views/welcome.h"
@@ -111,6 +112,7 @@ struct List_Build {
     const Project& project;
     int64_t project_index;
     int64_t now_ns;
+    List_Model* model = nullptr;
     int64_t row_width = 0;        // what the rows are measured at
     std::vector<int64_t> kept{};  // tasks whose rows are made wherever they lie, sorted
     std::vector<List_Built_Row> built{};
@@ -135,12 +137,10 @@ std::vector<int64_t> rows_kept(const App_State& app, ui::Context* ctx, int64_t p
 
 // Whether a row is made: it meets the visible part, is kept, or is moving (a task that the last
 // change moved away flies out of the list from its row).
-bool row_wanted(const List_Build& b, const ui::Stack_Build& stack, int64_t task, int64_t height) {
+bool row_wanted(List_Build& b, const ui::Stack_Build& stack, int64_t task, int64_t row, int64_t height) {
     if (ui::stack_shows(stack, height) || std::binary_search(b.kept.begin(), b.kept.end(), task)) return true;
-    const Moves& moves = b.app.views.moves;
-    if ((!moves.armed || moves.changed.empty()) && moves.active.empty()) return false;
-    const uint64_t key = moves_key(b.project.tasks[size_t(task)].path);
-    return (moves.armed && moves.changed.contains(key)) || moves.active.contains(key);
+    if (!moves_busy(b.app)) return false;
+    return moves_holds_key(b.app, list_model_move_keys(b.app, *b.model)[size_t(row)]);
 }
 
 bool row_selected(const App_State& app, int64_t task) {
@@ -268,22 +268,23 @@ void list_keys(App_State& app, ui::Element* list, ui::Element* archive_line) {
     app.shell.rebuild = true;
 }
 
-// One row of a group, or its place in the run of rows left out.
-void group_row(List_Build& b, ui::Stack_Build& stack, int64_t t, bool card, int64_t id_width, bool can_start,
-               int64_t unblocks, Date_Format format) {
-    const int64_t height = task_row_height_of(b.ctx, b.project, b.project.tasks[size_t(t)], card, id_width, can_start,
-                                              unblocks, b.row_width, &b.app.views.list_measures, t);
-    if (!row_wanted(b, stack, t, height)) return ui::stack_skip(&stack, height);
+// One row of a group (`row` of the model's rows, `height` high), or its place in the run of
+// rows left out.
+void group_row(List_Build& b, ui::Stack_Build& stack, int64_t t, int64_t row, int64_t height, bool card,
+               int64_t id_width, bool can_start, int64_t unblocks, Date_Format format) {
+    if (!row_wanted(b, stack, t, row, height)) return ui::stack_skip(&stack, height);
     ui::stack_flush(&stack);
-    Task_Row* row = row_make(b, stack.column, t, card, id_width, can_start, unblocks, format);
-    row_react(b, row, t);
+    Task_Row* made = row_make(b, stack.column, t, card, id_width, can_start, unblocks, format);
+    row_react(b, made, t);
     ui::stack_advance(&stack, height);
 }
 
 // The open rows under their status headers. Runs of one status word that the project's order
 // splits (statuses outside its list interleave) get headers with unique keys.
-void open_groups(List_Build& b, ui::Stack_Build& stack, const std::vector<int64_t>& rows, int64_t id_width) {
+void open_groups(List_Build& b, ui::Stack_Build& stack, const List_Model& model, const std::vector<int64_t>& heights,
+                 int64_t id_width) {
     ui::Element* list = stack.column;
+    const std::vector<int64_t>& rows = model.open;
     const auto& tasks = b.project.tasks;
     for (size_t i = 0; i < rows.size(); i++) {
         const std::string& status = tasks[size_t(rows[i])].fields.status;
@@ -299,17 +300,16 @@ void open_groups(List_Build& b, ui::Stack_Build& stack, const std::vector<int64_
             moves_track(b.app, header, key);
             ui::stack_advance(&stack, ui::element_height(header));
         }
-        const int64_t t = rows[i];
-        group_row(b, stack, t, false, id_width, task_can_start(b.app.store.connections, b.app, b.project_index, t),
-                  connections_unblocks_open(b.app.store.connections, b.app, b.project_index, t), Date_Format::European);
+        group_row(b, stack, rows[i], int64_t(i), heights[i], false, id_width, model.can_start[i], model.unblocks[i],
+                  Date_Format::European);
     }
     ui::stack_flush(&stack);
 }
 
-void closed_group(List_Build& b, ui::Stack_Build& stack, const Task_View& view) {
+void closed_group(List_Build& b, ui::Stack_Build& stack, List_Model& model, const std::vector<int64_t>& heights) {
     App_State& app = b.app;
     ui::Element* list = stack.column;
-    const std::vector<int64_t> closed = recent_closed(b.project, view);
+    const std::vector<int64_t>& closed = model.closed;
     if (closed.empty()) return;
     const Project_Task_Selection* entry = project_selection_find(app, b.project.name);
     const bool open = !(entry && entry->closed_folded);
@@ -324,10 +324,14 @@ void closed_group(List_Build& b, ui::Stack_Build& stack, const Task_View& view) 
     panel->flags.add(Element_Flag::H_Fill);
     // The panel's rows stack without gaps from the panel's top.
     ui::Stack_Build rows{panel, {stack.window.top - stack.y, stack.window.bottom - stack.y, stack.window.width}};
-    for (int64_t t : closed) group_row(b, rows, t, true, id_column_max, false, 0, app.settings.date_format);
+    for (size_t i = 0; i < closed.size(); i++) {
+        const int64_t row = int64_t(model.open.size() + i);
+        group_row(b, rows, closed[i], row, heights[size_t(row)], true, id_column_max, false, 0,
+                  app.settings.date_format);
+    }
     ui::stack_flush(&rows);
     ui::stack_advance(&stack, rows.y);
-    b.archive_line = archive_line_make(list, app, archive_candidate_count(app));
+    b.archive_line = archive_line_make(list, app, list_model_archive_count(app, model));
 }
 
 
@@ -383,13 +387,17 @@ Empty_Hint project_empty_hint(const App_State& app, const Project& project) {
 }
 
 int64_t id_column_width(ui::Context* ctx, const Project& project) {
-    // In the Mono face every digit is as wide as every other, so the widest number is the
-    // largest one: a project of thousands of tasks measures one text, not thousands.
     int64_t largest = 0;
     for (const Task& task : project.tasks) {
         if (status_is_closed(task.fields.status)) break;
         largest = std::max(largest, task.fields.id);
     }
+    return id_column_width_for(ctx, largest);
+}
+
+int64_t id_column_width_for(ui::Context* ctx, int64_t largest) {
+    // In the Mono face every digit is as wide as every other, so the widest number is the
+    // largest one: a project of thousands of tasks measures one text, not thousands.
     int64_t widest = 0;
     if (largest >= 1) {
         const std::string id = base::format("%lld", static_cast<long long>(largest));
@@ -427,18 +435,18 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
         return split->single ? nullptr : build_preview_pane(split, app);
     }
     const Project& project = app.store.snapshot.projects[size_t(p)];
-    List_Build b{app, ctx, project, p, wall_clock_ns()};
+    List_Model& model = *list_model_update(app);
+    List_Build b{app, ctx, project, p, wall_clock_ns(), &model};
     b.kept = rows_kept(app, ctx, p);
     const int64_t pad = ui::theme_padding(ctx->theme, Spacing_Size::SM);
     ui::Stack_Build stack{list, ui::stack_window(scroll, list, row_margin), ui::theme_gap(ctx->theme, Spacing_Size::MD), pad};
     // Before the list's first layout its width is not known; the next frame measures again.
     b.row_width = std::max<int64_t>((stack.window.width > 0 ? stack.window.width : ui::rect_width(ctx->viewport)) - 2 * pad, 0);
-    const int64_t id_width = id_column_width(ctx, project);
-    const Task_View view = task_view(app, p);
-    const std::vector<int64_t> rows = list_open(project, view);
-    open_groups(b, stack, rows, id_width);
+    const int64_t id_width = id_column_width_for(ctx, model.largest_id);
+    const std::vector<int64_t>& heights = list_model_heights(ctx, app, model, b.row_width, id_width);
+    open_groups(b, stack, model, heights, id_width);
 
-    if (!project.tasks.empty() && rows.empty()) {
+    if (!project.tasks.empty() && model.open.empty()) {
         const Project_Task_Selection* entry = project_selection_find(app, project.name);
         const bool filtered = entry && (!entry->filter.area.empty() || !entry->filter.tag.empty() ||
                                         !entry->filter.hardness.empty() || !entry->filter.state.empty());
@@ -453,7 +461,7 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
             empty_note(list, project.error);
         ui::stack_advance(&stack, ui::element_height_for_width(list->children.tail, b.row_width));
     }
-    closed_group(b, stack, view);
+    closed_group(b, stack, model, heights);
     list_keys(app, list, b.archive_line);
     app.views.list_built = std::move(b.built);
     app.views.list_built_project = p;

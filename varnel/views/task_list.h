@@ -22,6 +22,8 @@ struct Project;
 // The width of the task-number column of list rows: the widest id of the open tasks (filters
 // do not change it) in Mono at XS plus the theme's LG gap, at most 48.
 int64_t id_column_width(ui::Context* ctx, const Project& project);
+// The same for the largest open id of a project.
+int64_t id_column_width_for(ui::Context* ctx, int64_t largest);
 constexpr int64_t id_column_max = 48;
 
 // The List view inside the content panel: the split "tasks-split", the list pane and the

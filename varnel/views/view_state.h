@@ -15,6 +15,7 @@
 #include "varnel/views/reader.h"
 #include "varnel/views/reference.h"
 #include "varnel/views/row_measures.h"
+#include "varnel/views/task_list_model.h"
 #include "varnel/views/view.h"
 
 namespace varnel {
@@ -63,6 +64,7 @@ struct View_State {
     int64_t list_built_project = -1;
     std::vector<List_Built_Row> list_built;
     Row_Measures list_measures;  // the List view's title widths, by task index
+    List_Model list_model;       // what the List and the title read of the selected project
 };
 
 }  // namespace varnel

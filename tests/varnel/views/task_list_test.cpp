@@ -4,7 +4,8 @@
 // row narrowing the list and saving it, the empty states - and the row texts: caption texts with
 // a frozen clock, elapsed times, title lines and "waits on" - and the partial build of a long list
 // (the rows it makes lie where the full list puts them; a selection far off is made and reached)
-// with the row heights it stands in for the rows it leaves out.
+// with the row heights it stands in for the rows it leaves out, and the model it keeps between
+// frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +21,15 @@
 #include "ui/wrapped_label.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/store/dates.h"
+#include "varnel/store/filter.h"
+#include "varnel/store/pick.h"
+#include "varnel/store/reload.h"
+#include "varnel/views/board.h"
 #include "varnel/views/split.h"
 #include "varnel/views/status_header.h"
+#include "varnel/views/title_bar.h"
 #include "varnel/views/task_list.h"
+#include "varnel/views/task_list_model.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/view.h"
 #include "varnel/views/window_build.h"
@@ -482,6 +489,53 @@ TEST_F(Long_List, AKeyStepFarOffMakesTheSelectedRowAndScrollsToIt) {
     const ui::Rect viewport = ui::context_scroll_session(ctx(), view()->id)->viewport;
     EXPECT_GE(row->bounds.t, viewport.t);
     EXPECT_LE(row->bounds.b, viewport.b);
+}
+
+// The List's model is kept between frames; after each change (a filter, a sort, a goal left, a
+// task closed on disk and reloaded) it equals one gathered afresh, and the title's counts read
+// from it equal the ones counted over the project.
+TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
+    const auto same = [&](const char* step) {
+        const List_Model kept = s.app.views.list_model;
+        ASSERT_TRUE(kept.valid) << step;
+        s.app.views.list_model = {};
+        const List_Model fresh = *list_model_update(s.app);
+        EXPECT_EQ(kept.key, fresh.key) << step;
+        EXPECT_EQ(kept.view.visible, fresh.view.visible) << step;
+        EXPECT_EQ(kept.open, fresh.open) << step;
+        EXPECT_EQ(kept.can_start, fresh.can_start) << step;
+        EXPECT_EQ(kept.unblocks, fresh.unblocks) << step;
+        EXPECT_EQ(kept.closed, fresh.closed) << step;
+        EXPECT_EQ(kept.startable, fresh.startable) << step;
+        EXPECT_EQ(kept.largest_id, fresh.largest_id) << step;
+        const Open_Task_Counts counts = open_task_counts(s.app);
+        EXPECT_EQ(kept.counts.in_scope, counts.in_scope) << step;
+        EXPECT_EQ(kept.counts.visible, counts.visible) << step;
+        EXPECT_EQ(kept.done, status_task_count(s.app, "done")) << step;
+        EXPECT_EQ(kept.canceled, status_task_count(s.app, "canceled")) << step;
+        EXPECT_EQ(list_model_pick_available(s.app), pick_available(s.app)) << step;
+        s.app.views.list_model = kept;
+    };
+    for (int i = 0; i < 3; i++) build(500);
+    same("start");
+    task_filter_set(s.app, {.area = "ui"});
+    build(500);
+    same("filter");
+    EXPECT_EQ(title_text(s.app).text, "64 of 80 open \u00b7 3 done \u00b7 0 canceled");
+    task_sort_set(s.app, 1, true);
+    build(500);
+    same("sort");
+    task_filter_set(s.app, {});
+    build(500);
+    same("no filter");
+    EXPECT_EQ(title_text(s.app).text, "80 open \u00b7 3 done \u00b7 0 canceled");
+    // Task 1 closes on disk: the reload brings a new snapshot, the model follows it.
+    s.tree.file("projects/big/docs/tasks/0001-t.md",
+                header(1, "Task 1", "done", ", \"area\": \"ui\", \"finished\": \"2025-01-03\""));
+    reload_projects(s.app);
+    build(500);
+    same("reload");
+    EXPECT_EQ(title_text(s.app).text, "79 open \u00b7 4 done \u00b7 0 canceled");
 }
 
 TEST(Row_Texts, HeightsWithoutTheRowAreTheRowsOwn) {

@@ -1,0 +1,143 @@
+// varnel/views/task_list_model.cpp: gathering the List view's model of the selected project and
+// measuring its rows.
+#include "varnel/views/task_list_model.h"
+
+#include "ui/context.h"
+#include "varnel/app_state.h"
+#include "varnel/shell/project_memory.h"
+#include "varnel/store/archive.h"
+#include "varnel/store/connections.h"
+#include "varnel/store/pick.h"
+#include "varnel/views/moves.h"
+#include "varnel/views/task_list.h"
+#include "varnel/views/task_row.h"
+#include "varnel/views/view.h"
+
+namespace varnel {
+
+namespace {
+
+void gather(List_Model& m, const App_State& app) {
+    const int64_t p = m.key.project;
+    const Project& project = app.store.snapshot.projects[size_t(p)];
+    const Connections& c = app.store.connections;
+    m.view = task_view(app, p);
+    m.open = list_open(project, m.view);
+    m.can_start.assign(m.open.size(), false);
+    m.unblocks.assign(m.open.size(), 0);
+    for (size_t i = 0; i < m.open.size(); i++) {
+        m.can_start[i] = task_can_start(c, app, p, m.open[i]);
+        m.unblocks[i] = connections_unblocks_open(c, app, p, m.open[i]);
+    }
+    m.closed = recent_closed(project, m.view);
+    m.startable = pick_startable(app);
+    m.move_keys.clear();
+
+    // The title's counts, as open_task_counts and status_task_count count them.
+    const int64_t goal = project_goal(app, p);
+    m.counts = {};
+    m.done = m.canceled = m.largest_id = 0;
+    bool open_part = true;  // discovery puts every open task before the closed ones
+    for (size_t t = 0; t < project.tasks.size(); t++) {
+        const Task& task = project.tasks[t];
+        const bool in_view = task_in_view(m.view, int64_t(t));
+        const bool closed = status_is_closed(task.fields.status);
+        open_part = open_part && !closed;
+        if (open_part) m.largest_id = std::max(m.largest_id, task.fields.id);
+        if (in_view && task.fields.status == "done") m.done++;
+        if (in_view && task.fields.status == "canceled") m.canceled++;
+        if (closed || task.goal != goal) continue;
+        m.counts.in_scope++;
+        if (in_view) m.counts.visible++;
+    }
+    m.archive_today.clear();
+    m.archive_count = -1;
+    m.heights.clear();
+    m.heights_width = -1;
+}
+
+}  // namespace
+
+List_Model_Key list_model_key(const App_State& app) {
+    List_Model_Key key;
+    key.generation = app.store.snapshot_generation;
+    const Project* project = selected_project_of(app.store);
+    if (!project) return key;
+    key.project = app.store.selected_project;
+    if (const Project_Task_Selection* entry = project_selection_find(app, project->name)) {
+        key.filter = entry->filter;
+        key.goal = entry->goal;
+        key.sort = entry->sort;
+        key.descending = entry->sort_descending;
+    }
+    return key;
+}
+
+const List_Model* list_model_find(const App_State& app) {
+    const List_Model& m = app.views.list_model;
+    return m.valid && m.key == list_model_key(app) ? &m : nullptr;
+}
+
+List_Model* list_model_update(App_State& app) {
+    List_Model& m = app.views.list_model;
+    List_Model_Key key = list_model_key(app);
+    if (key.project < 0) return nullptr;
+    if (m.valid && m.key == key) return &m;
+    m.key = std::move(key);
+    gather(m, app);
+    m.valid = true;
+    return &m;
+}
+
+const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app, List_Model& m, int64_t width,
+                                               int64_t id_width) {
+    const float px = ui::theme_font_size(ctx->theme, ui::Spacing_Size::MD);
+    if (m.heights_width == width && m.heights_id_width == id_width && m.heights_px == px &&
+        m.heights.size() == m.open.size() + m.closed.size())
+        return m.heights;
+    const Project& project = app.store.snapshot.projects[size_t(m.key.project)];
+    Row_Measures* measures = &app.views.list_measures;
+    m.heights.clear();
+    m.heights.reserve(m.open.size() + m.closed.size());
+    for (size_t i = 0; i < m.open.size(); i++) {
+        const int64_t t = m.open[i];
+        m.heights.push_back(task_row_height_of(ctx, project, project.tasks[size_t(t)], false, id_width, m.can_start[i],
+                                               m.unblocks[i], width, measures, t));
+    }
+    for (int64_t t : m.closed)
+        m.heights.push_back(
+            task_row_height_of(ctx, project, project.tasks[size_t(t)], true, id_column_max, false, 0, width, measures, t));
+    m.heights_width = width;
+    m.heights_id_width = id_width;
+    m.heights_px = px;
+    return m.heights;
+}
+
+const std::vector<uint64_t>& list_model_move_keys(const App_State& app, List_Model& m) {
+    if (m.move_keys.size() == m.open.size() + m.closed.size()) return m.move_keys;
+    const Project& project = app.store.snapshot.projects[size_t(m.key.project)];
+    m.move_keys.clear();
+    m.move_keys.reserve(m.open.size() + m.closed.size());
+    for (int64_t t : m.open) m.move_keys.push_back(moves_key(project.tasks[size_t(t)].path));
+    for (int64_t t : m.closed) m.move_keys.push_back(moves_key(project.tasks[size_t(t)].path));
+    return m.move_keys;
+}
+
+bool list_model_pick_available(const App_State& app) {
+    const List_Model* m = list_model_find(app);
+    if (!m) return pick_available(app);
+    for (int64_t t : m->startable)
+        if (t != app.store.selected_task) return true;
+    return false;
+}
+
+int64_t list_model_archive_count(App_State& app, List_Model& m) {
+    const std::string today = archive_today(app);
+    if (m.archive_count < 0 || m.archive_today != today) {
+        m.archive_count = archive_candidate_count(app);
+        m.archive_today = today;
+    }
+    return m.archive_count;
+}
+
+}  // namespace varnel

@@ -1,0 +1,85 @@
+// varnel/views/task_list_model.h: what the List view and the title's counts read of the selected
+// project, gathered once for each snapshot, project, filter, goal and sort instead of in every
+// frame: the view, the open rows in list order with their readiness and the open tasks each
+// unblocks, the recently closed rows, the counts, the largest open id, the archive count; and
+// the rows' heights at one width and font size. A project of thousands of tasks would otherwise
+// walk all of them several times a frame while the list only scrolls.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "varnel/store/filter.h"
+#include "varnel/views/board.h"
+
+namespace ui {
+struct Context;
+}
+
+namespace varnel {
+
+struct App_State;
+
+// Everything the model is gathered from besides the snapshot itself (its generation).
+struct List_Model_Key {
+    uint64_t generation = 0;
+    int64_t project = -1;
+    Task_Filter filter;
+    int64_t goal = 0;  // as remembered, before the goal's task is looked for
+    std::string sort;  // as remembered
+    bool descending = false;
+    bool operator==(const List_Model_Key&) const = default;
+};
+
+struct List_Model {
+    bool valid = false;
+    List_Model_Key key;
+    Task_View view;
+    std::vector<int64_t> open;      // list_open: the open rows in list order
+    std::vector<bool> can_start;    // by row of `open`
+    std::vector<int64_t> unblocks;  // by row of `open`: the open tasks each unblocks
+    std::vector<int64_t> closed;    // recent_closed
+    Open_Task_Counts counts;
+    int64_t done = 0, canceled = 0;  // the tasks in view with these statuses
+    int64_t largest_id = 0;          // of the open tasks, filters aside
+    std::vector<int64_t> startable;  // pick_startable: what pick for me draws from
+    // The rows' move keys (moves_key of their paths), `open` then `closed`; hashed the first
+    // time a move asks for them.
+    std::vector<uint64_t> move_keys;
+
+    // The archive count for the day it was counted on.
+    std::string archive_today;
+    int64_t archive_count = -1;
+
+    // The rows' heights, `open` then `closed`, at `heights_width` with the title's font size
+    // and the id column they were measured with; empty before the first measure.
+    int64_t heights_width = -1, heights_id_width = -1;
+    float heights_px = 0;
+    std::vector<int64_t> heights;
+};
+
+// The key of the selected project's model as the application stands.
+List_Model_Key list_model_key(const App_State& app);
+
+// The model when it belongs to the application as it stands, else none.
+const List_Model* list_model_find(const App_State& app);
+
+// The selected project's model, gathered again when its key changed; none without a selected
+// project.
+List_Model* list_model_update(App_State& app);
+
+// The rows' heights of the model at `width` with `id_width` (measured again when either or the
+// font size changed).
+const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app, List_Model& model, int64_t width,
+                                               int64_t id_width);
+
+// The archive line's count, counted again when the day changed.
+int64_t list_model_archive_count(App_State& app, List_Model& model);
+
+// The rows' move keys.
+const std::vector<uint64_t>& list_model_move_keys(const App_State& app, List_Model& model);
+
+// pick_available through the model while it belongs to the application as it stands.
+bool list_model_pick_available(const App_State& app);
+
+}  // namespace varnel
