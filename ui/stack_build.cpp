@@ -26,6 +26,14 @@ bool stack_shows(const Stack_Build& s, int64_t height) {
     return s.y + height > s.window.top && s.y < s.window.bottom;
 }
 
+bool stack_holds(const Context* ctx, uint64_t id) {
+    if (id == 0) return false;
+    if (id == ctx->focused_id || id == ctx->active_id) return true;
+    for (const Frame_Event& event : ctx->events)
+        if (event.id == id) return true;
+    return false;
+}
+
 void stack_skip(Stack_Build* s, int64_t height) {
     s->skipped_height += height + (s->skipped > 0 ? s->gap : 0);
     s->skipped++;

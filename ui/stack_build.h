@@ -39,6 +39,10 @@ struct Stack_Build {
 
 // Whether a child of `height` at the current place meets the window.
 bool stack_shows(const Stack_Build& s, int64_t height);
+// Whether the element with `id` (the id a child would get) holds the keyboard focus or the
+// press, or has an event not read yet: a builder makes it wherever it lies, or it would lose
+// them.
+bool stack_holds(const Context* ctx, uint64_t id);
 // Passes a child that is not made; it joins the run of skipped children.
 void stack_skip(Stack_Build* s, int64_t height);
 // Makes the empty box of the skipped run (their heights and the gaps between them), if any;

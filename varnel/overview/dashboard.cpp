@@ -53,29 +53,38 @@ std::string date_today_cached() {
 int64_t home_stale_seconds(int64_t stale_hours) { return stale_hours < 1 ? 4 * 3600 : stale_hours * 3600; }
 
 std::vector<Home_Running> home_running(const App_State& app, int64_t now_ns) {
-    std::vector<Home_Running> out;
+    return home_running_of(app, home_running_tasks(app), now_ns);
+}
+
+std::vector<Task_Ref> home_running_tasks(const App_State& app) {
+    std::vector<Task_Ref> out;
     const auto& projects = app.store.snapshot.projects;
+    for (size_t p = 0; p < projects.size(); p++)
+        for (size_t t = 0; t < projects[p].tasks.size(); t++)
+            if (task_open_running(projects[p].tasks[t])) out.push_back({int64_t(p), int64_t(t)});
+    return out;
+}
+
+std::vector<Home_Running> home_running_of(const App_State& app, const std::vector<Task_Ref>& tasks, int64_t now_ns) {
+    std::vector<Home_Running> out;
+    out.reserve(tasks.size());
     const int64_t threshold = home_stale_seconds(app.settings.stale_hours) * 1000000000;
     // The index holds the running tasks in snapshot order, so one cursor walks it alongside.
     const std::vector<Home_Modified>& index = app.overview.home.modified;
     size_t at = 0;
-    for (size_t p = 0; p < projects.size(); p++) {
-        for (size_t t = 0; t < projects[p].tasks.size(); t++) {
-            const Task& task = projects[p].tasks[t];
-            if (!task_open_running(task)) continue;
-            Home_Running r{.project = int64_t(p), .task = int64_t(t)};
-            // Read as the card's elapsed text reads it.
-            timestamp_parse(base::trim_space(task.fields.running), &r.start);
-            const Task_Ref ref{int64_t(p), int64_t(t)};
-            while (at < index.size() && task_ref_less(index[at].task, ref)) at++;
-            const int64_t modified = at < index.size() && index[at].task == ref ? index[at].mtime_ns : 0;
-            const int64_t last = std::max(modified, r.start);
-            if (last != 0) {
-                r.quiet = std::max<int64_t>(0, now_ns - last);
-                r.stale = r.quiet >= threshold;
-            }
-            out.push_back(r);
+    for (const Task_Ref& ref : tasks) {
+        const Task& task = app.store.snapshot.projects[size_t(ref.project)].tasks[size_t(ref.task)];
+        Home_Running r{.project = ref.project, .task = ref.task};
+        // Read as the card's elapsed text reads it.
+        timestamp_parse(base::trim_space(task.fields.running), &r.start);
+        while (at < index.size() && task_ref_less(index[at].task, ref)) at++;
+        const int64_t modified = at < index.size() && index[at].task == ref ? index[at].mtime_ns : 0;
+        const int64_t last = std::max(modified, r.start);
+        if (last != 0) {
+            r.quiet = std::max<int64_t>(0, now_ns - last);
+            r.stale = r.quiet >= threshold;
         }
+        out.push_back(r);
     }
     std::stable_sort(out.begin(), out.end(), [](const Home_Running& a, const Home_Running& b) {
         if (a.stale != b.stale) return a.stale;
@@ -136,6 +145,10 @@ std::vector<Home_Day> home_recent(const App_State& app, std::string_view today) 
 
 std::vector<Home_Project> home_projects(const App_State& app, const std::vector<Home_Running>& running,
                                         const std::vector<Home_Ready>& ready) {
+    return home_projects_of(app, home_project_counts(app, ready), running);
+}
+
+std::vector<Home_Project> home_project_counts(const App_State& app, const std::vector<Home_Ready>& ready) {
     const auto& projects = app.store.snapshot.projects;
     std::vector<Home_Project> counts(projects.size());
     for (size_t p = 0; p < projects.size(); p++) {
@@ -147,11 +160,17 @@ std::vector<Home_Project> home_projects(const App_State& app, const std::vector<
                 counts[p].open++;
         }
     }
+    for (const Home_Ready& r : ready) counts[size_t(r.project)].ready = int64_t(r.tasks.size());
+    return counts;
+}
+
+std::vector<Home_Project> home_projects_of(const App_State& app, std::vector<Home_Project> counts,
+                                           const std::vector<Home_Running>& running) {
+    const auto& projects = app.store.snapshot.projects;
     for (const Home_Running& r : running) {
         counts[size_t(r.project)].running++;
         if (r.stale) counts[size_t(r.project)].stale++;
     }
-    for (const Home_Ready& r : ready) counts[size_t(r.project)].ready = int64_t(r.tasks.size());
     std::vector<Home_Project> shown;
     for (size_t p = 0; p < projects.size(); p++)
         if (!projects[p].tasks.empty()) shown.push_back(counts[p]);

@@ -68,11 +68,19 @@ std::string date_today_cached();
 int64_t home_stale_seconds(int64_t stale_hours);
 
 std::vector<Home_Running> home_running(const App_State& app, int64_t now_ns);
+// The open running tasks in snapshot order, and home_running over them.
+std::vector<Task_Ref> home_running_tasks(const App_State& app);
+std::vector<Home_Running> home_running_of(const App_State& app, const std::vector<Task_Ref>& tasks, int64_t now_ns);
 std::vector<Home_Ready> home_ready(const App_State& app);
 std::vector<Home_Day> home_recent(const App_State& app, std::string_view today);
 // One entry per project with at least one task, in snapshot order.
 std::vector<Home_Project> home_projects(const App_State& app, const std::vector<Home_Running>& running,
                                         const std::vector<Home_Ready>& ready);
+// Its two halves: the open, done and ready counts of every project in snapshot order, and those
+// counts with the running and stale ones for the projects that have tasks.
+std::vector<Home_Project> home_project_counts(const App_State& app, const std::vector<Home_Ready>& ready);
+std::vector<Home_Project> home_projects_of(const App_State& app, std::vector<Home_Project> counts,
+                                           const std::vector<Home_Running>& running);
 
 // "<1m", "%dm", "%dh", "%dh %dm" or "%dd %dh" of a quiet time in nanoseconds.
 std::string home_quiet_text(int64_t quiet_ns);

@@ -3,17 +3,21 @@
 #include "varnel/overview/home.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/arena.h"
 #include "base/format.h"
 #include "ui/context.h"
+#include "ui/id.h"
 #include "ui/label.h"
 #include "ui/panel.h"
 #include "ui/scroll.h"
+#include "ui/stack_build.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/dashboard.h"
 #include "varnel/overview/date_text.h"
 #include "varnel/overview/home_layout.h"
+#include "varnel/overview/home_model.h"
 #include "varnel/overview/home_rows.h"
 #include "varnel/overview/stats.h"
 #include "varnel/store/dates.h"
@@ -65,18 +69,81 @@ ui::Panel* list_panel(ui::Element* parent, std::string_view key, Spacing_Size ga
     return panel;
 }
 
+// How far above and below the visible part of the page items are made.
+constexpr int64_t item_margin = 80;
+
+// One entry of the focus list: the item made in this build, or the place of one left out (its
+// section and its top and height there), so that the arrows, Home and End reach every item and
+// scroll a far one into view as they would were every item made.
+struct Home_Focus {
+    uint64_t id = 0;
+    ui::Element* made = nullptr;
+    const ui::Element* section = nullptr;
+    int64_t top = 0, height = 0;
+};
+
 // What one build collects: the focus list and what its items asked for.
 struct Home_Build {
     App_State& app;
     ui::Context* ctx;
-    std::vector<ui::Element*> focus;
+    ui::Scroll_View* view;
+    Home_Model& model;
+    std::vector<Home_Focus> focus;
     std::vector<int64_t> groups;
     Task_Ref open_task;
     int64_t open_project = -1;
 };
 
+// The items of a section are made only near the visible part of the page (ui/stack_build.h):
+// the section's children stack from its padding without gaps, and each list panel in it
+// stacks its items with the section's window moved to the panel's top. A section not laid out
+// before has no window yet and is made whole.
+struct Section_Stack {
+    ui::Stack_Build at;  // the section's children
+    bool whole = false;
+};
+
+Section_Stack section_stack(Home_Build& b, ui::Element* section) {
+    const int64_t pad = ui::theme_padding(b.ctx->theme, Spacing_Size::MD);
+    Section_Stack st{{section, ui::stack_window(b.view, section, item_margin), 0, pad}};
+    st.whole = st.at.window.width <= 0;
+    return st;
+}
+
+// The width of the section's list panels.
+int64_t inner_width(const Home_Build& b, const Section_Stack& st) {
+    return std::max<int64_t>(st.at.window.width - 2 * ui::theme_padding(b.ctx->theme, Spacing_Size::MD), 0);
+}
+
+// A list panel's stack, the panel made at the section's place.
+ui::Stack_Build panel_stack(const Section_Stack& st, ui::Element* panel, int64_t gap) {
+    const ui::Stack_Window& w = st.at.window;
+    return {panel, {w.top - st.at.y, w.bottom - st.at.y, w.width}, gap, 0};
+}
+
+// The panel's height from its stack, once its last item was passed.
+int64_t panel_height(const ui::Stack_Build& s, int64_t items) { return items > 0 ? s.y - s.gap : 0; }
+
+// Whether an item `height` high at the stack's place is made: near the view, holding the focus,
+// the press or an event, or moving.
+bool item_wanted(const Home_Build& b, const Section_Stack& st, const ui::Stack_Build& s, uint64_t id,
+                 std::string_view move_key, int64_t height) {
+    return st.whole || ui::stack_shows(s, height) || ui::stack_holds(b.ctx, id) ||
+           (!move_key.empty() && moves_holds(b.app, move_key));
+}
+
+// Passes an item left out: it keeps its place in the focus list, and the move scene knows it is
+// shown.
+void item_skip(Home_Build& b, const Section_Stack& st, ui::Stack_Build& s, uint64_t id, std::string_view move_key,
+               int64_t height, int64_t group) {
+    b.focus.push_back({id, nullptr, st.at.column, st.at.y + s.y, height});
+    b.groups.push_back(group);
+    if (!move_key.empty()) moves_declare_left_out(b.app, move_key);
+    ui::stack_skip(&s, height);
+}
+
 void focusable(Home_Build& b, ui::Element* e, int64_t group) {
-    b.focus.push_back(e);
+    b.focus.push_back({e->id, e});
     b.groups.push_back(group);
 }
 
@@ -96,6 +163,24 @@ void project_item(Home_Build& b, ui::Element* e, int64_t group, int64_t project,
         b.app.shell.item_menu = {.open = true, .kind = Item_Menu_Kind::Project, .index = project, .at = m->point, .single = false};
 }
 
+// Keys from names that two projects may share, made unique over the items made and those left
+// out alike, so that an item keeps the key a build of every item gives it.
+struct Unique_Keys {
+    std::unordered_set<uint64_t> left_out;  // ids of the keys given to items left out
+};
+
+std::string_view unique_key(const ui::Element* parent, uint64_t parent_id, Unique_Keys& keys, std::string_view key) {
+    const auto taken = [&](std::string_view k) {
+        const uint64_t id = ui::id_derive(parent_id, k);
+        return keys.left_out.contains(id) || parent->ctx->id_table.contains(id);
+    };
+    if (!taken(key)) return key;
+    for (int64_t n = 2;; n++) {
+        const std::string candidate = base::format("%.*s#%lld", int(key.size()), key.data(), (long long)n);
+        if (!taken(candidate)) return temp(candidate);
+    }
+}
+
 void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Running>& running, int64_t now) {
     const auto& projects = b.app.store.snapshot.projects;
     const bool live = std::any_of(running.begin(), running.end(), [](const Home_Running& r) { return !r.stale; });
@@ -105,15 +190,32 @@ void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Runn
                                            number_text(int64_t(running.size())), "in-progress", section_font, 38, 0);
     header->line = 22 - ui::theme_padding(b.ctx->theme, Spacing_Size::MD);
     if (running.empty()) return none_note(section, "Nothing is running.");
+    Section_Stack st = section_stack(b, section);
+    ui::stack_advance(&st.at, header->height);
     ui::Panel* cards = list_panel(section, "cards", Spacing_Size::MD);
+    ui::Stack_Build in = panel_stack(st, cards, ui::theme_gap(b.ctx->theme, Spacing_Size::MD));
+    const int64_t width = inner_width(b, st);
+    home_model_measures_check(b.ctx, b.model, width);
     for (const Home_Running& r : running) {
         const Project& p = projects[size_t(r.project)];
         const Task& t = p.tasks[size_t(r.task)];
-        Home_Card* card = home_card_make(cards, ui::element_unique_key(cards, temp("task-" + t.path)));
+        const std::string_view key = ui::element_unique_key(cards, temp("task-" + t.path));
+        const std::string_view title = temp(task_display_title(t.fields, t.name));
+        const uint64_t task_key = (uint64_t(r.project) << 32) | uint64_t(r.task);
+        auto [measured, fresh] = b.model.card_heights.try_emplace(task_key, 0);
+        if (fresh) measured->second = home_card_height(b.ctx, title, width);
+        const int64_t height = measured->second;
+        const uint64_t id = ui::element_child_id(cards, key);
+        if (!item_wanted(b, st, in, id, t.path, height)) {
+            item_skip(b, st, in, id, t.path, height, 0);
+            continue;
+        }
+        ui::stack_flush(&in);
+        Home_Card* card = home_card_make(cards, key);
         card->label = t.label;
         card->project = p.name;
         card->number = t.fields.id >= 1 ? number_text(t.fields.id) : std::string_view{};
-        card->title = temp(task_display_title(t.fields, t.name));
+        card->title = title;
         const std::string elapsed = elapsed_text(t.fields.running, now);
         card->running = elapsed.empty() ? std::string_view("running") : temp("running " + elapsed);
         card->branch = t.fields.branch;
@@ -121,7 +223,9 @@ void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Runn
         if (r.stale) card->quiet = temp("stale · quiet " + home_quiet_text(r.quiet));
         moves_track(b.app, card, t.path);
         task_item(b, card, 0, r.project, r.task);
+        ui::stack_advance(&in, height);
     }
+    ui::stack_flush(&in);
 }
 
 void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>& ready, int64_t now) {
@@ -134,16 +238,69 @@ void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>
                                            "ready", section_font, 38, 0);
     header->line = 22 - ui::theme_padding(b.ctx->theme, Spacing_Size::MD);
     if (ready.empty()) return none_note(section, "Nothing is ready to start.");
+    Section_Stack st = section_stack(b, section);
+    ui::stack_advance(&st.at, header->height);
+    const int64_t width = inner_width(b, st);
+    home_model_measures_check(b.ctx, b.model, width);
+    std::vector<int64_t>& measured = b.model.ready_heights;
+    const bool measure = measured.empty();
+    size_t at = 0;  // into the measured heights
+    constexpr int64_t group_header_height = 26;
+    Unique_Keys keys;
     for (const Home_Ready& r : ready) {
         const Project& p = projects[size_t(r.project)];
         const int64_t count = int64_t(r.tasks.size());
-        const std::string_view header_key = ui::element_unique_key(section, temp("ready-" + p.name + "-header"));
+        const int64_t shown = std::min(count, ready_rows_shown);
+        const int64_t id_width = id_column_width(b.ctx, p);
+        // A group (its header, its rows and its "more" line) is made or left out as a whole.
+        int64_t rows_height = 0;
+        int64_t heights[ready_rows_shown];
+        for (int64_t i = 0; i < shown; i++, at++) {
+            if (measure)
+                measured.push_back(
+                    task_row_height_of(b.ctx, p, p.tasks[size_t(r.tasks[size_t(i)])], false, id_width, false, 0, width));
+            heights[i] = measured[at];
+            rows_height += heights[i];
+        }
+        const int64_t more_height = count > ready_rows_shown ? home_more_height : 0;
+        const std::string_view header_key = unique_key(section, section->id, keys, temp("ready-" + p.name + "-header"));
+        const std::string_view rows_key = unique_key(section, section->id, keys, temp("ready-" + p.name));
+        const std::string_view more_key =
+            more_height > 0 ? unique_key(section, section->id, keys, temp("ready-" + p.name + "-more")) : std::string_view{};
+        const uint64_t rows_id = ui::element_child_id(section, rows_key);
+        const int64_t group_height = group_header_height + rows_height + more_height;
+        bool wanted = st.whole || ui::stack_shows(st.at, group_height) ||
+                      (more_height > 0 && ui::stack_holds(b.ctx, ui::element_child_id(section, more_key))) ||
+                      moves_holds(b.app, header_key);
+        for (int64_t i = 0; i < shown && !wanted; i++) {
+            const Task& task = p.tasks[size_t(r.tasks[size_t(i)])];
+            wanted = ui::stack_holds(b.ctx, ui::id_derive(rows_id, "task-" + task.path)) || moves_holds(b.app, task.path);
+        }
+        if (!wanted) {
+            keys.left_out.insert(ui::element_child_id(section, header_key));
+            keys.left_out.insert(rows_id);
+            int64_t y = st.at.y + group_header_height;
+            for (int64_t i = 0; i < shown; i++) {
+                const Task& task = p.tasks[size_t(r.tasks[size_t(i)])];
+                b.focus.push_back({ui::id_derive(rows_id, "task-" + task.path), nullptr, section, y, heights[i]});
+                b.groups.push_back(1);
+                moves_declare_left_out(b.app, task.path);
+                y += heights[i];
+            }
+            if (more_height > 0) {
+                const uint64_t more_id = ui::element_child_id(section, more_key);
+                keys.left_out.insert(more_id);
+                b.focus.push_back({more_id, nullptr, section, y, more_height});
+                b.groups.push_back(1);
+            }
+            ui::stack_skip(&st.at, group_height);
+            continue;
+        }
+        ui::stack_flush(&st.at);
         Home_Header* group =
             home_header_make(section, header_key, p.name, Home_Dot::None, number_text(count), "", group_font, 26, 0);
         moves_track(b.app, group, header_key);
-        ui::Panel* rows = list_panel(section, ui::element_unique_key(section, temp("ready-" + p.name)), Spacing_Size::None);
-        const int64_t shown = std::min(count, ready_rows_shown);
-        const int64_t id_width = id_column_width(b.ctx, p);
+        ui::Panel* rows = list_panel(section, rows_key, Spacing_Size::None);
         for (int64_t i = 0; i < shown; i++) {
             const int64_t t = r.tasks[size_t(i)];
             const Task& task = p.tasks[size_t(t)];
@@ -153,29 +310,40 @@ void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>
             moves_track(b.app, row, task.path);
             task_item(b, row, 1, r.project, t);
         }
-        if (count > ready_rows_shown) {
+        if (more_height > 0) {
             ui::Box* more = home_more_make(
-                section, ui::element_unique_key(section, temp("ready-" + p.name + "-more")),
+                section, more_key,
                 temp(base::format("%lld more in %s", (long long)(count - ready_rows_shown), p.name.c_str())));
             project_item(b, more, 1, r.project, false);
         }
+        ui::stack_advance(&st.at, group_height);
     }
+    ui::stack_flush(&st.at);
 }
 
 void build_recent(Home_Build& b, ui::Element* page, const std::vector<Home_Day>& days, std::string_view today) {
     const auto& projects = b.app.store.snapshot.projects;
     ui::Panel* section = section_make(page, "recent", card_shadow_paint);
     moves_track(b.app, section, "home-recent", true);
-    home_header_make(section, "header", "Recent activity", Home_Dot::Status,
-                     temp(base::format("%lld days", (long long)home_recent_days)), "done", section_font, 30, 10);
+    Home_Header* header = home_header_make(section, "header", "Recent activity", Home_Dot::Status,
+                                           temp(base::format("%lld days", (long long)home_recent_days)), "done",
+                                           section_font, 30, 10);
     if (days.empty())
         return none_note(section,
                          base::format("Nothing started or closed in the last %lld days.", (long long)home_recent_days));
-    int64_t width = 0;
-    for (const Home_Day& day : days)
-        for (const Home_Event& e : day.events)
-            width = home_project_column_width(b.ctx, projects[size_t(e.project)].name, e.id, width);
+    Section_Stack st = section_stack(b, section);
+    ui::stack_advance(&st.at, header->height);
+    home_model_measures_check(b.ctx, b.model, b.model.rows_width);
+    if (b.model.recent_width < 0) {
+        b.model.recent_width = 0;
+        for (const Home_Day& day : days)
+            for (const Home_Event& e : day.events)
+                b.model.recent_width =
+                    home_project_column_width(b.ctx, projects[size_t(e.project)].name, e.id, b.model.recent_width);
+    }
+    const int64_t width = b.model.recent_width;
     const std::string yesterday = date_add_days(today, -1);
+    const int64_t row_height = home_event_row_height();
     for (const Home_Day& day : days) {
         // date_text hands back a text that is no date as it stands, and the header keeps it
         // until the frame is drawn, after the day list is gone.
@@ -185,18 +353,35 @@ void build_recent(Home_Build& b, ui::Element* page, const std::vector<Home_Day>&
                                                                : shown;
         const std::string_view day_key = ui::element_unique_key(section, temp("day-" + day.date));
         const std::string_view note = shown == label ? std::string_view{} : shown;
+        ui::stack_flush(&st.at);
         Home_Header* heading = home_header_make(section, day_key, label, Home_Dot::None, note, "", section_font, 28, 10);
         moves_track(b.app, heading, day_key);
+        ui::stack_advance(&st.at, heading->height);
         ui::Panel* rows = list_panel(section, ui::element_unique_key(section, temp("events-" + day.date)), Spacing_Size::None);
+        ui::Stack_Build in = panel_stack(st, rows, 0);
         for (size_t i = 0; i < day.events.size(); i++) {
             const Home_Event& e = day.events[i];
             const Task& task = projects[size_t(e.project)].tasks[size_t(e.task)];
+            const std::string_view kind = event_kind_names[size_t(e.kind)];
+            // A task has one event of a kind a day, so the row's key needs no suffix.
+            const uint64_t id = ui::element_child_id(rows, home_event_row_key(e.kind, task.path));
+            const bool near = st.whole || ui::stack_shows(in, row_height) || ui::stack_holds(b.ctx, id);
+            const std::string move_key = near || moves_busy(b.app) ? base::format("event-%.*s-%s", int(kind.size()),
+                                                                                  kind.data(), task.path.c_str())
+                                                                   : std::string();
+            if (!near && !(moves_busy(b.app) && moves_holds(b.app, move_key))) {
+                item_skip(b, st, in, id, {}, row_height, 2);
+                continue;
+            }
+            ui::stack_flush(&in);
             ui::Element* row =
                 home_event_row_make(rows, b.app, e.project, e.task, e.kind, width, i + 1 == day.events.size());
-            const std::string_view kind = event_kind_names[size_t(e.kind)];
-            moves_track(b.app, row, base::format("event-%.*s-%s", int(kind.size()), kind.data(), task.path.c_str()));
+            moves_track(b.app, row, move_key);
             task_item(b, row, 2, e.project, e.task);
+            ui::stack_advance(&in, row_height);
         }
+        ui::stack_flush(&in);
+        ui::stack_advance(&st.at, panel_height(in, int64_t(day.events.size())));
     }
 }
 
@@ -204,16 +389,31 @@ void build_projects(Home_Build& b, ui::Element* column, const std::vector<Home_P
     const auto& projects = b.app.store.snapshot.projects;
     ui::Panel* section = section_make(column, "projects", card_shadow_paint);
     moves_track_subtree(b.app, section, "home-projects");
-    home_header_make(section, "header", "Projects", Home_Dot::None, number_text(int64_t(counts.size())), "",
-                     section_font, 30, 10);
+    Home_Header* header = home_header_make(section, "header", "Projects", Home_Dot::None,
+                                           number_text(int64_t(counts.size())), "", section_font, 30, 10);
+    Section_Stack st = section_stack(b, section);
+    ui::stack_advance(&st.at, header->height);
     ui::Panel* rows = list_panel(section, "rows", Spacing_Size::None);
+    ui::Stack_Build in = panel_stack(st, rows, 0);
     home_project_row_make(rows, "labels", "", {}, true, false);
+    ui::stack_advance(&in, home_project_row_height(true));
+    const int64_t row_height = home_project_row_height(false);
+    Unique_Keys keys;
     for (size_t i = 0; i < counts.size(); i++) {
         const Project& p = projects[size_t(counts[i].project)];
-        Home_Project_Row* row = home_project_row_make(rows, ui::element_unique_key(rows, temp("project-" + p.name)),
-                                                      p.name, counts[i], false, i + 1 == counts.size());
+        const std::string_view key = unique_key(rows, rows->id, keys, temp("project-" + p.name));
+        const uint64_t id = ui::element_child_id(rows, key);
+        if (!item_wanted(b, st, in, id, {}, row_height)) {
+            keys.left_out.insert(id);
+            item_skip(b, st, in, id, {}, row_height, 3);
+            continue;
+        }
+        ui::stack_flush(&in);
+        Home_Project_Row* row = home_project_row_make(rows, key, p.name, counts[i], false, i + 1 == counts.size());
         project_item(b, row, 3, counts[i].project, true);
+        ui::stack_advance(&in, row_height);
     }
+    ui::stack_flush(&in);
 }
 
 // Moves the keyboard focus as the page's navigation keys asked.
@@ -229,15 +429,24 @@ void focus_move(Home_Build& b, ui::Element* page, ui::Scroll_View* view) {
         if (!b.focus.empty()) {
             int64_t current = -1;
             for (size_t i = 0; i < b.focus.size(); i++)
-                if (b.focus[i]->id == b.ctx->focused_id) current = int64_t(i);
+                if (b.focus[i].id == b.ctx->focused_id) current = int64_t(i);
             target = home_focus_target(b.groups.data(), int64_t(b.groups.size()), current, int64_t(e->number));
         }
     }
     if (target < 0) return;
-    ui::Element* e = b.focus[size_t(target)];
-    b.ctx->focused_id = e->id;
-    const ui::Element_State* state = ui::context_state(b.ctx, e->id);
-    if (!ui::rect_empty(state->committed_bounds)) ui::scroll_into_view(view, state->committed_bounds, 8);
+    const Home_Focus& f = b.focus[size_t(target)];
+    b.ctx->focused_id = f.id;
+    if (f.made) {
+        const ui::Element_State* state = ui::context_state(b.ctx, f.id);
+        if (!ui::rect_empty(state->committed_bounds)) ui::scroll_into_view(view, state->committed_bounds, 8);
+        return;
+    }
+    // An item left out lies where its section was laid out, at its place there; the build
+    // again in this frame makes it, as it holds the focus now.
+    const ui::Rect section = f.section->state ? f.section->state->committed_bounds : ui::Rect{};
+    if (!ui::rect_empty(section))
+        ui::scroll_into_view(view, {section.l, section.r, section.t + f.top, section.t + f.top + f.height}, 8);
+    app.shell.rebuild = true;
 }
 
 }  // namespace
@@ -314,9 +523,10 @@ void build_home(ui::Element* content, App_State& app) {
     }
     const std::string today = date_today_cached();
     const int64_t now = wall_clock_ns();
-    const std::vector<Home_Running> running = home_running(app, now);
-    const std::vector<Home_Ready> ready = home_ready(app);
-    const std::vector<Home_Day> recent = home_recent(app, today);
+    Home_Model& model = home_model_update(app, today);
+    const std::vector<Home_Running> running = home_running_of(app, model.running, now);
+    const std::vector<Home_Ready>& ready = model.ready;
+    const std::vector<Home_Day>& recent = model.recent;
 
     ui::Scroll_View* view = ui::scroll_view_make(content, "home", {ui::Scroll_Axis::Vertical}, ui::Scroll_Bar_Policy::Overlay);
     view->flags.add(ui::Element_Flag::H_Fill);
@@ -326,15 +536,17 @@ void build_home(ui::Element* content, App_State& app) {
     Home_Page* page = home_page_make(view);
     page->input.key_down = navigation_key_emit;
 
-    Home_Build b{app, ctx, {}, {}, {}, -1};
+    Home_Build b{app, ctx, view, model, {}, {}, {}, -1};
     build_running(b, page, running, now);
     build_ready(b, page, ready, now);
     build_recent(b, page, recent, today);
-    const std::vector<Home_Project> counts = home_projects(app, running, ready);
+    const std::vector<Home_Project> counts = home_projects_of(app, model.projects, running);
     Home_Column* side = home_column_make(page, "side");
     build_projects(b, side, counts);
     Task_Ref stats_task;
-    build_home_stats(side, app, today, &stats_task, &b.focus, &b.groups);
+    std::vector<ui::Element*> stats_focus;
+    build_home_stats(side, app, today, &stats_task, &stats_focus, &b.groups);
+    for (ui::Element* e : stats_focus) b.focus.push_back({e->id, e});
 
     if (stats_task.project >= 0) b.open_task = stats_task;
     if (b.open_task.project >= 0) {

@@ -62,12 +62,7 @@ void row_wash_paint(ui::Element* e, ui::Painter* painter, bool last) {
 
 constexpr int64_t card_line_height = 20, card_base_height = 62;
 
-int64_t card_height_for_width(ui::Element* e, int64_t w) {
-    Home_Card* c = static_cast<Home_Card*>(e);
-    std::string_view lines[2];
-    const int64_t n = title_lines(e->ctx, Face::Sans_Bold, Spacing_Size::MD, c->title, std::max<int64_t>(1, w - 26), 2, lines);
-    return std::max<int64_t>(n, 1) * card_line_height + card_base_height;
-}
+int64_t card_height_for_width(ui::Element* e, int64_t w) { return home_card_height(e->ctx, static_cast<Home_Card*>(e)->title, w); }
 int64_t card_height(ui::Element*) { return card_line_height + card_base_height; }
 void card_layout(ui::Element* e) {
     Home_Card* c = static_cast<Home_Card*>(e);
@@ -165,7 +160,10 @@ ui::Inspect_Properties event_row_inspect(ui::Element* e) {
     return {.role = "button", .name = r->label, .value = value, .has_value = true, .activatable = true};
 }
 
-int64_t project_row_height(ui::Element* e) { return static_cast<Home_Project_Row*>(e)->header ? 22 : 32; }
+constexpr int64_t project_header_height = 22, project_row_height_plain = 32;
+int64_t project_row_height(ui::Element* e) {
+    return static_cast<Home_Project_Row*>(e)->header ? project_header_height : project_row_height_plain;
+}
 
 void project_row_paint(ui::Element* e, ui::Painter* painter) {
     Home_Project_Row* row = static_cast<Home_Project_Row*>(e);
@@ -257,20 +255,43 @@ Home_Event_Row* task_row_make(ui::Element* parent, std::string_view key, const T
 
 }  // namespace
 
+int64_t home_card_height(ui::Context* ctx, std::string_view title, int64_t width) {
+    std::string_view lines[2];
+    const int64_t n = title_lines(ctx, Face::Sans_Bold, Spacing_Size::MD, title, std::max<int64_t>(1, width - 26), 2, lines);
+    return std::max<int64_t>(n, 1) * card_line_height + card_base_height;
+}
+
+int64_t home_event_row_height() { return event_row_height(nullptr); }
+
+int64_t home_project_row_height(bool header) { return header ? project_header_height : project_row_height_plain; }
+
 Home_Card* home_card_make(ui::Element* parent, std::string_view key) {
     return ui::element_make_in_scope<Home_Card>(parent->ctx, parent, key, item_flags, card_type);
 }
 
+namespace {
+
+struct Kind_Look {
+    std::string_view verb, tone_word;
+};
+constexpr Kind_Look kind_looks[] = {{"finished", "done"}, {"canceled", "canceled"}, {"started", "in-progress"}};
+static_assert(std::size(kind_looks) == size_t(Home_Event_Kind::Started) + 1);
+
+}  // namespace
+
+std::string home_event_row_key(Home_Event_Kind kind, std::string_view path) {
+    std::string key(kind_looks[size_t(kind)].verb);
+    key += '-';
+    key += path;
+    return key;
+}
+
 Home_Event_Row* home_event_row_make(ui::Element* parent, const App_State& app, int64_t project, int64_t task,
                                     Home_Event_Kind kind, int64_t project_width, bool last) {
-    struct Kind_Look {
-        std::string_view verb, tone_word;
-    };
-    static constexpr Kind_Look looks[] = {{"finished", "done"}, {"canceled", "canceled"}, {"started", "in-progress"}};
     const Project& p = app.store.snapshot.projects[size_t(project)];
     const Task& t = p.tasks[size_t(task)];
-    const Kind_Look& look = looks[size_t(kind)];
-    const std::string_view key = ui::element_unique_key(parent, temp(std::string(look.verb) + "-" + t.path));
+    const Kind_Look& look = kind_looks[size_t(kind)];
+    const std::string_view key = ui::element_unique_key(parent, temp(home_event_row_key(kind, t.path)));
     Home_Event_Row* r = task_row_make(parent, key, t, p.name);
     r->verb = look.verb;
     r->tone = status_tone(look.tone_word);

@@ -4,6 +4,7 @@
 // and Context_Menu_Requested on a right press; the dashboard reads them in its next build.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "ui/box.h"
@@ -36,6 +37,13 @@ struct Home_Project_Row : ui::Element {
 };
 
 Home_Card* home_card_make(ui::Element* parent, std::string_view key);
+// The heights these items take, known before they are made: a card showing `title` at `width`,
+// an event row, a projects table row (or its header).
+int64_t home_card_height(ui::Context* ctx, std::string_view title, int64_t width);
+int64_t home_event_row_height();
+int64_t home_project_row_height(bool header);
+// The key an event row is made under (before it is made unique): "finished-PATH" and the like.
+std::string home_event_row_key(Home_Event_Kind kind, std::string_view path);
 Home_Event_Row* home_event_row_make(ui::Element* parent, const App_State& app, int64_t project, int64_t task,
                                     Home_Event_Kind kind, int64_t project_width, bool last);
 Home_Project_Row* home_project_row_make(ui::Element* parent, std::string_view key, std::string_view name,

@@ -7,6 +7,7 @@
 #include "ui/context.h"
 #include "ui/paint.h"
 #include "varnel/app_state.h"
+#include "varnel/overview/home_model.h"
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
 
@@ -32,7 +33,7 @@ void home_totals_paint(ui::Box* chip, ui::Painter* painter) {
     paint_glow_rect(painter, b, ui::rect_height(b) / 2, aurora.surface, 6);
     ui::Context* ctx = chip->ctx;
     // The frame's commands keep the text until it is drawn.
-    const std::string_view text = base::temp_arena().copy(home_totals_text(*app));
+    const std::string_view text = base::temp_arena().copy(home_model_totals(*app));
     ui::paint_text_styled(painter, ctx, ui::Text_Style::Caption, text,
                           b.l + ui::theme_padding(ctx->theme, ui::Spacing_Size::LG), (b.t + b.b) / 2, aurora.ink);
 }

@@ -359,7 +359,7 @@ void build_home_stats(ui::Element* column, App_State& app, std::string_view toda
     select->inspect_name = "Statistics scope";
     if (event_take(select, ui::Frame_Event_Kind::Value_Changed)) app.shell.rebuild = true;
 
-    const Home_Stats s = stats_compute(app, scope.projects[size_t(home.stats_scope)], today);
+    const Home_Stats& s = home_model_stats(app, today, scope.projects[size_t(home.stats_scope)]);
     const auto& projects = app.store.snapshot.projects;
 
     home_header_make(card, "weeks-header", "Finished per week", Home_Dot::None,

@@ -26,7 +26,6 @@ using ui::Frame_Event_Kind;
 using ui::Spacing_Size;
 using ui::Text_Style;
 
-constexpr int64_t more_height = 24;
 
 struct More_Text {
     std::string_view text;
@@ -58,7 +57,7 @@ ui::Box* home_more_make(ui::Element* parent, std::string_view key, std::string_v
         renderer::text_size(ctx->renderer, renderer::Face::Sans, text, ui::theme_font_size(ctx->theme, Spacing_Size::XS))
             .width +
         24;
-    ui::Box* box = ui::box_make(parent, key, width, more_height, {Element_Flag::Tab_Stop}, home_more_paint, more);
+    ui::Box* box = ui::box_make(parent, key, width, home_more_height, {Element_Flag::Tab_Stop}, home_more_paint, more);
     box->input.mouse_down = ui::input_accept_left;
     box->input.clicked = ui::input_emit_activated;
     box->input.key_down = ui::input_activate_keys;

@@ -18,6 +18,7 @@ struct App_State;
 // A tab stop as wide as its text in Sans at XS plus 24 and 24 high, the last child of
 // `parent`; it reports Activated on a click, Space or Enter. The text must live for the frame.
 ui::Box* home_more_make(ui::Element* parent, std::string_view key, std::string_view text);
+constexpr int64_t home_more_height = 24;  // the line's height
 void home_more_paint(ui::Box* box, ui::Painter* painter);
 
 // "Archive %d closed over 30 days…" keyed "archive-line", opening the archive prompt when

@@ -12,6 +12,7 @@
 #include "ui/tooltip.h"
 #include "ui/window_buttons.h"
 #include "varnel/app_state.h"
+#include "varnel/overview/home_model.h"
 #include "varnel/overview/home_totals.h"
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
@@ -23,6 +24,7 @@
 #include "varnel/store/goals.h"
 #include "varnel/store/pick.h"
 #include "varnel/views/board.h"
+#include "varnel/views/task_list_model.h"
 #include "varnel/views/text_fit.h"
 #include "varnel/views/toolbar_icons.h"
 #include "varnel/views/view.h"
@@ -134,6 +136,7 @@ void command_center_paint(ui::Box* box, ui::Painter* painter) {
 
 void build_command_center(ui::Context* ctx, App_State& app, ui::Element* well) {
     const int64_t width = command_center_width(ui::rect_width(ctx->viewport));
+    if (!overview_view(app.views.view_mode)) list_model_update(app);  // its counts, once a change
     const Title_Text title = title_text(app);
     ui::Box* cc = button_box_make(well, "command-center", width, title_control_height, command_center_paint, &app,
                                   "Go to project");
@@ -211,7 +214,7 @@ void build_toolbar(ui::Context* ctx, App_State& app, Window_Title* title) {
 
     ui::Box* pick = button_box_make(title, "pick", s, s, pick_icon_paint, nullptr, "Pick for me");
     ui::tooltip_overlay(pick, tooltip_text(ctx, "Pick for me", Shortcut_Id::Pick_Task));
-    const bool pickable = !overview && pick_available(app);
+    const bool pickable = !overview && list_model_pick_available(app);
     if (!pickable) disable(pick);
     const uint64_t tumble = ui::id_derive(pick->id, "tumble");
     constexpr float turn = 6.2831853f, tumble_seconds = 0.28f;
@@ -348,14 +351,17 @@ Title_Text title_text(const App_State& app) {
     const Project* project = selected_project(app);
     if (!project) return {"No project", false};
     if (overview_view(app.views.view_mode)) return {project->name, true};
-    const Open_Task_Counts counts = open_task_counts(app);
+    // The List's model has the counts while it belongs to the project as it stands.
+    const List_Model* model = list_model_find(app);
+    const Open_Task_Counts counts = model ? model->counts : open_task_counts(app);
     const std::string open = selected_project_filtered(app)
                                  ? base::format("%lld of %lld open", (long long)counts.visible, (long long)counts.in_scope)
                                  : base::format("%lld open", (long long)counts.in_scope);
     if (app.views.view_mode == View_Mode::Board && app.views.board.group == Board_Group::Readiness)
         return {base::format("By readiness \u00b7 %s", open.c_str()), false};
-    return {base::format("%s \u00b7 %lld done \u00b7 %lld canceled", open.c_str(),
-                         (long long)status_task_count(app, "done"), (long long)status_task_count(app, "canceled")),
+    const int64_t done = model ? model->done : status_task_count(app, "done");
+    const int64_t canceled = model ? model->canceled : status_task_count(app, "canceled");
+    return {base::format("%s \u00b7 %lld done \u00b7 %lld canceled", open.c_str(), (long long)done, (long long)canceled),
             false};
 }
 
@@ -472,7 +478,8 @@ ui::Element* build_timeline_toolbar(ui::Context* ctx, App_State& app, ui::Elemen
     row->inspect_name = "Home and Timeline";
     build_home_switch(row, app);
     if (app.views.view_mode == View_Mode::Home) {
-        const std::string_view text = ui::frame_copy(ctx, home_totals_text(app));
+        home_model_update(app, date_today_cached());
+        const std::string_view text = ui::frame_copy(ctx, home_model_totals(app));
         const int64_t width = ui::text_size_styled(ctx, ui::Text_Style::Caption, text).width +
                               2 * padding(ctx, Spacing_Size::LG);
         ui::Box* chip = ui::box_make(row, "home-totals", width, title_control_height, {}, home_totals_paint, &app);

@@ -3,7 +3,8 @@
 // plain column, the header's text line, the running card's height by title lines), and the
 // dashboard in real builds of the window over two roots: keys from equal project names, the
 // ready groups with their "more" line, what a click opens, a malformed date, the stale rule
-// with the settings' hours, and the statistics card following its scope.
+// with the settings' hours, and the statistics card following its scope; over many projects,
+// the page made only near the view and its focus walk reaching the items left out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/box.h"
 #include "ui/context.h"
+#include "ui/scroll.h"
 #include "ui_fixture.h"
 #include "varnel/overview/home_layout.h"
 #include "varnel/overview/home_rows.h"
@@ -364,6 +366,124 @@ TEST_F(Dash, TheStatisticsFollowTheScopeAndKeepAreaKeysApart) {
     EXPECT_EQ(note({"side", "stats", "by-area-header"}), "9 open");
     EXPECT_EQ(static_cast<Home_Header*>(at({"side", "stats", "timing-header"}))->note, "median");
     EXPECT_NE(at({"side", "stats", "timing"}), nullptr);
+}
+
+// ---- the page over many projects, made in part ----
+
+// Twelve projects, each with three running tasks, seven ready ones and ten done today: a page
+// many times as high as the 600-pixel window.
+struct Long_Home : ::testing::Test {
+    shell_test::Shell s{false};
+    std::string today = date_today();
+
+    void SetUp() override {
+        const int64_t now = wall_clock_ns();
+        for (int p = 0; p < 12; p++)
+            for (int64_t id = 1; id <= 20; id++) {
+                std::string extra;
+                std::string status = "ready";
+                if (id <= 3) {
+                    status = "in-progress";
+                    extra = ", \"running\": \"" + stamp(now - id * int64_t(600) * 1000000000) + "\"";
+                } else if (id > 10) {
+                    status = "done";
+                    extra = ", \"finished\": \"" + today + "\"";
+                }
+                s.tree.file(base::format("projects/p%02d/docs/tasks/%04lld-t.md", p, (long long)id), header(id, status, extra));
+            }
+        s.discover();
+        s.app.views.view_mode = View_Mode::Home;
+    }
+    ui::Context* ctx() { return &s.runner->ui; }
+    void build(int64_t height, std::vector<ui::Input_Event> input = {}) {
+        app_build(ctx(), s.app, {0, 1280, 0, height}, input);
+    }
+    ui::Element* page() { return home_test::home_at(ctx(), {}); }
+    // The page's focusable items by their keys from the page down, with their bounds from the
+    // page's top.
+    std::vector<std::pair<std::string, ui::Rect>> items() {
+        std::vector<std::pair<std::string, ui::Rect>> out;
+        ui::Element* top = page();
+        const auto walk = [&](auto&& self, ui::Element* e, const std::string& path) -> void {
+            for (ui::Element* c = e->children.head; c; c = c->node.next) {
+                const std::string at = path + "/" + std::string(c->key);
+                if (c->flags.has(ui::Element_Flag::Tab_Stop) && c->struct_name != "Select") {
+                    const ui::Rect b = c->bounds;
+                    out.push_back({at, {b.l, b.r, b.t - top->bounds.t, b.b - top->bounds.t}});
+                }
+                self(self, c, at);
+            }
+        };
+        walk(walk, top, "");
+        return out;
+    }
+};
+
+TEST_F(Long_Home, OnlyTheItemsNearTheViewAreMadeWhereTheWholePageHasThem) {
+    // The oracle: a window tall enough for every item.
+    for (int i = 0; i < 3; i++) build(40000);
+    const auto whole = items();
+    ASSERT_EQ(whole.size(), 240u);  // 36 cards, 60 ready rows, 12 "more" lines, 120 events, 12 projects
+    const auto natural = [&] { return ui::element_height_for_width(page(), ui::rect_width(page()->bounds)); };
+    const int64_t whole_height = natural();
+
+    ui::Scroll_View* view = static_cast<ui::Scroll_View*>(page()->parent);
+    const uint64_t view_id = view->id;
+    for (const int64_t offset : {0, 3000, 7777, 99999}) {
+        for (int i = 0; i < 3; i++) build(600);
+        ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), view_id, ui::Scroll_Axis::Vertical, double(offset)));
+        build(600);
+        build(600);
+        const ui::Scroll_Session* session = ui::context_scroll_session(ctx(), view_id);
+        EXPECT_EQ(natural(), whole_height) << offset;
+        EXPECT_EQ(session->content_height, whole_height) << offset;
+        const auto part = items();
+        EXPECT_GE(part.size(), 4u) << offset;
+        EXPECT_LE(part.size(), 80u) << offset;
+        for (const auto& [key, bounds] : part) {
+            const auto same = std::find_if(whole.begin(), whole.end(), [&](const auto& r) { return r.first == key; });
+            ASSERT_NE(same, whole.end()) << key;
+            EXPECT_EQ(bounds, same->second) << key << " at " << offset;
+        }
+        // Every item of the whole page that the viewport shows is made.
+        const int64_t top = int64_t(session->scroll_y), bottom = top + ui::rect_height(session->viewport);
+        for (const auto& [key, bounds] : whole) {
+            if (bounds.b <= top || bounds.t >= bottom) continue;
+            EXPECT_TRUE(std::any_of(part.begin(), part.end(), [&](const auto& r) { return r.first == key; }))
+                << key << " at " << offset;
+        }
+    }
+}
+
+TEST_F(Long_Home, EndFarOffFocusesTheLastCardAndScrollsItIn) {
+    s.app.views.view_mode = View_Mode::List;
+    view_mode_set(s.app, View_Mode::Home);
+    for (int i = 0; i < 3; i++) build(600);
+    ui::Element* cards = home_test::home_at(ctx(), {"running", "cards"});
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(ctx()->focused_id, cards->children.head->id);
+    ui::Input_Event end;
+    end.kind = K::Key_Down;
+    end.key = ui::Key::End;
+    build(600, {end});
+    for (int i = 0; i < 60; i++) build(600);
+    // The running cards' last one: the longest quiet of the last project's.
+    cards = home_test::home_at(ctx(), {"running", "cards"});
+    ui::Element* last = cards->children.tail;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(ctx()->focused_id, last->id);
+    const ui::Rect viewport = ui::context_scroll_session(ctx(), page()->parent->id)->viewport;
+    EXPECT_GE(last->bounds.t, viewport.t);
+    EXPECT_LE(last->bounds.b, viewport.b);
+    // Home goes back to the first card, far above now.
+    ui::Input_Event home;
+    home.kind = K::Key_Down;
+    home.key = ui::Key::Home;
+    build(600, {home});
+    for (int i = 0; i < 60; i++) build(600);
+    cards = home_test::home_at(ctx(), {"running", "cards"});
+    EXPECT_EQ(ctx()->focused_id, cards->children.head->id);
+    EXPECT_GE(cards->children.head->bounds.t, viewport.t);
 }
 
 }  // namespace
