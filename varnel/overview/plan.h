@@ -26,6 +26,9 @@ struct Task_View;
 struct Plan {
     std::string project;  // the name of the project whose tasks the ids are
     std::vector<int64_t> ids;
+    // The view's chains whose cards held the focus or the press at the end of the last build
+    // (element ids of the chains' cards): made whole wherever they lie.
+    std::vector<uint64_t> held_chains;
 };
 
 // Replaces the plan with the project's ids (an empty list keeps the name) and asks for a

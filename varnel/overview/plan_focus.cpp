@@ -118,17 +118,18 @@ void plan_focus_move(App_State& app, ui::Element* root, std::vector<Plan_Card>& 
         return;
     }
     for (size_t k = 0; k < cards.size(); k++) {
-        ui::Frame_Event* e = ui::context_event_take(ctx, cards[k].element->id, ui::Frame_Event_Kind::Value_Changed);
+        if (!cards[k].element) continue;  // a card not made in the last build has no events
+        ui::Frame_Event* e = ui::context_event_take(ctx, cards[k].id, ui::Frame_Event_Kind::Value_Changed);
         if (!e) continue;
         views.reveal_selection = true;
         target = plan_focus_target(cards, int64_t(k), int64_t(e->number));
     }
-    if (target >= 0) ctx->focused_id = cards[size_t(target)].element->id;
+    if (target >= 0) ctx->focused_id = cards[size_t(target)].id;
     if (!views.reveal_selection) return;
     views.reveal_selection = false;
     for (const Plan_Card& c : cards) {
-        if (c.element->id != ctx->focused_id) continue;
-        const ui::Element_State* state = ui::context_state(ctx, c.element->id);
+        if (c.id != ctx->focused_id) continue;
+        const ui::Element_State* state = c.element ? ui::context_state(ctx, c.id) : nullptr;
         if (!state || ui::rect_empty(state->committed_bounds)) {
             // Not laid out yet (the first frame after a switch to the view): try again next build.
             views.reveal_selection = true;

@@ -19,11 +19,13 @@ struct App_State;
 
 // One card of a build, in build order: the chains, each by step, then the loose cards.
 struct Plan_Card {
-    ui::Element* element = nullptr;
+    ui::Element* element = nullptr;  // none for a card of a chain that stands in whole
     int64_t task = -1;
     int64_t group = 0;     // the chain's index; the number of chains for the loose cards
     int64_t column = 0;    // the step in the chain, or the loose column
     int64_t centre_y = 0;  // of the card's bounds in the last layout; 0 before it had one
+    uint64_t id = 0;       // the card's element id, made or not
+    uint64_t chain = 0;    // the id of its chain's card; 0 in the loose card
 };
 
 // The key_down receiver of a card: the arrows, Home and End as navigation_key_emit's

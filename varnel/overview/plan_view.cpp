@@ -9,6 +9,7 @@
 #include "ui/box.h"
 #include "ui/button.h"
 #include "ui/context.h"
+#include "ui/id.h"
 #include "ui/label.h"
 #include "ui/panel.h"
 #include "ui/scroll.h"
@@ -57,6 +58,7 @@ struct Plan_Build {
     std::vector<ui::Element*> card_of;  // by task index
     ui::Rect near;  // where cards are built in full; empty: everywhere
     int64_t fresh = 0;  // cards built in full without a last layout
+    uint64_t chain = 0;  // the id of the chain card being built; 0 in the loose card
     int64_t clicked = -1, toggled = -1, opened = -1;
 };
 
@@ -116,7 +118,7 @@ ui::Element* card_make(Plan_Build& b, ui::Element* column, int64_t task, int64_t
     if (ui::Element* stand_in = stand_in_make(b, column, key)) {
         stand_in->input.key_down = plan_card_key_down;
         const ui::Rect last = ui::context_state(b.ctx, stand_in->id)->committed_bounds;
-        b.cards.push_back({stand_in, task, group, column_index, (last.t + last.b) / 2});
+        b.cards.push_back({stand_in, task, group, column_index, (last.t + last.b) / 2, stand_in->id, b.chain});
         b.card_of[size_t(task)] = stand_in;
         return stand_in;
     }
@@ -129,7 +131,7 @@ ui::Element* card_make(Plan_Build& b, ui::Element* column, int64_t task, int64_t
     row->input.key_down = plan_card_key_down;
     const ui::Element_State* state = ui::context_state(b.ctx, row->id);
     const int64_t centre = state ? (state->committed_bounds.t + state->committed_bounds.b) / 2 : 0;
-    b.cards.push_back({row, task, group, column_index, centre});
+    b.cards.push_back({row, task, group, column_index, centre, row->id, b.chain});
     b.card_of[size_t(task)] = row;
     if (ui::Frame_Event* menu = ui::context_event_take(b.ctx, row->id, ui::Frame_Event_Kind::Context_Menu_Requested))
         item_menu_open(b.app, task, menu->point);
@@ -154,19 +156,56 @@ std::string chain_title(const std::vector<std::string>& starts) {
     return "From " + head + " and " + starts.back();
 }
 
+// The ids of a chain's step columns (under its steps frame, view and canvas).
+uint64_t step_column_id(uint64_t chain, int64_t step) {
+    const uint64_t canvas = ui::id_derive(ui::id_derive(ui::id_derive(chain, "steps-frame"), "steps"), "canvas");
+    return ui::id_derive(canvas, base::format("step-%lld", (long long)step));
+}
+
+// Whether a chain's card far from the view stands in whole, as one empty box of its last size:
+// not while a card of it holds the focus or the press, or a move, nor while its steps row is
+// scrolled sideways (a card not made loses its scroll view's place). Its cards stay in the
+// focus walk under their ids.
+bool chain_stands_in(Plan_Build& b, ui::Element* page, std::string_view key, const Plan_Layout& layout,
+                     const std::vector<int64_t>& chain, int64_t group) {
+    const uint64_t id = ui::element_child_id(page, key);
+    const ui::Element_State* state = ui::context_state(b.ctx, id);
+    const ui::Rect last = state->committed_bounds;
+    if (ui::rect_empty(b.near) || ui::rect_height(last) <= 0 || (last.b > b.near.t && last.t < b.near.b)) return false;
+    const std::vector<uint64_t>& held = b.app.overview.plan.held_chains;
+    if (std::find(held.begin(), held.end(), id) != held.end()) return false;
+    const uint64_t steps = ui::id_derive(ui::id_derive(id, "steps-frame"), "steps");
+    if (const auto* session = b.ctx->scroll_sessions.find(steps))
+        if ((*session)->scroll_x != 0 || (*session)->target_x != 0) return false;
+    if (moves_busy(b.app))
+        for (int64_t t : chain)
+            if (moves_holds(b.app, b.project.tasks[size_t(t)].path)) return false;
+    ui::box_make(page, key, 0, ui::rect_height(last), {Element_Flag::H_Fill});
+    for (int64_t t : chain) {
+        const Task& task = b.project.tasks[size_t(t)];
+        const int64_t step = layout.step[size_t(t)];
+        b.cards.push_back(
+            {nullptr, t, group, step, 0, ui::id_derive(step_column_id(id, step), base::format("task-%s", task.path.c_str())), id});
+        moves_declare_left_out(b.app, task.path);
+    }
+    return true;
+}
+
 // One chain's card; true when its "Plan all" was activated.
 bool chain_make(Plan_Build& b, ui::Element* page, const Plan_Layout& layout, const std::vector<int64_t>& chain,
                 int64_t group) {
     ui::Context* ctx = b.ctx;
+    const std::string_view key =
+        ui::element_unique_key(page, ui::frame_format(ctx, "chain-%lld", (long long)b.project.tasks[size_t(chain[0])].fields.id));
+    if (chain_stands_in(b, page, key, layout, chain, group)) return false;
     int64_t steps = 0;
     std::vector<std::string> starts;
     for (int64_t t : chain) {
         steps = std::max(steps, layout.step[size_t(t)] + 1);
         if (layout.step[size_t(t)] == 0) starts.push_back(std::to_string(b.project.tasks[size_t(t)].fields.id));
     }
-    const std::string_view key =
-        ui::element_unique_key(page, ui::frame_format(ctx, "chain-%lld", (long long)b.project.tasks[size_t(chain[0])].fields.id));
     ui::Panel* card = panel(page, key, false, Spacing_Size::None, Spacing_Size::MD);
+    b.chain = card->id;
     card->control.paint = well_paint;
     moves_track(b.app, card, key);
     ui::Panel* head = panel(card, "head", true, Spacing_Size::SM, Spacing_Size::None);
@@ -203,6 +242,7 @@ bool chain_make(Plan_Build& b, ui::Element* page, const Plan_Layout& layout, con
 
 void loose_make(Plan_Build& b, ui::Element* page, const std::vector<int64_t>& loose, int64_t group) {
     ui::Context* ctx = b.ctx;
+    b.chain = 0;
     ui::Panel* card = panel(page, "loose", false, Spacing_Size::None, Spacing_Size::MD);
     card->control.paint = well_paint;
     home_header_make(card, "title", "Not in a chain", Home_Dot::None, count_text(ctx, int64_t(loose.size())), "",
@@ -303,6 +343,12 @@ void build_plan(ui::Element* content, App_State& app) {
     if (chains.empty() && layout.loose.empty()) note_make(page, "none", "No open tasks.");
 
     plan_focus_move(app, body, b.cards, map);
+    // The chains to make wherever they lie in the next build: those whose cards hold the focus
+    // (where the keys just sent it, too) or the press.
+    std::vector<uint64_t>& held = app.overview.plan.held_chains;
+    held.clear();
+    for (const Plan_Card& c : b.cards)
+        if (c.chain != 0 && (c.id == ctx->focused_id || c.id == ctx->active_id)) held.push_back(c.chain);
     if (planned_chain >= 0) plan_set(app, project.name, ids_of(project, chains[size_t(planned_chain)]));
 
     const std::vector<int64_t> ordered = plan_ordered(layout, project, plan_ids);

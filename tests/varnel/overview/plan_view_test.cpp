@@ -369,6 +369,50 @@ TEST_F(Plan_View, NewCardsPastTwoHundredInAFrameStandInUntilTheNextFramePlacesTh
         if (c->bounds.t < view.b) EXPECT_EQ(c->struct_name, "Task_Row");
 }
 
+// Thirty more chains of two stand far below the view: a chain's card a view's height or more
+// from it is one empty box of its size, and the page keeps its height; the arrows walk into such
+// a chain, which is made again and brought into view.
+TEST_F(Plan_View, ChainsFarFromTheViewAreBoxesUntilTheArrowsWalkIn) {
+    for (int64_t id = 10; id < 70; id += 2) {
+        s.tree.file(base::format("projects/game/docs/tasks/%04lld-t.md", (long long)id), header(id, "ready"));
+        s.tree.file(base::format("projects/game/docs/tasks/%04lld-t.md", (long long)(id + 1)),
+                    header(id + 1, "ready", base::format(", \"blocked_by\": [%lld]", (long long)id)));
+    }
+    s.discover();
+    for (int i = 0; i < 3; i++) build();
+    const auto page = [&] { return keyed("page", keyed("map")); };
+    const auto kinds = [&] {
+        std::string out;
+        for (ui::Element* c = page()->children.head; c; c = c->node.next) out += c->struct_name == "Box" ? 'b' : 'c';
+        return out;
+    };
+    const std::string first = kinds();
+    ASSERT_EQ(first.size(), 32u) << "31 chains and the loose card";
+    EXPECT_EQ(first.front(), 'c');
+    EXPECT_EQ(first.back(), 'c') << "the loose card is always made";
+    EXPECT_NE(first.find('b'), std::string::npos) << first;
+    const int64_t height = ui::rect_height(page()->bounds);
+
+    ctx()->focused_id = card(1)->id;
+    build();
+    for (int i = 0; i < 25; i++) key(ui::Key::Down);
+    for (int i = 0; i < 30; i++) build();
+    const ui::Element* focused = ui::context_element(ctx(), ctx()->focused_id);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->struct_name, "Task_Row");
+    int64_t chain = 0;
+    const ui::Element* at = focused;
+    while (at->parent != page()) at = at->parent;
+    for (ui::Element* c = page()->children.head; c != at; c = c->node.next) chain++;
+    EXPECT_EQ(chain, 25);
+    EXPECT_EQ(first[size_t(chain)], 'b') << first;
+    const ui::Rect view = keyed("map")->bounds;
+    EXPECT_GE(focused->bounds.t, view.t);
+    EXPECT_LE(focused->bounds.b, view.b);
+    EXPECT_EQ(ui::rect_height(page()->bounds), height);
+    EXPECT_EQ(kinds().front(), 'b') << "the first chains are far above now: " << kinds();
+}
+
 TEST(Plan_Body, PlacesNeverGoNegativeInNarrowBodies) {
     const Plan_Body_Places wide = plan_body_places({0, 1280, 0, 700});
     EXPECT_EQ(wide.chains, (ui::Rect{16, 888, 6, 682}));
