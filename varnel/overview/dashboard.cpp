@@ -21,9 +21,22 @@ bool task_open_running(const Task& task) {
 }  // namespace
 
 void home_index_build(Home* home, const App_State& app) {
-    home->modified.clear();
+    const Connections& connections = app.store.connections;
     const auto& projects = app.store.snapshot.projects;
+    const bool follow = connections.built && !connections.last_fresh && home->connections_build != 0 &&
+                        connections.builds == home->connections_build + 1;
+    home->connections_build = connections.builds;
+    std::vector<Home_Modified> before = std::move(home->modified);
+    home->modified.clear();
+    size_t at = 0, changed = 0;
     for (size_t p = 0; p < projects.size(); p++) {
+        const bool again = !follow || (changed < connections.last_changed.size() && connections.last_changed[changed] == p);
+        if (follow && again) changed++;
+        while (at < before.size() && before[at].task.project < int64_t(p)) at++;
+        if (!again) {
+            for (; at < before.size() && before[at].task.project == int64_t(p); at++) home->modified.push_back(before[at]);
+            continue;
+        }
         const auto& tasks = projects[p].tasks;
         for (size_t t = 0; t < tasks.size(); t++) {
             if (!task_open_running(tasks[t])) continue;

@@ -20,11 +20,13 @@ struct Home_Modified {
 
 struct Home {
     std::vector<Home_Modified> modified;  // running open tasks, in snapshot order
+    uint64_t connections_build = 0;       // the build of the connections it followed
     int64_t stats_scope = 0;              // the statistics card's scope, an index into its options
 };
 
-// Rebuilds `home.modified` from the application's snapshot; a file that cannot be looked at
-// is left out.
+// Rebuilds `home.modified` from the application's snapshot, right after the connections'
+// build; a file that cannot be looked at is left out. The projects that build took over
+// unchanged keep their entries: their files did not change.
 void home_index_build(Home* home, const App_State& app);
 
 enum class Home_Event_Kind : int64_t { Finished = 0, Canceled = 1, Started = 2 };

@@ -141,6 +141,7 @@ void release_maps(Connections* c) {
     Key_Map<Task_Ref>(c->memory.get()).swap(c->archived_by_path);
     Key_Map<std::pmr::vector<Task_Ref>>(c->memory.get()).swap(c->files);
     Key_Map<Key_Info>(c->memory.get()).swap(c->keys);
+    c->asked.clear();
     c->memory->release();
 }
 
@@ -150,24 +151,25 @@ struct Build {
     const Snapshot& snapshot;
     uint64_t number = 0;  // this build's count, the mark of the named values it used
     std::string_view tasks_folder;
-    std::vector<std::vector<std::string_view>> task_keys;  // per project and live task: its key
-    std::vector<std::string> project_keys;                 // per project: its folder's key
+    std::unordered_map<std::string_view, int64_t> folder_region;  // a folder, the project whose region holds it
 };
 
 // The entry of a key, made (with the key copied into the arena) when missing.
 Key_Entry& key_entry(Connections* c, std::string_view key) {
     auto found = c->keys.find(key);
     if (found != c->keys.end()) return *found;
+    c->churn += 1;
     return *c->keys.emplace(c->arena->copy(key), Key_Info{}).first;
 }
 
 // What the disk says of a key (links followed), asked at most once a build.
-const Key_Info& on_disk(const Connections& c, Key_Entry& entry) {
+const Key_Info& on_disk(Connections* c, Key_Entry& entry) {
     Key_Info& info = entry.second;
     if (info.exists < 0) {
         base::File_Info status;
-        info.exists = base::stat_path(connections_disk_path(c, entry.first), &status) == 0;
+        info.exists = base::stat_path(connections_disk_path(*c, entry.first), &status) == 0;
         info.regular = info.exists == 1 && status.kind == base::File_Kind::File;
+        c->asked.push_back(&entry);
     }
     return info;
 }
@@ -180,6 +182,7 @@ uint64_t build_begin(Connections* c, const Snapshot& snapshot, std::string root_
     c->built = true;
     c->fresh_builds += 1;
     c->kept_builds = 0;
+    c->churn = 0;
     c->root = snapshot.root;
     c->root_absolute = std::move(root_absolute);
     c->root_clean = snapshot.root.empty() ? std::string() : base::path_clean(snapshot.root);
@@ -213,46 +216,142 @@ void links_prepare(Connections* c, const Snapshot& snapshot) {
     }
 }
 
-// Live tasks by key; the first task of a key owns it.
-void index_live(Build& b) {
+// ---- Regions: which project's folder a key lies in ------------------------------------------
+
+bool key_under(std::string_view key, std::string_view folder) {
+    return !folder.empty() && key.size() > folder.size() && key[folder.size()] == '/' && key.starts_with(folder);
+}
+
+bool in_region(const Project_Region& region, std::string_view key) {
+    return key_under(key, region.named) || key_under(key, region.real);
+}
+
+// The project whose region holds a key, -1 for none; the folders walked are remembered for
+// the rest of the build.
+int64_t region_project(Build& b, std::string_view key) {
+    const size_t slash = key.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) return -1;
+    const std::string_view folder = key.substr(0, slash);
+    if (auto region = b.c->region_of.find(folder); region != b.c->region_of.end()) return region->second;
+    if (auto known = b.folder_region.find(folder); known != b.folder_region.end()) return known->second;
+    const int64_t project = region_project(b, folder);
+    b.folder_region.emplace(b.c->arena->copy(folder), project);
+    return project;
+}
+
+// The regions of every project, and whether they lie apart: no region inside or equal to
+// another project's. Only then can a change to one project's files be followed there alone.
+void regions_make(Build& b) {
     Connections* c = b.c;
-    b.task_keys.resize(b.snapshot.projects.size());
+    c->regions.assign(b.snapshot.projects.size(), {});
+    c->region_of.clear();
+    c->regions_apart = true;
     for (size_t p = 0; p < b.snapshot.projects.size(); p++) {
-        const auto& tasks = b.snapshot.projects[p].tasks;
-        b.task_keys[p].reserve(tasks.size());
-        for (size_t t = 0; t < tasks.size(); t++) {
-            auto& entry = key_entry(c, connections_key(*c, tasks[t].path));
-            b.task_keys[p].push_back(entry.first);
-            if (c->by_path.try_emplace(entry.first, Task_Ref{int64_t(p), int64_t(t)}).second)
-                entry.second.live = {int64_t(p), int64_t(t)};
+        const Project& project = b.snapshot.projects[p];
+        Project_Region& region = c->regions[p];
+        region.named = c->arena->copy(base::path_join(c->project_keys[p], b.tasks_folder));
+        std::string real;
+        if (base::real_path(base::path_join(project.path, b.tasks_folder), &real) == 0) {
+            const std::string key = connections_key(*c, real);
+            if (key != region.named) region.real = c->arena->copy(key);
         }
+        for (std::string_view folder : {region.named, region.real})
+            if (!folder.empty() && !c->region_of.try_emplace(folder, int64_t(p)).second) c->regions_apart = false;
+    }
+    for (size_t p = 0; p < c->regions.size() && c->regions_apart; p++)
+        for (std::string_view folder : {c->regions[p].named, c->regions[p].real})
+            for (size_t slash = folder.rfind('/'); slash != std::string_view::npos && slash > 0;
+                 slash = folder.rfind('/', slash - 1))
+                if (c->region_of.contains(folder.substr(0, slash))) c->regions_apart = false;
+}
+
+// ---- The keys of one project ----------------------------------------------------------------
+
+// The live tasks of a project by key; the first task of a key owns it. Keys the project
+// owned before and no longer names leave the map.
+void index_live(Build& b, size_t p, const std::vector<std::string_view>& before) {
+    Connections* c = b.c;
+    const auto& tasks = b.snapshot.projects[p].tasks;
+    for (std::string_view key : before) {
+        Key_Info& info = c->keys.find(key)->second;
+        if (info.live.project == int64_t(p)) info.live = {};
+    }
+    std::vector<std::string_view>& keys = c->task_keys[p];
+    keys.clear();
+    keys.reserve(tasks.size());
+    for (size_t t = 0; t < tasks.size(); t++) {
+        auto& entry = key_entry(c, connections_key(*c, tasks[t].path));
+        keys.push_back(entry.first);
+        const Task_Ref ref{int64_t(p), int64_t(t)};
+        auto [at, made] = c->by_path.try_emplace(entry.first, ref);
+        if (made) c->churn += 1;
+        if (made || (at->second.project == int64_t(p) && entry.second.live.project < 0)) {
+            at->second = ref;
+            entry.second.live = ref;
+        }
+    }
+    for (std::string_view key : before) {
+        const Key_Info& info = c->keys.find(key)->second;
+        if (info.live.project >= 0) continue;
+        if (auto at = c->by_path.find(key); at != c->by_path.end() && at->second.project == int64_t(p)) c->by_path.erase(at);
     }
 }
 
-// Archived tasks by key, and by the key they had before they were archived, so that a link
-// written earlier still finds them. Also the key of every project's folder.
-void index_archived(Build& b) {
+// A project's archived tasks by key, and by the key they had before they were archived, so
+// that a link written earlier still finds them. Runs after every project's live tasks.
+void index_archived(Build& b, size_t p, const std::vector<std::string_view>& before) {
     Connections* c = b.c;
-    b.project_keys.resize(b.snapshot.projects.size());
-    for (size_t p = 0; p < b.snapshot.projects.size(); p++) {
-        const Project& project = b.snapshot.projects[p];
-        b.project_keys[p] = connections_key(*c, project.path);
-        const std::string folder_key = base::path_join(b.project_keys[p], b.tasks_folder);
-        const std::string prefix = base::path_join(folder_key, "archive") + "/";
-        for (size_t a = 0; a < project.archived.size(); a++) {
-            const Task_Ref ref{int64_t(p), int64_t(a)};
-            const auto add = [&](std::string_view key) {
-                auto& entry = key_entry(c, key);
-                if (c->archived_by_path.try_emplace(entry.first, ref).second) entry.second.archived = ref;
-            };
-            const std::string key = connections_key(*c, project.archived[a].path);
-            add(key);
-            const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
-                                                                  : base::path_base(key);
-            const std::string former = base::path_join(folder_key, rest);
-            if (!c->by_path.contains(former)) add(former);
-        }
+    const Project& project = b.snapshot.projects[p];
+    for (std::string_view key : before) {
+        Key_Info& info = c->keys.find(key)->second;
+        if (info.archived.project == int64_t(p)) info.archived = {};
     }
+    std::vector<std::string_view>& taken = c->archived_keys[p];
+    taken.clear();
+    const std::string folder_key = base::path_join(c->project_keys[p], b.tasks_folder);
+    const std::string prefix = base::path_join(folder_key, "archive") + "/";
+    for (size_t a = 0; a < project.archived.size(); a++) {
+        const Task_Ref ref{int64_t(p), int64_t(a)};
+        const auto add = [&](std::string_view key) {
+            auto& entry = key_entry(c, key);
+            auto [at, made] = c->archived_by_path.try_emplace(entry.first, ref);
+            if (made) c->churn += 1;
+            if (made || (at->second.project == int64_t(p) && entry.second.archived.project < 0)) {
+                at->second = ref;
+                entry.second.archived = ref;
+                taken.push_back(entry.first);
+            }
+        };
+        const std::string key = connections_key(*c, project.archived[a].path);
+        add(key);
+        const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
+                                                              : base::path_base(key);
+        const std::string former = base::path_join(folder_key, rest);
+        if (!c->by_path.contains(former)) add(former);
+    }
+    for (std::string_view key : before) {
+        const Key_Info& info = c->keys.find(key)->second;
+        if (info.archived.project >= 0) continue;
+        if (auto at = c->archived_by_path.find(key); at != c->archived_by_path.end() && at->second.project == int64_t(p))
+            c->archived_by_path.erase(at);
+    }
+}
+
+// Whether every key a project's tasks take lies in its region, as a build that follows a
+// change in it alone needs.
+bool keys_in_region(const Connections& c, const Project& project, size_t p, std::string_view tasks_folder) {
+    const Project_Region& region = c.regions[p];
+    const std::string folder_key = base::path_join(c.project_keys[p], tasks_folder);
+    const std::string prefix = base::path_join(folder_key, "archive") + "/";
+    for (const Task& task : project.tasks)
+        if (!in_region(region, connections_key(c, task.path))) return false;
+    for (const Task& task : project.archived) {
+        const std::string key = connections_key(c, task.path);
+        const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
+                                                              : base::path_base(key);
+        if (!in_region(region, key) || !in_region(region, base::path_join(folder_key, rest))) return false;
+    }
+    return true;
 }
 
 std::string_view body_of(const Task& task) {
@@ -260,41 +359,36 @@ std::string_view body_of(const Task& task) {
                                                  : std::string_view();
 }
 
-// The named values of every task's body, parsed again only where the body changed. Parsing
-// is most of a build's cost at the start, so the bodies are hashed and parsed on a few
-// worker threads, each into its own slot; the cache is read and filled here.
-struct Named_All {
-    std::vector<std::vector<const std::vector<Named_Value>*>> values;  // per project and live task
-    std::vector<std::vector<char>> parsed;                             // the body was parsed anew
-};
-
-// A kept build has the last one's paths in the same places, so it finds each task's cache
-// entry where the last build left it instead of by path (the map's entries stay put).
-Named_All named_values_all(Connections* c, const Snapshot& snapshot, uint64_t build, bool kept) {
+// The named values of the live tasks of the given projects, each kept in its cache entry and
+// parsed again only where the body changed. Parsing is most of a fresh build's cost, so the
+// bodies are hashed and parsed on a few worker threads, each into its own slot; the cache is
+// read and filled here.
+void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::vector<size_t>& projects,
+                          uint64_t build) {
     struct Job {
         const Task* task;
-        uint32_t project = 0, task_index = 0;
         Named_Cache_Entry* cached = nullptr;
+        bool made = false;  // the entry is new
         uint64_t hash = 0;
         std::vector<Named_Value> values;
     };
     std::vector<Job> jobs;
     std::vector<size_t> hash;  // the jobs whose text is not the one the cache saw
-    size_t live = 0;
-    for (const Project& project : snapshot.projects) live += project.tasks.size();
-    const bool placed = kept && c->named_entries.size() == live;
-    c->named_entries.resize(live);
-    jobs.reserve(live);
-    for (size_t p = 0; p < snapshot.projects.size(); p++)
-        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) {
-            const Task& task = snapshot.projects[p].tasks[t];
-            Named_Cache_Entry*& entry = c->named_entries[jobs.size()];
-            if (!placed) entry = &c->named_cache[task.path];
-            Named_Cache_Entry& cached = *entry;
-            if (cached.build == 0 || task.text_number == 0 || cached.text_number != task.text_number)
-                hash.push_back(jobs.size());
-            jobs.push_back({&task, uint32_t(p), uint32_t(t), &cached, 0, {}});
+    for (size_t p : projects) {
+        const auto& tasks = snapshot.projects[p].tasks;
+        auto& entries = c->named_entries[p];
+        entries.clear();
+        entries.reserve(tasks.size());
+        for (const Task& task : tasks) {
+            auto& entry = *c->named_cache.try_emplace(task.path).first;
+            entries.push_back(&entry);
+            Named_Cache_Entry& cached = entry.second;
+            const bool made = cached.build == 0;
+            if (made || task.text_number == 0 || cached.text_number != task.text_number) hash.push_back(jobs.size());
+            cached.build = build;
+            jobs.push_back({&task, &cached, made, 0, {}});
         }
+    }
     base::parallel_for(hash.size(), 256, [&](size_t k) {
         jobs[hash[k]].hash = std::hash<std::string_view>{}(body_of(*jobs[hash[k]].task));
     });
@@ -302,30 +396,19 @@ Named_All named_values_all(Connections* c, const Snapshot& snapshot, uint64_t bu
     for (size_t i : hash) {
         Named_Cache_Entry& cached = *jobs[i].cached;
         const size_t size = body_of(*jobs[i].task).size();
-        if (cached.build == 0 || cached.body_hash != jobs[i].hash || cached.body_size != size) {
+        if (jobs[i].made || cached.body_hash != jobs[i].hash || cached.body_size != size) {
             cached.body_hash = jobs[i].hash;
             cached.body_size = size;
             parse.push_back(i);
         }
         cached.text_number = jobs[i].task->text_number;
     }
-    for (Job& job : jobs) job.cached->build = build;
     base::parallel_for(parse.size(), 64, [&](size_t k) {
         // Each thread parses into a document of its own, whose arrays serve body after body.
         thread_local markdown::Document document;
         jobs[parse[k]].values = named_values(body_of(*jobs[parse[k]].task), &document);
     });
     for (size_t i : parse) jobs[i].cached->values = std::move(jobs[i].values);
-    Named_All out;
-    out.values.resize(snapshot.projects.size());
-    out.parsed.resize(snapshot.projects.size());
-    size_t at = 0;
-    for (size_t p = 0; p < snapshot.projects.size(); p++) {
-        out.parsed[p].assign(snapshot.projects[p].tasks.size(), 0);
-        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) out.values[p].push_back(&jobs[at++].cached->values);
-    }
-    for (size_t i : parse) out.parsed[jobs[i].project][jobs[i].task_index] = 1;
-    return out;
 }
 
 // One place a named value may point at: the value resolved against one base folder.
@@ -379,144 +462,274 @@ void resolve_named(Connections* c, Task_Ref self, const Named_Value& value,
     for (size_t k = 0; k < count && !file; k++) {
         if (!candidates[k].valid) continue;
         Key_Entry& entry = known(k) ? *known(k) : key_entry(c, candidates[k].key);
-        if (!value.link || on_disk(*c, entry).exists == 1) file = &entry;
+        if (!value.link || on_disk(c, entry).exists == 1) file = &entry;
     }
     if (!file) return;
     const std::string_view key = file->first;
-    if (is_document_key(key) && !contains(links.documents, key) && (value.link || on_disk(*c, *file).regular == 1))
+    if (is_document_key(key) && !contains(links.documents, key) && (value.link || on_disk(c, *file).regular == 1))
         links.documents.push_back(key);
     if (!contains(links.files, key)) links.files.push_back(key);
 }
 
 // The files a task names, in byte order, each listing the task under its key. The lists are
-// in snapshot order: a fresh build comes in that order, a kept one puts the task in its place.
+// in snapshot order: a fresh build comes in that order, a later one puts the task in its place.
 void index_files(Connections* c, Task_Ref self, Task_Links& links) {
     std::sort(links.files.begin(), links.files.end());
     for (std::string_view key : links.files) {
         auto it = c->files.find(key);
-        if (it == c->files.end()) it = c->files.emplace(key, std::pmr::vector<Task_Ref>(c->memory.get())).first;
+        if (it == c->files.end()) {
+            it = c->files.emplace(key, std::pmr::vector<Task_Ref>(c->memory.get())).first;
+            c->churn += 1;
+        }
         auto& refs = it->second;
+        if (refs.size() == refs.capacity()) c->churn += 1;
         refs.insert(std::lower_bound(refs.begin(), refs.end(), self, task_ref_less), self);
     }
 }
 
-// Takes a task out of the lists of the files it named; a file no task names any longer goes,
-// as it would be missing from a fresh build.
-void forget_files(Connections* c, Task_Ref self, const Task_Links& links) {
+// Takes a task out of the lists of the files it named; a list left empty is noted, to go
+// when no task names the file any longer, as it would be missing from a fresh build.
+void forget_files(Connections* c, Task_Ref self, const Task_Links& links, std::vector<std::string_view>* emptied) {
     for (std::string_view key : links.files) {
         auto it = c->files.find(key);
         if (it == c->files.end()) continue;
         std::erase(it->second, self);
-        if (it->second.empty()) c->files.erase(it);
+        if (it->second.empty()) emptied->push_back(key);
     }
 }
 
-// Per live task: its blockers, then what its body names. Links resolve against the task's
-// own folder, the tasks folder and the project's folder; code texts against the project's.
-// With `kept` the keys and maps are the last build's and still hold: a body that was not
-// parsed anew names what it named, and only the blockers are worked out again for it.
-void resolve_tasks(Build& b, bool kept) {
+template <typename T>
+void insert_sorted(std::vector<T>& list, const T& value) {
+    list.insert(std::lower_bound(list.begin(), list.end(), value, task_ref_less), value);
+}
+
+// What one live task's body names. Links resolve against the task's own folder, the tasks
+// folder and the project's folder; code texts against the project's. The other projects
+// whose regions the mentions looked into are noted both ways, so that a change there finds
+// this task again.
+void resolve_body(Build& b, size_t p, size_t t, Link_Candidate* candidates) {
     Connections* c = b.c;
-    const Named_All named = named_values_all(c, b.snapshot, b.number, kept);
-    Link_Candidate candidates[3];
-    for (size_t p = 0; p < b.snapshot.projects.size(); p++) {
-        const Project& project = b.snapshot.projects[p];
-        const Id_Index ids = index_ids(project);
-        const std::string& project_key = b.project_keys[p];
-        const std::string folder_key = base::path_join(project_key, b.tasks_folder);
-        for (size_t t = 0; t < project.tasks.size(); t++) {
-            const Task& task = project.tasks[t];
-            const Task_Ref self{int64_t(p), int64_t(t)};
-            Task_Links& links = c->tasks[p][t];
-            if (kept) {
-                for (auto* refs : {&links.blocked_by, &links.archived_blocked_by, &links.unblocks, &links.backlinks})
-                    refs->clear();
-                links.missing.clear();
-            }
-            resolve_blockers(task, self.project, self.task, ids, &links);
-            if (kept) {
-                if (!named.parsed[p][t]) continue;
-                forget_files(c, self, links);
-                links.links.clear();
-                links.archived_links.clear();
-                links.documents.clear();
-                links.files.clear();
-            }
-            const std::string task_folder = base::path_dir(b.task_keys[p][t]);
-            const std::string_view bases_link[] = {task_folder, folder_key, project_key};
-            const std::string_view bases_code[] = {project_key};
-            for (const Named_Value& value : *named.values[p][t])
-                resolve_named(c, self, value, value.link ? std::span<const std::string_view>(bases_link)
-                                                         : std::span<const std::string_view>(bases_code),
-                              candidates, links);
-            index_files(c, self, links);
+    const Task_Ref self{int64_t(p), int64_t(t)};
+    Task_Links& links = c->tasks[p][t];
+    const std::string_view project_key = c->project_keys[p];
+    const std::string task_folder = base::path_dir(c->task_keys[p][t]);
+    const std::string folder_key = base::path_join(project_key, b.tasks_folder);
+    const std::string_view bases_link[] = {task_folder, folder_key, project_key};
+    const std::string_view bases_code[] = {project_key};
+    std::vector<uint32_t>& looked = c->looked_into[p][t];
+    looked.clear();
+    const Project_Region& own = c->regions[p];
+    for (const Named_Value& value : c->named_entries[p][t]->second.values) {
+        const auto bases = value.link ? std::span<const std::string_view>(bases_link)
+                                      : std::span<const std::string_view>(bases_code);
+        resolve_named(c, self, value, bases, candidates, links);
+        for (size_t k = 0; k < bases.size(); k++) {
+            const Link_Candidate& candidate = candidates[k];
+            if (!candidate.resolved || !candidate.valid || !candidate.key.ends_with(".md") ||
+                in_region(own, candidate.key))
+                continue;
+            const int64_t other = region_project(b, candidate.key);
+            if (other >= 0 && other != int64_t(p) && !contains(looked, uint32_t(other))) looked.push_back(uint32_t(other));
         }
     }
+    for (uint32_t other : looked) insert_sorted(c->lookers[other], self);
+    index_files(c, self, links);
 }
 
-// The inverse lists, in snapshot order: what each task unblocks and what links to it.
-void invert_links(Connections* c) {
-    for (size_t p = 0; p < c->tasks.size(); p++)
-        for (size_t t = 0; t < c->tasks[p].size(); t++) {
-            const Task_Ref self{int64_t(p), int64_t(t)};
-            for (const Task_Ref& blocker : c->tasks[p][t].blocked_by)
-                c->tasks[size_t(blocker.project)][size_t(blocker.task)].unblocks.push_back(self);
-            for (const Task_Ref& target : c->tasks[p][t].links)
-                c->tasks[size_t(target.project)][size_t(target.task)].backlinks.push_back(self);
-        }
-}
-
-// The paths a build's keys come from, in snapshot order: two snapshots with the same hash
-// give the same keys, maps and task references. Lengths are mixed in so that no two lists
-// of paths run together.
-uint64_t paths_hash(const Snapshot& snapshot, std::string_view root_absolute) {
-    uint64_t h = base::fnv_basis;
-    const auto mix = [&](std::string_view text) {
-        h = (h ^ std::hash<std::string_view>{}(text)) * base::fnv_prime;
-        h = (h ^ text.size()) * base::fnv_prime;
-    };
-    mix(snapshot.root);
-    mix(root_absolute);
-    mix(tasks_folder_or_default(snapshot.tasks_folder));
-    for (const Project& project : snapshot.projects) {
-        mix(project.path);
-        h = (h ^ project.tasks.size()) * base::fnv_prime;
-        for (const Task& task : project.tasks) mix(task.path);
-        h = (h ^ project.archived.size()) * base::fnv_prime;
-        for (const Task& task : project.archived) mix(task.path);
-    }
-    return h;
+// The blockers of every live task of a project, and what each unblocks.
+void resolve_blockers_of(Build& b, size_t p) {
+    const Project& project = b.snapshot.projects[p];
+    const Id_Index ids = index_ids(project);
+    auto& tasks = b.c->tasks[p];
+    for (size_t t = 0; t < project.tasks.size(); t++)
+        resolve_blockers(project.tasks[t], int64_t(p), int64_t(t), ids, &tasks[t]);
+    for (size_t t = 0; t < tasks.size(); t++)
+        for (const Task_Ref& blocker : tasks[t].blocked_by)
+            tasks[size_t(blocker.task)].unblocks.push_back({int64_t(p), int64_t(t)});
 }
 
 // Whether every status the last build asked of the disk is still what it found. Files that
 // tasks name may lie in folders nothing watches, so they are asked again.
 bool disk_as_asked(const Connections& c) {
-    std::vector<const Key_Entry*> asked;
-    for (const Key_Entry& entry : c.keys)
-        if (entry.second.exists >= 0) asked.push_back(&entry);
-    std::vector<char> same(asked.size());
-    base::parallel_for(asked.size(), 256, [&](size_t i) {
-        const Key_Info& info = asked[i]->second;
+    std::vector<char> same(c.asked.size());
+    base::parallel_for(c.asked.size(), 256, [&](size_t i) {
+        const Key_Info& info = c.asked[i]->second;
         base::File_Info status;
-        const bool exists = base::stat_path(connections_disk_path(c, asked[i]->first), &status) == 0;
+        const bool exists = base::stat_path(connections_disk_path(c, c.asked[i]->first), &status) == 0;
         const bool regular = exists && status.kind == base::File_Kind::File;
         same[i] = exists == (info.exists == 1) && regular == (info.regular == 1);
     });
     return std::find(same.begin(), same.end(), 0) == same.end();
 }
 
-// A build keeps what its maps and the monotonic memory gathered this many times at most, so
-// that the memory given to entries that went does not grow without end.
-constexpr uint64_t kept_builds_max = 500;
+void text_numbers_take(Connections* c, const Project& project, size_t p) {
+    std::vector<uint64_t>& numbers = c->text_numbers[p];
+    numbers.clear();
+    numbers.reserve(project.tasks.size() + project.archived.size());
+    for (const Task& task : project.tasks) numbers.push_back(task.text_number);
+    for (const Task& task : project.archived) numbers.push_back(task.text_number);
+}
 
-bool build_can_keep(const Connections& c, const Snapshot& snapshot, uint64_t paths) {
-    if (!c.built || c.paths_hash != paths || c.kept_builds >= kept_builds_max) return false;
-    if (c.tasks.size() != snapshot.projects.size() || c.task_keys.size() != snapshot.projects.size() ||
-        c.project_keys.size() != snapshot.projects.size())
+bool texts_same(const std::vector<uint64_t>& numbers, const Project& project) {
+    if (numbers.size() != project.tasks.size() + project.archived.size()) return false;
+    size_t i = 0;
+    for (const Task& task : project.tasks)
+        if (task.text_number == 0 || task.text_number != numbers[i++]) return false;
+    for (const Task& task : project.archived)
+        if (task.text_number == 0 || task.text_number != numbers[i++]) return false;
+    return true;
+}
+
+// The projects whose task files changed since the last build, when the build can follow them
+// there alone; false when it must start afresh.
+bool changed_projects(const Connections& c, const Snapshot& snapshot, std::string_view root_absolute,
+                      std::string_view tasks_folder, std::vector<size_t>* changed) {
+    if (!c.built || !c.regions_apart || c.root != snapshot.root || c.root_absolute != root_absolute ||
+        c.tasks_folder != tasks_folder || c.project_paths.size() != snapshot.projects.size())
         return false;
-    for (size_t p = 0; p < snapshot.projects.size(); p++)
-        if (c.tasks[p].size() != snapshot.projects[p].tasks.size()) return false;
+    // The memory of entries that went is given back only by a fresh build.
+    if (c.churn > c.churn_limit) return false;
+    for (size_t p = 0; p < snapshot.projects.size(); p++) {
+        const Project& project = snapshot.projects[p];
+        if (project.path != c.project_paths[p]) return false;
+        if (texts_same(c.text_numbers[p], project)) continue;
+        if (!keys_in_region(c, project, p, tasks_folder)) return false;
+        changed->push_back(p);
+    }
     return disk_as_asked(c);
+}
+
+// A fresh build: every key, map and list made from the snapshot.
+void build_fresh(Build& b, std::string root_absolute) {
+    Connections* c = b.c;
+    const Snapshot& snapshot = b.snapshot;
+    const size_t projects = snapshot.projects.size();
+    b.number = build_begin(c, snapshot, std::move(root_absolute));
+    links_prepare(c, snapshot);
+    c->tasks_folder = b.tasks_folder;
+    c->project_paths.resize(projects);
+    c->project_keys.resize(projects);
+    c->task_keys.assign(projects, {});
+    c->archived_keys.assign(projects, {});
+    c->text_numbers.resize(projects);
+    c->named_entries.resize(projects);
+    c->looked_into.resize(projects);
+    c->lookers.assign(projects, {});
+    std::vector<size_t> all(projects);
+    for (size_t p = 0; p < projects; p++) {
+        all[p] = p;
+        c->project_paths[p] = snapshot.projects[p].path;
+        c->project_keys[p] = connections_key(*c, snapshot.projects[p].path);
+        text_numbers_take(c, snapshot.projects[p], p);
+        c->looked_into[p].resize(snapshot.projects[p].tasks.size());
+    }
+    regions_make(b);
+    for (size_t p = 0; p < projects; p++) index_live(b, p, {});
+    for (size_t p = 0; p < projects; p++) index_archived(b, p, {});
+    for (size_t p = 0; p < projects && c->regions_apart; p++)
+        if (!keys_in_region(*c, snapshot.projects[p], p, b.tasks_folder)) c->regions_apart = false;
+    named_values_prepare(c, snapshot, all, b.number);
+    Link_Candidate candidates[3];
+    for (size_t p = 0; p < projects; p++) {
+        resolve_blockers_of(b, p);
+        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) resolve_body(b, p, t, candidates);
+    }
+    for (size_t p = 0; p < c->tasks.size(); p++)
+        for (size_t t = 0; t < c->tasks[p].size(); t++)
+            for (const Task_Ref& target : c->tasks[p][t].links)
+                c->tasks[size_t(target.project)][size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
+    // Bodies of tasks that are gone are forgotten.
+    std::erase_if(c->named_cache, [&](const auto& entry) { return entry.second.build != b.number; });
+    c->churn_limit = c->churn + 4096;
+    c->churn = 0;
+}
+
+// A build after a change: the changed projects are worked out again whole, and so is what
+// the tasks of other projects that looked into them name; the rest of the record stands.
+// Everything is first taken out under the old references, then put in under the new ones.
+void build_changed(Build& b, const std::vector<size_t>& changed) {
+    Connections* c = b.c;
+    const Snapshot& snapshot = b.snapshot;
+    c->builds += 1;
+    c->kept_builds += 1;
+    b.number = c->builds;
+    std::vector<char> is_changed(snapshot.projects.size(), 0);
+    for (size_t p : changed) is_changed[p] = 1;
+
+    // The tasks of unchanged projects whose mentions looked into a changed one.
+    std::vector<Task_Ref> lookers;
+    for (size_t p : changed)
+        for (const Task_Ref& ref : c->lookers[size_t(p)])
+            if (!is_changed[size_t(ref.project)]) lookers.push_back(ref);
+    std::sort(lookers.begin(), lookers.end(), task_ref_less);
+    lookers.erase(std::unique(lookers.begin(), lookers.end()), lookers.end());
+
+    // Out, under the old references.
+    std::vector<std::string_view> emptied;
+    const auto take_out = [&](Task_Ref self, const Task_Links& links, const std::vector<uint32_t>& looked) {
+        for (const Task_Ref& target : links.links)
+            if (!is_changed[size_t(target.project)])
+                std::erase(c->tasks[size_t(target.project)][size_t(target.task)].backlinks, self);
+        forget_files(c, self, links, &emptied);
+        for (uint32_t other : looked) std::erase(c->lookers[other], self);
+    };
+    std::vector<std::vector<Task_Links>> old_links(changed.size());
+    std::vector<std::vector<std::string_view>> old_keys(changed.size()), old_archived(changed.size());
+    for (size_t i = 0; i < changed.size(); i++) {
+        const size_t p = changed[i];
+        old_links[i] = std::move(c->tasks[p]);
+        for (size_t t = 0; t < old_links[i].size(); t++)
+            take_out({int64_t(p), int64_t(t)}, old_links[i][t], c->looked_into[p][t]);
+        old_keys[i] = c->task_keys[p];
+        old_archived[i] = c->archived_keys[p];
+    }
+    for (const Task_Ref& ref : lookers) {
+        Task_Links& links = c->tasks[size_t(ref.project)][size_t(ref.task)];
+        take_out(ref, links, c->looked_into[size_t(ref.project)][size_t(ref.task)]);
+        for (auto* refs : {&links.links, &links.archived_links}) refs->clear();
+        links.documents.clear();
+        links.files.clear();
+    }
+
+    // In, under the new ones.
+    for (size_t i = 0; i < changed.size(); i++) {
+        const size_t p = changed[i];
+        c->tasks[p].assign(snapshot.projects[p].tasks.size(), {});
+        c->looked_into[p].assign(snapshot.projects[p].tasks.size(), {});
+        text_numbers_take(c, snapshot.projects[p], p);
+        index_live(b, p, old_keys[i]);
+    }
+    for (size_t i = 0; i < changed.size(); i++) index_archived(b, changed[i], old_archived[i]);
+    std::vector<std::string> gone;  // the old tasks' paths; their entries go unless a new task has them
+    for (size_t p : changed)
+        for (const Named_Cache::value_type* entry : c->named_entries[p]) gone.push_back(entry->first);
+    named_values_prepare(c, snapshot, changed, b.number);
+    for (const std::string& path : gone)
+        if (auto entry = c->named_cache.find(path); entry != c->named_cache.end() && entry->second.build != b.number)
+            c->named_cache.erase(entry);
+    Link_Candidate candidates[3];
+    for (size_t p : changed) {
+        resolve_blockers_of(b, p);
+        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) resolve_body(b, p, t, candidates);
+    }
+    for (const Task_Ref& ref : lookers) resolve_body(b, size_t(ref.project), size_t(ref.task), candidates);
+
+    // What links to each task: the changed projects' lists made anew, the others' put in place.
+    std::vector<Task_Ref> sources = lookers;
+    for (size_t p : changed)
+        for (size_t t = 0; t < c->tasks[p].size(); t++) sources.push_back({int64_t(p), int64_t(t)});
+    std::sort(sources.begin(), sources.end(), task_ref_less);
+    for (const Task_Ref& source : sources)
+        for (const Task_Ref& target : c->tasks[size_t(source.project)][size_t(source.task)].links) {
+            auto& backlinks = c->tasks[size_t(target.project)][size_t(target.task)].backlinks;
+            if (is_changed[size_t(target.project)]) {
+                backlinks.push_back(source);
+            } else {
+                insert_sorted(backlinks, source);
+            }
+        }
+    for (std::string_view key : emptied)
+        if (auto it = c->files.find(key); it != c->files.end() && it->second.empty()) c->files.erase(it);
 }
 
 }  // namespace
@@ -525,41 +738,36 @@ void connections_destroy(Connections* c) {
     release_maps(c);
     c->arena.reset();
     c->built = false;
-    for (std::string* text : {&c->root, &c->root_absolute, &c->root_clean}) std::string().swap(*text);
+    for (std::string* text : {&c->root, &c->root_absolute, &c->root_clean, &c->tasks_folder}) std::string().swap(*text);
     std::vector<std::vector<Task_Links>>().swap(c->tasks);
-    std::unordered_map<std::string, Named_Cache_Entry>().swap(c->named_cache);
-    std::vector<Named_Cache_Entry*>().swap(c->named_entries);
+    Named_Cache().swap(c->named_cache);
+    std::vector<std::vector<Named_Cache::value_type*>>().swap(c->named_entries);
     c->builds = 0;
-    c->paths_hash = 0;
+    std::vector<std::string>().swap(c->project_paths);
+    std::vector<std::vector<uint64_t>>().swap(c->text_numbers);
     std::vector<std::vector<std::string_view>>().swap(c->task_keys);
+    std::vector<std::vector<std::string_view>>().swap(c->archived_keys);
     std::vector<std::string>().swap(c->project_keys);
+    std::vector<Project_Region>().swap(c->regions);
+    c->region_of.clear();
+    c->regions_apart = false;
+    std::vector<std::vector<std::vector<uint32_t>>>().swap(c->looked_into);
+    std::vector<std::vector<Task_Ref>>().swap(c->lookers);
+    c->churn = 0;
     c->kept_builds = 0;
 }
 
 void connections_build(Connections* c, const Snapshot& snapshot) {
     std::string root_absolute = absolute_root(snapshot.root);
-    const uint64_t paths = paths_hash(snapshot, root_absolute);
-    Build build{c, snapshot, 0, tasks_folder_or_default(snapshot.tasks_folder), {}, {}};
-    const bool kept = build_can_keep(*c, snapshot, paths);
-    if (kept) {
-        c->builds += 1;
-        c->kept_builds += 1;
-        build.number = c->builds;
-        build.task_keys = std::move(c->task_keys);
-        build.project_keys = std::move(c->project_keys);
+    Build build{c, snapshot, 0, tasks_folder_or_default(snapshot.tasks_folder), {}};
+    std::vector<size_t> changed;
+    c->last_fresh = !changed_projects(*c, snapshot, root_absolute, build.tasks_folder, &changed);
+    if (c->last_fresh) {
+        build_fresh(build, std::move(root_absolute));
     } else {
-        build.number = build_begin(c, snapshot, std::move(root_absolute));
-        links_prepare(c, snapshot);
-        index_live(build);
-        index_archived(build);
+        build_changed(build, changed);
     }
-    resolve_tasks(build, kept);
-    invert_links(c);
-    c->paths_hash = paths;
-    c->task_keys = std::move(build.task_keys);
-    c->project_keys = std::move(build.project_keys);
-    // Bodies of tasks that are gone are forgotten.
-    std::erase_if(c->named_cache, [&](const auto& entry) { return entry.second.build != build.number; });
+    c->last_changed = std::move(changed);
 }
 
 const Task_Links* connections_links(const Connections& c, const Snapshot& snapshot, int64_t project, int64_t task) {

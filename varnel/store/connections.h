@@ -2,8 +2,8 @@
 // (its header's blocked_by ids), what it unblocks, which tasks its Markdown body names and
 // which name it, the archived tasks involved, and the documents and other files of the
 // project it mentions - and the one readiness test built on it. Rebuilt after every discovery
-// (keeping what still holds); a Task_Ref is valid only for the snapshot the connections were
-// built from.
+// (only as far as the change reaches); a Task_Ref is valid only for the snapshot the
+// connections were built from.
 //
 //     connections_build(&app.store.connections, app.store.snapshot);
 //     if (task_can_start(app.store.connections, app, p, t)) ...
@@ -66,6 +66,16 @@ struct Key_Info {
 
 template <typename Value>
 using Key_Map = std::pmr::unordered_map<std::string_view, Value>;
+using Key_Entry_Ref = std::pair<const std::string_view, Key_Info>*;
+
+using Named_Cache = std::unordered_map<std::string, Named_Cache_Entry>;
+
+// The folders whose keys belong to one project: its tasks folder as the project names it
+// and where that folder really lies (empty when the same or not known).
+struct Project_Region {
+    std::string_view named;
+    std::string_view real;
+};
 
 struct Connections {
     Connections() = default;
@@ -90,25 +100,42 @@ struct Connections {
     std::string root_clean;                // `root` cleaned, for connections_key
 
     // kept across builds; not part of what a build gives
-    std::unordered_map<std::string, Named_Cache_Entry> named_cache;  // by task path
-    std::vector<Named_Cache_Entry*> named_entries;  // per live task in snapshot order, for a kept build
+    Named_Cache named_cache;  // by task path
+    std::vector<std::vector<Named_Cache::value_type*>> named_entries;  // per project and live task
     uint64_t builds = 0;
 
-    // What the next build may stand on. When the snapshot's paths are the ones of this build
-    // (by `paths_hash`) and every status the build asked of the disk still holds, the keys,
-    // the maps and what each unchanged body names stand as they are, and only the blockers,
-    // the inverse lists and the tasks whose bodies changed are worked out again: the record
-    // is the one a fresh build gives.
-    uint64_t paths_hash = 0;
-    std::vector<std::vector<std::string_view>> task_keys;  // per project and live task: its key
-    std::vector<std::string> project_keys;                 // per project: its folder's key
-    uint64_t kept_builds = 0;                              // builds since the maps were made afresh
-    uint64_t fresh_builds = 0;                             // builds that made them afresh, for the tests
+    // What the next build may stand on. A build after a change works out again only the
+    // projects whose task files changed (by their text numbers) and the tasks of other
+    // projects whose bodies looked into those projects' folders; everything else stands, and
+    // the record is the one a fresh build gives. That holds while the projects are the same
+    // folders, every status the last build asked of the disk still holds, and no two
+    // projects' tasks folders nest (`regions_apart`); else the build starts afresh.
+    std::string tasks_folder;                                 // as the last build used it
+    std::vector<std::string> project_paths;                   // per project: its folder
+    std::vector<std::vector<uint64_t>> text_numbers;          // per project: live, then archived tasks
+    std::vector<std::vector<std::string_view>> task_keys;     // per project and live task: its key
+    std::vector<std::vector<std::string_view>> archived_keys; // per project: the keys its archive took
+    std::vector<std::string> project_keys;                    // per project: its folder's key
+    std::vector<Project_Region> regions;                      // per project
+    std::unordered_map<std::string_view, int64_t> region_of;  // a region's folder key, its project
+    bool regions_apart = false;
+    // Per project and live task: the other projects whose folders its body's mentions
+    // looked into; and per project, the tasks of other projects that did, in snapshot order.
+    std::vector<std::vector<std::vector<uint32_t>>> looked_into;
+    std::vector<std::vector<Task_Ref>> lookers;
+    std::vector<Key_Entry_Ref> asked;  // the keys whose status was asked of the disk
+    uint64_t churn = 0;                // map entries made since the maps were made afresh
+    uint64_t churn_limit = 0;          // as many as the fresh build made, and some: then afresh
+    // What the last build worked out again: everything, or the projects listed (in order).
+    bool last_fresh = true;
+    std::vector<size_t> last_changed;
+    uint64_t kept_builds = 0;          // builds since the maps were made afresh
+    uint64_t fresh_builds = 0;         // builds that made them afresh, for the tests
 };
 
 // Rebuilds the record from the snapshot. Never fails: what cannot be resolved is left out.
 // The lists keep their storage from one build to the next, and what still holds of the last
-// build is kept (see `paths_hash`).
+// build is kept (see `project_paths`).
 void connections_build(Connections* connections, const Snapshot& snapshot);
 
 // Frees everything and resets the record (the named-value cache too).

@@ -193,8 +193,9 @@ std::string connections_text(const varnel::App_State& app) {
     return out;
 }
 
-// A build over the same paths keeps the last one's keys and what unchanged bodies named; it
-// must give what a fresh build gives, whether a body, a header or a named file changed.
+// A build after a change works out again only the project that changed and keeps the rest;
+// it must give what a fresh build gives, whether a body, a header, the tasks or a named file
+// changed.
 TEST(Connections, AKeptBuildEqualsAFreshOne) {
     store_tree::Tree tree;
     alpha(tree);
@@ -204,7 +205,7 @@ TEST(Connections, AKeptBuildEqualsAFreshOne) {
     struct Step {
         const char* what;
         std::function<void()> change;
-        bool kept;  // the paths and the named files' statuses held
+        bool kept;  // the named files' statuses held, so the maps were kept
     };
     const Step steps[] = {
         {"a body names other tasks and files",
@@ -214,7 +215,7 @@ TEST(Connections, AKeptBuildEqualsAFreshOne) {
         {"a header's blockers change",
          [&] { tree.file(t + "0003-self.md", task(R"("id": 3, "status": "ready", "blocked_by": [7, 1, 12])")); }, true},
         {"an id changes, and with it the tasks' order",
-         [&] { tree.file(t + "0003-self.md", task(R"("id": 13, "status": "done", "blocked_by": [7])")); }, false},
+         [&] { tree.file(t + "0003-self.md", task(R"("id": 13, "status": "done", "blocked_by": [7])")); }, true},
         {"a body stops naming a file only it named",
          [&] { tree.file(t + "0002-next.md", task(R"("id": 2, "status": "ready", "blocked_by": [1])", "none\n")); },
          true},
@@ -227,7 +228,8 @@ TEST(Connections, AKeptBuildEqualsAFreshOne) {
          },
          false},
         {"a task appears", [&] { tree.file(t + "0012-new.md", task(R"("id": 12, "status": "ready")", "[s](0003-self.md)\n")); },
-         false},
+         true},
+        {"a task goes", [&] { tree.remove(t + "0004-dup-a.md"); }, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -238,6 +240,54 @@ TEST(Connections, AKeptBuildEqualsAFreshOne) {
         varnel::App_State fresh;
         store_app::load(fresh, tree.root());
         EXPECT_EQ(connections_text(app), connections_text(fresh));
+    }
+}
+
+// Tasks of one project that name tasks of another follow that project's changes, though
+// their own files did not change: the other project's tasks move, go, are archived and come
+// back, and a task of the first project joins in.
+TEST(Connections, AChangeReachesTheTasksOfOtherProjectsThatNameIt) {
+    store_tree::Tree tree;
+    const std::string a = "root/alpha/docs/tasks/", b = "root/beta/docs/tasks/";
+    tree.file(a + "0001-one.md", task(R"("id": 1, "status": "ready")"));
+    tree.file(a + "0002-two.md", task(R"("id": 2, "status": "ready")", "[back](../../../beta/docs/tasks/0001-uses.md)\n"));
+    tree.file(a + "0003-three.md", task(R"("id": 3, "status": "proposed")"));
+    tree.file(b + "0001-uses.md", task(R"("id": 1, "status": "ready")",
+                                       "[two](../../../alpha/docs/tasks/0002-two.md), "
+                                       "[three](../../../alpha/docs/tasks/0003-three.md)\n"));
+    tree.file(b + "0002-plain.md", task(R"("id": 2, "status": "ready")", "[one](../../../alpha/docs/tasks/0001-one.md)\n"));
+    tree.file("root/gamma/docs/tasks/0001-alone.md", task(R"("id": 1, "status": "ready")"));
+    varnel::App_State app;
+    store_app::load(app, tree.path("root"));
+    ASSERT_TRUE(app.store.connections.regions_apart);
+    const std::string archived = task(R"("id": 2, "status": "done")", "[back](../../../beta/docs/tasks/0001-uses.md)\n");
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"a named task moves behind the others",
+         [&] { tree.file(a + "0002-two.md", task(R"("id": 2, "status": "done")", "[back](../../../beta/docs/tasks/0001-uses.md)\n")); }},
+        {"a task before it goes", [&] { tree.remove(a + "0001-one.md"); }},
+        {"the named task is archived",
+         [&] {
+             tree.remove(a + "0002-two.md");
+             tree.file(a + "archive/0002-two.md", archived);
+         }},
+        {"it comes back", [&] {
+             tree.remove(a + "archive/0002-two.md");
+             tree.file(a + "0002-two.md", task(R"("id": 2, "status": "ready")"));
+         }},
+        {"a task of the naming project moves ahead",
+         [&] { tree.file(b + "0002-plain.md", task(R"("id": 2, "status": "in-progress")", "[three](../../../alpha/docs/tasks/0003-three.md)\n")); }},
+    };
+    for (const auto& [what, change] : steps) {
+        SCOPED_TRACE(what);
+        const uint64_t fresh_before = app.store.connections.fresh_builds;
+        change();
+        varnel::reload_projects(app);
+        EXPECT_EQ(app.store.connections.fresh_builds, fresh_before);
+        varnel::App_State fresh;
+        store_app::load(fresh, tree.path("root"));
+        EXPECT_EQ(connections_text(app), connections_text(fresh));
+        EXPECT_EQ(app.store.connections.by_path.size(), fresh.store.connections.by_path.size());
+        EXPECT_EQ(app.store.connections.archived_by_path.size(), fresh.store.connections.archived_by_path.size());
     }
 }
 

@@ -3,7 +3,7 @@
 // reads again only the projects that reported, the other takes it afresh every frame and
 // reads everything on every reload. After each of two hundred random outside changes both
 // must hold the same signature, snapshot, connections and selection, and a reload must give
-// what a fresh discovery and a fresh build of the connections give.
+// what a fresh discovery, a fresh build of the connections and a fresh Home index give.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -69,6 +69,7 @@ struct Model {
         const int id = 1 + int(below(size_t(next_id)));
         std::string members = base::format(R"("id": %d, "status": "%s", "title": "Task %d")", id, statuses[below(5)], id);
         if (chance(40)) members += base::format(R"(, "blocked_by": [%d])", 1 + int(below(size_t(next_id))));
+        if (chance(30)) members += R"(, "running": "2026-01-01T10:00:00Z")";
         std::string body = "Body.\n";
         const std::vector<std::string> all = files();
         if (!all.empty() && chance(60)) {
@@ -160,6 +161,14 @@ std::string state_text(const varnel::App_State& app) {
     return store_print::print(v);
 }
 
+// The Home index: each running task's place and file time.
+std::string home_text(const varnel::App_State& app) {
+    std::string text;
+    for (const varnel::Home_Modified& m : app.overview.home.modified)
+        text += base::format("%lld:%lld@%lld;", (long long)m.task.project, (long long)m.task.task, (long long)m.mtime_ns);
+    return text;
+}
+
 // The references themselves, which the printed form names by label.
 void expect_same_refs(const varnel::Connections& a, const varnel::Connections& b) {
     ASSERT_EQ(a.tasks.size(), b.tasks.size());
@@ -249,6 +258,7 @@ TEST(Oracle, TheReportedStoreEqualsThePlainOneAfterEveryOutsideChange) {
             ASSERT_EQ(store_print::print(links_print::connections(fresh)),
                       store_print::print(links_print::connections(reported)));
             expect_same_refs(fresh.store.connections, reported.store.connections);
+            ASSERT_EQ(home_text(fresh), home_text(reported));
             if (HasFailure()) return;
         }
     }

@@ -26,6 +26,7 @@
 #include "base/fs.h"
 #include "base/json.h"
 #include "varnel/app_state.h"
+#include "varnel/overview/dashboard.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/discovery.h"
 #include "varnel/shell/project_memory.h"
@@ -238,6 +239,11 @@ int bench_tree(const std::string& tree, bool plain) {
     std::sort(cpus.begin(), cpus.end());
     std::printf("%-34s %10.2f ms median of %zu (min %.2f, max %.2f; cpu %.2f ms)\n", "watch step after a change",
                 steps[steps.size() / 2], steps.size(), steps.front(), steps.back(), cpus[cpus.size() / 2]);
+    std::printf("%-34s %10llu of %llu\n", "  connections built afresh",
+                (unsigned long long)app.store.connections.fresh_builds, (unsigned long long)app.store.connections.builds);
+    // What a build costs when nothing changed: the statuses of the named files asked again.
+    median_ms("  connections_build, as it was", 15, [&] { varnel::connections_build(&app.store.connections, app.store.snapshot); });
+    median_ms("  home_index_build, every file", 15, [&] { varnel::home_index_build(&app.overview.home, app); });
     return 0;
 }
 
