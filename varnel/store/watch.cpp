@@ -289,6 +289,7 @@ struct Watch_Cache {
     // A signature's lists of what it scans again, kept so that taking one allocates nothing.
     std::vector<Watch_Owner*> rescanned;
     std::vector<Project_Scan*> scans;
+    std::vector<char> current;
 };
 
 Folder_Watch::Folder_Watch() = default;
@@ -545,26 +546,36 @@ uint64_t take_signature(Folder_Watch& w, bool fresh) {
     bool missed = prepare(w, fresh);
     std::vector<Watch_Owner*>& rescanned = c.rescanned;
     std::vector<Project_Scan*>& scans = c.scans;
+    std::vector<char>& current = c.current;  // kept as current before this scan
     rescanned.clear();
     scans.clear();
+    current.clear();
     for (auto& [path, o] : c.owners) {
         if (!fresh && !o.polled && o.scanned) continue;
         rescanned.push_back(&o);
         scans.push_back(&o.scan);
+        current.push_back(o.scanned && !o.polled);
+        o.scanned = !o.polled;
     }
+    c.reported = false;
     scan_projects(scans, c.tasks_folder);
-    for (Watch_Owner* o : rescanned) {
-        if (!o->scan.changed) continue;
+    // A report that arrived while the folders were scanned leaves its folder to be scanned
+    // again at the next check; what the scan saw there was reported, not missed. Scanning
+    // every folder takes long enough that an agent's write lands in it often.
+    drain(c);
+    for (size_t i = 0; i < rescanned.size(); i++) {
+        if (!rescanned[i]->scan.changed) continue;
         c.fold_stale = true;
         // Kept as current, yet different: a change that no report announced.
-        if (fresh && o->scanned && !o->polled) missed = true;
+        if (fresh && current[i] && rescanned[i]->scanned) missed = true;
     }
-    for (auto& [path, o] : c.owners) o.scanned = !o.polled;
     // The kernel lost a report, so nothing kept is trusted.
-    if (missed) mark_everything(c);
+    if (missed) {
+        mark_everything(c);
+        c.reported = false;
+    }
     w.signatures++;
     if (fresh) w.fresh++;
-    c.reported = false;
     if (!c.fold_stale) return c.folded;
 
     uint64_t s = base::fnv_basis;
