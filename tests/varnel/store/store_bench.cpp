@@ -244,6 +244,10 @@ int bench_tree(const std::string& tree, bool plain) {
     // What a build costs when nothing changed: the statuses of the named files asked again.
     median_ms("  connections_build, as it was", 15, [&] { varnel::connections_build(&app.store.connections, app.store.snapshot); });
     median_ms("  home_index_build, every file", 15, [&] { varnel::home_index_build(&app.overview.home, app); });
+    median_ms("  connections_build, afresh", 3, [&] {
+        varnel::Connections fresh;
+        varnel::connections_build(&fresh, app.store.snapshot);
+    });
     return 0;
 }
 
