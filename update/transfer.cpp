@@ -50,11 +50,14 @@ bool options_set(CURL* curl, const Transfer& t) {
 
 }  // namespace
 
+// OpenSSL's first initialisation decides whether it frees its global state at exit, under a
+// worker that may still be inside a TLS read. A digest (the skills pack's SHA-256) can come
+// before any transfer, so the first one is made here, before main, with the state kept.
+[[maybe_unused]] const int openssl_kept_at_exit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+
 void network_init() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Without this OpenSSL frees its global state at exit, under a worker that may still
-        // be inside a TLS read.
         OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         curl_global_init(CURL_GLOBAL_DEFAULT);
     });
