@@ -37,9 +37,7 @@ TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
     ASSERT_TRUE(store_tree::demo_projects(tree, "home", today));
     tree.file("config/varnel/settings.json", "{\"view_mode\": \"home\", \"update_check_disabled\": true}");
     shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open(tree.path("bin/varnel"), tree.root(),
-                                           {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}},
-                                           &program));
+    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
     Display* d = program.display;
     const Window w = program.window;
     const XWindowAttributes& attrs = program.attrs;

@@ -64,9 +64,7 @@ TEST(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
     tree.file("config/varnel/settings.json",
               "{\"selected_project\": \"emberforge\", \"view_mode\": \"list\", \"update_check_disabled\": true}");
     shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open(tree.path("bin/varnel"), tree.root(),
-                                           {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}},
-                                           &program));
+    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
     Display* d = program.display;
     const Window w = program.window;
     const XWindowAttributes& attrs = program.attrs;

@@ -99,6 +99,11 @@ bool x_program_open(const std::string& program, const std::string& cwd,
     return x_window_shown(out->display, out->window, &out->attrs);
 }
 
+bool x_program_open_in(const std::string& root, Program_Window* out) {
+    return x_program_open(root + "/bin/varnel", root, {{"HOME", root + "/home"}, {"XDG_CONFIG_HOME", root + "/config"}},
+                          out);
+}
+
 void x_window_close(Display* d, Window w) {
     XEvent e = {};
     e.xclient.type = ClientMessage;

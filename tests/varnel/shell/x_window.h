@@ -46,6 +46,9 @@ struct Program_Window {
 // reached kept in `out`.
 bool x_program_open(const std::string& program, const std::string& cwd,
                     const std::vector<std::pair<std::string, std::string>>& env, Program_Window* out);
+// The same for a test tree at `root`: the program at root/bin/varnel, started in root, its home
+// root/home and its settings under root/config.
+bool x_program_open_in(const std::string& root, Program_Window* out);
 
 // Sends WM_DELETE_WINDOW, as the close button of a window manager does.
 void x_window_close(Display* d, Window w);

@@ -143,9 +143,7 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     for (const auto& f : files) tree.file(tasks + f[0], task_file(f[1]));
     tree.file("config/varnel/settings.json", settings_start);
     shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open(tree.path("bin/varnel"), tree.root(),
-                                           {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}},
-                                           &program));
+    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
     Display* d = program.display;
     const Window w = program.window;
     const XWindowAttributes& attrs = program.attrs;

@@ -63,9 +63,7 @@ TEST(XReader, TheBodysLinksCopyOpenTheReferenceAndSelectATask) {
     project_files(tree, "home");
     tree.file("config/varnel/settings.json", settings_start);
     shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open(tree.path("bin/varnel"), tree.root(),
-                                           {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}},
-                                           &program));
+    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
     Display* d = program.display;
     const Window w = program.window;
     const XWindowAttributes& attrs = program.attrs;
