@@ -46,7 +46,9 @@ struct Store_State {
     int64_t selected_task = 0;      // into the selected project's tasks; -1: none
     std::vector<int64_t> selection; // the multi-selection: task indexes, in selection order
     int64_t selection_anchor = 0;   // the anchor of a range selection
-    Random_Source pick_random;      // what pick for me draws from; empty: seeded on first use
+    // What pick for me draws from, seeded with the state: the dice button, the shortcut and
+    // the menu command all hand it on, and none of them may find it empty.
+    Random_Source pick_random = random_source_default();
 };
 
 // The selected project and its selected task; none when nothing is selected or the index lies

@@ -226,10 +226,7 @@ void build_toolbar(ui::Context* ctx, App_State& app, Window_Title* title) {
             ui::motion_start(ctx, tumble, 0, turn, tumble_seconds, ui::Motion_Curve::Ease_Out);
     }
     ui::motion_value(ctx, tumble, turn, tumble_seconds, ui::Motion_Curve::Ease_Out);
-    if (event_take(pick, ui::Frame_Event_Kind::Activated) && pickable) {
-        if (!app.store.pick_random) app.store.pick_random = random_source_default();
-        pick_for_me(*ctx, app, app.store.pick_random);
-    }
+    if (event_take(pick, ui::Frame_Event_Kind::Activated) && pickable) pick_for_me(*ctx, app, app.store.pick_random);
 
     ui::Box* help = button_box_make(title, "help", s, s, help_icon_paint, nullptr, "Keyboard shortcuts");
     ui::tooltip_overlay(help, tooltip_text(ctx, "Keyboard shortcuts", Shortcut_Id::Shortcut_Sheet));
