@@ -82,10 +82,16 @@ bool view_mode_set(App_State& app, View_Mode mode) {
     app.views.scene_pending = true;
     app.views.view_mode = mode;
     board_close(app);
-    if (mode == View_Mode::Board)
+    // The keys go to the new view's list. A selection made in another view (select_task)
+    // asked the preview for the focus; that request is withdrawn, or the List would open with
+    // its arrows going to the preview.
+    if (mode == View_Mode::Board) {
         board_focus_reset(app);
-    else
+    } else {
         app.views.focus_pane = Focus_Pane::Tasks;
+        app.views.reveal_selection = true;
+        app.views.preview_focus_pending = false;
+    }
     app.shell.rebuild = true;
     preferences_save(app);
     return true;

@@ -2,7 +2,8 @@
 // driven with xdotool: a click selects a row and puts its label on the clipboard (read back with
 // xclip), Down moves the selection, the closed group folds, the area select narrows the list,
 // and a drag of the split handle widens the list - each seen in the settings the program
-// writes, which still hold it after the window is closed.
+// writes, which still hold it after the window is closed. After a switch from Home the list
+// takes the keys, and pick for me works before the dice button was ever pressed.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -142,6 +143,63 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     const std::string saved = settings();
     for (std::string_view text : {"\"task_pane_width\": 520", "\"area\": \"core\"", "\"closed_folded\": true"})
         EXPECT_NE(saved.find(text), std::string::npos) << text << " in " << saved;
+}
+
+// Opened on Home, whose selection asked the preview for the keys: Ctrl+2 gives them to the
+// list, where Down moves the selection and Shift+F10 opens the row's item menu, whose first
+// row copies the task. Ctrl+R picks the task that can start, though the dice button was
+// never pressed.
+TEST(XList, AfterHomeTheListTakesTheKeysAndPickForMeWorksAtOnce) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
+    store_tree::Tree tree;
+    project_files(tree, "home");
+    tree.file("config/varnel/settings.json",
+              "{\"selected_project\": \"game\", \"view_mode\": \"home\", \"selected_task\": \"0003 \u2014 Ready one\", "
+              "\"update_check_disabled\": true}");
+    shell_test::Program_Window program;
+    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
+    Display* d = program.display;
+    const Window w = program.window;
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    const auto keys = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (shell_test::xdotool(tree.root(), {"key", name}) != 0) return false;
+            usleep(300000);
+        }
+        return true;
+    };
+    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
+    const auto settings_have = [&](std::string_view text) {
+        return shell_test::wait_until([&] { return settings().find(text) != std::string::npos; });
+    };
+    const auto clipboard_is = [&](std::string_view want) {
+        std::string copied;
+        const bool same = shell_test::wait_until([&] {
+            std::string err;
+            shell_test::run_program("/bin/sh", {"-c", "xclip -o -selection clipboard > " + tree.path("clip.txt")},
+                                    tree.root(), {}, &err, 5000);
+            copied = tree.read("clip.txt");
+            return copied == want;
+        });
+        EXPECT_TRUE(same) << copied;
+        return same;
+    };
+
+    ASSERT_TRUE(keys({"ctrl+2", "Down"}));
+    EXPECT_TRUE(settings_have("\"task\": \"0004 \u2014 Ready two\"")) << settings();
+    ASSERT_TRUE(keys({"shift+F10", "Return"}));
+    clipboard_is("0004 \u2014 Ready two");
+
+    // Pick for me from Home: "Ready one" is the one other task that can start.
+    ASSERT_TRUE(keys({"ctrl+1", "ctrl+r"}));
+    clipboard_is("0003 \u2014 Ready one");
+    EXPECT_TRUE(settings_have("\"task\": \"0003 \u2014 Ready one\"")) << settings();
+
+    shell_test::x_window_close(d, w);
+    std::string err;
+    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
+    XCloseDisplay(d);
 }
 
 }  // namespace
