@@ -115,8 +115,12 @@ void build_archive_dialog(ui::Context* ctx, App_State& app) {
     ui::Button* confirm = ui::button_make(buttons, "confirm", "Archive", ui::Button_Variant::Primary);
     if (!any) confirm->flags.add(Element_Flag::Disabled);
 
+    // Archive when there is something to archive, so that Enter confirms. The dialog gives its
+    // first tab stop the focus when it opens unless it is told which element to focus.
+    const uint64_t first = any ? confirm->id : cancel->id;
+    d.dialog->initial_focus = first;
     const ui::Element* focused = ui::context_element(ctx, ctx->focused_id);
-    if (prompt.open && !(focused && ui::element_within(focused, d.dialog))) ctx->focused_id = any ? confirm->id : cancel->id;
+    if (prompt.open && !(focused && ui::element_within(focused, d.dialog))) ctx->focused_id = first;
 
     if (event_take(cancel, Frame_Event_Kind::Activated)) {
         archive_prompt_close(app);

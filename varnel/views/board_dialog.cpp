@@ -114,7 +114,9 @@ void build_cancel_prompt(ui::Context* ctx, App_State& app) {
     ui::box_make(buttons, "space", 0, 0, {ui::Element_Flag::H_Fill});
     ui::Button* keep = ui::button_make(buttons, "keep", "Keep task");
     ui::Button* confirm = ui::button_make(buttons, "confirm", "Cancel task", ui::Button_Variant::Primary);
-    // Typing goes to the reason unless the focus is on another element of the prompt.
+    // Typing goes to the reason unless the focus is on another element of the prompt; the
+    // dialog is told so too, or it would focus its first tab stop when it opens.
+    result.dialog->initial_focus = field->id;
     ui::Element** focused = ctx->id_table.find(ctx->focused_id);
     if (prompt.open && !(ctx->focused_id != 0 && focused && ui::element_within(*focused, result.dialog)))
         ctx->focused_id = field->id;
