@@ -154,18 +154,58 @@ void board_focus_reset(App_State& app) {
             if (columns[c].collapsed) continue;
             const auto at = std::find(columns[c].tasks.begin(), columns[c].tasks.end(), selected);
             if (at == columns[c].tasks.end()) continue;
-            board.focus_column = int64_t(c);
-            board.focus_row = int64_t(at - columns[c].tasks.begin());
-            board.focus_pending = true;
+            board_focus_request(board, int64_t(c), int64_t(at - columns[c].tasks.begin()), tasks[size_t(selected)].path);
             return;
         }
     for (size_t c = 0; c < columns.size(); c++)
         if (!columns[c].collapsed && !columns[c].tasks.empty()) {
-            board.focus_column = int64_t(c);
-            board.focus_row = 0;
-            board.focus_pending = true;
+            board_focus_request(board, int64_t(c), 0, tasks[size_t(columns[c].tasks.front())].path);
             return;
         }
+}
+
+void board_focus_request(Board& board, int64_t column, int64_t row, std::string_view path) {
+    board.focus_column = column;
+    board.focus_row = row;
+    board.focus_pending = true;
+    board.focus_path = path;
+}
+
+void board_focus_follow(Board& board, uint64_t focused_id, const std::vector<Task>& tasks,
+                        const std::vector<Board_Column>& columns) {
+    if (board.focus_path.empty() || columns.empty()) return;
+    int64_t column = -1, row = -1;
+    for (size_t c = 0; c < columns.size() && column < 0; c++)
+        for (size_t r = 0; r < columns[c].tasks.size(); r++)
+            if (tasks[size_t(columns[c].tasks[r])].path == board.focus_path) {
+                column = int64_t(c);
+                row = columns[c].collapsed ? -1 : int64_t(r);
+                break;
+            }
+    if (!board.focus_pending) {
+        // Only a card that still holds the focus is followed; in the same column it is the
+        // same element and keeps the focus by itself.
+        if (board.focus_held == 0 || focused_id != board.focus_held) return;
+        if (column >= 0 && columns[size_t(column)].key == board.focus_held_column) return;
+        board.focus_pending = true;
+    }
+    if (column >= 0) {
+        board.focus_column = column;
+        board.focus_row = row;
+        return;
+    }
+    // The card is gone from the board (archived, removed, filtered out).
+    board_focus_keep_place(board, columns);
+}
+
+void board_focus_keep_place(Board& board, const std::vector<Board_Column>& columns) {
+    if (columns.empty()) return;
+    board.focus_path.clear();
+    board.focus_pending = true;
+    board.focus_column = std::clamp<int64_t>(board.focus_column, 0, int64_t(columns.size()) - 1);
+    const Board_Column& column = columns[size_t(board.focus_column)];
+    const int64_t count = int64_t(column.tasks.size());
+    board.focus_row = count > 0 && !column.collapsed ? std::clamp<int64_t>(board.focus_row, 0, count - 1) : -1;
 }
 
 void board_column_fold(App_State& app, std::string_view key, bool collapsed) {
@@ -179,9 +219,7 @@ void board_column_fold(App_State& app, std::string_view key, bool collapsed) {
     const std::vector<Board_Column> columns = board_readiness_columns(app, p);
     for (size_t c = 0; c < columns.size(); c++)
         if (columns[c].key == copy) {
-            app.views.board.focus_column = int64_t(c);
-            app.views.board.focus_row = -1;
-            app.views.board.focus_pending = true;
+            board_focus_request(app.views.board, int64_t(c), -1);
             break;
         }
     app.shell.rebuild = true;
@@ -243,6 +281,11 @@ void board_move(App_State& app, int64_t project, const std::vector<Board_Column>
             return;
         }
         task_edit_queue(app, {.path = task.path, .status = status});
+        // The focus follows the card into the column, to wherever its order puts it there
+        // once the move is written.
+        if (!target.collapsed)
+            board_focus_request(app.views.board, column, std::clamp<int64_t>(index, 0, int64_t(target.tasks.size())),
+                                task.path);
         return;
     }
     std::vector<int64_t> ids;
@@ -272,11 +315,7 @@ void board_move(App_State& app, int64_t project, const std::vector<Board_Column>
             task_edit_queue(app, {.path = moved.path, .status = status, .order = orders[j]});
         }
     }
-    if (!target.collapsed) {
-        app.views.board.focus_column = column;
-        app.views.board.focus_row = int64_t(std::min(at, ids.size() - 1));
-        app.views.board.focus_pending = true;
-    }
+    if (!target.collapsed) board_focus_request(app.views.board, column, int64_t(std::min(at, ids.size() - 1)), task.path);
 }
 
 Open_Task_Counts open_task_counts(const App_State& app) {

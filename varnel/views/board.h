@@ -84,6 +84,15 @@ struct Board {
     int64_t focus_column = 0;
     int64_t focus_row = 0;
     bool focus_pending = false;
+    // The card the request names, by its path, or the card that took the focus; empty: a
+    // place alone. A card is another element in another column, so when a reload puts it
+    // there (the write of a move, an agent's status change) the request follows it.
+    std::string focus_path;
+    uint64_t focus_held = 0;        // the element of the board that holds the focus; 0: none
+    std::string focus_held_column;  // the key of its column
+    // The element that took the focus in the last build: scrolled into view once more, now
+    // that the content grown by a card moved in is laid out and the scroll can reach it.
+    uint64_t focus_reveal = 0;
     Board_Drag drag;
     Board_Key_Move key_move;
 };
@@ -176,6 +185,18 @@ void board_close(App_State& app);
 // Puts the board's keyboard focus back on the selected task's card; the board's focus joins
 // with its builder, until then this asks for a rebuild.
 void board_focus_reset(App_State& app);
+// Asks the next build to focus (column, row); `path` names the card meant there, whose place
+// a reload may change (empty: the place alone).
+void board_focus_request(Board& board, int64_t column, int64_t row, std::string_view path = {});
+// Aims the request at the place in `columns` of the card it names. A card that held the focus
+// (`focused_id`, the context's focus) and now stands in another column is asked for there, at
+// its folded strip when that column is folded; one that left the board leaves the request on
+// its old place, kept inside the columns. `tasks` are the project's, which the columns index.
+void board_focus_follow(Board& board, uint64_t focused_id, const std::vector<Task>& tasks,
+                        const std::vector<Board_Column>& columns);
+// Asks for the place where the focus stood, kept inside `columns`: the card now there, or the
+// column's header (its strip when folded) when it has no card.
+void board_focus_keep_place(Board& board, const std::vector<Board_Column>& columns);
 
 // The selected project's open tasks in its goal scope (their goal is the remembered one, 0
 // outside every goal) and how many of them are in view; 0 and 0 without a selected project.

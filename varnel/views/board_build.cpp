@@ -299,17 +299,33 @@ bool focus_asked(const Board& board, int64_t column, int64_t row) {
     return board.focus_pending && board.focus_column == column && board.focus_row == row;
 }
 
+// Scrolls `cards` and the board to where the element lies.
+void focus_reveal(App_State& app, ui::Context* ctx, ui::Scroll_View* cards, ui::Rect laid) {
+    if (ui::rect_width(laid) <= 0 || ui::rect_height(laid) <= 0) return;
+    if (cards) ui::scroll_into_view(cards, laid, 8);
+    if (ui::Element* board = ui::context_element(ctx, app.views.board.scroll); board && board->struct_name == "Scroll_View")
+        ui::scroll_into_view(static_cast<ui::Scroll_View*>(board), laid, 8);
+}
+
 // Takes the focus when the board's pending request names this place, and scrolls `cards` to
-// where the element lies (`laid`; its last layout when empty).
+// where the element lies (`laid`; its last layout when empty). A scroll clamps to the content
+// of the last layout, which a card that just moved in may lie beyond: the next build scrolls
+// to it once more.
 void focus_serve(App_State& app, ui::Element* e, int64_t column, int64_t row, ui::Scroll_View* cards,
                  ui::Rect laid = {}) {
     Board& board = app.views.board;
+    if (board.focus_reveal == e->id && e->ctx->focused_id == e->id) {
+        board.focus_reveal = 0;
+        focus_reveal(app, e->ctx, cards, committed(e));
+    }
     if (!focus_asked(board, column, row)) return;
     e->ctx->focused_id = e->id;
     e->ctx->focus_from_keyboard = true;
     board.focus_pending = false;
+    board.focus_reveal = e->id;
+    e->ctx->frame_requested = true;
     if (ui::rect_width(laid) <= 0) laid = committed(e);
-    if (cards && ui::rect_width(laid) > 0 && ui::rect_height(laid) > 0) ui::scroll_into_view(cards, laid, 8);
+    focus_reveal(app, e->ctx, cards, laid);
 }
 
 // Where the cards of an expanded column stand in its list, from the list's top: every card
@@ -438,6 +454,20 @@ void build_board(ui::Element* content, App_State& app) {
 
     const std::vector<Board_Column> columns = board_readiness_columns(app, p);
     const int64_t n = int64_t(columns.size());
+    board_focus_follow(board, ctx->focused_id, project.tasks, columns);
+    // Notes the element that holds the focus, and whether the one that held it is made.
+    bool held_made = false;
+    const auto hold = [&](const ui::Element* e, std::string_view column_key, std::string_view path, int64_t i,
+                          int64_t r) {
+        held_made = held_made || e->id == board.focus_held;
+        if (board.focus_pending || ctx->focused_id != e->id) return;
+        held_made = true;
+        board.focus_held = e->id;
+        board.focus_held_column = column_key;
+        board.focus_path = path;
+        board.focus_column = i;
+        board.focus_row = r;
+    };
     std::vector<float> folds(columns.size());
     float folded = 0;
     for (size_t i = 0; i < columns.size(); i++) {
@@ -487,6 +517,7 @@ void build_board(ui::Element* content, App_State& app) {
                 board_column_fold(app, column.key, false);
             else
                 focus_serve(app, strip, i, -1, nullptr);
+            hold(strip, column.key, {}, i, -1);
             continue;
         }
 
@@ -515,6 +546,7 @@ void build_board(ui::Element* content, App_State& app) {
             board_column_fold(app, column.key, !column.collapsed);
         else if (!column.collapsed)
             focus_serve(app, header, i, -1, nullptr);
+        hold(header, column.key, {}, i, -1);
 
         ui::Scroll_View* cards = ui::scroll_view_make(inside, "cards", {ui::Scroll_Axis::Vertical},
                                                       ui::Scroll_Bar_Policy::Overlay);
@@ -648,6 +680,7 @@ void build_board(ui::Element* content, App_State& app) {
                 asks.open_task = t;
             }
             focus_serve(app, card, i, r, cards, card_laid(r));
+            hold(card, column.key, task.path, i, r);
         }
         if (skipped_from >= 0) spacer_close(rows.tops.back() + card_height + gap);
         if (marker >= 0 && rows.marker_row < 0)
@@ -673,6 +706,7 @@ void build_board(ui::Element* content, App_State& app) {
                 }
             }
             focus_serve(app, line, i, last_card + 1, cards);
+            hold(line, column.key, {}, i, last_card + 1);
         }
     }
 
@@ -721,9 +755,19 @@ void build_board(ui::Element* content, App_State& app) {
     if (asks.open && app.store.selected_project == p && asks.open_task < int64_t(project.tasks.size()))
         card_activate(app, ctx, p, asks.open_task);
     if (asks.focus) {
-        board.focus_column = asks.focus_place.column;
-        board.focus_row = asks.focus_place.row;
-        board.focus_pending = true;
+        const Board_Place at = asks.focus_place;
+        const bool card_row = at.column >= 0 && at.column < n && at.row >= 0 &&
+                              at.row < int64_t(columns[size_t(at.column)].tasks.size());
+        board_focus_request(board, at.column, at.row,
+                            card_row ? std::string_view(project.tasks[size_t(columns[size_t(at.column)].tasks[size_t(at.row)])].path)
+                                     : std::string_view());
+        app.shell.rebuild = true;
+    }
+    // The element that held the focus is gone, not moved (the archive line once nothing is
+    // left to archive, the header of a column that went): the place where it stood takes the
+    // focus.
+    if (!board.focus_pending && board.focus_held != 0 && ctx->focused_id == board.focus_held && !held_made) {
+        board_focus_keep_place(board, columns);
         app.shell.rebuild = true;
     }
 }

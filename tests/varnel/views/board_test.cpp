@@ -57,6 +57,56 @@ TEST(BoardFocus, StepsStayInsideColumnsAndSkipFoldedAndEmptyOnes) {
     }
 }
 
+// The request after a reload: columns keyed "a", "b", "c" whose cards are the tasks named
+// "t<index>". The card "t1" held the focus (element 7) in column "a" at row 1, or a move asked
+// for it in column "c" before the move was written.
+TEST(BoardFocus, ARequestFollowsTheCardItNamesAcrossAReload) {
+    std::vector<Task> tasks(6);
+    for (size_t t = 0; t < tasks.size(); t++) tasks[t].path = "t" + std::to_string(t);
+    const auto columns = [](std::vector<std::vector<int64_t>> cards, std::vector<bool> collapsed = {}) {
+        std::vector<Board_Column> out;
+        const std::string_view keys[] = {"a", "b", "c"};
+        for (size_t c = 0; c < cards.size(); c++)
+            out.push_back({.key = keys[c], .tasks = cards[c], .collapsed = c < collapsed.size() && collapsed[c]});
+        return out;
+    };
+    struct Case {
+        const char* what;
+        bool asked;
+        uint64_t focused;
+        std::vector<Board_Column> now;
+        bool pending;
+        Board_Place want;
+    };
+    const Case cases[] = {
+        {"the held card stays in its column: it keeps the focus by itself", false, 7, columns({{0, 1, 2}, {3}}), false,
+         {0, 1}},
+        {"it moved to another column: asked for there", false, 7, columns({{0, 2}, {3, 1}}), true, {1, 1}},
+        {"it moved into a folded column: its strip", false, 7, columns({{0, 2}, {3, 1}}, {false, true}), true, {1, -1}},
+        {"the focus went elsewhere: nothing follows", false, 9, columns({{0, 2}, {3, 1}}), false, {0, 1}},
+        {"it left the board: the card now at its place", false, 7, columns({{0, 2}, {3}}), true, {0, 1}},
+        {"it left the board and its column emptied: the header", false, 7, columns({{}, {3}}), true, {0, -1}},
+        {"a move's request finds the card where the write put it", true, 0, columns({{0}, {2}, {4, 5, 1}}), true, {2, 2}},
+    };
+    for (const Case& c : cases) {
+        Board board;
+        board.focus_path = "t1";
+        if (c.asked) {
+            board_focus_request(board, 2, 0, "t1");
+        } else {
+            board.focus_held = 7;
+            board.focus_held_column = "a";
+            board.focus_column = 0;
+            board.focus_row = 1;
+        }
+        board_focus_follow(board, c.focused, tasks, c.now);
+        EXPECT_EQ(board.focus_pending, c.pending) << c.what;
+        if (!board.focus_pending) continue;
+        EXPECT_EQ(board.focus_column, c.want.column) << c.what;
+        EXPECT_EQ(board.focus_row, c.want.row) << c.what;
+    }
+}
+
 TEST(CancelReason, BlankIsRefusedAndSurroundingSpaceTrimmed) {
     EXPECT_EQ(cancel_reason_trim("   "), "");
     EXPECT_EQ(cancel_reason_trim("\t\n \xC2\xA0"), "") << "Unicode white space";
@@ -115,6 +165,8 @@ TEST_F(Board_Fixture, MovesQueueTheStatusAndOnlyTheOrdersThatChange) {
     app.queued.edits.clear();
     move(4, "done", 0);
     EXPECT_EQ(edits(), "0004 done; ");
+    EXPECT_TRUE(app.views.board.focus_pending) << "the focus follows the card into done";
+    EXPECT_EQ(app.views.board.focus_path, task(4).path);
     app.queued.edits.clear();
     move(5, "done", 0);
     EXPECT_EQ(edits(), "") << "reordering inside done does nothing";

@@ -1,8 +1,8 @@
 // tests/varnel/views/board_view_test.cpp: a long board column in real builds: only the cards in
 // and near its view are made while the column keeps its whole height, the focus walks to cards
 // that were never built and scrolls them into view, and a drag counts the cards out of view
-// when it finds its drop place; Shift+F10 opens a card's item menu, and a card opens in the
-// task dialog through the reader.
+// when it finds its drop place, and a card moved to the end of the column is scrolled to;
+// Shift+F10 opens a card's item menu, and a card opens in the task dialog through the reader.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,10 +65,11 @@ struct Long_Column : ::testing::Test {
         ui::Element* view = ui::context_element(ctx(), id_of(column(status)));
         return view ? view->bounds : ui::Rect{};
     }
-    void key(ui::Key k) {
+    void key(ui::Key k, ui::Modifiers modifiers = {}) {
         ui::Input_Event e;
         e.kind = ui::Input_Event_Kind::Key_Down;
         e.key = k;
+        e.modifiers = modifiers;
         s.runner->input.push_back(e);
         frames(2);
     }
@@ -79,14 +80,15 @@ struct Long_Column : ::testing::Test {
         s.runner->input.push_back(e);
         frames(1);
     }
-    // The focus on "First", the top card of "Ready".
-    void focus_first() {
+    // The focus on the card of the task file `name` ("First" is the top card of "Ready").
+    void focus_on(std::string_view name) {
         const std::vector<Task>& tasks = s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks;
         for (size_t t = 0; t < tasks.size(); t++)
-            if (tasks[t].name == "0001-first.md") s.app.store.selected_task = int64_t(t);
+            if (tasks[t].name == name) s.app.store.selected_task = int64_t(t);
         board_focus_reset(s.app);
         frames(2);
     }
+    void focus_first() { focus_on("0001-first.md"); }
     bool focused(ui::Element* e) { return e && ctx()->focused_id == e->id; }
     bool inside(ui::Rect inner, ui::Rect outer) {
         return inner.l >= outer.l && inner.r <= outer.r && inner.t >= outer.t && inner.b <= outer.b;
@@ -136,6 +138,20 @@ TEST_F(Long_Column, TheFocusReachesCardsNeverMadeAndScrollsThemIntoView) {
     }
     frames(30);
     EXPECT_TRUE(inside(card("ready", name_of(16))->bounds, view_of("ready")));
+}
+
+// Shift+Right puts "Second" at the end of "Ready", far below its view and below the end of
+// the content the column had: the column scrolls all the way to it, and it keeps the focus.
+TEST_F(Long_Column, ACardMovedToTheEndOfALongColumnIsScrolledIntoView) {
+    focus_on("0002-second.md");
+    ASSERT_TRUE(focused(card("proposed", "0002-second.md")));
+    key(ui::Key::Right, {ui::Modifier::Shift});
+    frames(30);  // the write, the reload and the smooth scroll
+    ASSERT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);
+    ui::Element* moved = card("ready", "0002-second.md");
+    ASSERT_TRUE(focused(moved));
+    EXPECT_TRUE(inside(moved->bounds, view_of("ready"))) << "the moved card is scrolled into view";
+    EXPECT_EQ(renderer::surface_save_bmp(s.runner->surface, VARNEL_TEST_OUTPUT "/board-moved-to-the-end.bmp"), 0);
 }
 
 TEST_F(Long_Column, ADropNearTheBottomCountsTheCardsOutOfView) {

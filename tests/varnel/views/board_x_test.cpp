@@ -4,7 +4,8 @@
 // mouse into another column is written back with its header in the canonical layout and its
 // body byte for byte. The program's own write moves its card untinted (it is not an outside
 // change), while files another process writes meanwhile are read again, tinted, and can be
-// dragged in their turn.
+// dragged in their turn. The focus follows a card that moves, and Enter archives from the
+// archive prompt.
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/fs.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "tests/varnel/shell/shell_process.h"
 #include "ui/context.h"
@@ -287,6 +290,85 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
         EXPECT_EQ(after.fields.status, "in-progress");
         EXPECT_EQ(after.rest, body);
     }
+
+    shell_test::x_window_close(d, w);
+    XSync(d, False);
+    std::string err;
+    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
+    XCloseDisplay(d);
+}
+
+// The focus stays on a card that moves: into "Done", where its finished date places it;
+// after another process moved it; to the end of a long column. The archive line under the
+// "done" cards opens the prompt with the focus on Archive, so Enter archives. Each step is
+// seen in the files the next key writes.
+TEST(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
+    store_tree::Tree tree;
+    const std::string tasks = "home/game/docs/tasks/";
+    const auto mover = [](std::string_view status) {
+        return task_file(base::format(R"("id": 1, "title": "Mover", "status": "%.*s", "order": 1)", int(status.size()),
+                                      status.data()));
+    };
+    tree.file(tasks + "0001-mover.md", mover("in-progress"));
+    constexpr int64_t ready = 30;  // far more than the column shows
+    for (int64_t id = 2; id < 2 + ready; id++)
+        tree.file(tasks + base::format("%04lld-ready.md", (long long)id),
+                  task_file(base::format(R"("id": %lld, "title": "Ready %lld", "status": "ready", "order": %lld)",
+                                         (long long)id, (long long)id, (long long)id)));
+    tree.file(tasks + "0040-old.md", task_file(R"("id": 40, "title": "Old", "status": "done", "finished": "2020-01-02")"));
+    tree.file("config/varnel/settings.json",
+              "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"selected_task\": \"0001 \u2014 Mover\", "
+              "\"update_check_disabled\": true}");
+    shell_test::Program_Window program;
+    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
+    Display* d = program.display;
+    const Window w = program.window;
+    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+
+    const auto file = [&] { return read_back(tree.read(tasks + "0001-mover.md")).fields; };
+    // One key at a time, a frame's time apart: keys that arrive within one frame all act on the
+    // focus that frame started with.
+    const auto keys = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (shell_test::xdotool(tree.root(), {"key", name}) != 0) return false;
+            usleep(300000);
+        }
+        return true;
+    };
+    const auto status_is = [&](std::string_view status) {
+        return shell_test::wait_until([&] { return file().status == status; });
+    };
+
+    // The board opens with the focus on the selected card; into "Done" and back out again.
+    ASSERT_TRUE(keys({"ctrl+3", "shift+Right"}));
+    ASSERT_TRUE(status_is("done")) << tree.read(tasks + "0001-mover.md");
+    ASSERT_TRUE(keys({"shift+Left"}));
+    EXPECT_TRUE(status_is("in-progress")) << "the card moved into Done keeps the focus";
+
+    // Another process moves the card back to "Proposed"; the focus follows it there, and on
+    // into "Ready", to the end of the long column, and one place up.
+    Opened opened(tree.path(tasks));
+    ASSERT_TRUE(opened.ok());
+    tree.file("incoming/0001-mover.md", mover("proposed"));
+    opened.forget();
+    ASSERT_EQ(shell_test::run_program("/bin/mv", {tree.path("incoming/0001-mover.md"), tree.path(tasks)}, tree.root(), {}), 0);
+    ASSERT_TRUE(shell_test::wait_until([&] { return opened.has("0001-mover.md"); }));
+    usleep(300000);
+    ASSERT_TRUE(keys({"shift+Right"}));
+    ASSERT_TRUE(status_is("ready")) << "the card another process moved keeps the focus";
+    const int64_t last = file().order;
+    EXPECT_GT(last, 1 + ready) << "after every ready card";
+    ASSERT_TRUE(keys({"shift+Up"}));
+    EXPECT_TRUE(shell_test::wait_until([&] { return file().order < last; })) << tree.read(tasks + "0001-mover.md");
+
+    // Right skips the empty "In progress" to "Old" in "Done"; Down reaches the archive line,
+    // Enter opens the prompt and Enter again archives.
+    ASSERT_TRUE(keys({"Right", "Down", "Return"}));
+    ASSERT_TRUE(keys({"Return"}));
+    EXPECT_TRUE(shell_test::wait_until([&] { return base::is_regular_file(tree.path(tasks + "archive/0040-old.md")); }))
+        << "Enter in the prompt archives";
 
     shell_test::x_window_close(d, w);
     XSync(d, False);
