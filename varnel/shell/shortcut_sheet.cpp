@@ -39,7 +39,7 @@ constexpr size_t left_column_scopes = 4;
 // The element keys of the rows: the shortcut ids' names.
 constexpr std::string_view id_names[] = {
     "None", "View_Home", "View_List", "View_Board", "View_Plan", "View_Timeline", "Find", "Open_Project", "Pick_Task",
-    "Filter_Row", "Shortcut_Sheet", "Step_Items", "Step_Panes", "First_Last", "Open_Item", "Back_Out", "Show_Task",
+    "Filter_Row", "Shortcut_Sheet", "Step_Items", "Step_Panes", "First_Last", "Open_Item", "Item_Menu", "Back_Out", "Show_Task",
     "Show_Reference", "Group_Readiness", "Open_Card", "Step_Cards", "Move_Card", "Timeline_Toggle",
     "Timeline_Earlier", "Timeline_Later", "Timeline_Zoom_Out", "Timeline_Zoom_In", "Plan_Chain", "Plan_Toggle",
     "Copy_Task", "Copy_Start_Command", "Copy_Prompt", "Copy_Full_Task", "Select_All", "Settings", "Zoom_In",

@@ -28,6 +28,7 @@ constexpr Shortcut_Entry rows[] = {
     {I::Step_Panes, "left right", "Pane, column, or section", S::Move_Around},
     {I::First_Last, "home end", "First or last in a list or column", S::Move_Around},
     {I::Open_Item, "enter", "Open the focused task", S::Move_Around},
+    {I::Item_Menu, "shift+f10", "Menu of the focused task", S::Move_Around},
     {I::Back_Out, "escape", "Back out one step", S::Move_Around, shortcut_back_out},
     {I::Show_Task, "cmd+[", "Task tab", S::List, shortcut_show_task},
     {I::Show_Reference, "cmd+]", "Reference tab", S::List, shortcut_show_reference},

@@ -23,13 +23,13 @@ struct App_State;
 
 enum class Shortcut_Id : int32_t {
     None, View_Home, View_List, View_Board, View_Plan, View_Timeline, Find, Open_Project, Pick_Task,
-    Filter_Row, Shortcut_Sheet, Step_Items, Step_Panes, First_Last, Open_Item, Back_Out, Show_Task,
+    Filter_Row, Shortcut_Sheet, Step_Items, Step_Panes, First_Last, Open_Item, Item_Menu, Back_Out, Show_Task,
     Show_Reference, Group_Readiness, Open_Card, Step_Cards, Move_Card, Timeline_Toggle,
     Timeline_Earlier, Timeline_Later, Timeline_Zoom_Out, Timeline_Zoom_In, Plan_Chain, Plan_Toggle,
     Copy_Task, Copy_Start_Command, Copy_Prompt, Copy_Full_Task, Select_All, Settings, Zoom_In,
     Zoom_Out, Zoom_Reset,
 };
-constexpr int32_t shortcut_id_count = 38;
+constexpr int32_t shortcut_id_count = 39;
 static_assert(int32_t(Shortcut_Id::Zoom_Reset) == shortcut_id_count - 1);
 
 // The groups of the shortcut sheet, in its order.
@@ -56,7 +56,7 @@ struct Shortcut_Target {
     Shortcut_Id id = Shortcut_Id::None;
 };
 
-// All 38 rows, in Shortcut_Id order.
+// All 39 rows, in Shortcut_Id order.
 std::span<const Shortcut_Entry> shortcut_table();
 const Shortcut_Entry& shortcut_entry(Shortcut_Id id);
 

@@ -12,6 +12,7 @@
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/id.h"
+#include "ui/label.h"
 #include "ui/menu_item.h"
 #include "ui/overlay.h"
 #include "ui_fixture.h"
@@ -20,6 +21,7 @@
 #include "varnel/shell/project_picker.h"
 #include "varnel/overview/timeline.h"
 #include "varnel/shell/shortcut_handlers.h"
+#include "varnel/shell/shortcuts.h"
 #include "varnel/store/filter.h"
 
 namespace {
@@ -185,6 +187,43 @@ TEST_F(Commands, GuardsKeepFieldsAndOverlaysFromShortcuts) {
     command(Menu_Command::Shortcut_Sheet);
     command(Menu_Command::Shortcut_Sheet);
     EXPECT_TRUE(s.app.shell.shortcut_sheet_open);
+}
+
+// The keys a task row of the List binds for itself (Shift+F10 for its item menu) are listed
+// on the shortcut sheet like the table's own.
+TEST_F(Commands, TheSheetListsTheKeysATaskRowBinds) {
+    start();
+    s.app.views.view_mode = View_Mode::List;
+    frames(3);
+    std::vector<std::string> bound;
+    const auto rows = [&](auto& self, ui::Element* e) -> void {
+        if (e->struct_name == "Task_Row")
+            for (int64_t i = 0; i < e->shortcuts.count; i++) bound.push_back(shortcut_chord_text(e->shortcuts.items[i].chord));
+        for (ui::Element* c = e->children.head; c; c = c->node.next) self(self, c);
+    };
+    rows(rows, ctx()->root);
+    ASSERT_FALSE(bound.empty()) << "the rows bind keys of their own";
+
+    command(Menu_Command::Shortcut_Sheet);
+    std::string listed = " ";
+    const auto keys = [&](auto& self, ui::Element* e) -> void {
+        if (e->struct_name == "Label" && e->parent && e->id == ui::id_derive(e->parent->id, "keys"))
+            listed += std::string(static_cast<ui::Label*>(e)->text) + " ";
+        for (ui::Element* c = e->children.head; c; c = c->node.next) self(self, c);
+    };
+    ui::Element* sheet = element({"shortcut-sheet"});
+    ASSERT_NE(sheet, nullptr);
+    keys(keys, sheet);
+    for (const std::string& chord : bound) EXPECT_NE(listed.find(" " + chord + " "), std::string::npos) << chord;
+}
+
+// Pick for me from the menu in a run whose dice button was never pressed: the run's random
+// source is there from the start.
+TEST_F(Commands, PickForMeFromTheMenuBeforeTheDiceWasUsed) {
+    start();
+    s.app.store.selected_task = task_index(1);  // "Second"; "First" can start
+    command(Menu_Command::Pick_Task);
+    EXPECT_EQ(s.app.store.selected_task, task_index(0));
 }
 
 TEST_F(Commands, TimelineZoomRunsInItsOwnOrder) {
