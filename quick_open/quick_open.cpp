@@ -482,10 +482,8 @@ int64_t build(ui::Context* ctx, State* state, const Options& options, std::span<
         ui::Box* row = ui::box_make(
             list, ui::element_unique_key(list, ui::frame_format(ctx, "row-%.*s", int(row_key.size()), row_key.data())), 0,
             row_h, flags, row_paint, data);
-        row->input.mouse_down = options.context_menu ? row_mouse_down : ui::input_accept_left;
-        row->input.clicked = ui::input_emit_activated;
-        row->input.key_down = ui::input_activate_keys;
-        row->control.get_cursor = ui::cursor_hand;
+        ui::button_receivers_set(row);
+        if (options.context_menu) row->input.mouse_down = row_mouse_down;
         ui::Inspect_Properties& p = row->inspect_props;
         p.role = "option";
         p.name = item.title;

@@ -50,4 +50,14 @@ Box* box_make(Element* parent, std::string_view key, int64_t width, int64_t heig
     return b;
 }
 
+Box* button_box_make(Element* parent, std::string_view key, int64_t width, int64_t height, Box_Paint paint_proc,
+                     void* user, std::string_view name) {
+    Box* b = box_make(parent, key, width, height, {Element_Flag::Tab_Stop}, paint_proc, user);
+    button_receivers_set(b);
+    b->inspect_props.role = "button";
+    b->inspect_props.name = name;
+    b->inspect_props.activatable = true;
+    return b;
+}
+
 }  // namespace ui

@@ -1,4 +1,5 @@
-// ui/box.h: an element the application paints itself, or an empty spacer.
+// ui/box.h: an element the application paints itself, an empty spacer, or a box that acts as
+// a button.
 #pragma once
 #include <string_view>
 
@@ -23,5 +24,10 @@ struct Box : Element {
 // An empty key gives no id.
 Box* box_make(Element* parent, std::string_view key, int64_t width, int64_t height, Element_Flags flags = {},
               Box_Paint paint_proc = nullptr, void* user = nullptr);
+
+// A box that acts as a button: a tab stop with button_receivers_set's receivers, inspected as
+// an activatable "button" named `name` (kept by the caller through the frame).
+Box* button_box_make(Element* parent, std::string_view key, int64_t width, int64_t height, Box_Paint paint_proc,
+                     void* user, std::string_view name);
 
 }  // namespace ui

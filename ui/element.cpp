@@ -173,6 +173,13 @@ bool input_activate_keys(Element* e, Key key) {
 
 Cursor cursor_hand(Element*) { return Cursor::Hand; }
 
+void button_receivers_set(Element* e) {
+    e->input.mouse_down = input_accept_left;
+    e->input.clicked = input_emit_activated;
+    e->input.key_down = input_activate_keys;
+    e->control.get_cursor = cursor_hand;
+}
+
 int64_t element_width(Element* e) { return e->control.get_width ? e->control.get_width(e) : 0; }
 int64_t element_height(Element* e) { return e->control.get_height ? e->control.get_height(e) : 0; }
 int64_t element_height_for_width(Element* e, int64_t width) {

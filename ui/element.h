@@ -176,6 +176,10 @@ void input_menu_key_bind(Element* e);
 bool input_emit_activated(Element* e);                    // clicked
 bool input_activate_keys(Element* e, Key key);            // key_down: Space and Enter
 Cursor cursor_hand(Element* e);                           // get_cursor
+// Gives e the receivers of a button: input_accept_left, input_emit_activated,
+// input_activate_keys and the hand cursor. Its flags (a tab stop or not) and what it shows
+// to inspection stay the caller's.
+void button_receivers_set(Element* e);
 
 // Measures through the receivers, 0 where a receiver is absent.
 int64_t element_width(Element* e);

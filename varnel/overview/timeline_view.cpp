@@ -93,18 +93,12 @@ ui::Box* tool_make(ui::Element* parent, std::string_view key, std::string_view n
     if (kind == Tool_Kind::Today || kind == Tool_Kind::Zoom) width = caption_bold_width(ctx, text) + 24;
     if (kind == Tool_Kind::Range)
         width = 24 + std::max(caption_bold_width(ctx, text), caption_bold_width(ctx, range_sample));
-    ui::Box* box = ui::box_make(parent, key, width, tool_height, {}, tool_paint, tool);
     if (kind == Tool_Kind::Range) {
+        ui::Box* box = ui::box_make(parent, key, width, tool_height, {}, tool_paint, tool);
         box->inspect_props = {.role = "text", .name = name, .value = text, .has_value = true};
         return box;
     }
-    box->flags.add(ui::Element_Flag::Tab_Stop);
-    box->input.mouse_down = ui::input_accept_left;
-    box->input.clicked = ui::input_emit_activated;
-    box->input.key_down = ui::input_activate_keys;
-    box->control.get_cursor = ui::cursor_hand;
-    box->inspect_props.role = "button";
-    box->inspect_props.name = name;
+    ui::Box* box = ui::button_box_make(parent, key, width, tool_height, tool_paint, tool, name);
     box->inspect_props.activatable = enabled;
     if (kind == Tool_Kind::Zoom) {
         box->inspect_props.has_selected = true;

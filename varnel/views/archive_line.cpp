@@ -57,15 +57,7 @@ ui::Box* home_more_make(ui::Element* parent, std::string_view key, std::string_v
         renderer::text_size(ctx->renderer, renderer::Face::Sans, text, ui::theme_font_size(ctx->theme, Spacing_Size::XS))
             .width +
         24;
-    ui::Box* box = ui::box_make(parent, key, width, home_more_height, {Element_Flag::Tab_Stop}, home_more_paint, more);
-    box->input.mouse_down = ui::input_accept_left;
-    box->input.clicked = ui::input_emit_activated;
-    box->input.key_down = ui::input_activate_keys;
-    box->control.get_cursor = ui::cursor_hand;
-    box->inspect_props.role = "button";
-    box->inspect_props.name = text;
-    box->inspect_props.activatable = true;
-    return box;
+    return ui::button_box_make(parent, key, width, home_more_height, home_more_paint, more, text);
 }
 
 ui::Box* archive_line_make(ui::Element* parent, App_State& app, int64_t count) {

@@ -281,10 +281,7 @@ Board_Box* board_box_make(ui::Element* parent, std::string_view key, int64_t wid
 // A header or a strip: pressed, clicked and Space or Enter activate it.
 void make_button(ui::Element* e) {
     e->flags.add(Element_Flag::Tab_Stop);
-    e->input.mouse_down = ui::input_accept_left;
-    e->input.clicked = ui::input_emit_activated;
-    e->input.key_down = ui::input_activate_keys;
-    e->control.get_cursor = ui::cursor_hand;
+    ui::button_receivers_set(e);
 }
 
 ui::Rect committed(const ui::Element* e) { return e->state ? e->state->committed_bounds : ui::Rect{}; }

@@ -297,9 +297,7 @@ std::optional<Connection_Target> build_connections(ui::Element* parent, App_Stat
         entry->first = item.group != previous_group;
         previous_group = entry->group;
         if (item.inert) continue;
-        entry->input.mouse_down = ui::input_accept_left;
-        entry->input.clicked = ui::input_emit_activated;
-        entry->input.key_down = ui::input_activate_keys;
+        ui::button_receivers_set(entry);
         if (event_take(entry, ui::Frame_Event_Kind::Activated)) activated = item.target;
     }
     return activated;

@@ -61,16 +61,6 @@ int64_t filter_select_width(ui::Element* e) {
 
 int64_t filter_select_height(ui::Element*) { return control_height; }
 
-void button_receivers(ui::Box* box) {
-    box->flags.add(Element_Flag::Tab_Stop);
-    box->input.mouse_down = ui::input_accept_left;
-    box->input.clicked = ui::input_emit_activated;
-    box->input.key_down = ui::input_activate_keys;
-    box->control.get_cursor = ui::cursor_hand;
-    box->inspect_props.role = "button";
-    box->inspect_props.activatable = true;
-}
-
 // A press on another select while a list is open opens that one at once.
 void selects_hop(App_State& app, ui::Context* ctx, std::span<ui::Select* const> selects) {
     Filter_Row& row = app.views.filter_row;
@@ -239,9 +229,7 @@ ui::Element* build_filter_row(ui::Element* shell, App_State& app, int64_t p) {
     }
     if (!(stored == Task_Filter{})) {
         const int64_t w = ui::text_size_styled(ctx, Text_Style::Caption, "Clear").width + 24;
-        ui::Box* clear = ui::box_make(filters, "clear", w, control_height, {}, filter_clear_paint);
-        button_receivers(clear);
-        clear->inspect_props.name = "Clear";
+        ui::Box* clear = ui::button_box_make(filters, "clear", w, control_height, filter_clear_paint, nullptr, "Clear");
         if (event_take(clear, Frame_Event_Kind::Activated)) next = Task_Filter{};
     }
     if (!(next == stored)) task_filter_set(app, next);
@@ -280,10 +268,9 @@ ui::Element* build_filter_row(ui::Element* shell, App_State& app, int64_t p) {
         if (changed) task_sort_set(app, int64_t(task_sort_parse(chosen)), sort.descending);
     }
     if (sort.sort != Task_Sort::Board_Order) {
-        ui::Box* direction = ui::box_make(sort_pill, "direction", control_height, control_height, {}, sort_direction_paint,
-                                          sort.descending ? &state : nullptr);
-        button_receivers(direction);
-        direction->inspect_props.name = sort.descending ? "Descending" : "Ascending";
+        ui::Box* direction = ui::button_box_make(sort_pill, "direction", control_height, control_height,
+                                                 sort_direction_paint, sort.descending ? &state : nullptr,
+                                                 sort.descending ? "Descending" : "Ascending");
         direction->inspect_props.selected = sort.descending;
         direction->inspect_props.has_selected = true;
         if (event_take(direction, Frame_Event_Kind::Activated)) task_sort_set(app, int64_t(sort.sort), !sort.descending);

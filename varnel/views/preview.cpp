@@ -113,15 +113,8 @@ void preview_tabs(ui::Element* column, App_State& app) {
         }
 
     ui::box_make(row, "space", 0, 0, {Element_Flag::H_Fill});
-    ui::Box* close = ui::box_make(row, "close-reference", close_size, close_size, {Element_Flag::Tab_Stop},
-                                  close_reference_paint);
-    close->input.mouse_down = ui::input_accept_left;
-    close->input.clicked = ui::input_emit_activated;
-    close->input.key_down = ui::input_activate_keys;
-    close->control.get_cursor = ui::cursor_hand;
-    close->inspect_props.role = "button";
-    close->inspect_props.name = "Close reference";
-    close->inspect_props.activatable = true;
+    ui::Box* close = ui::button_box_make(row, "close-reference", close_size, close_size, close_reference_paint, nullptr,
+                                         "Close reference");
     if (event_take(close, ui::Frame_Event_Kind::Activated)) reference_close(app);
 
     ui::box_make(column, "preview-tabs-rule", 0, 1, {Element_Flag::H_Fill}, preview_tabs_rule_paint);

@@ -84,10 +84,7 @@ Status_Header* status_header_make(ui::Element* parent, std::string_view key, std
 void status_header_foldable(Status_Header* header, bool open) {
     header->fold = open ? Header_Fold::Open : Header_Fold::Folded;
     header->flags.add(ui::Element_Flag::Tab_Stop);
-    header->input.mouse_down = ui::input_accept_left;
-    header->input.clicked = ui::input_emit_activated;
-    header->input.key_down = ui::input_activate_keys;
-    header->control.get_cursor = ui::cursor_hand;
+    ui::button_receivers_set(header);
 }
 
 void board_header_paint(ui::Element* box, ui::Painter* painter, std::string_view title, std::string_view count,

@@ -364,15 +364,7 @@ ui::Element* copy_chip_make(ui::Element* parent, std::string_view key, std::stri
                           ui::text_size_styled(ctx, Text_Style::Caption, copy_text).width;
     auto* chip = static_cast<Copy_Chip*>(ui::element_alloc(ctx, sizeof(Copy_Chip), alignof(Copy_Chip), "copy chip"));
     chip->command = command;
-    ui::Box* box = ui::box_make(parent, key, width, copy_chip_height, {Element_Flag::Tab_Stop}, copy_chip_paint, chip);
-    box->input.mouse_down = ui::input_accept_left;
-    box->input.clicked = ui::input_emit_activated;
-    box->input.key_down = ui::input_activate_keys;
-    box->control.get_cursor = ui::cursor_hand;
-    box->inspect_props.role = "button";
-    box->inspect_props.name = command;
-    box->inspect_props.activatable = true;
-    return box;
+    return ui::button_box_make(parent, key, width, copy_chip_height, copy_chip_paint, chip, command);
 }
 
 Empty_Hint project_empty_hint(const App_State& app, const Project& project) {

@@ -77,20 +77,7 @@ void place_centred(ui::Element* child, const ui::Rect& bar, int64_t x, int64_t w
 
 // ---- buttons ----
 
-// A tab stop taking the left button, activated by a click, Space or Enter, with the hand
-// cursor and the role "button".
-ui::Box* button_box_make(ui::Element* parent, std::string_view key, int64_t width, int64_t height, ui::Box_Paint paint,
-                         void* user, std::string_view name) {
-    ui::Box* b = ui::box_make(parent, key, width, height, {Element_Flag::Tab_Stop}, paint, user);
-    b->input.mouse_down = ui::input_accept_left;
-    b->input.clicked = ui::input_emit_activated;
-    b->input.key_down = ui::input_activate_keys;
-    b->control.get_cursor = ui::cursor_hand;
-    b->inspect_props.role = "button";
-    b->inspect_props.name = name;
-    b->inspect_props.activatable = true;
-    return b;
-}
+using ui::button_box_make;
 
 void disable(ui::Box* b) {
     b->flags.add(Element_Flag::Disabled);

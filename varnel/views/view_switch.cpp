@@ -72,17 +72,11 @@ ui::Box* mode_button_make(ui::Element* parent, App_State& app, View_Mode mode) {
     const int64_t width = glyph ? mode_icon_width
                                 : ui::text_size_styled(ctx, ui::Text_Style::Caption, entry.label, true).width +
                                       2 * ui::theme_padding(ctx->theme, ui::Spacing_Size::LG);
-    ui::Box* b = ui::box_make(parent, ui::frame_format(ctx, "mode-%.*s", int(entry.word.size()), entry.word.data()),
-                              width, mode_button_height, {ui::Element_Flag::Tab_Stop}, entry.paint, &app);
-    b->input.mouse_down = ui::input_accept_left;
-    b->input.clicked = ui::input_emit_activated;
-    b->input.key_down = ui::input_activate_keys;
-    b->control.get_cursor = ui::cursor_hand;
-    b->inspect_props.role = "button";
-    b->inspect_props.name = ui::frame_format(ctx, "%.*s view", int(entry.label.size()), entry.label.data());
+    const std::string_view key = ui::frame_format(ctx, "mode-%.*s", int(entry.word.size()), entry.word.data());
+    const std::string_view name = ui::frame_format(ctx, "%.*s view", int(entry.label.size()), entry.label.data());
+    ui::Box* b = ui::button_box_make(parent, key, width, mode_button_height, entry.paint, &app, name);
     b->inspect_props.selected = app.views.view_mode == mode;
     b->inspect_props.has_selected = true;
-    b->inspect_props.activatable = true;
     if (glyph) {
         const std::string shortcut = shortcut_text(entry.shortcut);
         ui::tooltip_overlay(b, ui::frame_format(ctx, "%.*s %s", int(entry.label.size()), entry.label.data(),
