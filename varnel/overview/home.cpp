@@ -492,7 +492,7 @@ void home_open_task(ui::Context* ctx, App_State& app, int64_t project, int64_t t
     view_mode_set(app, View_Mode::List);
     const Project_Task_Selection* entry = project_selection_find(app, p.name);
     const std::vector<int64_t> rows = list_order(p, entry && entry->closed_folded, Task_View{});
-    const bool narrow = ui::rect_width(ctx->viewport) <= home_narrow_width;
+    const bool narrow = ui::rect_width(ctx->viewport) < pick_narrow_width;
     if (std::find(rows.begin(), rows.end(), task) != rows.end()) {
         reference_close(app);
         if (!app.store.selection.empty()) {

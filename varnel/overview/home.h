@@ -20,16 +20,13 @@ struct App_State;
 void build_home(ui::Element* content, App_State& app);
 
 // Shows a task in the List view of its project: selected when the list shows it, else in the
-// reference pane (in the task dialog on a viewport of 687 pixels or less, which has no
-// preview pane). Out-of-range indices do nothing.
+// reference pane (in the task dialog on a viewport narrower than pick_narrow_width, which has
+// no preview pane). Out-of-range indices do nothing.
 void home_open_task(ui::Context* ctx, App_State& app, int64_t project, int64_t task);
 
 // A right click on a task item: the task becomes the selection (the multi-selection emptied)
 // and its item menu opens at the point.
 void home_task_menu(App_State& app, int64_t project, int64_t task, ui::Point at);
-
-// The viewport width up to which the window has no preview pane.
-constexpr int64_t home_narrow_width = 687;
 
 // The focus group an item belongs to and the move of a navigation key: -2 / 2 to the
 // previous or next group, -1 / 1 within it, ±1,000,000 to its first or last item. Returns the

@@ -8,6 +8,7 @@
 #include "ui/paint.h"
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
+#include "varnel/views/view.h"
 
 namespace varnel {
 
@@ -149,7 +150,7 @@ const ui::Element_Type handle_type{
 }  // namespace
 
 int64_t split_maximum(int64_t viewport_width) {
-    return viewport_width >= narrow_width_max + 2 ? viewport_width - split_preview_room : split_list_min;
+    return viewport_width >= pick_narrow_width ? viewport_width - split_preview_room : split_list_min;
 }
 
 int64_t split_clamp(const Pane_Split* split, int64_t width) {
@@ -165,7 +166,7 @@ Pane_Split* pane_split_make(ui::Element* parent, int64_t* width, int64_t* grab) 
     split->grab = grab;
     split->minimum = split_list_min;
     split->maximum = split_maximum(w);
-    split->single = w <= narrow_width_max;
+    split->single = w < pick_narrow_width;
     split->handle = ui::element_make_in_scope<Split_Handle>(ctx, split, "handle", {ui::Element_Flag::Tab_Stop}, handle_type);
     split->handle->split = split;
     return split;

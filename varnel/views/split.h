@@ -27,16 +27,16 @@ struct Split_Handle : ui::Element {
 constexpr int64_t split_list_min = 260;
 constexpr int64_t split_preview_room = 428;  // the viewport width the preview side keeps
 constexpr int64_t split_gutter = 16;
-constexpr int64_t narrow_width_max = 687;    // at most this wide the list shows alone
 
-// The largest list width for a viewport width: W - 428 from 689 on, else 260.
+// The largest list width for a viewport width W: W - 428 from pick_narrow_width on (260 at
+// the breakpoint itself), else 260.
 int64_t split_maximum(int64_t viewport_width);
 // The stored width clamped to the split's range.
 int64_t split_clamp(const Pane_Split* split, int64_t width);
 
 // Makes "tasks-split" under `parent` and its handle "handle" as the first child; single when
-// the viewport is at most 687 wide. The handle reports Value_Changed (the new width) after a
-// drag and after each handled key.
+// the viewport is narrower than pick_narrow_width (views/view.h). The handle reports
+// Value_Changed (the new width) after a drag and after each handled key.
 Pane_Split* pane_split_make(ui::Element* parent, int64_t* width, int64_t* grab);
 
 }  // namespace varnel

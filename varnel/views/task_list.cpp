@@ -47,7 +47,7 @@ constexpr int64_t copy_chip_height = 32;
 // How far above and below the visible part of the list rows are made.
 constexpr int64_t row_margin = 80;
 
-bool narrow(const ui::Context* ctx) { return ui::rect_width(ctx->viewport) <= narrow_width_max; }
+bool narrow(const ui::Context* ctx) { return ui::rect_width(ctx->viewport) < pick_narrow_width; }
 
 void clipboard_put(ui::Context* ctx, std::string_view text) {
     if (ctx->clipboard_set) ctx->clipboard_set(ctx->clipboard_user_data, text);

@@ -16,8 +16,9 @@ namespace varnel {
 struct App_State;
 struct Project;
 
-// The narrowest window in which the task list and the preview stand side by side; below it a
-// task the user picks or finds opens in the board's task dialog.
+// The narrowest window in which the task list and the preview stand side by side: below it the
+// list shows alone, and a task the user picks, finds or opens from Home opens in the board's
+// task dialog. Every narrow-window test compares the viewport's width with it.
 constexpr int64_t pick_narrow_width = 688;
 
 // The open tasks in view, in the project's order, each run of one status sorted with the
