@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/arena.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "ui/box.h"
 #include "ui/context.h"
@@ -277,20 +278,6 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty()) {
-        const base::Decoded d = base::utf8_decode(text, 0);
-        if (!base::is_space(d.code)) break;
-        text.remove_prefix(size_t(std::max(d.width, 1)));
-    }
-    while (!text.empty()) {
-        const base::Decoded d = base::utf8_decode_last(text, text.size());
-        if (!base::is_space(d.code)) break;
-        text.remove_suffix(size_t(std::max(d.width, 1)));
-    }
-    return text;
-}
-
 // Every character of the query but spaces occurs in the name in order, A-Z folded.
 bool subsequence(std::string_view name, std::string_view query) {
     size_t n = 0;
@@ -342,7 +329,7 @@ void destroy(State* state) { *state = State(); }
 
 int rank(std::string_view name, std::string_view query) {
     if (!subsequence(name, query)) return -1;
-    const std::string_view q = trim(query);
+    const std::string_view q = base::trim_space(query);
     if (q.empty()) return 0;
     size_t at;
     if (is_ascii(name) && is_ascii(q)) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/arena.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "ui/context.h"
 #include "ui/paint.h"
@@ -16,15 +17,6 @@ namespace {
 constexpr std::string_view ellipsis = "\u2026";
 
 bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-std::string_view trim_end_space(std::string_view text) {
-    while (!text.empty()) {
-        const base::Decoded last = base::utf8_decode_last(text, text.size());
-        if (!base::is_space(last.code)) break;
-        text.remove_suffix(size_t(last.width));
-    }
-    return text;
-}
 
 // "%s…%s" of the two parts, in the temporary arena.
 std::string_view joined(std::string_view before, std::string_view after) {
@@ -51,7 +43,7 @@ std::string_view fit_text(ui::Context* ctx, renderer::Face face, ui::Spacing_Siz
         if (text.size() < 2) return {};
         size_t start = text.size() - 1;
         while (start > 0 && continuation_byte(text[start])) start--;
-        text = trim_end_space(text.substr(0, start));
+        text = base::trim_space_end(text.substr(0, start));
         result = joined(text, {});
         width = renderer::text_size(ctx->renderer, face, result, px).width;
     }
