@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "base/clock.h"
 #include "base/fs.h"
 #include "base/format.h"
 #include "base/text.h"
@@ -45,22 +44,6 @@ void home_index_build(Home* home, const App_State& app) {
             home->modified.push_back({{int64_t(p), int64_t(t)}, info.mtime_ns});
         }
     }
-}
-
-std::string date_today_cached() {
-    static std::string cached;
-    static int64_t taken = 0;
-    static bool valid = false;
-    const int64_t now = base::monotonic_ns();
-    if (valid && now - taken <= int64_t(60) * 1000000000) return cached;
-    std::string today = date_today();
-    if (today.size() == 10) {
-        cached = today;
-        taken = now;
-        valid = true;
-        return cached;
-    }
-    return valid ? cached : today;
 }
 
 int64_t home_stale_seconds(int64_t stale_hours) { return stale_hours < 1 ? 4 * 3600 : stale_hours * 3600; }

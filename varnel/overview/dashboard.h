@@ -63,9 +63,6 @@ struct Home_Project {
 // The days the recent activity looks back: today and the six before it.
 constexpr int64_t home_recent_days = 7;
 
-// Today's local date through a cache of one minute, shared by every view that needs it.
-std::string date_today_cached();
-
 // Seconds after which a running task counts as stale: the setting's hours, 4 below 1.
 int64_t home_stale_seconds(int64_t stale_hours);
 

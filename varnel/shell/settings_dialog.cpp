@@ -32,6 +32,7 @@
 #include "varnel/shell/palette.h"
 #include "varnel/skills/update_glue.h"
 #include "varnel/store/archive.h"
+#include "varnel/store/dates.h"
 #include "varnel/skills/skills.h"
 #include "varnel/store/roots.h"
 #include "varnel/views/folder_display.h"
@@ -392,7 +393,7 @@ void build_general(ui::Context* ctx, ui::Panel* page, App_State& app) {
         app.shell.rebuild = true;
         preferences_save(app);
     }
-    const std::string today = archive_today(app);
+    const std::string today = date_today_cached();
     ui::label_make(dates, "note", date_text(ui::frame_copy(ctx, today), app.settings.date_format, Date_Form::Full),
                    Text_Style::Caption, false, true)
         ->flags.add(Element_Flag::V_Fill);

@@ -10,7 +10,6 @@
 #include <optional>
 #include <fcntl.h>
 
-#include "base/clock.h"
 #include "base/error.h"
 #include "base/format.h"
 #include "base/fs.h"
@@ -29,7 +28,6 @@ namespace {
 
 constexpr std::string_view archive_folder_name = "archive";
 constexpr int64_t day_ns = int64_t(86400) * 1000000000;
-constexpr int64_t today_cache_ns = int64_t(60) * 1000000000;
 
 std::string id_text(int64_t id) { return id > 0 ? std::to_string(id) : std::string(); }
 
@@ -53,16 +51,6 @@ std::string already_exists(std::string_view name) {
 }
 
 }  // namespace
-
-std::string archive_today(App_State& app) {
-    Date_Cache& cache = app.views.today_cache;
-    const int64_t now = base::monotonic_ns();
-    if (cache.valid && cache.date.size() == 10 && now - cache.taken_ns <= today_cache_ns) return cache.date;
-    cache.date = date_today();
-    cache.taken_ns = now;
-    cache.valid = true;
-    return cache.date;
-}
 
 namespace {
 
@@ -126,7 +114,7 @@ Archive_Candidates archive_candidates(const Connections& connections, const App_
 }
 
 int64_t archive_candidate_count(App_State& app) {
-    const std::string today = archive_today(app);
+    const std::string today = date_today_cached();
     return int64_t(archive_candidates(app.store.connections, app, app.store.selected_project, today).tasks.size());
 }
 

@@ -24,14 +24,6 @@ struct Archive_Prompt {
     std::string project;  // the name of the project it was opened for
 };
 
-// Today's date, taken again at most once a minute (the prompt and the Home line ask every frame).
-struct Date_Cache {
-    std::string date;
-    int64_t taken_ns = 0;  // monotonic
-    bool valid = false;
-};
-std::string archive_today(App_State& app);
-
 // Done or canceled, with a `finished` date (its first 10 characters) at least 31 whole days
 // before today.
 bool archive_candidate(const Task_Fields& fields, std::string_view today);

@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include "base/clock.h"
 #include "base/format.h"
 #include "base/number.h"
 
@@ -100,6 +101,20 @@ std::string date_today() {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     return date_local(int64_t(now.tv_sec) * ns_per_second + now.tv_nsec);
+}
+
+std::string date_today_cached() {
+    static std::string cached;
+    static int64_t taken_ns = 0;
+    static bool valid = false;
+    const int64_t now = base::monotonic_ns();
+    if (valid && now - taken_ns <= int64_t(60) * ns_per_second) return cached;
+    std::string today = date_today();
+    if (today.size() != 10) return valid ? cached : today;
+    cached = std::move(today);
+    taken_ns = now;
+    valid = true;
+    return cached;
 }
 
 bool date_civil(std::string_view text, Civil_Date* out) { return parse_civil(text, out); }

@@ -18,6 +18,12 @@ struct Civil_Date {
 // Today's local date, "%04d-%02d-%02d"; the UTC date when no time zone can be found.
 std::string date_today();
 
+// date_today, read again at most once a minute on the monotonic clock: the views that show
+// or compare with today (Home, the Timeline, the archive prompt and line) ask every frame. One
+// cache serves the whole program, from the frame's thread; a reading that is no date keeps
+// the last date read.
+std::string date_today_cached();
+
 // The local date at an instant, by the same rules as date_today.
 std::string date_local(int64_t time_ns);
 

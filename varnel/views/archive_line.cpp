@@ -15,6 +15,7 @@
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
 #include "varnel/store/archive.h"
+#include "varnel/store/dates.h"
 #include "varnel/views/window_build.h"
 
 namespace varnel {
@@ -86,7 +87,7 @@ void build_archive_dialog(ui::Context* ctx, App_State& app) {
     if (!d.dialog || project < 0) return;
 
     const Archive_Candidates candidates =
-        archive_candidates(app.store.connections, app, project, archive_today(app));
+        archive_candidates(app.store.connections, app, project, date_today_cached());
     const bool any = !candidates.tasks.empty();
     ui::Panel* panel = ui::panel_make(d.dialog, "panel", false, Spacing_Size::MD, Spacing_Size::LG);
     panel->flags.add(Element_Flag::H_Fill);

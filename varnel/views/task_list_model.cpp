@@ -7,6 +7,7 @@
 #include "varnel/shell/project_memory.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/connections.h"
+#include "varnel/store/dates.h"
 #include "varnel/store/pick.h"
 #include "varnel/views/moves.h"
 #include "varnel/views/task_list.h"
@@ -132,7 +133,7 @@ bool list_model_pick_available(const App_State& app) {
 }
 
 int64_t list_model_archive_count(App_State& app, List_Model& m) {
-    const std::string today = archive_today(app);
+    const std::string today = date_today_cached();
     if (m.archive_count < 0 || m.archive_today != today) {
         m.archive_count = archive_candidate_count(app);
         m.archive_today = today;

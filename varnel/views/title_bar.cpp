@@ -21,6 +21,7 @@
 #include "varnel/shell/project_memory.h"
 #include "varnel/shell/shortcuts.h"
 #include "varnel/skills/update_glue.h"
+#include "varnel/store/dates.h"
 #include "varnel/store/goals.h"
 #include "varnel/store/pick.h"
 #include "varnel/views/board.h"

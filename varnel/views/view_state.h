@@ -44,7 +44,6 @@ struct View_State {
     Moves moves;
     Board board;
     Cancel_Prompt cancel_prompt;
-    Date_Cache today_cache;      // today's date for the archive prompt and the Home line
 
     // the panes
     int64_t task_pane_width = task_pane_width_default;  // a setting
