@@ -19,7 +19,6 @@ int text_style_index(Text_Style style) {
 }
 
 Theme theme_default() {
-    using renderer::Face;
     Theme t;
     t.bg_app = 0xFF10131F;
     t.bg_subtle = 0xFF171C2B;
@@ -57,11 +56,6 @@ Theme theme_default() {
         t.gap[i] = gap[i];
         t.radius[i] = radius[i];
     }
-    t.text_fonts[int(Text_Style::Body)] = {Face::Sans, Spacing_Size::MD};
-    t.text_fonts[int(Text_Style::Heading)] = {Face::Sans_Bold, Spacing_Size::LG};
-    t.text_fonts[int(Text_Style::Title)] = {Face::Sans_Bold, Spacing_Size::XXL};
-    t.text_fonts[int(Text_Style::Caption)] = {Face::Sans, Spacing_Size::XS};
-    t.text_fonts[int(Text_Style::Code)] = {Face::Mono, Spacing_Size::SM};
     t.animation_speed = 12.0f;
     t.caret_motion_disabled = false;
     return t;

@@ -53,7 +53,12 @@ struct Theme {
     Color danger_solid = 0, danger_hover = 0, danger_text = 0;
     Color syntax[syntax_role_count] = {};
     float font_size[spacing_size_count] = {};
-    Text_Font text_fonts[text_style_count] = {};
+    // By Text_Style: Body, Heading, Title, Caption, Code. Every theme of the program uses these.
+    Text_Font text_fonts[text_style_count] = {{renderer::Face::Sans, Spacing_Size::MD},
+                                              {renderer::Face::Sans_Bold, Spacing_Size::LG},
+                                              {renderer::Face::Sans_Bold, Spacing_Size::XXL},
+                                              {renderer::Face::Sans, Spacing_Size::XS},
+                                              {renderer::Face::Mono, Spacing_Size::SM}};
     int64_t padding[spacing_size_count] = {};
     int64_t gap[spacing_size_count] = {};
     int64_t radius[spacing_size_count] = {};

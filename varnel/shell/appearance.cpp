@@ -76,9 +76,6 @@ double value_hue_of(const Aurora_Colors& colors) {
 }
 
 ui::Theme theme_from_aurora(const Aurora_Colors& a) {
-    using ui::Spacing_Size;
-    using ui::Text_Style;
-    using renderer::Face;
     const bool dark = color_is_dark(a.background);
     ui::Theme t;
     t.bg_app = a.background;
@@ -113,11 +110,6 @@ ui::Theme theme_from_aurora(const Aurora_Colors& a) {
         t.gap[i] = spacings[i];
         t.radius[i] = radii[i];
     }
-    t.text_fonts[int(Text_Style::Body)] = {Face::Sans, Spacing_Size::MD};
-    t.text_fonts[int(Text_Style::Heading)] = {Face::Sans_Bold, Spacing_Size::LG};
-    t.text_fonts[int(Text_Style::Title)] = {Face::Sans_Bold, Spacing_Size::XXL};
-    t.text_fonts[int(Text_Style::Caption)] = {Face::Sans, Spacing_Size::XS};
-    t.text_fonts[int(Text_Style::Code)] = {Face::Mono, Spacing_Size::SM};
     t.animation_speed = 12.0f;
     t.caret_motion_disabled = false;
     return t;
