@@ -41,9 +41,6 @@ struct App_State {
 // Replaces the one-line status with a copy of the text.
 void set_status(App_State& app, std::string_view text);
 
-// Writes the settings file from the state; failures are silent.
-void preferences_save(App_State& app);
-
 // Tears the whole state down in the destructor's order and leaves a record with the start
 // values, which may be torn down again.
 void app_state_destroy(App_State& app);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "varnel/app_state.h"
+#include "varnel/shell/preferences.h"
 #include "varnel/views/board.h"
 #include "varnel/views/reference.h"
 #include "varnel/views/view.h"

@@ -30,6 +30,7 @@
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
 #include "varnel/shell/palette.h"
+#include "varnel/shell/preferences.h"
 #include "varnel/skills/update_glue.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/dates.h"

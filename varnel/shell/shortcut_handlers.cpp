@@ -8,6 +8,7 @@
 #include "varnel/app_state.h"
 #include "varnel/overview/plan.h"
 #include "varnel/shell/dialogs.h"
+#include "varnel/shell/preferences.h"
 #include "varnel/shell/shortcut_handlers.h"
 #include "varnel/shell/shortcuts.h"
 #include "varnel/skills/skills.h"

@@ -8,6 +8,7 @@
 #include "varnel/app_state.h"
 #include "varnel/views/board.h"
 #include "varnel/store/connections.h"
+#include "varnel/shell/preferences.h"
 #include "varnel/shell/project_memory.h"
 #include "varnel/views/view.h"
 

@@ -7,6 +7,7 @@
 #include "varnel/app_state.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/task_write.h"
+#include "varnel/shell/preferences.h"
 #include "varnel/shell/project_memory.h"
 #include "varnel/views/reference.h"
 

@@ -13,6 +13,7 @@
 #include "varnel/app_state.h"
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
+#include "varnel/shell/preferences.h"
 #include "varnel/views/board.h"
 #include "varnel/views/view.h"
 #include "varnel/views/window_build.h"

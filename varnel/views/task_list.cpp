@@ -18,6 +18,7 @@
 #include "varnel/app_state.h"
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
+#include "varnel/shell/preferences.h"
 #include "varnel/store/roots.h"
 #include "varnel/store/selection.h"
 #include "varnel/views/archive_line.h"
