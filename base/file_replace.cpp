@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/clock.h"
 #include "base/format.h"
 #include "base/path.h"
 #include "base/utf8.h"
@@ -103,9 +104,7 @@ std::string temporary_name(std::string_view name, uint64_t random) {
 uint64_t random_word() {
     uint64_t value = 0;
     if (getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value) {
-        struct timespec t;
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        value = uint64_t(ns_of(t)) * 0x9E3779B97F4A7C15ull ^ uint64_t(getpid());
+        value = uint64_t(monotonic_ns()) * 0x9E3779B97F4A7C15ull ^ uint64_t(getpid());
     }
     return value;
 }

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 
+#include "base/clock.h"
 #include "base/process.h"
 
 namespace {
@@ -17,11 +17,7 @@ namespace {
 const bool xlib_threads = XInitThreads() != 0;
 }  // namespace
 
-int64_t now_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+int64_t now_ms() { return base::monotonic_ns() / 1000000; }
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

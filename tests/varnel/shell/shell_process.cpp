@@ -6,22 +6,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/clock.h"
 #include "base/fs.h"
 #include "base/path.h"
 
 namespace shell_test {
 
-int64_t now_ms() {
-    timespec ts = {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
+int64_t now_ms() { return base::monotonic_ns() / 1'000'000; }
 
 bool place_program(const std::string& path) {
     const std::string built = VARNEL_BUILD_DIR "/varnel";
