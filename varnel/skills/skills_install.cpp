@@ -49,6 +49,26 @@ struct Fd {
     }
 };
 
+// This run's staging folder inside the destination, made exclusively. It goes with its owner,
+// whichever way the install ends: what was not renamed into place is removed with it, and its
+// removal never follows links.
+struct Staging_Folder {
+    std::string path;
+    Staging_Folder() = default;
+    ~Staging_Folder() {
+        if (!path.empty()) base::remove_tree(path);
+    }
+    Staging_Folder(const Staging_Folder&) = delete;
+    Staging_Folder& operator=(const Staging_Folder&) = delete;
+};
+
+// Makes the folder `path` as `staging`'s; nothing is owned when it could not be made.
+base::Error staging_make(Staging_Folder* staging, std::string path) {
+    if (base::Error e = base::make_folder(path, 0777)) return e;
+    staging->path = std::move(path);
+    return 0;
+}
+
 int open_folder_at(int at, const char* name) {
     return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
@@ -158,8 +178,8 @@ std::string classify(std::string_view dest, const Skills_Index& index, bool repl
     return {};
 }
 
-// Steps 7 to 10 with the staging folder made: write, back up, rename; the staging folder is
-// removed by the caller whatever happens.
+// With the staging folder made: write the new folders into it, back the replaced ones up and
+// rename the new ones into place.
 std::string stage_and_place(std::string_view dest, const std::string& staging, const std::string& backup,
                             const Install_Plan& plan, const std::vector<Skills_Pack_Entry>& entries,
                             Skills_Install_Counts* counts) {
@@ -228,12 +248,12 @@ std::string skills_install_into(std::string_view dest_view, std::string_view bac
 
     // One stamp names both folders of this run.
     int64_t stamp = wall_clock_ns();
-    std::string staging = base::path_join(dest, base::format(".varnel-skills-stage-%lld", (long long)stamp));
-    if (base::Error e = base::make_folder(staging, 0777)) return staging_failed(e);
+    Staging_Folder staging;
+    const std::string stage_name = base::format(".varnel-skills-stage-%lld", (long long)stamp);
+    if (base::Error e = staging_make(&staging, base::path_join(dest, stage_name))) return staging_failed(e);
     std::string backup = base::path_join(backup_root, base::format("skills-%lld", (long long)stamp));
-    std::string problem = stage_and_place(dest, staging, backup, plan, entries, counts);
-    base::remove_tree(staging);
-    if (!problem.empty()) return problem;
+    if (std::string problem = stage_and_place(dest, staging.path, backup, plan, entries, counts); !problem.empty())
+        return problem;
     if (counts->replaced > 0) counts->backup = backup;
     return {};
 }
