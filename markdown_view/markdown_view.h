@@ -63,6 +63,11 @@ struct Theme {
     bool operator==(const Theme&) const = default;
 };
 
+// The metrics of the program's readers (the preview, the reference pane, the board's task
+// dialog): a 660-pixel column, h1 and h2 in the Heading style, 25-pixel body lines and code
+// lines 1.4 times the toolkit theme's Code size.
+Theme theme_default(const ui::Context* ctx);
+
 // Asked for every top-level block; a block it rejects is neither measured into the
 // document nor built.
 using Filter = bool (*)(const markdown::Document* doc, int64_t block, void* user);

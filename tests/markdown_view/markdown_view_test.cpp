@@ -202,7 +202,7 @@ TEST(Markdown_View, Filtered_Blocks_Take_No_Space) {
     Shown front("---\na: b\n---\ntext\n");
     f.steps(2, [&](ui::Context* ctx) { front.build(ctx); });
     EXPECT_EQ(top_level_built(front.body), std::vector<int64_t>{2});
-    front.theme = md_view_test::reader_theme(f.ui);
+    front.theme = markdown_view::theme_default(f.ui);
     front.theme.show_front_matter = true;
     front.have_theme = true;
     f.steps(2, [&](ui::Context* ctx) { front.build(ctx); });

@@ -14,16 +14,12 @@
 
 namespace md_view_test {
 
-// The layout values a reader pane hands to the view (code lines at leading 1.4 of the
-// theme's Code size).
-markdown_view::Theme reader_theme(const ui::Context* ctx);
-
 struct Shown {
     std::string source;
     markdown::Document doc;
     markdown_view::Cache cache;
     markdown_view::Theme theme;
-    bool have_theme = false;  // false: reader_theme at every build
+    bool have_theme = false;  // false: markdown_view::theme_default at every build
     markdown_view::Filter filter = nullptr;
     uint64_t filter_stamp = 0;
     markdown_view::Code_Link code_link = nullptr;

@@ -72,7 +72,4 @@ void markdown_reset(Reader* reader);
 // Frees everything; at exit.
 void reader_destroy(Reader* reader);
 
-// The layout values of a reader pane's Markdown body.
-markdown_view::Theme reader_theme(const ui::Context* ctx);
-
 }  // namespace varnel

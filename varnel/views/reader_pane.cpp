@@ -199,7 +199,7 @@ void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app,
     view.doc = &reader->document;
     view.cache = &reader->cache;
     view.layouts = &reader->cache.layouts;
-    view.theme = reader_theme(ctx);
+    view.theme = markdown_view::theme_default(ctx);
     view.filter = block_visible;
     view.filter_stamp = plan_filter_stamp(plan);
     view.code_link = code_link_lookup;
