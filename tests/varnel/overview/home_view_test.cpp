@@ -164,10 +164,9 @@ std::string stamp(int64_t time_ns) {
     return text;
 }
 
+// A task file titled "Task ID".
 std::string header(int64_t id, std::string_view status, std::string_view extra = {}) {
-    return base::format("---\n{\"id\": %lld, \"title\": \"Task %lld\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
-                        (long long)id, (long long)id, int(status.size()), status.data(), int(extra.size()),
-                        extra.data());
+    return store_tree::task_text(id, base::format("Task %lld", (long long)id), status, extra);
 }
 
 // Projects "x" and "x-header", whose names make the same keys in the ready section: "x" with

@@ -31,9 +31,9 @@ using namespace varnel;
 using shell_test::Shell;
 using K = ui::Input_Event_Kind;
 
+// A task file titled "Task ID".
 std::string header(int64_t id, std::string_view status, std::string_view extra = {}) {
-    return base::format("---\n{\"id\": %lld, \"title\": \"Task %lld\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
-                        (long long)id, (long long)id, int(status.size()), status.data(), int(extra.size()), extra.data());
+    return store_tree::task_text(id, base::format("Task %lld", (long long)id), status, extra);
 }
 
 // The project "game": 1 <- 2 <- 3 in a chain, 4 and 5 loose, 6 done.

@@ -31,12 +31,8 @@ using namespace varnel;
 using home_test::child;
 using home_test::descendant;
 using K = ui::Input_Event_Kind;
+using store_tree::task_text;
 
-std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
-    return base::format("---\n{\"id\": %lld, \"title\": \"%.*s\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
-                        static_cast<long long>(id), int(title.size()), title.data(), int(status.size()),
-                        status.data(), int(extra.size()), extra.data());
-}
 
 std::string ago(int64_t days) { return date_add_days(date_today(), -days); }
 
@@ -46,11 +42,11 @@ struct View : ::testing::Test {
 
     void SetUp() override {
         const std::string t = "projects/web/docs/tasks/";
-        s.tree.file(t + "0001-done.md", header(1, "Done one", "done",
+        s.tree.file(t + "0001-done.md", task_text(1, "Done one", "done",
                                                  ", \"area\": \"ui\", \"started\": \"" + ago(6) + "\", \"finished\": \"" + ago(4) + "\""));
-        s.tree.file(t + "0002-running.md", header(2, "Running one", "in-progress",
+        s.tree.file(t + "0002-running.md", task_text(2, "Running one", "in-progress",
                                                     ", \"started\": \"" + ago(3) + "\", \"running\": \"2025-01-01T00:00:00Z\""));
-        s.tree.file(t + "0003-proposed.md", header(3, "Proposed", "proposed"));
+        s.tree.file(t + "0003-proposed.md", task_text(3, "Proposed", "proposed"));
         s.app.settings.preferences_path = s.tree.path("settings.json");
         s.discover();
         s.app.views.view_mode = View_Mode::Timeline;

@@ -60,7 +60,7 @@ TEST(Bench, EachModePrintsItsLinesAndLeavesTheSettingsAlone) {
     Bench_Run b;
     std::string long_body(3000, 'x');
     b.tree.file("home/api/docs/tasks/0001-first.md",
-                "---\n{\"id\": 1, \"title\": \"First\", \"status\": \"ready\"}\n---\n# Long\n\n" + long_body + "\n");
+                shell_test::task_text(1, "First", "ready", {}, "# Long\n\n" + long_body + "\n"));
     b.tree.file("home/api/docs/tasks/0002-second.md", shell_test::task_text(2, "Second", "proposed"));
     b.tree.file("home/api/docs/tasks/0003-third.md", shell_test::task_text(3, "Third", "done"));
     // Settings the views benchmark would change: the board's grouping and folds, the view.

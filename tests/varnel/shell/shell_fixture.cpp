@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/fonts.h"
-#include "base/format.h"
 #include "varnel/shell/app_frame.h"
 #include "varnel/shell/frame_render.h"
 #include "varnel/shell/program.h"
@@ -44,12 +43,6 @@ int64_t Recorder::pixel_presents() const {
     int64_t n = 0;
     for (const auto& p : presents) n += p.pixels;
     return n;
-}
-
-std::string task_text(int64_t id, std::string_view title, std::string_view status) {
-    return base::format("---\n{\"id\": %lld, \"title\": \"%.*s\", \"status\": \"%.*s\"}\n---\nBody.\n",
-                        static_cast<long long>(id), int(title.size()), title.data(), int(status.size()),
-                        status.data());
 }
 
 Shell::Shell(bool with_project) {

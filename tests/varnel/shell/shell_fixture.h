@@ -55,7 +55,6 @@ public:
     std::string task_path(int index) const;
 };
 
-// A task file with the id, title and status given.
-std::string task_text(int64_t id, std::string_view title, std::string_view status);
+using store_tree::task_text;
 
 }  // namespace shell_test

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
 #include "base/fs.h"
 #include "base/path.h"
 
@@ -81,6 +82,14 @@ std::string task(std::string_view members, std::string_view body) {
     text.append("}\n---\n");
     text.append(body);
     return text;
+}
+
+std::string task_text(int64_t id, std::string_view title, std::string_view status, std::string_view extra,
+                      std::string_view body) {
+    return task(base::format("\"id\": %lld, \"title\": \"%.*s\", \"status\": \"%.*s\"%.*s", (long long)id,
+                             int(title.size()), title.data(), int(status.size()), status.data(), int(extra.size()),
+                             extra.data()),
+                body);
 }
 
 bool demo_projects(const Tree& tree, const std::string& relative, const std::string& date) {

@@ -35,6 +35,10 @@ private:
 
 // A task file: the header object's members (without braces) between "---" lines, then a body.
 std::string task(std::string_view members, std::string_view body = "Body.\n");
+// A task file of the id, title and status given, followed by the `extra` members as written
+// (", \"area\": \"ui\"") and the body.
+std::string task_text(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {},
+                      std::string_view body = "Body.\n");
 
 // Runs a command and gives what it printed on standard output, and its exit status.
 std::string run(const std::string& command, int* status = nullptr);

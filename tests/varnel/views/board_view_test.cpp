@@ -29,9 +29,8 @@ struct Long_Column : ::testing::Test {
     void SetUp() override {
         for (int64_t id = 3; id < 3 + extra; id++)
             s.tree.file(base::format("projects/api/docs/tasks/%04lld-task.md", (long long)id),
-                        base::format("---\n{\"id\": %lld, \"title\": \"Task %lld\", \"status\": \"ready\", \"order\": %lld}\n"
-                                     "---\nBody.\n",
-                                     (long long)id, (long long)id, (long long)id));
+                        store_tree::task_text(id, base::format("Task %lld", (long long)id), "ready",
+                                              base::format(", \"order\": %lld", (long long)id)));
         folder = s.tree.path("projects/api/docs/tasks/");
         s.discover();
         s.app.views.view_mode = View_Mode::Board;

@@ -167,9 +167,7 @@ TEST_F(Home_Scene, AFinishedReadyTaskLeavesItsGroupTheRowsAndSectionsBelowFollow
     const ui::Rect first_was = place(first), third_was = place(third);
     const ui::Rect ready_was = place("home-ready"), projects_was = place("home-projects");
     s.tree.file("projects/api/docs/tasks/0001-first.md",
-                base::format("---\n{\"id\": 1, \"title\": \"First\", \"status\": \"done\", \"finished\": \"%s\"}\n"
-                             "---\nBody.\n",
-                             date_today().c_str()));
+                shell_test::task_text(1, "First", "done", ", \"finished\": \"" + date_today() + "\""));
     reload_projects(s.app);
     s.frame();
 

@@ -30,11 +30,8 @@ namespace {
 using namespace varnel;
 using shell_test::Shell;
 using K = ui::Input_Event_Kind;
+using store_tree::task_text;
 
-std::string task_file(int64_t id, std::string_view title, std::string_view status, std::string_view body) {
-    return "---\n{\"id\": " + std::to_string(id) + ", \"title\": \"" + std::string(title) + "\", \"status\": \"" +
-           std::string(status) + "\"}\n---\n" + std::string(body);
-}
 
 struct Preview : ::testing::Test {
     Shell s{false};
@@ -43,11 +40,11 @@ struct Preview : ::testing::Test {
     void SetUp() override {
         const std::string t = "projects/shop/docs/tasks/";
         s.tree.file(t + "0001-login.md",
-                    task_file(1, "Login", "ready",
+                    task_text(1, "Login", "ready", {},
                               "# Login\n\nSee [the design](../design.md) and [signup](0002-signup.md).\n\n"
                               "## Steps\n\n- Check the form\n- Call `login()`\n\n| Field | Rule |\n|---|---|\n"
                               "| name | required |\n\n```\npost /login\n```\n"));
-        s.tree.file(t + "0002-signup.md", task_file(2, "Signup", "ready", "Signup body.\n"));
+        s.tree.file(t + "0002-signup.md", task_text(2, "Signup", "ready", {}, "Signup body.\n"));
         s.tree.file("projects/shop/docs/" + std::string(60, 'n') + ".md", "# Long\n");
         s.tree.file("projects/shop/docs/design.md",
                     "# Design\n\nThe form has **two** fields.\n\n1. Name\n2. Password\n\n> Keep it short.\n");
@@ -173,7 +170,7 @@ TEST_F(Preview, ASearchRevealsTheFirstMatchOnce) {
     for (int i = 0; i < 120; i++) body += "Paragraph " + std::to_string(i) + " of plain words.\n\n";
     body += "Here the zephyr stands.\n\nAnd a zephyr again.\n\n";
     for (int i = 0; i < 40; i++) body += "More words below.\n\n";
-    s.tree.file("projects/shop/docs/tasks/0003-long.md", task_file(3, "Long", "ready", body));
+    s.tree.file("projects/shop/docs/tasks/0003-long.md", task_text(3, "Long", "ready", {}, body));
     s.discover();
     build();
     const auto open_from_search = [&](std::string_view query) {

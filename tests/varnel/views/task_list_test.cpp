@@ -39,12 +39,8 @@ namespace {
 using namespace varnel;
 using shell_test::Shell;
 using K = ui::Input_Event_Kind;
+using store_tree::task_text;
 
-std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
-    return base::format("---\n{\"id\": %lld, \"title\": \"%.*s\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
-                        static_cast<long long>(id), int(title.size()), title.data(), int(status.size()),
-                        status.data(), int(extra.size()), extra.data());
-}
 
 // The fixture project "game": open tasks over the statuses, two unknown statuses that
 // interleave by order, a goal with two tasks, and closed tasks with and without `finished`.
@@ -55,16 +51,16 @@ struct List : ::testing::Test {
 
     void SetUp() override {
         const std::string t = "projects/game/docs/tasks/";
-        s.tree.file(t + "0003-ready-one.md", header(3, "Ready one", "ready", ", \"area\": \"ui\""));
-        s.tree.file(t + "0004-ready-two.md", header(4, "Ready two", "ready", ", \"area\": \"core\", \"blocked_by\": [3]"));
-        s.tree.file(t + "0005-proposed.md", header(5, "Proposed one", "proposed"));
-        s.tree.file(t + "0006-odd-a.md", header(6, "Odd A", "parked", ", \"order\": 1"));
-        s.tree.file(t + "0007-odd-b.md", header(7, "Odd B", "waiting", ", \"order\": 2"));
-        s.tree.file(t + "0008-odd-c.md", header(8, "Odd C", "parked", ", \"order\": 3"));
-        s.tree.file(t + "0009-done-old.md", header(9, "Done old", "done", ", \"finished\": \"2025-01-02\""));
-        s.tree.file(t + "0010-done-new.md", header(10, "Done new", "done", ", \"finished\": \"2025-03-02\""));
-        s.tree.file(t + "0011-done-same.md", header(11, "Done same", "done", ", \"finished\": \"2025-03-02\""));
-        s.tree.file(t + "0012-canceled.md", header(12, "Canceled", "canceled"));
+        s.tree.file(t + "0003-ready-one.md", task_text(3, "Ready one", "ready", ", \"area\": \"ui\""));
+        s.tree.file(t + "0004-ready-two.md", task_text(4, "Ready two", "ready", ", \"area\": \"core\", \"blocked_by\": [3]"));
+        s.tree.file(t + "0005-proposed.md", task_text(5, "Proposed one", "proposed"));
+        s.tree.file(t + "0006-odd-a.md", task_text(6, "Odd A", "parked", ", \"order\": 1"));
+        s.tree.file(t + "0007-odd-b.md", task_text(7, "Odd B", "waiting", ", \"order\": 2"));
+        s.tree.file(t + "0008-odd-c.md", task_text(8, "Odd C", "parked", ", \"order\": 3"));
+        s.tree.file(t + "0009-done-old.md", task_text(9, "Done old", "done", ", \"finished\": \"2025-01-02\""));
+        s.tree.file(t + "0010-done-new.md", task_text(10, "Done new", "done", ", \"finished\": \"2025-03-02\""));
+        s.tree.file(t + "0011-done-same.md", task_text(11, "Done same", "done", ", \"finished\": \"2025-03-02\""));
+        s.tree.file(t + "0012-canceled.md", task_text(12, "Canceled", "canceled"));
         s.app.store.discovery_roots[0] = {s.tree.path("projects"), false};
         s.app.settings.preferences_path = s.tree.path("settings.json");
         s.discover();
@@ -260,7 +256,7 @@ TEST(List_Empty, TheHintTheErrorAndTheNotes) {
         {"empty tasks folder", {{"projects/p/docs/tasks/.keep", ""}}, "empty-hint", ""},
         {"unreadable tasks.json", {{"projects/p/docs/tasks/.keep", ""}},
          "empty-note", "error"},
-        {"only closed", {{"projects/p/docs/tasks/0001-a.md", header(1, "A", "done")}}, "empty-note", "No open tasks."},
+        {"only closed", {{"projects/p/docs/tasks/0001-a.md", task_text(1, "A", "done")}}, "empty-note", "No open tasks."},
     };
     for (const Case& c : cases) {
         Shell s(false);
@@ -322,9 +318,9 @@ TEST(Row_Texts, ElapsedAndRunningTexts) {
 
 TEST(Row_Texts, CaptionsWaitsAndTitleLines) {
     Shell s(false);
-    s.tree.file("projects/p/docs/tasks/0003-a.md", header(3, "A", "done"));
+    s.tree.file("projects/p/docs/tasks/0003-a.md", task_text(3, "A", "done"));
     s.tree.file("projects/p/docs/tasks/0009-b.md",
-                header(9, "B", "ready", ", \"blocked_by\": [3, 7], \"running\": \"2025-03-07T08:55:00Z\", \"branch\": \"feat\", \"area\": \"ui\""));
+                task_text(9, "B", "ready", ", \"blocked_by\": [3, 7], \"running\": \"2025-03-07T08:55:00Z\", \"branch\": \"feat\", \"area\": \"ui\""));
     s.tree.file("projects/p/docs/tasks/0012-fix_login.md", "no header at all");
     s.discover();
     const ui::Rect window{0, 1280, 0, 760};
@@ -394,8 +390,8 @@ struct Long_List : ::testing::Test {
             const std::string status = i > 80 ? "done" : i % 3 ? "ready" : "proposed";
             const std::string extra = i % 5 == 0 ? "" : ", \"area\": \"ui\"";
             s.tree.file(base::format("projects/big/docs/tasks/%04d-t.md", i),
-                        header(i, base::format("Task %d%s", i, tails[i % 4]), status,
-                               extra + (i > 80 ? ", \"finished\": \"2025-01-02\"" : "")));
+                        task_text(i, base::format("Task %d%s", i, tails[i % 4]), status,
+                                  extra + (i > 80 ? ", \"finished\": \"2025-01-02\"" : "")));
         }
         s.app.store.discovery_roots[0] = {s.tree.path("projects"), false};
         s.discover();
@@ -531,7 +527,7 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
     EXPECT_EQ(title_text(s.app).text, "80 open \u00b7 3 done \u00b7 0 canceled");
     // Task 1 closes on disk: the reload brings a new snapshot, the model follows it.
     s.tree.file("projects/big/docs/tasks/0001-t.md",
-                header(1, "Task 1", "done", ", \"area\": \"ui\", \"finished\": \"2025-01-03\""));
+                task_text(1, "Task 1", "done", ", \"area\": \"ui\", \"finished\": \"2025-01-03\""));
     reload_projects(s.app);
     build(500);
     same("reload");
@@ -541,13 +537,13 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
 TEST(Row_Texts, HeightsWithoutTheRowAreTheRowsOwn) {
     Shell s(false);
     const std::string t = "projects/p/docs/tasks/";
-    s.tree.file(t + "0001-a.md", header(1, "Short", "ready", ", \"area\": \"ui\""));
-    s.tree.file(t + "0002-b.md", header(2, "A title of many words that wraps onto more than one line at narrow widths", "ready"));
-    s.tree.file(t + "0003-c.md", header(3, "Onelongwordthatdoesnotfitanywherenarrowatall", "proposed", ", \"hardness\": \"xl\""));
-    s.tree.file(t + "0004-d.md", header(4, "Waits on the open one", "ready", ", \"blocked_by\": [2]"));
-    s.tree.file(t + "0005-e.md", header(5, "Running with a branch", "in-progress", ", \"running\": \"2025-03-07T08:55:00Z\", \"branch\": \"feat\""));
-    s.tree.file(t + "0006-f.md", header(6, "Closed with an area and a title that wraps in a card", "done", ", \"area\": \"ui\", \"finished\": \"2025-03-02\""));
-    s.tree.file(t + "0007-g.md", header(7, "Canceled plain", "canceled"));
+    s.tree.file(t + "0001-a.md", task_text(1, "Short", "ready", ", \"area\": \"ui\""));
+    s.tree.file(t + "0002-b.md", task_text(2, "A title of many words that wraps onto more than one line at narrow widths", "ready"));
+    s.tree.file(t + "0003-c.md", task_text(3, "Onelongwordthatdoesnotfitanywherenarrowatall", "proposed", ", \"hardness\": \"xl\""));
+    s.tree.file(t + "0004-d.md", task_text(4, "Waits on the open one", "ready", ", \"blocked_by\": [2]"));
+    s.tree.file(t + "0005-e.md", task_text(5, "Running with a branch", "in-progress", ", \"running\": \"2025-03-07T08:55:00Z\", \"branch\": \"feat\""));
+    s.tree.file(t + "0006-f.md", task_text(6, "Closed with an area and a title that wraps in a card", "done", ", \"area\": \"ui\", \"finished\": \"2025-03-02\""));
+    s.tree.file(t + "0007-g.md", task_text(7, "Canceled plain", "canceled"));
     s.tree.file(t + "0008-untitled_file.md", "no header at all");
     s.discover();
     app_build(&s.runner->ui, s.app, {0, 1280, 0, 760}, {});
