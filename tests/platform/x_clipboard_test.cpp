@@ -211,23 +211,26 @@ struct Clipboard_Peer {
     }
 };
 
-TEST_F(XClipboard, SilentOwnerTimesOut) {
-    Clipboard_Peer peer(Clipboard_Peer::Mode::Silent);
-    bool got = true;
-    int64_t took = 0;
-    EXPECT_EQ(paste(&got, &took), "");
-    EXPECT_FALSE(got);
-    EXPECT_GE(took, 1450);
-    EXPECT_LT(took, 4000);
-}
-
-TEST_F(XClipboard, RefusingOwnerGivesNothingAtOnce) {
-    Clipboard_Peer peer(Clipboard_Peer::Mode::Refuse);
-    bool got = true;
-    int64_t took = 0;
-    EXPECT_EQ(paste(&got, &took), "");
-    EXPECT_FALSE(got);
-    EXPECT_LT(took, 1400);
+TEST_F(XClipboard, AnOwnerThatGivesNoTextGivesNothing) {
+    struct Case {
+        const char* name;
+        Clipboard_Peer::Mode mode;
+        int64_t least_ms, under_ms;  // how long the paste took
+    };
+    const Case cases[] = {
+        {"a silent owner times out", Clipboard_Peer::Mode::Silent, 1450, 4000},
+        {"a refusing owner gives nothing at once", Clipboard_Peer::Mode::Refuse, 0, 1400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clipboard_Peer peer(c.mode);
+        bool got = true;
+        int64_t took = 0;
+        EXPECT_EQ(paste(&got, &took), "");
+        EXPECT_FALSE(got);
+        EXPECT_GE(took, c.least_ms);
+        EXPECT_LT(took, c.under_ms);
+    }
 }
 
 TEST_F(XClipboard, EventsArriveDuringThePaste) {

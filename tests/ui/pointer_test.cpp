@@ -75,29 +75,35 @@ TEST(Pointer, DoubleClicksFollowTheMonotonicClock) {
     }
 }
 
-TEST(Pointer, TwoClicksInOneFrameDoubleClick) {
-    Fixture f;
-    Two t;
-    f.step(t.build());
-    f.click(10, 10);
-    f.click(10, 10);
-    f.step(t.build());
-    EXPECT_EQ(t.a.clicks, 1);
-    EXPECT_EQ(t.a.doubles, 1);
-}
-
-TEST(Pointer, DragBreaksAClickSeries) {
-    Fixture f;
-    Two t;
-    f.step(t.build());
-    f.press(10, 10);
-    f.move(30, 10);
-    f.release(30, 10);
-    f.press(30, 10);
-    f.release(30, 10);
-    f.step(t.build());
-    EXPECT_EQ(t.a.clicks, 2);
-    EXPECT_EQ(t.a.doubles, 0);
+TEST(Pointer, GesturesWithinOneFrameCountAsTheirClicks) {
+    struct Case {
+        const char* name;
+        void (*gesture)(Fixture& f);
+        int clicks, doubles;
+    };
+    const Case cases[] = {
+        {"two clicks double-click", [](Fixture& f) {
+             f.click(10, 10);
+             f.click(10, 10);
+         }, 1, 1},
+        {"a drag breaks the click series", [](Fixture& f) {
+             f.press(10, 10);
+             f.move(30, 10);
+             f.release(30, 10);
+             f.press(30, 10);
+             f.release(30, 10);
+         }, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        Two t;
+        f.step(t.build());
+        c.gesture(f);
+        f.step(t.build());
+        EXPECT_EQ(t.a.clicks, c.clicks);
+        EXPECT_EQ(t.a.doubles, c.doubles);
+    }
 }
 
 TEST(Pointer, ReleaseOverAnotherElementDoesNotClick) {
