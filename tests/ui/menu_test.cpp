@@ -83,15 +83,22 @@ struct Menu_Scene {
     static uint64_t row(const char* key) { return id_path({"item-menu", "items", key}); }
 };
 
-TEST(ContextMenu, FocusesTheFirstRowOnceAndTheArrowsWrap) {
-    Fixture f;
+// Motion off, the scene built, the focus on "more" and the menu opened from it; the button's
+// id, to which the focus returns.
+uint64_t open_from_more(Fixture& f, Menu_Scene& s) {
     f.ui->motion_mode = Motion_Mode::Off;
-    Menu_Scene s;
     f.step(s.build());
     const uint64_t more = id_path({"more"});
     f.ui->focused_id = more;
     s.open = true;
     f.step(s.build());
+    return more;
+}
+
+TEST(ContextMenu, FocusesTheFirstRowOnceAndTheArrowsWrap) {
+    Fixture f;
+    Menu_Scene s;
+    const uint64_t more = open_from_more(f, s);
     EXPECT_EQ(f.ui->focused_id, Menu_Scene::row("copy"));
     f.key(Key::Down);
     f.step(s.build());
@@ -116,13 +123,8 @@ TEST(ContextMenu, ActivationIsReportedOnceAndClosesWithTheFocusBack) {
     };
     for (const Case c : {Case{"click", false}, Case{"enter", true}}) {
         Fixture f;
-        f.ui->motion_mode = Motion_Mode::Off;
         Menu_Scene s;
-        f.step(s.build());
-        const uint64_t more = id_path({"more"});
-        f.ui->focused_id = more;
-        s.open = true;
-        f.step(s.build());
+        const uint64_t more = open_from_more(f, s);
         if (c.by_key) {
             f.key(Key::Down);
             f.key(Key::Enter);
@@ -143,13 +145,8 @@ TEST(ContextMenu, ActivationIsReportedOnceAndClosesWithTheFocusBack) {
 TEST(ContextMenu, EscapeOrAPressOutsideDismissesIt) {
     for (bool escape : {true, false}) {
         Fixture f;
-        f.ui->motion_mode = Motion_Mode::Off;
         Menu_Scene s;
-        f.step(s.build());
-        const uint64_t more = id_path({"more"});
-        f.ui->focused_id = more;
-        s.open = true;
-        f.step(s.build());
+        const uint64_t more = open_from_more(f, s);
         if (escape) f.key(Key::Escape);
         else f.click(700, 20);
         f.steps(3, s.build());
