@@ -1,6 +1,6 @@
 // tests/varnel/views/view_helpers_test.cpp: the small helpers the dialogs and views share -
 // cutting texts at the end and in the middle, the path label, the status toggle, revealing a
-// path, and the date texts.
+// path, the date texts - and the narrow window's one breakpoint.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,16 +8,21 @@
 #include "base/fs.h"
 #include "base/utf8.h"
 #include "tests/ui/ui_fixture.h"
+#include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/panel.h"
 #include "ui/paint.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/date_text.h"
+#include "varnel/overview/home.h"
 #include "varnel/shell/appearance.h"
+#include "varnel/store/pick.h"
 #include "varnel/views/folder_display.h"
 #include "varnel/views/path_reveal.h"
+#include "varnel/views/search_choice.h"
 #include "varnel/views/status_toggle.h"
 #include "varnel/views/text_fit.h"
+#include "varnel/views/view.h"
 
 namespace {
 
@@ -217,6 +222,52 @@ TEST(Date_Text, FormatsAndForms) {
     EXPECT_EQ(task_count_text(1), "1 task");
     EXPECT_EQ(task_count_text(0), "0 tasks");
     EXPECT_EQ(task_count_text(12), "12 tasks");
+}
+
+// The index of the fixture project's task of the title.
+int64_t task_titled(const App_State& app, std::string_view title) {
+    const auto& tasks = app.store.snapshot.projects[0].tasks;
+    for (size_t t = 0; t < tasks.size(); t++)
+        if (tasks[t].fields.title == title) return int64_t(t);
+    return -1;
+}
+
+// Each way a task reaches the window - picked for the user, chosen in the search palette,
+// opened from Home - opens it in the board's task dialog in a window narrower than
+// pick_narrow_width, and in the List at that width.
+TEST(Narrow_Window, EveryWayToATaskTurnsAtTheBreakpoint) {
+    using Open = void (*)(shell_test::Shell& s, ui::Context& ctx, int64_t first);
+    struct Way {
+        const char* name;
+        Open open;
+    };
+    const Way ways[] = {
+        {"pick for me", [](shell_test::Shell& s, ui::Context& ctx, int64_t) {
+             s.app.store.selected_task = task_titled(s.app, "Second");  // "First" is left to pick
+             ASSERT_TRUE(pick_for_me(ctx, s.app, [] { return uint64_t(0); }));
+         }},
+        {"the search palette's choice", [](shell_test::Shell& s, ui::Context& ctx, int64_t first) {
+             search_choose(s.app, {0, first, true, -1}, "first", ui::rect_width(ctx.viewport));
+         }},
+        {"Home's open", [](shell_test::Shell& s, ui::Context& ctx, int64_t first) {
+             s.app.views.view_mode = View_Mode::Home;
+             home_open_task(&ctx, s.app, 0, first);
+         }},
+    };
+    for (const Way& way : ways)
+        for (const int64_t width : {pick_narrow_width - 1, pick_narrow_width}) {
+            SCOPED_TRACE(testing::Message() << way.name << " at " << width);
+            shell_test::Shell s;
+            s.discover();
+            ASSERT_EQ(s.app.store.selected_project, 0);
+            const int64_t first = task_titled(s.app, "First");
+            ASSERT_GE(first, 0);
+            ui::Context ctx;
+            ctx.viewport = {0, width, 0, 760};
+            way.open(s, ctx, first);
+            EXPECT_EQ(s.app.store.selected_task, first);
+            EXPECT_EQ(s.app.views.board.open_path.empty(), width >= pick_narrow_width);
+        }
 }
 
 }  // namespace
