@@ -7,6 +7,7 @@
 
 #include "base/arena.h"
 #include "base/format.h"
+#include "renderer/shadow.h"
 #include "ui/context.h"
 #include "ui/element.h"
 #include "ui/panic.h"
@@ -43,21 +44,23 @@ void painter_clip_to(Painter* painter, Rect rect) {
 
 static void append(Painter* painter, const Command& c) { renderer::prepared_append(painter->frame, c); }
 
-void paint_rect(Painter* painter, Rect rect, Color color, int64_t radius) {
-    if (!painter || !painter->frame || rect_empty(rect) || color_alpha(color) == 0) return;
-    painter_clip_to(painter, rect);
+// A command of `kind` whose rectangle is `rect`.
+static Command command_over(Command_Kind kind, Rect rect) {
     Command c;
+    c.kind = kind;
     c.x = rect.l;
     c.y = rect.t;
     c.width = rect_width(rect);
     c.height = rect_height(rect);
+    return c;
+}
+
+void paint_rect(Painter* painter, Rect rect, Color color, int64_t radius) {
+    if (!painter || !painter->frame || rect_empty(rect) || color_alpha(color) == 0) return;
+    painter_clip_to(painter, rect);
+    Command c = command_over(radius < 1 ? Command_Kind::Solid_Rect : Command_Kind::Rounded_Rect, rect);
     c.primary_color = color;
-    if (radius < 1) {
-        c.kind = Command_Kind::Solid_Rect;
-    } else {
-        c.kind = Command_Kind::Rounded_Rect;
-        c.radius = std::min(radius, std::min(c.width, c.height) / 2);
-    }
+    if (radius >= 1) c.radius = std::min(radius, std::min(c.width, c.height) / 2);
     append(painter, c);
 }
 
@@ -66,12 +69,7 @@ void paint_rect_outline(Painter* painter, Rect rect, int64_t width, Color color,
     painter_clip_to(painter, rect);
     const Rect inner = rect_inset(rect, 1);
     if (rect_empty(inner)) return;
-    Command c;
-    c.kind = Command_Kind::Rounded_Outline;
-    c.x = inner.l;
-    c.y = inner.t;
-    c.width = rect_width(inner);
-    c.height = rect_height(inner);
+    Command c = command_over(Command_Kind::Rounded_Outline, inner);
     c.line_width = float(width);
     c.radius = std::min(std::max<int64_t>(radius - 1, 0), std::min(c.width, c.height) / 2);
     c.primary_color = color;
@@ -81,12 +79,7 @@ void paint_rect_outline(Painter* painter, Rect rect, int64_t width, Color color,
 void paint_linear_gradient(Painter* painter, Rect rect, bool vertical, Color first, Color last, int64_t radius) {
     if (!painter || !painter->frame || rect_empty(rect) || (color_alpha(first) == 0 && color_alpha(last) == 0)) return;
     painter_clip_to(painter, rect);
-    Command c;
-    c.kind = Command_Kind::Linear_Gradient;
-    c.x = rect.l;
-    c.y = rect.t;
-    c.width = rect_width(rect);
-    c.height = rect_height(rect);
+    Command c = command_over(Command_Kind::Linear_Gradient, rect);
     // The start point is the rectangle's own corner; the end lies on the opposite edge.
     c.x2 = vertical ? rect.l : rect.r;
     c.y2 = vertical ? rect.b : rect.t;
@@ -205,21 +198,44 @@ void paint_polygon(Painter* painter, std::span<const Float2> points, Color color
 }
 
 void paint_radial_gradient(Painter* painter, Rect rect, Float2 centre, float radius, Color inner, Color outer,
-                           renderer::Comp_Op op) {
+                           renderer::Comp_Op op, int64_t corner) {
     if (!painter || !painter->frame || rect_empty(rect) || !(radius > 0)) return;
     if (color_alpha(inner) == 0 && color_alpha(outer) == 0) return;
     painter_clip_to(painter, rect);
-    Command c;
-    c.kind = Command_Kind::Radial_Gradient;
+    Command c = command_over(Command_Kind::Radial_Gradient, rect);
     c.comp_op = op;
-    c.x = rect.l;
-    c.y = rect.t;
-    c.width = rect_width(rect);
-    c.height = rect_height(rect);
+    c.radius = corner;
     c.line_start = {centre.x, centre.y};
     c.line_width = radius;
     c.primary_color = inner;
     c.secondary_color = outer;
+    append(painter, c);
+}
+
+void paint_shadow(Painter* painter, Rect caster, int64_t radius, Shadow_Layer first, Shadow_Layer second,
+                  bool opaque) {
+    if (!painter || !painter->frame || rect_empty(caster)) return;
+    if (color_alpha(first.color) == 0 && color_alpha(second.color) == 0) return;
+    // The clip holds each layer's blur around the caster moved down by its drop.
+    const float scale = painter->frame->scale > 0 ? painter->frame->scale : 1;
+    Rect reach = caster;
+    const auto hold = [&](const Shadow_Layer& layer) {
+        const int64_t e = renderer::shadow_extent(layer.blur, scale);
+        reach = {std::min(reach.l, caster.l - e - 1), std::max(reach.r, caster.r + e + 1),
+                 std::min(reach.t, caster.t + layer.drop - e - 1), std::max(reach.b, caster.b + layer.drop + e + 1)};
+    };
+    hold(first);
+    if (color_alpha(second.color) != 0) hold(second);
+    painter_clip_to(painter, reach);
+    Command c = command_over(Command_Kind::Shadow, caster);
+    c.radius = radius;
+    c.line_width = first.blur;
+    c.y2 = first.drop;
+    c.primary_color = first.color;
+    c.font_size = second.blur;
+    c.x2 = second.drop;
+    c.secondary_color = second.color;
+    c.closed = opaque;
     append(painter, c);
 }
 

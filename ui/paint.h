@@ -40,10 +40,24 @@ void paint_polyline(Painter* painter, std::span<const Float2> points, Color colo
 // Fills the closed polygon through the points (a path fill); nothing for fewer than three
 // points or a colour with alpha 0.
 void paint_polygon(Painter* painter, std::span<const Float2> points, Color color);
-// A radial gradient over `rect` (clipped to it): `inner` at `centre`, `outer` at `radius`
-// from it and beyond, composed with `op`. Nothing when both colours have alpha 0.
+// A radial gradient over `rect` (clipped to it), with corners rounded by `corner`: `inner` at
+// `centre`, `outer` at `radius` from it and beyond, composed with `op`. Nothing when both
+// colours have alpha 0.
 void paint_radial_gradient(Painter* painter, Rect rect, Float2 centre, float radius, Color inner, Color outer,
-                           renderer::Comp_Op op = renderer::Comp_Op::Src_Over);
+                           renderer::Comp_Op op = renderer::Comp_Op::Src_Over, int64_t corner = 0);
+
+// One layer of a soft shadow: its blur, how far it drops below the caster, its colour.
+struct Shadow_Layer {
+    float blur = 0;
+    int64_t drop = 0;
+    Color color = 0;
+};
+// A soft shadow of up to two layers under the rect `caster` with corners rounded by `radius`
+// (a second layer of alpha 0 is none), clipped to the reach of its blur and drop. `opaque`:
+// the caster is filled over it, so the shadow need not be drawn beneath it. Nothing for an
+// empty caster or two clear layers.
+void paint_shadow(Painter* painter, Rect caster, int64_t radius, Shadow_Layer first, Shadow_Layer second,
+                  bool opaque);
 // One line of text whose line box's top is at `top`.
 void paint_text(Painter* painter, renderer::Face face, std::string_view text, int64_t x, int64_t top,
                 float size, Color color);

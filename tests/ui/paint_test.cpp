@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/context.h"
+#include "renderer/shadow.h"
 #include "ui/paint.h"
 #include "ui_fixture.h"
 
@@ -108,6 +109,31 @@ TEST(PaintProcedures, RectsAndOutlines) {
     EXPECT_EQ(o.line_width, 2);
     EXPECT_EQ(o.clip_width, 20);  // the clip is the outer rect
     EXPECT_TRUE(o.has_clip);
+}
+
+TEST(PaintProcedures, ShadowLayersAndTheirReach) {
+    Canvas c;
+    c.p.clip = {-100, 300, -100, 200};
+    const Rect caster{40, 120, 20, 60};
+    const int64_t e8 = renderer::shadow_extent(8, 1), e2 = renderer::shadow_extent(2, 1);
+    paint_shadow(&c.p, caster, 6, {8, 3, 0x40000000}, {2, 1, 0x20000000}, true);
+    paint_shadow(&c.p, caster, 6, {2, 0, 0x40000000}, {30, 20, 0}, false);  // the clear layer reaches nowhere
+    paint_shadow(&c.p, {10, 10, 0, 10}, 6, {8, 3, 0x40000000}, {}, true);    // empty caster: nothing
+    paint_shadow(&c.p, caster, 6, {8, 3, 0}, {2, 1, 0}, true);               // both clear: nothing
+    ASSERT_EQ(c.commands().size(), 2u);
+    const renderer::Command& s = c.commands()[0];
+    EXPECT_EQ(s.kind, Command_Kind::Shadow);
+    EXPECT_EQ((std::vector<int64_t>{s.x, s.y, s.width, s.height, s.radius}), (std::vector<int64_t>{40, 20, 80, 40, 6}));
+    EXPECT_EQ((std::vector<float>{s.line_width, float(s.y2), s.font_size, float(s.x2)}), (std::vector<float>{8, 3, 2, 1}));
+    EXPECT_EQ((std::vector<uint32_t>{s.primary_color, s.secondary_color}), (std::vector<uint32_t>{0x40000000, 0x20000000}));
+    EXPECT_TRUE(s.closed);
+    const auto clip = [](const renderer::Command& k) {
+        return Rect{k.clip_x, k.clip_x + k.clip_width, k.clip_y, k.clip_y + k.clip_height};
+    };
+    ASSERT_GT(e8, e2);
+    EXPECT_EQ(clip(s), (Rect{40 - e8 - 1, 120 + e8 + 1, 20 + 3 - e8 - 1, 60 + 3 + e8 + 1}));
+    EXPECT_FALSE(c.commands()[1].closed);
+    EXPECT_EQ(clip(c.commands()[1]), (Rect{40 - e2 - 1, 120 + e2 + 1, 20 - e2 - 1, 60 + e2 + 1}));
 }
 
 TEST(PaintProcedures, LinesAreCutToTheGrownClip) {

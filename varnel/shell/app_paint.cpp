@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "renderer/shadow.h"
 #include "ui/context.h"
 #include "ui/id.h"
 #include "ui/motion.h"
@@ -44,71 +43,14 @@ float element_press(const ui::Element* e) { return e && e->state ? e->state->pre
 
 float clamp01(float v) { return v > 1 ? 1 : v > 0 ? v : 0; }
 
-// A radial gradient over the rounded rect, clipped to `clip`: `inner` at the centre fading to
-// `outer` at the radius.
-void radial_gradient(ui::Painter* painter, Rect clip, Rect rect, int64_t radius, ui::Float2 centre, float glow_radius,
-                     Color inner, Color outer) {
-    ui::painter_clip_to(painter, clip);
-    renderer::Command c;
-    c.kind = renderer::Command_Kind::Radial_Gradient;
-    c.x = rect.l;
-    c.y = rect.t;
-    c.width = ui::rect_width(rect);
-    c.height = ui::rect_height(rect);
-    c.radius = radius;
-    c.line_start = {centre.x, centre.y};
-    c.line_width = glow_radius;
-    c.primary_color = inner;
-    c.secondary_color = outer;
-    renderer::prepared_append(painter->frame, c);
-}
-
-// A vertical gradient over the rect from `top` at its top edge to `bottom` at its bottom.
-void vertical_gradient(ui::Painter* painter, Rect rect, Color top, Color bottom) {
-    ui::painter_clip_to(painter, rect);
-    renderer::Command c;
-    c.kind = renderer::Command_Kind::Linear_Gradient;
-    c.x = rect.l;
-    c.y = rect.t;
-    c.width = ui::rect_width(rect);
-    c.height = ui::rect_height(rect);
-    c.x2 = rect.l;
-    c.y2 = rect.b;
-    c.primary_color = top;
-    c.secondary_color = bottom;
-    renderer::prepared_append(painter->frame, c);
-}
-
-// The two shadow layers under a glowing rect.
+// The two shadow layers under a glowing rect: a wide one dropped by a quarter of the blur and
+// a tight one a pixel below.
 void glow_shadow(ui::Painter* painter, Rect rect, int64_t radius, int64_t blur) {
     const Color s = aurora.shadow;
     const float a = float(ui::color_alpha(s)) / 255.0f;
-    const uint32_t a1 = alpha_byte(std::min(1.5f * a, 1.0f)), a2 = alpha_byte(0.6f * a);
-    if (ui::rect_empty(rect) || (a1 == 0 && a2 == 0)) return;
-    const float blur1 = float(blur) / 2, blur2 = 2;
-    const int64_t drop1 = blur / 4, drop2 = 1;
-    const float scale = painter->frame->scale > 0 ? painter->frame->scale : 1;
-    const int64_t e1 = renderer::shadow_extent(blur1, scale), e2 = renderer::shadow_extent(blur2, scale);
-    const Rect reach{std::min({rect.l, rect.l - e1 - 1, rect.l - e2 - 1}),
-                     std::max({rect.r, rect.r + e1 + 1, rect.r + e2 + 1}),
-                     std::min({rect.t, rect.t + drop1 - e1 - 1, rect.t - e2}),
-                     std::max({rect.b, rect.b + drop1 + e1 + 1, rect.b + e2 + 2})};
-    ui::painter_clip_to(painter, reach);
-    renderer::Command c;
-    c.kind = renderer::Command_Kind::Shadow;
-    c.x = rect.l;
-    c.y = rect.t;
-    c.width = ui::rect_width(rect);
-    c.height = ui::rect_height(rect);
-    c.radius = radius;
-    c.line_width = blur1;
-    c.y2 = drop1;
-    c.font_size = blur2;
-    c.x2 = drop2;
-    c.primary_color = ui::color_with_alpha(s, a1);
-    c.secondary_color = ui::color_with_alpha(s, a2);
-    c.closed = true;
-    renderer::prepared_append(painter->frame, c);
+    const ui::Shadow_Layer wide{float(blur) / 2, blur / 4, ui::color_with_alpha(s, alpha_byte(std::min(1.5f * a, 1.0f)))};
+    const ui::Shadow_Layer tight{2, 1, ui::color_with_alpha(s, alpha_byte(0.6f * a))};
+    ui::paint_shadow(painter, rect, radius, wide, tight, true);
 }
 
 // The warm light at the top of a dialog card.
@@ -119,8 +61,9 @@ void dialog_top_glow(ui::Painter* painter, Rect rect) {
     const uint32_t alpha = alpha_byte(float(ui::color_alpha(aurora.glow)) / 255.0f * 0.55f);
     if (w <= 0 || h <= 0 || !(e > 0) || alpha == 0) return;
     const Rect band{rect.l, rect.r, rect.t, rect.t + h};
-    radial_gradient(painter, band, band, 24, {float(rect.l) + float(w) / 2, float(rect.t) - e / 2}, e,
-                    ui::color_with_alpha(aurora.glow, alpha), ui::color_with_alpha(aurora.glow, 0));
+    ui::paint_radial_gradient(painter, band, {float(rect.l) + float(w) / 2, float(rect.t) - e / 2}, e,
+                              ui::color_with_alpha(aurora.glow, alpha), ui::color_with_alpha(aurora.glow, 0),
+                              renderer::Comp_Op::Src_Over, 24);
 }
 
 }  // namespace
@@ -160,8 +103,8 @@ void paint_radial_glow(ui::Painter* painter, Rect rect, int64_t radius, ui::Floa
     if (!painter || !painter->frame || ui::rect_empty(rect) || !(glow_radius > 0)) return;
     const uint32_t alpha = alpha_byte(strength * float(ui::color_alpha(aurora.accent_wash)) / 255.0f);
     if (alpha == 0) return;
-    radial_gradient(painter, rect, rect, radius, centre, glow_radius, ui::color_with_alpha(aurora.accent_wash, alpha),
-                    ui::color_with_alpha(aurora.accent_wash, 0));
+    ui::paint_radial_gradient(painter, rect, centre, glow_radius, ui::color_with_alpha(aurora.accent_wash, alpha),
+                              ui::color_with_alpha(aurora.accent_wash, 0), renderer::Comp_Op::Src_Over, radius);
 }
 
 void paint_backdrop(ui::Painter* painter, Rect area, Rect damage) {
@@ -170,16 +113,15 @@ void paint_backdrop(ui::Painter* painter, Rect area, Rect damage) {
     if (ui::rect_empty(c)) return;
     const Rect incoming = painter->clip;
     painter->clip = c;
-    if (ui::color_alpha(aurora.tint) != 0 || ui::color_alpha(aurora.background) != 0)
-        vertical_gradient(painter, area, aurora.tint, aurora.background);
+    ui::paint_linear_gradient(painter, area, true, aurora.tint, aurora.background);
     // The glow: a light from above the top centre, over a band at the top.
     const int64_t width = ui::rect_width(area);
     const float x = 0.55f * float(width);
     const int64_t h = int64_t(0.7f * x);
     if (width > 0 && h > 0 && x > 0 && ui::color_alpha(aurora.glow) != 0) {
         const Rect band{area.l, area.r, area.t, area.t + h};
-        radial_gradient(painter, band, band, 0, {float(area.l) + float(width) / 2, float(area.t) - 0.35f * x}, x,
-                        aurora.glow, ui::color_with_alpha(aurora.glow, 0));
+        ui::paint_radial_gradient(painter, band, {float(area.l) + float(width) / 2, float(area.t) - 0.35f * x}, x,
+                                  aurora.glow, ui::color_with_alpha(aurora.glow, 0));
     }
     painter->clip = incoming;
 }
