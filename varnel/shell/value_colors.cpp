@@ -77,9 +77,9 @@ int64_t value_paint(ui::Painter* painter, ui::Context* ctx, renderer::Face face,
     return 0;
 }
 
-void values_paint(ui::Painter* painter, ui::Context* ctx, renderer::Face face, ui::Spacing_Size size,
-                  std::span<const std::string_view> values, std::string_view separator, int64_t x, int64_t x_end,
-                  int64_t y_mid, ui::Color color, ui::Color surface) {
+int64_t values_paint(ui::Painter* painter, ui::Context* ctx, renderer::Face face, ui::Spacing_Size size,
+                     std::span<const std::string_view> values, std::string_view separator, int64_t x, int64_t x_end,
+                     int64_t y_mid, ui::Color color, ui::Color surface) {
     if (value_colors_mode == Value_Colors::Off) {
         std::string joined;
         for (std::string_view value : values) {
@@ -87,13 +87,14 @@ void values_paint(ui::Painter* painter, ui::Context* ctx, renderer::Face face, u
             if (!joined.empty()) joined += separator;
             joined += value;
         }
-        if (joined.empty() || x >= x_end) return;
+        if (joined.empty() || x >= x_end) return 0;
         // The glyph run refers to the text until the frame has ended.
         const std::string_view kept = base::temp_arena().copy(joined);
-        ui::paint_text_line(painter, ctx, face, size, fit_text(ctx, face, size, kept, x_end - x), x, y_mid, color);
-        return;
+        return ui::paint_text_line(painter, ctx, face, size, fit_text(ctx, face, size, kept, x_end - x), x, y_mid,
+                                   color);
     }
     const int64_t start = x;
+    int64_t end = x;  // past the last value painted
     for (std::string_view value : values) {
         if (value.empty()) continue;
         if (x > start) {
@@ -102,11 +103,15 @@ void values_paint(ui::Painter* painter, ui::Context* ctx, renderer::Face face, u
             } else {
                 x += ui::paint_text_line(painter, ctx, face, size, fit_text(ctx, face, size, separator, x_end - x), x,
                                          y_mid, color);
+                end = x;
             }
         }
-        if (x >= x_end) return;
-        x += value_paint(painter, ctx, face, size, value, x, x_end, y_mid, color, surface);
+        if (x >= x_end) break;
+        const int64_t advance = value_paint(painter, ctx, face, size, value, x, x_end, y_mid, color, surface);
+        x += advance;
+        if (advance > 0) end = x;
     }
+    return end - start;
 }
 
 Status_Tone status_tone(std::string_view status) {

@@ -42,8 +42,8 @@ int64_t value_paint(ui::Painter* painter, ui::Context* ctx, renderer::Face face,
 
 // Paints the non-empty values from left to right within x_end: joined by the separator in
 // `color` when value colours are Off, else one by one with the separator (Text) or a gap of
-// 4 (Pills) between them.
-void values_paint(ui::Painter* painter, ui::Context* ctx, renderer::Face face, ui::Spacing_Size size,
+// 4 (Pills) between them. Returns the horizontal advance; 0 when nothing was painted.
+int64_t values_paint(ui::Painter* painter, ui::Context* ctx, renderer::Face face, ui::Spacing_Size size,
                   std::span<const std::string_view> values, std::string_view separator, int64_t x, int64_t x_end,
                   int64_t y_mid, ui::Color color, ui::Color surface);
 

@@ -116,25 +116,29 @@ void card_text(Task_Row* row, ui::Painter* painter, Color text, int64_t top) {
         const int64_t n =
             ui::paint_text_line(painter, ctx, Face::Mono, Spacing_Size::XS, row->number, L, T + 9, aurora.muted);
         const Task_Caption& c = row->caption;
+        // What stands at the right of the top line starts after the number at the latest, and
+        // is cut to the room left there.
+        const int64_t g = gap(ctx, Spacing_Size::MD);
+        const int64_t after_number = L + n + (n > 0 ? g : 0);
         if (row->closed) {
             const std::string_view done =
                 c.canceled ? std::string_view("canceled")
                            : ui::frame_format(ctx, "done %.*s", int(c.finished.size()), c.finished.data());
-            const int64_t w = measure(ctx, Face::Mono, Spacing_Size::None, done);
-            ui::paint_text_line(painter, ctx, Face::Mono, Spacing_Size::None, done, R - w, T + 9, aurora.muted);
+            const int64_t x = std::max(R - measure(ctx, Face::Mono, Spacing_Size::None, done), after_number);
+            ui::paint_text_line(painter, ctx, Face::Mono, Spacing_Size::None,
+                                fit_text(ctx, Face::Mono, Spacing_Size::None, done, R - x), x, T + 9, aurora.muted);
         } else {
-            int64_t hardness_w = 0;
+            int64_t hardness_x = R;
             if (!c.hardness.empty()) {
-                hardness_w = measure(ctx, Face::Mono, Spacing_Size::None, c.hardness) +
-                             (value_colors_mode == Value_Colors::Pills ? value_pill_padding : 0);
-                value_paint(painter, ctx, Face::Mono, Spacing_Size::None, c.hardness, R - hardness_w, R, T + 9,
+                const int64_t w = measure(ctx, Face::Mono, Spacing_Size::None, c.hardness) +
+                                  (value_colors_mode == Value_Colors::Pills ? value_pill_padding : 0);
+                hardness_x = std::max(R - w, after_number);
+                value_paint(painter, ctx, Face::Mono, Spacing_Size::None, c.hardness, hardness_x, R, T + 9,
                             aurora.muted, aurora.surface);
             }
-            if (!c.area.empty()) {
-                const int64_t g = gap(ctx, Spacing_Size::MD);
-                value_paint(painter, ctx, Face::Sans, Spacing_Size::XS, c.area, L + n + g, R - hardness_w - g, T + 9,
+            if (!c.area.empty())
+                value_paint(painter, ctx, Face::Sans, Spacing_Size::XS, c.area, L + n + g, hardness_x - g, T + 9,
                             aurora.muted, aurora.surface);
-            }
         }
         const Face face = row->closed ? Face::Sans : Face::Sans_Bold;
         for (int64_t i = 0; i < row->line_count; i++)
@@ -279,8 +283,12 @@ void task_caption_paint(ui::Painter* painter, ui::Context* ctx, const Task_Capti
         size_t count = 0;
         if (!card && !c.hardness.empty()) values[count++] = c.hardness;
         if ((!card || closed) && !c.area.empty()) values[count++] = c.area;
-        if (count > 0 && x < right)
-            values_paint(painter, ctx, Face::Sans, Spacing_Size::XS, {values, count}, " \u00b7 ", x, right, y, muted, pill);
+        if (count > 0 && x < right) {
+            // The branch follows the values: drawn from the same x it would lie over them.
+            const int64_t w =
+                values_paint(painter, ctx, Face::Sans, Spacing_Size::XS, {values, count}, " \u00b7 ", x, right, y, muted, pill);
+            if (w > 0) x += w + g;
+        }
         if (c.branch.empty()) return;
     }
     if (x < right) text_at(Face::Mono, c.branch, x, right - x, color);

@@ -1,0 +1,211 @@
+// tests/varnel/views/row_text_test.cpp: no two texts of one task row or card lie over each other -
+// the List's rows and closed cards, the board's cards, Home's cards and rows, the Plan's cards,
+// the reader's title row and the Timeline's hover card - over tasks with every caption part, at
+// window widths from the narrowest the shell allows, in every value colour mode.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "platform/placement.h"
+#include "renderer/renderer.h"
+#include "tests/varnel/shell/shell_fixture.h"
+#include "ui/context.h"
+#include "ui/paint.h"
+#include "varnel/overview/timeline_chart.h"
+#include "varnel/shell/app_build.h"
+#include "varnel/shell/palette.h"
+#include "varnel/store/dates.h"
+
+namespace {
+
+using namespace varnel;
+
+struct Text_Box {
+    std::string text;
+    ui::Rect box;
+};
+
+// The glyph runs of a frame as the boxes they cover on screen: pen position and measured width,
+// the font's line from its ascent, cut by the command's clip.
+std::vector<Text_Box> text_boxes(renderer::Context* r, const renderer::Frame& frame) {
+    std::vector<Text_Box> out;
+    for (const renderer::Command& c : frame.prepared.commands) {
+        if (c.kind != renderer::Command_Kind::Glyph_Run || c.text.empty()) continue;
+        const renderer::Font_Choice font = renderer::font_for(r, renderer::Face(c.font_asset_id - 1), c.font_size);
+        const int64_t ascent = font.font ? font.font->ascent : c.height;
+        const int64_t dx = int64_t(c.offset_x), dy = int64_t(c.offset_y);
+        ui::Rect box{c.x + dx, c.x + dx + c.width, c.y + dy - ascent, c.y + dy - ascent + c.height};
+        if (c.has_clip) box = ui::rect_intersect(box, {c.clip_x, c.clip_x + c.clip_width, c.clip_y, c.clip_y + c.clip_height});
+        if (!ui::rect_empty(box)) out.push_back({std::string(c.text), box});
+    }
+    return out;
+}
+
+// What one paint draws, as text boxes.
+std::vector<Text_Box> painted(ui::Context* ctx, const std::function<void(ui::Painter*)>& paint) {
+    renderer::Frame frame;
+    ui::Painter p;
+    p.renderer = ctx->renderer;
+    p.frame = &frame;
+    p.theme = &ctx->theme;
+    p.clip = ctx->viewport;
+    p.ctx = ctx;
+    paint(&p);
+    std::vector<Text_Box> boxes = text_boxes(ctx->renderer, frame);
+    renderer::frame_destroy(&frame);
+    return boxes;
+}
+
+// The pairs of texts on one line (their boxes share more than half the lower one's height)
+// whose boxes cross, as "a" over "b" lines; empty when none do.
+std::string overlaps(const std::vector<Text_Box>& texts) {
+    std::string out;
+    for (size_t i = 0; i < texts.size(); i++)
+        for (size_t j = i + 1; j < texts.size(); j++) {
+            const ui::Rect a = texts[i].box, b = texts[j].box;
+            const int64_t across = std::min(a.r, b.r) - std::max(a.l, b.l);
+            const int64_t down = std::min(a.b, b.b) - std::max(a.t, b.t);
+            if (across > 0 && down * 2 > std::min(ui::rect_height(a), ui::rect_height(b)))
+                out += base::format("\"%s\" [%lld, %lld) over \"%s\" [%lld, %lld)\n", texts[i].text.c_str(),
+                                    (long long)a.l, (long long)a.r, texts[j].text.c_str(), (long long)b.l, (long long)b.r);
+        }
+    return out;
+}
+
+std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
+    return base::format("---\n{\"id\": %lld, \"title\": \"%.*s\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
+                        (long long)id, int(title.size()), title.data(), int(status.size()), status.data(),
+                        int(extra.size()), extra.data());
+}
+
+std::string ago(int64_t days) { return date_add_days(date_today(), -days); }
+
+// Tasks that between them carry every part a row or card shows: a running task with its branch,
+// one that waits (on a missing id too) and has a branch, one that can start and unblocks, a goal
+// with progress, closed cards with an area and a branch, a header that is not JSON, and a long
+// id, title, area and branch.
+struct Rows : ::testing::Test {
+    shell_test::Shell s{false};
+    const std::string folder = "projects/api/docs/tasks/";
+
+    void SetUp() override {
+        const std::string started = ", \"started\": \"" + ago(4) + "\"";
+        const auto file = [&](std::string_view name, const std::string& text) { s.tree.file(folder + std::string(name), text); };
+        file("0010-running.md", header(10, "Fix the job system race under heavy load", "in-progress",
+                                       ", \"hardness\": \"medium\", \"area\": \"core\", \"branch\": \"fix/job-system-race\", "
+                                       "\"running\": \"2025-01-01T00:00:00Z\"" + started));
+        file("0011-waits.md", header(11, "Stream long music tracks from disk", "ready",
+                                     ", \"hardness\": \"hard\", \"area\": \"rendering-pipeline\", \"branch\": "
+                                     "\"feat/streaming\", \"blocked_by\": [10, 99]" + started));
+        file("0012-ready.md", header(12, "Profiler markers", "ready", ", \"hardness\": \"easy\", \"area\": \"ui\""));
+        file("0013-after.md", header(13, "Motion vectors pass", "proposed",
+                                     ", \"hardness\": \"medium\", \"area\": \"platform-integration\", \"blocked_by\": [12]"));
+        file("0020-launch.md", header(20, "Launch the public beta", "in-progress", ", \"area\": \"release\""));
+        file("0020-launch/0021-page.md", header(21, "Landing page", "done", ", \"finished\": \"" + ago(1) + "\"" + started));
+        file("0020-launch/0022-copy.md", header(22, "Copy for the launch mail", "ready",
+                                                ", \"running\": \"2025-01-01T00:00:00Z\", \"branch\": \"feat/mail\""));
+        file("0015-closed.md", header(15, "Compiler cache and unity builds in CI", "done",
+                                      ", \"hardness\": \"easy\", \"area\": \"core\", \"branch\": \"fix/job-system-race\", "
+                                      "\"finished\": \"" + ago(1) + "\"" + started));
+        file("0016-canceled.md", header(16, "Decide on coupon stacking rules", "canceled",
+                                        ", \"area\": \"checkout-and-payments\", \"branch\": \"feat/coupons\", \"finished\": \"" +
+                                            ago(2) + "\"" + started));
+        file("0017-broken.md", "---\n{\"id\": 17, \"title\": \"Broken\",, }\n---\nBody.\n");
+        file("0018-long.md", header(123456, "Reserve stock when checkout starts and release it on a timeout", "in-progress",
+                                    ", \"hardness\": \"medium\", \"area\": \"observability-and-metrics\", \"branch\": "
+                                    "\"feature/a-very-long-branch-name-for-the-reservation-work\", \"blocked_by\": [99]" +
+                                        started));
+        s.discover();
+        s.app.overview.plan.project = "api";
+        s.app.overview.plan.ids = {10, 11, 12, 13, 123456};
+    }
+
+    ui::Context* ctx() { return &s.runner->ui; }
+    void build(int64_t width, std::vector<ui::Input_Event> input = {}) {
+        // Tall enough that the List builds its closed cards too.
+        app_build(ctx(), s.app, {0, width, 0, 1400}, std::move(input));
+    }
+    std::vector<ui::Element*> elements(std::string_view struct_name) {
+        std::vector<ui::Element*> out;
+        ctx()->id_table.for_each([&](uint64_t, ui::Element*& e) {
+            if (e && e->struct_name == struct_name && !ui::rect_empty(e->bounds)) out.push_back(e);
+        });
+        return out;
+    }
+    // Each element of the kinds painted alone; what overlaps, by element.
+    std::string check(std::initializer_list<std::string_view> kinds, std::map<std::string, int>* seen) {
+        std::string out;
+        for (std::string_view kind : kinds)
+            for (ui::Element* e : elements(kind)) {
+                (*seen)[std::string(kind)]++;
+                const std::string found = overlaps(painted(ctx(), [&](ui::Painter* p) { ui::element_paint(e, p); }));
+                if (!found.empty()) out += base::format("%.*s %lld wide:\n", int(kind.size()), kind.data(),
+                                                        (long long)ui::rect_width(e->bounds)) + found;
+            }
+        return out;
+    }
+};
+
+constexpr int64_t widths[] = {native_min_width, 900, 1100, 1280, 1700};
+
+TEST_F(Rows, NoTwoTextsOfARowOrCardLieOverEachOther) {
+    std::map<std::string, int> seen;
+    for (Value_Colors mode : {Value_Colors::Off, Value_Colors::Text, Value_Colors::Pills}) {
+        s.app.settings.value_colors = mode;
+        for (View_Mode view : {View_Mode::List, View_Mode::Board, View_Mode::Home, View_Mode::Plan}) {
+            s.app.views.view_mode = view;
+            for (int64_t width : widths) {
+                for (int i = 0; i < 3; i++) build(width);
+                const std::string found = check({"Task_Row", "Board_Card", "Home_Card", "Home_Event_Row",
+                                                 "Home_Project_Row", "Title_Row"},
+                                                &seen);
+                EXPECT_EQ(found, "") << "view " << int(view) << ", value colours " << int(mode) << ", window "
+                                     << width << " wide";
+            }
+        }
+    }
+    for (std::string_view kind : {"Task_Row", "Board_Card", "Home_Card", "Home_Event_Row", "Home_Project_Row", "Title_Row"})
+        EXPECT_GT(seen[std::string(kind)], 0) << kind << " was never checked";
+}
+
+// The card of a hovered bar: project, id and area on its first line, then the title and dates.
+TEST_F(Rows, TheTimelineHoverCardKeepsItsTextsApart) {
+    s.app.views.view_mode = View_Mode::Timeline;
+    int cards = 0;
+    for (int64_t width : widths) {
+        for (int i = 0; i < 3; i++) build(width);
+        for (ui::Element* e : elements("Timeline_Chart")) {
+            auto* chart = static_cast<Timeline_Chart*>(e);
+            // The bar of the long task: its card has the widest first line.
+            ui::Point at{};
+            for (int64_t y = e->bounds.t + timeline_header_height; y < e->bounds.b && at.x == 0; y += 2)
+                for (int64_t x = e->bounds.l + timeline_label_width; x < e->bounds.r && at.x == 0; x += 3) {
+                    Timeline_Bar bar;
+                    ui::Rect r;
+                    if (timeline_bar_at(*chart->timeline, chart->lane, e->bounds, x, y, &bar, &r) && bar.id == 123456)
+                        at = {x, y};
+                }
+            if (at.x == 0) continue;
+            ui::Input_Event move;
+            move.kind = ui::Input_Event_Kind::Pointer_Move;
+            move.position = at;
+            build(width, {move});
+            build(width);
+            ui::Element* column = e->parent;
+            while (column && !column->control.paint_post) column = column->parent;
+            ASSERT_NE(column, nullptr);
+            const std::vector<Text_Box> texts = painted(ctx(), [&](ui::Painter* p) { timeline_popup_paint(column, p); });
+            ASSERT_FALSE(texts.empty()) << "no hover card at " << width;
+            cards++;
+            EXPECT_EQ(overlaps(texts), "") << "window " << width << " wide";
+            break;
+        }
+    }
+    EXPECT_EQ(cards, int(std::size(widths)));
+}
+
+}  // namespace
