@@ -165,9 +165,14 @@ int64_t wall_clock_ns() {
 std::vector<std::string> task_waits(const Project& project, const Task& task) {
     std::vector<std::string> waits;
     for (int64_t id : task.fields.blocked_by) {
-        const auto it = std::find_if(project.tasks.begin(), project.tasks.end(),
-                                     [&](const Task& t) { return t.fields.id == id; });
-        if (it != project.tasks.end() && status_is_closed(it->fields.status)) continue;
+        // As the readiness rule resolves a blocker: the first other live task with the id, else
+        // an archived one, which holds nothing back; an id found nowhere is waited on.
+        const auto live = std::find_if(project.tasks.begin(), project.tasks.end(),
+                                       [&](const Task& t) { return t.fields.id == id && t.path != task.path; });
+        if (live != project.tasks.end() ? status_is_closed(live->fields.status)
+                                        : std::any_of(project.archived.begin(), project.archived.end(),
+                                                      [&](const Task& t) { return t.fields.id == id; }))
+            continue;
         waits.push_back(base::format("%lld", static_cast<long long>(id)));
     }
     return waits;

@@ -83,8 +83,10 @@ int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task&
                            bool can_start, int64_t unblocks, int64_t width, Row_Measures* measures = nullptr,
                            int64_t index = -1);
 
-// The ids of the task's blockers it still waits on, in `blocked_by` order: each unless the
-// first task of the project with that id is done or canceled (a missing one is waited on).
+// The ids of the task's blockers it still waits on, in `blocked_by` order, by the rule that
+// decides whether a task can start: each unless the first other task of the project with that
+// id is done or canceled, or no live task has it and an archived one does (an id found nowhere,
+// the task's own included, is waited on).
 std::vector<std::string> task_waits(const Project& project, const Task& task);
 
 // "waits on 12, 15" with as many ids as fit, "+N" for the hidden ones; the one-id text cut

@@ -21,6 +21,7 @@
 #include "ui/wrapped_label.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/store/dates.h"
+#include "varnel/store/connections.h"
 #include "varnel/store/filter.h"
 #include "varnel/store/pick.h"
 #include "varnel/store/reload.h"
@@ -377,6 +378,42 @@ TEST(Row_Texts, CaptionsWaitsAndTitleLines) {
                                         .width +
                                     ui::theme_gap(ctx->theme, ui::Spacing_Size::LG),
                                 id_column_max));
+}
+
+// The captions' "waits on" and the readiness that Home, the board and Pick for me use are one
+// rule: a task waits on a blocker exactly when the blocker holds it back from starting.
+TEST(Row_Texts, AWaitedOnBlockerIsOneThatHoldsTheTaskBack) {
+    struct Case {
+        const char* name;
+        int64_t blocker;  // 0: the task's own id
+        bool waits;
+    };
+    const Case cases[] = {
+        {"a done blocker", 1, false},      {"a canceled blocker", 2, false}, {"an open blocker", 3, true},
+        {"a blocker only in the archive", 5, false}, {"an id found nowhere", 99, true}, {"the task itself", 0, true},
+    };
+    Shell s(false);
+    const std::string t = "projects/p/docs/tasks/";
+    s.tree.file(t + "0001-done.md", header(1, "Done", "done"));
+    s.tree.file(t + "0002-canceled.md", header(2, "Canceled", "canceled"));
+    s.tree.file(t + "0003-open.md", header(3, "Open", "in-progress"));
+    s.tree.file(t + "archive/0005-archived.md", header(5, "Archived", "done"));
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const int64_t id = 10 + int64_t(i);
+        const int64_t blocker = cases[i].blocker ? cases[i].blocker : id;
+        s.tree.file(base::format("%s%04lld-case.md", t.c_str(), (long long)id),
+                    header(id, cases[i].name, "ready", base::format(", \"blocked_by\": [%lld]", (long long)blocker)));
+    }
+    s.discover();
+    const Project& p = s.app.store.snapshot.projects[0];
+    ASSERT_EQ(p.archived.size(), 1u);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const auto at = std::find_if(p.tasks.begin(), p.tasks.end(), [&](const Task& task) { return task.fields.id == 10 + int64_t(i); });
+        ASSERT_NE(at, p.tasks.end());
+        const bool waits = !task_waits(p, *at).empty();
+        EXPECT_EQ(waits, cases[i].waits) << cases[i].name;
+        EXPECT_EQ(task_can_start(s.app.store.connections, s.app, 0, at - p.tasks.begin()), !waits) << cases[i].name;
+    }
 }
 
 // A project of 80 open tasks whose titles wrap or not, and 3 closed ones, in a window of
