@@ -105,9 +105,11 @@ void property_paint(ui::Element* e, ui::Painter* painter) {
         ember_paint(painter, x, b.t + value_centre);
         x += ember_room;
     }
+    // The reader lies on the pane's solid surface, as the task rows do: a value's colour is
+    // raised against it, and a pill's text is written in it.
     if (value_colors_mode != Value_Colors::Off && !p->values.empty())
         values_paint(painter, e->ctx, Face::Sans_Bold, Spacing_Size::SM, p->values, ", ", x, b.r, b.t + value_centre,
-                     aurora.ink, aurora.well);
+                     aurora.ink, aurora.surface);
     else
         ui::paint_text_line(painter, e->ctx, Face::Sans_Bold, Spacing_Size::SM, p->value, x, b.t + value_centre, aurora.ink);
     ui::painter_clip_to(painter, painter->clip);

@@ -1,9 +1,13 @@
-// tests/varnel/views/row_text_test.cpp: no two texts of one task row or card lie over each other -
-// the List's rows and closed cards, the board's cards, Home's cards and rows, the Plan's cards,
-// the reader's title row and the Timeline's hover card - over tasks with every caption part, at
-// window widths from the narrowest the shell allows, in every value colour mode.
+// tests/varnel/views/row_text_test.cpp: the texts of task rows, cards and the reader, painted in
+// real builds of the window: no two texts of one row or card lie over each other - the List's
+// rows and closed cards, the board's cards, Home's cards and rows, the Plan's cards, the reader's
+// title row and the Timeline's hover card - over tasks with every caption part, at window widths
+// from the narrowest the shell allows, in every value colour mode; and a value reads on its own
+// fill (its pill, or the surface under it) in every mode and both looks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <string>
@@ -76,6 +80,80 @@ std::string overlaps(const std::vector<Text_Box>& texts) {
     return out;
 }
 
+// A straight-alpha colour laid over an opaque one.
+ui::Color over(ui::Color top, float alpha, ui::Color below) {
+    const float a = float(ui::color_alpha(top)) / 255.0f * alpha;
+    const auto mix = [&](int shift) {
+        const float t = float((top >> shift) & 0xFF), b = float((below >> shift) & 0xFF);
+        return uint32_t(std::lround(b + (t - b) * a)) << shift;
+    };
+    return 0xFF000000u | mix(16) | mix(8) | mix(0);
+}
+
+// The colour a fill command gives the point, before the command's alpha; false when the
+// command does not cover it (corners counted as covered) or fills nothing.
+bool fill_at(const renderer::Command& c, float x, float y, ui::Color* out) {
+    using K = renderer::Command_Kind;
+    if (c.kind != K::Solid_Rect && c.kind != K::Rounded_Rect && c.kind != K::Linear_Gradient &&
+        c.kind != K::Radial_Gradient)
+        return false;
+    if (x < float(c.x) || x >= float(c.x + c.width) || y < float(c.y) || y >= float(c.y + c.height)) return false;
+    if (c.has_clip && (x < float(c.clip_x) || x >= float(c.clip_x + c.clip_width) || y < float(c.clip_y) ||
+                       y >= float(c.clip_y + c.clip_height)))
+        return false;
+    float t = -1;
+    if (c.kind == K::Linear_Gradient) {
+        const float dx = float(c.x2 - c.x), dy = float(c.y2 - c.y), length = dx * dx + dy * dy;
+        t = length > 0 ? std::clamp(((x - float(c.x)) * dx + (y - float(c.y)) * dy) / length, 0.0f, 1.0f) : 0;
+    } else if (c.kind == K::Radial_Gradient) {
+        const float cx = c.line_width > 0 ? c.line_start.x : float(c.x) + float(c.width) / 2;
+        const float cy = c.line_width > 0 ? c.line_start.y : float(c.y) + float(c.height) / 2;
+        const float r = c.line_width > 0 ? c.line_width : float(std::max(c.width, c.height)) / 2;
+        t = r > 0 ? std::min(std::hypot(x - cx, y - cy) / r, 1.0f) : 0;
+    }
+    *out = t < 0 ? c.primary_color : ui::color_blend(c.primary_color, c.secondary_color, t);
+    return true;
+}
+
+// Each glyph run whose text is one of `values`, with the contrast of its colour to what lies
+// under its middle: the fills painted before it there, laid one over another.
+// Whether the text is values alone, joined by " · " or ", " as the painters join them.
+bool all_values(std::string_view text, const std::vector<std::string>& values) {
+    while (!text.empty()) {
+        size_t end = std::min(text.find(" \u00b7 "), text.find(", "));
+        const std::string_view part = text.substr(0, end);
+        if (std::find(values.begin(), values.end(), part) == values.end()) return false;
+        if (end == std::string_view::npos) return true;
+        text.remove_prefix(end + (text.substr(end).starts_with(", ") ? 2 : std::string_view(" \u00b7 ").size()));
+    }
+    return false;
+}
+
+struct Read {
+    std::string text;
+    float contrast;
+};
+std::vector<Read> value_contrasts(const renderer::Frame& frame, const std::vector<std::string>& values,
+                                  const std::vector<ui::Rect>& within) {
+    std::vector<Read> out;
+    const auto& commands = frame.prepared.commands;
+    for (size_t i = 0; i < commands.size(); i++) {
+        const renderer::Command& g = commands[i];
+        if (g.kind != renderer::Command_Kind::Glyph_Run) continue;
+        if (!all_values(g.text, values)) continue;
+        const float x = float(g.x) + float(g.width) / 2, y = float(g.y) - float(g.height) / 4;
+        if (std::none_of(within.begin(), within.end(), [&](ui::Rect r) { return ui::rect_contains(r, int64_t(x), int64_t(y)); }))
+            continue;
+        ui::Color under = 0xFF000000;
+        for (size_t j = 0; j < i; j++) {
+            ui::Color fill = 0;
+            if (fill_at(commands[j], x, y, &fill)) under = over(fill, commands[j].alpha, under);
+        }
+        out.push_back({std::string(g.text), ui::color_contrast(over(g.primary_color, g.alpha, under), under)});
+    }
+    return out;
+}
+
 std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
     return base::format("---\n{\"id\": %lld, \"title\": \"%.*s\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
                         (long long)id, int(title.size()), title.data(), int(status.size()), status.data(),
@@ -100,7 +178,7 @@ struct Rows : ::testing::Test {
                                        "\"running\": \"2025-01-01T00:00:00Z\"" + started));
         file("0011-waits.md", header(11, "Stream long music tracks from disk", "ready",
                                      ", \"hardness\": \"hard\", \"area\": \"rendering-pipeline\", \"branch\": "
-                                     "\"feat/streaming\", \"blocked_by\": [10, 99]" + started));
+                                     "\"feat/streaming\", \"blocked_by\": [10, 99], \"tags\": [\"streaming\", \"audio\"]" + started));
         file("0012-ready.md", header(12, "Profiler markers", "ready", ", \"hardness\": \"easy\", \"area\": \"ui\""));
         file("0013-after.md", header(13, "Motion vectors pass", "proposed",
                                      ", \"hardness\": \"medium\", \"area\": \"platform-integration\", \"blocked_by\": [12]"));
@@ -170,6 +248,38 @@ TEST_F(Rows, NoTwoTextsOfARowOrCardLieOverEachOther) {
     }
     for (std::string_view kind : {"Task_Row", "Board_Card", "Home_Card", "Home_Event_Row", "Home_Project_Row", "Title_Row"})
         EXPECT_GT(seen[std::string(kind)], 0) << kind << " was never checked";
+}
+
+// A value's text against its own fill: the pill under it, or the surface it is written on.
+TEST_F(Rows, ValuesReadOnTheirOwnFillInEveryModeAndLook) {
+    const std::vector<std::string> values = {"medium", "hard", "easy", "core", "ui", "rendering-pipeline",
+                                             "platform-integration", "streaming", "audio", "release"};
+    s.app.views.view_mode = View_Mode::List;
+    s.app.settings.appearance.follow_system = false;
+    const Project& project = s.app.store.snapshot.projects[0];
+    for (size_t t = 0; t < project.tasks.size(); t++)
+        if (project.tasks[t].fields.id == 11) s.app.store.selected_task = int64_t(t);
+    for (ui::System_Appearance look : {ui::System_Appearance::Light, ui::System_Appearance::Dark})
+        for (Value_Colors mode : {Value_Colors::Off, Value_Colors::Text, Value_Colors::Pills}) {
+            s.app.settings.appearance.manual_appearance = look;
+            s.app.settings.value_colors = mode;
+            for (int i = 0; i < 3; i++) build(1280);
+            std::vector<ui::Rect> reader, rows;
+            for (ui::Element* e : elements("Markdown_Property")) reader.push_back(e->bounds);
+            for (ui::Element* e : elements("Task_Row")) rows.push_back(e->bounds);
+            ASSERT_FALSE(reader.empty());
+            renderer::Frame frame;
+            ui::Painter p{ctx()->renderer, &frame, &ctx()->theme, ctx()->viewport, ctx()};
+            ui::element_paint(ctx()->root, &p);
+            for (const auto& [place, within] : {std::pair{"reader", reader}, std::pair{"rows", rows}}) {
+                const std::vector<Read> reads = value_contrasts(frame, values, within);
+                EXPECT_GE(reads.size(), 3u) << place;
+                for (const Read& r : reads)
+                    EXPECT_GE(r.contrast, 4.5f) << place << " \"" << r.text << "\", " << (look == ui::System_Appearance::Dark ? "dark" : "light")
+                                                << " look, value colours " << int(mode);
+            }
+            renderer::frame_destroy(&frame);
+        }
 }
 
 // The card of a hovered bar: project, id and area on its first line, then the title and dates.
