@@ -362,7 +362,7 @@ void build_plan(ui::Element* content, App_State& app) {
         pane_make_rows(b, pane_content, layout, ordered);
     } else {
         note_make(pane_content, "none", "Click a card to plan its chain.");
-        note_make(pane_content, "toggle", "Cmd-click adds or removes one task.");
+        note_make(pane_content, "toggle", "Ctrl-click adds or removes one task.");
     }
     ui::box_make(pane_content, "grow", 0, 0, {Element_Flag::H_Fill, Element_Flag::V_Fill});
     ui::Panel* actions = ui::panel_make(pane_content, "actions", true, Spacing_Size::SM);

@@ -11,6 +11,7 @@
 #include "base/format.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/button.h"
+#include "ui/label.h"
 #include "ui/context.h"
 #include "ui/scroll.h"
 #include "varnel/overview/home_layout.h"
@@ -129,6 +130,8 @@ TEST_F(Plan_View, AChainPickedByClickControlClickAndPlanAll) {
     EXPECT_EQ(note_of(keyed("header", pane)), "0 tasks");
     EXPECT_TRUE(keyed("copy", pane)->flags.has(ui::Element_Flag::Disabled));
     EXPECT_TRUE(keyed("clear", pane)->flags.has(ui::Element_Flag::Disabled));
+    // The hint names the modifier that toggles one task below, as the menus write it.
+    EXPECT_EQ(static_cast<ui::Label*>(keyed("note", keyed("toggle", pane)))->text, "Ctrl-click adds or removes one task.");
 
     // A click on the last card plans it with everything it waits on and selects it.
     click(card(3));
