@@ -19,6 +19,8 @@ namespace varnel {
 namespace {
 
 constexpr std::string_view start_command = "/varnel-start";
+// Stands in a running task's line for its start command.
+constexpr std::string_view already_running = "already running";
 
 // A task's dependency step: the longest path of open blockers beneath it. Walked with a stack
 // of its own, so that a chain of any depth needs no recursion. A blocker still being walked
@@ -71,7 +73,10 @@ int64_t root_of(std::vector<int64_t>& parent, int64_t t) {
 
 void line_write(std::string* out, const Handoff_Task& record, const Plan_Step& step) {
     *out += "\n- ";
-    handoff_command_write(out, record);
+    if (step.running)
+        *out += already_running;
+    else
+        handoff_command_write(out, record);
     base::append_format(out, " (%.*s, %s)", int(record.label.size()), record.label.data(), record.path.c_str());
     if (step.after.empty()) return;
     *out += ", after ";
@@ -218,6 +223,7 @@ std::vector<Plan_Step> plan_steps(const Plan_Layout& layout, const Project& proj
     for (size_t i = 0; i < ordered.size(); i++) {
         const int64_t t = ordered[i];
         Plan_Step& step = out[i];
+        if (t >= 0 && t < int64_t(project.tasks.size())) step.running = !project.tasks[size_t(t)].fields.running.empty();
         if (t >= 0 && t < int64_t(layout.blockers.size())) {
             for (int64_t b : layout.blockers[size_t(t)]) {
                 const int64_t m = place[size_t(b)];

@@ -66,17 +66,19 @@ std::vector<int64_t> plan_chain(const Plan_Layout& layout, int64_t task);
 // The open tasks in view whose id is among `ids`, steps first, then the loose ones.
 std::vector<int64_t> plan_ordered(const Plan_Layout& layout, const Project& project, const std::vector<int64_t>& ids);
 
-// Per planned task: its phase (1 or more) and the ids of the planned blockers it waits on,
-// ascending, each once. Parallel to `ordered`.
+// Per planned task: its phase (1 or more), the ids of the planned blockers it waits on,
+// ascending, each once, and whether an agent already runs it. Parallel to `ordered`.
 struct Plan_Step {
     int64_t phase = 1;
     std::vector<int64_t> after;
+    bool running = false;
 };
 std::vector<Plan_Step> plan_steps(const Plan_Layout& layout, const Project& project,
                                   const std::vector<int64_t>& ordered);
 
 // The hand-off text for the records and their steps (parallel lists): the single, parallel
-// or phased form; empty without records.
+// or phased form; empty without records. A running task's line says so in place of its start
+// command, so that no agent starts it twice; the phases after it still wait on it.
 std::string plan_text_make(const std::vector<Handoff_Task>& records, const std::vector<Plan_Step>& steps);
 
 // Copies the selected project's plan (goals left out) to the clipboard and reports it on the

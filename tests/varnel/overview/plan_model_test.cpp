@@ -22,6 +22,7 @@ struct Fixture_Task {
     std::string status;
     std::vector<int64_t> blocked_by;
     bool goal = false;
+    bool running = false;
 };
 
 // An application state over one project "p" at the root "/r" (or "/r/NAME" for several
@@ -44,6 +45,7 @@ struct Graph {
             t.fields.status = s.status;
             t.fields.blocked_by = s.blocked_by;
             t.is_goal = s.goal;
+            if (s.running) t.fields.running = "2025-01-01T00:00:00Z";
             t.name = base::format("%04lld-t.md", (long long)s.id);
             t.path = p.path + "/docs/tasks/" + t.name;
             t.label = base::format("%04lld \u2014 T%lld", (long long)s.id, (long long)s.id);
@@ -288,6 +290,20 @@ TEST(PlanText, EveryShapeByteForByte) {
     g.ctx.clipboard_set = nullptr;
     plan_set(g.app, "p", {1});
     EXPECT_FALSE(plan_text(g.app, &g.ctx));
+}
+
+// A task an agent already runs gets no start command, or a second agent would take it up too;
+// what waits on it still waits.
+TEST(PlanText, ARunningTaskIsNotStartedAgain) {
+    Graph g({{1, "in-progress", {}, false, true}, {2, "ready", {1}}, {3, "ready", {}}});
+    EXPECT_EQ(g.copy({1, 2, 3}),
+              "Work through these 3 tasks in 2 phases with /varnel-start. Tasks in one phase do not wait on each other "
+              "and can run in parallel; start a phase only when every task before it is done and committed.\n"
+              "\nPhase 1, in parallel"
+              "\n- already running (0001 \u2014 T1, docs/tasks/0001-t.md)"
+              "\n- /varnel-start 0003 (0003 \u2014 T3, docs/tasks/0003-t.md)\n"
+              "\nPhase 2"
+              "\n- /varnel-start 0002 (0002 \u2014 T2, docs/tasks/0002-t.md), after 1");
 }
 
 TEST(PlanText, SeveralProjectsCarryTheProjectKey) {
