@@ -228,11 +228,13 @@ std::vector<Connection_Item> connection_items(const App_State& app, Task_Ref sel
     for (const Task_Ref& r : links.blocked_by)
         if (const Task* t = snapshot_task(app.store.snapshot, r)) c.add_task(r, "Blocked by", lower_status(t->fields.status));
     for (const Task_Ref& r : links.archived_blocked_by) c.add_archived(r, "Blocked by");
+    const Task* own = snapshot_task(app.store.snapshot, self);
     for (int64_t id : links.missing) {
         Connection_Item item;
         item.group = "Blocked by";
         item.label = item.number = std::to_string(id);
-        item.title = "No task file";
+        // Its own id matches no other task, yet its file is there.
+        item.title = own && own->fields.id == id ? "Waits on itself" : "No task file";
         item.inert = true;
         c.push(std::move(item));
     }

@@ -142,6 +142,8 @@ struct Reader_Project : ::testing::Test {
         tree.file("shop/docs/tasks/0004-old.md",
                   store_tree::task(R"("id": 4, "title": "Old", "status": "done", "blocked_by": [1])",
                                    "Also `src/login.c`.\n"));
+        tree.file("shop/docs/tasks/0005-self.md",
+                  store_tree::task(R"("id": 5, "title": "Self", "status": "ready", "blocked_by": [5])", "Body.\n"));
         tree.file("shop/src/login.c", "int x;\n");
         tree.file("shop/docs/design.md", "# Design\n");
         tree.file("cafe/docs/tasks/0001-menu.md",
@@ -189,6 +191,13 @@ TEST_F(Reader_Project, ConnectionRows) {
               "Links | 1 | Menu | cafe \u00b7 links here\n"
               "Shared files | 3 | Form | src/login.c (mono)\n")
         << "the repeated blocker once, the other project's name, shared files of open tasks only";
+
+    // A task that lists its own id has a file: the row says what holds it.
+    text.clear();
+    const Task_Ref own{project, store_app::task_index(app, project, 5)};
+    for (const Connection_Item& item : connection_items(app, own, store_app::links(app, "shop", 5)))
+        text += item.group + " | " + item.number + " | " + item.title + (item.inert ? " (inert)" : "") + "\n";
+    EXPECT_EQ(text, "Blocked by | 5 | Waits on itself (inert)\n");
 }
 
 TEST_F(Reader_Project, Links) {
