@@ -167,9 +167,11 @@ std::vector<Home_Project> home_projects_of(const App_State& app, std::vector<Hom
         counts[size_t(r.project)].running++;
         if (r.stale) counts[size_t(r.project)].stale++;
     }
+    // A project whose folders could not be read is listed with what was read, so that its row
+    // can say so.
     std::vector<Home_Project> shown;
     for (size_t p = 0; p < projects.size(); p++)
-        if (!projects[p].tasks.empty()) shown.push_back(counts[p]);
+        if (!projects[p].tasks.empty() || !projects[p].error.empty()) shown.push_back(counts[p]);
     return shown;
 }
 

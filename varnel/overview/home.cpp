@@ -409,7 +409,8 @@ void build_projects(Home_Build& b, ui::Element* column, const std::vector<Home_P
             continue;
         }
         ui::stack_flush(&in);
-        Home_Project_Row* row = home_project_row_make(rows, key, p.name, counts[i], false, i + 1 == counts.size());
+        Home_Project_Row* row =
+            home_project_row_make(rows, key, p.name, counts[i], false, i + 1 == counts.size(), !p.error.empty());
         project_item(b, row, 3, counts[i].project, true);
         ui::stack_advance(&in, row_height);
     }

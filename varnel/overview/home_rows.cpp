@@ -161,6 +161,7 @@ ui::Inspect_Properties event_row_inspect(ui::Element* e) {
 }
 
 constexpr int64_t project_header_height = 22, project_row_height_plain = 32;
+constexpr std::string_view unreadable_mark = "unreadable";
 int64_t project_row_height(ui::Element* e) {
     return static_cast<Home_Project_Row*>(e)->header ? project_header_height : project_row_height_plain;
 }
@@ -186,9 +187,16 @@ void project_row_paint(ui::Element* e, ui::Painter* painter) {
     const Home_Project& c = row->counts;
     const bool open = c.open >= 1;
     const Face name_face = open ? Face::Sans_Bold : Face::Sans;
-    ui::paint_text_line(painter, ctx, name_face, Spacing_Size::SM,
-                        fit_text(ctx, name_face, Spacing_Size::SM, row->name, ui::rect_width(b) - 260), b.l + 10, y,
-                        open ? aurora.ink : aurora.muted);
+    // The mark of a project whose folders could not be read follows the name, which gives way to it.
+    const int64_t mark_w = row->unreadable ? text_width(ctx, Face::Sans_Bold, Spacing_Size::XS, unreadable_mark) : 0;
+    const int64_t room = ui::rect_width(b) - 260;
+    const int64_t name_w = ui::paint_text_line(
+        painter, ctx, name_face, Spacing_Size::SM,
+        fit_text(ctx, name_face, Spacing_Size::SM, row->name, room - (mark_w > 0 ? mark_w + gap_md(ctx) : 0)), b.l + 10,
+        y, open ? aurora.ink : aurora.muted);
+    if (mark_w > 0 && mark_w <= room)
+        ui::paint_text_line(painter, ctx, Face::Sans_Bold, Spacing_Size::XS, unreadable_mark,
+                            b.l + 10 + name_w + (name_w > 0 ? gap_md(ctx) : 0), y, aurora.accent_text);
     if (c.running >= 1) {
         const bool all_stale = c.stale == c.running;
         const std::string_view n = temp(std::to_string(c.running));
@@ -209,7 +217,8 @@ ui::Inspect_Properties project_row_inspect(ui::Element* e) {
     if (row->header) return {.role = "text", .name = "Project counts", .value = {}};
     const Home_Project& c = row->counts;
     const std::string value = std::to_string(c.running) + " running · " + std::to_string(c.ready) + " ready · " +
-                              std::to_string(c.open) + " open · " + std::to_string(c.done) + " done";
+                              std::to_string(c.open) + " open · " + std::to_string(c.done) + " done" +
+                              (row->unreadable ? " · " + std::string(unreadable_mark) : "");
     return {.role = "button", .name = row->name, .value = temp(value), .has_value = true, .activatable = true};
 }
 
@@ -302,7 +311,7 @@ Home_Event_Row* home_event_row_make(ui::Element* parent, const App_State& app, i
 }
 
 Home_Project_Row* home_project_row_make(ui::Element* parent, std::string_view key, std::string_view name,
-                                        const Home_Project& counts, bool header, bool last) {
+                                        const Home_Project& counts, bool header, bool last, bool unreadable) {
     Home_Project_Row* row = ui::element_make_in_scope<Home_Project_Row>(
         parent->ctx, parent, key, header ? ui::Element_Flags{ui::Element_Flag::H_Fill} : item_flags,
         header ? project_header_type : project_row_type);
@@ -310,6 +319,7 @@ Home_Project_Row* home_project_row_make(ui::Element* parent, std::string_view ke
     row->counts = counts;
     row->header = header;
     row->last = last;
+    row->unreadable = unreadable;
     return row;
 }
 

@@ -34,6 +34,7 @@ struct Home_Project_Row : ui::Element {
     Home_Project counts;
     bool header = false;
     bool last = false;
+    bool unreadable = false;  // some of its folders could not be read (Project::error)
 };
 
 Home_Card* home_card_make(ui::Element* parent, std::string_view key);
@@ -47,7 +48,7 @@ std::string home_event_row_key(Home_Event_Kind kind, std::string_view path);
 Home_Event_Row* home_event_row_make(ui::Element* parent, const App_State& app, int64_t project, int64_t task,
                                     Home_Event_Kind kind, int64_t project_width, bool last);
 Home_Project_Row* home_project_row_make(ui::Element* parent, std::string_view key, std::string_view name,
-                                        const Home_Project& counts, bool header, bool last);
+                                        const Home_Project& counts, bool header, bool last, bool unreadable = false);
 
 // The width of a recent list's project column: the widest project name with its id, at most 160.
 int64_t home_project_column_width(ui::Context* ctx, std::string_view project, int64_t id, int64_t widest);

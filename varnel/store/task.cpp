@@ -3,6 +3,7 @@
 #include "varnel/store/task.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 
 #include "base/error.h"
@@ -18,6 +19,9 @@ namespace varnel {
 namespace {
 
 constexpr std::string_view no_frontmatter = "The file has no --- frontmatter.";
+constexpr std::string_view not_json = "The frontmatter is not valid JSON (";
+constexpr std::string_view not_read = "Could not read the file: ";
+constexpr std::string_view too_large = "it is ";  // how task_file_too_large begins
 
 // Header-only reads take the file in pieces of this size and give up once this much is read.
 constexpr size_t header_chunk = 4096;
@@ -51,8 +55,7 @@ Task parse_task_text(std::string path, std::string text) {
     if (fm.ok) {
         task.body = fm.body;
         base::Json_Status status = read_task_fields(fm.header, &task.fields);
-        if (!status.ok())
-            task.error = "The frontmatter is not valid JSON (" + base::json_status_text(status) + ").";
+        if (!status.ok()) task.error = std::string(not_json) + base::json_status_text(status) + ").";
     } else {
         task.error = no_frontmatter;
     }
@@ -62,10 +65,9 @@ Task parse_task_text(std::string path, std::string text) {
     return task;
 }
 
-Task unreadable_task(std::string path, base::Error error) {
+Task unreadable_task(std::string path, base::Error error, int64_t size = 0) {
     Task task = parse_task_text(std::move(path), {});
-    task.error = "Could not read the file: ";
-    task.error.append(base::error_name(error));
+    task.error = task_read_error(error, size);
     return task;
 }
 
@@ -74,7 +76,27 @@ Task unreadable_task(std::string path, base::Error error) {
 uint64_t text_number_next() { return texts_read.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 std::string task_file_too_large(int64_t size) {
-    return base::format("it is %lld bytes, over the 16 MiB a task file may have", static_cast<long long>(size));
+    return base::format("%.*s%lld bytes, over the 16 MiB a task file may have", int(too_large.size()), too_large.data(),
+                        static_cast<long long>(size));
+}
+
+std::string task_read_error(base::Error error, int64_t size) {
+    return std::string(not_read) + (error == EFBIG ? task_file_too_large(size) : std::string(base::error_name(error)));
+}
+
+std::string task_error_caption(std::string_view error) {
+    if (error.empty()) return {};
+    if (error.starts_with(not_read)) {
+        std::string_view why = error.substr(not_read.size());
+        if (why.starts_with(too_large)) return "file over 16 MiB";
+        // The error's name in words: "Permission_Denied" reads "permission denied".
+        std::string words = "unreadable file: ";
+        for (char c : why) words += c == '_' ? ' ' : char(std::tolower(static_cast<unsigned char>(c)));
+        return words;
+    }
+    if (error.starts_with(not_json)) return "frontmatter is not valid JSON";
+    if (error == no_frontmatter) return "no frontmatter";
+    return "unreadable frontmatter";
 }
 
 bool status_is_closed(std::string_view status) { return status == "done" || status == "canceled"; }
@@ -139,11 +161,7 @@ namespace {
 Task read_open_task(std::string path, base::File_Reader& file) {
     std::string text;
     int64_t size = 0;
-    if (base::Error e = file.read_bounded(task_file_limit, &text, &size)) {
-        Task task = unreadable_task(std::move(path), e);
-        if (e == EFBIG) task.error = "Could not read the file: " + task_file_too_large(size);
-        return task;
-    }
+    if (base::Error e = file.read_bounded(task_file_limit, &text, &size)) return unreadable_task(std::move(path), e, size);
     return parse_task_text(std::move(path), std::move(text));
 }
 

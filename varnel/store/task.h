@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
 
 namespace base {
@@ -120,6 +121,15 @@ constexpr size_t task_file_limit = size_t(16) << 20;
 // Why a file of `size` bytes is not read: "it is N bytes, over the 16 MiB a task file may
 // have", completing "Could not read the file: " and "Could not save NAME: ".
 std::string task_file_too_large(int64_t size);
+
+// Why a task file could not be read, as Task::error holds it: "Could not read the file: " and
+// the error's name, or with EFBIG the task_file_too_large text of `size`.
+std::string task_read_error(base::Error error, int64_t size = 0);
+
+// A task's error as a row's caption says which it is: "unreadable file: permission denied"
+// (the error's name in words), "file over 16 MiB", "frontmatter is not valid JSON", "no
+// frontmatter"; "unreadable frontmatter" for any other; empty without an error.
+std::string task_error_caption(std::string_view error);
 
 // "done" and "canceled" are closed, byte for byte; every other status counts as open.
 bool status_is_closed(std::string_view status);

@@ -150,10 +150,13 @@ void marker_paint(ui::Element* e, ui::Painter* painter) {
     ui::paint_rect(painter, b, with_alpha(aurora.ink, 15), std::min<int64_t>(std::min(ui::rect_width(b), ui::rect_height(b)) / 2, 18));
 }
 
-// The card's caption: hardness, area and the running mark, as many as there are.
-std::string_view card_caption(ui::Context* ctx, const Task_Fields& f) {
+// The card's caption: the read error as the List's rows say it, then hardness, area and the
+// running mark, as many as there are.
+std::string_view card_caption(ui::Context* ctx, const Task& task) {
+    const Task_Fields& f = task.fields;
+    const std::string error = task_error_caption(task.error);
     std::string text;
-    for (const std::string* part : {&f.hardness, &f.area, &f.running}) {
+    for (const std::string* part : {&error, &f.hardness, &f.area, &f.running}) {
         if (part->empty()) continue;
         if (!text.empty()) text += " · ";
         text += *part;
@@ -184,7 +187,7 @@ void card_paint(ui::Element* e, ui::Painter* painter) {
     ui::paint_text_line(painter, ctx, renderer::Face::Sans, Spacing_Size::MD, title, x, top,
                         card->closed ? aurora.muted : aurora.ink);
     const std::string_view caption =
-        fit_text(ctx, renderer::Face::Sans, Spacing_Size::SM, card_caption(ctx, f), room);
+        fit_text(ctx, renderer::Face::Sans, Spacing_Size::SM, card_caption(ctx, *card->task), room);
     ui::paint_text_line(painter, ctx, renderer::Face::Sans, Spacing_Size::SM, caption, x, bottom, aurora.muted);
     if (keyboard_focused(e)) focus_glide_paint(e, painter, b);
     frame->alpha = alpha;

@@ -295,7 +295,7 @@ Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project&
     row->title = ui::frame_copy(ctx, task_display_title(task.fields, task.name));
 
     Task_Caption& c = row->caption;
-    if (!task.error.empty()) c.error = "unreadable frontmatter";
+    if (!task.error.empty()) c.error = ui::frame_copy(ctx, task_error_caption(task.error));
     if (!task.fields.running.empty())
         c.running = ui::frame_copy(ctx, trim_space("running " + elapsed_text(task.fields.running, now_ns)));
     c.branch = ui::frame_copy(ctx, task.fields.branch);

@@ -30,7 +30,7 @@ struct Task;
 
 // The second line of a row or card. Texts live in the frame element arena.
 struct Task_Caption {
-    std::string_view error;    // "unreadable frontmatter", else empty
+    std::string_view error;    // which read error the task has (task_error_caption), else empty
     std::string_view running;  // "running 3h 5m", empty when not running
     std::string_view branch;
     std::string_view hardness;

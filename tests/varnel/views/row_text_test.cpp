@@ -6,6 +6,12 @@
 // fill (its pill, or the surface under it) in every mode and both looks.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -14,11 +20,13 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/fs.h"
 #include "platform/placement.h"
 #include "renderer/renderer.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/paint.h"
+#include "varnel/overview/home_rows.h"
 #include "varnel/overview/timeline_chart.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/shell/palette.h"
@@ -280,6 +288,94 @@ TEST_F(Rows, ValuesReadOnTheirOwnFillInEveryModeAndLook) {
             }
             renderer::frame_destroy(&frame);
         }
+}
+
+// A task file that could not be read and one whose header is not JSON say which it is, on the
+// List's row and on the board's card alike.
+TEST(Row_Errors, RowsAndCardsSayWhichReadErrorATaskHas) {
+    struct Case {
+        const char* file;
+        const char* caption;
+        std::function<void(const std::string& path)> make;
+    };
+    const Case cases[] = {
+        {"0001-json.md", "frontmatter is not valid JSON",
+         [](const std::string& path) { ASSERT_TRUE(base::write_entire_file(path, "---\n{\"id\": 1,, }\n---\nBody.\n") == 0); }},
+        {"0002-bare.md", "no frontmatter", [](const std::string& path) { ASSERT_TRUE(base::write_entire_file(path, "Body.\n") == 0); }},
+        {"0003-big.md", "file over 16 MiB",
+         [](const std::string& path) {
+             ASSERT_TRUE(base::write_entire_file(path, "---\n") == 0);
+             ASSERT_EQ(::truncate(path.c_str(), off_t(task_file_limit) + 1), 0);
+         }},
+        {"0004-locked.md", "unreadable file: permission denied",
+         [](const std::string& path) {
+             ASSERT_TRUE(base::write_entire_file(path, "---\n{\"id\": 4}\n---\n") == 0);
+             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+         }},
+    };
+    // The superuser reads any file: the store's own text for that error stands in for it.
+    const bool permissions_hold = ::geteuid() != 0;
+    EXPECT_EQ(task_error_caption(task_read_error(EACCES)), "unreadable file: permission denied");
+
+    shell_test::Shell s(false);
+    const std::string folder = s.tree.path("projects/api/docs/tasks/");
+    s.tree.folder("projects/api/docs/tasks");
+    for (const Case& c : cases) c.make(folder + c.file);
+    s.discover();
+    s.app.views.board.width = Board_Width::Wide;
+    ui::Context* ctx = &s.runner->ui;
+    for (View_Mode view : {View_Mode::List, View_Mode::Board}) {
+        s.app.views.view_mode = view;
+        for (int i = 0; i < 3; i++) app_build(ctx, s.app, {0, 1700, 0, 760}, {});
+        const std::string_view kind = view == View_Mode::List ? "Task_Row" : "Board_Card";
+        for (const Case& c : cases) {
+            if (!permissions_hold && std::string_view(c.file) == "0004-locked.md") continue;
+            const std::string label = task_label(std::atoi(c.file), task_display_title({}, c.file));
+            bool found = false;
+            ctx->id_table.for_each([&](uint64_t, ui::Element*& e) {
+                if (!e || e->struct_name != kind) return;
+                if ((e->control.inspect ? e->control.inspect(e).name : e->inspect_name) != label) return;
+                found = true;
+                // The caption, or its start cut with "…" where the card is narrow.
+                const std::string_view caption = c.caption;
+                std::string shown;
+                bool says = false;
+                for (const Text_Box& t : painted(ctx, [&](ui::Painter* p) { ui::element_paint(e, p); })) {
+                    shown += "[" + t.text + "]";
+                    std::string_view text = t.text;
+                    if (text.ends_with("\u2026")) text.remove_suffix(std::string_view("\u2026").size());
+                    says = says || (text.size() >= 8 && caption.starts_with(text) && (text == caption || t.text != text));
+                }
+                EXPECT_TRUE(says) << kind << " " << c.file << ": " << shown;
+            });
+            EXPECT_TRUE(found) << kind << " " << c.file;
+        }
+    }
+}
+
+// A project whose folders could not be read is marked on Home's projects table, also when
+// nothing of it could be read.
+TEST(Row_Errors, HomeMarksAProjectWhoseFoldersCouldNotBeRead) {
+    shell_test::Shell s(false);
+    s.tree.file("projects/api/docs/tasks/0001-a.md", header(1, "A", "ready"));
+    s.tree.file("projects/shop/docs/tasks/0001-b.md", header(1, "B", "ready"));
+    s.tree.folder("projects/vault/docs/tasks");
+    s.discover();
+    // The store's own texts, as a folder without the permission to read it leaves them.
+    std::map<std::string, bool> unreadable = {{"api", false}, {"shop", true}, {"vault", true}};
+    for (Project& p : s.app.store.snapshot.projects)
+        if (unreadable[p.name]) p.error = "Could not read " + p.path + "/docs/tasks/archive: Permission_Denied";
+    s.app.views.view_mode = View_Mode::Home;
+    ui::Context* ctx = &s.runner->ui;
+    for (int i = 0; i < 3; i++) app_build(ctx, s.app, {0, 1280, 0, 2400}, {});
+    std::map<std::string, bool> marked;
+    ctx->id_table.for_each([&](uint64_t, ui::Element*& e) {
+        if (!e || e->struct_name != "Home_Project_Row" || static_cast<Home_Project_Row*>(e)->header) return;
+        bool mark = false;
+        for (const Text_Box& t : painted(ctx, [&](ui::Painter* p) { ui::element_paint(e, p); })) mark = mark || t.text == "unreadable";
+        marked[std::string(static_cast<Home_Project_Row*>(e)->name)] = mark;
+    });
+    EXPECT_EQ(marked, unreadable);
 }
 
 // The card of a hovered bar: project, id and area on its first line, then the title and dates.
