@@ -20,6 +20,7 @@
 #include "varnel/app_state.h"
 #include "varnel/shell/appearance.h"
 #include "varnel/shell/bench.h"
+#include "varnel/shell/fallback_fonts.h"
 #include "varnel/shell/frame_render.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/native_runner.h"
@@ -131,23 +132,6 @@ std::optional<std::string> checkout_root_for(std::string_view exe_folder) {
         if (base::is_regular_file(base::path_join(above, "project.json"))) return above;
     }
     return std::nullopt;
-}
-
-std::vector<uint8_t> load_fallback_font() {
-    constexpr const char* places[] = {
-        "/System/Library/Fonts/Supplemental/Arial Unicode.ttf",
-        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-        "/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc",
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-        "C:/Windows/Fonts/msyh.ttc",
-        "C:/Windows/Fonts/seguisym.ttf",
-    };
-    for (const char* place : places) {
-        std::string bytes;
-        if (base::read_entire_file(place, &bytes) == 0 && !bytes.empty())
-            return std::vector<uint8_t>(bytes.begin(), bytes.end());
-    }
-    return {};
 }
 
 void start_selection(App_State& app) {
@@ -269,14 +253,13 @@ int program_main(std::span<const std::string_view> args) {
         }
     }
     bool checkout = root.has_value();
-    // The fallback font, kept for the whole run; read when the mode needs it (the window's
+    // The fallback fonts, kept for the whole run; read when the mode needs them (the window's
     // while the task files are read).
-    std::vector<uint8_t> fallback;
+    std::vector<std::vector<uint8_t>> fallback;
     std::vector<std::span<const uint8_t>> fallbacks;
     const auto fallbacks_load = [&]() -> std::span<const std::span<const uint8_t>> {
-        fallback = load_fallback_font();
-        fallbacks.clear();
-        if (!fallback.empty()) fallbacks.push_back(fallback);
+        fallback = load_fallback_fonts();
+        fallbacks.assign(fallback.begin(), fallback.end());
         return fallbacks;
     };
 

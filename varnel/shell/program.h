@@ -28,9 +28,6 @@ std::string executable_folder(std::string_view exe);
 // build folder inside it (an application bundle is found by its own layout).
 std::optional<std::string> checkout_root_for(std::string_view exe_folder);
 
-// The first readable font of the fixed list of system fallback fonts; empty when none.
-std::vector<uint8_t> load_fallback_font();
-
 // The first discovery with its links and the Home index, the restored selection and the
 // watch signature. `beside` runs on the calling thread while the task files are read (see
 // discover_roots); it may touch anything of `app` but the store.
