@@ -158,7 +158,9 @@ Welcome* build_welcome(ui::Context* ctx, App_State& app, ui::Element* shell) {
     scroll->copy_scroll = true;
     scroll->copy_inset = 28;
     scroll->control.paint_post = scroll_overlay_pane_paint;
-    ui::Panel* content = ui::panel_make(scroll, "content", false, Spacing_Size::MD, Spacing_Size::XL);
+    // The small gap lets the whole screen, both steps and the error line included, fit the
+    // default window under its menu bar; the spacers keep the steps apart.
+    ui::Panel* content = ui::panel_make(scroll, "content", false, Spacing_Size::SM, Spacing_Size::XL);
     content->flags.add(Element_Flag::H_Fill);
     welcome->pane = pane;
     welcome->content = content;

@@ -117,4 +117,34 @@ TEST(WindowBuild, TheCommandCenterSaysTheStatusTheNameOrTheCounts) {
     EXPECT_EQ(varnel::title_text(s.app).text, "No project");
 }
 
+// The default window shows the welcome screen whole: nothing scrolls, and no step is cut by the
+// card's edge (the window draws its menu bar above the title bar).
+TEST(WindowBuild, TheWelcomeScreenFitsTheDefaultWindow) {
+    struct Row {
+        const char* name;
+        bool rooted;        // a discovery root: "Replace…" and the "No tasks in" line
+        const char* error;  // the snapshot's error line under the buttons
+    };
+    const Row rows[] = {
+        {"a first run", false, ""},
+        {"a root without tasks", true, ""},
+        {"a root that could not be read", true, "Could not read /home/someone/Developer: Permission_Denied"},
+    };
+    const std::initializer_list<std::string_view> scroll = {"shell", "welcome", "welcome-pane", "welcome-scroll"};
+    for (const Row& row : rows) {
+        Shell s(false);
+        if (!row.rooted) s.app.store.discovery_roots.clear();
+        s.discover();
+        s.app.store.snapshot.error = row.error;
+        s.app.shell.menu_bar.drawn = true;
+        s.frame(1280, 760);
+        s.frame(1280, 760);
+        const ui::Element* view = find(s, scroll);
+        ASSERT_TRUE(view) << row.name;
+        const ui::Element* content = view->children.head;
+        ASSERT_TRUE(content) << row.name;
+        EXPECT_LE(ui::rect_height(content->bounds), ui::rect_height(view->bounds)) << row.name;
+    }
+}
+
 }  // namespace
