@@ -285,16 +285,23 @@ void bar_paint(Timeline_Chart* c, ui::Painter* painter, const Timeline_Bar& bar,
         ui::paint_rect_outline(painter, ui::rect_xywh(r.l + 7, r.t + 5, 5, 5), 1, aurora.muted, 2);
         id_x = r.l + 18;
     }
+    // An id is shown whole or not at all: on a bar of a day or two at the widest zoom a part
+    // of one reads as another number.
     int64_t id_w = 0;
-    if (bar.id >= 1)
-        id_w = ui::paint_text_line(painter, ctx, face, Spacing_Size::None, ui::frame_format(ctx, "%lld", (long long)bar.id),
-                                   id_x, y, color);
+    if (bar.id >= 1) {
+        const std::string_view id = ui::frame_format(ctx, "%lld", (long long)bar.id);
+        id_w = text_width(ctx, face, Spacing_Size::None, id);
+        if (id_x >= painter->clip.l && id_x + id_w <= painter->clip.r)
+            ui::paint_text_line(painter, ctx, face, Spacing_Size::None, id, id_x, y, color);
+        else
+            id_w = 0;
+    }
     if (w >= title_min_width) {
         if (const Task* task = bar_task(*c->app, bar)) {
             const int64_t x = id_x + id_w + 6;
             const std::string_view title = temp(task_display_title(task->fields, task->name));
             ui::paint_text_line(painter, ctx, Face::Sans, Spacing_Size::None,
-                                fit_text(ctx, Face::Sans, Spacing_Size::None, title, r.r - x - 6), x, y, aurora.muted);
+                                fit_text(ctx, Face::Sans, Spacing_Size::None, title, painter->clip.r - x - 6), x, y, aurora.muted);
         }
     }
     painter->clip = saved;

@@ -82,17 +82,24 @@ void tool_paint(ui::Box* box, ui::Painter* painter) {
                           tool->kind == Tool_Kind::Range ? aurora.ink : fg, bold);
 }
 
+// A tool's width, measured bold whether or not it is selected, so that selecting it does not
+// move its neighbours; the range label is at least as wide as the widest short range unless
+// the row is short of room (`compact`).
+int64_t tool_width(ui::Context* ctx, Tool_Kind kind, std::string_view text, bool compact = false) {
+    if (kind == Tool_Kind::Today || kind == Tool_Kind::Zoom) return caption_bold_width(ctx, text) + 24;
+    if (kind == Tool_Kind::Range)
+        return 24 + std::max(caption_bold_width(ctx, text), compact ? 0 : caption_bold_width(ctx, range_sample));
+    return tool_height;
+}
+
 ui::Box* tool_make(ui::Element* parent, std::string_view key, std::string_view name, Tool_Kind kind,
-                   std::string_view text, bool selected, bool enabled) {
+                   std::string_view text, bool selected, bool enabled, bool compact = false) {
     ui::Context* ctx = parent->ctx;
     auto* tool = base::temp_arena().make<Timeline_Tool>();
     tool->kind = kind;
     tool->text = text;
     tool->selected = selected;
-    int64_t width = tool_height;
-    if (kind == Tool_Kind::Today || kind == Tool_Kind::Zoom) width = caption_bold_width(ctx, text) + 24;
-    if (kind == Tool_Kind::Range)
-        width = 24 + std::max(caption_bold_width(ctx, text), caption_bold_width(ctx, range_sample));
+    int64_t width = tool_width(ctx, kind, text, compact);
     if (kind == Tool_Kind::Range) {
         ui::Box* box = ui::box_make(parent, key, width, tool_height, {}, tool_paint, tool);
         box->inspect_props = {.role = "text", .name = name, .value = text, .has_value = true};
@@ -109,6 +116,34 @@ ui::Box* tool_make(ui::Element* parent, std::string_view key, std::string_view n
         box->opacity = 0.4f;
     }
     return box;
+}
+
+// The zoom buttons' texts where the row is short of room, in the order of timeline_zooms.
+constexpr std::string_view zoom_short_labels[] = {"1w", "2w", "4w", "3m"};
+static_assert(std::size(zoom_short_labels) == std::size(timeline_zooms));
+
+// How the tools are written: in full while they fit the row beside what it already holds,
+// else with short zoom labels, else also with the range label only as wide as its text.
+struct Tool_Texts {
+    bool short_zooms = false;
+    bool compact_range = false;
+};
+Tool_Texts tool_texts(ui::Element* row, std::string_view range) {
+    ui::Context* ctx = row->ctx;
+    const int64_t gap = ui::theme_gap(ctx->theme, Spacing_Size::MD), pad = ui::theme_padding(ctx->theme, Spacing_Size::XS);
+    // The row's layout: 16 pixels at each end, a gap after each element.
+    int64_t room = ui::rect_width(ctx->viewport) - 32;
+    for (ui::Element* c = row->children.head; c; c = c->node.next) room -= ui::element_width(c) + gap;
+    const auto width = [&](Tool_Texts t) {
+        int64_t w = 4 * pad + gap + 2 * tool_height + tool_width(ctx, Tool_Kind::Range, range, t.compact_range) +
+                    tool_width(ctx, Tool_Kind::Today, "Today");
+        for (size_t i = 0; i < std::size(timeline_zooms); i++)
+            w += tool_width(ctx, Tool_Kind::Zoom, t.short_zooms ? zoom_short_labels[i] : timeline_zooms[i].label);
+        return w;
+    };
+    for (Tool_Texts t : {Tool_Texts{}, Tool_Texts{true, false}})
+        if (width(t) <= room) return t;
+    return {true, true};
 }
 
 ui::Panel* tool_group(ui::Element* row, std::string_view key) {
@@ -149,9 +184,10 @@ void build_timeline_controls(ui::Element* row, App_State& app) {
     const std::string shown = std::string(date_text(first, format, Date_Form::Short)) + " \xE2\x80\x93 " +
                               std::string(date_text(last, format, Date_Form::Short));
 
+    const Tool_Texts texts = tool_texts(row, shown);
     ui::Panel* group = tool_group(row, "range");
     ui::Box* earlier = tool_make(group, "earlier", "Earlier", Tool_Kind::Earlier, {}, false, true);
-    tool_make(group, "range", "Shown range", Tool_Kind::Range, temp(shown), false, true);
+    tool_make(group, "range", "Shown range", Tool_Kind::Range, temp(shown), false, true, texts.compact_range);
     ui::Box* later = tool_make(group, "later", "Later", Tool_Kind::Later, {}, false, range.end < timeline_end_max);
     ui::Box* today = tool_make(group, "today", "Today", Tool_Kind::Today, "Today", false, range.end != 0);
     const int64_t page = timeline_page_days(range.zoom);
@@ -165,9 +201,11 @@ void build_timeline_controls(ui::Element* row, App_State& app) {
     }
 
     ui::Panel* zooms = tool_group(row, "zoom");
-    for (const Timeline_Zoom_Entry& z : timeline_zooms) {
+    for (size_t i = 0; i < std::size(timeline_zooms); i++) {
+        const Timeline_Zoom_Entry& z = timeline_zooms[i];
         const std::string_view name = temp(base::format("Show %.*s", int(z.label.size()), z.label.data()));
-        ui::Box* b = tool_make(zooms, timeline_zoom_word(z.zoom), name, Tool_Kind::Zoom, z.label, z.zoom == range.zoom, true);
+        ui::Box* b = tool_make(zooms, timeline_zoom_word(z.zoom), name, Tool_Kind::Zoom,
+                               texts.short_zooms ? zoom_short_labels[i] : z.label, z.zoom == range.zoom, true);
         if (event_take(b, ui::Frame_Event_Kind::Activated) && z.zoom != range.zoom) {
             range.zoom = z.zoom;
             app.shell.rebuild = true;

@@ -143,6 +143,34 @@ TEST_F(View, ToolsMoveTheRangeWithinItsLimitsAndZoomButtonsSave) {
     EXPECT_NE(s.tree.read("settings.json").find("\"timeline_zoom\": \"week\""), std::string::npos);
 }
 
+// The range and zoom tools fit the row at the narrowest window the shell allows, whatever the
+// date format makes of the range and whichever zoom is on: no group is squeezed and no tool runs
+// past its group or the window.
+TEST_F(View, TheToolsFitTheNarrowestWindowInEveryDateFormatAndZoom) {
+    for (int64_t width : {int64_t(native_min_width), int64_t(1000)})
+        for (Date_Format format : {Date_Format::European, Date_Format::US, Date_Format::ISO})
+            for (Timeline_Zoom zoom : {Timeline_Zoom::Week, Timeline_Zoom::Two_Weeks, Timeline_Zoom::Four_Weeks, Timeline_Zoom::Quarter}) {
+                window = {0, width, 0, 760};
+                s.app.settings.date_format = format;
+                range().zoom = zoom;
+                build();
+                build();
+                const std::string where = base::format("%lld wide, format %d, zoom %d", (long long)width, int(format), int(zoom));
+                ui::Element* row = element("timeline-toolbar");
+                ASSERT_NE(row, nullptr) << where;
+                int64_t last = row->bounds.l;
+                for (ui::Element* group : {element("range"), element("zoom")}) {
+                    ASSERT_NE(group, nullptr) << where;
+                    EXPECT_EQ(ui::rect_width(group->bounds), ui::element_width(group)) << where << ": squeezed";
+                    EXPECT_GE(group->bounds.l, last) << where;
+                    EXPECT_LE(group->bounds.r, width - 16) << where;
+                    last = group->bounds.r;
+                    for (ui::Element* tool = group->children.head; tool; tool = tool->node.next)
+                        EXPECT_LE(tool->bounds.r, group->bounds.r) << where << ": " << tool->key;
+                }
+            }
+}
+
 TEST_F(View, ABarOpensItsTaskAndARightClickItsMenu) {
     const ui::Point on_bar = bar_point(2);
     click({on_bar.x, chart()->bounds.t + 5}, ui::Mouse_Button::Right);
@@ -225,6 +253,42 @@ Task_Fields fields(std::string status, std::string created, std::string started,
     f.finished = std::move(finished);
     f.running = std::move(running);
     return f;
+}
+
+// A bar too short for its id shows no id, never a part of one: every text a chart paints lies
+// whole inside its clip, at the 3-month zoom where a day is a few pixels wide.
+TEST(TimelineBars, AnIdIsShownWholeOrNotAtAll) {
+    shell_test::Shell s{false};
+    const std::string t = "projects/web/docs/tasks/";
+    int64_t id = 10;
+    for (int64_t days : {0, 1, 2, 3, 5, 8})
+        for (int64_t width : {1, 2})
+            s.tree.file(t + base::format("%04lld-bar.md", (long long)id),
+                        header(id++ * 10 + width, "Short one", "done",
+                               ", \"started\": \"" + ago(days + width - 1) + "\", \"finished\": \"" + ago(days) + "\""));
+    s.tree.file(t + "0001-running.md", header(1, "Running one", "in-progress",
+                                                ", \"started\": \"" + ago(1) + "\", \"running\": \"2025-01-01T00:00:00Z\""));
+    s.discover();
+    s.app.views.view_mode = View_Mode::Timeline;
+    s.app.overview.timeline.zoom = Timeline_Zoom::Quarter;
+    ui::Context* ctx = &s.runner->ui;
+    for (int64_t width : {int64_t(native_min_width), int64_t(1280)}) {
+        for (int i = 0; i < 3; i++) app_build(ctx, s.app, {0, width, 0, 760}, {});
+        ui::Element* chart = descendant(ctx->root, "chart");
+        ASSERT_NE(chart, nullptr);
+        renderer::Frame frame;
+        ui::Painter p{ctx->renderer, &frame, &ctx->theme, ctx->viewport, ctx};
+        ui::element_paint(chart, &p);
+        int ids = 0;
+        for (const renderer::Command& c : frame.prepared.commands) {
+            if (c.kind != renderer::Command_Kind::Glyph_Run || !c.has_clip) continue;
+            ids += c.text.find_first_not_of("0123456789") == std::string_view::npos && c.text.size() >= 2;
+            EXPECT_GE(c.x, c.clip_x) << width << ": \"" << c.text << "\" cut on the left";
+            EXPECT_LE(c.x + c.width, c.clip_x + c.clip_width) << width << ": \"" << c.text << "\" cut on the right";
+        }
+        EXPECT_GT(ids, 0) << "no id was shown at " << width;
+        renderer::frame_destroy(&frame);
+    }
 }
 
 TEST(TimelineCard, RowsAndTheDaysATaskTook) {
