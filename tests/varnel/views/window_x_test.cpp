@@ -1,7 +1,8 @@
 // tests/varnel/views/window_x_test.cpp: the main window in the real program on the X server: it
 // opens with the title bar and the view switch, a click on the switch moves the pill and saves
 // the view, the settings button opens the settings dialog, and the welcome screen's "Add
-// folder…" takes the folder chooser's answer (a zenity of the test's own) and shows its project.
+// folder…" takes the folder chooser's answer (a zenity of the test's own) and shows its project,
+// the card holding all of the welcome screen in the default window.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -161,11 +162,22 @@ TEST(XWindow, TheWelcomeScreenAddsTheChosenFolderAndThenShowsItsProject) {
     s.tree.file("bin/zenity", "#!/bin/sh\necho '" + s.tree.path("chosen") + "'\n");
     ASSERT_EQ(chmod(s.tree.path("bin/zenity").c_str(), 0755), 0);
 
+    const ui::Rect card = laid_out(s, {"shell", "welcome", "welcome-pane"});
+
     Program p;
     std::string error;
     ASSERT_TRUE(p.open(s, s.tree.path("bin"), &error)) << error;
     // The welcome screen: no Home and Timeline switch, only the backdrop where it would be.
     EXPECT_TRUE(wait_until([&] { return pill_probe(p, home) > 160; })) << pill_probe(p, home);
+    // The card holds the last row with room to spare: below "Add folder…" lies the card's own
+    // surface, as beside the rows, not the backdrop past its edge or a fade.
+    std::vector<uint32_t> settled;
+    ASSERT_TRUE(shell_test::x_window_settle(p.d, p.w, &settled));
+    const uint32_t below = p.pixel(int(add.l) + 4, int(add.b) + 10);
+    const uint32_t beside = p.pixel(int(card.l) + 4, int(card.t + card.b) / 2);
+    EXPECT_NE(beside, 0u);
+    EXPECT_LE(std::abs(luminance(below) - luminance(beside)), 3)
+        << "below the button " << std::hex << below << ", the card " << beside;
 
     ASSERT_EQ(p.click(add), 0);
     EXPECT_TRUE(wait_until([&] { return pill_probe(p, home) < 96; })) << "no view switch after the folder was added";
