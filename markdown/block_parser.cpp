@@ -49,7 +49,7 @@ int64_t innermost_container(const Block_Parser* p) {
     return 0;
 }
 
-void set_literal(Block_Parser* p, int64_t index, const std::vector<std::string_view>& lines) {
+void set_literal(Block_Parser* p, int64_t index, const Work_Array<std::string_view>& lines) {
     Document* doc = p->doc;
     Block& b = block_of(p, index);
     b.text_start = int64_t(doc->text.size());
@@ -62,7 +62,7 @@ void set_literal(Block_Parser* p, int64_t index, const std::vector<std::string_v
 }
 
 std::string_view join_paragraph(Block_Parser* p) {
-    const std::vector<std::string_view>& lines = p->leaf_lines;
+    const Work_Array<std::string_view>& lines = p->leaf_lines;
     // One line needs no copy: it is a slice of the source or of a rewritten line.
     if (lines.size() == 1) {
         std::string_view l = lines[0];
@@ -70,7 +70,7 @@ std::string_view join_paragraph(Block_Parser* p) {
         while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
         return l;
     }
-    std::string& out = p->joined;
+    Work_Array<char>& out = p->joined;
     out.clear();
     for (size_t i = 0; i < lines.size(); i++) {
         std::string_view l = lines[i];
@@ -78,9 +78,9 @@ std::string_view join_paragraph(Block_Parser* p) {
         if (i + 1 == lines.size())
             while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
         if (i > 0) out.push_back('\n');
-        out.append(l);
+        out.append(l.data(), l.size());
     }
-    return out;
+    return {out.data(), out.size()};
 }
 
 // A line of the front matter's key: a ":" that is not its first byte, and only letters,
@@ -134,22 +134,22 @@ std::string_view expand_tabs(Block_Parser* p, std::string_view line) {
     p->line_rewritten = false;
     if (line.find('\t') == std::string_view::npos) return line;
     p->line_rewritten = true;
-    if (p->rewritten_used == p->rewritten.size()) p->rewritten.emplace_back();
-    std::string& out = p->rewritten[p->rewritten_used++];
-    out.clear();
-    out.reserve(line.size() + 8);
+    // A tab becomes at most 4 spaces, so a line grows at most fourfold; the reservation for
+    // four times the text, made before the first line, keeps every rewritten line in place.
+    Work_Array<char>& out = p->rewritten;
+    size_t start = out.size();
     int64_t column = 0;
     for (char c : line) {
         if (c == '\t') {
             int64_t n = 4 - column % 4;
-            out.append(size_t(n), ' ');
+            for (int64_t k = 0; k < n; k++) out.push_back(' ');
             column += n;
         } else {
             out.push_back(c);
             if ((uint8_t(c) & 0xC0) != 0x80) column++;
         }
     }
-    return out;
+    return {out.data() + start, out.size() - start};
 }
 
 Open_Block& open_block(Block_Parser* p, Block_Kind kind) {
@@ -166,7 +166,7 @@ void close_top(Block_Parser* p) {
     Open_Block e = p->stack.back();
     p->stack.pop_back();
     if (e.kind == Block_Kind::Code) {
-        std::vector<std::string_view>& lines = p->leaf_lines;
+        Work_Array<std::string_view>& lines = p->leaf_lines;
         if (!e.fenced)
             while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
         set_literal(p, e.block, lines);
@@ -487,11 +487,6 @@ void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) 
 
 namespace {
 
-// Working memory a thread keeps between parses: enough for documents of several MiB. A
-// pathological text may need far more; that is given back when its parse ends.
-constexpr size_t kept_scratch_bytes = size_t(4) << 20;
-constexpr size_t kept_scratch_strings = 256;
-
 Block_Parser& thread_parser() {
     thread_local Block_Parser parser;
     if (!parser.inlines) parser.inlines = std::make_unique<Inline_State>();
@@ -506,49 +501,24 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->line_rewritten = false;
     p->leaf_lines.clear();
     p->aligns.clear();
-    p->rewritten_used = 0;
+    p->rewritten.clear();
+    if (source.find('\t') != std::string_view::npos) p->rewritten.reserve(4 * source.size() + 8);
     p->cells.clear();
     p->delim_cells.clear();
     p->padded_cells = 0;
     p->padded_limit = int64_t(source.size()) / 8 + 65536;
 }
 
-template <typename T>
-void release_if_large(std::vector<T>* v) {
-    if (v->capacity() * sizeof(T) > kept_scratch_bytes) std::vector<T>().swap(*v);
-}
-
-void release_if_large(std::string* s) {
-    if (s->capacity() > kept_scratch_bytes) std::string().swap(*s);
-}
-
-void release_if_large(std::deque<std::string>* strings) {
-    if (strings->size() > kept_scratch_strings) std::deque<std::string>().swap(*strings);
-    for (std::string& s : *strings) release_if_large(&s);
-}
-
 void end(Block_Parser* p) {
     p->doc = nullptr;
-    release_if_large(&p->stack);
-    release_if_large(&p->leaf_lines);
-    release_if_large(&p->aligns);
-    release_if_large(&p->rewritten);
-    release_if_large(&p->joined);
-    release_if_large(&p->cell_text);
-    release_if_large(&p->cells);
-    release_if_large(&p->delim_cells);
-    Inline_State* s = p->inlines.get();
-    release_if_large(&s->nodes);
-    release_if_large(&s->marks);
-    release_if_large(&s->brackets);
-    release_if_large(&s->ranges);
-    release_if_large(&s->scratch);
-    release_if_large(&s->unescaped);
-    release_if_large(&s->runs);
-    release_if_large(&s->destination_stop);
-    release_if_large(&s->destination_drop);
-    release_if_large(&s->drop_stack);
-    release_if_large(&s->open_ranges);
+    p->leaf_lines.trim();
+    p->aligns.trim();
+    p->rewritten.trim();
+    p->joined.trim();
+    p->cell_text.trim();
+    p->cells.trim();
+    p->delim_cells.trim();
+    inline_state_trim(p->inlines.get());
 }
 
 }  // namespace
@@ -569,18 +539,12 @@ void parse(std::string_view source, Document* doc) {
     std::string_view line;
     while (next_line(source, &pos, &line)) {
         p.line = ++count;
-        if (!leaf_open(&p)) p.rewritten_used = 0;
+        if (!leaf_open(&p)) p.rewritten.clear();
         process_line(&p, expand_tabs(&p, line));
     }
     while (p.stack.size() > 1) close_top(&p);
     doc->blocks[0].line_last = count;
     end(&p);
-}
-
-Document parse(std::string_view source) {
-    Document doc;
-    parse(source, &doc);
-    return doc;
 }
 
 }  // namespace markdown

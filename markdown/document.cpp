@@ -1,5 +1,9 @@
 // markdown/document.cpp: the document record's own operations: emptying it for a parse,
 // appending a block into the tree, owning strings, and freeing a document.
+//
+// A destroyed document's arrays are kept by the thread as its spare, and the next document
+// made by parse(source) on the thread starts from them: a program that parses and destroys
+// document after document touches its memory once, as one parsing into a kept document does.
 #include <algorithm>
 #include <type_traits>
 #include <utility>
@@ -23,7 +27,29 @@ constexpr size_t first_chunk = 4096;
 // costs address space, not memory; a text that needs more grows the arrays as usual.
 constexpr size_t bytes_per_block = 48, bytes_per_span = 64, bytes_per_link = 512;
 
+// The most a thread's spare keeps; the arrays of a larger document are freed with it.
+constexpr size_t kept_spare_bytes = size_t(64) << 20;
+
+size_t capacity_bytes(const Document& doc) {
+    size_t bytes = doc.text.capacity() + doc.blocks.capacity() * sizeof(Block) +
+                   doc.spans.capacity() * sizeof(Span) + doc.links.capacity() * sizeof(Link);
+    for (const std::string& chunk : doc.strings) bytes += chunk.capacity();
+    return bytes;
+}
+
+Document& thread_spare() {
+    thread_local Document spare;
+    return spare;
+}
+
 }  // namespace
+
+Document parse(std::string_view source) {
+    Document doc;
+    std::swap(doc, thread_spare());
+    parse(source, &doc);
+    return doc;
+}
 
 void document_begin(Document* doc, std::string_view source) {
     doc->source = source;
@@ -84,10 +110,15 @@ std::string_view own(Document* doc, std::string_view text) {
 }
 
 void destroy(Document* doc) {
-    // Swapping hands the buffers to a record that frees them; assigning an empty record
-    // could keep the old capacity.
-    Document empty;
-    std::swap(*doc, empty);
+    // Swapping hands the buffers on; assigning an empty record could keep the old capacity.
+    Document taken;
+    std::swap(*doc, taken);
+    Document& spare = thread_spare();
+    size_t bytes = capacity_bytes(taken);
+    if (bytes <= kept_spare_bytes && bytes > capacity_bytes(spare)) {
+        taken.source = {};
+        std::swap(spare, taken);
+    }
 }
 
 }  // namespace markdown

@@ -15,11 +15,11 @@ namespace markdown {
 
 namespace {
 
-void link_delimiter(Inline_State* s, int64_t index) {
-    Inline_Node& node = s->nodes[size_t(index)];
+void link_delimiter(Inline_State* s, uint32_t index) {
+    Inline_Node& node = s->nodes[index];
     node.prev_delim = s->delim_tail;
-    node.next_delim = -1;
-    if (s->delim_tail != -1) s->nodes[size_t(s->delim_tail)].next_delim = index;
+    node.next_delim = no_node;
+    if (s->delim_tail != no_node) s->nodes[s->delim_tail].next_delim = index;
     else s->delim_head = index;
     s->delim_tail = index;
 }
@@ -31,32 +31,32 @@ constexpr int closer_classes = 14;
 int closer_class(const Inline_Node& c) {
     if (c.delimiter == '~') return 12 + (c.count == 2 ? 1 : 0);
     int base = c.delimiter == '*' ? 0 : 6;
-    return base + (c.can_open ? 3 : 0) + int(c.text.size() % 3);
+    return base + (c.can_open ? 3 : 0) + int(c.length % 3);
 }
 
 bool pairs_with(const Inline_Node& opener, const Inline_Node& closer) {
     if (opener.delimiter != closer.delimiter || !opener.can_open || opener.count <= 0) return false;
     if (closer.delimiter == '~') return opener.count == closer.count;
-    size_t a = opener.text.size(), b = closer.text.size();
+    uint32_t a = opener.length, b = closer.length;
     bool rule_of_3 = (opener.can_close || closer.can_open) && (a + b) % 3 == 0 &&
                      !(a % 3 == 0 && b % 3 == 0);
     return !rule_of_3;
 }
 
-void use_delimiters(Inline_State* s, Inline_Node& node, int64_t used) {
+void use_delimiters(Inline_State* s, Inline_Node& node, uint32_t used) {
     node.count -= used;
     if (node.count == 0) s->visible--;
 }
 
 }  // namespace
 
-void unlink_delimiter(Inline_State* s, int64_t index) {
-    Inline_Node& node = s->nodes[size_t(index)];
-    if (node.prev_delim != -1) s->nodes[size_t(node.prev_delim)].next_delim = node.next_delim;
+void unlink_delimiter(Inline_State* s, uint32_t index) {
+    Inline_Node& node = s->nodes[index];
+    if (node.prev_delim != no_node) s->nodes[node.prev_delim].next_delim = node.next_delim;
     else s->delim_head = node.next_delim;
-    if (node.next_delim != -1) s->nodes[size_t(node.next_delim)].prev_delim = node.prev_delim;
+    if (node.next_delim != no_node) s->nodes[node.next_delim].prev_delim = node.prev_delim;
     else s->delim_tail = node.prev_delim;
-    node.prev_delim = node.next_delim = -1;
+    node.prev_delim = node.next_delim = no_node;
 }
 
 void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
@@ -80,9 +80,10 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
     bool right = !space_before && (space_after || !before_is_punct() || after_is_punct());
 
     Inline_Node node;
-    node.text = t.substr(size_t(start), size_t(end - start));
+    node.start = uint32_t(start);
+    node.length = uint32_t(end - start);
     node.delimiter = c;
-    node.count = end - start;
+    node.count = node.length;
     if (c == '_') {
         node.can_open = left && (!right || before_is_punct());
         node.can_close = right && (!left || after_is_punct());
@@ -92,45 +93,45 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
     }
     if (c == '~' && node.count >= 3) node.can_open = node.can_close = false;
     push_node(s, node);
-    if (node.can_open || node.can_close) link_delimiter(s, int64_t(s->nodes.size()) - 1);
+    if (node.can_open || node.can_close) link_delimiter(s, uint32_t(s->nodes.size() - 1));
 }
 
-void process_emphasis(Inline_State* s, int64_t bottom, int64_t first) {
-    int64_t openers_bottom[closer_classes];
+void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
+    uint32_t openers_bottom[closer_classes];
     std::fill(openers_bottom, openers_bottom + closer_classes, bottom);
-    std::vector<Inline_Node>& nodes = s->nodes;
+    Work_Array<Inline_Node>& nodes = s->nodes;
 
-    int64_t closer = first;
-    while (closer != -1) {
-        Inline_Node& c = nodes[size_t(closer)];
+    uint32_t closer = first;
+    while (closer != no_node) {
+        Inline_Node& c = nodes[closer];
         if (!c.can_close || c.count <= 0) {
             closer = c.next_delim;
             continue;
         }
         int klass = closer_class(c);
-        int64_t low = std::max(bottom, openers_bottom[klass]);
-        int64_t opener = -1;
-        for (int64_t j = c.prev_delim; j != -1 && j >= low; j = nodes[size_t(j)].prev_delim) {
-            if (pairs_with(nodes[size_t(j)], c)) {
+        uint32_t low = std::max(bottom, openers_bottom[klass]);
+        uint32_t opener = no_node;
+        for (uint32_t j = c.prev_delim; j != no_node && j >= low; j = nodes[j].prev_delim) {
+            if (pairs_with(nodes[j], c)) {
                 opener = j;
                 break;
             }
         }
-        if (opener == -1) {
+        if (opener == no_node) {
             // Nothing below this closer can pair with its class, now or later: runs only
             // ever lose the power to open.
             openers_bottom[klass] = closer;
-            int64_t next = c.next_delim;
+            uint32_t next = c.next_delim;
             if (!c.can_open) unlink_delimiter(s, closer);
             closer = next;
             continue;
         }
 
-        Inline_Node& o = nodes[size_t(opener)];
-        int64_t used = c.delimiter == '~' ? c.count : (o.count >= 2 && c.count >= 2 ? 2 : 1);
+        Inline_Node& o = nodes[opener];
+        uint32_t used = c.delimiter == '~' ? c.count : (o.count >= 2 && c.count >= 2 ? 2 : 1);
         if (s->marks.size() < nodes.size()) s->marks.resize(nodes.size());
-        Pair_Marks& after_opener = s->marks[size_t(opener + 1)];
-        Pair_Marks& at_closer = s->marks[size_t(closer)];
+        Pair_Marks& after_opener = s->marks[opener + 1];
+        Pair_Marks& at_closer = s->marks[closer];
         if (c.delimiter == '~') {
             after_opener.strike++;
             at_closer.strike--;
@@ -142,9 +143,9 @@ void process_emphasis(Inline_State* s, int64_t bottom, int64_t first) {
             at_closer.emphasis--;
         }
         // Runs strictly between the pair can pair with nothing any more.
-        for (int64_t j = o.next_delim; j != closer && j != -1;) {
-            int64_t next = nodes[size_t(j)].next_delim;
-            nodes[size_t(j)].can_open = nodes[size_t(j)].can_close = false;
+        for (uint32_t j = o.next_delim; j != closer && j != no_node;) {
+            uint32_t next = nodes[j].next_delim;
+            nodes[j].can_open = nodes[j].can_close = false;
             unlink_delimiter(s, j);
             j = next;
         }
@@ -152,7 +153,7 @@ void process_emphasis(Inline_State* s, int64_t bottom, int64_t first) {
         use_delimiters(s, c, used);
         if (o.count == 0) unlink_delimiter(s, opener);
         if (c.count == 0) {
-            int64_t next = c.next_delim;
+            uint32_t next = c.next_delim;
             unlink_delimiter(s, closer);
             closer = next;
         }

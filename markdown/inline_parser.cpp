@@ -39,15 +39,16 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->doc = doc;
     s->text = text;
     s->i = s->p = 0;
+    s->link_base = doc->links.size();
     s->nodes.clear();
+    s->extra.clear();
     s->marks.clear();
     s->brackets.clear();
     s->inactive_below = 0;
     s->image_openers = 0;
-    s->delim_head = s->delim_tail = -1;
+    s->delim_head = s->delim_tail = no_node;
     s->visible = 0;
     s->ranges.clear();
-    s->scratch_used = 0;
     s->gt = s->lt = s->comment_end = s->angle_destination = s->not_space = Search_Memo{};
     for (Search_Memo& m : s->title_end) m = Search_Memo{};
     s->runs_indexed = false;
@@ -62,7 +63,7 @@ void line_break(Inline_State* s) {
     while (k > s->p && t[size_t(k - 1)] == ' ') k--;
     int64_t spaces = s->i - k;
     push_text(s, s->p, k);
-    push_string(s, spaces >= 2 ? "\n" : " ");
+    push_extra(s, spaces >= 2 ? "\n" : " ");
     int64_t i = s->i + 1;
     while (i < int64_t(t.size()) && t[size_t(i)] == ' ') i++;
     s->i = s->p = i;
@@ -78,7 +79,7 @@ void backslash(Inline_State* s) {
     uint8_t next = uint8_t(t[size_t(i + 1)]);
     if (next == '\n') {
         flush(s);
-        push_string(s, "\n");
+        push_extra(s, "\n");
         i += 2;
         while (i < int64_t(t.size()) && t[size_t(i)] == ' ') i++;
         s->i = s->p = i;
@@ -98,8 +99,7 @@ void character_reference(Inline_State* s) {
         return;
     }
     flush(s);
-    if (!e.named.empty()) push_string(s, e.named);
-    else push_copy(s, e.text());
+    push_extra(s, e.text());
     s->i += e.consumed;
     s->p = s->i;
 }
@@ -120,12 +120,13 @@ void delimiter_run(Inline_State* s) {
 int64_t closing_run(Inline_State* s, int64_t from, int64_t length) {
     std::string_view t = s->text;
     int64_t n = int64_t(t.size());
+    auto before = [](const Backtick_Run& a, const Backtick_Run& b) {
+        return a.length != b.length ? a.length < b.length : a.start < b.start;
+    };
     if (s->runs_indexed) {
-        auto it = std::lower_bound(s->runs.begin(), s->runs.end(), Backtick_Run{length, from},
-                                   [](const Backtick_Run& a, const Backtick_Run& b) {
-                                       return a.length != b.length ? a.length < b.length : a.start < b.start;
-                                   });
-        return it != s->runs.end() && it->length == length ? it->start : -1;
+        const Backtick_Run* it = std::lower_bound(s->runs.begin(), s->runs.end(),
+                                                  Backtick_Run{uint32_t(length), uint32_t(from)}, before);
+        return it != s->runs.end() && it->length == length ? int64_t(it->start) : -1;
     }
     int64_t k = from;
     while (k < n) {
@@ -138,26 +139,12 @@ int64_t closing_run(Inline_State* s, int64_t from, int64_t length) {
             s->runs.clear();
             return k;
         }
-        s->runs.push_back({r - k, k});
+        s->runs.push_back({uint32_t(r - k), uint32_t(k)});
         k = r;
     }
-    std::sort(s->runs.begin(), s->runs.end(), [](const Backtick_Run& a, const Backtick_Run& b) {
-        return a.length != b.length ? a.length < b.length : a.start < b.start;
-    });
+    std::sort(s->runs.begin(), s->runs.end(), before);
     s->runs_indexed = true;
     return -1;
-}
-
-std::string_view code_span_text(Inline_State* s, std::string_view content) {
-    if (content.find('\n') != std::string_view::npos) {
-        std::string& copy = scratch_string(s);
-        copy.assign(content);
-        std::replace(copy.begin(), copy.end(), '\n', ' ');
-        content = copy;
-    }
-    if (content.size() >= 2 && content.front() == ' ' && content.back() == ' ' && !trim(content).empty())
-        content = content.substr(1, content.size() - 2);
-    return content;
 }
 
 void code_span(Inline_State* s) {
@@ -172,10 +159,26 @@ void code_span(Inline_State* s) {
         return;
     }
     flush(s);
-    Inline_Node node;
-    node.text = code_span_text(s, t.substr(size_t(j), size_t(close - j)));
-    node.flags = flag_bit(Inline_Flag::Code);
-    push_node(s, node);
+    // Line feeds become spaces; then one space goes from each end of content that is not
+    // all white space and begins and ends with one (a line feed there counts as that space).
+    std::string_view content = t.substr(size_t(j), size_t(close - j));
+    auto space = [](char c) { return c == ' ' || c == '\n'; };
+    if (content.size() >= 2 && space(content.front()) && space(content.back()) && !trim(content).empty())
+        content = content.substr(1, content.size() - 2);
+    bool has_line_feed = content.find('\n') != std::string_view::npos;
+    Inline_Node* node;
+    if (has_line_feed) {
+        node = &push_extra(s, content);
+        char* copy = s->extra.data() + node->start;
+        std::replace(copy, copy + node->length, '\n', ' ');
+    } else {
+        Inline_Node code;
+        code.start = uint32_t(content.data() - t.data());
+        code.length = uint32_t(content.size());
+        push_node(s, code);
+        node = &s->nodes.back();
+    }
+    node->flags = flag_bit(Inline_Flag::Code);
     s->i = s->p = close + length;
 }
 
@@ -186,15 +189,16 @@ void emit(Inline_State* s) {
     if (s->ranges.size() > 1)
         std::sort(s->ranges.begin(), s->ranges.end(),
                   [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
-    std::vector<size_t>& open = s->open_ranges;
+    Work_Array<uint32_t>& open = s->open_ranges;
     open.clear();
     size_t next_range = 0;
     int64_t images = 0;
     int32_t emphasis = 0, strong = 0, strike = 0;
-    for (int64_t k = 0; k < int64_t(s->nodes.size()); k++) {
-        const Inline_Node& node = s->nodes[size_t(k)];
-        if (size_t(k) < s->marks.size()) {
-            const Pair_Marks& m = s->marks[size_t(k)];
+    const uint32_t node_count = uint32_t(s->nodes.size());
+    for (uint32_t k = 0; k < node_count; k++) {
+        const Inline_Node& node = s->nodes[k];
+        if (k < s->marks.size()) {
+            const Pair_Marks& m = s->marks[k];
             emphasis += m.emphasis;
             strong += m.strong;
             strike += m.strike;
@@ -205,17 +209,17 @@ void emit(Inline_State* s) {
         }
         while (next_range < s->ranges.size() && s->ranges[next_range].start <= k) {
             if (s->ranges[next_range].end > k) {
-                open.push_back(next_range);
+                open.push_back(uint32_t(next_range));
                 images += s->ranges[next_range].image;
             }
             next_range++;
         }
-        std::string_view visible = node.text;
-        if (node.delimiter) visible = visible.substr(0, size_t(node.count));
+        std::string_view visible = node_text(s, node);
+        if (node.delimiter) visible = visible.substr(0, node.count);
         if (visible.empty()) continue;
 
         uint8_t flags = node.flags;
-        int64_t link = node.link;
+        int64_t link = flags & flag_bit(Inline_Flag::Link) ? int64_t(s->link_base + node.count) : 0;
         if (emphasis > 0) flags |= flag_bit(Inline_Flag::Emphasis);
         if (strong > 0) flags |= flag_bit(Inline_Flag::Strong);
         if (strike > 0) flags |= flag_bit(Inline_Flag::Strike);
@@ -223,7 +227,7 @@ void emit(Inline_State* s) {
             // The outermost completed link covering a node was completed last and wins.
             flags |= flag_bit(Inline_Flag::Link);
             if (images > 0) flags |= flag_bit(Inline_Flag::Image);
-            link = s->ranges[open.front()].link;
+            link = int64_t(s->link_base + s->ranges[open[0]].link);
         }
         int64_t start = int64_t(doc->text.size()) - base;
         doc->text.append(visible);
@@ -243,7 +247,7 @@ void emit(Inline_State* s) {
 }  // namespace
 
 bool shows_text(const Inline_Node& node) {
-    return !node.text.empty() && (node.delimiter == 0 || node.count > 0);
+    return node.length > 0 && (node.delimiter == 0 || node.count > 0);
 }
 
 void push_node(Inline_State* s, const Inline_Node& node) {
@@ -254,27 +258,19 @@ void push_node(Inline_State* s, const Inline_Node& node) {
 void push_text(Inline_State* s, int64_t start, int64_t end) {
     if (start >= end) return;
     Inline_Node node;
-    node.text = s->text.substr(size_t(start), size_t(end - start));
+    node.start = uint32_t(start);
+    node.length = uint32_t(end - start);
     push_node(s, node);
 }
 
-void push_string(Inline_State* s, std::string_view text) {
+Inline_Node& push_extra(Inline_State* s, std::string_view text) {
     Inline_Node node;
-    node.text = text;
+    node.start = uint32_t(s->extra.size());
+    node.length = uint32_t(text.size());
+    node.extra = true;
+    s->extra.append(text.data(), text.size());
     push_node(s, node);
-}
-
-std::string& scratch_string(Inline_State* s) {
-    if (s->scratch_used == s->scratch.size()) s->scratch.emplace_back();
-    std::string& out = s->scratch[s->scratch_used++];
-    out.clear();
-    return out;
-}
-
-void push_copy(Inline_State* s, std::string_view text) {
-    std::string& copy = scratch_string(s);
-    copy.assign(text);
-    push_string(s, copy);
+    return s->nodes.back();
 }
 
 void flush(Inline_State* s) {
@@ -321,6 +317,10 @@ bool entity(std::string_view s, Entity* out) {
 
 void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
     if (text.empty()) return;  // empty table cells are common; they add nothing
+    if (text.size() > max_inline_text) {
+        doc->text.append(text);
+        return;
+    }
     reset(s, doc, text);
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
     int64_t n = int64_t(text.size());
@@ -357,6 +357,19 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
     flush(s);
     process_emphasis(s, 0, s->delim_head);
     emit(s);
+}
+
+void inline_state_trim(Inline_State* s) {
+    s->nodes.trim();
+    s->extra.trim();
+    s->marks.trim();
+    s->brackets.trim();
+    s->ranges.trim();
+    s->runs.trim();
+    s->destination_stop.trim();
+    s->destination_drop.trim();
+    s->drop_stack.trim();
+    s->open_ranges.trim();
 }
 
 }  // namespace markdown

@@ -106,12 +106,14 @@ bool link_tail(Inline_State* s, int64_t from, Tail* tail) {
     return true;
 }
 
-void push_link_node(Inline_State* s, std::string_view text, std::string_view destination) {
+// An autolink whose text is [start, end) of the block text.
+void push_link_node(Inline_State* s, int64_t start, int64_t end, std::string_view destination) {
     s->doc->links.push_back({unescape(s, destination), {}});
     Inline_Node node;
-    node.text = text;
+    node.start = uint32_t(start);
+    node.length = uint32_t(end - start);
     node.flags = flag_bit(Inline_Flag::Link);
-    node.link = int64_t(s->doc->links.size());
+    node.count = uint32_t(s->doc->links.size() - s->link_base);
     push_node(s, node);
 }
 
@@ -123,26 +125,25 @@ void complete_link(Inline_State* s, const Bracket& b, bool image, const Tail& ta
     if (tail.title_start >= 0)
         link.title = unescape(s, t.substr(size_t(tail.title_start), size_t(tail.title_end - tail.title_start)));
     s->doc->links.push_back(link);
-    int64_t index = int64_t(s->doc->links.size());
+    uint32_t index = uint32_t(s->doc->links.size() - s->link_base);
 
     // Emphasis inside the link text is settled first, then cannot reach across its edges.
-    int64_t first = b.delim_tail == -1 ? s->delim_head : s->nodes[size_t(b.delim_tail)].next_delim;
+    uint32_t first = b.delim_tail == no_node ? s->delim_head : s->nodes[b.delim_tail].next_delim;
     process_emphasis(s, b.node + 1, first);
-    if (b.delim_tail == -1) {
-        s->delim_head = s->delim_tail = -1;
+    if (b.delim_tail == no_node) {
+        s->delim_head = s->delim_tail = no_node;
     } else {
-        s->nodes[size_t(b.delim_tail)].next_delim = -1;
+        s->nodes[b.delim_tail].next_delim = no_node;
         s->delim_tail = b.delim_tail;
     }
 
-    Inline_Node& opener = s->nodes[size_t(b.node)];
+    Inline_Node& opener = s->nodes[b.node];
     if (shows_text(opener)) s->visible--;
-    opener.text = {};
+    opener.length = 0;
     opener.bracket = 0;
 
-    // The destination is owned by the document, so the node can point at it.
-    if (s->visible == b.visible_before) push_string(s, link.destination);
-    s->ranges.push_back({b.node + 1, int64_t(s->nodes.size()), index, image});
+    if (s->visible == b.visible_before) push_extra(s, link.destination);
+    s->ranges.push_back({b.node + 1, uint32_t(s->nodes.size()), index, image});
     if (!image) s->inactive_below = int64_t(s->brackets.size());
 }
 
@@ -186,45 +187,46 @@ int64_t search(Search_Memo* memo, int64_t from, std::string_view text,
 
 void index_destinations(Inline_State* s) {
     std::string_view t = s->text;
-    int64_t n = int64_t(t.size());
-    s->destination_stop.assign(size_t(n + 1), n);
-    s->destination_drop.assign(size_t(n + 1), n);
+    uint32_t n = uint32_t(t.size());
+    s->destination_stop.assign(n + 1, n);
+    s->destination_drop.assign(n + 1, n);
     s->drop_stack.clear();
     // Starts of destinations are always token starts of one forward tokenisation (a
     // backslash and its byte form one token), so depths can be counted once from 0. A
-    // destination starting at depth d ends at the first ")" taken at depth d.
-    int64_t depth = 0;
-    for (int64_t i = 0; i < n;) {
+    // destination starting at depth d ends at the first ")" taken at depth d. Depths are
+    // kept offset by n, so that they stay unsigned below 0.
+    uint32_t depth = n;
+    for (uint32_t i = 0; i < n;) {
         s->drop_stack.push_back({i, depth});
-        uint8_t c = uint8_t(t[size_t(i)]);
+        uint8_t c = uint8_t(t[i]);
         if (c == '\\') {
             i += i + 1 < n ? 2 : 1;
             continue;
         }
         if (c <= 32) {
-            s->destination_stop[size_t(i)] = i;
+            s->destination_stop[i] = i;
         } else if (c == '(') {
             depth++;
         } else if (c == ')') {
-            while (!s->drop_stack.empty() && s->drop_stack.back().second == depth) {
-                s->destination_drop[size_t(s->drop_stack.back().first)] = i;
+            while (!s->drop_stack.empty() && s->drop_stack.back().depth == depth) {
+                s->destination_drop[s->drop_stack.back().position] = i;
                 s->drop_stack.pop_back();
             }
             depth--;
         }
         i++;
     }
-    int64_t next = n;
-    for (int64_t i = n - 1; i >= 0; i--) {
-        if (s->destination_stop[size_t(i)] == i) next = i;
-        else s->destination_stop[size_t(i)] = next;
+    uint32_t next = n;
+    for (uint32_t i = n; i-- > 0;) {
+        if (s->destination_stop[i] == i) next = i;
+        else s->destination_stop[i] = next;
     }
     s->destination_indexed = true;
 }
 
 int64_t destination_end(Inline_State* s, int64_t from) {
     if (s->destination_indexed)
-        return std::min(s->destination_stop[size_t(from)], s->destination_drop[size_t(from)]);
+        return int64_t(std::min(s->destination_stop[size_t(from)], s->destination_drop[size_t(from)]));
     std::string_view t = s->text;
     int64_t n = int64_t(t.size());
     int64_t depth = 0;
@@ -252,9 +254,10 @@ int64_t destination_end(Inline_State* s, int64_t from) {
 
 void open_bracket(Inline_State* s, bool image) {
     flush(s);
-    s->brackets.push_back({int64_t(s->nodes.size()), s->delim_tail, s->visible});
+    s->brackets.push_back({uint32_t(s->nodes.size()), s->delim_tail, s->visible});
     Inline_Node node;
-    node.text = image ? "![" : "[";
+    node.start = uint32_t(s->i);  // the opener's bytes in the text: "[" or "!["
+    node.length = image ? 2 : 1;
     node.bracket = image ? '!' : '[';
     push_node(s, node);
     if (image) s->image_openers++;
@@ -270,7 +273,7 @@ void close_bracket(Inline_State* s) {
         Bracket b = s->brackets.back();
         int64_t position = int64_t(s->brackets.size()) - 1;
         s->brackets.pop_back();
-        bool image = s->nodes[size_t(b.node)].bracket == '!';
+        bool image = s->nodes[b.node].bracket == '!';
         bool active = image || position >= s->inactive_below;
         if (image) s->image_openers--;
         s->inactive_below = std::min(s->inactive_below, position);
@@ -307,10 +310,11 @@ void angle(Inline_State* s) {
     std::string_view inner = t.substr(size_t(i + 1), size_t(gt - i - 1));
     if (uri_autolink(inner)) {
         flush(s);
-        push_link_node(s, inner, inner);
+        push_link_node(s, i + 1, gt, inner);
     } else if (email_autolink(inner)) {
         flush(s);
-        push_link_node(s, inner, scratch_string(s).append("mailto:").append(inner));
+        s->joined.assign("mailto:").append(inner);
+        push_link_node(s, i + 1, gt, s->joined);
     } else if (html_tag(inner)) {
         flush(s);
     } else {
@@ -371,8 +375,13 @@ void bare_url(Inline_State* s) {
         return;
     }
     flush(s);
-    if (www) push_link_node(s, address, scratch_string(s).append("http://").append(address));
-    else push_link_node(s, address, address);
+    int64_t end_of_address = i + int64_t(address.size());
+    if (www) {
+        s->joined.assign("http://").append(address);
+        push_link_node(s, i, end_of_address, s->joined);
+    } else {
+        push_link_node(s, i, end_of_address, address);
+    }
     s->i = s->p = i + int64_t(address.size());
 }
 

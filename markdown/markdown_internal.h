@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 
 #include "base/text.h"
 #include "markdown/markdown.h"
+#include "markdown/work_array.h"
 
 // A broken promise inside the parser (an index outside its array): stop with the position.
 #define MD_ASSERT(cond)                                                                   \
@@ -99,25 +99,24 @@ struct Open_Block {
 };
 
 // The working state of a parse. One is kept per thread and serves every parse on it, so
-// that its arrays keep their capacity from one parse to the next.
+// that its arrays keep their pages from one parse to the next.
 struct Block_Parser {
     Document* doc = nullptr;
     // Open blocks, outermost first; entry 0 is the root. Only the top entry can be a leaf
     // (Paragraph, Code or Table), so the leaf's collected lines and a table's alignments
-    // are kept once here rather than in every entry.
+    // are kept once here rather than in every entry. At most max_container_depth + 2 long.
     std::vector<Open_Block> stack;
     int64_t line = 0;
     bool line_rewritten = false;  // the line being read is a rewritten one, not the source's
-    std::vector<std::string_view> leaf_lines;
-    std::vector<Table_Align> aligns;
-    // Lines rewritten without tabs, kept while a leaf may still refer to them. The first
-    // `rewritten_used` are in use; the others keep their capacity for later lines.
-    std::deque<std::string> rewritten;
-    size_t rewritten_used = 0;
-    std::string joined;      // a paragraph's joined lines, handed to the inline parser
-    std::string cell_text;   // a table cell with "\|" unescaped
-    std::vector<std::string_view> cells;        // a row's cells as split
-    std::vector<std::string_view> delim_cells;  // a candidate delimiter row's cells
+    Work_Array<std::string_view> leaf_lines;
+    Work_Array<Table_Align> aligns;
+    // Lines rewritten without tabs, one after another, kept while a leaf may still refer to
+    // them. Its reservation is made once per parse for the whole text, so they never move.
+    Work_Array<char> rewritten;
+    Work_Array<char> joined;     // a paragraph's joined lines, handed to the inline parser
+    Work_Array<char> cell_text;  // a table cell with "\|" unescaped
+    Work_Array<std::string_view> cells;        // a row's cells as split
+    Work_Array<std::string_view> delim_cells;  // a candidate delimiter row's cells
     // Cells added to fill short table rows; bounded so that a wide header over many short
     // lines cannot multiply the input into billions of blocks.
     int64_t padded_cells = 0;
@@ -135,13 +134,13 @@ void parse_block_inlines(Block_Parser* parser, int64_t index, std::string_view t
 
 // ---- tables (table.cpp) ----
 
-void split_row(std::string_view line, std::vector<std::string_view>* cells);
-bool delimiter_row(std::string_view line, std::vector<std::string_view>* scratch,
-                   std::vector<Table_Align>* aligns);
-void start_table(Block_Parser* parser, const std::vector<std::string_view>& header);
+void split_row(std::string_view line, Work_Array<std::string_view>* cells);
+bool delimiter_row(std::string_view line, Work_Array<std::string_view>* scratch,
+                   Work_Array<Table_Align>* aligns);
+void start_table(Block_Parser* parser, const Work_Array<std::string_view>& header);
 // Adds one row of the open table from cells already split.
-void add_row(Block_Parser* parser, bool header, const std::vector<std::string_view>& cells);
-std::string_view unescape_pipes(std::string_view text, std::string* out);
+void add_row(Block_Parser* parser, bool header, const Work_Array<std::string_view>& cells);
+std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out);
 
 // ---- inline parser (inline_parser.cpp) ----
 

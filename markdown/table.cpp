@@ -4,7 +4,7 @@
 
 namespace markdown {
 
-void split_row(std::string_view line, std::vector<std::string_view>* cells) {
+void split_row(std::string_view line, Work_Array<std::string_view>* cells) {
     cells->clear();
     std::string_view s = trim(line);
     if (!s.empty() && s.front() == '|') s.remove_prefix(1);
@@ -37,8 +37,8 @@ void split_row(std::string_view line, std::vector<std::string_view>* cells) {
     cells->push_back(s.substr(cell_start));
 }
 
-bool delimiter_row(std::string_view line, std::vector<std::string_view>* scratch,
-                   std::vector<Table_Align>* aligns) {
+bool delimiter_row(std::string_view line, Work_Array<std::string_view>* scratch,
+                   Work_Array<Table_Align>* aligns) {
     split_row(line, scratch);
     aligns->clear();
     for (std::string_view raw : *scratch) {
@@ -59,7 +59,7 @@ bool delimiter_row(std::string_view line, std::vector<std::string_view>* scratch
     return true;
 }
 
-void start_table(Block_Parser* parser, const std::vector<std::string_view>& header) {
+void start_table(Block_Parser* parser, const Work_Array<std::string_view>& header) {
     Open_Block paragraph = parser->stack.back();
     parser->stack.pop_back();
     parser->leaf_lines.clear();
@@ -75,7 +75,7 @@ void start_table(Block_Parser* parser, const std::vector<std::string_view>& head
     add_row(parser, true, header);
 }
 
-void add_row(Block_Parser* parser, bool header, const std::vector<std::string_view>& cells) {
+void add_row(Block_Parser* parser, bool header, const Work_Array<std::string_view>& cells) {
     const Open_Block& table = parser->stack.back();
     MD_ASSERT(table.kind == Block_Kind::Table);
     int64_t columns = table.columns;
@@ -94,7 +94,7 @@ void add_row(Block_Parser* parser, bool header, const std::vector<std::string_vi
     }
 }
 
-std::string_view unescape_pipes(std::string_view text, std::string* out) {
+std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out) {
     out->clear();
     for (size_t i = 0; i < text.size(); i++) {
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '|') {
@@ -104,7 +104,7 @@ std::string_view unescape_pipes(std::string_view text, std::string* out) {
             out->push_back(text[i]);
         }
     }
-    return *out;
+    return {out->data(), out->size()};
 }
 
 }  // namespace markdown
