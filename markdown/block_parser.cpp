@@ -2,6 +2,11 @@
 // front matter block, then reads the lines one by one over a stack of open blocks: containers
 // (quotes, lists, items) below, at most one open leaf (paragraph, code, table) on top.
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "markdown/inline_internal.h"
 #include "markdown/markdown_internal.h"
@@ -16,10 +21,28 @@ bool is_leaf(Block_Kind kind) {
 
 // The next line of the text from *pos, without its line feed and one carriage return before
 // it. A line feed at the very end begins no further line.
+// The first line feed at or after `from`, or the text's size. Lines are short, so sixteen
+// bytes are compared at a time here rather than through a call to memchr for each line.
+size_t line_feed(std::string_view text, size_t from) {
+    const char* t = text.data();
+    size_t n = text.size();
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
+        if (hits) return i + unsigned(__builtin_ctz(hits));
+    }
+#endif
+    while (i < n && t[i] != '\n') i++;
+    return i;
+}
+
 bool next_line(std::string_view source, size_t* pos, std::string_view* line) {
     if (*pos >= source.size()) return false;
-    size_t nl = source.find('\n', *pos);
-    size_t end = nl == std::string_view::npos ? source.size() : nl;
+    size_t end = line_feed(source, *pos);
+    size_t nl = end < source.size() ? end : std::string_view::npos;
     std::string_view l = source.substr(*pos, end - *pos);
     if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
     *pos = nl == std::string_view::npos ? source.size() : nl + 1;
@@ -63,9 +86,16 @@ void set_literal(Block_Parser* p, int64_t index, const Work_Array<std::string_vi
 
 std::string_view join_paragraph(Block_Parser* p) {
     const Work_Array<std::string_view>& lines = p->leaf_lines;
-    // One line needs no copy: it is a slice of the source or of a rewritten line.
-    if (lines.size() == 1) {
-        std::string_view l = lines[0];
+    // Lines that follow each other in their text, each after one line feed and with no
+    // leading space, are already joined there: a slice needs no copy. So is a single line.
+    size_t k = 1;
+    while (k < lines.size() && lines[k - 1].data() + lines[k - 1].size() + 1 == lines[k].data() &&
+           lines[k].data()[-1] == '\n' && (lines[k].empty() || lines[k][0] != ' '))
+        k++;
+    if (k == lines.size()) {
+        std::string_view first = lines[0];
+        std::string_view last = lines[k - 1];
+        std::string_view l(first.data(), size_t(last.data() + last.size() - first.data()));
         l.remove_prefix(size_t(leading_spaces(l)));
         while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
         return l;
@@ -130,26 +160,46 @@ int64_t front_matter(Block_Parser* p, std::string_view source, size_t* pos) {
     return count;
 }
 
-std::string_view expand_tabs(Block_Parser* p, std::string_view line) {
+// The line, a slice of `source`, with its tabs expanded. Whether it holds a tab is told by
+// the source's next tab, found once for every line before it instead of by every line.
+std::string_view expand_tabs(Block_Parser* p, std::string_view source, std::string_view line) {
     p->line_rewritten = false;
-    if (line.find('\t') == std::string_view::npos) return line;
+    size_t start = size_t(line.data() - source.data());
+    if (p->next_tab < start) p->next_tab = source.find('\t', start);
+    if (p->next_tab >= start + line.size()) return line;
+    // A blank line reads the same with its tabs as with their spaces, unless it is a code
+    // block's content, so only then is it rewritten.
+    if (!(leaf_open(p) && p->stack.back().kind == Block_Kind::Code) && is_blank(line)) return line;
     p->line_rewritten = true;
     // A tab becomes at most 4 spaces, so a line grows at most fourfold; the reservation for
     // four times the text, made before the first line, keeps every rewritten line in place.
     Work_Array<char>& out = p->rewritten;
-    size_t start = out.size();
+    char* const first = out.grow_by(4 * line.size());
+    char* o = first;
     int64_t column = 0;
-    for (char c : line) {
-        if (c == '\t') {
-            int64_t n = 4 - column % 4;
-            for (int64_t k = 0; k < n; k++) out.push_back(' ');
-            column += n;
-        } else {
-            out.push_back(c);
-            if ((uint8_t(c) & 0xC0) != 0x80) column++;
-        }
+    size_t i = 0;  // the line's own offsets from here
+    while (i < line.size()) {
+        // The bytes up to the next tab are copied; a column is counted for every byte that
+        // is not a UTF-8 continuation byte.
+        size_t tab = line.find('\t', i);
+        if (tab == std::string_view::npos) tab = line.size();
+        std::memcpy(o, line.data() + i, tab - i);
+        for (size_t k = i; k < tab; k++) column += (uint8_t(line[k]) & 0xC0) != 0x80;
+        o += tab - i;
+        i = tab;
+        // A run of tabs: the first goes to the next multiple of 4 columns, each other adds 4.
+        size_t run = 0;
+        while (i + run < line.size() && line[i + run] == '\t') run++;
+        if (run == 0) break;
+        int64_t spaces = 4 - column % 4 + 4 * int64_t(run - 1);
+        std::memset(o, ' ', size_t(spaces));
+        o += spaces;
+        column += spaces;
+        i += run;
     }
-    return {out.data() + start, out.size() - start};
+    std::string_view rewritten(first, size_t(o - first));
+    out.resize(size_t(o - out.data()));
+    return rewritten;
 }
 
 Open_Block& open_block(Block_Parser* p, Block_Kind kind) {
@@ -381,6 +431,7 @@ void process_line(Block_Parser* p, std::string_view line) {
             marker_read = true;
         }
 
+        const uint8_t starts = line_starts[uint8_t(text[0])];
         if (text[0] == '>' && container_depth(p) < max_container_depth) {
             close_leaf(p);
             mark_loose(p);
@@ -391,7 +442,7 @@ void process_line(Block_Parser* p, std::string_view line) {
         }
 
         Atx_Heading heading;
-        if (atx_heading(text, &heading)) {
+        if ((starts & Starts_Heading) && atx_heading(text, &heading)) {
             close_leaf(p);
             mark_loose(p);
             int64_t index = add_block(p, Block_Kind::Heading, innermost_container(p));
@@ -401,7 +452,7 @@ void process_line(Block_Parser* p, std::string_view line) {
         }
 
         Fence fence;
-        if (fence_open(text, &fence)) {
+        if ((starts & Starts_Fence) && fence_open(text, &fence)) {
             close_leaf(p);
             mark_loose(p);
             Open_Block& code = open_block(p, Block_Kind::Code);
@@ -414,7 +465,7 @@ void process_line(Block_Parser* p, std::string_view line) {
             return;
         }
 
-        if (all_matched && top == Block_Kind::Paragraph) {
+        if ((starts & Starts_Setext) && all_matched && top == Block_Kind::Paragraph) {
             std::string_view t = trim_end(text);
             if (!t.empty() && (t[0] == '=' || t[0] == '-') &&
                 t.find_first_not_of(t[0]) == std::string_view::npos) {
@@ -430,19 +481,20 @@ void process_line(Block_Parser* p, std::string_view line) {
             }
         }
 
-        if (thematic_break(text)) {
+        if ((starts & Starts_Break) && thematic_break(text)) {
             close_leaf(p);
             mark_loose(p);
             add_block(p, Block_Kind::Rule, innermost_container(p));
             return;
         }
 
-        if (marker_read || (list_marker(text, top == Block_Kind::Paragraph, &marker) && item_fits(p, marker))) {
+        if (marker_read || ((starts & Starts_Item) && list_marker(text, top == Block_Kind::Paragraph, &marker) &&
+                            item_fits(p, marker))) {
             if (start_item(p, n, text, marker, &rest)) return;
             continue;
         }
 
-        if (all_matched && top == Block_Kind::Paragraph && p->leaf_lines.size() == 1 &&
+        if ((starts & Starts_Row) && all_matched && top == Block_Kind::Paragraph && p->leaf_lines.size() == 1 &&
             delimiter_row(text, &p->delim_cells, &p->aligns)) {
             split_row(p->leaf_lines[0], &p->cells);
             if (p->cells.size() == p->aligns.size()) {
@@ -502,7 +554,8 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->leaf_lines.clear();
     p->aligns.clear();
     p->rewritten.clear();
-    if (source.find('\t') != std::string_view::npos) p->rewritten.reserve(4 * source.size() + 8);
+    p->next_tab = source.find('\t');
+    if (p->next_tab != std::string_view::npos) p->rewritten.reserve(4 * source.size() + 8);
     p->cells.clear();
     p->delim_cells.clear();
     p->padded_cells = 0;
@@ -540,7 +593,7 @@ void parse(std::string_view source, Document* doc) {
     while (next_line(source, &pos, &line)) {
         p.line = ++count;
         if (!leaf_open(&p)) p.rewritten.clear();
-        process_line(&p, expand_tabs(&p, line));
+        process_line(&p, expand_tabs(&p, source, line));
     }
     while (p.stack.size() > 1) close_top(&p);
     doc->blocks[0].line_last = count;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "base/number.h"
 #include "base/utf8.h"
 #include "markdown/inline_internal.h"
@@ -14,17 +18,97 @@ namespace markdown {
 
 namespace {
 
+// Bytes that may start a construct. A bare address is found from its first ":" or "." (the
+// end of "http", "https" or "www"), not from its first letter: those letters are common and
+// the punctuation is not. An image's "![" is found from its "[".
+constexpr std::string_view special_set = "\n&*_~<[\\]`.:";
+
 constexpr std::array<bool, 256> special_bytes = [] {
     std::array<bool, 256> t{};
-    for (uint8_t c : std::string_view("\n!&*_~<[\\]`hHwW")) t[c] = true;
+    for (uint8_t c : special_set) t[c] = true;
     return t;
 }();
 
-constexpr std::array<bool, 256> address_letters = [] {
-    std::array<bool, 256> t{};
-    for (uint8_t c : std::string_view("hHwW")) t[c] = true;
+int64_t next_special_plain(const uint8_t* t, int64_t i, int64_t n) {
+    while (i < n && !special_bytes[t[i]]) i++;
+    return i;
+}
+
+#if defined(__x86_64__)
+// Sixteen bytes at a time: a byte is special when the bit of its high nibble's group is set
+// for its low nibble. The groups are the high nibbles that hold special bytes: 0, 2, 3, 5,
+// 6 and 7; bytes from 128 up find no group.
+constexpr uint8_t nibble_group(int high) {
+    switch (high) {
+        case 0x0: return 1;
+        case 0x2: return 2;
+        case 0x3: return 4;
+        case 0x5: return 8;
+        case 0x6: return 16;
+        case 0x7: return 32;
+        default: return 0;
+    }
+}
+
+constexpr std::array<uint8_t, 16> low_nibble_groups = [] {
+    std::array<uint8_t, 16> t{};
+    for (uint8_t c : special_set) t[c & 15] |= nibble_group(c >> 4);
     return t;
 }();
+
+constexpr std::array<uint8_t, 16> high_nibble_groups = [] {
+    std::array<uint8_t, 16> t{};
+    for (int h = 0; h < 16; h++) t[size_t(h)] = nibble_group(h);
+    return t;
+}();
+
+static_assert([] {
+    for (int c = 0; c < 256; c++)
+        if (((low_nibble_groups[size_t(c & 15)] & high_nibble_groups[size_t(c >> 4)]) != 0) != special_bytes[size_t(c)])
+            return false;
+    return true;
+}(), "the nibble tables must find exactly the special bytes");
+
+__attribute__((target("ssse3"))) int64_t next_special_ssse3(const uint8_t* t, int64_t i, int64_t n) {
+    const __m128i low_table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low_nibble_groups.data()));
+    const __m128i high_table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high_nibble_groups.data()));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        __m128i low = _mm_shuffle_epi8(low_table, _mm_and_si128(v, nibble));
+        __m128i high = _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+        __m128i none = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+        unsigned hits = ~unsigned(_mm_movemask_epi8(none)) & 0xFFFFu;
+        if (hits) return i + __builtin_ctz(hits);
+    }
+    return next_special_plain(t, i, n);
+}
+
+const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+// The first special byte at or after i, or n. Specials often come close together ("**",
+// "](", "<!--"), so the next two bytes are looked at before sixteen at a time.
+int64_t next_special(const uint8_t* t, int64_t i, int64_t n) {
+    if (i < n && special_bytes[t[i]]) return i;
+    if (i + 1 < n && special_bytes[t[i + 1]]) return i + 1;
+#if defined(__x86_64__)
+    if (has_ssse3) return next_special_ssse3(t, i, n);
+#endif
+    return next_special_plain(t, i, n);
+}
+
+// Where a bare address whose "http", "https" or "www" ends at the ":" or "." at i would
+// begin, or -1. It begins in the pending text (from p), whose every byte the scan has
+// passed, so it is the address that a scan stopping at each of those letters would find.
+int64_t address_start(const uint8_t* t, int64_t i, int64_t p) {
+    auto is = [&](int64_t at, char lower) { return (t[at] | 0x20) == lower; };
+    if (t[i] == '.') return i - 3 >= p && is(i - 3, 'w') && is(i - 2, 'w') && is(i - 1, 'w') ? i - 3 : -1;
+    if (i - 4 < p || (!is(i - 1, 'p') && !is(i - 1, 's'))) return -1;
+    if (i - 5 >= p && is(i - 5, 'h') && is(i - 4, 't') && is(i - 3, 't') && is(i - 2, 'p') && is(i - 1, 's')) return i - 5;
+    if (is(i - 4, 'h') && is(i - 3, 't') && is(i - 2, 't') && is(i - 1, 'p')) return i - 4;
+    return -1;
+}
 
 struct Named_Entity { std::string_view name, text; };
 constexpr Named_Entity named_entities[] = {
@@ -326,15 +410,9 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
     int64_t n = int64_t(text.size());
     int64_t i = 0;
     for (;;) {
-        while (i < n && !special_bytes[t[i]]) i++;
+        i = next_special(t, i, n);
         if (i >= n) break;
         uint8_t c = t[i];
-        // Most letters of a text are not the start of an address; the test of the byte
-        // before, the first of bare_url's, is made here without leaving the scan.
-        if (address_letters[c] && i > 0 && is_ascii_alnum(t[i - 1])) {
-            i++;
-            continue;
-        }
         s->i = i;
         switch (c) {
             case '\n': line_break(s); break;
@@ -342,14 +420,27 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
             case '&': character_reference(s); break;
             case '*': case '_': case '~': delimiter_run(s); break;
             case '`': code_span(s); break;
-            case '[': open_bracket(s, false); break;
-            case '!':
-                if (i + 1 < n && t[i + 1] == '[') open_bracket(s, true);
-                else s->i++;
+            case '[':
+                // A "!" in the pending text, the scan having passed it, opens an image.
+                if (i - 1 >= s->p && t[i - 1] == '!') {
+                    s->i = i - 1;
+                    open_bracket(s, true);
+                } else {
+                    open_bracket(s, false);
+                }
                 break;
             case ']': close_bracket(s); break;
             case '<': angle(s); break;
-            default: bare_url(s); break;
+            default: {  // '.' or ':'
+                int64_t start = address_start(t, i, s->p);
+                if (start >= 0) {
+                    s->i = start;
+                    bare_url(s);
+                }
+                // No address: the punctuation is plain text.
+                if (s->i <= i) s->i = i + 1;
+                break;
+            }
         }
         i = s->i;
     }

@@ -20,10 +20,18 @@ int64_t scan_byte(std::string_view t, int64_t from, uint8_t c) {
     return hit ? static_cast<const char*>(hit) - t.data() : int64_t(t.size());
 }
 
+// The first "-->" starting at or after `from`, found by its ">": dashes are common in text
+// that holds comments, the ">" is not.
 int64_t scan_comment_end(std::string_view t, int64_t from, uint8_t) {
-    if (from >= int64_t(t.size())) return int64_t(t.size());
-    size_t at = t.find("-->", size_t(from));
-    return at == std::string_view::npos ? int64_t(t.size()) : int64_t(at);
+    int64_t n = int64_t(t.size());
+    for (int64_t k = from + 2; k < n;) {
+        const void* hit = std::memchr(t.data() + k, '>', size_t(n - k));
+        if (!hit) break;
+        k = static_cast<const char*>(hit) - t.data();
+        if (t[size_t(k - 1)] == '-' && t[size_t(k - 2)] == '-') return k - 2;
+        k++;
+    }
+    return n;
 }
 
 int64_t scan_not_space(std::string_view t, int64_t from, uint8_t) {
@@ -147,10 +155,16 @@ void complete_link(Inline_State* s, const Bracket& b, bool image, const Tail& ta
     if (!image) s->inactive_below = int64_t(s->brackets.size());
 }
 
+bool holds_space(std::string_view text) {
+    for (char c : text)
+        if (c == ' ' || c == '\t' || c == '\n') return true;
+    return false;
+}
+
 bool uri_autolink(std::string_view inner) {
     size_t colon = inner.find(':');
     if (colon == std::string_view::npos || colon < 2 || colon > 32) return false;
-    if (inner.find_first_of(" \t\n") != std::string_view::npos) return false;
+    if (holds_space(inner)) return false;
     if (!is_ascii_alpha(uint8_t(inner[0]))) return false;
     for (size_t i = 0; i < colon; i++) {
         uint8_t c = uint8_t(inner[i]);
@@ -160,7 +174,7 @@ bool uri_autolink(std::string_view inner) {
 }
 
 bool email_autolink(std::string_view inner) {
-    if (inner.size() < 3 || inner.find_first_of(" \t\n") != std::string_view::npos) return false;
+    if (inner.size() < 3 || holds_space(inner)) return false;
     size_t at = inner.find('@', 1);
     return at != std::string_view::npos && at + 1 < inner.size() &&
            inner.find('.', at + 1) != std::string_view::npos;
@@ -292,7 +306,7 @@ void angle(Inline_State* s) {
     std::string_view t = s->text;
     int64_t n = int64_t(t.size());
     int64_t i = s->i;
-    if (t.substr(size_t(i), 4) == "<!--") {
+    if (i + 3 < n && t[size_t(i + 1)] == '!' && t[size_t(i + 2)] == '-' && t[size_t(i + 3)] == '-') {
         int64_t end = search(&s->comment_end, i + 4, t, scan_comment_end, 0);
         if (end < n) {
             flush(s);
@@ -386,7 +400,10 @@ void bare_url(Inline_State* s) {
 }
 
 std::string_view unescape(Inline_State* s, std::string_view text) {
-    if (text.find_first_of("\\&") == std::string_view::npos) return own(s->doc, text);
+    // A plain loop: find_first_of asks memchr about every byte.
+    size_t special = 0;
+    while (special < text.size() && text[special] != '\\' && text[special] != '&') special++;
+    if (special == text.size()) return own(s->doc, text);
     std::string& out = s->unescaped;
     out.clear();
     for (size_t i = 0; i < text.size();) {

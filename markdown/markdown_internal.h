@@ -2,6 +2,7 @@
 // uses: the block parser's state, the line recognisers, the table builder, the character
 // classes and the entry into the inline parser.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,14 @@ struct Fence {
     std::string_view info;
 };
 
+// What a line whose text (after its leading spaces) begins with a byte may start: a bit
+// set of Line_Start, for the recognisers to be asked only where they can answer yes.
+enum Line_Start : uint8_t {
+    Starts_Quote = 1, Starts_Heading = 2, Starts_Fence = 4, Starts_Setext = 8, Starts_Break = 16,
+    Starts_Item = 32, Starts_Row = 64,
+};
+extern const std::array<uint8_t, 256> line_starts;
+
 bool interrupts_paragraph(std::string_view text, bool restrict);
 bool atx_heading(std::string_view text, Atx_Heading* out);
 bool fence_open(std::string_view text, Fence* out);
@@ -113,6 +122,7 @@ struct Block_Parser {
     // Lines rewritten without tabs, one after another, kept while a leaf may still refer to
     // them. Its reservation is made once per parse for the whole text, so they never move.
     Work_Array<char> rewritten;
+    size_t next_tab = 0;  // where the source's next tab is, from the line being read on
     Work_Array<char> joined;     // a paragraph's joined lines, handed to the inline parser
     Work_Array<char> cell_text;  // a table cell with "\|" unescaped
     Work_Array<std::string_view> cells;        // a row's cells as split

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -68,8 +69,15 @@ public:
     }
     void append(const T* items, size_t count) {
         if (capacity_ - size_ < count) reserve(size_ + count);
-        for (size_t i = 0; i < count; i++) data_[size_ + i] = items[i];
+        if (count) std::memcpy(static_cast<void*>(data_ + size_), items, count * sizeof(T));
         size_ += count;
+    }
+    // Makes `count` more elements and returns the first; they hold whatever was there.
+    T* grow_by(size_t count) {
+        if (capacity_ - size_ < count) reserve(size_ + count);
+        T* first = data_ + size_;
+        size_ += count;
+        return first;
     }
     // New elements are value-initialised.
     void resize(size_t count) {
