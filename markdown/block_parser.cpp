@@ -131,7 +131,8 @@ bool key_line(std::string_view line) {
 int64_t front_matter(Block_Parser* p, std::string_view source, size_t* pos) {
     size_t q = 0;
     std::string_view line;
-    if (!next_line(source, &q, &line) || trim_end(line) != "---") return 0;
+    // The prefix test first: trimming a long first line only to find it is no "---" costs.
+    if (!next_line(source, &q, &line) || line.substr(0, 3) != "---" || trim_end(line) != "---") return 0;
     size_t body = q;
     if (!next_line(source, &q, &line) || !key_line(line)) return 0;
     q = body;

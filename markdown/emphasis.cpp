@@ -62,18 +62,25 @@ void unlink_delimiter(Inline_State* s, uint32_t index) {
 void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
     std::string_view t = s->text;
     uint8_t c = uint8_t(t[size_t(start)]);
-    char32_t before = start == 0 ? U' ' : base::utf8_decode_last(t, size_t(start)).code;
-    char32_t after = end >= int64_t(t.size()) ? U' ' : base::utf8_decode(t, size_t(end)).code;
-    bool space_before = is_flank_space(before);
-    bool space_after = is_flank_space(after);
+    // Neighbours are mostly ASCII, read without the decoders.
+    char32_t before = start == 0 ? U' '
+                      : uint8_t(t[size_t(start - 1)]) < 0x80 ? char32_t(t[size_t(start - 1)])
+                                                             : base::utf8_decode_last(t, size_t(start)).code;
+    char32_t after = end >= int64_t(t.size()) ? U' '
+                     : uint8_t(t[size_t(end)]) < 0x80 ? char32_t(t[size_t(end)])
+                                                      : base::utf8_decode(t, size_t(end)).code;
+    auto flank_space = [](char32_t c) { return c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : is_flank_space(c); };
+    bool space_before = flank_space(before);
+    bool space_after = flank_space(after);
     // Punctuation is looked up only where it can change the outcome.
     int punct_before = -1, punct_after = -1;
+    auto punct = [](char32_t c) { return c < 0x80 ? is_ascii_punct(uint8_t(c)) : is_unicode_punctuation(c); };
     auto before_is_punct = [&] {
-        if (punct_before < 0) punct_before = is_unicode_punctuation(before);
+        if (punct_before < 0) punct_before = punct(before);
         return punct_before == 1;
     };
     auto after_is_punct = [&] {
-        if (punct_after < 0) punct_after = is_unicode_punctuation(after);
+        if (punct_after < 0) punct_after = punct(after);
         return punct_after == 1;
     };
     bool left = !space_after && (space_before || !after_is_punct() || before_is_punct());

@@ -32,6 +32,7 @@ struct Inline_Node {
     bool can_open : 1 = false;
     bool can_close : 1 = false;
     bool extra : 1 = false;
+    bool soft_break : 1 = false;  // the text's last byte is a line feed shown as a space
 };
 static_assert(sizeof(Inline_Node) == 24);
 
@@ -104,6 +105,8 @@ struct Inline_State {
     Work_Array<uint32_t> destination_drop;  // per position: the first unbalanced ")"
     Work_Array<Open_Destination> drop_stack;
     Work_Array<uint32_t> open_ranges;                      // emit's sweep over `ranges`
+    Work_Array<char> out;                                  // emit's text of the block
+    Work_Array<uint32_t> soft_breaks;                      // emit's line feeds to show as spaces
 };
 
 // The longest leaf block text that the inline parser reads; a longer one is kept as written.

@@ -141,13 +141,27 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->destination_indexed = false;
 }
 
+// A soft break shows as one space, a hard one (two spaces or more before it) as a line feed;
+// the spaces go. A soft break's space is the text's own where it can be: the one space
+// before the line feed, or the line feed itself, which emit shows as a space, so that the
+// lines of a paragraph stay one slice of its text.
 void line_break(Inline_State* s) {
     std::string_view t = s->text;
     int64_t k = s->i;
     while (k > s->p && t[size_t(k - 1)] == ' ') k--;
     int64_t spaces = s->i - k;
-    push_text(s, s->p, k);
-    push_extra(s, spaces >= 2 ? "\n" : " ");
+    if (spaces == 0) {
+        Inline_Node node;
+        node.start = uint32_t(s->p);
+        node.length = uint32_t(s->i + 1 - s->p);
+        node.soft_break = true;
+        push_node(s, node);
+    } else if (spaces == 1) {
+        push_text(s, s->p, s->i);
+    } else {
+        push_text(s, s->p, k);
+        push_extra(s, "\n");
+    }
     int64_t i = s->i + 1;
     while (i < int64_t(t.size()) && t[size_t(i)] == ' ') i++;
     s->i = s->p = i;
@@ -266,10 +280,37 @@ void code_span(Inline_State* s) {
     s->i = s->p = close + length;
 }
 
+// A stretch of visible text with one set of flags and one link, about to be written.
+struct Piece {
+    const char* data = nullptr;
+    size_t length = 0;
+    uint8_t flags = 0;
+    int64_t link = 0;
+};
+
+// Appends the piece to the block's text; formatted text gets a span, or extends the last one
+// of this block when that ends where the piece starts with the same flags and link.
+void write_piece(Document* doc, Work_Array<char>* out, size_t first_span, const Piece& piece) {
+    int64_t start = int64_t(out->size());
+    out->append(piece.data, piece.length);
+    int64_t end = start + int64_t(piece.length);
+    if (!piece.flags) return;
+    if (doc->spans.size() > first_span) {
+        Span& last = doc->spans.back();
+        if (last.end == start && last.flags == piece.flags && last.link == piece.link) {
+            last.end = end;
+            return;
+        }
+    }
+    doc->spans.push_back({start, end, piece.flags, piece.link});
+}
+
 void emit(Inline_State* s) {
     Document* doc = s->doc;
-    int64_t base = int64_t(doc->text.size());
     size_t first_span = doc->spans.size();
+    Work_Array<char>& out = s->out;
+    out.clear();
+    s->soft_breaks.clear();
     if (s->ranges.size() > 1)
         std::sort(s->ranges.begin(), s->ranges.end(),
                   [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
@@ -278,6 +319,10 @@ void emit(Inline_State* s) {
     size_t next_range = 0;
     int64_t images = 0;
     int32_t emphasis = 0, strong = 0, strike = 0;
+    // Neighbouring nodes whose texts follow each other in memory and that carry the same
+    // flags and link are written as one piece: most of a block is plain text cut into
+    // nodes at bytes that turned out to be plain.
+    Piece piece;
     const uint32_t node_count = uint32_t(s->nodes.size());
     for (uint32_t k = 0; k < node_count; k++) {
         const Inline_Node& node = s->nodes[k];
@@ -298,9 +343,9 @@ void emit(Inline_State* s) {
             }
             next_range++;
         }
-        std::string_view visible = node_text(s, node);
-        if (node.delimiter) visible = visible.substr(0, node.count);
-        if (visible.empty()) continue;
+        size_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
+        if (length == 0) continue;
+        const char* data = (node.extra ? s->extra.data() : s->text.data()) + node.start;
 
         uint8_t flags = node.flags;
         int64_t link = flags & flag_bit(Inline_Flag::Link) ? int64_t(s->link_base + node.count) : 0;
@@ -313,19 +358,17 @@ void emit(Inline_State* s) {
             if (images > 0) flags |= flag_bit(Inline_Flag::Image);
             link = int64_t(s->link_base + s->ranges[open[0]].link);
         }
-        int64_t start = int64_t(doc->text.size()) - base;
-        doc->text.append(visible);
-        int64_t end = int64_t(doc->text.size()) - base;
-        if (!flags) continue;
-        if (doc->spans.size() > first_span) {
-            Span& last = doc->spans.back();
-            if (last.end == start && last.flags == flags && last.link == link) {
-                last.end = end;
-                continue;
-            }
+        if (node.soft_break) s->soft_breaks.push_back(uint32_t(out.size() + piece.length + length - 1));
+        if (piece.length && piece.data + piece.length == data && piece.flags == flags && piece.link == link) {
+            piece.length += length;
+            continue;
         }
-        doc->spans.push_back({start, end, flags, link});
+        if (piece.length) write_piece(doc, &out, first_span, piece);
+        piece = {data, length, flags, link};
     }
+    if (piece.length) write_piece(doc, &out, first_span, piece);
+    for (uint32_t at : s->soft_breaks) out[at] = ' ';
+    doc->text.append(out.data(), out.size());
 }
 
 }  // namespace
@@ -461,6 +504,8 @@ void inline_state_trim(Inline_State* s) {
     s->destination_drop.trim();
     s->drop_stack.trim();
     s->open_ranges.trim();
+    s->out.trim();
+    s->soft_breaks.trim();
 }
 
 }  // namespace markdown

@@ -6,6 +6,7 @@
 // whose result is remembered, so that text after many unmatched openers is not searched
 // again for each of them.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "markdown/inline_internal.h"
@@ -66,6 +67,14 @@ bool equal_ignoring_case(std::string_view a, std::string_view lower) {
     }
     return true;
 }
+
+// Bytes that end or change a link destination written without angle brackets.
+constexpr std::array<bool, 256> destination_bytes = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c <= 32; c++) t[size_t(c)] = true;
+    t['\\'] = t['('] = t[')'] = true;
+    return t;
+}();
 
 struct Tail {
     int64_t destination_start = 0, destination_end = 0;
@@ -246,6 +255,9 @@ int64_t destination_end(Inline_State* s, int64_t from) {
     int64_t depth = 0;
     int64_t i = from;
     while (i < n) {
+        // Most bytes of an address are none of the four kinds looked at.
+        while (i < n && !destination_bytes[uint8_t(t[size_t(i)])]) i++;
+        if (i >= n) break;
         uint8_t c = uint8_t(t[size_t(i)]);
         if (c == '\\') {
             i += i + 1 < n ? 2 : 1;
@@ -400,10 +412,8 @@ void bare_url(Inline_State* s) {
 }
 
 std::string_view unescape(Inline_State* s, std::string_view text) {
-    // A plain loop: find_first_of asks memchr about every byte.
-    size_t special = 0;
-    while (special < text.size() && text[special] != '\\' && text[special] != '&') special++;
-    if (special == text.size()) return own(s->doc, text);
+    if (text.empty() || (!std::memchr(text.data(), '\\', text.size()) && !std::memchr(text.data(), '&', text.size())))
+        return own(s->doc, text);
     std::string& out = s->unescaped;
     out.clear();
     for (size_t i = 0; i < text.size();) {

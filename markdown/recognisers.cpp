@@ -7,10 +7,13 @@ namespace markdown {
 
 namespace {
 
-// Every byte is `c`, a space or a tab, and `c` occurs at least 3 times.
+// Every byte is `c`, a space or a tab, and `c` occurs at least 3 times. Read from the end:
+// the rest of a line that begins with a marker is tried at every nesting level, and a line
+// that is no break almost always ends in text.
 bool break_line(std::string_view text, char c) {
     int64_t count = 0;
-    for (char b : text) {
+    for (size_t k = text.size(); k-- > 0;) {
+        char b = text[k];
         if (b == c) count++;
         else if (b != ' ' && b != '\t') return false;
     }
