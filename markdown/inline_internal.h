@@ -118,12 +118,31 @@ inline std::string_view node_text(const Inline_State* s, const Inline_Node& node
 }
 
 // Nodes and the pending text.
-void push_node(Inline_State* s, const Inline_Node& node);
-void push_text(Inline_State* s, int64_t start, int64_t end);
+inline bool shows_text(const Inline_Node& node) {
+    return node.length > 0 && (node.delimiter == 0 || node.count > 0);
+}
+
+inline void push_node(Inline_State* s, const Inline_Node& node) {
+    s->nodes.push_back(node);
+    if (shows_text(node)) s->visible++;
+}
+
+inline void push_text(Inline_State* s, int64_t start, int64_t end) {
+    if (start >= end) return;
+    Inline_Node node;
+    node.start = uint32_t(start);
+    node.length = uint32_t(end - start);
+    s->nodes.push_back(node);
+    s->visible++;
+}
+
 // A node whose text is a copy of `text` in `extra`; returns it for changes in place.
 Inline_Node& push_extra(Inline_State* s, std::string_view text);
-void flush(Inline_State* s);
-bool shows_text(const Inline_Node& node);
+
+inline void flush(Inline_State* s) {
+    push_text(s, s->p, s->i);
+    s->p = s->i;
+}
 
 // A character reference at the start of `s` (which begins with "&").
 struct Entity {

@@ -290,7 +290,7 @@ struct Piece {
 
 // Appends the piece to the block's text; formatted text gets a span, or extends the last one
 // of this block when that ends where the piece starts with the same flags and link.
-void write_piece(Document* doc, Work_Array<char>* out, size_t first_span, const Piece& piece) {
+inline void write_piece(Document* doc, Work_Array<char>* out, size_t first_span, const Piece& piece) {
     int64_t start = int64_t(out->size());
     out->append(piece.data, piece.length);
     int64_t end = start + int64_t(piece.length);
@@ -305,15 +305,12 @@ void write_piece(Document* doc, Work_Array<char>* out, size_t first_span, const 
     doc->spans.push_back({start, end, piece.flags, piece.link});
 }
 
-void emit(Inline_State* s) {
+// Writes the nodes into the block buffer. Formatted: the block has emphasis pairs or links,
+// whose marks and ranges add flags; a block without them (most of them) skips that work.
+template <bool Formatted>
+void emit_nodes(Inline_State* s, size_t first_span) {
     Document* doc = s->doc;
-    size_t first_span = doc->spans.size();
     Work_Array<char>& out = s->out;
-    out.clear();
-    s->soft_breaks.clear();
-    if (s->ranges.size() > 1)
-        std::sort(s->ranges.begin(), s->ranges.end(),
-                  [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
     Work_Array<uint32_t>& open = s->open_ranges;
     open.clear();
     size_t next_range = 0;
@@ -326,22 +323,24 @@ void emit(Inline_State* s) {
     const uint32_t node_count = uint32_t(s->nodes.size());
     for (uint32_t k = 0; k < node_count; k++) {
         const Inline_Node& node = s->nodes[k];
-        if (k < s->marks.size()) {
-            const Pair_Marks& m = s->marks[k];
-            emphasis += m.emphasis;
-            strong += m.strong;
-            strike += m.strike;
-        }
-        while (!open.empty() && s->ranges[open.back()].end <= k) {
-            images -= s->ranges[open.back()].image;
-            open.pop_back();
-        }
-        while (next_range < s->ranges.size() && s->ranges[next_range].start <= k) {
-            if (s->ranges[next_range].end > k) {
-                open.push_back(uint32_t(next_range));
-                images += s->ranges[next_range].image;
+        if constexpr (Formatted) {
+            if (k < s->marks.size()) {
+                const Pair_Marks& m = s->marks[k];
+                emphasis += m.emphasis;
+                strong += m.strong;
+                strike += m.strike;
             }
-            next_range++;
+            while (!open.empty() && s->ranges[open.back()].end <= k) {
+                images -= s->ranges[open.back()].image;
+                open.pop_back();
+            }
+            while (next_range < s->ranges.size() && s->ranges[next_range].start <= k) {
+                if (s->ranges[next_range].end > k) {
+                    open.push_back(uint32_t(next_range));
+                    images += s->ranges[next_range].image;
+                }
+                next_range++;
+            }
         }
         size_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
         if (length == 0) continue;
@@ -349,14 +348,16 @@ void emit(Inline_State* s) {
 
         uint8_t flags = node.flags;
         int64_t link = flags & flag_bit(Inline_Flag::Link) ? int64_t(s->link_base + node.count) : 0;
-        if (emphasis > 0) flags |= flag_bit(Inline_Flag::Emphasis);
-        if (strong > 0) flags |= flag_bit(Inline_Flag::Strong);
-        if (strike > 0) flags |= flag_bit(Inline_Flag::Strike);
-        if (!open.empty()) {
-            // The outermost completed link covering a node was completed last and wins.
-            flags |= flag_bit(Inline_Flag::Link);
-            if (images > 0) flags |= flag_bit(Inline_Flag::Image);
-            link = int64_t(s->link_base + s->ranges[open[0]].link);
+        if constexpr (Formatted) {
+            if (emphasis > 0) flags |= flag_bit(Inline_Flag::Emphasis);
+            if (strong > 0) flags |= flag_bit(Inline_Flag::Strong);
+            if (strike > 0) flags |= flag_bit(Inline_Flag::Strike);
+            if (!open.empty()) {
+                // The outermost completed link covering a node was completed last and wins.
+                flags |= flag_bit(Inline_Flag::Link);
+                if (images > 0) flags |= flag_bit(Inline_Flag::Image);
+                link = int64_t(s->link_base + s->ranges[open[0]].link);
+            }
         }
         if (node.soft_break) s->soft_breaks.push_back(uint32_t(out.size() + piece.length + length - 1));
         if (piece.length && piece.data + piece.length == data && piece.flags == flags && piece.link == link) {
@@ -367,28 +368,24 @@ void emit(Inline_State* s) {
         piece = {data, length, flags, link};
     }
     if (piece.length) write_piece(doc, &out, first_span, piece);
+}
+
+void emit(Inline_State* s) {
+    Document* doc = s->doc;
+    size_t first_span = doc->spans.size();
+    Work_Array<char>& out = s->out;
+    out.clear();
+    s->soft_breaks.clear();
+    if (s->ranges.size() > 1)
+        std::sort(s->ranges.begin(), s->ranges.end(),
+                  [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
+    if (s->marks.empty() && s->ranges.empty()) emit_nodes<false>(s, first_span);
+    else emit_nodes<true>(s, first_span);
     for (uint32_t at : s->soft_breaks) out[at] = ' ';
     doc->text.append(out.data(), out.size());
 }
 
 }  // namespace
-
-bool shows_text(const Inline_Node& node) {
-    return node.length > 0 && (node.delimiter == 0 || node.count > 0);
-}
-
-void push_node(Inline_State* s, const Inline_Node& node) {
-    s->nodes.push_back(node);
-    if (shows_text(node)) s->visible++;
-}
-
-void push_text(Inline_State* s, int64_t start, int64_t end) {
-    if (start >= end) return;
-    Inline_Node node;
-    node.start = uint32_t(start);
-    node.length = uint32_t(end - start);
-    push_node(s, node);
-}
 
 Inline_Node& push_extra(Inline_State* s, std::string_view text) {
     Inline_Node node;
@@ -398,11 +395,6 @@ Inline_Node& push_extra(Inline_State* s, std::string_view text) {
     s->extra.append(text.data(), text.size());
     push_node(s, node);
     return s->nodes.back();
-}
-
-void flush(Inline_State* s) {
-    push_text(s, s->p, s->i);
-    s->p = s->i;
 }
 
 bool entity(std::string_view s, Entity* out) {

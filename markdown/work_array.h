@@ -69,8 +69,14 @@ public:
     }
     void append(const T* items, size_t count) {
         if (capacity_ - size_ < count) reserve(size_ + count);
-        if (count) std::memcpy(static_cast<void*>(data_ + size_), items, count * sizeof(T));
+        T* to = data_ + size_;
         size_ += count;
+        // A few elements are copied in place: a call to memcpy costs more than they do.
+        if (count * sizeof(T) <= 8) {
+            for (size_t i = 0; i < count; i++) to[i] = items[i];
+        } else {
+            std::memcpy(static_cast<void*>(to), items, count * sizeof(T));
+        }
     }
     // Makes `count` more elements and returns the first; they hold whatever was there.
     T* grow_by(size_t count) {
