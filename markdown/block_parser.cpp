@@ -205,11 +205,13 @@ std::string_view expand_tabs(Block_Parser* p, std::string_view source, std::stri
 
 Open_Block& open_block(Block_Parser* p, Block_Kind kind) {
     int64_t index = add_block(p, kind, innermost_container(p));
-    Open_Block entry;
+    // Set where it lies, as add_block does with a block.
+    static const Open_Block blank;
+    p->stack.push_back(blank);
+    Open_Block& entry = p->stack.back();
     entry.block = index;
     entry.kind = kind;
-    p->stack.push_back(entry);
-    return p->stack.back();
+    return entry;
 }
 
 void close_top(Block_Parser* p) {
@@ -549,7 +551,7 @@ Block_Parser& thread_parser() {
 void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->doc = doc;
     p->stack.clear();
-    p->stack.push_back(Open_Block{});
+    p->stack.emplace_back();
     p->line = 0;
     p->line_rewritten = false;
     p->leaf_lines.clear();
@@ -563,8 +565,11 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->padded_limit = int64_t(source.size()) / 8 + 65536;
 }
 
-void end(Block_Parser* p) {
+void end(Block_Parser* p, std::string_view source) {
     p->doc = nullptr;
+    // No array of a text this short can have grown past what a thread keeps (a byte of text
+    // makes well under 128 bytes of working data), so there is nothing to give back.
+    if (source.size() <= kept_bytes / 128) return;
     p->leaf_lines.trim();
     p->aligns.trim();
     p->rewritten.trim();
@@ -598,7 +603,7 @@ void parse(std::string_view source, Document* doc) {
     }
     while (p.stack.size() > 1) close_top(&p);
     doc->blocks[0].line_last = count;
-    end(&p);
+    end(&p, source);
 }
 
 }  // namespace markdown

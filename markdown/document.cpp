@@ -78,15 +78,18 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     std::vector<Block>& blocks = doc->blocks;
     MD_ASSERT(parent >= 0 && parent < int64_t(blocks.size()));
     int64_t index = int64_t(blocks.size());
-    // Filled whole and appended as one copy: value-initialising the new element in place
-    // zeroes it with a slow string instruction first.
-    Block b;
+    // A blank block is copied in whole and its fields are then set where it lies: a block
+    // made on the stack would be read back in wide words over its one-byte fields just
+    // written, which the processor cannot forward and waits for; value-initialising the new
+    // element in place zeroes it with a slow string instruction first.
+    static const Block blank;
+    blocks.push_back(blank);
+    Block& b = blocks.back();
     b.kind = kind;
     b.parent = parent;
     b.text_start = b.text_end = int64_t(doc->text.size());
     b.span_start = b.span_end = int64_t(doc->spans.size());
     b.line_first = b.line_last = parser->line;
-    blocks.push_back(b);
     Block& p = blocks[size_t(parent)];
     if (p.last_child == -1) p.first_child = index;
     else blocks[size_t(p.last_child)].next = index;

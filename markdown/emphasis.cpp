@@ -7,6 +7,7 @@
 // the pairing linear on any input while choosing exactly the openers a plain backward walk
 // over every node would choose.
 #include <algorithm>
+#include <array>
 
 #include "base/utf8.h"
 #include "markdown/inline_internal.h"
@@ -31,17 +32,56 @@ constexpr int closer_classes = 14;
 int closer_class(const Inline_Node& c) {
     if (c.delimiter == '~') return 12 + (c.count == 2 ? 1 : 0);
     int base = c.delimiter == '*' ? 0 : 6;
-    return base + (c.can_open ? 3 : 0) + int(c.length % 3);
+    return base + (c.can_open() ? 3 : 0) + int(c.length % 3);
 }
 
 bool pairs_with(const Inline_Node& opener, const Inline_Node& closer) {
-    if (opener.delimiter != closer.delimiter || !opener.can_open || opener.count <= 0) return false;
+    if (opener.delimiter != closer.delimiter || !opener.can_open() || opener.count <= 0) return false;
     if (closer.delimiter == '~') return opener.count == closer.count;
     uint32_t a = opener.length, b = closer.length;
-    bool rule_of_3 = (opener.can_close || closer.can_open) && (a + b) % 3 == 0 &&
+    bool rule_of_3 = (opener.can_close() || closer.can_open()) && (a + b) % 3 == 0 &&
                      !(a % 3 == 0 && b % 3 == 0);
     return !rule_of_3;
 }
+
+// What the code point next to a run is, for the flanking rules.
+enum class Neighbour : uint8_t { Other = 0, Space = 1, Punctuation = 2 };
+
+Neighbour neighbour_of(char32_t code) {
+    if (is_flank_space(code)) return Neighbour::Space;
+    return is_unicode_punctuation(code) ? Neighbour::Punctuation : Neighbour::Other;
+}
+
+constexpr std::array<Neighbour, 128> ascii_neighbours = [] {
+    std::array<Neighbour, 128> t{};
+    for (int c = 0; c < 128; c++) {
+        if (c == ' ' || (c >= 0x09 && c <= 0x0D)) t[size_t(c)] = Neighbour::Space;
+        else if (is_ascii_punct(uint8_t(c))) t[size_t(c)] = Neighbour::Punctuation;
+    }
+    return t;
+}();
+
+struct Run_Powers {
+    bool can_open, can_close;
+};
+
+// The flanking rules for every pair of neighbours, for "*" and "~" (0) and for "_" (1): a run
+// is left-flanking when no space follows it and either no punctuation follows or space or
+// punctuation comes before; right-flanking the other way round. "_" inside a word (flanking
+// both ways) opens only after punctuation and closes only before it.
+constexpr std::array<std::array<std::array<Run_Powers, 3>, 3>, 2> run_powers = [] {
+    std::array<std::array<std::array<Run_Powers, 3>, 3>, 2> t{};
+    for (int b = 0; b < 3; b++) {
+        for (int a = 0; a < 3; a++) {
+            bool space_before = b == 1, punct_before = b == 2, space_after = a == 1, punct_after = a == 2;
+            bool left = !space_after && (space_before || !punct_after || punct_before);
+            bool right = !space_before && (space_after || !punct_before || punct_after);
+            t[0][size_t(b)][size_t(a)] = {left, right};
+            t[1][size_t(b)][size_t(a)] = {left && (!right || punct_before), right && (!left || punct_after)};
+        }
+    }
+    return t;
+}();
 
 void use_delimiters(Inline_State* s, Inline_Node& node, uint32_t used) {
     node.count -= used;
@@ -62,45 +102,25 @@ void unlink_delimiter(Inline_State* s, uint32_t index) {
 void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
     std::string_view t = s->text;
     uint8_t c = uint8_t(t[size_t(start)]);
-    // Neighbours are mostly ASCII, read without the decoders.
-    char32_t before = start == 0 ? U' '
-                      : uint8_t(t[size_t(start - 1)]) < 0x80 ? char32_t(t[size_t(start - 1)])
-                                                             : base::utf8_decode_last(t, size_t(start)).code;
-    char32_t after = end >= int64_t(t.size()) ? U' '
-                     : uint8_t(t[size_t(end)]) < 0x80 ? char32_t(t[size_t(end)])
-                                                      : base::utf8_decode(t, size_t(end)).code;
-    auto flank_space = [](char32_t c) { return c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : is_flank_space(c); };
-    bool space_before = flank_space(before);
-    bool space_after = flank_space(after);
-    // Punctuation is looked up only where it can change the outcome.
-    int punct_before = -1, punct_after = -1;
-    auto punct = [](char32_t c) { return c < 0x80 ? is_ascii_punct(uint8_t(c)) : is_unicode_punctuation(c); };
-    auto before_is_punct = [&] {
-        if (punct_before < 0) punct_before = punct(before);
-        return punct_before == 1;
-    };
-    auto after_is_punct = [&] {
-        if (punct_after < 0) punct_after = punct(after);
-        return punct_after == 1;
-    };
-    bool left = !space_after && (space_before || !after_is_punct() || before_is_punct());
-    bool right = !space_before && (space_after || !before_is_punct() || after_is_punct());
+    // Neighbours are mostly ASCII, classed by a table without the decoders.
+    Neighbour before = start == 0 ? Neighbour::Space
+                       : uint8_t(t[size_t(start - 1)]) < 0x80
+                           ? ascii_neighbours[uint8_t(t[size_t(start - 1)])]
+                           : neighbour_of(base::utf8_decode_last(t, size_t(start)).code);
+    Neighbour after = end >= int64_t(t.size()) ? Neighbour::Space
+                      : uint8_t(t[size_t(end)]) < 0x80 ? ascii_neighbours[uint8_t(t[size_t(end)])]
+                                                       : neighbour_of(base::utf8_decode(t, size_t(end)).code);
+    const Run_Powers& powers = run_powers[c == '_'][int(before)][int(after)];
 
     Inline_Node node;
     node.start = uint32_t(start);
     node.length = uint32_t(end - start);
     node.delimiter = c;
     node.count = node.length;
-    if (c == '_') {
-        node.can_open = left && (!right || before_is_punct());
-        node.can_close = right && (!left || after_is_punct());
-    } else {
-        node.can_open = left;
-        node.can_close = right;
-    }
-    if (c == '~' && node.count >= 3) node.can_open = node.can_close = false;
+    if (c != '~' || node.count < 3)
+        node.bits = uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
     push_node(s, node);
-    if (node.can_open || node.can_close) link_delimiter(s, uint32_t(s->nodes.size() - 1));
+    if (node.bits) link_delimiter(s, uint32_t(s->nodes.size() - 1));
 }
 
 void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
@@ -111,7 +131,7 @@ void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
     uint32_t closer = first;
     while (closer != no_node) {
         Inline_Node& c = nodes[closer];
-        if (!c.can_close || c.count <= 0) {
+        if (!c.can_close() || c.count <= 0) {
             closer = c.next_delim;
             continue;
         }
@@ -129,7 +149,7 @@ void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
             // ever lose the power to open.
             openers_bottom[klass] = closer;
             uint32_t next = c.next_delim;
-            if (!c.can_open) unlink_delimiter(s, closer);
+            if (!c.can_open()) unlink_delimiter(s, closer);
             closer = next;
             continue;
         }
@@ -152,7 +172,7 @@ void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
         // Runs strictly between the pair can pair with nothing any more.
         for (uint32_t j = o.next_delim; j != closer && j != no_node;) {
             uint32_t next = nodes[j].next_delim;
-            nodes[j].can_open = nodes[j].can_close = false;
+            nodes[j].cannot_pair();
             unlink_delimiter(s, j);
             j = next;
         }

@@ -20,7 +20,7 @@ constexpr uint32_t no_node = UINT32_MAX;
 // One piece of a block's result, in source order. 24 bytes: a long paragraph of markup makes
 // a node for nearly every byte.
 struct Inline_Node {
-    uint32_t start = 0;   // the text: in the block text, or in Inline_State::extra when `extra`
+    uint32_t start = 0;   // the text: in the block text, or in Inline_State::extra
     uint32_t length = 0;  // a delimiter run's length as found
     uint32_t count = 0;   // delimiter run: characters not yet used by emphasis; autolink: its
                           // link, counted from 1 among the links this block added
@@ -29,10 +29,21 @@ struct Inline_Node {
     uint8_t flags = 0;      // Inline_Flag bits the node carries itself (Code, Link)
     uint8_t delimiter = 0;  // '*', '_' or '~' for a delimiter run
     uint8_t bracket = 0;    // '[' for a link opener, '!' for an image opener
-    bool can_open : 1 = false;
-    bool can_close : 1 = false;
-    bool extra : 1 = false;
-    bool soft_break : 1 = false;  // the text's last byte is a line feed shown as a space
+    // Node_Bit values. A byte of its own, not bit-fields: the scan writes nodes one after
+    // another, and bit-fields made each a read-modify-write that stalled the copy after it.
+    uint8_t bits = 0;
+
+    bool can_open() const { return bits & Can_Open; }
+    bool can_close() const { return bits & Can_Close; }
+    bool extra() const { return bits & Extra; }
+    bool soft_break() const { return bits & Soft_Break; }
+    void cannot_pair() { bits &= uint8_t(~(Can_Open | Can_Close)); }
+
+    enum Node_Bit : uint8_t {
+        Can_Open = 1, Can_Close = 2,
+        Extra = 4,       // the text is in Inline_State::extra
+        Soft_Break = 8,  // the text's last byte is a line feed shown as a space
+    };
 };
 static_assert(sizeof(Inline_Node) == 24);
 
@@ -97,6 +108,7 @@ struct Inline_State {
     Search_Memo angle_destination;        // ">", "<" or line feed, over escapes
     Search_Memo title_end[3];             // '"', '\'' and ')', over escapes
     Search_Memo not_space;                // the first byte that is neither space nor line feed
+    bool no_gt_after = false;             // no ">" follows the last "<" looked at
     bool runs_indexed = false;            // backtick runs after a failed code span search
     Work_Array<Backtick_Run> runs;        // sorted by (length, start)
     int64_t destination_scanned = 0;      // bytes read by plain link destination scans
@@ -113,7 +125,7 @@ struct Inline_State {
 constexpr size_t max_inline_text = size_t(INT32_MAX);
 
 inline std::string_view node_text(const Inline_State* s, const Inline_Node& node) {
-    const char* base = node.extra ? s->extra.data() : s->text.data();
+    const char* base = node.extra() ? s->extra.data() : s->text.data();
     return {base + node.start, node.length};
 }
 

@@ -20,24 +20,17 @@ namespace {
 
 // Bytes that may start a construct. A bare address is found from its first ":" or "." (the
 // end of "http", "https" or "www"), not from its first letter: those letters are common and
-// the punctuation is not. An image's "![" is found from its "[".
-constexpr std::string_view special_set = "\n&*_~<[\\]`.:";
+// the punctuation is not. An image's "![" is found from its "[". Once no ">" follows, "<"
+// starts nothing (no comment, tag or autolink could close), and the scan passes it by.
+//
+// Each set is also kept as two nibble tables for reading sixteen bytes at a time: a byte is
+// special when the bit of its high nibble's group is set for its low nibble. The groups are
+// the high nibbles that hold special bytes: 0, 2, 3, 5, 6 and 7; bytes from 128 up find none.
+struct Special_Set {
+    std::array<bool, 256> bytes{};
+    std::array<uint8_t, 16> low{}, high{};
+};
 
-constexpr std::array<bool, 256> special_bytes = [] {
-    std::array<bool, 256> t{};
-    for (uint8_t c : special_set) t[c] = true;
-    return t;
-}();
-
-int64_t next_special_plain(const uint8_t* t, int64_t i, int64_t n) {
-    while (i < n && !special_bytes[t[i]]) i++;
-    return i;
-}
-
-#if defined(__x86_64__)
-// Sixteen bytes at a time: a byte is special when the bit of its high nibble's group is set
-// for its low nibble. The groups are the high nibbles that hold special bytes: 0, 2, 3, 5,
-// 6 and 7; bytes from 128 up find no group.
 constexpr uint8_t nibble_group(int high) {
     switch (high) {
         case 0x0: return 1;
@@ -50,28 +43,37 @@ constexpr uint8_t nibble_group(int high) {
     }
 }
 
-constexpr std::array<uint8_t, 16> low_nibble_groups = [] {
-    std::array<uint8_t, 16> t{};
-    for (uint8_t c : special_set) t[c & 15] |= nibble_group(c >> 4);
-    return t;
-}();
+constexpr Special_Set special_set(std::string_view bytes) {
+    Special_Set set;
+    for (uint8_t c : bytes) {
+        set.bytes[c] = true;
+        set.low[c & 15] |= nibble_group(c >> 4);
+    }
+    for (int h = 0; h < 16; h++) set.high[size_t(h)] = nibble_group(h);
+    return set;
+}
 
-constexpr std::array<uint8_t, 16> high_nibble_groups = [] {
-    std::array<uint8_t, 16> t{};
-    for (int h = 0; h < 16; h++) t[size_t(h)] = nibble_group(h);
-    return t;
-}();
-
-static_assert([] {
+constexpr bool nibbles_agree(const Special_Set& set) {
     for (int c = 0; c < 256; c++)
-        if (((low_nibble_groups[size_t(c & 15)] & high_nibble_groups[size_t(c >> 4)]) != 0) != special_bytes[size_t(c)])
-            return false;
+        if (((set.low[size_t(c & 15)] & set.high[size_t(c >> 4)]) != 0) != set.bytes[size_t(c)]) return false;
     return true;
-}(), "the nibble tables must find exactly the special bytes");
+}
 
-__attribute__((target("ssse3"))) int64_t next_special_ssse3(const uint8_t* t, int64_t i, int64_t n) {
-    const __m128i low_table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low_nibble_groups.data()));
-    const __m128i high_table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high_nibble_groups.data()));
+constexpr Special_Set all_specials = special_set("\n&*_~<[\\]`.:");
+constexpr Special_Set specials_but_angle = special_set("\n&*_~[\\]`.:");
+static_assert(nibbles_agree(all_specials) && nibbles_agree(specials_but_angle),
+              "the nibble tables must find exactly the special bytes");
+
+int64_t next_special_plain(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n) {
+    while (i < n && !set.bytes[t[i]]) i++;
+    return i;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) int64_t next_special_ssse3(const Special_Set& set, const uint8_t* t, int64_t i,
+                                                            int64_t n) {
+    const __m128i low_table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set.low.data()));
+    const __m128i high_table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set.high.data()));
     const __m128i nibble = _mm_set1_epi8(0x0F);
     for (; i + 16 <= n; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
@@ -81,7 +83,7 @@ __attribute__((target("ssse3"))) int64_t next_special_ssse3(const uint8_t* t, in
         unsigned hits = ~unsigned(_mm_movemask_epi8(none)) & 0xFFFFu;
         if (hits) return i + __builtin_ctz(hits);
     }
-    return next_special_plain(t, i, n);
+    return next_special_plain(set, t, i, n);
 }
 
 const bool has_ssse3 = __builtin_cpu_supports("ssse3");
@@ -89,13 +91,13 @@ const bool has_ssse3 = __builtin_cpu_supports("ssse3");
 
 // The first special byte at or after i, or n. Specials often come close together ("**",
 // "](", "<!--"), so the next two bytes are looked at before sixteen at a time.
-int64_t next_special(const uint8_t* t, int64_t i, int64_t n) {
-    if (i < n && special_bytes[t[i]]) return i;
-    if (i + 1 < n && special_bytes[t[i + 1]]) return i + 1;
+int64_t next_special(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n) {
+    if (i < n && set.bytes[t[i]]) return i;
+    if (i + 1 < n && set.bytes[t[i + 1]]) return i + 1;
 #if defined(__x86_64__)
-    if (has_ssse3) return next_special_ssse3(t, i, n);
+    if (has_ssse3) return next_special_ssse3(set, t, i, n);
 #endif
-    return next_special_plain(t, i, n);
+    return next_special_plain(set, t, i, n);
 }
 
 // Where a bare address whose "http", "https" or "www" ends at the ":" or "." at i would
@@ -136,6 +138,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->gt = s->lt = s->comment_end = s->angle_destination = s->not_space = Search_Memo{};
     for (Search_Memo& m : s->title_end) m = Search_Memo{};
     s->runs_indexed = false;
+    s->no_gt_after = false;
     s->runs.clear();
     s->destination_scanned = 0;
     s->destination_indexed = false;
@@ -154,7 +157,7 @@ void line_break(Inline_State* s) {
         Inline_Node node;
         node.start = uint32_t(s->p);
         node.length = uint32_t(s->i + 1 - s->p);
-        node.soft_break = true;
+        node.bits = Inline_Node::Soft_Break;
         push_node(s, node);
     } else if (spaces == 1) {
         push_text(s, s->p, s->i);
@@ -344,7 +347,7 @@ void emit_nodes(Inline_State* s, size_t first_span) {
         }
         size_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
         if (length == 0) continue;
-        const char* data = (node.extra ? s->extra.data() : s->text.data()) + node.start;
+        const char* data = (node.extra() ? s->extra.data() : s->text.data()) + node.start;
 
         uint8_t flags = node.flags;
         int64_t link = flags & flag_bit(Inline_Flag::Link) ? int64_t(s->link_base + node.count) : 0;
@@ -359,7 +362,7 @@ void emit_nodes(Inline_State* s, size_t first_span) {
                 link = int64_t(s->link_base + s->ranges[open[0]].link);
             }
         }
-        if (node.soft_break) s->soft_breaks.push_back(uint32_t(out.size() + piece.length + length - 1));
+        if (node.soft_break()) s->soft_breaks.push_back(uint32_t(out.size() + piece.length + length - 1));
         if (piece.length && piece.data + piece.length == data && piece.flags == flags && piece.link == link) {
             piece.length += length;
             continue;
@@ -391,7 +394,7 @@ Inline_Node& push_extra(Inline_State* s, std::string_view text) {
     Inline_Node node;
     node.start = uint32_t(s->extra.size());
     node.length = uint32_t(text.size());
-    node.extra = true;
+    node.bits = Inline_Node::Extra;
     s->extra.append(text.data(), text.size());
     push_node(s, node);
     return s->nodes.back();
@@ -444,8 +447,9 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
     int64_t n = int64_t(text.size());
     int64_t i = 0;
+    const Special_Set* specials = &all_specials;
     for (;;) {
-        i = next_special(t, i, n);
+        i = next_special(*specials, t, i, n);
         if (i >= n) break;
         uint8_t c = t[i];
         s->i = i;
@@ -465,7 +469,10 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
                 }
                 break;
             case ']': close_bracket(s); break;
-            case '<': angle(s); break;
+            case '<':
+                angle(s);
+                if (s->no_gt_after) specials = &specials_but_angle;
+                break;
             default: {  // '.' or ':'
                 int64_t start = address_start(t, i, s->p);
                 if (start >= 0) {

@@ -324,11 +324,13 @@ void angle(Inline_State* s) {
             flush(s);
             s->i = s->p = end + 3;
         } else {
+            s->no_gt_after = search(&s->gt, i + 1, t, scan_byte, '>') >= n;
             s->i++;
         }
         return;
     }
     int64_t gt = search(&s->gt, i + 1, t, scan_byte, '>');
+    s->no_gt_after = gt >= n;
     if (gt >= n || gt == i + 1 || search(&s->lt, i + 1, t, scan_byte, '<') < gt) {
         s->i++;
         return;

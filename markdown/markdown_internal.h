@@ -38,15 +38,15 @@ bool is_flank_space(char32_t code);
 // ASCII punctuation (bytes 33..47, 58..64, 91..96, 123..126), and above 127 every code point
 // of the general categories P and S.
 bool is_unicode_punctuation(char32_t code);
-inline bool is_ascii_punct(uint8_t c) {
+constexpr bool is_ascii_punct(uint8_t c) {
     return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) ||
            (c >= 123 && c <= 126);
 }
-inline bool is_ascii_alpha(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool is_ascii_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_alnum(uint8_t c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+constexpr bool is_ascii_alpha(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+constexpr bool is_ascii_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_alnum(uint8_t c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
 // A blank byte is a space, a tab or a carriage return.
-inline bool is_blank_byte(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
+constexpr bool is_blank_byte(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool is_blank(std::string_view text);
 int64_t leading_spaces(std::string_view text);  // U+0020 only
 // Trimming follows Unicode white space, as base/text.h does it.
