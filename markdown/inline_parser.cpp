@@ -86,7 +86,8 @@ __attribute__((target("ssse3"))) int64_t next_special_ssse3(const Special_Set& s
     return next_special_plain(set, t, i, n);
 }
 
-const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+// Asked while the program's constructors run, so the feature table is filled in first.
+const bool has_ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 #endif
 
 // The first special byte at or after i, or n. Specials often come close together ("**",

@@ -93,16 +93,19 @@ struct Engine {
     const char* name;
     void (*parse)(std::string_view text);
     bool in_fresh_process;  // a fresh process has no document to reuse
+    // Timed in rounds of its own: cmark allocates and frees a tree of several times the
+    // input, after which the next engine's run is measured at half its speed or less.
+    bool apart;
 };
 
 const Engine engines[] = {
-    {"fresh", parse_fresh, true},
-    {"reused", parse_reused, false},
+    {"fresh", parse_fresh, true, false},
+    {"reused", parse_reused, false, false},
 #if VARNEL_BENCH_MD4C
-    {"md4c", parse_md4c, true},
+    {"md4c", parse_md4c, true, false},
 #endif
 #if VARNEL_BENCH_CMARK
-    {"cmark", parse_cmark, true},
+    {"cmark", parse_cmark, true, true},
 #endif
 };
 constexpr size_t engine_count = std::size(engines);
@@ -121,18 +124,22 @@ double median(std::vector<double> values) {
 }
 
 // The median MB/s of every engine over `bytes`, the engines taking turns run after run so
-// that a change in the machine's load falls on all of them alike.
+// that a change in the machine's load falls on all of them alike; those kept apart take
+// their turns among themselves afterwards.
 template <typename F>
 std::vector<double> rates(size_t bytes, F run_one) {
     std::vector<std::vector<double>> times(engine_count);
-    double spent = 0;
-    for (int round = 0; round < 41 && (round < 5 || spent < 3.0); round++) {
-        for (size_t e = 0; e < engine_count; e++) {
-            double t0 = now_seconds();
-            run_one(engines[e]);
-            double t = now_seconds() - t0;
-            times[e].push_back(t);
-            spent += t;
+    for (bool apart : {false, true}) {
+        double spent = 0;
+        for (int round = 0; round < 41 && (round < 5 || spent < 3.0); round++) {
+            for (size_t e = 0; e < engine_count; e++) {
+                if (engines[e].apart != apart) continue;
+                double t0 = now_seconds();
+                run_one(engines[e]);
+                double t = now_seconds() - t0;
+                times[e].push_back(t);
+                spent += t;
+            }
         }
     }
     std::vector<double> out;
