@@ -22,10 +22,12 @@ namespace {
 // holds those of most bodies; later chunks double.
 constexpr size_t first_chunk = 4096;
 
-// What texts of real Markdown hold per byte of source, erring high: a block per 48 bytes, a
+// What texts of real Markdown hold per byte of source, erring high: a block per 32 bytes, a
 // span per 64 and a link per 512. Room that a text does not use is never touched, so it
 // costs address space, not memory; a text that needs more grows the arrays as usual.
-constexpr size_t bytes_per_block = 48, bytes_per_span = 64, bytes_per_link = 512;
+// Task bodies of lists and tables make a block per 37 bytes: a reservation short of that
+// copies the block array once it is full, touching the old and the new one both.
+constexpr size_t bytes_per_block = 32, bytes_per_span = 64, bytes_per_link = 512;
 
 // The most a thread's spare keeps; the arrays of a larger document are freed with it.
 constexpr size_t kept_spare_bytes = size_t(64) << 20;

@@ -444,10 +444,16 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
         doc->text.append(text);
         return;
     }
-    reset(s, doc, text);
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
     int64_t n = int64_t(text.size());
-    int64_t i = 0;
+    // A text without a byte that can start markup (a short cell or heading, most often) is
+    // its own visible text and has no spans: no state to set up, no nodes to emit.
+    int64_t i = next_special(all_specials, t, 0, n);
+    if (i >= n) {
+        doc->text.append(text);
+        return;
+    }
+    reset(s, doc, text);
     const Special_Set* specials = &all_specials;
     for (;;) {
         i = next_special(*specials, t, i, n);

@@ -86,8 +86,11 @@ void add_row(Block_Parser* parser, bool header, const Work_Array<std::string_vie
         Block& b = parser->doc->blocks[size_t(cell)];
         b.header = header;
         b.align = parser->aligns[size_t(i)];
-        std::string_view text;
-        if (i < int64_t(cells.size())) text = trim(cells[size_t(i)]);
+        // A cell added to fill a short row, or an empty one, keeps the empty ranges that
+        // add_block gave it: nothing was added to the text or the spans since.
+        if (i >= int64_t(cells.size())) continue;
+        std::string_view text = trim(cells[size_t(i)]);
+        if (text.empty()) continue;
         if (text.find("\\|") != std::string_view::npos)
             text = unescape_pipes(text, &parser->cell_text);
         parse_block_inlines(parser, cell, text);
