@@ -2,6 +2,11 @@
 // front matter block, then reads the lines one by one over a stack of open blocks: containers
 // (quotes, lists, items) below, at most one open leaf (paragraph, code, table) on top.
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "markdown/inline_internal.h"
 #include "markdown/markdown_internal.h"
@@ -16,10 +21,28 @@ bool is_leaf(Block_Kind kind) {
 
 // The next line of the text from *pos, without its line feed and one carriage return before
 // it. A line feed at the very end begins no further line.
+// The first line feed at or after `from`, or the text's size. Lines are short, so sixteen
+// bytes are compared at a time here rather than through a call to memchr for each line.
+size_t line_feed(std::string_view text, size_t from) {
+    const char* t = text.data();
+    size_t n = text.size();
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
+        if (hits) return i + unsigned(__builtin_ctz(hits));
+    }
+#endif
+    while (i < n && t[i] != '\n') i++;
+    return i;
+}
+
 bool next_line(std::string_view source, size_t* pos, std::string_view* line) {
     if (*pos >= source.size()) return false;
-    size_t nl = source.find('\n', *pos);
-    size_t end = nl == std::string_view::npos ? source.size() : nl;
+    size_t end = line_feed(source, *pos);
+    size_t nl = end < source.size() ? end : std::string_view::npos;
     std::string_view l = source.substr(*pos, end - *pos);
     if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
     *pos = nl == std::string_view::npos ? source.size() : nl + 1;
@@ -49,7 +72,7 @@ int64_t innermost_container(const Block_Parser* p) {
     return 0;
 }
 
-void set_literal(Block_Parser* p, int64_t index, const std::vector<std::string_view>& lines) {
+void set_literal(Block_Parser* p, int64_t index, const Work_Array<std::string_view>& lines) {
     Document* doc = p->doc;
     Block& b = block_of(p, index);
     b.text_start = int64_t(doc->text.size());
@@ -62,15 +85,22 @@ void set_literal(Block_Parser* p, int64_t index, const std::vector<std::string_v
 }
 
 std::string_view join_paragraph(Block_Parser* p) {
-    const std::vector<std::string_view>& lines = p->leaf_lines;
-    // One line needs no copy: it is a slice of the source or of a rewritten line.
-    if (lines.size() == 1) {
-        std::string_view l = lines[0];
+    const Work_Array<std::string_view>& lines = p->leaf_lines;
+    // Lines that follow each other in their text, each after one line feed and with no
+    // leading space, are already joined there: a slice needs no copy. So is a single line.
+    size_t k = 1;
+    while (k < lines.size() && lines[k - 1].data() + lines[k - 1].size() + 1 == lines[k].data() &&
+           lines[k].data()[-1] == '\n' && (lines[k].empty() || lines[k][0] != ' '))
+        k++;
+    if (k == lines.size()) {
+        std::string_view first = lines[0];
+        std::string_view last = lines[k - 1];
+        std::string_view l(first.data(), size_t(last.data() + last.size() - first.data()));
         l.remove_prefix(size_t(leading_spaces(l)));
         while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
         return l;
     }
-    std::string& out = p->joined;
+    Work_Array<char>& out = p->joined;
     out.clear();
     for (size_t i = 0; i < lines.size(); i++) {
         std::string_view l = lines[i];
@@ -78,9 +108,9 @@ std::string_view join_paragraph(Block_Parser* p) {
         if (i + 1 == lines.size())
             while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
         if (i > 0) out.push_back('\n');
-        out.append(l);
+        out.append(l.data(), l.size());
     }
-    return out;
+    return {out.data(), out.size()};
 }
 
 // A line of the front matter's key: a ":" that is not its first byte, and only letters,
@@ -101,7 +131,8 @@ bool key_line(std::string_view line) {
 int64_t front_matter(Block_Parser* p, std::string_view source, size_t* pos) {
     size_t q = 0;
     std::string_view line;
-    if (!next_line(source, &q, &line) || trim_end(line) != "---") return 0;
+    // The prefix test first: trimming a long first line only to find it is no "---" costs.
+    if (!next_line(source, &q, &line) || line.substr(0, 3) != "---" || trim_end(line) != "---") return 0;
     size_t body = q;
     if (!next_line(source, &q, &line) || !key_line(line)) return 0;
     q = body;
@@ -130,35 +161,57 @@ int64_t front_matter(Block_Parser* p, std::string_view source, size_t* pos) {
     return count;
 }
 
-std::string_view expand_tabs(Block_Parser* p, std::string_view line) {
+// The line, a slice of `source`, with its tabs expanded. Whether it holds a tab is told by
+// the source's next tab, found once for every line before it instead of by every line.
+std::string_view expand_tabs(Block_Parser* p, std::string_view source, std::string_view line) {
     p->line_rewritten = false;
-    if (line.find('\t') == std::string_view::npos) return line;
+    size_t start = size_t(line.data() - source.data());
+    if (p->next_tab < start) p->next_tab = source.find('\t', start);
+    if (p->next_tab >= start + line.size()) return line;
+    // A blank line reads the same with its tabs as with their spaces, unless it is a code
+    // block's content, so only then is it rewritten.
+    if (!(leaf_open(p) && p->stack.back().kind == Block_Kind::Code) && is_blank(line)) return line;
     p->line_rewritten = true;
-    if (p->rewritten_used == p->rewritten.size()) p->rewritten.emplace_back();
-    std::string& out = p->rewritten[p->rewritten_used++];
-    out.clear();
-    out.reserve(line.size() + 8);
+    // A tab becomes at most 4 spaces, so a line grows at most fourfold; the reservation for
+    // four times the text, made before the first line, keeps every rewritten line in place.
+    Work_Array<char>& out = p->rewritten;
+    char* const first = out.grow_by(4 * line.size());
+    char* o = first;
     int64_t column = 0;
-    for (char c : line) {
-        if (c == '\t') {
-            int64_t n = 4 - column % 4;
-            out.append(size_t(n), ' ');
-            column += n;
-        } else {
-            out.push_back(c);
-            if ((uint8_t(c) & 0xC0) != 0x80) column++;
-        }
+    size_t i = 0;  // the line's own offsets from here
+    while (i < line.size()) {
+        // The bytes up to the next tab are copied; a column is counted for every byte that
+        // is not a UTF-8 continuation byte.
+        size_t tab = line.find('\t', i);
+        if (tab == std::string_view::npos) tab = line.size();
+        std::memcpy(o, line.data() + i, tab - i);
+        for (size_t k = i; k < tab; k++) column += (uint8_t(line[k]) & 0xC0) != 0x80;
+        o += tab - i;
+        i = tab;
+        // A run of tabs: the first goes to the next multiple of 4 columns, each other adds 4.
+        size_t run = 0;
+        while (i + run < line.size() && line[i + run] == '\t') run++;
+        if (run == 0) break;
+        int64_t spaces = 4 - column % 4 + 4 * int64_t(run - 1);
+        std::memset(o, ' ', size_t(spaces));
+        o += spaces;
+        column += spaces;
+        i += run;
     }
-    return out;
+    std::string_view rewritten(first, size_t(o - first));
+    out.resize(size_t(o - out.data()));
+    return rewritten;
 }
 
 Open_Block& open_block(Block_Parser* p, Block_Kind kind) {
     int64_t index = add_block(p, kind, innermost_container(p));
-    Open_Block entry;
+    // Set where it lies, as add_block does with a block.
+    static const Open_Block blank;
+    p->stack.push_back(blank);
+    Open_Block& entry = p->stack.back();
     entry.block = index;
     entry.kind = kind;
-    p->stack.push_back(entry);
-    return p->stack.back();
+    return entry;
 }
 
 void close_top(Block_Parser* p) {
@@ -166,7 +219,7 @@ void close_top(Block_Parser* p) {
     Open_Block e = p->stack.back();
     p->stack.pop_back();
     if (e.kind == Block_Kind::Code) {
-        std::vector<std::string_view>& lines = p->leaf_lines;
+        Work_Array<std::string_view>& lines = p->leaf_lines;
         if (!e.fenced)
             while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
         set_literal(p, e.block, lines);
@@ -381,6 +434,7 @@ void process_line(Block_Parser* p, std::string_view line) {
             marker_read = true;
         }
 
+        const uint8_t starts = line_starts[uint8_t(text[0])];
         if (text[0] == '>' && container_depth(p) < max_container_depth) {
             close_leaf(p);
             mark_loose(p);
@@ -391,7 +445,7 @@ void process_line(Block_Parser* p, std::string_view line) {
         }
 
         Atx_Heading heading;
-        if (atx_heading(text, &heading)) {
+        if ((starts & Starts_Heading) && atx_heading(text, &heading)) {
             close_leaf(p);
             mark_loose(p);
             int64_t index = add_block(p, Block_Kind::Heading, innermost_container(p));
@@ -401,7 +455,7 @@ void process_line(Block_Parser* p, std::string_view line) {
         }
 
         Fence fence;
-        if (fence_open(text, &fence)) {
+        if ((starts & Starts_Fence) && fence_open(text, &fence)) {
             close_leaf(p);
             mark_loose(p);
             Open_Block& code = open_block(p, Block_Kind::Code);
@@ -414,7 +468,7 @@ void process_line(Block_Parser* p, std::string_view line) {
             return;
         }
 
-        if (all_matched && top == Block_Kind::Paragraph) {
+        if ((starts & Starts_Setext) && all_matched && top == Block_Kind::Paragraph) {
             std::string_view t = trim_end(text);
             if (!t.empty() && (t[0] == '=' || t[0] == '-') &&
                 t.find_first_not_of(t[0]) == std::string_view::npos) {
@@ -430,19 +484,20 @@ void process_line(Block_Parser* p, std::string_view line) {
             }
         }
 
-        if (thematic_break(text)) {
+        if ((starts & Starts_Break) && thematic_break(text)) {
             close_leaf(p);
             mark_loose(p);
             add_block(p, Block_Kind::Rule, innermost_container(p));
             return;
         }
 
-        if (marker_read || (list_marker(text, top == Block_Kind::Paragraph, &marker) && item_fits(p, marker))) {
+        if (marker_read || ((starts & Starts_Item) && list_marker(text, top == Block_Kind::Paragraph, &marker) &&
+                            item_fits(p, marker))) {
             if (start_item(p, n, text, marker, &rest)) return;
             continue;
         }
 
-        if (all_matched && top == Block_Kind::Paragraph && p->leaf_lines.size() == 1 &&
+        if ((starts & Starts_Row) && all_matched && top == Block_Kind::Paragraph && p->leaf_lines.size() == 1 &&
             delimiter_row(text, &p->delim_cells, &p->aligns)) {
             split_row(p->leaf_lines[0], &p->cells);
             if (p->cells.size() == p->aligns.size()) {
@@ -487,11 +542,6 @@ void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) 
 
 namespace {
 
-// Working memory a thread keeps between parses: enough for documents of several MiB. A
-// pathological text may need far more; that is given back when its parse ends.
-constexpr size_t kept_scratch_bytes = size_t(4) << 20;
-constexpr size_t kept_scratch_strings = 256;
-
 Block_Parser& thread_parser() {
     thread_local Block_Parser parser;
     if (!parser.inlines) parser.inlines = std::make_unique<Inline_State>();
@@ -501,54 +551,33 @@ Block_Parser& thread_parser() {
 void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->doc = doc;
     p->stack.clear();
-    p->stack.push_back(Open_Block{});
+    p->stack.emplace_back();
     p->line = 0;
     p->line_rewritten = false;
     p->leaf_lines.clear();
     p->aligns.clear();
-    p->rewritten_used = 0;
+    p->rewritten.clear();
+    p->next_tab = source.find('\t');
+    if (p->next_tab != std::string_view::npos) p->rewritten.reserve(4 * source.size() + 8);
     p->cells.clear();
     p->delim_cells.clear();
     p->padded_cells = 0;
     p->padded_limit = int64_t(source.size()) / 8 + 65536;
 }
 
-template <typename T>
-void release_if_large(std::vector<T>* v) {
-    if (v->capacity() * sizeof(T) > kept_scratch_bytes) std::vector<T>().swap(*v);
-}
-
-void release_if_large(std::string* s) {
-    if (s->capacity() > kept_scratch_bytes) std::string().swap(*s);
-}
-
-void release_if_large(std::deque<std::string>* strings) {
-    if (strings->size() > kept_scratch_strings) std::deque<std::string>().swap(*strings);
-    for (std::string& s : *strings) release_if_large(&s);
-}
-
-void end(Block_Parser* p) {
+void end(Block_Parser* p, std::string_view source) {
     p->doc = nullptr;
-    release_if_large(&p->stack);
-    release_if_large(&p->leaf_lines);
-    release_if_large(&p->aligns);
-    release_if_large(&p->rewritten);
-    release_if_large(&p->joined);
-    release_if_large(&p->cell_text);
-    release_if_large(&p->cells);
-    release_if_large(&p->delim_cells);
-    Inline_State* s = p->inlines.get();
-    release_if_large(&s->nodes);
-    release_if_large(&s->marks);
-    release_if_large(&s->brackets);
-    release_if_large(&s->ranges);
-    release_if_large(&s->scratch);
-    release_if_large(&s->unescaped);
-    release_if_large(&s->runs);
-    release_if_large(&s->destination_stop);
-    release_if_large(&s->destination_drop);
-    release_if_large(&s->drop_stack);
-    release_if_large(&s->open_ranges);
+    // No array of a text this short can have grown past what a thread keeps (a byte of text
+    // makes well under 128 bytes of working data), so there is nothing to give back.
+    if (source.size() <= kept_bytes / 128) return;
+    p->leaf_lines.trim();
+    p->aligns.trim();
+    p->rewritten.trim();
+    p->joined.trim();
+    p->cell_text.trim();
+    p->cells.trim();
+    p->delim_cells.trim();
+    inline_state_trim(p->inlines.get());
 }
 
 }  // namespace
@@ -569,18 +598,12 @@ void parse(std::string_view source, Document* doc) {
     std::string_view line;
     while (next_line(source, &pos, &line)) {
         p.line = ++count;
-        if (!leaf_open(&p)) p.rewritten_used = 0;
-        process_line(&p, expand_tabs(&p, line));
+        if (!leaf_open(&p)) p.rewritten.clear();
+        process_line(&p, expand_tabs(&p, source, line));
     }
     while (p.stack.size() > 1) close_top(&p);
     doc->blocks[0].line_last = count;
-    end(&p);
-}
-
-Document parse(std::string_view source) {
-    Document doc;
-    parse(source, &doc);
-    return doc;
+    end(&p, source);
 }
 
 }  // namespace markdown

@@ -1,5 +1,9 @@
 // markdown/document.cpp: the document record's own operations: emptying it for a parse,
 // appending a block into the tree, owning strings, and freeing a document.
+//
+// A destroyed document's arrays are kept by the thread as its spare, and the next document
+// made by parse(source) on the thread starts from them: a program that parses and destroys
+// document after document touches its memory once, as one parsing into a kept document does.
 #include <algorithm>
 #include <type_traits>
 #include <utility>
@@ -18,12 +22,36 @@ namespace {
 // holds those of most bodies; later chunks double.
 constexpr size_t first_chunk = 4096;
 
-// What texts of real Markdown hold per byte of source, erring high: a block per 48 bytes, a
+// What texts of real Markdown hold per byte of source, erring high: a block per 32 bytes, a
 // span per 64 and a link per 512. Room that a text does not use is never touched, so it
 // costs address space, not memory; a text that needs more grows the arrays as usual.
-constexpr size_t bytes_per_block = 48, bytes_per_span = 64, bytes_per_link = 512;
+// Task bodies of lists and tables make a block per 37 bytes: a reservation short of that
+// copies the block array once it is full, touching the old and the new one both.
+constexpr size_t bytes_per_block = 32, bytes_per_span = 64, bytes_per_link = 512;
+
+// The most a thread's spare keeps; the arrays of a larger document are freed with it.
+constexpr size_t kept_spare_bytes = size_t(64) << 20;
+
+size_t capacity_bytes(const Document& doc) {
+    size_t bytes = doc.text.capacity() + doc.blocks.capacity() * sizeof(Block) +
+                   doc.spans.capacity() * sizeof(Span) + doc.links.capacity() * sizeof(Link);
+    for (const std::string& chunk : doc.strings) bytes += chunk.capacity();
+    return bytes;
+}
+
+Document& thread_spare() {
+    thread_local Document spare;
+    return spare;
+}
 
 }  // namespace
+
+Document parse(std::string_view source) {
+    Document doc;
+    std::swap(doc, thread_spare());
+    parse(source, &doc);
+    return doc;
+}
 
 void document_begin(Document* doc, std::string_view source) {
     doc->source = source;
@@ -52,15 +80,18 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     std::vector<Block>& blocks = doc->blocks;
     MD_ASSERT(parent >= 0 && parent < int64_t(blocks.size()));
     int64_t index = int64_t(blocks.size());
-    // Filled whole and appended as one copy: value-initialising the new element in place
-    // zeroes it with a slow string instruction first.
-    Block b;
+    // A blank block is copied in whole and its fields are then set where it lies: a block
+    // made on the stack would be read back in wide words over its one-byte fields just
+    // written, which the processor cannot forward and waits for; value-initialising the new
+    // element in place zeroes it with a slow string instruction first.
+    static const Block blank;
+    blocks.push_back(blank);
+    Block& b = blocks.back();
     b.kind = kind;
     b.parent = parent;
     b.text_start = b.text_end = int64_t(doc->text.size());
     b.span_start = b.span_end = int64_t(doc->spans.size());
     b.line_first = b.line_last = parser->line;
-    blocks.push_back(b);
     Block& p = blocks[size_t(parent)];
     if (p.last_child == -1) p.first_child = index;
     else blocks[size_t(p.last_child)].next = index;
@@ -84,10 +115,15 @@ std::string_view own(Document* doc, std::string_view text) {
 }
 
 void destroy(Document* doc) {
-    // Swapping hands the buffers to a record that frees them; assigning an empty record
-    // could keep the old capacity.
-    Document empty;
-    std::swap(*doc, empty);
+    // Swapping hands the buffers on; assigning an empty record could keep the old capacity.
+    Document taken;
+    std::swap(*doc, taken);
+    Document& spare = thread_spare();
+    size_t bytes = capacity_bytes(taken);
+    if (bytes <= kept_spare_bytes && bytes > capacity_bytes(spare)) {
+        taken.source = {};
+        std::swap(spare, taken);
+    }
 }
 
 }  // namespace markdown

@@ -7,6 +7,7 @@
 // the pairing linear on any input while choosing exactly the openers a plain backward walk
 // over every node would choose.
 #include <algorithm>
+#include <array>
 
 #include "base/utf8.h"
 #include "markdown/inline_internal.h"
@@ -15,11 +16,11 @@ namespace markdown {
 
 namespace {
 
-void link_delimiter(Inline_State* s, int64_t index) {
-    Inline_Node& node = s->nodes[size_t(index)];
+void link_delimiter(Inline_State* s, uint32_t index) {
+    Inline_Node& node = s->nodes[index];
     node.prev_delim = s->delim_tail;
-    node.next_delim = -1;
-    if (s->delim_tail != -1) s->nodes[size_t(s->delim_tail)].next_delim = index;
+    node.next_delim = no_node;
+    if (s->delim_tail != no_node) s->nodes[s->delim_tail].next_delim = index;
     else s->delim_head = index;
     s->delim_tail = index;
 }
@@ -31,106 +32,133 @@ constexpr int closer_classes = 14;
 int closer_class(const Inline_Node& c) {
     if (c.delimiter == '~') return 12 + (c.count == 2 ? 1 : 0);
     int base = c.delimiter == '*' ? 0 : 6;
-    return base + (c.can_open ? 3 : 0) + int(c.text.size() % 3);
+    return base + (c.can_open() ? 3 : 0) + int(c.length % 3);
 }
 
 bool pairs_with(const Inline_Node& opener, const Inline_Node& closer) {
-    if (opener.delimiter != closer.delimiter || !opener.can_open || opener.count <= 0) return false;
+    if (opener.delimiter != closer.delimiter || !opener.can_open() || opener.count <= 0) return false;
     if (closer.delimiter == '~') return opener.count == closer.count;
-    size_t a = opener.text.size(), b = closer.text.size();
-    bool rule_of_3 = (opener.can_close || closer.can_open) && (a + b) % 3 == 0 &&
+    uint32_t a = opener.length, b = closer.length;
+    bool rule_of_3 = (opener.can_close() || closer.can_open()) && (a + b) % 3 == 0 &&
                      !(a % 3 == 0 && b % 3 == 0);
     return !rule_of_3;
 }
 
-void use_delimiters(Inline_State* s, Inline_Node& node, int64_t used) {
+// What the code point next to a run is, for the flanking rules.
+enum class Neighbour : uint8_t { Other = 0, Space = 1, Punctuation = 2 };
+
+Neighbour neighbour_of(char32_t code) {
+    if (is_flank_space(code)) return Neighbour::Space;
+    return is_unicode_punctuation(code) ? Neighbour::Punctuation : Neighbour::Other;
+}
+
+constexpr std::array<Neighbour, 128> ascii_neighbours = [] {
+    std::array<Neighbour, 128> t{};
+    for (int c = 0; c < 128; c++) {
+        if (c == ' ' || (c >= 0x09 && c <= 0x0D)) t[size_t(c)] = Neighbour::Space;
+        else if (is_ascii_punct(uint8_t(c))) t[size_t(c)] = Neighbour::Punctuation;
+    }
+    return t;
+}();
+
+struct Run_Powers {
+    bool can_open, can_close;
+};
+
+// The flanking rules for every pair of neighbours, for "*" and "~" (0) and for "_" (1): a run
+// is left-flanking when no space follows it and either no punctuation follows or space or
+// punctuation comes before; right-flanking the other way round. "_" inside a word (flanking
+// both ways) opens only after punctuation and closes only before it.
+constexpr std::array<std::array<std::array<Run_Powers, 3>, 3>, 2> run_powers = [] {
+    std::array<std::array<std::array<Run_Powers, 3>, 3>, 2> t{};
+    for (int b = 0; b < 3; b++) {
+        for (int a = 0; a < 3; a++) {
+            bool space_before = b == 1, punct_before = b == 2, space_after = a == 1, punct_after = a == 2;
+            bool left = !space_after && (space_before || !punct_after || punct_before);
+            bool right = !space_before && (space_after || !punct_before || punct_after);
+            t[0][size_t(b)][size_t(a)] = {left, right};
+            t[1][size_t(b)][size_t(a)] = {left && (!right || punct_before), right && (!left || punct_after)};
+        }
+    }
+    return t;
+}();
+
+void use_delimiters(Inline_State* s, Inline_Node& node, uint32_t used) {
     node.count -= used;
     if (node.count == 0) s->visible--;
 }
 
 }  // namespace
 
-void unlink_delimiter(Inline_State* s, int64_t index) {
-    Inline_Node& node = s->nodes[size_t(index)];
-    if (node.prev_delim != -1) s->nodes[size_t(node.prev_delim)].next_delim = node.next_delim;
+void unlink_delimiter(Inline_State* s, uint32_t index) {
+    Inline_Node& node = s->nodes[index];
+    if (node.prev_delim != no_node) s->nodes[node.prev_delim].next_delim = node.next_delim;
     else s->delim_head = node.next_delim;
-    if (node.next_delim != -1) s->nodes[size_t(node.next_delim)].prev_delim = node.prev_delim;
+    if (node.next_delim != no_node) s->nodes[node.next_delim].prev_delim = node.prev_delim;
     else s->delim_tail = node.prev_delim;
-    node.prev_delim = node.next_delim = -1;
+    node.prev_delim = node.next_delim = no_node;
 }
 
 void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
     std::string_view t = s->text;
     uint8_t c = uint8_t(t[size_t(start)]);
-    char32_t before = start == 0 ? U' ' : base::utf8_decode_last(t, size_t(start)).code;
-    char32_t after = end >= int64_t(t.size()) ? U' ' : base::utf8_decode(t, size_t(end)).code;
-    bool space_before = is_flank_space(before);
-    bool space_after = is_flank_space(after);
-    // Punctuation is looked up only where it can change the outcome.
-    int punct_before = -1, punct_after = -1;
-    auto before_is_punct = [&] {
-        if (punct_before < 0) punct_before = is_unicode_punctuation(before);
-        return punct_before == 1;
-    };
-    auto after_is_punct = [&] {
-        if (punct_after < 0) punct_after = is_unicode_punctuation(after);
-        return punct_after == 1;
-    };
-    bool left = !space_after && (space_before || !after_is_punct() || before_is_punct());
-    bool right = !space_before && (space_after || !before_is_punct() || after_is_punct());
+    // Neighbours are mostly ASCII, classed by a table without the decoders.
+    Neighbour before = start == 0 ? Neighbour::Space
+                       : uint8_t(t[size_t(start - 1)]) < 0x80
+                           ? ascii_neighbours[uint8_t(t[size_t(start - 1)])]
+                           : neighbour_of(base::utf8_decode_last(t, size_t(start)).code);
+    Neighbour after = end >= int64_t(t.size()) ? Neighbour::Space
+                      : uint8_t(t[size_t(end)]) < 0x80 ? ascii_neighbours[uint8_t(t[size_t(end)])]
+                                                       : neighbour_of(base::utf8_decode(t, size_t(end)).code);
+    const Run_Powers& powers = run_powers[c == '_'][int(before)][int(after)];
 
     Inline_Node node;
-    node.text = t.substr(size_t(start), size_t(end - start));
+    node.start = uint32_t(start);
+    node.length = uint32_t(end - start);
     node.delimiter = c;
-    node.count = end - start;
-    if (c == '_') {
-        node.can_open = left && (!right || before_is_punct());
-        node.can_close = right && (!left || after_is_punct());
-    } else {
-        node.can_open = left;
-        node.can_close = right;
-    }
-    if (c == '~' && node.count >= 3) node.can_open = node.can_close = false;
+    node.count = node.length;
+    if (c != '~' || node.count < 3)
+        node.bits = uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
     push_node(s, node);
-    if (node.can_open || node.can_close) link_delimiter(s, int64_t(s->nodes.size()) - 1);
+    if (node.bits) link_delimiter(s, uint32_t(s->nodes.size() - 1));
 }
 
-void process_emphasis(Inline_State* s, int64_t bottom, int64_t first) {
-    int64_t openers_bottom[closer_classes];
+void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
+    uint32_t openers_bottom[closer_classes];
     std::fill(openers_bottom, openers_bottom + closer_classes, bottom);
-    std::vector<Inline_Node>& nodes = s->nodes;
+    Work_Array<Inline_Node>& nodes = s->nodes;
 
-    int64_t closer = first;
-    while (closer != -1) {
-        Inline_Node& c = nodes[size_t(closer)];
-        if (!c.can_close || c.count <= 0) {
+    uint32_t closer = first;
+    while (closer != no_node) {
+        Inline_Node& c = nodes[closer];
+        if (!c.can_close() || c.count <= 0) {
             closer = c.next_delim;
             continue;
         }
         int klass = closer_class(c);
-        int64_t low = std::max(bottom, openers_bottom[klass]);
-        int64_t opener = -1;
-        for (int64_t j = c.prev_delim; j != -1 && j >= low; j = nodes[size_t(j)].prev_delim) {
-            if (pairs_with(nodes[size_t(j)], c)) {
+        uint32_t low = std::max(bottom, openers_bottom[klass]);
+        uint32_t opener = no_node;
+        for (uint32_t j = c.prev_delim; j != no_node && j >= low; j = nodes[j].prev_delim) {
+            if (pairs_with(nodes[j], c)) {
                 opener = j;
                 break;
             }
         }
-        if (opener == -1) {
+        if (opener == no_node) {
             // Nothing below this closer can pair with its class, now or later: runs only
             // ever lose the power to open.
             openers_bottom[klass] = closer;
-            int64_t next = c.next_delim;
-            if (!c.can_open) unlink_delimiter(s, closer);
+            uint32_t next = c.next_delim;
+            if (!c.can_open()) unlink_delimiter(s, closer);
             closer = next;
             continue;
         }
 
-        Inline_Node& o = nodes[size_t(opener)];
-        int64_t used = c.delimiter == '~' ? c.count : (o.count >= 2 && c.count >= 2 ? 2 : 1);
+        Inline_Node& o = nodes[opener];
+        uint32_t used = c.delimiter == '~' ? c.count : (o.count >= 2 && c.count >= 2 ? 2 : 1);
         if (s->marks.size() < nodes.size()) s->marks.resize(nodes.size());
-        Pair_Marks& after_opener = s->marks[size_t(opener + 1)];
-        Pair_Marks& at_closer = s->marks[size_t(closer)];
+        Pair_Marks& after_opener = s->marks[opener + 1];
+        Pair_Marks& at_closer = s->marks[closer];
         if (c.delimiter == '~') {
             after_opener.strike++;
             at_closer.strike--;
@@ -142,9 +170,9 @@ void process_emphasis(Inline_State* s, int64_t bottom, int64_t first) {
             at_closer.emphasis--;
         }
         // Runs strictly between the pair can pair with nothing any more.
-        for (int64_t j = o.next_delim; j != closer && j != -1;) {
-            int64_t next = nodes[size_t(j)].next_delim;
-            nodes[size_t(j)].can_open = nodes[size_t(j)].can_close = false;
+        for (uint32_t j = o.next_delim; j != closer && j != no_node;) {
+            uint32_t next = nodes[j].next_delim;
+            nodes[j].cannot_pair();
             unlink_delimiter(s, j);
             j = next;
         }
@@ -152,7 +180,7 @@ void process_emphasis(Inline_State* s, int64_t bottom, int64_t first) {
         use_delimiters(s, c, used);
         if (o.count == 0) unlink_delimiter(s, opener);
         if (c.count == 0) {
-            int64_t next = c.next_delim;
+            uint32_t next = c.next_delim;
             unlink_delimiter(s, closer);
             closer = next;
         }

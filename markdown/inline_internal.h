@@ -1,42 +1,63 @@
 // markdown/inline_internal.h: the inline parser's working state, shared by the main scan
 // (inline_parser.cpp), emphasis pairing (emphasis.cpp) and the link constructs (links.cpp).
-// One state serves every leaf block of a parse; each block starts it afresh.
+// One state serves every leaf block of the thread's parses; each block starts it afresh, and
+// its arrays keep their pages from block to block and parse to parse.
+//
+// Positions, lengths and node indices are 32-bit: a leaf block's text is at most
+// max_inline_text bytes, and a block makes at most one node per byte and a few more.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "markdown/markdown_internal.h"
+#include "markdown/work_array.h"
 
 namespace markdown {
 
-// One piece of a block's result, in source order.
+constexpr uint32_t no_node = UINT32_MAX;
+
+// One piece of a block's result, in source order. 24 bytes: a long paragraph of markup makes
+// a node for nearly every byte.
 struct Inline_Node {
-    std::string_view text;   // a slice of the block text, a constant, or a string in scratch
-    int64_t link = 0;        // 1-based index into Document::links, 0 for none
-    int64_t count = 0;       // delimiter run: characters not yet used by emphasis; the
-                             // run's length as found is the length of `text`
+    uint32_t start = 0;   // the text: in the block text, or in Inline_State::extra
+    uint32_t length = 0;  // a delimiter run's length as found
+    uint32_t count = 0;   // delimiter run: characters not yet used by emphasis; autolink: its
+                          // link, counted from 1 among the links this block added
     // The live delimiter list (runs that may still open or close), in node order.
-    int64_t prev_delim = -1, next_delim = -1;
-    uint8_t flags = 0;       // Inline_Flag bits the node carries itself (Code, Link)
-    uint8_t delimiter = 0;   // '*', '_' or '~' for a delimiter run
-    uint8_t bracket = 0;     // '[' for a link opener, '!' for an image opener
-    bool can_open = false, can_close = false;
+    uint32_t prev_delim = no_node, next_delim = no_node;
+    uint8_t flags = 0;      // Inline_Flag bits the node carries itself (Code, Link)
+    uint8_t delimiter = 0;  // '*', '_' or '~' for a delimiter run
+    uint8_t bracket = 0;    // '[' for a link opener, '!' for an image opener
+    // Node_Bit values. A byte of its own, not bit-fields: the scan writes nodes one after
+    // another, and bit-fields made each a read-modify-write that stalled the copy after it.
+    uint8_t bits = 0;
+
+    bool can_open() const { return bits & Can_Open; }
+    bool can_close() const { return bits & Can_Close; }
+    bool extra() const { return bits & Extra; }
+    bool soft_break() const { return bits & Soft_Break; }
+    void cannot_pair() { bits &= uint8_t(~(Can_Open | Can_Close)); }
+
+    enum Node_Bit : uint8_t {
+        Can_Open = 1, Can_Close = 2,
+        Extra = 4,       // the text is in Inline_State::extra
+        Soft_Break = 8,  // the text's last byte is a line feed shown as a space
+    };
 };
+static_assert(sizeof(Inline_Node) == 24);
 
 struct Bracket {
-    int64_t node;            // the opener's node index
-    int64_t delim_tail;      // the last live delimiter when the opener was pushed, -1 for none
-    int64_t visible_before;  // nodes showing text before the opener was pushed
+    uint32_t node;            // the opener's node index
+    uint32_t delim_tail;      // the last live delimiter when the opener was pushed, or no_node
+    uint32_t visible_before;  // nodes showing text before the opener was pushed
 };
 
-// A completed link or image: the nodes [start, end) carry its index and flags. Completed
-// ranges nest: one completed later either holds an earlier one whole or lies after it.
+// A completed link or image: the nodes [start, end) carry its link and flags. Completed ranges
+// nest: one completed later either holds an earlier one whole or lies after it.
 struct Link_Range {
-    int64_t start, end, link;
+    uint32_t start, end;
+    uint32_t link;  // counted from 1 among the links this block added
     bool image;
 };
 
@@ -55,7 +76,12 @@ struct Pair_Marks {
 };
 
 struct Backtick_Run {
-    int64_t length, start;
+    uint32_t length, start;
+};
+
+// An open destination start of index_destinations, with the paren depth it began at.
+struct Open_Destination {
+    uint32_t position, depth;
 };
 
 struct Inline_State {
@@ -63,19 +89,18 @@ struct Inline_State {
     std::string_view text;
     int64_t i = 0;  // scan position
     int64_t p = 0;  // start of the pending plain text
-    std::vector<Inline_Node> nodes;
-    std::vector<Pair_Marks> marks;  // per node once a pair formed, else empty
-    std::vector<Bracket> brackets;
+    size_t link_base = 0;  // links the document held when the block began
+    Work_Array<Inline_Node> nodes;
+    Work_Array<char> extra;         // node texts that are not slices of the block text
+    Work_Array<Pair_Marks> marks;   // per node once a pair formed, else empty
+    Work_Array<Bracket> brackets;
     // Every "[" opener below this stack position was made inactive by a completed link.
     int64_t inactive_below = 0;
     int64_t image_openers = 0;  // "![" openers on the stack
-    int64_t delim_head = -1, delim_tail = -1;
-    int64_t visible = 0;        // nodes that currently show text
-    std::vector<Link_Range> ranges;
-    // Decoded and joined strings that nodes point into: the first `scratch_used` are this
-    // block's; the others keep their capacity for later ones.
-    std::deque<std::string> scratch;
-    size_t scratch_used = 0;
+    uint32_t delim_head = no_node, delim_tail = no_node;
+    uint32_t visible = 0;       // nodes that currently show text
+    Work_Array<Link_Range> ranges;
+    std::string joined;     // a "mailto:" or "http://" destination being made
     std::string unescaped;  // a link target being unescaped, before the document owns it
 
     // Remembered searches, so that no byte is searched again and again.
@@ -83,25 +108,53 @@ struct Inline_State {
     Search_Memo angle_destination;        // ">", "<" or line feed, over escapes
     Search_Memo title_end[3];             // '"', '\'' and ')', over escapes
     Search_Memo not_space;                // the first byte that is neither space nor line feed
+    bool no_gt_after = false;             // no ">" follows the last "<" looked at
     bool runs_indexed = false;            // backtick runs after a failed code span search
-    std::vector<Backtick_Run> runs;       // sorted by (length, start)
+    Work_Array<Backtick_Run> runs;        // sorted by (length, start)
     int64_t destination_scanned = 0;      // bytes read by plain link destination scans
     bool destination_indexed = false;
-    std::vector<int64_t> destination_stop;  // per position: the first byte <= 32 token
-    std::vector<int64_t> destination_drop;  // per position: the first unbalanced ")"
-    std::vector<std::pair<int64_t, int64_t>> drop_stack;  // (position, paren depth)
-    std::vector<size_t> open_ranges;                      // emit's sweep over `ranges`
+    Work_Array<uint32_t> destination_stop;  // per position: the first byte <= 32 token
+    Work_Array<uint32_t> destination_drop;  // per position: the first unbalanced ")"
+    Work_Array<Open_Destination> drop_stack;
+    Work_Array<uint32_t> open_ranges;                      // emit's sweep over `ranges`
+    Work_Array<char> out;                                  // emit's text of the block
+    Work_Array<uint32_t> soft_breaks;                      // emit's line feeds to show as spaces
 };
 
+// The longest leaf block text that the inline parser reads; a longer one is kept as written.
+constexpr size_t max_inline_text = size_t(INT32_MAX);
+
+inline std::string_view node_text(const Inline_State* s, const Inline_Node& node) {
+    const char* base = node.extra() ? s->extra.data() : s->text.data();
+    return {base + node.start, node.length};
+}
+
 // Nodes and the pending text.
-void push_node(Inline_State* s, const Inline_Node& node);
-void push_text(Inline_State* s, int64_t start, int64_t end);
-void push_string(Inline_State* s, std::string_view text);  // a constant: never copied
-void push_copy(Inline_State* s, std::string_view text);    // copied into scratch
-// An empty string of the block's scratch, for a node to point into.
-std::string& scratch_string(Inline_State* s);
-void flush(Inline_State* s);
-bool shows_text(const Inline_Node& node);
+inline bool shows_text(const Inline_Node& node) {
+    return node.length > 0 && (node.delimiter == 0 || node.count > 0);
+}
+
+inline void push_node(Inline_State* s, const Inline_Node& node) {
+    s->nodes.push_back(node);
+    if (shows_text(node)) s->visible++;
+}
+
+inline void push_text(Inline_State* s, int64_t start, int64_t end) {
+    if (start >= end) return;
+    Inline_Node node;
+    node.start = uint32_t(start);
+    node.length = uint32_t(end - start);
+    s->nodes.push_back(node);
+    s->visible++;
+}
+
+// A node whose text is a copy of `text` in `extra`; returns it for changes in place.
+Inline_Node& push_extra(Inline_State* s, std::string_view text);
+
+inline void flush(Inline_State* s) {
+    push_text(s, s->p, s->i);
+    s->p = s->i;
+}
 
 // A character reference at the start of `s` (which begins with "&").
 struct Entity {
@@ -116,8 +169,8 @@ bool entity(std::string_view s, Entity* out);
 // Emphasis and strikethrough.
 void push_delimiter(Inline_State* s, int64_t start, int64_t end);
 // Pairs the runs among the nodes from `bottom` on; `first` is the first live run there.
-void process_emphasis(Inline_State* s, int64_t bottom, int64_t first);
-void unlink_delimiter(Inline_State* s, int64_t index);
+void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first);
+void unlink_delimiter(Inline_State* s, uint32_t index);
 
 // Links, images, autolinks, bare addresses, comments and tags.
 void open_bracket(Inline_State* s, bool image);
@@ -133,5 +186,8 @@ int64_t destination_end(Inline_State* s, int64_t from);
 void index_destinations(Inline_State* s);
 int64_t search(Search_Memo* memo, int64_t from, std::string_view text,
                int64_t (*scan)(std::string_view text, int64_t from, uint8_t c), uint8_t c);
+
+// Gives back what the state's arrays hold beyond what a thread keeps between parses.
+void inline_state_trim(Inline_State* s);
 
 }  // namespace markdown

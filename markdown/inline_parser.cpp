@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "base/number.h"
 #include "base/utf8.h"
 #include "markdown/inline_internal.h"
@@ -14,17 +18,100 @@ namespace markdown {
 
 namespace {
 
-constexpr std::array<bool, 256> special_bytes = [] {
-    std::array<bool, 256> t{};
-    for (uint8_t c : std::string_view("\n!&*_~<[\\]`hHwW")) t[c] = true;
-    return t;
-}();
+// Bytes that may start a construct. A bare address is found from its first ":" or "." (the
+// end of "http", "https" or "www"), not from its first letter: those letters are common and
+// the punctuation is not. An image's "![" is found from its "[". Once no ">" follows, "<"
+// starts nothing (no comment, tag or autolink could close), and the scan passes it by.
+//
+// Each set is also kept as two nibble tables for reading sixteen bytes at a time: a byte is
+// special when the bit of its high nibble's group is set for its low nibble. The groups are
+// the high nibbles that hold special bytes: 0, 2, 3, 5, 6 and 7; bytes from 128 up find none.
+struct Special_Set {
+    std::array<bool, 256> bytes{};
+    std::array<uint8_t, 16> low{}, high{};
+};
 
-constexpr std::array<bool, 256> address_letters = [] {
-    std::array<bool, 256> t{};
-    for (uint8_t c : std::string_view("hHwW")) t[c] = true;
-    return t;
-}();
+constexpr uint8_t nibble_group(int high) {
+    switch (high) {
+        case 0x0: return 1;
+        case 0x2: return 2;
+        case 0x3: return 4;
+        case 0x5: return 8;
+        case 0x6: return 16;
+        case 0x7: return 32;
+        default: return 0;
+    }
+}
+
+constexpr Special_Set special_set(std::string_view bytes) {
+    Special_Set set;
+    for (uint8_t c : bytes) {
+        set.bytes[c] = true;
+        set.low[c & 15] |= nibble_group(c >> 4);
+    }
+    for (int h = 0; h < 16; h++) set.high[size_t(h)] = nibble_group(h);
+    return set;
+}
+
+constexpr bool nibbles_agree(const Special_Set& set) {
+    for (int c = 0; c < 256; c++)
+        if (((set.low[size_t(c & 15)] & set.high[size_t(c >> 4)]) != 0) != set.bytes[size_t(c)]) return false;
+    return true;
+}
+
+constexpr Special_Set all_specials = special_set("\n&*_~<[\\]`.:");
+constexpr Special_Set specials_but_angle = special_set("\n&*_~[\\]`.:");
+static_assert(nibbles_agree(all_specials) && nibbles_agree(specials_but_angle),
+              "the nibble tables must find exactly the special bytes");
+
+int64_t next_special_plain(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n) {
+    while (i < n && !set.bytes[t[i]]) i++;
+    return i;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) int64_t next_special_ssse3(const Special_Set& set, const uint8_t* t, int64_t i,
+                                                            int64_t n) {
+    const __m128i low_table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set.low.data()));
+    const __m128i high_table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set.high.data()));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        __m128i low = _mm_shuffle_epi8(low_table, _mm_and_si128(v, nibble));
+        __m128i high = _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+        __m128i none = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+        unsigned hits = ~unsigned(_mm_movemask_epi8(none)) & 0xFFFFu;
+        if (hits) return i + __builtin_ctz(hits);
+    }
+    return next_special_plain(set, t, i, n);
+}
+
+// Asked while the program's constructors run, so the feature table is filled in first.
+const bool has_ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+#endif
+
+// The first special byte at or after i, or n. Specials often come close together ("**",
+// "](", "<!--"), so the next two bytes are looked at before sixteen at a time.
+int64_t next_special(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n) {
+    if (i < n && set.bytes[t[i]]) return i;
+    if (i + 1 < n && set.bytes[t[i + 1]]) return i + 1;
+#if defined(__x86_64__)
+    if (has_ssse3) return next_special_ssse3(set, t, i, n);
+#endif
+    return next_special_plain(set, t, i, n);
+}
+
+// Where a bare address whose "http", "https" or "www" ends at the ":" or "." at i would
+// begin, or -1. It begins in the pending text (from p), whose every byte the scan has
+// passed, so it is the address that a scan stopping at each of those letters would find.
+int64_t address_start(const uint8_t* t, int64_t i, int64_t p) {
+    auto is = [&](int64_t at, char lower) { return (t[at] | 0x20) == lower; };
+    if (t[i] == '.') return i - 3 >= p && is(i - 3, 'w') && is(i - 2, 'w') && is(i - 1, 'w') ? i - 3 : -1;
+    if (i - 4 < p || (!is(i - 1, 'p') && !is(i - 1, 's'))) return -1;
+    if (i - 5 >= p && is(i - 5, 'h') && is(i - 4, 't') && is(i - 3, 't') && is(i - 2, 'p') && is(i - 1, 's')) return i - 5;
+    if (is(i - 4, 'h') && is(i - 3, 't') && is(i - 2, 't') && is(i - 1, 'p')) return i - 4;
+    return -1;
+}
 
 struct Named_Entity { std::string_view name, text; };
 constexpr Named_Entity named_entities[] = {
@@ -39,30 +126,46 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->doc = doc;
     s->text = text;
     s->i = s->p = 0;
+    s->link_base = doc->links.size();
     s->nodes.clear();
+    s->extra.clear();
     s->marks.clear();
     s->brackets.clear();
     s->inactive_below = 0;
     s->image_openers = 0;
-    s->delim_head = s->delim_tail = -1;
+    s->delim_head = s->delim_tail = no_node;
     s->visible = 0;
     s->ranges.clear();
-    s->scratch_used = 0;
     s->gt = s->lt = s->comment_end = s->angle_destination = s->not_space = Search_Memo{};
     for (Search_Memo& m : s->title_end) m = Search_Memo{};
     s->runs_indexed = false;
+    s->no_gt_after = false;
     s->runs.clear();
     s->destination_scanned = 0;
     s->destination_indexed = false;
 }
 
+// A soft break shows as one space, a hard one (two spaces or more before it) as a line feed;
+// the spaces go. A soft break's space is the text's own where it can be: the one space
+// before the line feed, or the line feed itself, which emit shows as a space, so that the
+// lines of a paragraph stay one slice of its text.
 void line_break(Inline_State* s) {
     std::string_view t = s->text;
     int64_t k = s->i;
     while (k > s->p && t[size_t(k - 1)] == ' ') k--;
     int64_t spaces = s->i - k;
-    push_text(s, s->p, k);
-    push_string(s, spaces >= 2 ? "\n" : " ");
+    if (spaces == 0) {
+        Inline_Node node;
+        node.start = uint32_t(s->p);
+        node.length = uint32_t(s->i + 1 - s->p);
+        node.bits = Inline_Node::Soft_Break;
+        push_node(s, node);
+    } else if (spaces == 1) {
+        push_text(s, s->p, s->i);
+    } else {
+        push_text(s, s->p, k);
+        push_extra(s, "\n");
+    }
     int64_t i = s->i + 1;
     while (i < int64_t(t.size()) && t[size_t(i)] == ' ') i++;
     s->i = s->p = i;
@@ -78,7 +181,7 @@ void backslash(Inline_State* s) {
     uint8_t next = uint8_t(t[size_t(i + 1)]);
     if (next == '\n') {
         flush(s);
-        push_string(s, "\n");
+        push_extra(s, "\n");
         i += 2;
         while (i < int64_t(t.size()) && t[size_t(i)] == ' ') i++;
         s->i = s->p = i;
@@ -98,8 +201,7 @@ void character_reference(Inline_State* s) {
         return;
     }
     flush(s);
-    if (!e.named.empty()) push_string(s, e.named);
-    else push_copy(s, e.text());
+    push_extra(s, e.text());
     s->i += e.consumed;
     s->p = s->i;
 }
@@ -120,12 +222,13 @@ void delimiter_run(Inline_State* s) {
 int64_t closing_run(Inline_State* s, int64_t from, int64_t length) {
     std::string_view t = s->text;
     int64_t n = int64_t(t.size());
+    auto before = [](const Backtick_Run& a, const Backtick_Run& b) {
+        return a.length != b.length ? a.length < b.length : a.start < b.start;
+    };
     if (s->runs_indexed) {
-        auto it = std::lower_bound(s->runs.begin(), s->runs.end(), Backtick_Run{length, from},
-                                   [](const Backtick_Run& a, const Backtick_Run& b) {
-                                       return a.length != b.length ? a.length < b.length : a.start < b.start;
-                                   });
-        return it != s->runs.end() && it->length == length ? it->start : -1;
+        const Backtick_Run* it = std::lower_bound(s->runs.begin(), s->runs.end(),
+                                                  Backtick_Run{uint32_t(length), uint32_t(from)}, before);
+        return it != s->runs.end() && it->length == length ? int64_t(it->start) : -1;
     }
     int64_t k = from;
     while (k < n) {
@@ -138,26 +241,12 @@ int64_t closing_run(Inline_State* s, int64_t from, int64_t length) {
             s->runs.clear();
             return k;
         }
-        s->runs.push_back({r - k, k});
+        s->runs.push_back({uint32_t(r - k), uint32_t(k)});
         k = r;
     }
-    std::sort(s->runs.begin(), s->runs.end(), [](const Backtick_Run& a, const Backtick_Run& b) {
-        return a.length != b.length ? a.length < b.length : a.start < b.start;
-    });
+    std::sort(s->runs.begin(), s->runs.end(), before);
     s->runs_indexed = true;
     return -1;
-}
-
-std::string_view code_span_text(Inline_State* s, std::string_view content) {
-    if (content.find('\n') != std::string_view::npos) {
-        std::string& copy = scratch_string(s);
-        copy.assign(content);
-        std::replace(copy.begin(), copy.end(), '\n', ' ');
-        content = copy;
-    }
-    if (content.size() >= 2 && content.front() == ' ' && content.back() == ' ' && !trim(content).empty())
-        content = content.substr(1, content.size() - 2);
-    return content;
 }
 
 void code_span(Inline_State* s) {
@@ -172,114 +261,144 @@ void code_span(Inline_State* s) {
         return;
     }
     flush(s);
-    Inline_Node node;
-    node.text = code_span_text(s, t.substr(size_t(j), size_t(close - j)));
-    node.flags = flag_bit(Inline_Flag::Code);
-    push_node(s, node);
+    // Line feeds become spaces; then one space goes from each end of content that is not
+    // all white space and begins and ends with one (a line feed there counts as that space).
+    std::string_view content = t.substr(size_t(j), size_t(close - j));
+    auto space = [](char c) { return c == ' ' || c == '\n'; };
+    if (content.size() >= 2 && space(content.front()) && space(content.back()) && !trim(content).empty())
+        content = content.substr(1, content.size() - 2);
+    bool has_line_feed = content.find('\n') != std::string_view::npos;
+    Inline_Node* node;
+    if (has_line_feed) {
+        node = &push_extra(s, content);
+        char* copy = s->extra.data() + node->start;
+        std::replace(copy, copy + node->length, '\n', ' ');
+    } else {
+        Inline_Node code;
+        code.start = uint32_t(content.data() - t.data());
+        code.length = uint32_t(content.size());
+        push_node(s, code);
+        node = &s->nodes.back();
+    }
+    node->flags = flag_bit(Inline_Flag::Code);
     s->i = s->p = close + length;
 }
 
-void emit(Inline_State* s) {
+// A stretch of visible text with one set of flags and one link, about to be written.
+struct Piece {
+    const char* data = nullptr;
+    size_t length = 0;
+    uint8_t flags = 0;
+    int64_t link = 0;
+};
+
+// Appends the piece to the block's text; formatted text gets a span, or extends the last one
+// of this block when that ends where the piece starts with the same flags and link.
+inline void write_piece(Document* doc, Work_Array<char>* out, size_t first_span, const Piece& piece) {
+    int64_t start = int64_t(out->size());
+    out->append(piece.data, piece.length);
+    int64_t end = start + int64_t(piece.length);
+    if (!piece.flags) return;
+    if (doc->spans.size() > first_span) {
+        Span& last = doc->spans.back();
+        if (last.end == start && last.flags == piece.flags && last.link == piece.link) {
+            last.end = end;
+            return;
+        }
+    }
+    doc->spans.push_back({start, end, piece.flags, piece.link});
+}
+
+// Writes the nodes into the block buffer. Formatted: the block has emphasis pairs or links,
+// whose marks and ranges add flags; a block without them (most of them) skips that work.
+template <bool Formatted>
+void emit_nodes(Inline_State* s, size_t first_span) {
     Document* doc = s->doc;
-    int64_t base = int64_t(doc->text.size());
-    size_t first_span = doc->spans.size();
-    if (s->ranges.size() > 1)
-        std::sort(s->ranges.begin(), s->ranges.end(),
-                  [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
-    std::vector<size_t>& open = s->open_ranges;
+    Work_Array<char>& out = s->out;
+    Work_Array<uint32_t>& open = s->open_ranges;
     open.clear();
     size_t next_range = 0;
     int64_t images = 0;
     int32_t emphasis = 0, strong = 0, strike = 0;
-    for (int64_t k = 0; k < int64_t(s->nodes.size()); k++) {
-        const Inline_Node& node = s->nodes[size_t(k)];
-        if (size_t(k) < s->marks.size()) {
-            const Pair_Marks& m = s->marks[size_t(k)];
-            emphasis += m.emphasis;
-            strong += m.strong;
-            strike += m.strike;
-        }
-        while (!open.empty() && s->ranges[open.back()].end <= k) {
-            images -= s->ranges[open.back()].image;
-            open.pop_back();
-        }
-        while (next_range < s->ranges.size() && s->ranges[next_range].start <= k) {
-            if (s->ranges[next_range].end > k) {
-                open.push_back(next_range);
-                images += s->ranges[next_range].image;
+    // Neighbouring nodes whose texts follow each other in memory and that carry the same
+    // flags and link are written as one piece: most of a block is plain text cut into
+    // nodes at bytes that turned out to be plain.
+    Piece piece;
+    const uint32_t node_count = uint32_t(s->nodes.size());
+    for (uint32_t k = 0; k < node_count; k++) {
+        const Inline_Node& node = s->nodes[k];
+        if constexpr (Formatted) {
+            if (k < s->marks.size()) {
+                const Pair_Marks& m = s->marks[k];
+                emphasis += m.emphasis;
+                strong += m.strong;
+                strike += m.strike;
             }
-            next_range++;
+            while (!open.empty() && s->ranges[open.back()].end <= k) {
+                images -= s->ranges[open.back()].image;
+                open.pop_back();
+            }
+            while (next_range < s->ranges.size() && s->ranges[next_range].start <= k) {
+                if (s->ranges[next_range].end > k) {
+                    open.push_back(uint32_t(next_range));
+                    images += s->ranges[next_range].image;
+                }
+                next_range++;
+            }
         }
-        std::string_view visible = node.text;
-        if (node.delimiter) visible = visible.substr(0, size_t(node.count));
-        if (visible.empty()) continue;
+        size_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
+        if (length == 0) continue;
+        const char* data = (node.extra() ? s->extra.data() : s->text.data()) + node.start;
 
         uint8_t flags = node.flags;
-        int64_t link = node.link;
-        if (emphasis > 0) flags |= flag_bit(Inline_Flag::Emphasis);
-        if (strong > 0) flags |= flag_bit(Inline_Flag::Strong);
-        if (strike > 0) flags |= flag_bit(Inline_Flag::Strike);
-        if (!open.empty()) {
-            // The outermost completed link covering a node was completed last and wins.
-            flags |= flag_bit(Inline_Flag::Link);
-            if (images > 0) flags |= flag_bit(Inline_Flag::Image);
-            link = s->ranges[open.front()].link;
-        }
-        int64_t start = int64_t(doc->text.size()) - base;
-        doc->text.append(visible);
-        int64_t end = int64_t(doc->text.size()) - base;
-        if (!flags) continue;
-        if (doc->spans.size() > first_span) {
-            Span& last = doc->spans.back();
-            if (last.end == start && last.flags == flags && last.link == link) {
-                last.end = end;
-                continue;
+        int64_t link = flags & flag_bit(Inline_Flag::Link) ? int64_t(s->link_base + node.count) : 0;
+        if constexpr (Formatted) {
+            if (emphasis > 0) flags |= flag_bit(Inline_Flag::Emphasis);
+            if (strong > 0) flags |= flag_bit(Inline_Flag::Strong);
+            if (strike > 0) flags |= flag_bit(Inline_Flag::Strike);
+            if (!open.empty()) {
+                // The outermost completed link covering a node was completed last and wins.
+                flags |= flag_bit(Inline_Flag::Link);
+                if (images > 0) flags |= flag_bit(Inline_Flag::Image);
+                link = int64_t(s->link_base + s->ranges[open[0]].link);
             }
         }
-        doc->spans.push_back({start, end, flags, link});
+        if (node.soft_break()) s->soft_breaks.push_back(uint32_t(out.size() + piece.length + length - 1));
+        if (piece.length && piece.data + piece.length == data && piece.flags == flags && piece.link == link) {
+            piece.length += length;
+            continue;
+        }
+        if (piece.length) write_piece(doc, &out, first_span, piece);
+        piece = {data, length, flags, link};
     }
+    if (piece.length) write_piece(doc, &out, first_span, piece);
+}
+
+void emit(Inline_State* s) {
+    Document* doc = s->doc;
+    size_t first_span = doc->spans.size();
+    Work_Array<char>& out = s->out;
+    out.clear();
+    s->soft_breaks.clear();
+    if (s->ranges.size() > 1)
+        std::sort(s->ranges.begin(), s->ranges.end(),
+                  [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
+    if (s->marks.empty() && s->ranges.empty()) emit_nodes<false>(s, first_span);
+    else emit_nodes<true>(s, first_span);
+    for (uint32_t at : s->soft_breaks) out[at] = ' ';
+    doc->text.append(out.data(), out.size());
 }
 
 }  // namespace
 
-bool shows_text(const Inline_Node& node) {
-    return !node.text.empty() && (node.delimiter == 0 || node.count > 0);
-}
-
-void push_node(Inline_State* s, const Inline_Node& node) {
-    s->nodes.push_back(node);
-    if (shows_text(node)) s->visible++;
-}
-
-void push_text(Inline_State* s, int64_t start, int64_t end) {
-    if (start >= end) return;
+Inline_Node& push_extra(Inline_State* s, std::string_view text) {
     Inline_Node node;
-    node.text = s->text.substr(size_t(start), size_t(end - start));
+    node.start = uint32_t(s->extra.size());
+    node.length = uint32_t(text.size());
+    node.bits = Inline_Node::Extra;
+    s->extra.append(text.data(), text.size());
     push_node(s, node);
-}
-
-void push_string(Inline_State* s, std::string_view text) {
-    Inline_Node node;
-    node.text = text;
-    push_node(s, node);
-}
-
-std::string& scratch_string(Inline_State* s) {
-    if (s->scratch_used == s->scratch.size()) s->scratch.emplace_back();
-    std::string& out = s->scratch[s->scratch_used++];
-    out.clear();
-    return out;
-}
-
-void push_copy(Inline_State* s, std::string_view text) {
-    std::string& copy = scratch_string(s);
-    copy.assign(text);
-    push_string(s, copy);
-}
-
-void flush(Inline_State* s) {
-    push_text(s, s->p, s->i);
-    s->p = s->i;
+    return s->nodes.back();
 }
 
 bool entity(std::string_view s, Entity* out) {
@@ -321,20 +440,25 @@ bool entity(std::string_view s, Entity* out) {
 
 void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
     if (text.empty()) return;  // empty table cells are common; they add nothing
-    reset(s, doc, text);
+    if (text.size() > max_inline_text) {
+        doc->text.append(text);
+        return;
+    }
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
     int64_t n = int64_t(text.size());
-    int64_t i = 0;
+    // A text without a byte that can start markup (a short cell or heading, most often) is
+    // its own visible text and has no spans: no state to set up, no nodes to emit.
+    int64_t i = next_special(all_specials, t, 0, n);
+    if (i >= n) {
+        doc->text.append(text);
+        return;
+    }
+    reset(s, doc, text);
+    const Special_Set* specials = &all_specials;
     for (;;) {
-        while (i < n && !special_bytes[t[i]]) i++;
+        i = next_special(*specials, t, i, n);
         if (i >= n) break;
         uint8_t c = t[i];
-        // Most letters of a text are not the start of an address; the test of the byte
-        // before, the first of bare_url's, is made here without leaving the scan.
-        if (address_letters[c] && i > 0 && is_ascii_alnum(t[i - 1])) {
-            i++;
-            continue;
-        }
         s->i = i;
         switch (c) {
             case '\n': line_break(s); break;
@@ -342,14 +466,30 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
             case '&': character_reference(s); break;
             case '*': case '_': case '~': delimiter_run(s); break;
             case '`': code_span(s); break;
-            case '[': open_bracket(s, false); break;
-            case '!':
-                if (i + 1 < n && t[i + 1] == '[') open_bracket(s, true);
-                else s->i++;
+            case '[':
+                // A "!" in the pending text, the scan having passed it, opens an image.
+                if (i - 1 >= s->p && t[i - 1] == '!') {
+                    s->i = i - 1;
+                    open_bracket(s, true);
+                } else {
+                    open_bracket(s, false);
+                }
                 break;
             case ']': close_bracket(s); break;
-            case '<': angle(s); break;
-            default: bare_url(s); break;
+            case '<':
+                angle(s);
+                if (s->no_gt_after) specials = &specials_but_angle;
+                break;
+            default: {  // '.' or ':'
+                int64_t start = address_start(t, i, s->p);
+                if (start >= 0) {
+                    s->i = start;
+                    bare_url(s);
+                }
+                // No address: the punctuation is plain text.
+                if (s->i <= i) s->i = i + 1;
+                break;
+            }
         }
         i = s->i;
     }
@@ -357,6 +497,21 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
     flush(s);
     process_emphasis(s, 0, s->delim_head);
     emit(s);
+}
+
+void inline_state_trim(Inline_State* s) {
+    s->nodes.trim();
+    s->extra.trim();
+    s->marks.trim();
+    s->brackets.trim();
+    s->ranges.trim();
+    s->runs.trim();
+    s->destination_stop.trim();
+    s->destination_drop.trim();
+    s->drop_stack.trim();
+    s->open_ranges.trim();
+    s->out.trim();
+    s->soft_breaks.trim();
 }
 
 }  // namespace markdown

@@ -6,6 +6,7 @@
 // whose result is remembered, so that text after many unmatched openers is not searched
 // again for each of them.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "markdown/inline_internal.h"
@@ -20,10 +21,18 @@ int64_t scan_byte(std::string_view t, int64_t from, uint8_t c) {
     return hit ? static_cast<const char*>(hit) - t.data() : int64_t(t.size());
 }
 
+// The first "-->" starting at or after `from`, found by its ">": dashes are common in text
+// that holds comments, the ">" is not.
 int64_t scan_comment_end(std::string_view t, int64_t from, uint8_t) {
-    if (from >= int64_t(t.size())) return int64_t(t.size());
-    size_t at = t.find("-->", size_t(from));
-    return at == std::string_view::npos ? int64_t(t.size()) : int64_t(at);
+    int64_t n = int64_t(t.size());
+    for (int64_t k = from + 2; k < n;) {
+        const void* hit = std::memchr(t.data() + k, '>', size_t(n - k));
+        if (!hit) break;
+        k = static_cast<const char*>(hit) - t.data();
+        if (t[size_t(k - 1)] == '-' && t[size_t(k - 2)] == '-') return k - 2;
+        k++;
+    }
+    return n;
 }
 
 int64_t scan_not_space(std::string_view t, int64_t from, uint8_t) {
@@ -58,6 +67,14 @@ bool equal_ignoring_case(std::string_view a, std::string_view lower) {
     }
     return true;
 }
+
+// Bytes that end or change a link destination written without angle brackets.
+constexpr std::array<bool, 256> destination_bytes = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c <= 32; c++) t[size_t(c)] = true;
+    t['\\'] = t['('] = t[')'] = true;
+    return t;
+}();
 
 struct Tail {
     int64_t destination_start = 0, destination_end = 0;
@@ -106,12 +123,14 @@ bool link_tail(Inline_State* s, int64_t from, Tail* tail) {
     return true;
 }
 
-void push_link_node(Inline_State* s, std::string_view text, std::string_view destination) {
+// An autolink whose text is [start, end) of the block text.
+void push_link_node(Inline_State* s, int64_t start, int64_t end, std::string_view destination) {
     s->doc->links.push_back({unescape(s, destination), {}});
     Inline_Node node;
-    node.text = text;
+    node.start = uint32_t(start);
+    node.length = uint32_t(end - start);
     node.flags = flag_bit(Inline_Flag::Link);
-    node.link = int64_t(s->doc->links.size());
+    node.count = uint32_t(s->doc->links.size() - s->link_base);
     push_node(s, node);
 }
 
@@ -123,33 +142,38 @@ void complete_link(Inline_State* s, const Bracket& b, bool image, const Tail& ta
     if (tail.title_start >= 0)
         link.title = unescape(s, t.substr(size_t(tail.title_start), size_t(tail.title_end - tail.title_start)));
     s->doc->links.push_back(link);
-    int64_t index = int64_t(s->doc->links.size());
+    uint32_t index = uint32_t(s->doc->links.size() - s->link_base);
 
     // Emphasis inside the link text is settled first, then cannot reach across its edges.
-    int64_t first = b.delim_tail == -1 ? s->delim_head : s->nodes[size_t(b.delim_tail)].next_delim;
+    uint32_t first = b.delim_tail == no_node ? s->delim_head : s->nodes[b.delim_tail].next_delim;
     process_emphasis(s, b.node + 1, first);
-    if (b.delim_tail == -1) {
-        s->delim_head = s->delim_tail = -1;
+    if (b.delim_tail == no_node) {
+        s->delim_head = s->delim_tail = no_node;
     } else {
-        s->nodes[size_t(b.delim_tail)].next_delim = -1;
+        s->nodes[b.delim_tail].next_delim = no_node;
         s->delim_tail = b.delim_tail;
     }
 
-    Inline_Node& opener = s->nodes[size_t(b.node)];
+    Inline_Node& opener = s->nodes[b.node];
     if (shows_text(opener)) s->visible--;
-    opener.text = {};
+    opener.length = 0;
     opener.bracket = 0;
 
-    // The destination is owned by the document, so the node can point at it.
-    if (s->visible == b.visible_before) push_string(s, link.destination);
-    s->ranges.push_back({b.node + 1, int64_t(s->nodes.size()), index, image});
+    if (s->visible == b.visible_before) push_extra(s, link.destination);
+    s->ranges.push_back({b.node + 1, uint32_t(s->nodes.size()), index, image});
     if (!image) s->inactive_below = int64_t(s->brackets.size());
+}
+
+bool holds_space(std::string_view text) {
+    for (char c : text)
+        if (c == ' ' || c == '\t' || c == '\n') return true;
+    return false;
 }
 
 bool uri_autolink(std::string_view inner) {
     size_t colon = inner.find(':');
     if (colon == std::string_view::npos || colon < 2 || colon > 32) return false;
-    if (inner.find_first_of(" \t\n") != std::string_view::npos) return false;
+    if (holds_space(inner)) return false;
     if (!is_ascii_alpha(uint8_t(inner[0]))) return false;
     for (size_t i = 0; i < colon; i++) {
         uint8_t c = uint8_t(inner[i]);
@@ -159,7 +183,7 @@ bool uri_autolink(std::string_view inner) {
 }
 
 bool email_autolink(std::string_view inner) {
-    if (inner.size() < 3 || inner.find_first_of(" \t\n") != std::string_view::npos) return false;
+    if (inner.size() < 3 || holds_space(inner)) return false;
     size_t at = inner.find('@', 1);
     return at != std::string_view::npos && at + 1 < inner.size() &&
            inner.find('.', at + 1) != std::string_view::npos;
@@ -186,50 +210,54 @@ int64_t search(Search_Memo* memo, int64_t from, std::string_view text,
 
 void index_destinations(Inline_State* s) {
     std::string_view t = s->text;
-    int64_t n = int64_t(t.size());
-    s->destination_stop.assign(size_t(n + 1), n);
-    s->destination_drop.assign(size_t(n + 1), n);
+    uint32_t n = uint32_t(t.size());
+    s->destination_stop.assign(n + 1, n);
+    s->destination_drop.assign(n + 1, n);
     s->drop_stack.clear();
     // Starts of destinations are always token starts of one forward tokenisation (a
     // backslash and its byte form one token), so depths can be counted once from 0. A
-    // destination starting at depth d ends at the first ")" taken at depth d.
-    int64_t depth = 0;
-    for (int64_t i = 0; i < n;) {
+    // destination starting at depth d ends at the first ")" taken at depth d. Depths are
+    // kept offset by n, so that they stay unsigned below 0.
+    uint32_t depth = n;
+    for (uint32_t i = 0; i < n;) {
         s->drop_stack.push_back({i, depth});
-        uint8_t c = uint8_t(t[size_t(i)]);
+        uint8_t c = uint8_t(t[i]);
         if (c == '\\') {
             i += i + 1 < n ? 2 : 1;
             continue;
         }
         if (c <= 32) {
-            s->destination_stop[size_t(i)] = i;
+            s->destination_stop[i] = i;
         } else if (c == '(') {
             depth++;
         } else if (c == ')') {
-            while (!s->drop_stack.empty() && s->drop_stack.back().second == depth) {
-                s->destination_drop[size_t(s->drop_stack.back().first)] = i;
+            while (!s->drop_stack.empty() && s->drop_stack.back().depth == depth) {
+                s->destination_drop[s->drop_stack.back().position] = i;
                 s->drop_stack.pop_back();
             }
             depth--;
         }
         i++;
     }
-    int64_t next = n;
-    for (int64_t i = n - 1; i >= 0; i--) {
-        if (s->destination_stop[size_t(i)] == i) next = i;
-        else s->destination_stop[size_t(i)] = next;
+    uint32_t next = n;
+    for (uint32_t i = n; i-- > 0;) {
+        if (s->destination_stop[i] == i) next = i;
+        else s->destination_stop[i] = next;
     }
     s->destination_indexed = true;
 }
 
 int64_t destination_end(Inline_State* s, int64_t from) {
     if (s->destination_indexed)
-        return std::min(s->destination_stop[size_t(from)], s->destination_drop[size_t(from)]);
+        return int64_t(std::min(s->destination_stop[size_t(from)], s->destination_drop[size_t(from)]));
     std::string_view t = s->text;
     int64_t n = int64_t(t.size());
     int64_t depth = 0;
     int64_t i = from;
     while (i < n) {
+        // Most bytes of an address are none of the four kinds looked at.
+        while (i < n && !destination_bytes[uint8_t(t[size_t(i)])]) i++;
+        if (i >= n) break;
         uint8_t c = uint8_t(t[size_t(i)]);
         if (c == '\\') {
             i += i + 1 < n ? 2 : 1;
@@ -252,9 +280,10 @@ int64_t destination_end(Inline_State* s, int64_t from) {
 
 void open_bracket(Inline_State* s, bool image) {
     flush(s);
-    s->brackets.push_back({int64_t(s->nodes.size()), s->delim_tail, s->visible});
+    s->brackets.push_back({uint32_t(s->nodes.size()), s->delim_tail, s->visible});
     Inline_Node node;
-    node.text = image ? "![" : "[";
+    node.start = uint32_t(s->i);  // the opener's bytes in the text: "[" or "!["
+    node.length = image ? 2 : 1;
     node.bracket = image ? '!' : '[';
     push_node(s, node);
     if (image) s->image_openers++;
@@ -270,7 +299,7 @@ void close_bracket(Inline_State* s) {
         Bracket b = s->brackets.back();
         int64_t position = int64_t(s->brackets.size()) - 1;
         s->brackets.pop_back();
-        bool image = s->nodes[size_t(b.node)].bracket == '!';
+        bool image = s->nodes[b.node].bracket == '!';
         bool active = image || position >= s->inactive_below;
         if (image) s->image_openers--;
         s->inactive_below = std::min(s->inactive_below, position);
@@ -289,17 +318,19 @@ void angle(Inline_State* s) {
     std::string_view t = s->text;
     int64_t n = int64_t(t.size());
     int64_t i = s->i;
-    if (t.substr(size_t(i), 4) == "<!--") {
+    if (i + 3 < n && t[size_t(i + 1)] == '!' && t[size_t(i + 2)] == '-' && t[size_t(i + 3)] == '-') {
         int64_t end = search(&s->comment_end, i + 4, t, scan_comment_end, 0);
         if (end < n) {
             flush(s);
             s->i = s->p = end + 3;
         } else {
+            s->no_gt_after = search(&s->gt, i + 1, t, scan_byte, '>') >= n;
             s->i++;
         }
         return;
     }
     int64_t gt = search(&s->gt, i + 1, t, scan_byte, '>');
+    s->no_gt_after = gt >= n;
     if (gt >= n || gt == i + 1 || search(&s->lt, i + 1, t, scan_byte, '<') < gt) {
         s->i++;
         return;
@@ -307,10 +338,11 @@ void angle(Inline_State* s) {
     std::string_view inner = t.substr(size_t(i + 1), size_t(gt - i - 1));
     if (uri_autolink(inner)) {
         flush(s);
-        push_link_node(s, inner, inner);
+        push_link_node(s, i + 1, gt, inner);
     } else if (email_autolink(inner)) {
         flush(s);
-        push_link_node(s, inner, scratch_string(s).append("mailto:").append(inner));
+        s->joined.assign("mailto:").append(inner);
+        push_link_node(s, i + 1, gt, s->joined);
     } else if (html_tag(inner)) {
         flush(s);
     } else {
@@ -371,13 +403,19 @@ void bare_url(Inline_State* s) {
         return;
     }
     flush(s);
-    if (www) push_link_node(s, address, scratch_string(s).append("http://").append(address));
-    else push_link_node(s, address, address);
+    int64_t end_of_address = i + int64_t(address.size());
+    if (www) {
+        s->joined.assign("http://").append(address);
+        push_link_node(s, i, end_of_address, s->joined);
+    } else {
+        push_link_node(s, i, end_of_address, address);
+    }
     s->i = s->p = i + int64_t(address.size());
 }
 
 std::string_view unescape(Inline_State* s, std::string_view text) {
-    if (text.find_first_of("\\&") == std::string_view::npos) return own(s->doc, text);
+    if (text.empty() || (!std::memchr(text.data(), '\\', text.size()) && !std::memchr(text.data(), '&', text.size())))
+        return own(s->doc, text);
     std::string& out = s->unescaped;
     out.clear();
     for (size_t i = 0; i < text.size();) {

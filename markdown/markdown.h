@@ -18,8 +18,11 @@
 // max_container_depth quotes, lists and items nest; a marker that would open a deeper one is
 // read as text, so code that walks the tree may recurse.
 //
-// The parser's working memory belongs to the calling thread and is kept from one parse to the
-// next, up to a bound; a document belongs to one thread at a time.
+// The parser's working memory belongs to the calling thread and keeps its pages from one parse
+// to the next (beyond 32 MiB an array gives back what a parse touched). A destroyed document's
+// arrays stay with the thread too, for the next parse(source) on it, so parsing and destroying
+// one document after another also touches no new memory. A document belongs to one thread at
+// a time. A paragraph, heading or cell whose text exceeds 2 GiB is kept as written.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -99,7 +102,8 @@ Document parse(std::string_view source);
 // The document refers to `source` afterwards, as one from parse(source) does.
 void parse(std::string_view source, Document* doc);
 
-// Frees everything the document holds and resets it to an empty record; the source is untouched.
+// Empties the document record; the source is untouched. The arrays' memory is freed, or kept
+// for the thread's next parse(source) when no larger set is kept already (up to 64 MiB).
 void destroy(Document* doc);
 
 // Names for dumps and messages ("Table_Cell", "Strong", "Done", "Center").

@@ -2,10 +2,10 @@
 // uses: the block parser's state, the line recognisers, the table builder, the character
 // classes and the entry into the inline parser.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +13,7 @@
 
 #include "base/text.h"
 #include "markdown/markdown.h"
+#include "markdown/work_array.h"
 
 // A broken promise inside the parser (an index outside its array): stop with the position.
 #define MD_ASSERT(cond)                                                                   \
@@ -37,15 +38,15 @@ bool is_flank_space(char32_t code);
 // ASCII punctuation (bytes 33..47, 58..64, 91..96, 123..126), and above 127 every code point
 // of the general categories P and S.
 bool is_unicode_punctuation(char32_t code);
-inline bool is_ascii_punct(uint8_t c) {
+constexpr bool is_ascii_punct(uint8_t c) {
     return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) ||
            (c >= 123 && c <= 126);
 }
-inline bool is_ascii_alpha(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool is_ascii_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_alnum(uint8_t c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+constexpr bool is_ascii_alpha(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+constexpr bool is_ascii_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_alnum(uint8_t c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
 // A blank byte is a space, a tab or a carriage return.
-inline bool is_blank_byte(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
+constexpr bool is_blank_byte(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool is_blank(std::string_view text);
 int64_t leading_spaces(std::string_view text);  // U+0020 only
 // Trimming follows Unicode white space, as base/text.h does it.
@@ -76,6 +77,14 @@ struct Fence {
     std::string_view info;
 };
 
+// What a line whose text (after its leading spaces) begins with a byte may start: a bit
+// set of Line_Start, for the recognisers to be asked only where they can answer yes.
+enum Line_Start : uint8_t {
+    Starts_Quote = 1, Starts_Heading = 2, Starts_Fence = 4, Starts_Setext = 8, Starts_Break = 16,
+    Starts_Item = 32, Starts_Row = 64,
+};
+extern const std::array<uint8_t, 256> line_starts;
+
 bool interrupts_paragraph(std::string_view text, bool restrict);
 bool atx_heading(std::string_view text, Atx_Heading* out);
 bool fence_open(std::string_view text, Fence* out);
@@ -99,25 +108,25 @@ struct Open_Block {
 };
 
 // The working state of a parse. One is kept per thread and serves every parse on it, so
-// that its arrays keep their capacity from one parse to the next.
+// that its arrays keep their pages from one parse to the next.
 struct Block_Parser {
     Document* doc = nullptr;
     // Open blocks, outermost first; entry 0 is the root. Only the top entry can be a leaf
     // (Paragraph, Code or Table), so the leaf's collected lines and a table's alignments
-    // are kept once here rather than in every entry.
+    // are kept once here rather than in every entry. At most max_container_depth + 2 long.
     std::vector<Open_Block> stack;
     int64_t line = 0;
     bool line_rewritten = false;  // the line being read is a rewritten one, not the source's
-    std::vector<std::string_view> leaf_lines;
-    std::vector<Table_Align> aligns;
-    // Lines rewritten without tabs, kept while a leaf may still refer to them. The first
-    // `rewritten_used` are in use; the others keep their capacity for later lines.
-    std::deque<std::string> rewritten;
-    size_t rewritten_used = 0;
-    std::string joined;      // a paragraph's joined lines, handed to the inline parser
-    std::string cell_text;   // a table cell with "\|" unescaped
-    std::vector<std::string_view> cells;        // a row's cells as split
-    std::vector<std::string_view> delim_cells;  // a candidate delimiter row's cells
+    Work_Array<std::string_view> leaf_lines;
+    Work_Array<Table_Align> aligns;
+    // Lines rewritten without tabs, one after another, kept while a leaf may still refer to
+    // them. Its reservation is made once per parse for the whole text, so they never move.
+    Work_Array<char> rewritten;
+    size_t next_tab = 0;  // where the source's next tab is, from the line being read on
+    Work_Array<char> joined;     // a paragraph's joined lines, handed to the inline parser
+    Work_Array<char> cell_text;  // a table cell with "\|" unescaped
+    Work_Array<std::string_view> cells;        // a row's cells as split
+    Work_Array<std::string_view> delim_cells;  // a candidate delimiter row's cells
     // Cells added to fill short table rows; bounded so that a wide header over many short
     // lines cannot multiply the input into billions of blocks.
     int64_t padded_cells = 0;
@@ -135,13 +144,13 @@ void parse_block_inlines(Block_Parser* parser, int64_t index, std::string_view t
 
 // ---- tables (table.cpp) ----
 
-void split_row(std::string_view line, std::vector<std::string_view>* cells);
-bool delimiter_row(std::string_view line, std::vector<std::string_view>* scratch,
-                   std::vector<Table_Align>* aligns);
-void start_table(Block_Parser* parser, const std::vector<std::string_view>& header);
+void split_row(std::string_view line, Work_Array<std::string_view>* cells);
+bool delimiter_row(std::string_view line, Work_Array<std::string_view>* scratch,
+                   Work_Array<Table_Align>* aligns);
+void start_table(Block_Parser* parser, const Work_Array<std::string_view>& header);
 // Adds one row of the open table from cells already split.
-void add_row(Block_Parser* parser, bool header, const std::vector<std::string_view>& cells);
-std::string_view unescape_pipes(std::string_view text, std::string* out);
+void add_row(Block_Parser* parser, bool header, const Work_Array<std::string_view>& cells);
+std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out);
 
 // ---- inline parser (inline_parser.cpp) ----
 

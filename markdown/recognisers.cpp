@@ -7,10 +7,13 @@ namespace markdown {
 
 namespace {
 
-// Every byte is `c`, a space or a tab, and `c` occurs at least 3 times.
+// Every byte is `c`, a space or a tab, and `c` occurs at least 3 times. Read from the end:
+// the rest of a line that begins with a marker is tried at every nesting level, and a line
+// that is no break almost always ends in text.
 bool break_line(std::string_view text, char c) {
     int64_t count = 0;
-    for (char b : text) {
+    for (size_t k = text.size(); k-- > 0;) {
+        char b = text[k];
         if (b == c) count++;
         else if (b != ' ' && b != '\t') return false;
     }
@@ -19,10 +22,33 @@ bool break_line(std::string_view text, char c) {
 
 }  // namespace
 
+// A delimiter row is trimmed by the Unicode rule before its first "|", ":" or "-", so it may
+// also begin with ASCII white space other than the space and with any byte above 127.
+const std::array<uint8_t, 256> line_starts = [] {
+    std::array<uint8_t, 256> t{};
+    t['>'] |= Starts_Quote;
+    t['#'] |= Starts_Heading;
+    t['`'] |= Starts_Fence;
+    t['~'] |= Starts_Fence;
+    t['='] |= Starts_Setext;
+    t['-'] |= Starts_Setext | Starts_Break | Starts_Item | Starts_Row;
+    t['*'] |= Starts_Break | Starts_Item;
+    t['_'] |= Starts_Break;
+    t['+'] |= Starts_Item;
+    for (int c = '0'; c <= '9'; c++) t[size_t(c)] |= Starts_Item;
+    t['|'] |= Starts_Row;
+    t[':'] |= Starts_Row;
+    for (int c = 0x09; c <= 0x0D; c++) t[size_t(c)] |= Starts_Row;
+    for (int c = 0x80; c <= 0xFF; c++) t[size_t(c)] |= Starts_Row;
+    return t;
+}();
+
 bool interrupts_paragraph(std::string_view text, bool restrict) {
     int64_t spaces = leading_spaces(text);
     if (spaces > 3 || spaces == int64_t(text.size())) return false;
     std::string_view t = text.substr(size_t(spaces));
+    uint8_t starts = line_starts[uint8_t(t[0])];
+    if (!(starts & (Starts_Quote | Starts_Heading | Starts_Fence | Starts_Break | Starts_Item))) return false;
     if (t[0] == '>') return true;
     Atx_Heading heading;
     Fence fence;

@@ -4,7 +4,7 @@
 
 namespace markdown {
 
-void split_row(std::string_view line, std::vector<std::string_view>* cells) {
+void split_row(std::string_view line, Work_Array<std::string_view>* cells) {
     cells->clear();
     std::string_view s = trim(line);
     if (!s.empty() && s.front() == '|') s.remove_prefix(1);
@@ -37,8 +37,8 @@ void split_row(std::string_view line, std::vector<std::string_view>* cells) {
     cells->push_back(s.substr(cell_start));
 }
 
-bool delimiter_row(std::string_view line, std::vector<std::string_view>* scratch,
-                   std::vector<Table_Align>* aligns) {
+bool delimiter_row(std::string_view line, Work_Array<std::string_view>* scratch,
+                   Work_Array<Table_Align>* aligns) {
     split_row(line, scratch);
     aligns->clear();
     for (std::string_view raw : *scratch) {
@@ -59,7 +59,7 @@ bool delimiter_row(std::string_view line, std::vector<std::string_view>* scratch
     return true;
 }
 
-void start_table(Block_Parser* parser, const std::vector<std::string_view>& header) {
+void start_table(Block_Parser* parser, const Work_Array<std::string_view>& header) {
     Open_Block paragraph = parser->stack.back();
     parser->stack.pop_back();
     parser->leaf_lines.clear();
@@ -75,7 +75,7 @@ void start_table(Block_Parser* parser, const std::vector<std::string_view>& head
     add_row(parser, true, header);
 }
 
-void add_row(Block_Parser* parser, bool header, const std::vector<std::string_view>& cells) {
+void add_row(Block_Parser* parser, bool header, const Work_Array<std::string_view>& cells) {
     const Open_Block& table = parser->stack.back();
     MD_ASSERT(table.kind == Block_Kind::Table);
     int64_t columns = table.columns;
@@ -86,15 +86,18 @@ void add_row(Block_Parser* parser, bool header, const std::vector<std::string_vi
         Block& b = parser->doc->blocks[size_t(cell)];
         b.header = header;
         b.align = parser->aligns[size_t(i)];
-        std::string_view text;
-        if (i < int64_t(cells.size())) text = trim(cells[size_t(i)]);
+        // A cell added to fill a short row, or an empty one, keeps the empty ranges that
+        // add_block gave it: nothing was added to the text or the spans since.
+        if (i >= int64_t(cells.size())) continue;
+        std::string_view text = trim(cells[size_t(i)]);
+        if (text.empty()) continue;
         if (text.find("\\|") != std::string_view::npos)
             text = unescape_pipes(text, &parser->cell_text);
         parse_block_inlines(parser, cell, text);
     }
 }
 
-std::string_view unescape_pipes(std::string_view text, std::string* out) {
+std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out) {
     out->clear();
     for (size_t i = 0; i < text.size(); i++) {
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '|') {
@@ -104,7 +107,7 @@ std::string_view unescape_pipes(std::string_view text, std::string* out) {
             out->push_back(text[i]);
         }
     }
-    return *out;
+    return {out->data(), out->size()};
 }
 
 }  // namespace markdown

@@ -2,6 +2,10 @@
 // flanking, Unicode punctuation and blank lines.
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/utf8.h"
 #include "markdown/markdown_internal.h"
 
@@ -42,8 +46,23 @@ bool is_unicode_punctuation(char32_t code) {
 }
 
 bool is_blank(std::string_view text) {
-    for (char c : text)
-        if (!is_blank_byte(uint8_t(c))) return false;
+    const char* t = text.data();
+    size_t n = text.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Long blank lines (a line of tabs or spaces) are read sixteen bytes at a time.
+    if (n >= 16 && is_blank_byte(uint8_t(t[0]))) {
+        const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
+        for (; i + 16 <= n; i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+            __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
+                                         _mm_cmpeq_epi8(v, cr));
+            if (_mm_movemask_epi8(blank) != 0xFFFF) return false;
+        }
+    }
+#endif
+    for (; i < n; i++)
+        if (!is_blank_byte(uint8_t(t[i]))) return false;
     return true;
 }
 

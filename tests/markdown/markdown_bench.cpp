@@ -6,9 +6,10 @@
 //   - repeated parses of it in one process, and the first parse of a fresh process (each a
 //     child process of its own, which also reports the peak memory the parse added);
 //   - 7,000 bodies of about 600 bytes cut from it, parsed one by one as the Task store does;
-//   - every pathological input of 1 MiB.
+//   - every pathological input of 1 MiB, repeated and as the first parse of a fresh process.
 // The parser runs twice: "fresh" parses into a new document and destroys it, "reused"
-// parses into one document kept from the parse before.
+// parses into one document kept from the parse before. Peak memory is what the first parse
+// added to the process's peak resident memory, beside the input's size.
 //   markdown_bench [PATH...]
 #include <sys/wait.h>
 #include <spawn.h>
@@ -92,16 +93,19 @@ struct Engine {
     const char* name;
     void (*parse)(std::string_view text);
     bool in_fresh_process;  // a fresh process has no document to reuse
+    // Timed in rounds of its own: cmark allocates and frees a tree of several times the
+    // input, after which the next engine's run is measured at half its speed or less.
+    bool apart;
 };
 
 const Engine engines[] = {
-    {"fresh", parse_fresh, true},
-    {"reused", parse_reused, false},
+    {"fresh", parse_fresh, true, false},
+    {"reused", parse_reused, false, false},
 #if VARNEL_BENCH_MD4C
-    {"md4c", parse_md4c, true},
+    {"md4c", parse_md4c, true, false},
 #endif
 #if VARNEL_BENCH_CMARK
-    {"cmark", parse_cmark, true},
+    {"cmark", parse_cmark, true, true},
 #endif
 };
 constexpr size_t engine_count = std::size(engines);
@@ -120,18 +124,22 @@ double median(std::vector<double> values) {
 }
 
 // The median MB/s of every engine over `bytes`, the engines taking turns run after run so
-// that a change in the machine's load falls on all of them alike.
+// that a change in the machine's load falls on all of them alike; those kept apart take
+// their turns among themselves afterwards.
 template <typename F>
 std::vector<double> rates(size_t bytes, F run_one) {
     std::vector<std::vector<double>> times(engine_count);
-    double spent = 0;
-    for (int round = 0; round < 41 && (round < 5 || spent < 3.0); round++) {
-        for (size_t e = 0; e < engine_count; e++) {
-            double t0 = now_seconds();
-            run_one(engines[e]);
-            double t = now_seconds() - t0;
-            times[e].push_back(t);
-            spent += t;
+    for (bool apart : {false, true}) {
+        double spent = 0;
+        for (int round = 0; round < 41 && (round < 5 || spent < 3.0); round++) {
+            for (size_t e = 0; e < engine_count; e++) {
+                if (engines[e].apart != apart) continue;
+                double t0 = now_seconds();
+                run_one(engines[e]);
+                double t = now_seconds() - t0;
+                times[e].push_back(t);
+                spent += t;
+            }
         }
     }
     std::vector<double> out;
@@ -208,19 +216,27 @@ long peak_kb() {
     return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
 }
 
+// A child's input: the large document of the paths, or with "--pathological NAME" that input.
+Input child_input(const std::vector<std::string>& source) {
+    // Made alone, so that no memory freed by the making of the others is there to reuse.
+    if (source.size() == 2 && source[0] == "--pathological")
+        return {md_test::pathological_input(source[1], size_t(1) << 20), source[1]};
+    return large_input(source);
+}
+
 // The child: makes the input, then times one parse of it.
-int first_parse_child(const Engine& engine, const std::vector<std::string>& paths) {
-    Input in = large_input(paths);
+int first_parse_child(const Engine& engine, const std::vector<std::string>& source) {
+    Input in = child_input(source);
     long before = peak_kb();
     double t0 = now_seconds();
     engine.parse(in.text);
     double t = now_seconds() - t0;
     long after = peak_kb();
-    std::printf("%.9f %.3f\n", t, double(after - before) / 1024.0);
+    std::printf("%.9f %.3f\n", t, double(after - before) * 1024.0 / 1e6);
     return sink == 0;
 }
 
-bool run_child(const char* self, const Engine& engine, const std::vector<std::string>& paths,
+bool run_child(const char* self, const Engine& engine, const std::vector<std::string>& source,
                First_Parse* out) {
     int fds[2];
     if (pipe(fds) != 0) return false;
@@ -229,7 +245,7 @@ bool run_child(const char* self, const Engine& engine, const std::vector<std::st
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::vector<std::string> args = {self, "--first", engine.name};
-    args.insert(args.end(), paths.begin(), paths.end());
+    args.insert(args.end(), source.begin(), source.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -246,6 +262,33 @@ bool run_child(const char* self, const Engine& engine, const std::vector<std::st
     int status = 0;
     waitpid(pid, &status, 0);
     return std::sscanf(reply.c_str(), "%lf %lf", &out->seconds, &out->added_mb) == 2;
+}
+
+// The median time and peak memory of the first parse in fresh processes, per engine; engines
+// that need a kept document give none.
+struct First_Parses {
+    std::vector<double> rate, peak_mb;
+};
+
+First_Parses first_parses(const std::vector<std::string>& source, size_t bytes, int runs) {
+    std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::vector<std::vector<double>> times(engine_count), memory(engine_count);
+    for (int run = 0; run < runs; run++) {
+        for (size_t e = 0; e < engine_count; e++) {
+            First_Parse f;
+            if (engines[e].in_fresh_process && run_child(self.c_str(), engines[e], source, &f)) {
+                times[e].push_back(f.seconds);
+                memory[e].push_back(f.added_mb);
+            }
+        }
+    }
+    First_Parses out;
+    for (size_t e = 0; e < engine_count; e++) {
+        double t = median(times[e]);
+        out.rate.push_back(t > 0 ? double(bytes) / 1e6 / t : 0);
+        out.peak_mb.push_back(times[e].empty() ? 0 : median(memory[e]));
+    }
+    return out;
 }
 
 // ---- the table ----
@@ -276,6 +319,17 @@ void print_row(const char* name, const std::vector<double>& values, const char* 
     std::printf("\n");
 }
 
+// Megabytes per engine, then ours as a multiple of the input's size.
+void print_peak(const char* name, const std::vector<double>& peak_mb, size_t input_bytes) {
+    std::printf("%-36s", name);
+    for (double m : peak_mb) {
+        if (m > 0) std::printf(" %8.1f", m);
+        else std::printf(" %8s", "-");
+    }
+    std::printf("   (input %.1f MB, fresh %.1fx it)\n", double(input_bytes) / 1e6,
+                peak_mb[0] * 1e6 / double(std::max<size_t>(input_bytes, 1)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,24 +349,8 @@ int main(int argc, char** argv) {
     print_row("repeated: large document",
               rates(large.text.size(), [&](const Engine& e) { e.parse(large.text); }));
 
-    std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    std::vector<std::vector<double>> first_times(engine_count), first_memory(engine_count);
-    for (int run = 0; run < 7; run++) {
-        for (size_t e = 0; e < engine_count; e++) {
-            First_Parse f;
-            if (engines[e].in_fresh_process && run_child(self.c_str(), engines[e], paths, &f)) {
-                first_times[e].push_back(f.seconds);
-                first_memory[e].push_back(f.added_mb);
-            }
-        }
-    }
-    std::vector<double> first_rate, first_peak;
-    for (size_t e = 0; e < engine_count; e++) {
-        double t = median(first_times[e]);
-        first_rate.push_back(t > 0 ? double(large.text.size()) / 1e6 / t : 0);
-        first_peak.push_back(first_times[e].empty() ? 0 : median(first_memory[e]));
-    }
-    print_row("first parse of a fresh process", first_rate);
+    First_Parses first = first_parses(paths, large.text.size(), 7);
+    print_row("first parse of a fresh process", first.rate);
 
     std::vector<std::string_view> bodies = cut_bodies(large.text, 7000);
     size_t body_bytes = 0;
@@ -324,18 +362,29 @@ int main(int argc, char** argv) {
                   for (std::string_view b : bodies) e.parse(b);
               }));
 
-    std::printf("\n%-36s", "peak memory added, MB (first parse)");
-    for (double m : first_peak) {
-        if (m > 0) std::printf(" %8.1f", m);
-        else std::printf(" %8s", "-");
-    }
-    std::printf("   (input %.1f MB)\n", double(large.text.size()) / 1e6);
+    std::printf("\n");
+    print_peak("peak memory added, MB (first parse)", first.peak_mb, large.text.size());
 
-    std::printf("\npathological inputs of 1 MiB each:\n");
-    for (const md_test::Generated& g : md_test::pathological_inputs(size_t(1) << 20)) {
+    std::vector<md_test::Generated> pathological = md_test::pathological_inputs(size_t(1) << 20);
+    std::printf("\npathological inputs of 1 MiB each, repeated:\n");
+    for (const md_test::Generated& g : pathological) {
         char name[64];
         std::snprintf(name, sizeof name, "  %s", g.name);
         print_row(name, rates(g.text.size(), [&](const Engine& e) { e.parse(g.text); }));
+    }
+    std::printf("\npathological inputs of 1 MiB each, first parse of a fresh process:\n");
+    std::vector<First_Parses> firsts;
+    for (const md_test::Generated& g : pathological) {
+        char name[64];
+        std::snprintf(name, sizeof name, "  %s", g.name);
+        firsts.push_back(first_parses({"--pathological", g.name}, g.text.size(), 5));
+        print_row(name, firsts.back().rate);
+    }
+    std::printf("\npathological inputs of 1 MiB each, peak memory added by the first parse, MB:\n");
+    for (size_t k = 0; k < pathological.size(); k++) {
+        char name[64];
+        std::snprintf(name, sizeof name, "  %s", pathological[k].name);
+        print_peak(name, firsts[k].peak_mb, pathological[k].text.size());
     }
     markdown::destroy(&reused_document);
     return sink == 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/fs.h"
@@ -223,15 +224,29 @@ std::vector<std::string> spliced_texts(int count) {
     return out;
 }
 
+// A parse must not depend on what the thread parsed before: its working memory and a
+// destroyed document's arrays are kept and reused. The dumps to match are made on a thread of
+// their own, which parses the texts in the opposite order.
 TEST(MarkdownReuse, ADocumentParsedIntoAgainIsAFreshParse) {
     std::vector<std::string> sources = spliced_texts(3000);
     for (const md_test::Generated& g : md_test::pathological_inputs(size_t(8) << 10)) sources.push_back(g.text);
+    std::vector<std::string> expected(sources.size());
+    std::thread other([&] {
+        for (size_t k = sources.size(); k-- > 0;) {
+            markdown::Document doc = markdown::parse(sources[k]);
+            expected[k] = md_test::document_json(doc);
+            markdown::destroy(&doc);
+        }
+    });
+    other.join();
     markdown::Document reused;
-    for (const std::string& source : sources) {
+    for (size_t k = 0; k < sources.size(); k++) {
+        const std::string& source = sources[k];
         markdown::parse(source, &reused);
         ASSERT_EQ(md_test::check_document(reused, source), "") << "input: \"" << source << "\"";
+        ASSERT_EQ(md_test::document_json(reused), expected[k]) << "input: \"" << source << "\"";
         markdown::Document fresh = markdown::parse(source);
-        ASSERT_EQ(md_test::document_json(reused), md_test::document_json(fresh)) << "input: \"" << source << "\"";
+        ASSERT_EQ(md_test::document_json(fresh), expected[k]) << "input: \"" << source << "\"";
         markdown::destroy(&fresh);
     }
     markdown::destroy(&reused);
@@ -252,6 +267,22 @@ TEST(MarkdownReuse, ASmallerTextKeepsTheArrays) {
     EXPECT_EQ(md_test::links(doc), "c|");
     EXPECT_EQ(doc.blocks.back().info, "go   e");
     markdown::destroy(&doc);
+}
+
+// On a thread of its own, which holds no document's arrays yet.
+TEST(MarkdownReuse, ADestroyedDocumentsArraysServeTheNextParse) {
+    std::thread([] {
+        std::string large;
+        for (int i = 0; i < 200; i++) large += "# h\n\n- [x](y) *a* `b`\n";
+        markdown::Document doc = markdown::parse(large);
+        const void* arrays[] = {doc.text.data(), doc.blocks.data(), doc.spans.data(), doc.links.data()};
+        markdown::destroy(&doc);
+        markdown::Document next = markdown::parse("a [b](c)");
+        const void* again[] = {next.text.data(), next.blocks.data(), next.spans.data(), next.links.data()};
+        for (size_t i = 0; i < std::size(arrays); i++) EXPECT_EQ(arrays[i], again[i]) << i;
+        EXPECT_EQ(md_test::links(next), "c|");
+        markdown::destroy(&next);
+    }).join();
 }
 
 // ---- md_dump golden files ----

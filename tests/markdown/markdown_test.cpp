@@ -336,6 +336,8 @@ TEST(MarkdownRecognisers, ListMarker) {
 constexpr Case inline_cases[] = {
     {"hard break", "a  \nb", "a\nb"},
     {"soft break", "a \nb", "a b"},
+    {"soft break without spaces inside emphasis", "*a\nb*", "{E:a b}"},
+    {"soft break after a span, spaces on the next line", "*a* \n  b", "{E:a} b"},
     {"backslash break", "a\\\nb", "a\nb"},
     {"backslash before a letter", "\\a", "\\a"},
     {"escaped star", "\\*a*", "*a*"},
@@ -430,6 +432,12 @@ constexpr Link_Case link_cases[] = {
      "http://www.example.com|; https://example.com/x|"},
     {"bracket without a tail", "[www.a.com]", "[{L1:www.a.com}]", "http://www.a.com|"},
     {"bracket outside link text", "www.a.com]", "{L1:www.a.com]}", "http://www.a.com]|"},
+    {"address after an escape", "\\*www.a.com", "*{L1:www.a.com}", "http://www.a.com|"},
+    {"www at the end of an address starts no other", "http://xwww. y", "{L1:http://xwww}. y", "http://xwww|"},
+    {"scheme after a letter", "xhttps://a.b", "xhttps://a.b", ""},
+    {"scheme after punctuation", "a.http://b.c", "a.{L1:http://b.c}", "http://b.c|"},
+    {"escaped bang before a link", "\\![a](b)", "!{L1:a}", "b|"},
+    {"bang after a letter opens an image", "a![b](c)", "a{L1,I:b}", "c|"},
 };
 
 TEST(MarkdownLinks, Cases) {

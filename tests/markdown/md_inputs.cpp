@@ -121,45 +121,61 @@ the older discussion in [#77](https://example.com/issues/77).
 )",
 };
 
+struct Pathological {
+    const char* name;
+    std::string (*make)(size_t size);
+};
+
+constexpr Pathological pathological[] = {
+    {"line of >", [](size_t size) { return std::string(size, '>'); }},
+    {"line of - ", [](size_t size) { return repeat("- ", size); }},
+    {"line of - ending in text", [](size_t size) { return repeat("- ", size) + "x"; }},
+    {"line of 1. ", [](size_t size) { return repeat("1. ", size); }},
+    {"line of > - ", [](size_t size) { return repeat("> - ", size); }},
+    {"deepening quotes", [](size_t size) { return deepening_lines("> ", size); }},
+    {"deepening lists", [](size_t size) { return deepening_lines("  - ", size); }},
+    {"emphasis runs", [](size_t size) { return repeat("**bold** *em* ", size); }},
+    {"emphasis openers", [](size_t size) { return repeat("*a ", size); }},
+    {"crossing emphasis", [](size_t size) { return repeat("_a *a ", size / 2) + repeat("a* a_ ", size / 2); }},
+    {"rule of 3 runs", [](size_t size) { return repeat("*a** ", size); }},
+    {"nested emphasis", [](size_t size) { return nested("*a ", "x", " a*", size); }},
+    {"tildes", [](size_t size) { return repeat("~a ~~a ", size); }},
+    {"open brackets", [](size_t size) { return std::string(size, '['); }},
+    {"close brackets", [](size_t size) { return std::string(size, ']'); }},
+    {"link tails with open parentheses", [](size_t size) { return repeat("[](", size); }},
+    {"link tails with angle destinations", [](size_t size) { return repeat("[](<", size); }},
+    {"link tails with open titles", [](size_t size) { return repeat("[](<a> (", size); }},
+    {"links after many openers", [](size_t size) { return std::string(size / 2, '[') + repeat("[a](b)", size / 2); }},
+    {"nested images", [](size_t size) { return nested("![", "x", "](a)", size); }},
+    {"nested links", [](size_t size) { return nested("[", "x", "](a)", size); }},
+    {"backtick runs", [](size_t size) { return growing_backtick_runs(size); }},
+    {"lone backticks", [](size_t size) { return repeat("`a", size); }},
+    {"angle brackets", [](size_t size) { return std::string(size, '<'); }},
+    {"unclosed tags", [](size_t size) { return repeat("<a", size); }},
+    {"unclosed comments", [](size_t size) { return repeat("<!--", size); }},
+    {"ampersands", [](size_t size) { return repeat("&#", size); }},
+    {"backslashes", [](size_t size) { return std::string(size, '\\'); }},
+    {"bare address starts", [](size_t size) { return repeat("www.", size); }},
+    {"bare addresses with parentheses", [](size_t size) { return repeat("www.a(", size / 2) + repeat(")", size / 2); }},
+    {"addresses in link text", [](size_t size) { return repeat("[www.a.com ", size); }},
+    {"wide table over short rows", [](size_t size) { return wide_table(size); }},
+    {"blank lines", [](size_t size) { return std::string(size, '\n'); }},
+    {"tabs", [](size_t size) { return std::string(size, '\t'); }},
+    {"unclosed fence", [](size_t size) { return "```\n" + repeat("a\n", size); }},
+};
+
 }  // namespace
 
 std::vector<Generated> pathological_inputs(size_t size) {
     std::vector<Generated> out;
-    out.push_back({"line of >", std::string(size, '>')});
-    out.push_back({"line of - ", repeat("- ", size)});
-    out.push_back({"line of - ending in text", repeat("- ", size) + "x"});
-    out.push_back({"line of 1. ", repeat("1. ", size)});
-    out.push_back({"line of > - ", repeat("> - ", size)});
-    out.push_back({"deepening quotes", deepening_lines("> ", size)});
-    out.push_back({"deepening lists", deepening_lines("  - ", size)});
-    out.push_back({"emphasis openers", repeat("*a ", size)});
-    out.push_back({"crossing emphasis", repeat("_a *a ", size / 2) + repeat("a* a_ ", size / 2)});
-    out.push_back({"rule of 3 runs", repeat("*a** ", size)});
-    out.push_back({"nested emphasis", nested("*a ", "x", " a*", size)});
-    out.push_back({"tildes", repeat("~a ~~a ", size)});
-    out.push_back({"open brackets", std::string(size, '[')});
-    out.push_back({"close brackets", std::string(size, ']')});
-    out.push_back({"link tails with open parentheses", repeat("[](", size)});
-    out.push_back({"link tails with angle destinations", repeat("[](<", size)});
-    out.push_back({"link tails with open titles", repeat("[](<a> (", size)});
-    out.push_back({"links after many openers", std::string(size / 2, '[') + repeat("[a](b)", size / 2)});
-    out.push_back({"nested images", nested("![", "x", "](a)", size)});
-    out.push_back({"nested links", nested("[", "x", "](a)", size)});
-    out.push_back({"backtick runs", growing_backtick_runs(size)});
-    out.push_back({"lone backticks", repeat("`a", size)});
-    out.push_back({"angle brackets", std::string(size, '<')});
-    out.push_back({"unclosed tags", repeat("<a", size)});
-    out.push_back({"unclosed comments", repeat("<!--", size)});
-    out.push_back({"ampersands", repeat("&#", size)});
-    out.push_back({"backslashes", std::string(size, '\\')});
-    out.push_back({"bare address starts", repeat("www.", size)});
-    out.push_back({"bare addresses with parentheses", repeat("www.a(", size / 2) + repeat(")", size / 2)});
-    out.push_back({"addresses in link text", repeat("[www.a.com ", size)});
-    out.push_back({"wide table over short rows", wide_table(size)});
-    out.push_back({"blank lines", std::string(size, '\n')});
-    out.push_back({"tabs", std::string(size, '\t')});
-    out.push_back({"unclosed fence", "```\n" + repeat("a\n", size)});
+    for (const Pathological& p : pathological) out.push_back({p.name, p.make(size)});
     return out;
+}
+
+std::string pathological_input(std::string_view name, size_t size) {
+    for (const Pathological& p : pathological)
+        if (name == p.name) return p.make(size);
+    return {};
 }
 
 std::string realistic_document(size_t size) {

@@ -3,6 +3,7 @@
 // by repeating varied task bodies.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace md_test {
@@ -14,6 +15,8 @@ struct Generated {
 
 // Each about `size` bytes: long runs of one marker, unmatched openers, deep nesting.
 std::vector<Generated> pathological_inputs(size_t size);
+// The one of pathological_inputs named so, made alone; empty for an unknown name.
+std::string pathological_input(std::string_view name, size_t size);
 
 // Task bodies of the kind agents write, repeated to about `size` bytes.
 std::string realistic_document(size_t size);

@@ -1,0 +1,55 @@
+// markdown/work_array.cpp: the reservations behind the parser's working arrays: anonymous
+// mappings that pages fill as they are first written, widened in place or moved by mremap.
+#include "markdown/work_array.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace markdown {
+
+namespace {
+
+// The first reservation of an array; a page-multiple, so that later ones are too.
+constexpr size_t first_reservation = size_t(64) << 10;
+
+[[noreturn]] void out_of_memory(size_t bytes) {
+    std::fprintf(stderr, "markdown: cannot reserve %zu bytes of working memory\n", bytes);
+    std::abort();
+}
+
+size_t page_size() {
+    static const size_t size = size_t(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+size_t round_to_pages(size_t bytes) {
+    size_t page = page_size();
+    return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+void* work_reserve(void* old, size_t old_bytes, size_t bytes, size_t* reserved) {
+    size_t want = round_to_pages(bytes < first_reservation ? first_reservation : bytes);
+    void* p;
+    if (!old) {
+        p = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    } else {
+        p = mremap(old, old_bytes, want, MREMAP_MAYMOVE);
+    }
+    if (p == MAP_FAILED) out_of_memory(want);
+    *reserved = want;
+    return p;
+}
+
+void work_release(void* data, size_t bytes) {
+    if (data) munmap(data, bytes);
+}
+
+void work_discard(void* data, size_t from, size_t to) {
+    size_t start = round_to_pages(from);
+    if (!data || start >= to) return;
+    madvise(static_cast<char*>(data) + start, round_to_pages(to) - start, MADV_DONTNEED);
+}
+
+}  // namespace markdown
