@@ -50,10 +50,12 @@ void column_collapse(Project_Task_Selection* entry, const std::string& key) {
 }
 
 // A settings file that could not be used, said where the person sees it: standard error, and
-// the status line of the first frame.
-void settings_problem_report(App_State& app, const std::string& what) {
-    print_line("Varnel: the settings file " + what + ".");
-    set_status(app, "The settings file " + what + ".");
+// the status line of the first frame. The status line is cut to the title bar's width (its
+// tooltip has the rest), so its text leads with what happened.
+void settings_problem_report(App_State& app, const std::string& why, const std::string& outcome) {
+    print_line(base::format("Varnel could not read the settings file %s (%s): %s.",
+                            app.settings.preferences_path.c_str(), why.c_str(), outcome.c_str()));
+    set_status(app, base::format("Could not read the settings (%s): %s", why.c_str(), outcome.c_str()));
 }
 
 ui::Motion_Mode ui_motion(Motion_Mode mode) { return ui::Motion_Mode(int(mode)); }
@@ -96,25 +98,22 @@ void preferences_load(App_State& app) {
         case Settings_Read::Missing: return;
         case Settings_Read::Unreadable:
             app.settings.preferences_blocked = true;
-            settings_problem_report(app, base::format("%s could not be read (%s); it is left as it is, and this run "
-                                                      "uses the default settings and saves none",
-                                                      path.c_str(), problem.c_str()));
+            settings_problem_report(app, problem,
+                                    "it is left as it is, and this run uses the default settings and saves none");
             return;
         case Settings_Read::Invalid: break;
     }
     std::string kept;
     base::Error e = 0;
     if (settings_keep_unreadable(path, &kept, &e)) {
-        settings_problem_report(app, base::format("%s could not be read (%s); it was kept as %s, and this run starts "
-                                                  "from the default settings",
-                                                  path.c_str(), problem.c_str(), kept.c_str()));
+        settings_problem_report(app, problem, "it was kept as " + kept + ", and this run starts from the default settings");
         return;
     }
     app.settings.preferences_blocked = true;
-    const std::string_view why = base::error_name(e);
-    settings_problem_report(app, base::format("%s could not be read (%s) nor be moved aside (%.*s); it is left as it is, "
-                                              "and this run uses the default settings and saves none",
-                                              path.c_str(), problem.c_str(), int(why.size()), why.data()));
+    settings_problem_report(app, problem,
+                            base::format("it could not be moved aside (%s), so it is left as it is, and this run uses the "
+                                         "default settings and saves none",
+                                         std::string(base::error_name(e)).c_str()));
 }
 
 void preferences_apply(App_State& app, const Session_Settings& s) {

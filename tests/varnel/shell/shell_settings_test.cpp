@@ -259,10 +259,9 @@ TEST(Preferences, UnreadableFilesChangeNothingAndAreKept) {
         Loaded l(c.text);
         const std::string printed = testing::internal::GetCapturedStderr();
         const std::string path = l.app.settings.preferences_path;
-        const std::string what = "The settings file " + path + " could not be read (" + c.problem + "); it was kept as " +
-                                 path + ".unreadable, and this run starts from the default settings.";
-        EXPECT_EQ(l.app.shell.status_message, what);
-        EXPECT_EQ(printed, "Varnel: the settings file" + what.substr(std::string("The settings file").size()) + "\n");
+        const std::string outcome = "it was kept as " + path + ".unreadable, and this run starts from the default settings";
+        EXPECT_EQ(l.app.shell.status_message, "Could not read the settings (" + std::string(c.problem) + "): " + outcome);
+        EXPECT_EQ(printed, "Varnel could not read the settings file " + path + " (" + c.problem + "): " + outcome + ".\n");
         EXPECT_EQ(l.app.views.view_mode, View_Mode::Home);
         EXPECT_EQ(l.app.settings.stale_hours, 4);
         EXPECT_EQ(l.tree.read("settings.json.unreadable"), c.text);
@@ -301,10 +300,10 @@ TEST(Preferences, FilesThatCannotBeReadAreLeftAlone) {
         testing::internal::CaptureStderr();
         preferences_load(app);
         const std::string printed = testing::internal::GetCapturedStderr();
-        const std::string what = "settings file " + app.settings.preferences_path + " could not be read (" + c.error +
-                                 "); it is left as it is, and this run uses the default settings and saves none.";
-        EXPECT_EQ(app.shell.status_message, "The " + what);
-        EXPECT_EQ(printed, "Varnel: the " + what + "\n");
+        const std::string outcome = "it is left as it is, and this run uses the default settings and saves none";
+        EXPECT_EQ(app.shell.status_message, "Could not read the settings (" + std::string(c.error) + "): " + outcome);
+        EXPECT_EQ(printed, "Varnel could not read the settings file " + app.settings.preferences_path + " (" + c.error +
+                               "): " + outcome + ".\n");
         EXPECT_EQ(app.views.view_mode, View_Mode::Home);
         base::File_Info before, after;
         ASSERT_EQ(base::lstat_path(tree.path("settings.json"), &before), 0);
