@@ -71,7 +71,7 @@ struct Figures {
     double first_frame = 0;  // the frame of the key (or the request): the batch handed over
     double end_frame = 0;    // the frame that took the batch in: its reload
     double between = 0;      // the longest frame while the files were written
-    double longest_cpu = 0;  // the most processor time a frame took
+    double first_cpu = 0, between_cpu = 0, end_cpu = 0;  // the same by the three kinds of frame
     int64_t frames = 0;
 };
 
@@ -90,17 +90,17 @@ Figures frames_through(shell_test::Shell& s, const std::function<void()>& start)
         const auto a = Clock::now();
         s.frame();
         const auto b = Clock::now();
-        f.longest_cpu = std::max(f.longest_cpu, thread_ms() - cpu);
+        const double used = thread_ms() - cpu;
         const double took = ms(a, b);
         f.longest_frame = std::max(f.longest_frame, took);
         f.frames++;
         const bool busy = task_writes_busy(s.app);
         if (!started) {
-            f.first_frame = took;
+            f.first_frame = took, f.first_cpu = used;
         } else if (busy) {
-            f.between = std::max(f.between, took);
+            f.between = std::max(f.between, took), f.between_cpu = std::max(f.between_cpu, used);
         } else if (after == 0) {
-            f.end_frame = took;
+            f.end_frame = took, f.end_cpu = used;
         }
         started = true;
         if (!busy) {
@@ -155,8 +155,8 @@ double writes_alone(const std::vector<Task_Edit>& edits, const std::string& from
 
 void report(const char* name, size_t files, const Figures& f, double together, double serial) {
     std::printf("%-34s %5zu files  longest frame %8.1f ms (the key's %.1f, while writing %.1f, the take-in's %.1f; "
-                "%.1f ms of processor time at most)  batch %8.1f ms (%lld frames)  writes alone %8.1f ms, one by one %8.1f ms\n",
-                name, files, f.longest_frame, f.first_frame, f.between, f.end_frame, f.longest_cpu, f.batch, (long long)f.frames,
+                "processor time %.1f, %.1f, %.1f)  batch %8.1f ms (%lld frames)  writes alone %8.1f ms, one by one %8.1f ms\n",
+                name, files, f.longest_frame, f.first_frame, f.between, f.end_frame, f.first_cpu, f.between_cpu, f.end_cpu, f.batch, (long long)f.frames,
                 together, serial);
 }
 
@@ -200,9 +200,9 @@ void bench_archive(bool in_frame) {
         if (t.fields.status == "done") paths.push_back(t.path);
     const Figures f = frames_through(s, [&] { task_archive_queue(s.app, paths); });
     std::printf("%-34s %5zu files  longest frame %8.1f ms (the request's %.1f, while writing %.1f, the take-in's "
-                "%.1f; %.1f ms of processor time at most)  batch %8.1f ms (%lld frames)  status \"%s\"\n",
+                "%.1f; processor time %.1f, %.1f, %.1f)  batch %8.1f ms (%lld frames)  status \"%s\"\n",
                 "archive of 500 closed tasks", paths.size(), f.longest_frame, f.first_frame, f.between, f.end_frame,
-                f.longest_cpu, f.batch, (long long)f.frames, s.app.shell.status_message.c_str());
+                f.first_cpu, f.between_cpu, f.end_cpu, f.batch, (long long)f.frames, s.app.shell.status_message.c_str());
 }
 
 }  // namespace
