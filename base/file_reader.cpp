@@ -11,10 +11,21 @@
 
 namespace base {
 
+int open_nonblocking(int folder_fd, const char* name, int flags) {
+    // A lease is given up within microseconds by a writer that replaces the file; two seconds
+    // cover a writer kept off the processor for long under load.
+    constexpr int lease_waits = 2000;
+    for (int wait = 0;; wait++) {
+        const int fd = ::openat(folder_fd, name, flags | O_NONBLOCK);
+        if (fd >= 0 || errno != EWOULDBLOCK || wait == lease_waits) return fd;
+        ::usleep(1000);
+    }
+}
+
 Error File_Reader::open(std::string_view path) {
     close();
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
-    return adopt(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    return adopt(open_nonblocking(AT_FDCWD, std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 Error File_Reader::open_in(int folder_fd, std::string_view name) {
@@ -23,7 +34,7 @@ Error File_Reader::open_in(int folder_fd, std::string_view name) {
     if (name.size() > NAME_MAX) return ENAMETOOLONG;
     name.copy(buffer, name.size());
     buffer[name.size()] = '\0';
-    return adopt(::openat(folder_fd, buffer, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    return adopt(open_nonblocking(folder_fd, buffer, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
 }
 
 // Takes over a descriptor just opened (or the errno of a failed open when fd < 0) when it is

@@ -11,6 +11,13 @@
 
 namespace base {
 
+// openat() with O_NONBLOCK added, so that a FIFO never blocks the open, and `flags`. A file that
+// another program holds a lease on (a writer of files that others write too, replacing one)
+// makes such an open fail with EWOULDBLOCK instead of waiting, and asks that program to give
+// the lease up: the open is tried again every millisecond, for two seconds at most, and then
+// fails with EWOULDBLOCK. -1 with errno set on failure.
+int open_nonblocking(int folder_fd, const char* name, int flags);
+
 class File_Reader {
 public:
     File_Reader() = default;

@@ -15,8 +15,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/clock.h"
+#include "base/file_reader.h"
 #include "base/format.h"
 #include "base/path.h"
 #include "base/utf8.h"
@@ -81,7 +84,7 @@ bool reads_the_same(int fd, std::string_view text) {
 }
 
 struct Temporary {
-    int fd = -1;  // read-only once written, with the lock and, where granted, the lease
+    int fd = -1;  // read-write, with the lock and, where granted, the write lease
     std::string name;
     struct stat st {};
     bool leased = false;
@@ -109,9 +112,9 @@ uint64_t random_word() {
     return value;
 }
 
-Error write_all(int fd, std::string_view data) {
+Error write_all(int fd, std::string_view data, off_t at = 0) {
     for (size_t done = 0; done < data.size();) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, at + off_t(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -121,6 +124,11 @@ Error write_all(int fd, std::string_view data) {
     return 0;
 }
 
+// The lease's signal is set anew each time: giving a lease up forgets it, and a break would
+// then be signalled with SIGIO, whose default action ends the program. SIGURG is ignored
+// unless asked for.
+bool lease_take(int fd, int type) { return ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, type) == 0; }
+
 void temporary_drop(int folder, Temporary* t) {
     if (!t->name.empty()) ::unlinkat(folder, t->name.c_str(), 0);
     if (t->leased) ::fcntl(t->fd, F_SETLEASE, F_UNLCK);
@@ -129,14 +137,14 @@ void temporary_drop(int folder, Temporary* t) {
 }
 
 // A fresh file of this writer's own: created exclusively (never through a link), locked for
-// as long as the writer lives, with the held file's owner and permission bits, written and
-// flushed to disk.
-Error temporary_write(int folder, const Held_File& held, std::string_view name, std::string_view data,
-                      Temporary* out) {
+// as long as the writer lives, with the held file's owner and permission bits, and written;
+// not yet flushed to disk (temporary_seal does that).
+Error temporary_create(int folder, const Held_File& held, std::string_view name, std::string_view data,
+                       Temporary* out) {
     const File_Stamp& s = held.stamp();
     for (int attempt = 0; attempt < 16; attempt++) {
         out->name = temporary_name(name, random_word());
-        out->fd = ::openat(folder, out->name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        out->fd = ::openat(folder, out->name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out->fd >= 0) break;
         out->name.clear();
         if (errno != EEXIST) return errno;
@@ -152,24 +160,27 @@ Error temporary_write(int folder, const Held_File& held, std::string_view name, 
     if (s.uid != uint32_t(geteuid()) || s.gid != uint32_t(getegid())) (void)::fchown(out->fd, s.uid, s.gid);
     if (::fchmod(out->fd, s.mode & 0777) != 0) return fail(errno);
     if (Error e = write_all(out->fd, data)) return fail(e);
-    if (::fsync(out->fd) != 0) return fail(errno);
-    if (::fstat(out->fd, &out->st) != 0) return fail(errno);
-    // Held read-only from here on, with a lease of its own: once it is in the file's place, a
-    // program that opens it for writing waits while the replace may still be undone.
-    int reader = ::openat(folder, out->name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (reader < 0) return fail(errno);
-    struct stat st;
-    if (::fstat(reader, &st) != 0 || st.st_ino != out->st.st_ino || st.st_dev != out->st.st_dev) {
-        ::close(reader);
-        return fail(EEXIST);
-    }
-    // The writer's descriptor goes first: its lock would refuse the reader's. Nobody can
-    // take the lock in between: the file is young, and nobody else knows its name yet.
-    ::close(out->fd);
-    out->fd = reader;
-    ::flock(out->fd, LOCK_EX | LOCK_NB);
-    out->leased = ::fcntl(out->fd, F_SETSIG, SIGURG) == 0 && ::fcntl(out->fd, F_SETLEASE, F_RDLCK) == 0;
     return 0;
+}
+
+// Flushes a written temporary file and takes its write lease: once it is in the file's place,
+// a program that opens it, to read or to write, waits while the replace may still be undone.
+// Nobody else has it open (nobody knows its name yet), so the lease is granted wherever the
+// file system grants leases at all.
+Error temporary_seal(int folder, Temporary* t) {
+    if (::fsync(t->fd) != 0 || ::fstat(t->fd, &t->st) != 0) {
+        const Error e = errno;
+        temporary_drop(folder, t);
+        return e;
+    }
+    t->leased = lease_take(t->fd, F_WRLCK);
+    return 0;
+}
+
+Error temporary_write(int folder, const Held_File& held, std::string_view name, std::string_view data,
+                      Temporary* out) {
+    if (Error e = temporary_create(folder, held, name, data, out)) return e;
+    return temporary_seal(folder, out);
 }
 
 // Removes the temporary files of writers that died: a regular file with the suffix, at
@@ -189,6 +200,11 @@ void stale_temporaries_remove(int folder, int64_t stale_after_ns) {
         const std::string_view name = e->d_name;
         if (name.size() <= replace_temporary_suffix.size() + 1 || name[0] != '.' ||
             !name.ends_with(replace_temporary_suffix) || (e->d_type != DT_REG && e->d_type != DT_UNKNOWN))
+            continue;
+        // A young one is not opened at all: a live writer holds a lease on it, which an open
+        // would ask it to give up.
+        struct stat first;
+        if (::fstatat(folder, e->d_name, &first, AT_SYMLINK_NOFOLLOW) != 0 || now - ns_of(first.st_ctim) < stale_after_ns)
             continue;
         int t = ::openat(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (t < 0) continue;
@@ -234,12 +250,13 @@ Error Held_File::open(std::string_view path, size_t limit, bool lease) {
         return e;
     }
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
-    fd_ = ::openat(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    fd_ = open_nonblocking(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
     Error e = fd_ < 0 ? errno : ::fstat(fd_, &st) != 0 ? errno : 0;
     if (e == 0 && !S_ISREG(st.st_mode)) e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     if (e == 0) stamp_ = stamp_of(st);
     if (e == 0 && size_t(st.st_size) > limit) e = EFBIG;
+    if (e == 0 && st.st_nlink > 1) e = EMLINK;
     if (e) {
         const File_Stamp kept = stamp_;
         close();
@@ -249,11 +266,9 @@ Error Held_File::open(std::string_view path, size_t limit, bool lease) {
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 
     // A read lease is granted only while no one has the file open for writing, and makes
-    // anyone who opens it for writing wait until it is given up. The break is signalled
-    // with SIGURG, whose default action is to ignore it, instead of SIGIO, which would end
-    // the program.
-    if (lease && ::fcntl(fd_, F_SETSIG, SIGURG) == 0) {
-        if (::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
+    // anyone who opens it for writing wait until it is given up.
+    if (lease) {
+        if (lease_take(fd_, F_RDLCK)) {
             leased_ = true;
         } else {
             others_writing_ = errno == EAGAIN;
@@ -290,141 +305,296 @@ void Held_File::close() {
     leased_ = others_writing_ = locked_elsewhere_ = false;
 }
 
-Replace_Outcome file_replace(Held_File* held, std::string_view data, const Replace_Options& options) {
-    const int fd = Replace_Access::fd(*held);
-    const int folder = Replace_Access::folder(*held);
-    const std::string& name = Replace_Access::name(*held);
-    const File_Stamp& read = held->stamp();
-    const auto stage = [&](Replace_Stage s) {
-        if (options.at_stage) options.at_stage(s);
-    };
-    if (fd < 0) return {Replace_Result::Not_Written, EBADF};
 
-    // A rename would replace a file whatever its permissions: only a file this process may
-    // write, and that has a write bit at all (root may write anything), is replaced.
-    if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-        return {Replace_Result::Not_Written, errno};
-    if ((read.mode & 0222) == 0) return {Replace_Result::Not_Written, EACCES};
+namespace {
 
-    stale_temporaries_remove(folder, options.stale_after_ns > 0 ? options.stale_after_ns : stale_after_default_ns);
+// One file of a replace on its way: what it holds, and how far it got.
+struct Replacing {
+    Replace_Item* item = nullptr;
+    int fd = -1;      // the held file
+    int folder = -1;  // the folder of both names
+    const std::string* name = nullptr;
     Temporary temp;
-    if (Error e = temporary_write(folder, *held, name, data, &temp)) return {Replace_Result::Not_Written, e};
-    stage(Replace_Stage::Written);
+    bool open = false;  // not decided yet
+};
 
-    // The file must still be the version held.
-    struct stat now;
-    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
-        const Error e = errno;
-        temporary_drop(folder, &temp);
-        return {e == ENOENT ? Replace_Result::Vanished : Replace_Result::Not_Replaced, e};
-    }
-    struct stat held_now;
-    if (!same_file(read, now) || ::fstat(fd, &held_now) != 0 || !same_version(read, stamp_of(held_now), true) ||
-        lease_broken(*held, fd)) {
-        temporary_drop(folder, &temp);
-        return {Replace_Result::Changed, 0};
-    }
-    stage(Replace_Stage::Checked);
+void decide(Replacing& r, Replace_Result result, Error error = 0) {
+    r.item->outcome = {result, error};
+    struct stat st;
+    if (result == Replace_Result::Replaced && r.temp.fd >= 0 && ::fstat(r.temp.fd, &st) == 0)
+        r.item->outcome.stamp = stamp_of(st);
+    temporary_drop(r.folder, &r.temp);
+    r.open = false;
+}
 
-    // What a replace displaced is checked through the held descriptor: the same file, size,
-    // modification time and bytes as read, and no writer waiting to open it. (The rename
-    // itself moves the status change time.)
-    const auto displaced_unchanged = [&] {
+// What a replace displaced is checked through the held descriptor: the same file, size,
+// modification time and bytes as read, still its only name, and no writer waiting to open
+// it. (The rename itself moves the status change time.)
+bool displaced_unchanged(const Replacing& r, bool exchanged) {
+    const Held_File& held = *r.item->held;
+    struct stat st;
+    return ::fstat(r.fd, &st) == 0 && same_version(held.stamp(), stamp_of(st), false) &&
+           (!exchanged || uint64_t(st.st_nlink) == held.stamp().links) && reads_the_same(r.fd, held.text()) &&
+           !lease_broken(held, r.fd);
+}
+
+// The displaced version goes into our file, which stays in the file's place: possible when
+// nobody but this writer has the displaced file open (a write lease on it is granted) and it is
+// the only name of it, our file has its lease (nobody has opened it since the exchange: whoever
+// looked the name up waits), and its owner can be given. Those who wait then read, or write
+// on, the other writer's text, and nobody's write stands on ours. The displaced file is then
+// removed with the temporary name.
+bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_held) {
+    Held_File& held = *r.item->held;
+    if (!r.temp.leased || ::fcntl(r.temp.fd, F_GETLEASE) < 0) return false;
+    if (displaced.st_nlink != 1 || !S_ISREG(displaced.st_mode)) return false;
+    // Not written to this file by anything but this process: the displaced text is whole.
+    constexpr off_t copy_limit = off_t(64) << 20;
+    if (displaced.st_size > copy_limit) return false;
+    int fd = -1;
+    if (is_held) {
+        if (!held.leased() || !lease_take(r.fd, F_WRLCK)) return false;
+    } else {
+        fd = ::openat(r.folder, r.temp.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat st;
-        return ::fstat(fd, &st) == 0 && same_version(read, stamp_of(st), false) && reads_the_same(fd, held->text()) &&
-               !lease_broken(*held, fd);
+        if (fd < 0) return false;
+        if (::fstat(fd, &st) != 0 || st.st_ino != displaced.st_ino || st.st_dev != displaced.st_dev ||
+            !lease_take(fd, F_WRLCK)) {
+            ::close(fd);
+            return false;
+        }
+    }
+    const int source = is_held ? r.fd : fd;
+    const auto release = [&] {
+        if (is_held) {
+            // Back to the read lease the hold had, so that its close gives up what it took.
+            if (!lease_take(r.fd, F_RDLCK)) ::fcntl(r.fd, F_SETLEASE, F_UNLCK);
+        } else {
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            ::close(fd);
+        }
     };
+    struct stat now;
+    std::string text;
+    bool ok = ::fstat(source, &now) == 0 && now.st_nlink == 1 &&
+              full_read(source, size_t(copy_limit), size_t(now.st_size), &text) == 0 &&
+              (now.st_uid == r.temp.st.st_uid || ::fchown(r.temp.fd, now.st_uid, now.st_gid) == 0) &&
+              (now.st_gid == r.temp.st.st_gid || ::fchown(r.temp.fd, uint32_t(-1), now.st_gid) == 0);
+    if (ok) {
+        // From here our file is in the file's place with a text that is not yet the other
+        // writer's: on any failure the displaced file goes back by the exchange instead.
+        ok = ::ftruncate(r.temp.fd, 0) == 0 && write_all(r.temp.fd, text) == 0 &&
+             ::fchmod(r.temp.fd, now.st_mode & 07777) == 0 && ::fsync(r.temp.fd) == 0;
+    }
+    release();
+    return ok;
+}
 
-    Error e = options.no_exchange ? EINVAL : exchange(folder, temp.name, name);
-    if (e == 0) {
-        // The temporary name now holds what was at the file's name.
-        stage(Replace_Stage::Exchanged);
-        struct stat displaced;
-        const bool is_held = ::fstatat(folder, temp.name.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) == 0 &&
-                             same_file(read, displaced);
-        if (is_held && displaced_unchanged()) {
-            // A program that looked the file up just before the exchange reaches its open's
-            // lease break only after that: it is given a moment (longer than such a program is
-            // kept off the processor in all but extreme loads) before the lease is looked at
-            // once more and the version read goes.
-            if (held->leased()) ::usleep(lease_settle_us);
-            if (!lease_broken(*held, fd)) {
-                temporary_drop(folder, &temp);
-                return {Replace_Result::Replaced, 0};
-            }
-        }
-        // A program already writes, or waits to write, the new file in the file's place: its
-        // write stands on the new text and would be lost with it, so the new text stays. (The
-        // displaced version needed undoing too: two writers raced the replace, and the later
-        // one wins, as with any two writes.)
-        struct stat ours;
-        if ((temp.leased && ::fcntl(temp.fd, F_GETLEASE) == F_UNLCK) ||
-            (::fstat(temp.fd, &ours) == 0 && (ours.st_size != temp.st.st_size || ns_of(ours.st_mtim) != ns_of(temp.st.st_mtim)))) {
-            temporary_drop(folder, &temp);
-            return {Replace_Result::Replaced, 0};
-        }
-        // Another writer's version was displaced: it goes back at once. Should a third
-        // writer have replaced ours meanwhile, the exchange back would displace theirs: it
-        // is exchanged once more, and what the temporary name then holds was replaced by
-        // them anyway.
-        if (exchange(folder, temp.name, name) != 0) {
-            // The file's name is gone (deleted or moved after the exchange): what it had held
-            // was ours, and the version displaced stays at the temporary name's place only
-            // until it is removed with it.
-            temporary_drop(folder, &temp);
-            return {Replace_Result::Vanished, ENOENT};
-        }
-        struct stat back;
-        if (::fstatat(folder, temp.name.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (back.st_ino != temp.st.st_ino || back.st_dev != temp.st.st_dev))
-            exchange(folder, temp.name, name);
-        temporary_drop(folder, &temp);
-        return {Replace_Result::Changed, 0};
+// Our file is in the file's place, and may not stay there as it is: what was displaced was not
+// the version held, or was changed, or a program waits to write the held file.
+void exchange_undo(Replacing& r, const struct stat& displaced, bool is_held, bool writer_on_held) {
+    // A writer waiting on the held file goes on with it wherever it is: it must be in place.
+    if (!writer_on_held && displaced_taken_over(r, displaced, is_held)) return decide(r, Replace_Result::Changed);
+    // A program already writes, or waits to write, the new file in the file's place: its write
+    // stands on the new text and would be lost with it, so the new text stays. (The displaced
+    // version needed undoing too: two writers raced the replace, and the later one wins, as
+    // with any two writes.)
+    struct stat ours;
+    if ((r.temp.leased && ::fcntl(r.temp.fd, F_GETLEASE) == F_UNLCK) ||
+        (::fstat(r.temp.fd, &ours) == 0 &&
+         (ours.st_size != r.temp.st.st_size || ns_of(ours.st_mtim) != ns_of(r.temp.st.st_mtim))))
+        return decide(r, Replace_Result::Replaced);
+    // The displaced version goes back at once. Should a third writer have replaced ours
+    // meanwhile, the exchange back would displace theirs: it is exchanged once more, and what
+    // the temporary name then holds was replaced by them anyway.
+    if (exchange(r.folder, r.temp.name, *r.name) != 0) {
+        // The file's name is gone (deleted or moved after the exchange): what it had held was
+        // ours, and the version displaced stays at the temporary name's place only until it is
+        // removed with it.
+        return decide(r, Replace_Result::Vanished, ENOENT);
     }
-    if (e == ENOENT) {
-        temporary_drop(folder, &temp);
-        return {Replace_Result::Vanished, e};
-    }
-    if (!exchange_unsupported(e)) {
-        temporary_drop(folder, &temp);
-        return {Replace_Result::Not_Replaced, e};
-    }
+    struct stat back;
+    if (::fstatat(r.folder, r.temp.name.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (back.st_ino != r.temp.st.st_ino || back.st_dev != r.temp.st.st_dev))
+        exchange(r.folder, r.temp.name, *r.name);
+    decide(r, Replace_Result::Changed);
+}
 
-    // The fallback: a plain rename, with the same checks afterwards.
-    if (::renameat(folder, temp.name.c_str(), folder, name.c_str()) != 0) {
-        e = errno;
-        temporary_drop(folder, &temp);
-        return {e == ENOENT ? Replace_Result::Vanished : Replace_Result::Not_Replaced, e};
+// The fallback where the file system offers no exchange: a plain rename, with the same checks
+// afterwards.
+void rename_replace(Replacing& r, const Replace_Options& options) {
+    Held_File& held = *r.item->held;
+    const std::string& name = *r.name;
+    const int folder = r.folder;
+    if (::renameat(folder, r.temp.name.c_str(), folder, name.c_str()) != 0) {
+        const Error e = errno;
+        return decide(r, e == ENOENT ? Replace_Result::Vanished : Replace_Result::Not_Replaced, e);
     }
-    const std::string ours = std::move(temp.name);
-    temp.name.clear();
-    stage(Replace_Stage::Exchanged);
+    r.temp.name.clear();
+    if (options.at_stage) options.at_stage(Replace_Stage::Exchanged);
     const auto name_is_ours = [&] {
         struct stat st;
-        return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == temp.st.st_ino &&
-               st.st_dev == temp.st.st_dev;
+        return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == r.temp.st.st_ino &&
+               st.st_dev == r.temp.st.st_dev;
     };
     struct stat after;
     // Still linked as often as before: the rename did not displace it, so it had been moved
     // away (archived) first, and the rename brought the task back. It goes again.
-    if (::fstat(fd, &after) == 0 && uint64_t(after.st_nlink) >= read.links) {
+    if (::fstat(r.fd, &after) == 0 && uint64_t(after.st_nlink) >= held.stamp().links) {
         if (name_is_ours()) ::unlinkat(folder, name.c_str(), 0);
-        temporary_drop(folder, &temp);
-        return {Replace_Result::Vanished, ENOENT};
+        return decide(r, Replace_Result::Vanished, ENOENT);
     }
-    if (displaced_unchanged()) {
-        temporary_drop(folder, &temp);
-        return {Replace_Result::Replaced, 0};
-    }
+    if (displaced_unchanged(r, false)) return decide(r, Replace_Result::Replaced);
     // Another writer's text was displaced: it is put back from the held descriptor.
     std::string theirs;
     Temporary restore;
-    if (full_read(fd, SIZE_MAX - 1, size_t(after.st_size), &theirs) == 0 && temporary_write(folder, *held, name, theirs, &restore) == 0) {
+    if (full_read(r.fd, SIZE_MAX - 1, size_t(after.st_size), &theirs) == 0 &&
+        temporary_write(folder, held, name, theirs, &restore) == 0) {
         if (name_is_ours() && ::renameat(folder, restore.name.c_str(), folder, name.c_str()) == 0) restore.name.clear();
         temporary_drop(folder, &restore);
     }
-    temporary_drop(folder, &temp);
-    return {Replace_Result::Changed, 0};
+    decide(r, Replace_Result::Changed);
+}
+
+// The held file is checked once more and the new one exchanged with it; what was displaced is
+// looked at at once. True when the replace waits for the moment given after the exchanges.
+bool exchange_checked(Replacing& r, const Replace_Options& options) {
+    const Held_File& held = *r.item->held;
+    const File_Stamp& read = held.stamp();
+    if (options.at_stage) options.at_stage(Replace_Stage::Written);
+
+    // The file must still be the version held.
+    struct stat now;
+    if (::fstatat(r.folder, r.name->c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        const Error e = errno;
+        decide(r, e == ENOENT ? Replace_Result::Vanished : Replace_Result::Not_Replaced, e);
+        return false;
+    }
+    struct stat held_now;
+    if (!same_file(read, now) || ::fstat(r.fd, &held_now) != 0 || !same_version(read, stamp_of(held_now), true) ||
+        lease_broken(held, r.fd)) {
+        decide(r, Replace_Result::Changed);
+        return false;
+    }
+    if (options.at_stage) options.at_stage(Replace_Stage::Checked);
+
+    const Error e = options.no_exchange ? EINVAL : exchange(r.folder, r.temp.name, *r.name);
+    if (e == ENOENT) {
+        decide(r, Replace_Result::Vanished, e);
+        return false;
+    }
+    if (e != 0 && !exchange_unsupported(e)) {
+        decide(r, Replace_Result::Not_Replaced, e);
+        return false;
+    }
+    if (e != 0) {
+        rename_replace(r, options);
+        return false;
+    }
+    // The temporary name now holds what was at the file's name.
+    if (options.at_stage) options.at_stage(Replace_Stage::Exchanged);
+    struct stat displaced;
+    if (::fstatat(r.folder, r.temp.name.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Another program took the displaced version away from the temporary name: there is
+        // nothing left to check or to put back.
+        decide(r, Replace_Result::Vanished, ENOENT);
+        return false;
+    }
+    const bool is_held = same_file(read, displaced);
+    if (is_held && displaced_unchanged(r, true)) return true;
+    exchange_undo(r, displaced, is_held, is_held && lease_broken(held, r.fd));
+    return false;
+}
+
+// After the moment: the held version goes, unless a program came to write it meanwhile.
+void exchange_settled(Replacing& r) {
+    const Held_File& held = *r.item->held;
+    if (!lease_broken(held, r.fd)) return decide(r, Replace_Result::Replaced);
+    struct stat displaced;
+    if (::fstatat(r.folder, r.temp.name.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) != 0)
+        return decide(r, Replace_Result::Vanished, ENOENT);
+    exchange_undo(r, displaced, same_file(held.stamp(), displaced), true);
+}
+
+// The folder as a file system object, to sweep each folder of a batch once.
+bool folder_identity(int folder, std::pair<uint64_t, uint64_t>* out) {
+    struct stat st;
+    if (::fstat(folder, &st) != 0) return false;
+    *out = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    return true;
+}
+
+}  // namespace
+
+void file_replace_all(std::span<Replace_Item> items, const Replace_Options& options) {
+    std::vector<Replacing> files(items.size());
+    std::vector<std::pair<uint64_t, uint64_t>> swept;
+    const int64_t stale_after = options.stale_after_ns > 0 ? options.stale_after_ns : stale_after_default_ns;
+
+    // Each new text into a temporary file of its own beside its file.
+    for (size_t i = 0; i < items.size(); i++) {
+        Replacing& r = files[i];
+        r.item = &items[i];
+        Held_File& held = *items[i].held;
+        r.fd = Replace_Access::fd(held);
+        r.folder = Replace_Access::folder(held);
+        r.name = &Replace_Access::name(held);
+        r.item->outcome = {Replace_Result::Not_Written, EBADF};
+        if (r.fd < 0) continue;
+        // A rename would replace a file whatever its permissions: only a file this process may
+        // write, and that has a write bit at all (root may write anything), is replaced.
+        if (::faccessat(r.folder, r.name->c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+            const Error e = errno;
+            r.item->outcome = {e == ENOENT ? Replace_Result::Vanished : Replace_Result::Not_Written, e};
+            continue;
+        }
+        if ((held.stamp().mode & 0222) == 0) {
+            r.item->outcome = {Replace_Result::Not_Written, EACCES};
+            continue;
+        }
+        std::pair<uint64_t, uint64_t> id;
+        if (!folder_identity(r.folder, &id) || std::find(swept.begin(), swept.end(), id) == swept.end()) {
+            stale_temporaries_remove(r.folder, stale_after);
+            swept.push_back(id);
+        }
+        if (Error e = temporary_create(r.folder, held, *r.name, r.item->data, &r.temp)) {
+            r.item->outcome = {Replace_Result::Not_Written, e};
+            continue;
+        }
+        r.open = true;
+    }
+
+    // All of them to disk together: the writes are started for every file before the first
+    // waits for its own, so the flushes after it find their data written and their metadata in
+    // the same journal commit.
+    for (Replacing& r : files)
+        if (r.open) ::sync_file_range(r.temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    for (Replacing& r : files)
+        if (r.open)
+            if (Error e = temporary_seal(r.folder, &r.temp)) decide(r, Replace_Result::Not_Written, e);
+
+    // Each exchanged and its displaced version checked; those that stand wait for one moment.
+    bool settling = false, leased = false;
+    for (Replacing& r : files) {
+        if (!r.open) continue;
+        if (exchange_checked(r, options)) {
+            settling = true;
+            leased = leased || r.item->held->leased();
+        }
+    }
+    // A program that looked the file up just before its exchange reaches its open's lease break
+    // only after that: it is given a moment (longer than such a program is kept off the
+    // processor in all but extreme loads) before the lease is looked at once more and the
+    // version read goes.
+    if (settling && leased) ::usleep(lease_settle_us);
+    for (Replacing& r : files)
+        if (r.open) exchange_settled(r);
+}
+
+Replace_Outcome file_replace(Held_File* held, std::string_view data, const Replace_Options& options) {
+    Replace_Item item{held, data};
+    file_replace_all({&item, 1}, options);
+    return item.outcome;
 }
 
 }  // namespace base

@@ -18,15 +18,27 @@
 // file for writing before the replace and writes through that descriptor after it; with a
 // lease only an open racing the replace within microseconds, without one any such writer.
 //
+// The new file is held with a write lease of its own from before the exchange until the replace
+// is decided, so that nobody opens it, to read or to write, while it may still be undone. When
+// the exchange displaced another writer's version (a rename that landed between the last check
+// and the exchange), that version's text and permission bits go into the new file, which stays:
+// whoever looked the file up meanwhile is waiting on the lease and then reads or writes the
+// other writer's text; only where that cannot be done (the other version is open elsewhere, no
+// lease) is it exchanged back, as before.
+//
 // Where the exchange is not offered (some network and FUSE file systems) the replace falls
 // back to a rename with the same checks, and puts the displaced writer's text back from the
 // held descriptor; there what lands by name in the microseconds between the last check and
 // the rename (a file deleted, or replaced by another rename) is not seen: the deleted task
 // comes back, the other rename's text is replaced.
+//
+// A file with more than one name (hard links) is never replaced: the replace would give only
+// this name the new text and leave the others on the old one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,8 +72,8 @@ public:
     // Opens the file and reads it whole. ELOOP when the path's last component is a symbolic
     // link (it is never followed), EISDIR for a folder, EINVAL for anything else that is not a
     // regular file (a FIFO never blocks), EFBIG when the file holds more than `limit` bytes
-    // (nothing is read; stamp().size tells how many). `lease` false (tests only) holds the
-    // file without its lease.
+    // and EMLINK when it has more than one name (for both nothing is read; stamp() tells the
+    // size and the links). `lease` false (tests only) holds the file without its lease.
     Error open(std::string_view path, size_t limit, bool lease = true);
     void close();
 
@@ -98,6 +110,7 @@ enum class Replace_Result : uint8_t {
 struct Replace_Outcome {
     Replace_Result result = Replace_Result::Not_Written;
     Error error = 0;  // Not_Written, Not_Replaced: why
+    File_Stamp stamp = {};  // Replaced: the new file's status as the replace left it
 };
 
 // The points at which tests play another writer.
@@ -120,6 +133,19 @@ struct Replace_Options {
 // on the way once they are provably stale (no writer holds their lock and they are a minute
 // old). The hold stays open; close it before opening the file again.
 Replace_Outcome file_replace(Held_File* held, std::string_view data, const Replace_Options& options = {});
+
+// The same for many held files at once, each replaced as file_replace alone would replace it,
+// with its outcome in its item: the temporary files are all written first and flushed to disk
+// together (one journal commit for all instead of one each), each folder's stale temporary
+// files are looked for once, and the moment given after the exchanges is shared. Every file
+// stays held until the last is done; a batch takes three descriptors a file, so callers keep
+// batches to a few dozen files. Two items must not hold the same file.
+struct Replace_Item {
+    Held_File* held = nullptr;
+    std::string_view data;
+    Replace_Outcome outcome = {};
+};
+void file_replace_all(std::span<Replace_Item> items, const Replace_Options& options = {});
 
 // The suffix of every temporary file of a replace; they are hidden (".NAME.RANDOM" + it).
 constexpr std::string_view replace_temporary_suffix = ".varnel-tmp";

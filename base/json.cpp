@@ -138,10 +138,15 @@ bool read_hex(Parser& p, int digits, char32_t* out) {
     return true;
 }
 
-// A \u escape after its "\u", joining a surrogate pair; a lone surrogate becomes U+FFFD.
+// A \u escape after its "\u", joining a surrogate pair; a lone surrogate becomes U+FFFD, or
+// with byte escapes, a lone one of U+DC80..U+DCFF the byte of its low eight bits.
 bool read_unicode_escape(Parser& p, std::string* out) {
     char32_t code;
     if (!read_hex(p, 4, &code)) return false;
+    if (p.options.byte_escapes && code >= 0xDC80 && code <= 0xDCFF) {
+        out->push_back(char(code - 0xDC00));
+        return true;
+    }
     if (code >= 0xD800 && code <= 0xDBFF && p.peek() == '\\' && p.peek(1) == 'u') {
         size_t back = p.at;
         p.at += 2;
@@ -423,9 +428,11 @@ bool parse_object(Parser& p, Json_Value* out, int depth) {
     if (!skip_space(p)) return false;
     bool done = p.peek() == '}';
     if (done) p.at++;
+    std::vector<size_t> key_at;  // where each key starts, to name a duplicate's place
     while (!done) {
         out->members.emplace_back();
         Json_Member& member = out->members.back();
+        if (p.options.refuse_duplicate_keys) key_at.push_back(p.at);
         char c = p.peek();
         bool quoted = c == '"' || (c == '\'' && !p.options.standard);
         bool key_ok = quoted ? parse_string(p, &member.key)
@@ -457,6 +464,9 @@ bool parse_object(Parser& p, Json_Value* out, int depth) {
         std::string key;
         if (has_duplicate_key(out->members, &key)) {
             p.fail(Json_Error::Duplicate_Key);
+            // The place of the key's second appearance.
+            for (size_t i = 0, seen = 0; i < out->members.size(); i++)
+                if (out->members[i].key == key && seen++ == 1) p.status.offset = key_at[i];
             p.status.key = std::move(key);
             return false;
         }
@@ -707,7 +717,7 @@ void write_value(std::string* out, const Json_Value& v, const Json_Write_Options
             }
             return;
         case Json_Kind::String:
-            json_quote(out, v.text);
+            json_quote(out, v.text, options.byte_escapes);
             return;
         case Json_Kind::Array:
             if (v.items.empty()) {
@@ -732,7 +742,7 @@ void write_value(std::string* out, const Json_Value& v, const Json_Write_Options
             for (size_t i = 0; i < v.members.size(); i++) {
                 if (i > 0) out->push_back(',');
                 new_line(out, options, level + 1);
-                json_quote(out, v.members[i].key);
+                json_quote(out, v.members[i].key, options.byte_escapes);
                 out->append(options.indent > 0 ? ": " : ":");
                 write_value(out, v.members[i].value, options, level + 1);
             }
@@ -958,7 +968,7 @@ std::string json_text(const Json_Value& value, const Json_Write_Options& options
     return out;
 }
 
-void json_quote(std::string* out, std::string_view text) {
+void json_quote(std::string* out, std::string_view text, bool byte_escapes) {
     struct Short_Escape { char32_t code; char letter; };
     static constexpr Short_Escape short_escapes[] = {
         {'"', '"'}, {'\\', '\\'}, {'\b', 'b'}, {'\t', 't'}, {'\n', 'n'}, {'\f', 'f'}, {'\r', 'r'},
@@ -978,6 +988,12 @@ void json_quote(std::string* out, std::string_view text) {
         if (i >= text.size()) break;
         Decoded d = utf8_decode(text, i);
         char32_t code = d.code;
+        if (byte_escapes && code == 0xFFFD && d.width == 1) {
+            // Not valid UTF-8: the byte itself, as the reader's byte escapes give it back.
+            append_u_escape(out, unsigned(0xDC00 + uint8_t(text[i])));
+            i++;
+            continue;
+        }
         const Short_Escape* hit = nullptr;
         for (const auto& e : short_escapes)
             if (e.code == code) hit = &e;

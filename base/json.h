@@ -99,6 +99,9 @@ struct Json_Options {
     // control characters inside strings, and only space, tab, line feed and carriage return
     // as white space (so a byte-order mark is refused).
     bool standard = false;
+    // The writer's byte escapes read back: a lone \udc80 .. \udcff is the byte 0x80 .. 0xff,
+    // so that a text that was not valid UTF-8 reads back byte for byte.
+    bool byte_escapes = false;
 };
 
 // Reads the whole text as one value. On failure `out` is null.
@@ -151,6 +154,10 @@ struct Json_Write_Options {
     int indent = 0;  // spaces per level, one member or element a line; 0: all on one line
     int level = 0;   // the level the value starts at: its inner lines are indented deeper
     Json_Number_Form numbers = Json_Number_Form::Source;
+    // A byte of a text that is not valid UTF-8 is written as the lone surrogate escape
+    // "\udcXX" of its value instead of U+FFFD: readers with byte escapes get the text back
+    // byte for byte, and a valid text is written as without them.
+    bool byte_escapes = false;
 };
 
 // Appends the value; object members in their order, empty containers as "[]" and "{}", no
@@ -161,7 +168,7 @@ std::string json_text(const Json_Value& value, const Json_Write_Options& options
 // Appends the text as a JSON string: `"` and `\` escaped, \b \t \n \f \r, other controls as
 // \u00xx, graphic characters as their UTF-8 bytes, everything else (format characters,
 // U+2028, unassigned code points) as \uxxxx with surrogate pairs above U+FFFF; a byte that is
-// not valid UTF-8 becomes U+FFFD.
-void json_quote(std::string* out, std::string_view text);
+// not valid UTF-8 becomes U+FFFD (with `byte_escapes`, its "\udcXX" escape).
+void json_quote(std::string* out, std::string_view text, bool byte_escapes = false);
 
 }  // namespace base

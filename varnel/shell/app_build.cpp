@@ -17,6 +17,7 @@
 #include "varnel/store/reload.h"
 #include "varnel/store/roots.h"
 #include "varnel/store/task_write.h"
+#include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
 #include "varnel/views/window_build.h"
 
@@ -208,10 +209,13 @@ ui::Element* app_build(ui::Context* ctx, App_State& app, ui::Rect window, const 
 
     // Apply what the interaction queued; build again while anything asks for it.
     for (int rebuilds = 0; rebuilds < app_build_max_rebuilds; rebuilds++) {
+        task_writes_poll(app);
         if (!app.queued.edits.empty()) task_edits_apply(app);
         if (!app.queued.archives.empty()) task_archives_apply(app);
-        if (app.queued.tasks_folder_pending) tasks_folder_apply(app);
-        if (app.queued.root_remove) discovery_roots_apply(app);
+        // A new tasks folder or root list reloads everything: it waits until the program's
+        // own writes are done, instead of waiting for them within the frame.
+        if (app.queued.tasks_folder_pending && !task_writes_busy(app)) tasks_folder_apply(app);
+        if (app.queued.root_remove && !task_writes_busy(app)) discovery_roots_apply(app);
         menu_commands_apply(ctx, app);
         if (ctx->events.empty() && !app.shell.rebuild) break;
         app.shell.rebuild = false;

@@ -16,6 +16,7 @@
 #include "varnel/store/reload.h"
 #include "varnel/store/roots.h"
 #include "varnel/skills/skills.h"
+#include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
 
 namespace varnel {
@@ -52,8 +53,12 @@ void visibility_take(Native_Runner& runner, App_State& app, bool viewable) {
 }
 
 // The signature is taken only when the kernel reported a change, a root is listed every
-// frame or the safety net is due (store/watch.h); a new value means an outside change.
+// frame or the safety net is due (store/watch.h); a new value means an outside change. The
+// program's own batches of writes are taken in first; while one is still out the signature
+// waits, so that the program's writes are not taken for outside changes.
 void watch_take(App_State& app, uint64_t now_ns) {
+    task_writes_poll(app);
+    if (task_writes_busy(app)) return;
     if (watch_check(app, int64_t(now_ns))) reload_projects(app);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/error.h"
+#include "base/format.h"
 #include "ui/theme.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/appearance.h"
@@ -48,6 +49,15 @@ void column_collapse(Project_Task_Selection* entry, const std::string& key) {
     entry->collapsed.push_back(key);
 }
 
+// A settings file that could not be used, said where the person sees it: standard error, and
+// the status line of the first frame. The status line is cut to the title bar's width (its
+// tooltip has the rest), so its text leads with what happened.
+void settings_problem_report(App_State& app, const std::string& why, const std::string& outcome) {
+    print_line(base::format("Varnel could not read the settings file %s (%s): %s.",
+                            app.settings.preferences_path.c_str(), why.c_str(), outcome.c_str()));
+    set_status(app, base::format("Could not read the settings (%s): %s", why.c_str(), outcome.c_str()));
+}
+
 ui::Motion_Mode ui_motion(Motion_Mode mode) { return ui::Motion_Mode(int(mode)); }
 Motion_Mode stored_motion(ui::Motion_Mode mode) { return Motion_Mode(int(mode)); }
 
@@ -77,10 +87,33 @@ void preferences_load(App_State& app) {
     if (app.settings.preferences_path.empty()) return;
     if (app.settings.appearance.light_palette.empty() || app.settings.appearance.dark_palette.empty())
         appearance_reset(&app.settings.appearance);
-    // A missing or unreadable file leaves every value as it is.
+    // A missing file leaves every value as it is. One that cannot be used is said, on standard
+    // error and on the status line, with what became of it: kept beside the new file when it
+    // does not decode, left alone and never written over when it cannot even be read.
+    const std::string& path = app.settings.preferences_path;
     Session_Settings settings;
-    if (settings_read_file(app.settings.preferences_path, &settings) != Settings_Read::Loaded) return;
-    preferences_apply(app, settings);
+    std::string problem;
+    switch (settings_read_file(path, &settings, &problem)) {
+        case Settings_Read::Loaded: preferences_apply(app, settings); return;
+        case Settings_Read::Missing: return;
+        case Settings_Read::Unreadable:
+            app.settings.preferences_blocked = true;
+            settings_problem_report(app, problem,
+                                    "it is left as it is, and this run uses the default settings and saves none");
+            return;
+        case Settings_Read::Invalid: break;
+    }
+    std::string kept;
+    base::Error e = 0;
+    if (settings_keep_unreadable(path, &kept, &e)) {
+        settings_problem_report(app, problem, "it was kept as " + kept + ", and this run starts from the default settings");
+        return;
+    }
+    app.settings.preferences_blocked = true;
+    settings_problem_report(app, problem,
+                            base::format("it could not be moved aside (%s), so it is left as it is, and this run uses the "
+                                         "default settings and saves none",
+                                         std::string(base::error_name(e)).c_str()));
 }
 
 void preferences_apply(App_State& app, const Session_Settings& s) {
@@ -198,17 +231,24 @@ Session_Settings preferences_collect(const App_State& app) {
 }
 
 void preferences_save(App_State& app) {
-    if (app.settings.preferences_path.empty()) return;
+    // A file that could not be read at the start is never written over.
+    if (app.settings.preferences_path.empty() || app.settings.preferences_blocked) return;
     std::string text;
     if (!settings_encode(preferences_collect(app), &text)) {
         std::fprintf(stderr, "Varnel could not encode settings.\n");
         return;
     }
-    // A file that could not be read is kept beside the new one, never written over.
+    // A file spoiled since the start is kept beside the new one, never written over.
     base::Error e = 0;
-    if (!settings_keep_unreadable(app.settings.preferences_path, nullptr, &e) ||
-        !settings_write_file(app.settings.preferences_path, text, &e))
+    std::string kept;
+    if (!settings_keep_unreadable(app.settings.preferences_path, &kept, &e) ||
+        !settings_write_file(app.settings.preferences_path, text, &e)) {
         print_error("Varnel could not save settings", e);
+        return;
+    }
+    if (!kept.empty())
+        print_line(base::format("Varnel found %s unreadable and kept it as %s", app.settings.preferences_path.c_str(),
+                                kept.c_str()));
 }
 
 static bool same_placement(const Window_Placement& a, const Window_Placement& b) {

@@ -23,14 +23,17 @@ void preferences_prepare_at(App_State& app, std::string_view root);
 // The form of every location of settings_location.h (the demo file included).
 void preferences_prepare_location(App_State& app, const Settings_Location& location);
 
-// Reads `preferences_path` into the state; a missing or unreadable file changes nothing and
-// reports nothing.
+// Reads `preferences_path` into the state; a missing file changes nothing. A file that cannot
+// be used changes nothing either and is said on standard error and on the status line, with
+// what was wrong and where the file is: one that does not decode is kept beside it
+// (settings_keep_unreadable), one that cannot be read at all is left where it is and never
+// written over in this run (`preferences_blocked`).
 void preferences_load(App_State& app);
 // Applies a decoded file to the state, key by key in the fixed order.
 void preferences_apply(App_State& app, const Session_Settings& settings);
 
-// Writes the state's settings to `preferences_path` (nothing when it is empty). A file that
-// could not be read at start is kept beside it first. Failures are printed.
+// Writes the state's settings to `preferences_path` (nothing when it is empty or blocked). A
+// file that stopped decoding since the start is kept beside it first. Failures are printed.
 void preferences_save(App_State& app);
 // The settings the state would write.
 Session_Settings preferences_collect(const App_State& app);

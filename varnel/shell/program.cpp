@@ -29,6 +29,7 @@
 #include "varnel/shell/render_config.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/roots.h"
+#include "varnel/store/task_write_queue.h"
 #include "varnel/shell/settings_location.h"
 #include "varnel/skills/skills.h"
 #include "varnel/skills/skills_fetch.h"
@@ -201,6 +202,9 @@ std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const std::
     app.skills.wake = native_wake;
     app.skills.wake_user = runner.get();
     app.skills.fetch_enabled = true;
+    // The window goes on while the task files of a move are written.
+    app.queued.writes.in_frame = false;
+    task_writes_wake(app, native_wake, runner.get());
     update_check_start(app, native_wake, runner.get());
     return runner;
 }
@@ -219,7 +223,10 @@ void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
     app.shell.reveal_path = nullptr;
     app.shell.reveal_user = nullptr;
     app.skills.wake_user = nullptr;
+    task_writes_wake(app, nullptr, nullptr);
     runner.reset();
+    // Writes still on their way are done once the window is gone; what failed is printed.
+    task_writes_finish(app);
 }
 
 bool run_native(App_State& app, const std::function<std::span<const std::span<const uint8_t>>()>& fallbacks) {

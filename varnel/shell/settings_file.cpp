@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -200,14 +201,56 @@ void sync_folder(const std::string& folder) {
 
 }  // namespace
 
-bool settings_decode(std::string_view text, Session_Settings* out) {
+namespace {
+
+// Where a byte offset lies in a text, as an editor counts: lines from 1, and characters (code
+// points) within the line from 1.
+std::string text_place(std::string_view text, size_t offset) {
+    offset = std::min(offset, text.size());
+    size_t line = 1, line_start = 0;
+    for (size_t i = 0; i < offset; i++)
+        if (text[i] == '\n') line++, line_start = i + 1;
+    size_t column = 1;
+    for (size_t i = line_start; i < offset; i++)
+        if ((uint8_t(text[i]) & 0xC0) != 0x80) column++;
+    return base::format("line %zu, column %zu", line, column);
+}
+
+// What is wrong with a text that does not decode, in words.
+std::string decode_problem(std::string_view text, const base::Json_Status& status) {
+    switch (status.error) {
+        case base::Json_Error::Duplicate_Key:
+            return base::format("%s: the key \"%s\" is given twice", text_place(text, status.offset).c_str(),
+                                status.key.c_str());
+        case base::Json_Error::Max_Depth_Exceeded:
+            return text_place(text, status.offset) + ": it nests too deeply";
+        case base::Json_Error::Wrong_Type:
+            return base::format("\"%s\" has a value of the wrong type", status.key.c_str());
+        case base::Json_Error::Invalid_Data:
+        case base::Json_Error::None:
+            break;
+    }
+    return text_place(text, status.offset) + ": it is not valid JSON there";
+}
+
+}  // namespace
+
+bool settings_decode(std::string_view text, Session_Settings* out, std::string* problem) {
     base::Json_Options options;
     options.refuse_duplicate_keys = true;
+    options.byte_escapes = true;
     base::Json_Value value;
-    if (!base::json_parse(text, &value, options).ok()) return false;
-    if (value.kind != base::Json_Kind::Object) return false;
+    base::Json_Status status = base::json_parse(text, &value, options);
+    if (status.ok() && value.kind != base::Json_Kind::Object) {
+        if (problem) *problem = "it is not a JSON object";
+        return false;
+    }
     Session_Settings fresh;
-    if (!decode_record(value, &fresh).ok()) return false;
+    if (status.ok()) status = decode_record(value, &fresh);
+    if (!status.ok()) {
+        if (problem) *problem = decode_problem(text, status);
+        return false;
+    }
     *out = std::move(fresh);
     return true;
 }
@@ -217,25 +260,53 @@ bool settings_encode(const Session_Settings& settings, std::string* out) {
     if (!encode_record(settings, &value)) return false;
     base::Json_Write_Options options;
     options.indent = 4;
+    options.byte_escapes = true;
     *out = base::json_text(value, options);
     return true;
 }
 
-Settings_Read settings_read_file(std::string_view path, Session_Settings* out) {
+Settings_Read settings_read_file(std::string_view path, Session_Settings* out, std::string* problem) {
     std::string text;
     base::Error e = base::read_entire_file(path, &text);
     if (e == ENOENT || e == ENOTDIR) return Settings_Read::Missing;
-    if (e != 0) return Settings_Read::Unreadable;
-    return settings_decode(text, out) ? Settings_Read::Loaded : Settings_Read::Unreadable;
+    if (e != 0) {
+        if (problem) *problem = base::error_name(e);
+        return Settings_Read::Unreadable;
+    }
+    return settings_decode(text, out, problem) ? Settings_Read::Loaded : Settings_Read::Invalid;
 }
 
+namespace {
+
+// The file a chain of symbolic links at `path` ends at, followed as the kernel follows it
+// (a relative target from the link's folder), whether or not that file exists yet; the path
+// itself when it is no link. ELOOP for a chain longer than the kernel follows.
+base::Error link_chain_end(std::string_view path, std::string* out) {
+    std::string at(path);
+    for (int links = 0; links < 40; links++) {
+        base::File_Info info;
+        if (base::lstat_path(at, &info) != 0 || info.kind != base::File_Kind::Symlink) {
+            *out = std::move(at);
+            return 0;
+        }
+        std::string target(size_t(4096), '\0');
+        const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+        if (n < 0) return errno;
+        target.resize(size_t(n));
+        at = base::path_is_abs(target) ? target : base::path_join(base::path_dir(at), target);
+    }
+    return ELOOP;
+}
+
+}  // namespace
+
 bool settings_write_file(std::string_view path, std::string_view text, base::Error* error) {
-    // Replacing a symbolic link would cut it off from the file it stands for.
-    std::string target(path);
-    base::File_Info info;
-    if (base::lstat_path(path, &info) == 0 && info.kind == base::File_Kind::Symlink) {
-        std::string real;
-        if (base::real_path(path, &real) == 0) target = real;
+    // Replacing a symbolic link would cut it off from the file it stands for: the file it
+    // leads to is replaced, or made when the link dangles, as editors write through a link.
+    std::string target;
+    if (base::Error e = link_chain_end(path, &target)) {
+        *error = e;
+        return false;
     }
     // A rewrite in place would have kept the old file's permissions; keep them too.
     mode_t mode = 0644;
@@ -265,7 +336,19 @@ bool settings_write_file(std::string_view path, std::string_view text, base::Err
 
 bool settings_keep_unreadable(std::string_view path, std::string* kept, base::Error* error) {
     Session_Settings probe;
-    if (settings_read_file(path, &probe) != Settings_Read::Unreadable) return true;
+    std::string problem;
+    switch (settings_read_file(path, &probe, &problem)) {
+        case Settings_Read::Loaded:
+        case Settings_Read::Missing: return true;
+        case Settings_Read::Unreadable: {
+            // Not even read: what is in it is unknown, so it is neither moved nor written over.
+            std::string text;
+            *error = base::read_entire_file(path, &text);
+            if (*error == 0) *error = EIO;
+            return false;
+        }
+        case Settings_Read::Invalid: break;
+    }
     std::string first = std::string(path) + ".unreadable";
     for (int n = 1; n <= 1000; n++) {
         std::string name = n == 1 ? first : base::format("%s-%d", first.c_str(), n);

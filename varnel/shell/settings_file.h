@@ -3,7 +3,7 @@
 // What each stored value means for the running program is settings_values.h's.
 //
 //     Session_Settings s;
-//     switch (settings_read_file(path, &s)) { ... }          // Loaded, Missing, Unreadable
+//     switch (settings_read_file(path, &s)) { ... }          // Loaded, Missing, Unreadable, Invalid
 //     std::string text;
 //     if (!settings_encode(s, &text)) ...                    // "Varnel could not encode settings."
 //     base::Error e = 0;
@@ -99,11 +99,16 @@ struct Session_Settings {
 // Decodes a settings text. JSON5 syntax, a leading byte-order mark skipped, unknown keys
 // ignored, at most 128 levels of nesting. A syntax error, a value of the wrong type, a key
 // given twice in any object, too deep a nesting, text after the object or a value that is
-// not an object makes the whole text unreadable: false, and `out` is left alone.
-bool settings_decode(std::string_view text, Session_Settings* out);
+// not an object makes the whole text unreadable: false, `out` is left alone and `problem`
+// (when given) says what is wrong and, where the text tells, where ("line 3, column 14: it
+// is not valid JSON there", "line 2, column 5: the key \"zoom_percent\" is given twice").
+// Texts that are not valid UTF-8 (a folder's name may be any bytes) are stored with the JSON
+// writer's byte escapes and read back byte for byte.
+bool settings_decode(std::string_view text, Session_Settings* out, std::string* problem = nullptr);
 
 // Encodes the settings: four spaces a level, one member a line, keys in the schema's order,
-// "goal" left out when 0 and "discovery_root" when empty, no newline at the end. False (and
+// "goal" left out when 0 and "discovery_root" when empty, no newline at the end; a valid text
+// as it is, a byte that is not valid UTF-8 as the escape "\udcXX" of its value. False (and
 // `out` left alone) when a value has no JSON form: a scroll offset that is not finite.
 bool settings_encode(const Session_Settings& settings, std::string* out);
 
@@ -111,25 +116,31 @@ bool settings_encode(const Session_Settings& settings, std::string* out);
 
 enum class Settings_Read : uint8_t {
     Loaded,      // read and decoded into `out`
-    Missing,     // there is no such file
-    Unreadable,  // it exists but cannot be read or decoded; `out` is left alone
+    Missing,     // there is no such file (a symbolic link to nothing included)
+    Unreadable,  // it exists but cannot be opened or read (no permission, a folder, a FIFO)
+    Invalid,     // it was read but does not decode
 };
 
-Settings_Read settings_read_file(std::string_view path, Session_Settings* out);
+// Reads and decodes the file; `out` is left alone unless Loaded. `problem`, when given, says
+// why for Unreadable (the error's name) and Invalid (as settings_decode says it). A FIFO is
+// never waited on.
+Settings_Read settings_read_file(std::string_view path, Session_Settings* out, std::string* problem = nullptr);
 
 // Replaces the file at `path` with `text`: the bytes go to a new file beside it (created
 // exclusively, never through a symbolic link, permission bits 0644 or the old file's), which
 // is flushed to disk and renamed over the old one, so that a failure leaves the old file
-// whole. A symbolic link at `path` is kept and its target replaced. On failure the error is
-// stored in `error` and no temporary file is left behind.
+// whole. A symbolic link at `path` is kept and the file it leads to replaced, or made where
+// the link dangles. On failure the error is stored in `error` and no temporary file is left
+// behind.
 bool settings_write_file(std::string_view path, std::string_view text, base::Error* error);
 
-// Keeps a settings file that exists but cannot be read or decoded, so that the next write
-// does not destroy it: it is renamed to the first free name of "<path>.unreadable",
+// Keeps a settings file that was read but does not decode, so that the next write does not
+// destroy it: it is renamed to the first free name of "<path>.unreadable",
 // "<path>.unreadable-2", "<path>.unreadable-3", ...; an earlier kept file is never
 // overwritten. True when there was nothing to keep or it was kept (its new path in `kept`,
-// when given); false with the error when it could not be moved aside, and then the file
-// must not be written over.
+// when given); false with the error when it could not be moved aside, or when the file
+// exists but cannot be read at all (then nothing is known of it and it is left where it is):
+// then the file must not be written over.
 bool settings_keep_unreadable(std::string_view path, std::string* kept, base::Error* error);
 
 }  // namespace varnel

@@ -57,6 +57,7 @@ constexpr int64_t stale_hours_default = 4;
 
 struct Settings_State {
     std::string preferences_path;  // the settings file; empty: settings are neither read nor written
+    bool preferences_blocked = false;  // the file was there but could not be read: never written over
 
     // what is remembered of the projects
     std::vector<std::string> recent_projects;  // most recently selected first

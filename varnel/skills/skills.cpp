@@ -91,12 +91,12 @@ void skills_close(App_State& app) {
 
 void skills_poll(App_State& app) {
     Skills_State& s = app.skills;
-    bool ok = false;
+    bool ok = false, too_large = false;
     std::string body;
-    if (!skills_fetch_take(s, &ok, &body)) return;
+    if (!skills_fetch_take(s, &ok, &body, &too_large)) return;
     if (s.phase == Skills_Phase::Checking) {
         Skills_Index index;
-        std::string message = skills_index_read(ok, body, update::web_host(), &index);
+        std::string message = skills_index_read(ok, body, update::web_host(), &index, too_large);
         if (message.empty()) {
             s.index = std::move(index);
             skills_clear_error(s);

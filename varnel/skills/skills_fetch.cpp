@@ -37,7 +37,10 @@ bool skills_fetch_start(Skills_State& state, const std::string& url, int64_t max
 size_t skills_fetch_write(char* data, size_t size, size_t count, void* user) {
     auto* job = static_cast<Skills_Fetch_Job*>(user);
     size_t n = size * count;
-    if (n > 0 && int64_t(job->body.size() + n) > job->max_body) return 0;  // aborts the transfer
+    if (n > 0 && int64_t(job->body.size() + n) > job->max_body) {
+        job->too_large = true;
+        return 0;  // aborts the transfer
+    }
     job->body.append(data, n);
     return n;
 }
@@ -55,12 +58,13 @@ void skills_fetch_run(Skills_Fetch_Job* job) {
 
 void skills_fetch_job_free(Skills_Fetch_Job* job) { delete job; }
 
-bool skills_fetch_take(Skills_State& state, bool* ok, std::string* body) {
+bool skills_fetch_take(Skills_State& state, bool* ok, std::string* body, bool* too_large) {
     return update::job_take(
         state.fetch,
         [&](Skills_Fetch_Job& job) {
             *ok = job.ok;
             *body = std::move(job.body);
+            if (too_large) *too_large = job.too_large;
         },
         skills_fetch_job_free);
 }

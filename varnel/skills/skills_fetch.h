@@ -22,6 +22,7 @@ struct Skills_Fetch_Job {
     bool ok = false;       // the transfer succeeded with status 200 and a body of 1 byte or more
     std::string body;      // appended by the write callback
     int64_t max_body = 0;  // the largest body accepted; one byte more fails the job
+    bool too_large = false;  // the body passed max_body: that is why the job failed
     // The job's own copies, valid however long the worker runs.
     std::string url, user_agent;
     std::string ca_bundle;  // empty: none given
@@ -33,9 +34,10 @@ struct Skills_Fetch_Job {
 // bundle is found or no thread could be made. On success `state.fetch` is the job.
 bool skills_fetch_start(Skills_State& state, const std::string& url, int64_t max_body);
 
-// The finished job's result, once: true when `state.fetch` was Done, with its `ok` and body;
-// the job is then freed and `state.fetch` cleared. False while it runs or when there is none.
-bool skills_fetch_take(Skills_State& state, bool* ok, std::string* body);
+// The finished job's result, once: true when `state.fetch` was Done, with its `ok` and body
+// (and, when given, whether it failed for a body over its limit); the job is then freed and
+// `state.fetch` cleared. False while it runs or when there is none.
+bool skills_fetch_take(Skills_State& state, bool* ok, std::string* body, bool* too_large = nullptr);
 
 // Lets go of `state.fetch`, if any: a Done job is freed at once, a running one is marked
 // Abandoned for its worker to free. Its result never arrives.

@@ -43,6 +43,10 @@ bool listed(const std::vector<std::string>& names, std::string_view name, size_t
     return false;
 }
 
+std::string too_many(size_t count, const char* what) {
+    return base::format("The skills index lists %zu %s, more than the %zu it may list.", count, what, skills_max_entries);
+}
+
 // The rules over the read index, in their order; the empty text when all pass.
 std::string index_check(const Skills_Index& index) {
     if (!skills_hex_ok(index.commit, 40)) return "The skills index has no git commit.";
@@ -50,8 +54,10 @@ std::string index_check(const Skills_Index& index) {
     if (!archive_ok(index.archive)) return "The skills index names an unsafe archive.";
     if (!skills_hex_ok(index.sha256, 64)) return "The skills index has no checksum.";
     if (index.size < 1 || index.size > skills_pack_limit) return "The skills index names an empty or oversized pack.";
-    if (index.skills.empty() || index.skills.size() > skills_max_entries) return "The skills index lists no skills.";
-    if (index.files.empty() || index.files.size() > skills_max_entries) return "The skills index lists no files.";
+    if (index.skills.empty()) return "The skills index lists no skills.";
+    if (index.skills.size() > skills_max_entries) return too_many(index.skills.size(), "skills");
+    if (index.files.empty()) return "The skills index lists no files.";
+    if (index.files.size() > skills_max_entries) return too_many(index.files.size(), "files");
     for (size_t i = 0; i < index.skills.size(); i++) {
         const std::string& name = index.skills[i];
         if (!skills_name_ok(name)) return base::format("The skills index names an unsafe skill: %s", name.c_str());
@@ -79,7 +85,11 @@ std::string index_check(const Skills_Index& index) {
 
 }  // namespace
 
-std::string skills_index_read(bool ok, std::string_view body, std::string_view host, Skills_Index* out) {
+std::string skills_index_read(bool ok, std::string_view body, std::string_view host, Skills_Index* out,
+                              bool too_large) {
+    if (too_large)
+        return base::format("The website's skills index is too large: it has more than the %lld bytes an index may have.",
+                            static_cast<long long>(skills_index_limit));
     if (!ok)
         return base::format("Could not reach %.*s.\nCheck your connection, or download the zip.", int(host.size()),
                             host.data());

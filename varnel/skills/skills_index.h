@@ -32,8 +32,10 @@ struct Skills_Index {
 // The index step: `ok` and `body` of the finished index download, checked rule by rule. On
 // success fills `out` and answers the empty text; otherwise answers the first failing rule's
 // message ("The skills index has no git commit.") and leaves `out` alone. `host` is named by
-// the message of a failed download.
-std::string skills_index_read(bool ok, std::string_view body, std::string_view host, Skills_Index* out);
+// the message of a failed download; `too_large` says that the download failed because the
+// body passed skills_index_limit.
+std::string skills_index_read(bool ok, std::string_view body, std::string_view host, Skills_Index* out,
+                              bool too_large = false);
 
 void skills_index_destroy(Skills_Index* index);
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <unordered_set>
 #include <fcntl.h>
 
 #include "base/error.h"
@@ -20,6 +21,7 @@
 #include "varnel/store/goals.h"
 #include "varnel/store/reload.h"
 #include "varnel/skills/skills.h"
+#include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
 
 namespace varnel {
@@ -199,12 +201,57 @@ bool archive_move(std::string_view path, std::string* reason, const std::functio
     return true;
 }
 
+namespace {
+
+// The archived tasks leave the live list at once, and with a goal the tasks of its folder;
+// each task file goes to the archive list under its new path. The next discovery reads the
+// project again.
+void archives_preview(App_State& app, const std::vector<Archive_Step>& steps) {
+    std::unordered_set<std::string_view> files, folders;
+    std::vector<std::string> companions;
+    companions.reserve(steps.size());
+    for (const Archive_Step& step : steps) {
+        if (!step.move) continue;
+        files.insert(step.path);
+        const std::string_view name = base::path_base(step.path);
+        const std::string_view stem = name.ends_with(".md") ? name.substr(0, name.size() - 3) : name;
+        companions.push_back(base::path_join(base::path_dir(step.path), stem));
+    }
+    for (const std::string& folder : companions) folders.insert(folder);
+    reload_in_memory(app, [&](Snapshot* snapshot) {
+        for (Project& project : snapshot->projects) {
+            std::vector<Task> kept;
+            bool touched = false;
+            for (Task& task : project.tasks) {
+                if (files.contains(task.path)) {
+                    const std::string folder = base::path_dir(task.path);
+                    task.path = base::path_join(base::path_join(folder, archive_folder_name), task.name);
+                    task.stamp = {};
+                    project.archived.push_back(std::move(task));
+                    touched = true;
+                } else if (folders.contains(base::path_dir(task.path))) {
+                    touched = true;
+                } else {
+                    kept.push_back(std::move(task));
+                }
+            }
+            project.tasks = std::move(kept);
+            if (!touched) continue;
+            project_tasks_sort(&project);
+            watch_project_changed(app, project.path);
+        }
+    });
+}
+
+}  // namespace
+
 void task_archives_apply(App_State& app) {
     if (app.queued.archives.empty()) return;
-    int64_t moved = 0;
-    std::string moved_id, first_failure;
+    Write_Job job;
+    job.archives.reserve(app.queued.archives.size());
     for (const std::string& path : app.queued.archives) {
-        std::string reason;
+        Archive_Step& step = job.archives.emplace_back();
+        step.path = path;
         // The task as the current snapshot knows it.
         const Task_Ref* ref = nullptr;
         if (app.store.connections.built) {
@@ -213,34 +260,43 @@ void task_archives_apply(App_State& app) {
                 ref = &found->second;
         }
         if (!ref) {
-            reason = "it is no longer in the task folder";
-        } else {
-            // The state may have changed since the request.
-            reason = archive_refusal(app.store.connections, app, ref->project, ref->task);
-            if (reason.empty() && archive_move(path, &reason)) {
-                moved++;
-                moved_id = id_text(snapshot_task(app.store.snapshot, *ref)->fields.id);
-                continue;
-            }
+            step.reason = "it is no longer in the task folder";
+            continue;
         }
-        if (first_failure.empty()) {
-            const std::string name = path.empty() ? std::string(".") : std::string(base::path_base(path));
-            first_failure = base::format("Could not archive %s: %s", name.c_str(), reason.c_str());
-        }
+        // The state may have changed since the request.
+        step.reason = archive_refusal(app.store.connections, app, ref->project, ref->task);
+        step.move = step.reason.empty();
+        step.id = id_text(snapshot_task(app.store.snapshot, *ref)->fields.id);
     }
     std::vector<std::string>().swap(app.queued.archives);
+    if (!app.queued.writes.in_frame) archives_preview(app, job.archives);
+    task_writes_hand(app, std::move(job));
+}
 
-    if (moved == 0) {
-        set_status(app, first_failure);
-    } else if (first_failure.empty()) {
-        set_status(app, moved == 1 ? "Archived task " + moved_id : base::format("Archived %lld tasks", (long long)moved));
-    } else {
-        first_failure[0] = char(std::tolower(static_cast<unsigned char>(first_failure[0])));
-        set_status(app, base::format("Archived %lld; %s", (long long)moved, first_failure.c_str()));
+void archive_steps_move(std::vector<Archive_Step>* steps) {
+    for (Archive_Step& step : *steps)
+        if (step.move) step.moved = archive_move(step.path, &step.reason);
+}
+
+std::string archive_steps_status(const std::vector<Archive_Step>& steps) {
+    int64_t moved = 0;
+    std::string moved_id, first_failure;
+    for (const Archive_Step& step : steps) {
+        if (step.moved) {
+            moved++;
+            moved_id = step.id;
+            continue;
+        }
+        if (first_failure.empty()) {
+            const std::string name = step.path.empty() ? std::string(".") : std::string(base::path_base(step.path));
+            first_failure = base::format("Could not archive %s: %s", name.c_str(), step.reason.c_str());
+        }
     }
-    app.views.moves.own_edit = true;
-    reload_projects(app);
-    watch_renew(app);
+    if (moved == 0) return first_failure;
+    if (first_failure.empty())
+        return moved == 1 ? "Archived task " + moved_id : base::format("Archived %lld tasks", (long long)moved);
+    first_failure[0] = char(std::tolower(static_cast<unsigned char>(first_failure[0])));
+    return base::format("Archived %lld; %s", (long long)moved, first_failure.c_str());
 }
 
 void task_archives_destroy(App_State& app) { std::vector<std::string>().swap(app.queued.archives); }

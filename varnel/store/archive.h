@@ -47,9 +47,28 @@ void task_archive_request(App_State& app, int64_t project, int64_t task);
 // Appends copies of the paths to the queue and asks for another build in this frame.
 void task_archive_queue(App_State& app, const std::vector<std::string>& paths);
 
-// Moves every queued task, sets the status line, reloads as the application's own change
-// and renews the watch signature.
+// One archive move of a batch: checked on the main thread against the snapshot, carried out
+// by the write-back's worker (store/task_write_queue.h).
+struct Archive_Step {
+    std::string path;
+    std::string id;      // the task's id as text ("Archived task 7")
+    std::string reason;  // why it was not moved; empty when it was
+    bool move = false;   // it passed the checks: the worker moves it
+    bool moved = false;
+};
+
+// Checks every queued task as it stands now and hands the moves to the write-back as one
+// batch; the tasks leave the board at once. When the batch is done, the status line says what
+// moved and the first failure, the projects are reloaded as the application's own change and
+// the watch signature renewed.
 void task_archives_apply(App_State& app);
+
+// The worker's part: the moves of the steps that passed the checks, in order.
+void archive_steps_move(std::vector<Archive_Step>* steps);
+
+// "Archived task 7", "Archived 3 tasks", "Archived 2; could not archive NAME: REASON" or
+// "Could not archive NAME: REASON"; empty for no steps.
+std::string archive_steps_status(const std::vector<Archive_Step>& steps);
 
 // One move: the file, then its companion folder, never replacing what is at the target. On
 // failure `*reason` follows "Could not archive NAME: ". `between` runs after the file moved

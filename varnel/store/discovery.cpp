@@ -242,6 +242,19 @@ bool archive_sorted_less(const Task& a, const Task& b) {
     return a.name < b.name;
 }
 
+void project_tasks_sort(Project* project) {
+    if (project->tasks.size() >= 2) {
+        std::vector<std::string_view> ranking;
+        if (project->statuses.empty()) {
+            ranking.assign(std::begin(default_statuses), std::end(default_statuses));
+        } else {
+            ranking.assign(project->statuses.begin(), project->statuses.end());
+        }
+        sort_tasks(&project->tasks, [&](const Task& a, const Task& b) { return status_order_less(a, b, ranking); });
+    }
+    if (project->archived.size() >= 2) sort_tasks(&project->archived, archive_sorted_less);
+}
+
 Project discover_project(std::string_view name, std::string_view path, std::string_view tasks_folder,
                          Task_Reuse* reuse) {
     Project project;
@@ -272,16 +285,7 @@ Project discover_project(std::string_view name, std::string_view path, std::stri
         if (entry.kind == base::File_Kind::Folder && entry.name != "archive" && begins_with_digit(entry.name))
             discover_goal_folder(listing, entry.name, &project, reuse);
 
-    if (project.tasks.size() >= 2) {
-        std::vector<std::string_view> ranking;
-        if (project.statuses.empty()) {
-            ranking.assign(std::begin(default_statuses), std::end(default_statuses));
-        } else {
-            ranking.assign(project.statuses.begin(), project.statuses.end());
-        }
-        sort_tasks(&project.tasks, [&](const Task& a, const Task& b) { return status_order_less(a, b, ranking); });
-    }
-
+    project_tasks_sort(&project);
     discover_archive(listing, &project, reuse);
     return project;
 }

@@ -85,6 +85,10 @@ bool status_order_less(const Task& a, const Task& b, const std::vector<std::stri
 // The archive order: id, then file name.
 bool archive_sorted_less(const Task& a, const Task& b);
 
+// Puts a project's live tasks in the live order (status_order_less over its own statuses or
+// the defaults) and its archived tasks in the archive order, as discovery leaves them.
+void project_tasks_sort(Project* project);
+
 // The key under which a project counts once: the path made absolute with symbolic links
 // resolved (as given when that fails), cleaned lexically.
 std::string discovery_key(std::string_view path);

@@ -12,6 +12,7 @@
 #include "varnel/shell/project_memory.h"
 #include "varnel/views/reference.h"
 #include "varnel/store/selection.h"
+#include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
 
 namespace varnel {
@@ -102,6 +103,10 @@ void snapshot_replace(App_State& app, Snapshot snapshot) {
 }
 
 void reload_projects(App_State& app) {
+    // A batch of the program's own writes still going on lands first: a discovery in its
+    // middle would show its files half written.
+    task_writes_wait(app);
+
     // Remember the place.
     const Place before = place_of(app);
     if (before.has_project && !before.task.empty()) remember_project_task(app, before.project, before.task);
@@ -177,6 +182,41 @@ void reload_projects(App_State& app) {
     }
 
     // The preview follows the place.
+    if (!same_project) {
+        preview_restore_prepare(app);
+    } else if (after.task != before.task) {
+        if (!after.task.empty()) remember_project_task(app, after.project, after.task);
+        preview_scroll_forget(app);
+    }
+}
+
+void reload_in_memory(App_State& app, const std::function<void(Snapshot*)>& change) {
+    // Remember the place and the old traces, as a reload does.
+    const Place before = place_of(app);
+    if (before.has_project && !before.task.empty()) remember_project_task(app, before.project, before.task);
+    const bool had_selection = !app.store.selection.empty();
+    const std::vector<std::string> paths = selection_paths(app);
+    Moves& moves = app.views.moves;
+    std::vector<Task_Trace> old_traces;
+    if (!moves.hidden) {
+        old_traces = task_traces(app.store.snapshot);
+    } else if (!moves.held) {
+        moves.baseline = task_traces(app.store.snapshot);
+        moves.held = true;
+    }
+
+    // The change, on the snapshot itself: it is taken out and put back whole.
+    Snapshot snapshot = std::move(app.store.snapshot);
+    change(&snapshot);
+    snapshot_replace(app, std::move(snapshot));
+
+    // The place by name, the multi-selection by path, the moves as the program's own.
+    app.store.selected_project = project_to_select(app.store.snapshot, before.project);
+    app.store.selected_task = app.store.selected_project >= 0 ? project_task_restore(app, app.store.selected_project) : 0;
+    if (had_selection || !paths.empty()) selection_restore(app, paths);
+    const Place after = place_of(app);
+    const bool same_project = before.has_project == after.has_project && before.project == after.project;
+    if (!moves.hidden && same_project) moves_apply_changes(app, task_changes_compare(old_traces, app.store.snapshot), true);
     if (!same_project) {
         preview_restore_prepare(app);
     } else if (after.task != before.task) {

@@ -16,6 +16,7 @@
 #include "varnel/store/search.h"
 #include "varnel/store/task.h"
 #include "varnel/store/task_write.h"
+#include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
 
 namespace varnel {
@@ -58,6 +59,7 @@ const Task* selected_task_of(const Store_State& store);
 
 // What the interaction asked of the store during a build, applied after it in the same frame.
 struct Store_Queues {
+    Write_Back writes;  // the batches on their way to the disk; goes last, once they are written
     std::vector<Task_Edit> edits;
     std::vector<std::string> archives;   // task paths to archive
     Archive_Prompt archive_prompt;       // the dialog that fills `archives`

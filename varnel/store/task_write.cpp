@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <map>
+#include <memory>
+#include <unordered_set>
 
 #include "base/file_replace.h"
 #include "base/format.h"
@@ -15,8 +17,7 @@
 #include "base/utf8.h"
 #include "varnel/app_state.h"
 #include "varnel/store/dates.h"
-#include "varnel/store/reload.h"
-#include "varnel/store/watch.h"
+#include "varnel/store/task_write_queue.h"
 
 namespace varnel {
 
@@ -130,6 +131,13 @@ bool task_file_hold(const std::string& path, bool lease, base::Held_File* held, 
         if (base::Error e = held->open(path, task_file_limit, lease)) {
             if (e == ELOOP) {
                 *reason = "it is a symbolic link";
+            } else if (e == EMLINK) {
+                // Replacing one name of a hard-linked file would leave the others on the old
+                // text; writing it in place would tear it for anyone reading meanwhile.
+                const uint64_t others = held->stamp().links - 1;
+                *reason = others == 1 ? std::string("it has another name (a hard link) that would keep the old text")
+                                      : base::format("it has %llu other names (hard links) that would keep the old text",
+                                                     static_cast<unsigned long long>(others));
             } else if (e == EFBIG) {
                 *reason = task_file_too_large(held->stamp().size);
             } else {
@@ -206,12 +214,35 @@ bool task_edit_text(const Task_Edit& edit, std::string_view text, std::string_vi
     return true;
 }
 
-bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason) {
-    return task_write(edit, today, reason, {});
+namespace {
+
+// The outcome of one replace: true when it stands, else false with the reason, except that a
+// file another program changed meanwhile is worth another attempt (`*again`).
+bool replace_reason(const base::Replace_Outcome& r, std::string* reason, bool* again) {
+    *again = false;
+    switch (r.result) {
+        case base::Replace_Result::Replaced: return true;
+        case base::Replace_Result::Vanished: *reason = "it was deleted or moved meanwhile"; return false;
+        case base::Replace_Result::Not_Written: return fail(reason, "could not write it: ", r.error);
+        case base::Replace_Result::Not_Replaced: return fail(reason, "could not replace it: ", r.error);
+        case base::Replace_Result::Changed: *again = true; return false;
+    }
+    return false;
 }
 
-bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason, const Task_Write_Hooks& hooks) {
-    for (int attempt = 0; attempt < 3; attempt++) {
+constexpr int write_attempts = 3;
+
+// The task a save put in place, stamped as discovery stamps what it reads.
+Task written_task(const std::string& path, std::string text, const base::File_Stamp& stamp) {
+    Task task = parse_task(path, text);
+    task.stamp = {stamp.size, stamp.mtime_ns, stamp.ctime_ns, false, true};
+    return task;
+}
+
+// The attempts of one edit from `attempt` on; `written`, when given, gets the task saved.
+bool task_write_from(const Task_Edit& edit, std::string_view today, std::string* reason, const Task_Write_Hooks& hooks,
+                     int attempt, Task* written = nullptr) {
+    for (; attempt < write_attempts; attempt++) {
         base::Held_File held;
         if (!task_file_hold(edit.path, !hooks.no_lease, &held, reason)) return false;
         std::string new_text;
@@ -219,18 +250,79 @@ bool task_write(const Task_Edit& edit, std::string_view today, std::string* reas
 
         // Replace only what was read. A file that is gone (deleted, or archived by an agent)
         // stays gone: the replace never brings a task back.
+        bool again = false;
         const base::Replace_Outcome r = base::file_replace(&held, new_text, hooks.replace);
-        switch (r.result) {
-            case base::Replace_Result::Replaced: return true;
-            case base::Replace_Result::Vanished: return fail(reason, "could not replace it: ", ENOENT);
-            case base::Replace_Result::Not_Written: return fail(reason, "could not write it: ", r.error);
-            case base::Replace_Result::Not_Replaced: return fail(reason, "could not replace it: ", r.error);
-            case base::Replace_Result::Changed: break;
+        if (replace_reason(r, reason, &again)) {
+            if (written) *written = written_task(edit.path, std::move(new_text), r.stamp);
+            return true;
         }
+        if (!again) return false;
         // Another program wrote the file meanwhile: its content wins, and we try again on it.
     }
     *reason = "it kept changing while saving";
     return false;
+}
+
+}  // namespace
+
+bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason) {
+    return task_write(edit, today, reason, {});
+}
+
+bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason, const Task_Write_Hooks& hooks) {
+    return task_write_from(edit, today, reason, hooks, 0);
+}
+
+std::vector<Task_Write_Result> task_write_all(std::span<const Task_Edit> edits, std::string_view today,
+                                              const Task_Write_Hooks& hooks) {
+    std::vector<Task_Write_Result> results(edits.size());
+    for (size_t at = 0; at < edits.size();) {
+        // A group: the next edits in order, each of another file (a second edit of a file waits
+        // for the next group, so that it is applied to what the first one wrote).
+        std::vector<size_t> group;
+        std::unordered_set<std::string_view> paths;
+        while (at < edits.size() && group.size() < task_write_group && !paths.contains(edits[at].path)) {
+            paths.insert(edits[at].path);
+            group.push_back(at++);
+        }
+
+        // The first attempt of every edit of the group: each file held and its new text made,
+        // then all replaced together.
+        std::vector<std::unique_ptr<base::Held_File>> held;
+        std::vector<std::string> texts(group.size());
+        std::vector<base::Replace_Item> items;
+        std::vector<size_t> edit_of, text_of;
+        held.reserve(group.size());
+        items.reserve(group.size());
+        for (size_t k = 0; k < group.size(); k++) {
+            const size_t i = group[k];
+            held.push_back(std::make_unique<base::Held_File>());
+            std::string& reason = results[i].reason;
+            if (!task_file_hold(edits[i].path, !hooks.no_lease, held.back().get(), &reason) ||
+                !task_edit_text(edits[i], held.back()->text(), today, &texts[k], &reason)) {
+                held.back()->close();
+                continue;
+            }
+            items.push_back({held.back().get(), texts[k]});
+            edit_of.push_back(i);
+            text_of.push_back(k);
+        }
+        base::file_replace_all(items, hooks.replace);
+        // Every hold goes before an edit tries again: its own lock would keep the next hold out.
+        for (auto& h : held) h->close();
+
+        // The rest of the attempts one by one, for the files that changed meanwhile.
+        for (size_t j = 0; j < items.size(); j++) {
+            Task_Write_Result& result = results[edit_of[j]];
+            bool again = false;
+            result.saved = replace_reason(items[j].outcome, &result.reason, &again);
+            if (result.saved)
+                result.written = written_task(edits[edit_of[j]].path, std::move(texts[text_of[j]]), items[j].outcome.stamp);
+            if (again) result.saved = task_write_from(edits[edit_of[j]], today, &result.reason, hooks, 1, &result.written);
+            if (result.saved) result.reason.clear();
+        }
+    }
+    return results;
 }
 
 void task_edit_queue(App_State& app, const Task_Edit& edit) {
@@ -243,19 +335,12 @@ void task_edit_destroy(Task_Edit* edit) { *edit = Task_Edit{}; }
 
 void task_edits_apply(App_State& app) {
     if (app.queued.edits.empty()) return;
-    const std::string today = date_today();
-    for (auto& edit : app.queued.edits) {
-        std::string reason;
-        if (!task_write(edit, today, &reason)) {
-            const std::string_view name = base::path_base(edit.path);
-            set_status(app, base::format("Could not save %.*s: %s", int(name.size()), name.data(), reason.c_str()));
-        }
-        task_edit_destroy(&edit);
-    }
-    app.queued.edits.clear();
-    app.views.moves.own_edit = true;
-    reload_projects(app);
-    watch_renew(app);
+    Write_Job job;
+    job.today = date_today();
+    job.edits.swap(app.queued.edits);
+    app.queued.edits.reserve(job.edits.capacity());
+    if (!app.queued.writes.in_frame) task_edits_preview(app, job.edits, job.today);
+    task_writes_hand(app, std::move(job));
 }
 
 }  // namespace varnel

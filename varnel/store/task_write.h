@@ -8,8 +8,10 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/file_replace.h"
 #include "varnel/store/task.h"
@@ -33,16 +35,19 @@ struct Task_Edit {
 // Appends a copy of the edit to the queue and asks for another build in this frame.
 void task_edit_queue(App_State& app, const Task_Edit& edit);
 
-// Writes every queued edit, putting the last failure on the status line, empties the queue,
-// reloads the projects as the application's own edit and renews the watch signature.
+// Hands every queued edit to the write-back as one batch (store/task_write_queue.h) and empties
+// the queue; the window shows the edits at once. When the batch is done, its failures are on
+// the status line, and the projects are reloaded as the application's own edit and the watch
+// signature renewed; without a window that happens before this returns.
 void task_edits_apply(App_State& app);
 
 // Writes one edit, with `today` as YYYY-MM-DD: up to three attempts, each of which undoes
 // itself when the file changed between its read and its replace, and starts again on what
 // the other writer left. The file is held from its read until after the replace
 // (base/file_replace.h); a file another program has open for writing is waited for briefly.
-// A file that vanished is never recreated; a symbolic link, a read-only file, a file larger
-// than task_file_limit and a header that is not valid UTF-8 are never rewritten. On failure
+// A file that vanished is never recreated; a symbolic link, a file with more than one name
+// (hard links), a read-only file, a file larger than task_file_limit and a header that is not
+// valid UTF-8 are never rewritten. On failure
 // `*reason` is the text that follows "Could not save NAME: " and the file is as it was.
 bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason);
 
@@ -55,6 +60,26 @@ struct Task_Write_Hooks {
 
 // The same, with the test hooks; tests use them to play another writer.
 bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason, const Task_Write_Hooks& hooks);
+
+struct Task_Write_Result {
+    bool saved = false;
+    std::string reason;  // why not, after "Could not save NAME: "
+    // Saved: the task as its file now reads, stamped with the file's status as the save left
+    // it, so that the next discovery takes it over instead of reading the file again.
+    Task written;
+};
+
+// The most files a batch replaces at once; a group holds three descriptors a file.
+constexpr size_t task_write_group = 64;
+
+// Writes the edits in their order, each as task_write would (the same checks, attempts and
+// reasons), with the files of a group of up to task_write_group edits of different files
+// replaced together (base::file_replace_all): their new texts flushed to disk in one go and
+// the wait after the exchanges shared. A second edit of a file goes to a later group, so it
+// applies to what the first one wrote. One result an edit, in the same order. The tasks of
+// the results (`written`) come without their goal; discovery gives them that.
+std::vector<Task_Write_Result> task_write_all(std::span<const Task_Edit> edits, std::string_view today,
+                                              const Task_Write_Hooks& hooks = {});
 
 // The file's new text: its header with the edit applied, in the canonical layout, and its body
 // unchanged. False with the reason when the text has no frontmatter or its header does not read.

@@ -625,6 +625,10 @@ Watch_Changes watch_changes_take(App_State& app) {
     return changes;
 }
 
+void watch_project_changed(App_State& app, const std::string& project_path) {
+    watch_for(app).cache->changes.projects.insert(project_path);
+}
+
 bool watch_root_polled(const Folder_Watch& w, size_t index) {
     return w.cache && index < w.cache->roots.size() && w.cache->roots[index].polled;
 }

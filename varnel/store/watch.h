@@ -74,6 +74,11 @@ void watch_renew(App_State& app);
 // What changed since the last call, for the reload; the reports waiting are taken in first.
 Watch_Changes watch_changes_take(App_State& app);
 
+// A project the program changed in memory ahead of the disk (its own edits shown before they
+// are written): the next reload reads it again, whatever the kernel reports. `project_path`
+// is the project's path in the snapshot.
+void watch_project_changed(App_State& app, const std::string& project_path);
+
 // Whether root `index` of the last check is listed every frame (the kernel cannot serve it).
 bool watch_root_polled(const Folder_Watch& watch, size_t index);
 

@@ -261,6 +261,52 @@ TEST(SettingsCodec, WhatMakesAFileUnreadable) {
     }
 }
 
+TEST(SettingsCodec, WhatIsWrongAndWhere) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a missing comma", "{\n  \"stale_hours\": 6\n  \"view_mode\": \"list\"\n}", "line 3, column 3: it is not valid JSON there"},
+        {"columns count characters", "{\"selected_project\": \"caf\xC3\xA9 \xE2\x80\x94\" x}",
+         "line 1, column 31: it is not valid JSON there"},
+        {"a key twice, at its second place", "{\"project_tasks\": [{\"task\": \"a\",\n \"task\": \"b\"}]}",
+         "line 2, column 2: the key \"project_tasks[0].task\" is given twice"},
+        {"a value of the wrong type", "{\"discovery_roots\": [{\"project\": 1}]}",
+         "\"discovery_roots[0].project\" has a value of the wrong type"},
+        {"too deep", nested_arrays(128), "line 1, column 137: it nests too deeply"},
+        {"not an object", "[]", "it is not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session_Settings s;
+        std::string problem;
+        EXPECT_FALSE(settings_decode(c.text, &s, &problem));
+        EXPECT_EQ(problem, c.problem);
+    }
+}
+
+// A folder's name may be any bytes: such a root is stored with byte escapes and reads back the
+// same, while every valid text is stored as it always was.
+TEST(SettingsCodec, PathsThatAreNotUtf8ReadBackTheSame) {
+    Session_Settings s;
+    s.discovery_roots = {{"/srv/caf\xE9/\xFF\xFE", false}, {"/srv/caf\xC3\xA9 \xE2\x80\x94 \xEF\xBF\xBD", true}};
+    s.selected_project = "caf\xE9";
+    std::string text;
+    ASSERT_TRUE(settings_encode(s, &text));
+    EXPECT_NE(text.find(R"("path": "/srv/caf\udce9/\udcff\udcfe")"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"path\": \"/srv/caf\xC3\xA9 \xE2\x80\x94 \xEF\xBF\xBD\""), std::string::npos) << text;
+    Session_Settings back;
+    ASSERT_TRUE(settings_decode(text, &back));
+    EXPECT_EQ(back, s);
+
+    // Without byte escapes in the file, a lone surrogate is the replacement character, as before.
+    ASSERT_TRUE(settings_decode(R"({"selected_project": "a\ud800b", "selected_task": "\u00e9"})", &back));
+    EXPECT_EQ(back.selected_project, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(back.selected_task, "\xC3\xA9");
+}
+
 TEST(SettingsCodec, DecodedValues) {
     Session_Settings s;
     ASSERT_TRUE(settings_decode(
@@ -522,6 +568,18 @@ TEST(SettingsFile, ReadWriteReplace) {
     EXPECT_EQ(read_text(real), "{\"stale_hours\": 2}");
 
     EXPECT_EQ(settings_read_file(folder, &s), Settings_Read::Unreadable);  // a folder
+
+    // A link to a file not made yet is written through: the file is made at the link's end.
+    ASSERT_EQ(base::make_folder(folder + "/dotfiles"), 0);
+    ASSERT_EQ(symlink("dotfiles/later.json", (folder + "/dangling.json").c_str()), 0);
+    ASSERT_EQ(symlink("dangling.json", (folder + "/chained.json").c_str()), 0);
+    EXPECT_EQ(settings_read_file(folder + "/chained.json", &s), Settings_Read::Missing);
+    ASSERT_TRUE(settings_write_file(folder + "/chained.json", "{}", &error)) << base::error_name(error);
+    ASSERT_EQ(base::lstat_path(folder + "/chained.json", &info), 0);
+    EXPECT_EQ(info.kind, base::File_Kind::Symlink);
+    ASSERT_EQ(base::lstat_path(folder + "/dangling.json", &info), 0);
+    EXPECT_EQ(info.kind, base::File_Kind::Symlink);
+    EXPECT_EQ(read_text(folder + "/dotfiles/later.json"), "{}");
 }
 
 TEST(SettingsFile, WriteFailureLeavesTheOldFile) {
@@ -566,6 +624,23 @@ TEST(SettingsFile, UnreadableFileIsKept) {
     EXPECT_EQ(names_in(folder), (std::vector<std::string>{"settings.json.unreadable", "settings.json.unreadable-2"}));
     ASSERT_TRUE(settings_write_file(path, "{}", &error));
     EXPECT_EQ(read_text(path), "{}");
+
+    // A file that cannot be read at all is unknown: never moved, and never to be written over.
+    std::string other = folder + "/other.json";
+    ASSERT_EQ(base::make_folder(other), 0);
+    kept = "none";
+    error = 0;
+    EXPECT_FALSE(settings_keep_unreadable(other, &kept, &error));
+    EXPECT_EQ(base::error_name(error), "EISDIR");
+    EXPECT_EQ(kept, "none");
+    EXPECT_TRUE(base::is_folder(other));
+    std::string problem;
+    Session_Settings s;
+    EXPECT_EQ(settings_read_file(other, &s, &problem), Settings_Read::Unreadable);
+    EXPECT_EQ(problem, "EISDIR");
+    ASSERT_EQ(base::write_entire_file(path, "{,}"), 0);
+    EXPECT_EQ(settings_read_file(path, &s, &problem), Settings_Read::Invalid);
+    EXPECT_EQ(problem, "line 1, column 2: it is not valid JSON there");
 }
 
 // ---- the settings folder ----

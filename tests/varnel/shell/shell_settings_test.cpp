@@ -1,8 +1,12 @@
 // tests/varnel/shell/shell_settings_test.cpp: the settings as the program keeps them: a file of
 // every key read into the state and written back, the rules that turn stored values into the
-// running ones, files that are ignored or kept, the move from the older folder, and the
+// running ones, files that are ignored and kept or left alone (and what is said of them), a
+// settings link that dangles, the move from the older folder, and the
 // delayed save of the window placement.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -234,23 +238,103 @@ TEST(Preferences, WrittenFormsOfLoadedValues) {
     EXPECT_EQ(text.find("discovery_root\""), std::string::npos) << text;
 }
 
+// A file that does not decode changes nothing, is said with what is wrong and where (on
+// standard error and the status line), and is kept beside the file the next save writes.
 TEST(Preferences, UnreadableFilesChangeNothingAndAreKept) {
-    const char* texts[] = {
-        "{ \"view_mode\": \"board\", ",                       // cut off
-        R"({"view_mode": "board", "view_mode": "list"})",       // a key twice
-        R"({"view_mode": "board"} trailing)",                   // text after the object
-        R"({"stale_hours": "twelve", "view_mode": "board"})",   // a value of the wrong type
+    struct Case {
+        const char* text;
+        const char* problem;
     };
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
-        Loaded l(text);
+    const Case cases[] = {
+        {"{ \"view_mode\": \"board\", ", "line 1, column 25: it is not valid JSON there"},  // cut off
+        {"{\n    \"view_mode\": \"board\"\n    \"stale_hours\": 6\n}", "line 3, column 5: it is not valid JSON there"},
+        {"{\n    \"view_mode\": \"board\",\n    \"view_mode\": \"list\"\n}",
+         "line 3, column 5: the key \"view_mode\" is given twice"},
+        {R"({"view_mode": "board"} trailing)", "line 1, column 24: it is not valid JSON there"},
+        {R"({"stale_hours": "twelve", "view_mode": "board"})", "\"stale_hours\" has a value of the wrong type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        Loaded l(c.text);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string path = l.app.settings.preferences_path;
+        const std::string outcome = "it was kept as " + path + ".unreadable, and this run starts from the default settings";
+        EXPECT_EQ(l.app.shell.status_message, "Could not read the settings (" + std::string(c.problem) + "): " + outcome);
+        EXPECT_EQ(printed, "Varnel could not read the settings file " + path + " (" + c.problem + "): " + outcome + ".\n");
         EXPECT_EQ(l.app.views.view_mode, View_Mode::Home);
         EXPECT_EQ(l.app.settings.stale_hours, 4);
+        EXPECT_EQ(l.tree.read("settings.json.unreadable"), c.text);
         preferences_save(l.app);
-        EXPECT_EQ(l.tree.read("settings.json.unreadable"), text);
+        EXPECT_EQ(l.tree.read("settings.json.unreadable"), c.text);
         Session_Settings s;
-        EXPECT_EQ(settings_read_file(l.app.settings.preferences_path, &s), Settings_Read::Loaded);
+        EXPECT_EQ(settings_read_file(path, &s), Settings_Read::Loaded);
     }
+}
+
+// A file that is there but cannot be read at all is left where it is: said, the defaults in
+// use, and nothing saved over it for the rest of the run.
+TEST(Preferences, FilesThatCannotBeReadAreLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(store_tree::Tree&)> make;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a folder", [](store_tree::Tree& t) { t.folder("settings.json"); }, "EISDIR"},
+        {"a FIFO", [](store_tree::Tree& t) { t.fifo("settings.json"); }, "EINVAL"},
+        {"no permission",
+         [](store_tree::Tree& t) {
+             t.file("settings.json", R"({"view_mode": "board"})");
+             ASSERT_EQ(chmod(t.path("settings.json").c_str(), 0), 0);
+         },
+         "Permission_Denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.error) == "Permission_Denied" && geteuid() == 0) continue;  // root reads it
+        store_tree::Tree tree;
+        c.make(tree);
+        App_State app;
+        app.settings.preferences_path = tree.path("settings.json");
+        testing::internal::CaptureStderr();
+        preferences_load(app);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string outcome = "it is left as it is, and this run uses the default settings and saves none";
+        EXPECT_EQ(app.shell.status_message, "Could not read the settings (" + std::string(c.error) + "): " + outcome);
+        EXPECT_EQ(printed, "Varnel could not read the settings file " + app.settings.preferences_path + " (" + c.error +
+                               "): " + outcome + ".\n");
+        EXPECT_EQ(app.views.view_mode, View_Mode::Home);
+        base::File_Info before, after;
+        ASSERT_EQ(base::lstat_path(tree.path("settings.json"), &before), 0);
+        app.views.view_mode = View_Mode::Plan;
+        preferences_save(app);
+        ASSERT_EQ(base::lstat_path(tree.path("settings.json"), &after), 0);
+        EXPECT_EQ(after.kind, before.kind);
+        EXPECT_EQ(after.mtime_ns, before.mtime_ns);
+        EXPECT_FALSE(base::path_exists(tree.path("settings.json.unreadable")));
+        chmod(tree.path("settings.json").c_str(), 0644);
+    }
+}
+
+// A settings file that is a link to a file not made yet (a dotfiles checkout): nothing to
+// read, and the save makes the file at the link's end, the link kept.
+TEST(Preferences, ADanglingLinkIsWrittenThrough) {
+    store_tree::Tree tree;
+    tree.folder("dotfiles");
+    tree.link("settings.json", "dotfiles/varnel.json");
+    App_State app;
+    app.settings.preferences_path = tree.path("settings.json");
+    preferences_load(app);
+    EXPECT_EQ(app.shell.status_message, "");
+    app.views.view_mode = View_Mode::Plan;
+    preferences_save(app);
+    base::File_Info info;
+    ASSERT_EQ(base::lstat_path(tree.path("settings.json"), &info), 0);
+    EXPECT_EQ(info.kind, base::File_Kind::Symlink);
+    Session_Settings s;
+    ASSERT_EQ(settings_read_file(tree.path("dotfiles/varnel.json"), &s), Settings_Read::Loaded);
+    EXPECT_EQ(s.view_mode, "plan");
 }
 
 TEST(Preferences, WithoutAPathNothingIsReadOrWritten) {

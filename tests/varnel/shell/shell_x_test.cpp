@@ -34,6 +34,7 @@
 #include "varnel/shell/program.h"
 #include "varnel/shell/settings_file.h"
 #include "varnel/store/task_write.h"
+#include "varnel/store/task_write_queue.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
 #include <X11/Xatom.h>
@@ -308,7 +309,8 @@ int32_t watch_frame(void* user, Native_Window_Info* info) {
                 return 0;
             }
             break;
-        case 2:  // the frame that wrote it has run: no reload may follow
+        case 2:  // the write has been taken in (its own reload included): no reload may follow
+            if (task_writes_busy(s.app)) break;
             s.app.store.snapshot.projects.at(0).error = "sentinel";
             r.own_at = now_ms();
             r.phase = 3;

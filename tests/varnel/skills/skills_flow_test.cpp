@@ -29,7 +29,7 @@ using update_test::Waker;
 
 // One job of `path` to its end: its ok flag and body, and how often it woke the loop.
 struct Fetched {
-    bool started = false, ok = false;
+    bool started = false, ok = false, too_large = false;
     std::string body;
     int wakes = 0;
 };
@@ -44,7 +44,7 @@ Fetched fetch(const Test_Server& server, const std::string& path, int64_t max_bo
     if (!out.started) return out;
     EXPECT_FALSE(skills_fetch_start(state, server.url(path), max_body));  // one job at a time
     EXPECT_TRUE(wait_until([&] { return waker.wakes.load() > 0; }));
-    EXPECT_TRUE(skills_fetch_take(state, &out.ok, &out.body));
+    EXPECT_TRUE(skills_fetch_take(state, &out.ok, &out.body, &out.too_large));
     EXPECT_EQ(state.fetch, nullptr);
     bool again = false;
     std::string body;
@@ -62,10 +62,11 @@ TEST(SkillsFetch, BodyLimitsStatusAndRedirects) {
         int64_t max_body;
         bool ok;
         size_t body;
+        bool too_large = false;
     };
     const Case cases[] = {
         {"/bytes/262144", 262144, true, 262144},
-        {"/bytes/262145", 262144, false, 0},
+        {"/bytes/262145", 262144, false, 0, true},
         {"/empty", 262144, false, 0},
         {"/status/404", 262144, false, 0},
         {"/redirect/3", 100, true, 2},
@@ -76,6 +77,7 @@ TEST(SkillsFetch, BodyLimitsStatusAndRedirects) {
         Fetched f = fetch(server, c.path, c.max_body);
         ASSERT_TRUE(f.started) << c.path;
         EXPECT_EQ(f.ok, c.ok) << c.path;
+        EXPECT_EQ(f.too_large, c.too_large) << c.path;
         if (c.ok) {
             EXPECT_EQ(f.body.size(), c.body) << c.path;
         }

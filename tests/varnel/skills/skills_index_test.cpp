@@ -105,10 +105,10 @@ TEST(SkillsIndex, EveryRuleInItsOrder) {
         {"size at the limit", set("size", base::json_int(4194304)), ""},
         {"no skills", set("skills", base::json_array()), "The skills index lists no skills."},
         {"513 skills", set("skills", strings(513, [](size_t i) { return "varnel-" + std::to_string(i); })),
-         "The skills index lists no skills."},
+         "The skills index lists 513 skills, more than the 512 it may list."},
         {"no files", set("files", base::json_array()), "The skills index lists no files."},
         {"513 files", [](base::Json_Value& v) { for (int i = 0; i < 510; i++) add_file("varnel-init/f" + std::to_string(i))(v); },
-         "The skills index lists no files."},
+         "The skills index lists 513 files, more than the 512 it may list."},
         {"the bare prefix", add_skill("varnel-"), "The skills index names an unsafe skill: varnel-"},
         {"an underscore", add_skill("varnel-a_b"), "The skills index names an unsafe skill: varnel-a_b"},
         {"a skill twice", add_skill("varnel-init"), "The skills index repeats varnel-init."},
@@ -143,6 +143,9 @@ TEST(SkillsIndex, ReadingFailures) {
     Skills_Index index;
     EXPECT_EQ(skills_index_read(false, pack.index, "site.example:8443", &index),
               "Could not reach site.example:8443.\nCheck your connection, or download the zip.");
+    // The site answered, with more than an index may hold.
+    EXPECT_EQ(skills_index_read(false, "", "site.example", &index, true),
+              "The website's skills index is too large: it has more than the 262144 bytes an index may have.");
     const std::string invalid = "The website's skills index is not valid JSON.";
     std::string twice = "{\"commit\": \"a\", " + pack.index.substr(1);
     std::string json5 = "\xEF\xBB\xBF// the pack\n" + pack.index.substr(0, pack.index.size() - 2) + ",\n}";

@@ -1,7 +1,8 @@
 // tests/varnel/store/task_write_test.cpp: the write-back of task headers: the edit rules with their
 // dates, the canonical header text byte for byte, every failure text, other writers in every
 // window between the read and the replace, files that are not rewritten, the temporary files
-// of others, permissions, the batch and store_dump --edit.
+// of others, permissions, hard links, batches of many files, the write-back off the main thread
+// and store_dump --edit.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,16 +12,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/file_replace.h"
+#include "base/format.h"
 #include "base/fs.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
 #include "varnel/store/dates.h"
+#include "varnel/store/reload.h"
 #include "varnel/store/task_write.h"
+#include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
 
 namespace {
@@ -303,7 +310,7 @@ TEST(TaskWrite, AnotherWriterWins) {
             EXPECT_TRUE(temporaries(tree).empty());
             if (c.vanishes) {
                 EXPECT_FALSE(saved);
-                EXPECT_EQ(reason, "could not replace it: Not_Exist");
+                EXPECT_EQ(reason, "it was deleted or moved meanwhile");
                 EXPECT_FALSE(base::path_exists(tree.path("t.md")));
                 if (base::path_exists(tree.path("archive/t.md"))) {
                     EXPECT_EQ(tree.read("archive/t.md"), original);
@@ -443,11 +450,19 @@ TEST(TaskWrite, FilesThatAreNotRewritten) {
     ASSERT_EQ(chmod(tree.path("readonly.md").c_str(), 0444), 0);
     tree.file("large.md", original);
     ASSERT_EQ(truncate(tree.path("large.md").c_str(), 17 << 20), 0);
+    // Replaced, the name saved would part from the other: "twin.md" would keep the old header.
+    tree.file("linked.md", original);
+    ASSERT_EQ(::link(tree.path("linked.md").c_str(), tree.path("twin.md").c_str()), 0);
+    tree.file("thrice.md", original);
+    ASSERT_EQ(::link(tree.path("thrice.md").c_str(), tree.path("thrice-2.md").c_str()), 0);
+    ASSERT_EQ(::link(tree.path("thrice.md").c_str(), tree.path("thrice-3.md").c_str()), 0);
     struct Case { const char* name; const char* reason; };
     const Case cases[] = {
         {"link.md", "it is a symbolic link"},
         {"readonly.md", "could not write it: Permission_Denied"},
         {"large.md", "it is 17825792 bytes, over the 16 MiB a task file may have"},
+        {"linked.md", "it has another name (a hard link) that would keep the old text"},
+        {"thrice.md", "it has 2 other names (hard links) that would keep the old text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -462,6 +477,26 @@ TEST(TaskWrite, FilesThatAreNotRewritten) {
         EXPECT_EQ(after.mtime_ns, before.mtime_ns);
     }
     EXPECT_EQ(tree.read("target.md"), original);
+    EXPECT_EQ(tree.read("twin.md"), original);
+
+    // A hard link made while the save goes on, before the check or between it and the
+    // exchange: the save is refused on its next attempt, and both names keep one text.
+    for (base::Replace_Stage stage : {base::Replace_Stage::Written, base::Replace_Stage::Checked}) {
+        SCOPED_TRACE(int(stage));
+        if (base::path_exists(tree.path("late-twin.md"))) tree.remove("late-twin.md");
+        tree.file("late.md", original);
+        varnel::Task_Write_Hooks hooks;
+        hooks.replace.at_stage = [&](base::Replace_Stage s) {
+            if (s == stage && !base::path_exists(tree.path("late-twin.md"))) {
+                ASSERT_EQ(::link(tree.path("late.md").c_str(), tree.path("late-twin.md").c_str()), 0);
+            }
+        };
+        std::string reason;
+        EXPECT_FALSE(varnel::task_write({.path = tree.path("late.md"), .status = "done"}, today, &reason, hooks));
+        EXPECT_EQ(reason, "it has another name (a hard link) that would keep the old text");
+        EXPECT_EQ(tree.read("late.md"), original);
+        EXPECT_EQ(tree.read("late-twin.md"), original);
+    }
     EXPECT_EQ(varnel::read_task(tree.path("large.md")).error,
               "Could not read the file: it is 17825792 bytes, over the 16 MiB a task file may have");
     EXPECT_TRUE(temporaries(tree).empty());
@@ -531,7 +566,9 @@ TEST(TaskWrite, BatchReportsFailuresAndReloads) {
     varnel::task_edits_apply(app);
 
     EXPECT_TRUE(app.queued.edits.empty());
-    EXPECT_EQ(app.shell.status_message, "Could not save 0003-bad.md: it has no --- frontmatter");  // the last failure
+    // The last failure, and what was saved.
+    EXPECT_EQ(app.shell.status_message,
+              "Saved 2 of 4 tasks; could not save 0003-bad.md: it has no --- frontmatter (1 more could not be saved)");
     ASSERT_EQ(app.store.snapshot.projects.size(), 1u);
     const auto& tasks = app.store.snapshot.projects[0].tasks;
     ASSERT_EQ(tasks.size(), 3u);
@@ -546,6 +583,207 @@ TEST(TaskWrite, BatchReportsFailuresAndReloads) {
     varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0001-a.md"), .status = "ready"});
     varnel::task_edits_apply(app);
     EXPECT_EQ(app.shell.status_message, "kept");  // a success leaves the status line alone
+}
+
+// Whether some process waits in open() for a lease of this one to be given up (the kernel's
+// list of locks shows the lease as breaking), looked for up to two seconds.
+bool lease_break_waits() {
+    for (int look = 0; look < 200; look++) {
+        std::string locks;
+        if (base::read_entire_file("/proc/locks", &locks) == 0 && locks.find("BREAKING") != std::string::npos) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// An agent renames its rewrite over the file between the save's check and its exchange, and
+// another program opens the file just after the exchange, to read it or to write it: it waits
+// for the save to decide, then finds the agent's text, never the save's text made from the
+// version before it, and what it writes stays.
+TEST(TaskWrite, AnOpenRightAfterAnExchangeFindsTheOtherWritersText) {
+    const std::string original = task(R"("id": 1, "status": "ready")", "Body.\n");
+    const std::string agents = task(R"("id": 1, "status": "ready")", "Agent\n");
+    for (bool writes : {false, true}) {
+        SCOPED_TRACE(writes ? "a writer" : "a reader");
+        Tree tree;
+        tree.file("t.md", original);
+        const std::string path = tree.path("t.md");
+        {
+            base::Held_File probe;
+            ASSERT_EQ(probe.open(path, 1 << 20), 0);
+            if (!probe.leased()) GTEST_SKIP() << "the file system grants no lease here";
+        }
+        pid_t child = -1;
+        bool waited = false;
+        varnel::Task_Write_Hooks hooks;
+        hooks.replace.at_stage = [&](base::Replace_Stage s) {
+            if (s == base::Replace_Stage::Checked && child < 0) {
+                tree.file("agent.tmp", agents);
+                base::rename_path(tree.path("agent.tmp"), path);
+            }
+            if (s != base::Replace_Stage::Exchanged || child >= 0) return;
+            child = fork();
+            if (child == 0) {
+                ::close_range(3, ~0u, 0);
+                if (writes) {
+                    int f = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                    _exit(f >= 0 && ::write(f, "Writer\n", 7) == 7 ? 0 : 1);
+                }
+                std::string seen;
+                _exit(base::read_entire_file(path, &seen) == 0 &&
+                              base::write_entire_file(tree.path("seen"), seen) == 0
+                          ? 0
+                          : 1);
+            }
+            waited = lease_break_waits();
+        };
+        std::string reason;
+        EXPECT_TRUE(varnel::task_write({.path = path, .status = "done"}, today, &reason, hooks)) << reason;
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(waited) << "the open did not wait for the save";
+        if (!writes) {
+            EXPECT_EQ(tree.read("seen"), agents);
+        }
+        const std::string now = tree.read("t.md");
+        EXPECT_NE(now.find("Agent\n"), std::string::npos) << now;
+        if (writes) {
+            EXPECT_NE(now.find("Writer\n"), std::string::npos) << now;
+        }
+        EXPECT_EQ(varnel::read_task(path).fields.status, "done");
+        EXPECT_TRUE(temporaries(tree).empty());
+    }
+}
+
+// A batch: two groups' worth of files, a second edit of one file (applied to what the first
+// wrote), a file that cannot be saved, and one that an agent rewrites on the first attempt.
+TEST(TaskWrite, BatchOfManyFiles) {
+    Tree tree;
+    std::vector<varnel::Task_Edit> edits;
+    const size_t files = varnel::task_write_group + 6;
+    for (size_t i = 0; i < files; i++) {
+        const std::string name = base::format("%04zu-t.md", i + 1);
+        tree.file(name, task(base::format(R"("id": %zu, "status": "ready")", i + 1)));
+        edits.push_back({.path = tree.path(name), .order = int64_t(i)});
+    }
+    tree.file("bad.md", "no header");
+    edits.push_back({.path = tree.path("bad.md"), .status = "done"});
+    edits.push_back({.path = tree.path("0001-t.md"), .status = "done"});
+    int rewrites = 0;
+    varnel::Task_Write_Hooks hooks{.no_lease = true};
+    hooks.replace.at_stage = [&](base::Replace_Stage s) {
+        if (s == base::Replace_Stage::Checked && rewrites++ == 3)
+            write_in_place(tree.path("0004-t.md"), "Agent\n", O_APPEND);
+    };
+    const std::vector<varnel::Task_Write_Result> results = varnel::task_write_all(edits, today, hooks);
+    ASSERT_EQ(results.size(), edits.size());
+    for (size_t i = 0; i < files; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(results[i].saved) << results[i].reason;
+        EXPECT_EQ(varnel::read_task(edits[i].path).fields.order, int64_t(i));
+    }
+    EXPECT_FALSE(results[files].saved);
+    EXPECT_EQ(results[files].reason, "it has no --- frontmatter");
+    EXPECT_TRUE(results[files + 1].saved);
+    const varnel::Task first = varnel::read_task(tree.path("0001-t.md"));
+    EXPECT_EQ(first.fields.status, "done");
+    EXPECT_EQ(first.fields.order, 0);
+    EXPECT_NE(tree.read("0004-t.md").find("Agent\n"), std::string::npos);
+    EXPECT_TRUE(temporaries(tree).empty());
+}
+
+// A gate the worker's writes wait at until the test opens it.
+struct Gate {
+    std::atomic<bool> open{false};
+    std::atomic<int> reached{0};
+    void install(varnel::App_State& app) {
+        app.queued.writes.writer.hooks.replace.at_stage = [this](base::Replace_Stage s) {
+            if (s != base::Replace_Stage::Written) return;
+            reached++;
+            while (!open) ::usleep(1000);
+        };
+    }
+};
+
+const varnel::Task* task_named(const varnel::App_State& app, std::string_view name) {
+    for (const auto& project : app.store.snapshot.projects)
+        for (const auto& t : project.tasks)
+            if (t.name == name) return &t;
+    return nullptr;
+}
+
+// With a window, a batch is written off the main thread: the snapshot shows it at once, the
+// watch waits, a second edit of a file still queued lands on the first, and the batch's end
+// reloads and renews the signature as a write within the frame would; a save that fails
+// shows the file as it is again.
+TEST(TaskWrite, BatchesOffTheMainThread) {
+    Tree tree;
+    tree.file("p/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready")"));
+    tree.file("p/docs/tasks/0002-b.md", task(R"("id": 2, "status": "ready")"));
+    varnel::App_State app;
+    app.store.discovery_roots.push_back({tree.path("p"), true});
+    varnel::reload_projects(app);
+    varnel::watch_renew(app);
+    app.queued.writes.in_frame = false;
+    Gate gate;
+    gate.install(app);
+
+    const std::string a = tree.path("p/docs/tasks/0001-a.md");
+    const std::string before = tree.read("p/docs/tasks/0001-a.md");
+    varnel::task_edit_queue(app, {.path = a, .status = "done"});
+    varnel::task_edits_apply(app);
+    varnel::task_edit_queue(app, {.path = a, .order = 7});
+    varnel::task_edits_apply(app);
+    ASSERT_NE(task_named(app, "0001-a.md"), nullptr);
+    EXPECT_EQ(task_named(app, "0001-a.md")->fields.status, "done");
+    EXPECT_EQ(task_named(app, "0001-a.md")->fields.order, 7);
+    EXPECT_EQ(task_named(app, "0001-a.md")->fields.finished, varnel::date_today());
+    EXPECT_TRUE(varnel::task_writes_busy(app));
+    EXPECT_EQ(tree.read("p/docs/tasks/0001-a.md"), before);
+
+    gate.open = true;
+    varnel::task_writes_wait(app);
+    varnel::task_writes_poll(app);
+    EXPECT_FALSE(varnel::task_writes_busy(app));
+    const varnel::Task written = varnel::read_task(a);
+    EXPECT_EQ(written.fields.status, "done");
+    EXPECT_EQ(written.fields.order, 7);
+    EXPECT_EQ(task_named(app, "0001-a.md")->fields.order, 7);
+    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app));
+    EXPECT_EQ(app.shell.status_message, "");
+
+    // A file that may not be written: shown done at once, ready again once the save failed.
+    ASSERT_EQ(chmod(tree.path("p/docs/tasks/0002-b.md").c_str(), 0444), 0);
+    varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0002-b.md"), .status = "done"});
+    varnel::task_edits_apply(app);
+    EXPECT_EQ(task_named(app, "0002-b.md")->fields.status, "done");
+    varnel::task_writes_wait(app);
+    varnel::task_writes_poll(app);
+    EXPECT_EQ(app.shell.status_message, "Could not save 0002-b.md: could not write it: Permission_Denied");
+    EXPECT_EQ(task_named(app, "0002-b.md")->fields.status, "ready");
+}
+
+// Quitting while a batch is written: the state goes only once the batch is on disk.
+TEST(TaskWrite, QuitWaitsForTheBatch) {
+    Tree tree;
+    tree.file("p/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready")"));
+    auto app = std::make_unique<varnel::App_State>();
+    app->store.discovery_roots.push_back({tree.path("p"), true});
+    varnel::reload_projects(*app);
+    app->queued.writes.in_frame = false;
+    Gate gate;
+    gate.install(*app);
+    varnel::task_edit_queue(*app, {.path = tree.path("p/docs/tasks/0001-a.md"), .status = "done"});
+    varnel::task_edits_apply(*app);
+    while (gate.reached == 0) ::usleep(1000);
+    std::thread opener([&] {
+        ::usleep(100000);
+        gate.open = true;
+    });
+    app.reset();
+    opener.join();
+    EXPECT_EQ(varnel::read_task(tree.path("p/docs/tasks/0001-a.md")).fields.status, "done");
 }
 
 TEST(TaskWrite, StoreDumpEdit) {

@@ -13,13 +13,16 @@
 // its value is in the file, unless an agent rewrote the file whole since the save began.
 // A write lost for good is told apart by what the saves did to the file since it was written:
 // an exchange undone, an exchange kept, or no exchange at all (then no save undid it).
-// STRESS_DEBUG=1 prints each loss and each header that does not read.
+// STRESS_DEBUG=1 prints each loss and each header that does not read. STRESS_BATCH=1 makes the
+// first saving process save four files at a time through task_write_all, as a move of many
+// cards does (its exchanges then count for every file of its batch).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -256,6 +259,58 @@ void agent(int index, double seconds) {
     }
 }
 
+// A saving process of batches: four different files at a time, its own field (the order).
+void batch_saver(int index, double seconds) {
+    std::mt19937_64 random(uint64_t(index) * 104729 + uint64_t(getpid()));
+    uint64_t serial = 0;
+    const int batch = std::min(4, file_count);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::vector<int> files;
+        while (int(files.size()) < batch) {
+            const int f = int(random() % uint64_t(file_count));
+            if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
+        }
+        std::vector<varnel::Task_Edit> edits;
+        std::vector<uint64_t> rewrites, values;
+        for (int f : files) {
+            values.push_back(++serial);
+            edits.push_back({.path = task_path(f), .order = int64_t(serial)});
+            rewrites.push_back(shared->files[f].rewrites.load());
+            shared->counts.edits++;
+        }
+        uint64_t exchanged = 0;
+        varnel::Task_Write_Hooks hooks;
+        hooks.replace.at_stage = [&](base::Replace_Stage stage) {
+            if (stage != base::Replace_Stage::Exchanged) return;
+            exchanged++;
+            for (int f : files) shared->files[f].exchanges++;
+        };
+        const std::vector<varnel::Task_Write_Result> results = varnel::task_write_all(edits, "2026-03-04", hooks);
+        size_t saved = 0;
+        for (const auto& r : results) saved += r.saved;
+        for (int f : files) shared->files[f].undos += exchanged > saved ? exchanged - saved : 0;
+        for (size_t i = 0; i < files.size(); i++) {
+            const int f = files[i];
+            if (!results[i].saved) {
+                shared->counts.failed++;
+                if (results[i].reason == "it kept changing while saving") shared->counts.kept_changing++;
+                if (results[i].reason == "another program has it open for writing" ||
+                    results[i].reason == "another program is saving it")
+                    shared->counts.held_open++;
+                continue;
+            }
+            shared->counts.saved++;
+            Turn turn(f);
+            if (shared->files[f].rewrites.load() != rewrites[i]) {
+                shared->counts.ambiguous++;
+                continue;
+            }
+            if (varnel::read_task(task_path(f)).fields.order != int64_t(values[i])) shared->counts.missing++;
+        }
+    }
+}
+
 // A saving process: its own field, a unique value each time.
 void saver(int index, double seconds) {
     std::mt19937_64 random(uint64_t(index) * 104729 + uint64_t(getpid()));
@@ -323,7 +378,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < agents + 3; i++) {
         pid_t pid = fork();
         if (pid == 0) {
-            if (i < agents) agent(i, seconds); else saver(i - agents, seconds);
+            if (i < agents) {
+                agent(i, seconds);
+            } else if (i == agents && std::getenv("STRESS_BATCH")) {
+                batch_saver(i - agents, seconds);
+            } else {
+                saver(i - agents, seconds);
+            }
             _exit(0);
         }
         children.push_back(pid);

@@ -1,0 +1,102 @@
+// varnel/store/task_write_queue.h: the write-back off the main thread. What the apply step of a
+// frame writes (a batch of task edits, a batch of archive moves) goes to one worker thread as a
+// job, and the jobs are carried out in the order they were handed over. The window shows each
+// batch's result at once from memory (reload_in_memory) and goes on drawing and taking keys
+// while the files are written; when the worker has done every job, the main thread takes the
+// results in: the failures go to the status line, then one reload as the application's own
+// edit and a fresh watch signature, as after a write within the frame. While jobs are out the
+// watch takes no signature, so the program's own writes are never taken for outside changes,
+// and a reload waits for them, so it never reads a batch half written.
+//
+//     task_writes_hand(app, std::move(job));   // the apply step
+//     task_writes_poll(app);                   // every frame, before the watch's step
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "varnel/store/archive.h"
+#include "varnel/store/task_write.h"
+
+namespace varnel {
+
+struct App_State;
+
+// What one apply step hands over: its edits (with the day they are dated), or its archive
+// moves; the worker fills in the results.
+struct Write_Job {
+    std::vector<Task_Edit> edits;
+    std::string today;
+    std::vector<Task_Write_Result> results;  // one an edit
+    std::vector<Archive_Step> archives;
+};
+
+// The worker that carries the jobs out. Its thread starts with the first job; when the writer
+// goes, it carries out every job handed over before the thread ends, so that a quit never
+// leaves a batch half written (each file is replaced whole or not at all in any case).
+class Task_Writer {
+public:
+    Task_Writer();
+    ~Task_Writer();
+    Task_Writer(const Task_Writer&) = delete;
+    Task_Writer& operator=(const Task_Writer&) = delete;
+
+    void submit(Write_Job job);
+    // The jobs done since the last call, in the order they were handed over.
+    std::vector<Write_Job> take();
+    // Returns once every job handed over is done.
+    void wait();
+    // Called on the worker's thread after each job (the run loop's wake); null for none. The
+    // call never overlaps a change of it.
+    void wake_set(void (*wake)(void* user), void* user);
+
+    // Tests only, set before the first job: the hooks of every write (called on the worker).
+    Task_Write_Hooks hooks;
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+};
+
+// The store's side of it, one per application (in Store_Queues).
+struct Write_Back {
+    Task_Writer writer;
+    uint64_t handed = 0;  // jobs handed to the writer
+    uint64_t taken = 0;   // jobs whose results were taken in
+    std::vector<Task> written;  // the tasks the jobs taken in saved, for the reload to take over
+    // Every batch is written within its frame, as a run without a window needs it (the
+    // snapshot and benchmark modes, tests); the window's run clears it.
+    bool in_frame = true;
+};
+
+// Hands a job over; with `in_frame`, waits for it and takes it in at once.
+void task_writes_hand(App_State& app, Write_Job job);
+
+// Takes in the jobs the worker has done: their failures go to the status line, and once no job
+// is out any more, the projects are reloaded as the application's own edit and the watch
+// signature renewed. Cheap when nothing is out.
+void task_writes_poll(App_State& app);
+
+// Whether jobs are out that were not taken in yet; the watch takes no signature meanwhile.
+bool task_writes_busy(const App_State& app);
+
+// Returns once the worker has done every job handed over (taken in by the next poll).
+void task_writes_wait(App_State& app);
+
+// The run loop's wake for the worker (null to stop waking it).
+void task_writes_wake(App_State& app, void (*wake)(void* user), void* user);
+
+// At the end of the run, when the window is gone: carries out what is still out and prints
+// each failure on standard error ("Varnel could not save NAME: REASON").
+void task_writes_finish(App_State& app);
+
+// The status line's text for a batch of edits with failures; empty when all were saved.
+std::string task_writes_status(const Write_Job& job);
+
+// The edits of a batch as their files will read once written, shown at once: the snapshot's
+// texts of the tasks are edited in memory (reload_in_memory), unstamped so the next discovery
+// reads them again, their projects put in order and marked for that reload.
+void task_edits_preview(App_State& app, const std::vector<Task_Edit>& edits, std::string_view today);
+
+}  // namespace varnel
