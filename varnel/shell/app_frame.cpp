@@ -17,6 +17,7 @@
 #include "varnel/store/roots.h"
 #include "varnel/skills/skills.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/reference.h"
 
 namespace varnel {
 
@@ -52,9 +53,19 @@ void visibility_take(Native_Runner& runner, App_State& app, bool viewable) {
 }
 
 // The signature is taken only when the kernel reported a change, a root is listed every
-// frame or the safety net is due (store/watch.h); a new value means an outside change.
-void watch_take(App_State& app, uint64_t now_ns) {
-    if (watch_check(app, int64_t(now_ns))) reload_projects(app);
+// frame or the safety net is due (store/watch.h); a new value means an outside change. The
+// open reference document is followed too: a change to it alone reads it again. The run loop
+// wakes as soon as the watch's descriptor holds a report.
+void watch_take(Native_Runner& runner, App_State& app, uint64_t now_ns) {
+    watch_file(app, app.views.reference.path);
+    const bool reloaded = watch_check(app, int64_t(now_ns));
+    if (reloaded) reload_projects(app);
+    if (watch_file_changed(app) && !reloaded) reference_reload(app);
+    const int fd = watch_notify_fd(app.store.watch);
+    if (fd != runner.watch_fd) {
+        runner.watch_fd = fd;
+        runner.platform.watch_fd(runner.window, fd);
+    }
 }
 
 // Whatever was queued while a modal chooser held the loop is dropped.
@@ -152,7 +163,7 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     drops_take(*runner, app);
     visibility_take(*runner, app, info.viewable);
     // Only outside changes differ here: the program's own writes renew the signature.
-    watch_take(app, started);
+    watch_take(*runner, app, started);
     menu_commands_apply(&runner->ui, app);
     if (app.update.job && update::poll(&app.update)) app.shell.rebuild = true;
     if (app.skills.fetch) skills_poll(app);
