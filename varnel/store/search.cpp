@@ -326,12 +326,19 @@ bool search_narrow(const Snapshot& snapshot, std::string_view before, std::strin
         }
     std::sort(candidates.begin(), candidates.end(), task_ref_less);
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    // A short first word leaves most tasks to look at again: the same runs over threads as
+    // the full scan, joined in order.
+    std::vector<std::vector<Search_Result>> hits((candidates.size() + search_run_tasks - 1) / search_run_tasks);
+    base::parallel_for(hits.size(), 2, [&](size_t i) {
+        const size_t end = std::min(candidates.size(), (i + 1) * search_run_tasks);
+        for (size_t k = i * search_run_tasks; k < end; k++) {
+            const Task* task = snapshot_task(snapshot, candidates[k]);
+            Search_Result r{candidates[k].project, candidates[k].task, false, -1};
+            if (task && match_task(*task, prepared, &r)) hits[i].push_back(r);
+        }
+    });
     results->clear();
-    for (const Task_Ref& ref : candidates) {
-        const Task* task = snapshot_task(snapshot, ref);
-        Search_Result r{ref.project, ref.task, false, -1};
-        if (task && match_task(*task, prepared, &r)) results->push_back(r);
-    }
+    for (const auto& run : hits) results->insert(results->end(), run.begin(), run.end());
     search_sort(results, snapshot.projects.size(), selected_project);
     return true;
 }
