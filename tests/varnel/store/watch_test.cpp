@@ -302,7 +302,9 @@ TEST(WatchNet, TheNetIsRareOnlyWhereTheReportsCanBeTrusted) {
         // Untrusted: fresh signatures at 10.5, 21 and 31.5 s. Trusted: none, and the net has
         // asked for a few files only.
         EXPECT_EQ(w.app.store.watch.fresh, fresh + (c.trusted ? 0 : 3));
-        if (c.trusted) EXPECT_LT(w.app.store.watch.net_files, 10u);
+        if (c.trusted) {
+            EXPECT_LT(w.app.store.watch.net_files, 10u);
+        }
         w.tree.file("r/b/docs/tasks/0006-b.md", "changed");
         EXPECT_TRUE(varnel::watch_check(w.app, 36'000 * ms));
         EXPECT_TRUE(w.fresh_signature());
