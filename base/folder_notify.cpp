@@ -62,7 +62,7 @@ void Folder_Notify::remove(int wd) {
     if (fd_ >= 0) inotify_rm_watch(fd_, wd);
 }
 
-Folder_Notify::Read_Result Folder_Notify::read(const std::function<void(int wd, bool gone)>& event) {
+Folder_Notify::Read_Result Folder_Notify::read(const std::function<void(const Folder_Event& event)>& event) {
     Read_Result result;
     if (fd_ < 0) return result;
     alignas(struct inotify_event) char buffer[16384];
@@ -78,7 +78,9 @@ Folder_Notify::Read_Result Folder_Notify::read(const std::function<void(int wd, 
                 continue;
             }
             result.events++;
-            event(e->wd, (e->mask & IN_IGNORED) != 0);
+            // The kernel pads the name with zero bytes up to `len`.
+            const std::string_view name = e->len ? std::string_view(e->name) : std::string_view();
+            event({e->wd, name, (e->mask & IN_ISDIR) != 0, (e->mask & IN_IGNORED) != 0});
         }
     }
     return result;

@@ -5,7 +5,7 @@
 //
 //     base::Folder_Notify notify;
 //     if (notify.open() == 0 && notify.add(path, &wd) == 0) ...
-//     notify.read([&](int wd, bool gone) { ... });  // each frame; never blocks
+//     notify.read([&](const base::Folder_Event& e) { ... });  // each frame; never blocks
 //
 // The descriptor is close-on-exec and non-blocking; closing it drops every watch.
 #pragma once
@@ -16,6 +16,14 @@
 #include "base/error.h"
 
 namespace base {
+
+// One reported change, as read(): the watch it came on, and the entry of the folder it names.
+struct Folder_Event {
+    int wd = -1;
+    std::string_view name;  // the entry that changed; empty when the folder itself did
+    bool folder = false;    // the entry is a folder
+    bool gone = false;      // the watch ended: its folder was removed or its file system went away
+};
 
 class Folder_Notify {
 public:
@@ -38,9 +46,9 @@ public:
         size_t events = 0;
         bool overflowed = false;  // the kernel's queue overflowed: events were lost
     };
-    // Hands over every queued event, by watch number; `gone` when the watch ended (its folder
-    // was removed or is on a file system that went away). Returns at once when nothing waits.
-    Read_Result read(const std::function<void(int wd, bool gone)>& event);
+    // Hands over every queued event, in the order the kernel queued them; the name is valid
+    // during the call only. Returns at once when nothing waits.
+    Read_Result read(const std::function<void(const Folder_Event& event)>& event);
 
     // The descriptor, for a poll; -1 when closed.
     int fd() const { return fd_; }

@@ -134,6 +134,11 @@ void native_window_run(Native_Window* window);
 void native_window_destroy(Native_Window* window);
 // From any thread: makes the run loop produce a frame soon.
 void native_window_wake(Native_Window* window);
+// Makes the run loop produce a frame as soon as `fd` is readable (a descriptor that reports
+// changes, such as the folder watch's); -1 for none. The descriptor stays the caller's: the
+// loop only waits on it, so each frame must take in what it holds, or the next one follows
+// at once. Set it again when it changes; a descriptor that was closed is dropped.
+void native_window_watch_fd(Native_Window* window, int fd);
 void native_window_set_title(Native_Window* window, const char* title);
 
 // Shows pixels (0x00RRGGBB words, rows `stride` bytes apart) in the whole window. The pixels

@@ -54,6 +54,7 @@ struct Native_Window {
 
     int wake_read = -1;
     int wake_write = -1;
+    int watch_fd = -1;  // native_window_watch_fd's descriptor; -1 for none
 
     // The text offered as clipboard owner; shared with the INCR sends still running.
     std::shared_ptr<const std::string> owner_text;

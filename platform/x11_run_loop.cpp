@@ -1,5 +1,6 @@
-// platform/x11_run_loop.cpp: the run loop (X events, the wake pipe and the frame deadline),
-// the dispatch of one X event and the window information refreshed before every frame.
+// platform/x11_run_loop.cpp: the run loop (X events, the wake pipe, the watched descriptor and
+// the frame deadline), the dispatch of one X event and the window information refreshed before
+// every frame.
 #include <X11/Xatom.h>
 
 #include <algorithm>
@@ -191,9 +192,10 @@ void native_window_run(Native_Window* w) {
     w->dirty = true;
     w->deadline_ms = 0;
 
-    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {w->wake_read, POLLIN, 0}};
+    // The watched descriptor is the third; poll passes over it while it is -1.
+    pollfd fds[3] = {{ConnectionNumber(d), POLLIN, 0}, {w->wake_read, POLLIN, 0}, {-1, POLLIN, 0}};
     while (w->running) {
-        // 3.1-3.2 Drain X events and wake bytes.
+        // Drain X events and wake bytes.
         while (XPending(d)) {
             XEvent event;
             XNextEvent(d, &event);
@@ -201,7 +203,7 @@ void native_window_run(Native_Window* w) {
         }
         read_wake_pipe(w);
 
-        // 3.3-3.4 A frame when something happened or the deadline has passed.
+        // A frame when something happened or the deadline has passed.
         int64_t now = native_now_ms();
         bool due = w->dirty || (w->deadline_ms != -1 && now >= w->deadline_ms);
         if (due) {
@@ -225,7 +227,11 @@ void native_window_run(Native_Window* w) {
         // where poll cannot see them: ask Xlib for what it holds, not only its queue.
         XFlush(d);
         if (w->dirty || XEventsQueued(d, QueuedAfterReading) > 0) timeout = 0;
-        fds[0].revents = fds[1].revents = 0;
-        poll(fds, 2, timeout);
+        fds[2].fd = w->watch_fd;
+        fds[0].revents = fds[1].revents = fds[2].revents = 0;
+        poll(fds, 3, timeout);
+        // A report waits: the next frame takes it in.
+        if (fds[2].revents & POLLIN) w->dirty = true;
+        if (fds[2].revents & POLLNVAL) w->watch_fd = -1;
     }
 }

@@ -183,6 +183,10 @@ void native_window_set_title(Native_Window* w, const char* title) {
 
 void native_window_install_menu(Native_Window*, const char*, const Native_Menu_Item*, int32_t) {}
 
+void native_window_watch_fd(Native_Window* w, int fd) {
+    if (w) w->watch_fd = fd;
+}
+
 void native_window_wake(Native_Window* w) {
     if (!w || w->wake_write < 0) return;
     unsigned char byte = 1;

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Writes a large workspace for measuring the task store: a folder of projects with 100 task
-files each, about 2.4 KB a file, a tenth of them archived.
+files each (or as many as --per-project says), about 2.4 KB a file, a tenth of them archived.
 
     python3 varnel/demo/scale_tree.py --tasks 10000 --out DIR
+    python3 varnel/demo/scale_tree.py --tasks 10000 --per-project 10000 --out DIR   # one project
 
-DIR must not exist yet or be empty. Each project has docs/tasks with "tasks.json", 80 top-level
-tasks, a goal file with its folder of 9 members, and an archive of 10 closed tasks (half of
-them in a digit-first sub-folder), plus a README and two documents that the bodies link to.
+DIR must not exist yet or be empty. Each project of 100 has docs/tasks with "tasks.json", 80
+top-level tasks, a goal file with its folder of 9 members, and an archive of 10 closed tasks
+(half of them in a digit-first sub-folder), plus a README and two documents that every body
+links to; a larger project has as many more top-level tasks, and a tenth of it archived.
 Bodies read like the ones agents write: a heading, prose, links to neighbouring tasks and
 documents, a checklist naming source files in inline code and a fenced block; a fifth of the
 tasks block on the task before them. The same arguments always give the same tree, byte for
@@ -88,7 +90,7 @@ def task_text(h: dict, b: str) -> str:
     return "---\n" + json.dumps(h, indent=2, ensure_ascii=False) + "\n---\n" + b
 
 
-def write_project(root: str, p: int) -> None:
+def write_project(root: str, p: int, per_project: int) -> None:
     rng = random.Random(p * 7919 + 17)
     project = os.path.join(root, "project-%05d" % p)
     tasks = os.path.join(project, "docs", "tasks")
@@ -98,10 +100,10 @@ def write_project(root: str, p: int) -> None:
     write(os.path.join(project, "README.md"), "# Project %d\n" % p)
     write(os.path.join(project, "docs", "design.md"), "# Design\n")
     write(os.path.join(project, "docs", "api.md"), "# API\n")
-    write(os.path.join(tasks, "tasks.json"), json.dumps({"next_id": TASKS_PER_PROJECT + 1}) + "\n")
-    live = TASKS_PER_PROJECT - ARCHIVED_PER_PROJECT
+    write(os.path.join(tasks, "tasks.json"), json.dumps({"next_id": per_project + 1}) + "\n")
+    live = per_project - per_project * ARCHIVED_PER_PROJECT // TASKS_PER_PROJECT
     goal_id = live - GOAL_MEMBERS
-    for i in range(1, TASKS_PER_PROJECT + 1):
+    for i in range(1, per_project + 1):
         archived = i > live
         status = ("done", "canceled")[i % 2] if archived else STATUSES[i % len(STATUSES)]
         blocked = [i - 1] if i % 5 == 0 and i > 1 else []
@@ -121,16 +123,21 @@ def write_project(root: str, p: int) -> None:
 def main() -> int:
     parser = argparse.ArgumentParser(description="Write a large workspace of task files.")
     parser.add_argument("--tasks", type=int, required=True, help="task files in all, a multiple of 100")
+    parser.add_argument("--per-project", type=int, default=TASKS_PER_PROJECT,
+                        help="task files a project, a multiple of 100 dividing --tasks (100)")
     parser.add_argument("--out", required=True, metavar="DIR", help="the folder to write (missing or empty)")
     args = parser.parse_args()
-    if args.tasks <= 0 or args.tasks % TASKS_PER_PROJECT:
-        parser.error("--tasks must be a positive multiple of %d" % TASKS_PER_PROJECT)
+    per = args.per_project
+    if per <= 0 or per % TASKS_PER_PROJECT:
+        parser.error("--per-project must be a positive multiple of %d" % TASKS_PER_PROJECT)
+    if args.tasks <= 0 or args.tasks % per:
+        parser.error("--tasks must be a positive multiple of --per-project")
     if os.path.exists(args.out) and os.listdir(args.out):
         parser.error("%s is not empty" % args.out)
     os.makedirs(args.out, exist_ok=True)
-    for p in range(args.tasks // TASKS_PER_PROJECT):
-        write_project(args.out, p)
-    print("%s: %d projects, %d task files" % (args.out, args.tasks // TASKS_PER_PROJECT, args.tasks))
+    for p in range(args.tasks // per):
+        write_project(args.out, p, per)
+    print("%s: %d projects, %d task files" % (args.out, args.tasks // per, args.tasks))
     return 0
 
 

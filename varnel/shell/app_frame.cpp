@@ -18,6 +18,7 @@
 #include "varnel/skills/skills.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/reference.h"
 
 namespace varnel {
 
@@ -55,11 +56,20 @@ void visibility_take(Native_Runner& runner, App_State& app, bool viewable) {
 // The signature is taken only when the kernel reported a change, a root is listed every
 // frame or the safety net is due (store/watch.h); a new value means an outside change. The
 // program's own batches of writes are taken in first; while one is still out the signature
-// waits, so that the program's writes are not taken for outside changes.
-void watch_take(App_State& app, uint64_t now_ns) {
+// waits, so that the program's writes are not taken for outside changes. The open reference
+// document is followed too: a change to it alone reads it again. The run loop wakes as soon as
+// the watch's descriptor holds a report.
+void watch_take(Native_Runner& runner, App_State& app, uint64_t now_ns) {
+    watch_file(app, app.views.reference.path);
     task_writes_poll(app);
-    if (task_writes_busy(app)) return;
-    if (watch_check(app, int64_t(now_ns))) reload_projects(app);
+    const bool reloaded = !task_writes_busy(app) && watch_check(app, int64_t(now_ns));
+    if (reloaded) reload_projects(app);
+    if (watch_file_changed(app) && !reloaded) reference_reload(app);
+    const int fd = watch_notify_fd(app.store.watch);
+    if (fd != runner.watch_fd) {
+        runner.watch_fd = fd;
+        runner.platform.watch_fd(runner.window, fd);
+    }
 }
 
 // Whatever was queued while a modal chooser held the loop is dropped.
@@ -157,7 +167,7 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     drops_take(*runner, app);
     visibility_take(*runner, app, info.viewable);
     // Only outside changes differ here: the program's own writes renew the signature.
-    watch_take(app, started);
+    watch_take(*runner, app, started);
     menu_commands_apply(&runner->ui, app);
     if (app.update.job && update::poll(&app.update)) app.shell.rebuild = true;
     if (app.skills.fetch) skills_poll(app);

@@ -30,6 +30,7 @@ struct Native_Platform {
                            int32_t width, int32_t height) = native_window_set_text_input;
     char* (*choose_folder)(Native_Window* window, const char* title,
                            const char* start_folder) = native_window_choose_folder;
+    void (*watch_fd)(Native_Window* window, int fd) = native_window_watch_fd;
     void (*string_free)(char* text) = native_string_free;
     // The monotonic clock in nanoseconds (frame timing, the placement's delayed save).
     uint64_t (*clock)(void* user) = nullptr;
@@ -63,6 +64,7 @@ struct Native_Runner {
     bool running = true;  // false once the window was asked to close
     ui::Cursor cursor = ui::Cursor::Arrow;
     std::string title;
+    int watch_fd = -1;  // the descriptor the run loop was last told to wait on
     Native_Platform platform;
 
     Native_Runner() = default;

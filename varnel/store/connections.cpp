@@ -151,8 +151,30 @@ struct Build {
     const Snapshot& snapshot;
     uint64_t number = 0;  // this build's count, the mark of the named values it used
     std::string_view tasks_folder;
-    std::unordered_map<std::string_view, int64_t> folder_region;  // a folder, the project whose region holds it
+    std::unordered_map<std::string_view, int64_t> folder_region{};  // a folder, the project whose region holds it
+    // Lists kept in snapshot order that this build appended to out of order: each is sorted
+    // once at the build's end, however many references landed in it.
+    std::vector<std::vector<Task_Ref>*> unsorted{};
+    std::vector<std::pmr::vector<Task_Ref>*> unsorted_files{};
 };
+
+// Appends a reference to a list kept in snapshot order, noting the list when it lands out of
+// order. Putting each reference in its place at once instead costs a list's length each: a
+// file that every task of a large project names made that quadratic.
+template <typename List>
+void append_ordered(List& list, Task_Ref ref, std::vector<List*>& unsorted) {
+    const bool in_order = list.empty() || task_ref_less(list.back(), ref);
+    list.push_back(ref);
+    if (!in_order) unsorted.push_back(&list);
+}
+
+template <typename List>
+void sort_lists(std::vector<List*>& unsorted) {
+    std::sort(unsorted.begin(), unsorted.end());
+    unsorted.erase(std::unique(unsorted.begin(), unsorted.end()), unsorted.end());
+    for (List* list : unsorted) std::sort(list->begin(), list->end(), task_ref_less);
+    unsorted.clear();
+}
 
 // The entry of a key, made (with the key copied into the arena) when missing.
 Key_Entry& key_entry(Connections* c, std::string_view key) {
@@ -279,6 +301,7 @@ void index_live(Build& b, size_t p, const std::vector<std::string_view>& before)
     std::vector<std::string_view>& keys = c->task_keys[p];
     keys.clear();
     keys.reserve(tasks.size());
+    c->patchable[p] = 1;
     for (size_t t = 0; t < tasks.size(); t++) {
         auto& entry = key_entry(c, connections_key(*c, tasks[t].path));
         keys.push_back(entry.first);
@@ -288,6 +311,10 @@ void index_live(Build& b, size_t p, const std::vector<std::string_view>& before)
         if (made || (at->second.project == int64_t(p) && entry.second.live.project < 0)) {
             at->second = ref;
             entry.second.live = ref;
+        } else if (entry.second.live.project == int64_t(p)) {
+            // Two tasks of the project under one key: which owns it follows their order, so a
+            // change of order is worked out afresh.
+            c->patchable[p] = 0;
         }
     }
     for (std::string_view key : before) {
@@ -359,35 +386,23 @@ std::string_view body_of(const Task& task) {
                                                  : std::string_view();
 }
 
-// The named values of the live tasks of the given projects, each kept in its cache entry and
-// parsed again only where the body changed. Parsing is most of a fresh build's cost, so the
-// bodies are hashed and parsed on a few worker threads, each into its own slot; the cache is
-// read and filled here.
-void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::vector<size_t>& projects,
-                          uint64_t build) {
-    struct Job {
-        const Task* task;
-        Named_Cache_Entry* cached = nullptr;
-        bool made = false;  // the entry is new
-        uint64_t hash = 0;
-        std::vector<Named_Value> values;
-    };
-    std::vector<Job> jobs;
+// A task whose named values a build needs, and the cache entry that keeps them.
+struct Named_Job {
+    const Task* task;
+    Named_Cache_Entry* cached = nullptr;
+    bool made = false;  // the entry is new
+    uint64_t hash = 0;
+    std::vector<Named_Value> values;
+};
+
+// Fills the jobs' cache entries, parsing again only where the body changed. Parsing is most
+// of a fresh build's cost, so the bodies are hashed and parsed on a few worker threads, each
+// into its own slot; the cache is read and filled here.
+void named_values_fill(std::vector<Named_Job>& jobs) {
     std::vector<size_t> hash;  // the jobs whose text is not the one the cache saw
-    for (size_t p : projects) {
-        const auto& tasks = snapshot.projects[p].tasks;
-        auto& entries = c->named_entries[p];
-        entries.clear();
-        entries.reserve(tasks.size());
-        for (const Task& task : tasks) {
-            auto& entry = *c->named_cache.try_emplace(task.path).first;
-            entries.push_back(&entry);
-            Named_Cache_Entry& cached = entry.second;
-            const bool made = cached.build == 0;
-            if (made || task.text_number == 0 || cached.text_number != task.text_number) hash.push_back(jobs.size());
-            cached.build = build;
-            jobs.push_back({&task, &cached, made, 0, {}});
-        }
+    for (size_t i = 0; i < jobs.size(); i++) {
+        const Named_Job& job = jobs[i];
+        if (job.made || job.task->text_number == 0 || job.cached->text_number != job.task->text_number) hash.push_back(i);
     }
     base::parallel_for(hash.size(), 256, [&](size_t k) {
         jobs[hash[k]].hash = std::hash<std::string_view>{}(body_of(*jobs[hash[k]].task));
@@ -409,6 +424,28 @@ void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::v
         jobs[parse[k]].values = named_values(body_of(*jobs[parse[k]].task), &document);
     });
     for (size_t i : parse) jobs[i].cached->values = std::move(jobs[i].values);
+}
+
+// The named values of the live tasks of the given projects, each kept in its cache entry
+// (by path), which the projects' per-task list then points at.
+void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::vector<size_t>& projects,
+                          uint64_t build) {
+    std::vector<Named_Job> jobs;
+    for (size_t p : projects) {
+        const auto& tasks = snapshot.projects[p].tasks;
+        auto& entries = c->named_entries[p];
+        entries.clear();
+        entries.reserve(tasks.size());
+        for (const Task& task : tasks) {
+            auto& entry = *c->named_cache.try_emplace(task.path).first;
+            entries.push_back(&entry);
+            Named_Cache_Entry& cached = entry.second;
+            const bool made = cached.build == 0;
+            cached.build = build;
+            jobs.push_back({&task, &cached, made, 0, {}});
+        }
+    }
+    named_values_fill(jobs);
 }
 
 // One place a named value may point at: the value resolved against one base folder.
@@ -472,8 +509,10 @@ void resolve_named(Connections* c, Task_Ref self, const Named_Value& value,
 }
 
 // The files a task names, in byte order, each listing the task under its key. The lists are
-// in snapshot order: a fresh build comes in that order, a later one puts the task in its place.
-void index_files(Connections* c, Task_Ref self, Task_Links& links) {
+// in snapshot order: a fresh build comes in that order, a later one sorts the lists it
+// appended to out of order at its end.
+void index_files(Build& b, Task_Ref self, Task_Links& links) {
+    Connections* c = b.c;
     std::sort(links.files.begin(), links.files.end());
     for (std::string_view key : links.files) {
         auto it = c->files.find(key);
@@ -483,7 +522,7 @@ void index_files(Connections* c, Task_Ref self, Task_Links& links) {
         }
         auto& refs = it->second;
         if (refs.size() == refs.capacity()) c->churn += 1;
-        refs.insert(std::lower_bound(refs.begin(), refs.end(), self, task_ref_less), self);
+        append_ordered(refs, self, b.unsorted_files);
     }
 }
 
@@ -496,11 +535,6 @@ void forget_files(Connections* c, Task_Ref self, const Task_Links& links, std::v
         std::erase(it->second, self);
         if (it->second.empty()) emptied->push_back(key);
     }
-}
-
-template <typename T>
-void insert_sorted(std::vector<T>& list, const T& value) {
-    list.insert(std::lower_bound(list.begin(), list.end(), value, task_ref_less), value);
 }
 
 // What one live task's body names. Links resolve against the task's own folder, the tasks
@@ -532,8 +566,8 @@ void resolve_body(Build& b, size_t p, size_t t, Link_Candidate* candidates) {
             if (other >= 0 && other != int64_t(p) && !contains(looked, uint32_t(other))) looked.push_back(uint32_t(other));
         }
     }
-    for (uint32_t other : looked) insert_sorted(c->lookers[other], self);
-    index_files(c, self, links);
+    for (uint32_t other : looked) append_ordered(c->lookers[other], self, b.unsorted);
+    index_files(b, self, links);
 }
 
 // The blockers of every live task of a project, and what each unblocks.
@@ -580,8 +614,9 @@ bool texts_same(const std::vector<uint64_t>& numbers, const Project& project) {
     return true;
 }
 
-// The projects whose task files changed since the last build, when the build can follow them
-// there alone; false when it must start afresh.
+// The projects whose task files changed since the last build, when the build may follow them
+// there alone; false when it must start afresh. (A project whose files came or went must
+// also keep its keys in its region: build_plan.)
 bool changed_projects(const Connections& c, const Snapshot& snapshot, std::string_view root_absolute,
                       std::string_view tasks_folder, std::vector<size_t>* changed) {
     if (!c.built || !c.regions_apart || c.root != snapshot.root || c.root_absolute != root_absolute ||
@@ -593,7 +628,6 @@ bool changed_projects(const Connections& c, const Snapshot& snapshot, std::strin
         const Project& project = snapshot.projects[p];
         if (project.path != c.project_paths[p]) return false;
         if (texts_same(c.text_numbers[p], project)) continue;
-        if (!keys_in_region(c, project, p, tasks_folder)) return false;
         changed->push_back(p);
     }
     return disk_as_asked(c);
@@ -615,6 +649,7 @@ void build_fresh(Build& b, std::string root_absolute) {
     c->named_entries.resize(projects);
     c->looked_into.resize(projects);
     c->lookers.assign(projects, {});
+    c->patchable.assign(projects, 1);
     std::vector<size_t> all(projects);
     for (size_t p = 0; p < projects; p++) {
         all[p] = p;
@@ -638,96 +673,302 @@ void build_fresh(Build& b, std::string root_absolute) {
         for (size_t t = 0; t < c->tasks[p].size(); t++)
             for (const Task_Ref& target : c->tasks[p][t].links)
                 c->tasks[size_t(target.project)][size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
+    sort_lists(b.unsorted);
+    sort_lists(b.unsorted_files);
     // Bodies of tasks that are gone are forgotten.
     std::erase_if(c->named_cache, [&](const auto& entry) { return entry.second.build != b.number; });
     c->churn_limit = c->churn + 4096;
     c->churn = 0;
 }
 
-// A build after a change: the changed projects are worked out again whole, and so is what
-// the tasks of other projects that looked into them name; the rest of the record stands.
-// Everything is first taken out under the old references, then put in under the new ones.
-void build_changed(Build& b, const std::vector<size_t>& changed) {
+// ---- A build after a change -------------------------------------------------------------
+
+// A project whose task files are the same ones as at the last build, some of them rewritten:
+// patched in place. `to` gives each old task's new index; the rewritten tasks' old and new
+// indexes are listed.
+struct Patch {
+    size_t p = 0;
+    std::vector<uint32_t> to;
+    std::vector<uint32_t> rewritten_old, rewritten;
+    bool moved = false;  // some task's index changed
+};
+
+// Whether the project can be patched: its archive read the same, and every live task either
+// the one of the last build (by its text number) or a new text of a file that was there.
+bool patch_plan(const Connections& c, const Project& project, size_t p, Patch* out) {
+    const size_t live = c.tasks[p].size();
+    const std::vector<uint64_t>& numbers = c.text_numbers[p];
+    if (!c.patchable[p] || project.tasks.size() != live || numbers.size() != live + project.archived.size()) return false;
+    for (size_t a = 0; a < project.archived.size(); a++)
+        if (project.archived[a].text_number == 0 || project.archived[a].text_number != numbers[live + a]) return false;
+    std::unordered_map<uint64_t, uint32_t> old_of;
+    old_of.reserve(live);
+    for (size_t o = 0; o < live; o++)
+        if (numbers[o] == 0 || !old_of.try_emplace(numbers[o], uint32_t(o)).second) return false;
+    out->p = p;
+    out->to.assign(live, UINT32_MAX);
+    std::vector<uint32_t> fresh;  // the new indexes whose text is new
+    for (size_t t = 0; t < live; t++) {
+        const auto it = old_of.find(project.tasks[t].text_number);
+        if (it == old_of.end() || out->to[it->second] != UINT32_MAX) {
+            fresh.push_back(uint32_t(t));
+            continue;
+        }
+        out->to[it->second] = uint32_t(t);
+    }
+    // Each new text must stand where an old one of the same key was.
+    std::unordered_map<std::string_view, uint32_t> left;
+    for (size_t o = 0; o < live; o++)
+        if (out->to[o] == UINT32_MAX) left.emplace(c.task_keys[p][o], uint32_t(o));
+    if (left.size() != fresh.size()) return false;
+    for (uint32_t t : fresh) {
+        const auto it = left.find(connections_key(c, project.tasks[t].path));
+        if (it == left.end()) return false;
+        out->to[it->second] = t;
+        out->rewritten_old.push_back(it->second);
+        out->rewritten.push_back(t);
+        left.erase(it);
+    }
+    for (size_t o = 0; o < live && !out->moved; o++) out->moved = out->to[o] != o;
+    return true;
+}
+
+template <typename T>
+void permute(std::vector<T>& list, const std::vector<uint32_t>& to) {
+    std::vector<T> out(list.size());
+    for (size_t o = 0; o < list.size(); o++) out[to[o]] = std::move(list[o]);
+    list = std::move(out);
+}
+
+// Takes what one task's body named out of the lists of what it names, of the files it
+// names and of the projects it looked into, under its old reference; its own lists go empty.
+// Projects marked in `again` are being worked out whole, their lists made anew: left alone.
+void take_out_body(Connections* c, Task_Ref self, Task_Links& links, std::vector<uint32_t>& looked,
+                   std::vector<std::string_view>* emptied, const std::vector<char>* again = nullptr) {
+    for (const Task_Ref& target : links.links)
+        if (!again || !(*again)[size_t(target.project)])
+            std::erase(c->tasks[size_t(target.project)][size_t(target.task)].backlinks, self);
+    forget_files(c, self, links, emptied);
+    for (uint32_t other : looked) std::erase(c->lookers[other], self);
+    looked.clear();
+    links.links.clear();
+    links.archived_links.clear();
+    links.documents.clear();
+    links.files.clear();
+}
+
+// Gives every reference to a task of the patched project its new index. Only the lists that
+// hold a task whose index changed are touched, each once: what those tasks name and what
+// names them, the files they name, the lookers of the projects they looked into, and their
+// keys.
+void renumber(Build& b, const Patch& patch) {
+    Connections* c = b.c;
+    const size_t p = patch.p;
+    const std::vector<uint32_t>& to = patch.to;
+    permute(c->tasks[p], to);
+    permute(c->looked_into[p], to);
+    permute(c->task_keys[p], to);
+    permute(c->named_entries[p], to);
+
+    std::vector<std::vector<Task_Ref>*> ordered, in_order_of_mention;
+    std::vector<std::pmr::vector<Task_Ref>*> files;
+    for (size_t o = 0; o < to.size(); o++) {
+        if (to[o] == o) continue;
+        const size_t t = to[o];
+        Task_Links& links = c->tasks[p][t];
+        ordered.push_back(&links.backlinks);
+        in_order_of_mention.push_back(&links.links);
+        for (const Task_Ref& target : links.links)
+            ordered.push_back(&c->tasks[size_t(target.project)][size_t(target.task)].backlinks);
+        for (const Task_Ref& source : links.backlinks)
+            in_order_of_mention.push_back(&c->tasks[size_t(source.project)][size_t(source.task)].links);
+        for (std::string_view key : links.files)
+            if (auto it = c->files.find(key); it != c->files.end()) files.push_back(&it->second);
+        for (uint32_t other : c->looked_into[p][t]) ordered.push_back(&c->lookers[other]);
+        const Task_Ref ref{int64_t(p), int64_t(t)};
+        const std::string_view key = c->task_keys[p][t];
+        if (auto it = c->keys.find(key); it != c->keys.end() && it->second.live.project == int64_t(p))
+            it->second.live = ref;
+        if (auto it = c->by_path.find(key); it != c->by_path.end() && it->second.project == int64_t(p)) it->second = ref;
+    }
+    const auto once = [](auto& lists) {
+        std::sort(lists.begin(), lists.end());
+        lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    };
+    const auto renumbered = [&](auto& list) {
+        for (Task_Ref& r : list)
+            if (r.project == int64_t(p)) r.task = to[size_t(r.task)];
+    };
+    once(ordered);
+    once(in_order_of_mention);
+    once(files);
+    for (auto* list : in_order_of_mention) renumbered(*list);
+    for (auto* list : ordered) {
+        renumbered(*list);
+        if (!std::is_sorted(list->begin(), list->end(), task_ref_less)) std::sort(list->begin(), list->end(), task_ref_less);
+    }
+    for (auto* list : files) {
+        renumbered(*list);
+        if (!std::is_sorted(list->begin(), list->end(), task_ref_less)) std::sort(list->begin(), list->end(), task_ref_less);
+    }
+}
+
+// Patches one project: the rewritten tasks' bodies are taken out under their old references,
+// every task moves to its new index, and the rewritten bodies are worked out again; the
+// blockers of the project, cheap to find, are worked out again whole.
+void build_patched(Build& b, const Patch& patch, std::vector<std::string_view>* emptied) {
+    Connections* c = b.c;
+    const size_t p = patch.p;
+    const Project& project = b.snapshot.projects[p];
+    for (uint32_t o : patch.rewritten_old)
+        take_out_body(c, {int64_t(p), int64_t(o)}, c->tasks[p][o], c->looked_into[p][o], emptied);
+    if (patch.moved) renumber(b, patch);
+    for (Task_Links& links : c->tasks[p]) {
+        links.blocked_by.clear();
+        links.missing.clear();
+        links.archived_blocked_by.clear();
+        links.unblocks.clear();
+    }
+    resolve_blockers_of(b, p);
+    std::vector<Named_Job> jobs;
+    for (uint32_t t : patch.rewritten) jobs.push_back({&project.tasks[t], &c->named_entries[p][t]->second, false, 0, {}});
+    named_values_fill(jobs);
+    Link_Candidate candidates[3];
+    for (uint32_t t : patch.rewritten) {
+        c->named_entries[p][t]->second.build = b.number;
+        resolve_body(b, p, t, candidates);
+        const Task_Ref self{int64_t(p), int64_t(t)};
+        for (const Task_Ref& target : c->tasks[p][t].links)
+            append_ordered(c->tasks[size_t(target.project)][size_t(target.task)].backlinks, self, b.unsorted);
+    }
+    text_numbers_take(c, project, p);
+}
+
+// Takes a project worked out again whole out of the lists of other projects, under its old
+// references: what its tasks name there, the files they name and the projects they looked
+// into. Each list is walked once, however many of the project's tasks it holds.
+void take_out_project(Connections* c, size_t p, const std::vector<Task_Links>& old_links,
+                      const std::vector<std::vector<uint32_t>>& looked, const std::vector<char>& again,
+                      std::vector<std::string_view>* emptied) {
+    std::vector<std::vector<Task_Ref>*> targets;
+    std::vector<std::string_view> keys;
+    std::vector<uint32_t> others;
+    for (size_t t = 0; t < old_links.size(); t++) {
+        for (const Task_Ref& target : old_links[t].links)
+            if (!again[size_t(target.project)])
+                targets.push_back(&c->tasks[size_t(target.project)][size_t(target.task)].backlinks);
+        keys.insert(keys.end(), old_links[t].files.begin(), old_links[t].files.end());
+        others.insert(others.end(), looked[t].begin(), looked[t].end());
+    }
+    const auto once = [](auto& list) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    };
+    once(targets);
+    once(keys);
+    once(others);
+    const auto of_p = [p](const Task_Ref& r) { return r.project == int64_t(p); };
+    for (auto* list : targets) std::erase_if(*list, of_p);
+    for (std::string_view key : keys) {
+        auto it = c->files.find(key);
+        if (it == c->files.end()) continue;
+        std::erase_if(it->second, of_p);
+        if (it->second.empty()) emptied->push_back(key);
+    }
+    for (uint32_t other : others) std::erase_if(c->lookers[other], of_p);
+}
+
+// How a build after a change follows each changed project: patched in place, or worked out
+// again whole; false when a project of the second kind has keys outside its region, and the
+// build must start afresh.
+bool build_plan(const Connections& c, const Snapshot& snapshot, const std::vector<size_t>& changed,
+                std::string_view tasks_folder, std::vector<Patch>* patches, std::vector<size_t>* whole) {
+    for (size_t p : changed) {
+        Patch patch;
+        if (patch_plan(c, snapshot.projects[p], p, &patch)) {
+            patches->push_back(std::move(patch));
+        } else if (keys_in_region(c, snapshot.projects[p], p, tasks_folder)) {
+            whole->push_back(p);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A build after a change. A project whose files are the same ones is patched where its texts
+// changed (build_patched); one whose files came or went is worked out again whole, and so is
+// what the tasks of other projects that looked into it name; the rest of the record stands.
+// The patches come first, so that the whole projects' work sees every index as it now is.
+void build_changed(Build& b, const std::vector<Patch>& patches, const std::vector<size_t>& whole) {
     Connections* c = b.c;
     const Snapshot& snapshot = b.snapshot;
     c->builds += 1;
     c->kept_builds += 1;
     b.number = c->builds;
-    std::vector<char> is_changed(snapshot.projects.size(), 0);
-    for (size_t p : changed) is_changed[p] = 1;
+    std::vector<std::string_view> emptied;
 
-    // The tasks of unchanged projects whose mentions looked into a changed one.
+    for (const Patch& patch : patches) build_patched(b, patch, &emptied);
+    c->patched += patches.size();
+    std::vector<char> again(snapshot.projects.size(), 0);
+    for (size_t p : whole) again[p] = 1;
+
+    // The tasks of other projects whose mentions looked into a project worked out again.
     std::vector<Task_Ref> lookers;
-    for (size_t p : changed)
+    for (size_t p : whole)
         for (const Task_Ref& ref : c->lookers[size_t(p)])
-            if (!is_changed[size_t(ref.project)]) lookers.push_back(ref);
+            if (!again[size_t(ref.project)]) lookers.push_back(ref);
     std::sort(lookers.begin(), lookers.end(), task_ref_less);
     lookers.erase(std::unique(lookers.begin(), lookers.end()), lookers.end());
 
     // Out, under the old references.
-    std::vector<std::string_view> emptied;
-    const auto take_out = [&](Task_Ref self, const Task_Links& links, const std::vector<uint32_t>& looked) {
-        for (const Task_Ref& target : links.links)
-            if (!is_changed[size_t(target.project)])
-                std::erase(c->tasks[size_t(target.project)][size_t(target.task)].backlinks, self);
-        forget_files(c, self, links, &emptied);
-        for (uint32_t other : looked) std::erase(c->lookers[other], self);
-    };
-    std::vector<std::vector<Task_Links>> old_links(changed.size());
-    std::vector<std::vector<std::string_view>> old_keys(changed.size()), old_archived(changed.size());
-    for (size_t i = 0; i < changed.size(); i++) {
-        const size_t p = changed[i];
+    std::vector<std::vector<Task_Links>> old_links(whole.size());
+    std::vector<std::vector<std::string_view>> old_keys(whole.size()), old_archived(whole.size());
+    for (size_t i = 0; i < whole.size(); i++) {
+        const size_t p = whole[i];
         old_links[i] = std::move(c->tasks[p]);
-        for (size_t t = 0; t < old_links[i].size(); t++)
-            take_out({int64_t(p), int64_t(t)}, old_links[i][t], c->looked_into[p][t]);
+        take_out_project(c, p, old_links[i], c->looked_into[p], again, &emptied);
         old_keys[i] = c->task_keys[p];
         old_archived[i] = c->archived_keys[p];
     }
     for (const Task_Ref& ref : lookers) {
         Task_Links& links = c->tasks[size_t(ref.project)][size_t(ref.task)];
-        take_out(ref, links, c->looked_into[size_t(ref.project)][size_t(ref.task)]);
-        for (auto* refs : {&links.links, &links.archived_links}) refs->clear();
-        links.documents.clear();
-        links.files.clear();
+        take_out_body(c, ref, links, c->looked_into[size_t(ref.project)][size_t(ref.task)], &emptied, &again);
     }
 
     // In, under the new ones.
-    for (size_t i = 0; i < changed.size(); i++) {
-        const size_t p = changed[i];
+    for (size_t i = 0; i < whole.size(); i++) {
+        const size_t p = whole[i];
         c->tasks[p].assign(snapshot.projects[p].tasks.size(), {});
         c->looked_into[p].assign(snapshot.projects[p].tasks.size(), {});
         text_numbers_take(c, snapshot.projects[p], p);
         index_live(b, p, old_keys[i]);
     }
-    for (size_t i = 0; i < changed.size(); i++) index_archived(b, changed[i], old_archived[i]);
+    for (size_t i = 0; i < whole.size(); i++) index_archived(b, whole[i], old_archived[i]);
     std::vector<std::string> gone;  // the old tasks' paths; their entries go unless a new task has them
-    for (size_t p : changed)
+    for (size_t p : whole)
         for (const Named_Cache::value_type* entry : c->named_entries[p]) gone.push_back(entry->first);
-    named_values_prepare(c, snapshot, changed, b.number);
+    named_values_prepare(c, snapshot, whole, b.number);
     for (const std::string& path : gone)
         if (auto entry = c->named_cache.find(path); entry != c->named_cache.end() && entry->second.build != b.number)
             c->named_cache.erase(entry);
     Link_Candidate candidates[3];
-    for (size_t p : changed) {
+    for (size_t p : whole) {
         resolve_blockers_of(b, p);
         for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) resolve_body(b, p, t, candidates);
     }
     for (const Task_Ref& ref : lookers) resolve_body(b, size_t(ref.project), size_t(ref.task), candidates);
 
-    // What links to each task: the changed projects' lists made anew, the others' put in place.
+    // What links to each task: the whole projects' lists made anew, the others' added to.
     std::vector<Task_Ref> sources = lookers;
-    for (size_t p : changed)
+    for (size_t p : whole)
         for (size_t t = 0; t < c->tasks[p].size(); t++) sources.push_back({int64_t(p), int64_t(t)});
     std::sort(sources.begin(), sources.end(), task_ref_less);
     for (const Task_Ref& source : sources)
-        for (const Task_Ref& target : c->tasks[size_t(source.project)][size_t(source.task)].links) {
-            auto& backlinks = c->tasks[size_t(target.project)][size_t(target.task)].backlinks;
-            if (is_changed[size_t(target.project)]) {
-                backlinks.push_back(source);
-            } else {
-                insert_sorted(backlinks, source);
-            }
-        }
+        for (const Task_Ref& target : c->tasks[size_t(source.project)][size_t(source.task)].links)
+            append_ordered(c->tasks[size_t(target.project)][size_t(target.task)].backlinks, source, b.unsorted);
+    sort_lists(b.unsorted);
+    sort_lists(b.unsorted_files);
     for (std::string_view key : emptied)
         if (auto it = c->files.find(key); it != c->files.end() && it->second.empty()) c->files.erase(it);
 }
@@ -753,19 +994,22 @@ void connections_destroy(Connections* c) {
     c->regions_apart = false;
     std::vector<std::vector<std::vector<uint32_t>>>().swap(c->looked_into);
     std::vector<std::vector<Task_Ref>>().swap(c->lookers);
+    std::vector<char>().swap(c->patchable);
     c->churn = 0;
     c->kept_builds = 0;
 }
 
 void connections_build(Connections* c, const Snapshot& snapshot) {
     std::string root_absolute = absolute_root(snapshot.root);
-    Build build{c, snapshot, 0, tasks_folder_or_default(snapshot.tasks_folder), {}};
-    std::vector<size_t> changed;
-    c->last_fresh = !changed_projects(*c, snapshot, root_absolute, build.tasks_folder, &changed);
+    Build build{c, snapshot, 0, tasks_folder_or_default(snapshot.tasks_folder)};
+    std::vector<size_t> changed, whole;
+    std::vector<Patch> patches;
+    c->last_fresh = !changed_projects(*c, snapshot, root_absolute, build.tasks_folder, &changed) ||
+                    !build_plan(*c, snapshot, changed, build.tasks_folder, &patches, &whole);
     if (c->last_fresh) {
         build_fresh(build, std::move(root_absolute));
     } else {
-        build_changed(build, changed);
+        build_changed(build, patches, whole);
     }
     c->last_changed = std::move(changed);
 }

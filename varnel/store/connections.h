@@ -105,9 +105,11 @@ struct Connections {
     uint64_t builds = 0;
 
     // What the next build may stand on. A build after a change works out again only the
-    // projects whose task files changed (by their text numbers) and the tasks of other
-    // projects whose bodies looked into those projects' folders; everything else stands, and
-    // the record is the one a fresh build gives. That holds while the projects are the same
+    // projects whose task files changed (by their text numbers): where the files are the same
+    // ones, only the rewritten tasks' bodies, every index moved to its task's new place;
+    // where files came or went, the project whole and the tasks of other projects whose
+    // bodies looked into its folders. Everything else stands, and the record is the one a
+    // fresh build gives. That holds while the projects are the same
     // folders, every status the last build asked of the disk still holds, and no two
     // projects' tasks folders nest (`regions_apart`); else the build starts afresh.
     std::string tasks_folder;                                 // as the last build used it
@@ -124,6 +126,7 @@ struct Connections {
     std::vector<std::vector<std::vector<uint32_t>>> looked_into;
     std::vector<std::vector<Task_Ref>> lookers;
     std::vector<Key_Entry_Ref> asked;  // the keys whose status was asked of the disk
+    std::vector<char> patchable;       // per project: no two of its tasks share a key
     uint64_t churn = 0;                // map entries made since the maps were made afresh
     uint64_t churn_limit = 0;          // as many as the fresh build made, and some: then afresh
     // What the last build worked out again: everything, or the projects listed (in order).
@@ -131,6 +134,7 @@ struct Connections {
     std::vector<size_t> last_changed;
     uint64_t kept_builds = 0;          // builds since the maps were made afresh
     uint64_t fresh_builds = 0;         // builds that made them afresh, for the tests
+    uint64_t patched = 0;              // projects a build patched in place, for the tests
 };
 
 // Rebuilds the record from the snapshot. Never fails: what cannot be resolved is left out.

@@ -28,6 +28,7 @@ struct Listing {
     base::Folder_Scan scan;
     std::string folder;
     std::vector<Entry> entries;
+    bool vouched = false;  // the folder watch vouches for its unreported files (Task_Reuse::vouched)
 
     std::string full_path(std::string_view name) const {
         std::string out = folder;
@@ -54,6 +55,7 @@ base::Error list_path(std::string_view path, Listing* listing) {
 base::Error list_child(const Listing& parent, std::string_view name, Listing* listing) {
     if (base::Error e = listing->scan.open_child(parent.scan, name)) return e;
     listing->folder = parent.full_path(name);
+    listing->vouched = parent.vouched;
     return read_entries(listing);
 }
 
@@ -78,9 +80,14 @@ Task read_listed(const Listing& listing, std::string_view name, bool header_only
     std::string path = listing.full_path(name);
     if (reuse && !reuse->kept.empty()) {
         auto kept = reuse->kept.find(path);
-        base::Entry_Status status;
-        if (kept != reuse->kept.end() && !listing.scan.status(name, &status) && status.kind == base::File_Kind::File &&
-            kept->second.stamp == Task_Stamp{status.size, status.mtime_ns, status.ctime_ns, header_only, true}) {
+        const auto unchanged = [&] {
+            const Task_Stamp& stamp = kept->second.stamp;
+            if (listing.vouched && !reuse->reported.contains(path)) return stamp.taken && stamp.header_only == header_only;
+            base::Entry_Status status;
+            return !listing.scan.status(name, &status) && status.kind == base::File_Kind::File &&
+                   stamp == Task_Stamp{status.size, status.mtime_ns, status.ctime_ns, header_only, true};
+        };
+        if (kept != reuse->kept.end() && unchanged()) {
             Task task = std::move(kept->second);
             task.goal = 0;
             task.is_goal = false;
@@ -270,6 +277,9 @@ Project discover_project(std::string_view name, std::string_view path, std::stri
         return project;
     }
     project.tasks_folder_found = true;
+    if (reuse)
+        if (auto it = reuse->vouched.find(std::string(path)); it != reuse->vouched.end())
+            listing.vouched = it->second == listing.folder;
 
     for (const auto& entry : listing.entries) {
         if (entry.kind == base::File_Kind::File && entry.name == "tasks.json") {
@@ -333,6 +343,124 @@ void reuse_keep_project(Task_Reuse* reuse, Project* project) {
     keep(project->archived);
 }
 
+// ---- Reading a project again in place, only its reported files --------------------------
+
+// What becomes of one reported file of a project read again in place.
+struct Reread {
+    std::string path;
+    bool archived = false;
+    int64_t goal = 0;
+    bool there = false;  // a regular file: `task` is what it holds now (read, or kept)
+    bool read = false;   // `task` was read anew
+    Task task;
+};
+
+// Where a reported path lies below the tasks folder, and what it is there: a live task of the
+// folder itself or of a goal folder whose goal task is known, or an archived task. False for
+// anything else, which only a full discovery of the project gets right (a goal's own file,
+// "tasks.json", a member of a goal without its goal file).
+bool reread_place(const Project& project, std::string_view tasks_folder, std::string_view rel, Reread* out,
+                  std::string* folder) {
+    const size_t first = rel.find('/');
+    const size_t second = first == std::string_view::npos ? first : rel.find('/', first + 1);
+    const std::string_view name = rel.substr(rel.rfind('/') + 1);
+    if (!is_task_name(name)) return false;
+    *folder = std::string(tasks_folder);
+    if (first == std::string_view::npos) {
+        // A goal's own file names the goal of its folder's members.
+        const std::string_view stem = name.substr(0, name.size() - 3);
+        return !(begins_with_digit(stem) && stem != "archive" && base::is_folder(base::path_join(tasks_folder, stem)));
+    }
+    const std::string_view top = rel.substr(0, first);
+    if (top == "archive") {
+        if (second != std::string_view::npos && (rel.find('/', second + 1) != std::string_view::npos ||
+                                                 !begins_with_digit(rel.substr(first + 1, second - first - 1))))
+            return false;
+        out->archived = true;
+        *folder = base::path_join(tasks_folder, rel.substr(0, rel.rfind('/')));
+        return true;
+    }
+    if (second != std::string_view::npos || !begins_with_digit(top)) return false;
+    const std::string goal_file = std::string(top) + ".md";
+    int goals = 0;
+    for (const Task& task : project.tasks)
+        if (task.is_goal && task.name == goal_file && task.goal == 0) {
+            out->goal = task.fields.id;
+            goals++;
+        }
+    *folder = base::path_join(tasks_folder, top);
+    return goals == 1 && out->goal != 0;
+}
+
+// Reads again the reported files of a project that the folder watch vouches for, in place:
+// each reported file is read when its stamp changed, taken out when it is gone, and put where
+// its project's order wants it. No folder is listed and no other file is asked about. False,
+// with the project untouched, when the project needs a full discovery.
+bool reread_reported(Project* project, std::string_view tasks_folder, const base::String_Set& reported) {
+    std::string prefix(tasks_folder);
+    if (prefix != "/") prefix.push_back('/');
+    std::vector<Reread> rereads;
+    for (const std::string& path : reported) {
+        if (!path.starts_with(prefix)) continue;
+        Reread r;
+        r.path = path;
+        std::string folder;
+        if (!reread_place(*project, tasks_folder, std::string_view(path).substr(prefix.size()), &r, &folder)) return false;
+        // The file as its folder holds it now; a link in its place is not a task of the folder.
+        base::Folder_Scan scan;
+        if (base::Error e = scan.open(folder)) {
+            if (e != ENOENT) return false;
+            rereads.push_back(std::move(r));
+            continue;
+        }
+        std::string real;
+        if (scan.real_path(&real) || real != folder) return false;
+        const std::string_view name = base::path_base(path);
+        base::Entry_Status status;
+        r.there = !scan.status(name, &status) && status.kind == base::File_Kind::File;
+        if (r.there) {
+            const std::vector<Task>& list = r.archived ? project->archived : project->tasks;
+            const Task_Stamp stamp{status.size, status.mtime_ns, status.ctime_ns, r.archived, true};
+            const auto kept = std::find_if(list.begin(), list.end(), [&](const Task& t) { return t.path == path; });
+            if (kept == list.end() || !(kept->stamp == stamp)) {
+                Task_Stamp read_stamp;
+                r.task = read_task_in(scan, name, path, r.archived, &read_stamp);
+                r.task.stamp = read_stamp;
+                r.task.goal = r.goal;
+                r.read = true;
+            }
+        }
+        rereads.push_back(std::move(r));
+    }
+    // Tasks of one name are ordered by where their folders listed them, which is not known
+    // here: a file put in among them needs the full discovery.
+    for (const Reread& r : rereads) {
+        if (!r.read) continue;
+        const std::vector<Task>& list = r.archived ? project->archived : project->tasks;
+        for (const Task& t : list)
+            if (t.name == r.task.name && t.path != r.path) return false;
+    }
+
+    std::vector<std::string_view> ranking;
+    if (project->statuses.empty()) {
+        ranking.assign(std::begin(default_statuses), std::end(default_statuses));
+    } else {
+        ranking.assign(project->statuses.begin(), project->statuses.end());
+    }
+    const auto live_less = [&](const Task& a, const Task& b) { return status_order_less(a, b, ranking); };
+    for (Reread& r : rereads) {
+        if (r.there && !r.read) continue;  // unchanged
+        std::vector<Task>& list = r.archived ? project->archived : project->tasks;
+        const auto old = std::find_if(list.begin(), list.end(), [&](const Task& t) { return t.path == r.path; });
+        if (old != list.end()) list.erase(old);
+        if (!r.there) continue;
+        const auto at = r.archived ? std::upper_bound(list.begin(), list.end(), r.task, archive_sorted_less)
+                                   : std::upper_bound(list.begin(), list.end(), r.task, live_less);
+        list.insert(at, std::move(r.task));
+    }
+    return true;
+}
+
 // Both discoveries: the candidates of every root, each folder once under its first root;
 // then each project either taken over from `previous` or discovered.
 Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,
@@ -380,7 +508,13 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
         std::vector<bool> taken(previous->projects.size(), false);
         for (Planned& plan : planned) {
             auto found = by_path.find(plan.candidate.path);
-            if (found == by_path.end() || taken[found->second] || !keep(plan.candidate.path, plan.root)) continue;
+            if (found == by_path.end() || taken[found->second]) continue;
+            // A project whose every change was reported file by file is read again in place.
+            const auto vouched = reuse ? reuse->vouched.find(plan.candidate.path) : decltype(reuse->vouched.end()){};
+            if (!keep(plan.candidate.path, plan.root) &&
+                !(reuse && vouched != reuse->vouched.end() &&
+                  reread_reported(&previous->projects[found->second], vouched->second, reuse->reported)))
+                continue;
             plan.previous = int64_t(found->second);
             taken[found->second] = true;
         }
@@ -420,7 +554,11 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
         if (i > 0) snapshot.error.push_back('\n');
         snapshot.error.append(errors[i]);
     }
-    if (reuse) reuse->kept.clear();  // what was not taken is gone or changed
+    if (reuse) {
+        reuse->kept.clear();  // what was not taken is gone or changed
+        reuse->vouched.clear();
+        reuse->reported.clear();
+    }
     return snapshot;
 }
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/error.h"
+#include "base/string_set.h"
 #include "varnel/store/task.h"
 
 namespace varnel {
@@ -38,6 +40,14 @@ std::string_view tasks_folder_or_default(std::string_view tasks_folder);
 // it was read (its Task::stamp, set by every discovery given a Task_Reuse).
 struct Task_Reuse {
     std::unordered_map<std::string, Task> kept;  // stamped tasks of the last snapshot that may be taken again, by path
+    // Filled for one discovery by a reload that follows the kernel's reports: the projects
+    // (by folder, with their tasks folder resolved) whose every change since the last
+    // discovery was reported file by file, and the files reported. Such a project of the last
+    // snapshot is read again in place, only its reported files; where that cannot be done
+    // (a goal or tasks.json changed, two tasks of one name), a kept task whose file was not
+    // reported is still taken over without asking the disk for its status.
+    std::unordered_map<std::string, std::string> vouched;
+    base::String_Set reported;
 };
 
 // Moves the tasks of a snapshot that its discovery stamped into `reuse->kept`, before the

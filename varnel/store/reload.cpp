@@ -1,19 +1,19 @@
-// varnel/store/reload.cpp: the reload of the projects and the restore of the selection across it.
-// What it remembers is small: one name, one label, a list of paths and the old traces.
+// varnel/store/reload.cpp: the store's step of a reload: the projects discovered again, the
+// snapshot installed and the selection restored across it. What it remembers is small: one
+// name, one label, a list of paths and the old traces.
 #include "varnel/store/reload.h"
 
 #include <unordered_set>
 
 #include "varnel/app_state.h"
-#include "varnel/store/connections.h"
 #include "varnel/overview/dashboard.h"
-#include "varnel/store/discovery.h"
-#include "varnel/views/moves.h"
 #include "varnel/shell/project_memory.h"
-#include "varnel/views/reference.h"
+#include "varnel/store/connections.h"
+#include "varnel/store/discovery.h"
 #include "varnel/store/selection.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/reference.h"
 
 namespace varnel {
 
@@ -61,10 +61,10 @@ bool narrow_holds(const Narrow_Moves& narrow, const Watch_Changes& changes) {
     return true;
 }
 
-// Compares the old traces with the projects not taken over and applies the list; the projects
-// are lent to a snapshot of their own for the comparison and its marks, then put back.
-void apply_narrow_moves(App_State& app, const std::vector<Task_Trace>& old_traces, const Narrow_Moves& narrow,
-                        bool own_edit) {
+// Compares the old traces with the projects not taken over; the projects are lent to a
+// snapshot of their own for the comparison, then put back. Lending moves each project's list
+// of tasks whole, so the tasks, whose paths the changes refer to, stay where they are.
+Task_Changes narrow_changes(App_State& app, const std::vector<Task_Trace>& old_traces, const Narrow_Moves& narrow) {
     std::vector<Project>& projects = app.store.snapshot.projects;
     Snapshot part;
     std::vector<size_t> lent;
@@ -73,8 +73,9 @@ void apply_narrow_moves(App_State& app, const std::vector<Task_Trace>& old_trace
             lent.push_back(p);
             part.projects.push_back(std::move(projects[p]));
         }
-    moves_apply_changes(app, task_changes_compare(old_traces, part), own_edit);
+    Task_Changes changes = task_changes_compare(old_traces, part);
     for (size_t i = 0; i < lent.size(); i++) projects[lent[i]] = std::move(part.projects[i]);
+    return changes;
 }
 
 }  // namespace
@@ -102,13 +103,17 @@ void snapshot_replace(App_State& app, Snapshot snapshot) {
     reference_reload(app);
 }
 
-void reload_projects(App_State& app) {
+Reload_Result reload_store(App_State& app, Reload_Trace trace) {
     // A batch of the program's own writes still going on lands first: a discovery in its
     // middle would show its files half written.
     task_writes_wait(app);
 
+    Reload_Result result;
     // Remember the place.
     const Place before = place_of(app);
+    result.had_project = before.has_project;
+    result.project_before = before.project;
+    result.task_before = before.task;
     if (before.has_project && !before.task.empty()) remember_project_task(app, before.project, before.task);
     const bool had_selection = !app.store.selection.empty();
     const std::vector<std::string> paths = selection_paths(app);
@@ -118,30 +123,25 @@ void reload_projects(App_State& app) {
     Store_State& store = app.store;
     const bool again = store.incremental && !changes.all;
 
-    // The old traces for the animation; while hidden, the first reload's are held.
+    // The old traces: all of them for a baseline; for the changes, only the reported projects'
+    // when nothing else can have changed.
     std::vector<Task_Trace> old_traces;
-    bool traced = false;
     Narrow_Moves narrow;
-    if (!app.views.moves.skip_next) {
-        if (app.views.moves.hidden) {
-            if (!app.views.moves.held) {
-                app.views.moves.baseline = task_traces(app.store.snapshot);
-                app.views.moves.held = true;
-            }
-        } else if (again && changes.roots.empty() && changes.listings.empty()) {
-            narrow.on = true;
-            for (const Project& project : store.snapshot.projects) narrow.old_paths.push_back(project.path);
-            old_traces = reported_traces(store.snapshot, changes);
-            traced = true;
-        } else {
-            old_traces = task_traces(app.store.snapshot);
-            traced = true;
-        }
+    if (trace == Reload_Trace::Baseline) {
+        result.traces = task_traces(store.snapshot);
+    } else if (trace == Reload_Trace::Changes && again && changes.roots.empty() && changes.listings.empty()) {
+        narrow.on = true;
+        for (const Project& project : store.snapshot.projects) narrow.old_paths.push_back(project.path);
+        old_traces = reported_traces(store.snapshot, changes);
+    } else if (trace == Reload_Trace::Changes) {
+        old_traces = task_traces(store.snapshot);
     }
 
     // Discover again; tasks whose files did not change are taken over unread, and so are
     // whole projects whose folders reported nothing since the last reload.
     if (again) {
+        store.task_reuse.vouched = changes.vouched;
+        store.task_reuse.reported = changes.files;
         const auto keep = [&](const std::string& path, size_t root) {
             const bool kept = !changes.roots.contains(root) && !changes.projects.contains(path);
             if (kept && narrow.on) narrow.taken_over.insert(path);
@@ -155,74 +155,65 @@ void reload_projects(App_State& app) {
     }
 
     // The project by name, the task by label.
-    app.store.selected_project = project_to_select(app.store.snapshot, before.project);
-    app.store.selected_task = app.store.selected_project >= 0 ? project_task_restore(app, app.store.selected_project) : 0;
+    store.selected_project = project_to_select(store.snapshot, before.project);
+    store.selected_task = store.selected_project >= 0 ? project_task_restore(app, store.selected_project) : 0;
 
     // The multi-selection by path.
     if (had_selection || !paths.empty()) selection_restore(app, paths);
 
-    // The animation.
     const Place after = place_of(app);
-    const bool same_project = before.has_project == after.has_project && before.project == after.project;
-    const bool own_edit = app.views.moves.own_edit;
-    app.views.moves.own_edit = false;
-    if (app.views.moves.skip_next) {
-        app.views.moves.skip_next = false;
-    } else if (!app.views.moves.hidden && same_project && traced && narrow.on && narrow_holds(narrow, changes)) {
-        apply_narrow_moves(app, old_traces, narrow, own_edit);
-    } else if (!app.views.moves.hidden && same_project && traced && narrow.on) {
-        // A project went without a report, so its old traces were not taken: the view slides
-        // in whole, as after a change too large to show card by card.
-        if (app.views.moves.paints != 0) {
-            app.views.scene_from = app.views.view_mode;
-            app.views.scene_pending = true;
-        }
-    } else if (!app.views.moves.hidden && same_project && traced) {
-        moves_apply_changes(app, task_changes_compare(old_traces, app.store.snapshot), own_edit);
-    }
+    result.has_project = after.has_project;
+    result.project = after.project;
+    result.task = after.task;
 
-    // The preview follows the place.
-    if (!same_project) {
-        preview_restore_prepare(app);
-    } else if (after.task != before.task) {
-        if (!after.task.empty()) remember_project_task(app, after.project, after.task);
-        preview_scroll_forget(app);
+    // What changed, while the same project stays selected.
+    if (trace == Reload_Trace::Changes && result.same_project()) {
+        if (!narrow.on) {
+            result.changes = task_changes_compare(old_traces, store.snapshot);
+            result.changes_known = true;
+        } else if (narrow_holds(narrow, changes)) {
+            result.changes = narrow_changes(app, old_traces, narrow);
+            result.changes_known = true;
+        }
+        result.traces = std::move(old_traces);
     }
+    return result;
 }
 
-void reload_in_memory(App_State& app, const std::function<void(Snapshot*)>& change) {
+Reload_Result reload_store_in_memory(App_State& app, Reload_Trace trace,
+                                     const std::function<void(Snapshot*)>& change) {
     // Remember the place and the old traces, as a reload does.
+    Reload_Result result;
     const Place before = place_of(app);
+    result.had_project = before.has_project;
+    result.project_before = before.project;
+    result.task_before = before.task;
     if (before.has_project && !before.task.empty()) remember_project_task(app, before.project, before.task);
     const bool had_selection = !app.store.selection.empty();
     const std::vector<std::string> paths = selection_paths(app);
-    Moves& moves = app.views.moves;
     std::vector<Task_Trace> old_traces;
-    if (!moves.hidden) {
-        old_traces = task_traces(app.store.snapshot);
-    } else if (!moves.held) {
-        moves.baseline = task_traces(app.store.snapshot);
-        moves.held = true;
-    }
+    if (trace == Reload_Trace::Baseline) result.traces = task_traces(app.store.snapshot);
+    if (trace == Reload_Trace::Changes) old_traces = task_traces(app.store.snapshot);
 
     // The change, on the snapshot itself: it is taken out and put back whole.
     Snapshot snapshot = std::move(app.store.snapshot);
     change(&snapshot);
     snapshot_replace(app, std::move(snapshot));
 
-    // The place by name, the multi-selection by path, the moves as the program's own.
+    // The place by name, the multi-selection by path.
     app.store.selected_project = project_to_select(app.store.snapshot, before.project);
     app.store.selected_task = app.store.selected_project >= 0 ? project_task_restore(app, app.store.selected_project) : 0;
     if (had_selection || !paths.empty()) selection_restore(app, paths);
     const Place after = place_of(app);
-    const bool same_project = before.has_project == after.has_project && before.project == after.project;
-    if (!moves.hidden && same_project) moves_apply_changes(app, task_changes_compare(old_traces, app.store.snapshot), true);
-    if (!same_project) {
-        preview_restore_prepare(app);
-    } else if (after.task != before.task) {
-        if (!after.task.empty()) remember_project_task(app, after.project, after.task);
-        preview_scroll_forget(app);
+    result.has_project = after.has_project;
+    result.project = after.project;
+    result.task = after.task;
+    if (trace == Reload_Trace::Changes && result.same_project()) {
+        result.changes = task_changes_compare(old_traces, app.store.snapshot);
+        result.changes_known = true;
+        result.traces = std::move(old_traces);
     }
+    return result;
 }
 
 }  // namespace varnel

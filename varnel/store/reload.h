@@ -1,10 +1,15 @@
 // varnel/store/reload.h: replacing the application's snapshot with a fresh discovery while keeping
-// the user's place: the selected project (by name), the selected task (by label), the
-// multi-selection (by path) and the open reference; what changed goes to the move animation.
+// the user's place: the selected project (by name), the selected task (by label) and the
+// multi-selection (by path). The store's step gives back what changed; the views' step
+// (views/reload_view.h) makes the moves, the slide and the preview's place of it.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "varnel/views/moves.h"
 
 namespace varnel {
 
@@ -23,17 +28,49 @@ void snapshot_replace(App_State& app, Snapshot snapshot);
 // else the first project with an open task, else the first project; -1 without projects.
 int64_t project_to_select(const Snapshot& snapshot, std::string_view name);
 
-// Discovers the projects of the configured roots and tasks folder again, rebuilds the
-// connections and the Home index, and restores the selection. While the window is hidden the
-// traces from before the first such reload are held as the animation's baseline. It does not
-// take the watch signature: its callers store a fresh one. A batch of the program's own writes
-// still on the disk's way is waited for first.
+// What a reload is to tell of the tasks as they were.
+enum class Reload_Trace {
+    None,      // nothing
+    Changes,   // how they changed, when the same project stays selected
+    Baseline,  // every task as it was (the window is hidden: the changes are shown later)
+};
+
+// What a reload did.
+struct Reload_Result {
+    std::string project_before, task_before;  // the selected project's name and task's label; empty: none
+    std::string project, task;                // the same after the reload
+    bool had_project = false, has_project = false;
+    // With Reload_Trace::Changes and the same project selected: the changes, whose texts refer
+    // to `traces` and to the snapshot; `changes_known` false when too much changed to tell
+    // them task by task (a project went without a report).
+    Task_Changes changes;
+    bool changes_known = false;
+    // With Baseline: every live task as it was. With Changes: the tasks the changes refer to.
+    std::vector<Task_Trace> traces;
+
+    bool same_project() const { return had_project == has_project && project_before == project; }
+};
+
+// The store's step: discovers the projects of the configured roots and tasks folder again
+// (only what the folder watch reported, where it can), installs the snapshot
+// (snapshot_replace) and restores the selection. It does not take the watch signature: its
+// callers store a fresh one. A batch of the program's own writes still on the disk's way is
+// waited for first.
+Reload_Result reload_store(App_State& app, Reload_Trace trace);
+
+// The whole reload as every caller wants it: reload_store, then the views follow its result
+// (reload_view_apply in views/reload_view.h, where this is defined).
 void reload_projects(App_State& app);
 
-// Shows a change the program makes itself before it is on disk: `change` edits the snapshot in
-// place (what it rewrites must lose its stamp, so that the next discovery reads it again), then
-// the snapshot is installed as a reload installs one, the place kept by name and the
-// differences animated as the application's own edit. The watch signature is not touched.
+// The store's step of a change the program makes itself before it is on disk: `change` edits
+// the snapshot in place (what it rewrites must lose its stamp, so that the next discovery reads
+// it again), then the snapshot is installed as a reload installs one and the place kept by
+// name. The watch signature is not touched.
+Reload_Result reload_store_in_memory(App_State& app, Reload_Trace trace,
+                                     const std::function<void(Snapshot*)>& change);
+
+// The same with the views following it, the differences animated as the application's own edit
+// (defined in views/reload_view.h's file).
 void reload_in_memory(App_State& app, const std::function<void(Snapshot*)>& change);
 
 }  // namespace varnel

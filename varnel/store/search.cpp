@@ -1,6 +1,7 @@
 // varnel/store/search.cpp: task search: words, matching, ranking, notes and highlight ranges. The
-// search is a linear scan of titles and bodies with no index; ASCII text, which bodies are
-// almost entirely, takes a table path and only other bytes are decoded.
+// search is a scan of titles and bodies with no index, spread over a few threads; a query
+// that only grew looks only at the last results. ASCII text, which bodies are almost
+// entirely, takes a table path and only other bytes are decoded.
 #include "varnel/store/search.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "base/format.h"
 #include "base/number.h"
+#include "base/parallel.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "varnel/app_state.h"
@@ -203,59 +205,142 @@ bool search_result_less(const Search_Result& a, const Search_Result& b, const Se
     return a.task < b.task;
 }
 
+namespace {
+
+struct Prepared_Word {
+    std::u32string chars;
+    bool is_number = false;
+    int64_t number = 0;
+};
+
+std::vector<Prepared_Word> prepare_words(const std::vector<std::string>& words) {
+    std::vector<Prepared_Word> prepared;
+    for (const std::string& w : words) {
+        Prepared_Word word{decode_word(w), false, 0};
+        word.is_number = word_number(w, &word.number);
+        prepared.push_back(std::move(word));
+    }
+    return prepared;
+}
+
+// Whether the task matches every word; its result when it does.
+bool match_task(const Task& task, const std::vector<Prepared_Word>& prepared, Search_Result* out) {
+    const std::string_view title = search_title(task);
+    const size_t body_offset = std::min(size_t(std::max<int64_t>(task.body, 0)), task.text.size());
+    const std::string_view body = std::string_view(task.text).substr(body_offset);
+    bool in_title = true;
+    int64_t body_at = -1;
+    for (const Prepared_Word& word : prepared) {
+        const bool by_id = word.is_number && task.fields.id >= 1 && word.number == task.fields.id;
+        const bool title_side = by_id || find_word(title, word.chars, 0).start >= 0;
+        const Search_Match m = find_word(body, word.chars, 0);
+        if (m.start >= 0) {
+            const int64_t at = int64_t(body_offset) + m.start;
+            if (body_at < 0 || at < body_at) body_at = at;
+        }
+        if (!title_side && m.start < 0) return false;
+        in_title = in_title && title_side;
+    }
+    out->in_title = in_title;
+    out->body_at = body_at;
+    return true;
+}
+
+void search_sort(std::vector<Search_Result>* results, size_t projects, int64_t selected_project) {
+    if (results->size() < 2) return;
+    Search_Order order;
+    order.selected_project = selected_project;
+    order.project_has_title.assign(projects, false);
+    for (const Search_Result& r : *results)
+        if (r.in_title) order.project_has_title[size_t(r.project)] = true;
+    std::stable_sort(results->begin(), results->end(),
+                     [&](const Search_Result& a, const Search_Result& b) { return search_result_less(a, b, order); });
+}
+
+// A run of one project's tasks that one worker looks at; the runs' results, joined in order,
+// are in snapshot order whatever thread took each.
+struct Search_Run {
+    size_t project = 0, begin = 0, end = 0;
+    std::vector<Search_Result> hits;
+};
+constexpr size_t search_run_tasks = 512;
+
+// Whether every word of `before` begins the word of `after` at its place.
+bool words_grew(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    if (before.empty() || after.size() < before.size()) return false;
+    for (size_t i = 0; i < before.size(); i++)
+        if (!after[i].starts_with(before[i])) return false;
+    return true;
+}
+
+}  // namespace
+
 void search_run(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
                 std::vector<Search_Result>* results) {
     results->clear();
     const std::vector<std::string> words = search_words(query);
     if (words.empty()) return;
-    struct Word {
-        std::u32string chars;
-        bool is_number;
-        int64_t number;
-    };
-    std::vector<Word> prepared;
-    for (const std::string& w : words) {
-        Word word{decode_word(w), false, 0};
-        word.is_number = word_number(w, &word.number);
-        prepared.push_back(std::move(word));
-    }
+    const std::vector<Prepared_Word> prepared = prepare_words(words);
 
-    const int64_t count = int64_t(snapshot.projects.size());
-    for (int64_t p = 0; p < count; p++) {
-        if (!all_projects && p != selected_project) continue;
-        const auto& tasks = snapshot.projects[size_t(p)].tasks;
-        for (size_t t = 0; t < tasks.size(); t++) {
-            const Task& task = tasks[t];
-            const std::string_view title = search_title(task);
-            const size_t body_offset = std::min(size_t(std::max<int64_t>(task.body, 0)), task.text.size());
-            const std::string_view body = std::string_view(task.text).substr(body_offset);
-            bool hit = true, in_title = true;
-            int64_t body_at = -1;
-            for (const Word& word : prepared) {
-                const bool by_id = word.is_number && task.fields.id >= 1 && word.number == task.fields.id;
-                const bool title_side = by_id || find_word(title, word.chars, 0).start >= 0;
-                const Search_Match m = find_word(body, word.chars, 0);
-                if (m.start >= 0) {
-                    const int64_t at = int64_t(body_offset) + m.start;
-                    if (body_at < 0 || at < body_at) body_at = at;
-                }
-                if (!title_side && m.start < 0) {
-                    hit = false;
-                    break;
-                }
-                in_title = in_title && title_side;
-            }
-            if (hit) results->push_back({p, int64_t(t), in_title, body_at});
-        }
+    // The matching takes most of the time and reads only the snapshot, so it is spread over a
+    // few threads in runs of tasks.
+    std::vector<Search_Run> runs;
+    for (size_t p = 0; p < snapshot.projects.size(); p++) {
+        if (!all_projects && int64_t(p) != selected_project) continue;
+        const size_t count = snapshot.projects[p].tasks.size();
+        for (size_t at = 0; at < count; at += search_run_tasks)
+            runs.push_back({p, at, std::min(count, at + search_run_tasks), {}});
     }
-    if (results->size() < 2) return;
-    Search_Order order;
-    order.selected_project = selected_project;
-    order.project_has_title.assign(size_t(count), false);
-    for (const Search_Result& r : *results)
-        if (r.in_title) order.project_has_title[size_t(r.project)] = true;
-    std::stable_sort(results->begin(), results->end(),
-                     [&](const Search_Result& a, const Search_Result& b) { return search_result_less(a, b, order); });
+    base::parallel_for(runs.size(), 2, [&](size_t i) {
+        Search_Run& run = runs[i];
+        const auto& tasks = snapshot.projects[run.project].tasks;
+        for (size_t t = run.begin; t < run.end; t++) {
+            Search_Result r{int64_t(run.project), int64_t(t), false, -1};
+            if (match_task(tasks[t], prepared, &r)) run.hits.push_back(r);
+        }
+    });
+    for (const Search_Run& run : runs) results->insert(results->end(), run.hits.begin(), run.hits.end());
+    search_sort(results, snapshot.projects.size(), selected_project);
+}
+
+bool search_narrow(const Snapshot& snapshot, std::string_view before, std::string_view query, bool all_projects,
+                   int64_t selected_project, std::vector<Search_Result>* results) {
+    const std::vector<std::string> words = search_words(query);
+    if (!words_grew(search_words(before), words)) return false;
+    const std::vector<Prepared_Word> prepared = prepare_words(words);
+    // A word that grew matches where its start did, but for an id: "12" gives task 12, which
+    // "1" may not have matched.
+    std::vector<Task_Ref> candidates;
+    candidates.reserve(results->size());
+    for (const Search_Result& r : *results) candidates.push_back({r.project, r.task});
+    std::vector<int64_t> ids;
+    for (const Prepared_Word& w : prepared)
+        if (w.is_number && w.number >= 1) ids.push_back(w.number);
+    if (!ids.empty())
+        for (size_t p = 0; p < snapshot.projects.size(); p++) {
+            if (!all_projects && int64_t(p) != selected_project) continue;
+            const auto& tasks = snapshot.projects[p].tasks;
+            for (size_t t = 0; t < tasks.size(); t++)
+                if (std::find(ids.begin(), ids.end(), tasks[t].fields.id) != ids.end())
+                    candidates.push_back({int64_t(p), int64_t(t)});
+        }
+    std::sort(candidates.begin(), candidates.end(), task_ref_less);
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    // A short first word leaves most tasks to look at again: the same runs over threads as
+    // the full scan, joined in order.
+    std::vector<std::vector<Search_Result>> hits((candidates.size() + search_run_tasks - 1) / search_run_tasks);
+    base::parallel_for(hits.size(), 2, [&](size_t i) {
+        const size_t end = std::min(candidates.size(), (i + 1) * search_run_tasks);
+        for (size_t k = i * search_run_tasks; k < end; k++) {
+            const Task* task = snapshot_task(snapshot, candidates[k]);
+            Search_Result r{candidates[k].project, candidates[k].task, false, -1};
+            if (task && match_task(*task, prepared, &r)) hits[i].push_back(r);
+        }
+    });
+    results->clear();
+    for (const auto& run : hits) results->insert(results->end(), run.begin(), run.end());
+    search_sort(results, snapshot.projects.size(), selected_project);
+    return true;
 }
 
 std::vector<Search_Range> search_ranges(std::string_view text, const std::vector<std::string>& words) {
@@ -398,7 +483,16 @@ void search_refresh(App_State& app, std::string_view query) {
     const bool current = s.results_valid && s.results_query == query && s.results_scope == s.scope &&
                          (s.scope == Search_Scope::All || s.results_project == app.store.selected_project);
     if (current) return;
-    search_run(app.store.snapshot, query, s.scope == Search_Scope::All, app.store.selected_project, &s.results);
+    const bool all = s.scope == Search_Scope::All;
+    // Typing mostly grows the query: then only the last results can match.
+    const bool same_tasks = s.results_valid && s.results_generation == app.store.snapshot_generation &&
+                            s.results_scope == s.scope && (all || s.results_project == app.store.selected_project);
+    if (same_tasks && search_narrow(app.store.snapshot, s.results_query, query, all, app.store.selected_project, &s.results)) {
+        s.narrowed++;
+    } else {
+        search_run(app.store.snapshot, query, all, app.store.selected_project, &s.results);
+    }
+    s.results_generation = app.store.snapshot_generation;
     s.results_query = query;
     s.results_scope = s.scope;
     s.results_project = app.store.selected_project;

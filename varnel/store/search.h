@@ -35,6 +35,8 @@ struct Task_Search {
     Search_Scope results_scope = Search_Scope::Project;
     int64_t results_project = -1;
     bool results_valid = false;
+    uint64_t results_generation = 0;  // the snapshot's generation they were computed over
+    uint64_t narrowed = 0;            // refreshes that looked only at the last results, for the tests
     std::string last_query;      // the query when the palette last closed
     std::string highlight_path;  // the task chosen from the results
     std::string highlight_query; // the query to highlight in it
@@ -64,6 +66,13 @@ std::string_view search_title(const Task& task);
 // Fills `results` with the tasks that match every word, in the order of search_result_less.
 void search_run(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
                 std::vector<Search_Result>* results);
+
+// The same where the results of `before` over the same snapshot and scope are known: when
+// every word of `before` begins the word of `query` at its place (the query only grew), only
+// those results and the tasks whose id a word of `query` gives can match, and only they are
+// looked at. False, with `results` untouched, when the query did not only grow.
+bool search_narrow(const Snapshot& snapshot, std::string_view before, std::string_view query, bool all_projects,
+                   int64_t selected_project, std::vector<Search_Result>* results);
 
 // What the order of two results depends on besides themselves.
 struct Search_Order {

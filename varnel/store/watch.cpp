@@ -12,6 +12,7 @@
 #include "base/folder_notify.h"
 #include "base/folder_scan.h"
 #include "base/parallel.h"
+#include "base/fs.h"
 #include "base/path.h"
 #include "base/utf8.h"
 #include "varnel/app_state.h"
@@ -57,15 +58,24 @@ struct Watched {
 struct Project_Scan {
     std::string project_path;
     std::vector<Watched> entries;
+    std::string folder;  // the tasks folder's resolved path as the last scan listed it
     bool listed = false;
     bool changed = true;  // the last scan found something other than the one before
 };
 
-// Writes a scan's entries over the last scan's, noting the first difference.
+// Writes a scan's entries over the last scan's, noting the first difference. With `reported`
+// (the entries the kernel reported since the last scan), a file that the last scan found at
+// the same path and that was not reported keeps the size and time found then, without a
+// status call: a change to it would have been reported.
 struct Scan_Writer {
     std::vector<Watched>& entries;
+    const base::String_Set* reported = nullptr;
     size_t count = 0;
     bool changed = false;
+    // The last scan's entries from the first place where this listing departs from it (a file
+    // added or removed shifts the rest), by path.
+    base::String_Map<std::pair<int64_t, int64_t>> rest{};
+    bool rest_made = false;
 
     void put(std::string_view path, int64_t size, int64_t mtime_ns) {
         if (count == entries.size()) {
@@ -79,6 +89,25 @@ struct Scan_Writer {
         }
         count++;
     }
+    // The size and time the last scan found for the file at `path`, when they still stand.
+    bool kept(std::string_view path, int64_t* size, int64_t* mtime_ns) {
+        if (!reported || reported->contains(path)) return false;
+        if (!rest_made && count < entries.size() && entries[count].path == path) {
+            *size = entries[count].size;
+            *mtime_ns = entries[count].mtime_ns;
+            return true;
+        }
+        if (!rest_made) {
+            rest_made = true;
+            for (size_t i = count; i < entries.size(); i++)
+                rest.try_emplace(entries[i].path, entries[i].size, entries[i].mtime_ns);
+        }
+        const auto it = rest.find(path);
+        if (it == rest.end()) return false;
+        *size = it->second.first;
+        *mtime_ns = it->second.second;
+        return true;
+    }
     // Takes back what was written since `at`; those places still hold what they are compared with.
     void drop_from(size_t at) { count = at; }
     void finish() {
@@ -87,14 +116,22 @@ struct Scan_Writer {
     }
 };
 
-// Records the named entry when it is a regular file, as its status says now.
+// Records the named entry when it is a regular file, as its status says now (or, where it
+// stands, as the last scan found it).
 void record_file(Scan_Writer& out, const base::Folder_Scan& scan, Path_Builder& path, std::string_view name) {
+    const std::string_view full = path.with(name);
+    int64_t size = 0, mtime_ns = 0;
+    if (out.kept(full, &size, &mtime_ns)) {
+        out.put(full, size, mtime_ns);
+        return;
+    }
     base::Entry_Status st;
     if (scan.status(name, &st) || st.kind != base::File_Kind::File) return;
     out.put(path.with(name), st.size, st.mtime_ns);
 }
 
-// The goal folder's own entry, then its ".md" files.
+// The goal folder's own entry, then its ".md" files. The folder's own status is always asked:
+// a change inside it is reported on its own watch, not on its parent's.
 void record_goal_folder(Scan_Writer& out, const base::Folder_Scan& tasks, Path_Builder& tasks_path,
                         std::string_view name) {
     base::Entry_Status st;
@@ -130,12 +167,15 @@ void scan_tasks_folder(Project_Scan* scan, Scan_Writer& out, std::string_view ta
     }
     if (tasks.error()) return;
     scan->listed = true;
+    if (scan->folder != folder) scan->folder = std::move(folder);
 }
 
-void scan_project(Project_Scan* scan, std::string_view tasks_folder) {
+// A scan of one project; with `reported`, standing on the last scan where it can (Scan_Writer).
+void scan_project(Project_Scan* scan, std::string_view tasks_folder, const base::String_Set* reported = nullptr) {
     const bool was_listed = scan->listed;
     scan->listed = false;
     Scan_Writer out{scan->entries};
+    if (was_listed) out.reported = reported;
     scan_tasks_folder(scan, out, tasks_folder);
     out.finish();
     scan->changed = out.changed || scan->listed != was_listed;
@@ -149,11 +189,13 @@ uint64_t fold_project(uint64_t s, const Project_Scan& scan) {
 
 // The status calls dominate (about a microsecond each); with many projects they are spread
 // over a few short-lived threads. Folding stays in order on the calling thread, so the value
-// is the same however the work was split.
+// is the same however the work was split. `reported`, when given, holds one entry per scan.
 constexpr size_t projects_per_thread = 16;
 
-void scan_projects(const std::vector<Project_Scan*>& scans, std::string_view tasks_folder) {
-    base::parallel_for(scans.size(), projects_per_thread, [&](size_t i) { scan_project(scans[i], tasks_folder); });
+void scan_projects(const std::vector<Project_Scan*>& scans, std::string_view tasks_folder,
+                   const std::vector<const base::String_Set*>* reported = nullptr) {
+    base::parallel_for(scans.size(), projects_per_thread,
+                       [&](size_t i) { scan_project(scans[i], tasks_folder, reported ? (*reported)[i] : nullptr); });
 }
 
 // The sub-folders of a folder root that the signature scans (every folder whose name does
@@ -224,10 +266,14 @@ uint64_t watch_roots_signature(const std::vector<Discovery_Root>& roots, std::st
     // then the scans; then the fold.
     std::vector<Project_Scan> scans;
     std::vector<std::string> subs;
+    const auto add = [&](std::string path) {
+        scans.emplace_back();
+        scans.back().project_path = std::move(path);
+    };
     for (const auto& root : roots) {
-        scans.push_back({std::string(root.path), {}, false});
+        add(root.path);
         if (root.project || !list_root_folders(root.path, &subs)) continue;
-        for (auto& sub : subs) scans.push_back({std::move(sub), {}, false});
+        for (auto& sub : subs) add(std::move(sub));
     }
     std::vector<Project_Scan*> all;
     for (auto& scan : scans) all.push_back(&scan);
@@ -243,11 +289,23 @@ uint64_t watch_roots_signature(const App_State& app) {
 
 // ---- The watch between frames -------------------------------------------------------------
 
-// Whom a kernel watch serves: the listing of folder root `root`, or the project folder
-// `project` (as the signature scans it). One folder can serve several.
+// What a watched folder is to whom it serves, which decides what a report on it means.
+enum class Watched_As : uint8_t {
+    Listing,  // a folder root's listing of its projects
+    Path,     // a project folder, or a folder on the way down to its tasks folder
+    Tasks,    // a project's tasks folder
+    Goal,     // a goal folder in it (`sub` its name)
+    Archive,  // the archive or a folder in it (`sub` "archive" or "archive/NAME")
+    File,     // the folder of the one file followed besides the tasks (`sub` the file's name)
+};
+
+// Whom a kernel watch serves: the listing of folder root `root`, a folder of the project
+// `project` (as the signature scans it), or the followed file. One folder can serve several.
 struct Watch_Ref {
     int64_t root = -1;
     std::string project;
+    Watched_As as = Watched_As::Path;
+    std::string sub;
     bool operator==(const Watch_Ref&) const = default;
 };
 
@@ -260,17 +318,36 @@ struct Watch_Owner {
     bool scanned = false;  // `scan` is current
     bool synced = false;   // `wds` are current
     bool polled = false;   // a root that reaches it is listed every frame
+    bool whole = false;    // a report reached beyond named files: the next scan asks for every entry
+    base::String_Set reported;  // the files reported since the last scan, by full path
+    base::String_Set scanning;  // those the running scan answers
     uint64_t round = 0;    // the last signature that used it
 };
+
+// Why a root is listed every frame.
+enum class Polled_For : uint8_t { None, Absent, File_System, Room, No_Reports };
 
 struct Watch_Root {
     Discovery_Root root;
     bool polled = false;           // the kernel cannot serve it: listed every frame
+    Polled_For polled_for = Polled_For::None;
     bool synced = false;           // the listing's watch is current
     bool listing_current = false;  // `subs` and `listed` are current
     bool listed = false;
     std::vector<std::string> subs;  // a folder root's sub-folders the signature scans
     std::vector<int> wds;
+};
+
+// The followed file (watch_file).
+struct Watch_File {
+    std::string path;
+    std::string name;  // its last path element, as the folder's reports name it
+    std::vector<int> wds;
+    bool synced = false;   // `wds` are current
+    bool polled = false;   // the kernel cannot serve it: its status is compared every check
+    bool changed = false;  // a report came since the last watch_file_changed
+    base::File_Info last;  // the status the last check found, while polled
+    bool has_last = false;
 };
 
 struct Watch_Cache {
@@ -286,9 +363,23 @@ struct Watch_Cache {
     bool fresh_taken = false;  // the last signature was taken from fresh listings
     int64_t last_fresh_ns = -1;
     uint64_t round = 0;
+    Polled_For refused_for = Polled_For::None;  // why the last watch was refused
+    // What the trust in the reports rests on besides the roots (watch_trust).
+    bool overflowed = false;
+    bool missed = false;
+    // The spread safety net: where it stands in the roots' order (a root's own project, then
+    // its sub-folders; `sub` -1 for the root's own), the next entry of that project's scan, and
+    // the entries it may ask for, earned with the time that passed.
+    size_t net_root = 0;
+    int64_t net_sub = -1;
+    size_t net_entry = 0;
+    double net_credit = 0;
+    int64_t last_net_ns = -1;
+    Watch_File file;
     // A signature's lists of what it scans again, kept so that taking one allocates nothing.
     std::vector<Watch_Owner*> rescanned;
     std::vector<Project_Scan*> scans;
+    std::vector<const base::String_Set*> trusted;
     std::vector<char> current;
 };
 
@@ -299,63 +390,94 @@ namespace {
 
 enum class Take { Taken, Missing, Refused };
 
-// Lets `ref` go of every watch in `wds` but those in `kept`; a watch that serves nobody ends.
-void unwatch(Watch_Cache& c, const std::vector<int>& wds, const Watch_Ref& ref, const std::vector<int>& kept = {}) {
+// Lets every ref that `mine` picks go of every watch in `wds` but those in `kept`; a watch that
+// serves nobody ends.
+template <typename Mine>
+void unwatch(Watch_Cache& c, const std::vector<int>& wds, Mine mine, const std::vector<int>& kept = {}) {
     for (int wd : wds) {
         if (std::find(kept.begin(), kept.end(), wd) != kept.end()) continue;
         auto it = c.by_wd.find(wd);
         if (it == c.by_wd.end()) continue;
-        std::erase(it->second, ref);
+        std::erase_if(it->second, mine);
         if (!it->second.empty()) continue;
         c.notify.remove(wd);
         c.by_wd.erase(it);
     }
 }
 
+auto refs_of_project(const std::string& project) {
+    return [&project](const Watch_Ref& r) { return r.root < 0 && r.as != Watched_As::File && r.project == project; };
+}
+auto refs_of_root(int64_t root) {
+    return [root](const Watch_Ref& r) { return r.root == root; };
+}
+auto refs_of_file() {
+    return [](const Watch_Ref& r) { return r.as == Watched_As::File; };
+}
+
 // A watch on one folder for `ref`. A folder that is not there (or not readable) needs none:
 // its parent reports when that changes. Refused: the kernel cannot serve it, so whatever
-// needed it is listed every frame instead.
+// needed it is listed every frame instead (`c.refused_for` says why).
 Take watch_folder(const Folder_Watch& w, Watch_Cache& c, std::vector<int>* wds, const Watch_Ref& ref,
                   const std::string& folder) {
-    if (w.watch_limit > 0 && c.by_wd.size() >= w.watch_limit) return Take::Refused;
+    if (!c.notify.is_open()) {
+        c.refused_for = Polled_For::No_Reports;
+        return Take::Refused;
+    }
+    if (w.watch_limit > 0 && c.by_wd.size() >= w.watch_limit) {
+        c.refused_for = Polled_For::Room;
+        return Take::Refused;
+    }
     int wd = -1;
-    if (base::Error e = c.notify.add(folder, &wd))
-        return e == ENOENT || e == ENOTDIR || e == EACCES || e == ELOOP ? Take::Missing : Take::Refused;
+    if (base::Error e = c.notify.add(folder, &wd)) {
+        if (e == ENOENT || e == ENOTDIR || e == EACCES || e == ELOOP) return Take::Missing;
+        c.refused_for = e == ENOSPC ? Polled_For::Room : Polled_For::File_System;
+        return Take::Refused;
+    }
     auto& refs = c.by_wd[wd];
     if (std::find(refs.begin(), refs.end(), ref) == refs.end()) refs.push_back(ref);
     if (std::find(wds->begin(), wds->end(), wd) == wds->end()) wds->push_back(wd);
-    return base::folder_reports_changes(folder) ? Take::Taken : Take::Refused;
+    if (base::folder_reports_changes(folder)) return Take::Taken;
+    c.refused_for = Polled_For::File_System;
+    return Take::Refused;
 }
 
 bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& project, std::vector<int>* wds,
-                   const Watch_Ref& ref, bool root);
+                   bool root);
 
 // Watches a project folder anew; false when the kernel cannot serve it. Each folder is
 // watched before it is listed, so whatever appears in it afterwards is reported.
 bool sync_owner(const Folder_Watch& w, Watch_Cache& c, const std::string& project, Watch_Owner& o, bool root) {
-    const Watch_Ref ref{-1, project};
     std::vector<int> before = std::move(o.wds);
     o.wds.clear();
     o.synced = true;
-    const bool served = watch_project(w, c, project, &o.wds, ref, root);
-    // Watches are let go only after the new ones are taken, so a folder kept is never unwatched.
-    unwatch(c, before, ref, o.wds);
+    // The project's refs are made anew (a goal folder renamed is watched under its new name);
+    // a kernel watch is let go only after the new ones are taken, so a folder kept is never
+    // unwatched.
+    for (int wd : before)
+        if (auto it = c.by_wd.find(wd); it != c.by_wd.end()) std::erase_if(it->second, refs_of_project(project));
+    const bool served = watch_project(w, c, project, &o.wds, root);
+    unwatch(c, before, refs_of_project(project), o.wds);
     return served;
 }
 
 bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& project, std::vector<int>* wds,
-                   const Watch_Ref& ref, bool root) {
+                   bool root) {
+    const auto ref = [&](Watched_As as, std::string sub = {}) { return Watch_Ref{-1, project, as, std::move(sub)}; };
     std::string folder = project;
-    Take t = watch_folder(w, c, wds, ref, folder);
+    Take t = watch_folder(w, c, wds, ref(Watched_As::Path), folder);
     // A root that is not there is listed every frame until it is.
-    if (t != Take::Taken) return t == Take::Missing && !root;
+    if (t != Take::Taken) {
+        if (t == Take::Missing && root) c.refused_for = Polled_For::Absent;
+        return t == Take::Missing && !root;
+    }
     const std::string_view tasks_folder = tasks_folder_or_default(c.tasks_folder);
     for (size_t at = 0; at < tasks_folder.size();) {
         size_t end = tasks_folder.find('/', at);
         if (end == std::string_view::npos) end = tasks_folder.size();
         folder = base::path_join(folder, tasks_folder.substr(at, end - at));
         at = end + 1;
-        t = watch_folder(w, c, wds, ref, folder);
+        t = watch_folder(w, c, wds, ref(at >= tasks_folder.size() ? Watched_As::Tasks : Watched_As::Path), folder);
         if (t != Take::Taken) return t == Take::Missing;
     }
     std::vector<std::string> inner;
@@ -369,29 +491,52 @@ bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& pro
     }
     for (const std::string& name : inner) {
         const std::string path = base::path_join(folder, name);
-        if (watch_folder(w, c, wds, ref, path) == Take::Refused) return false;
-        if (name != "archive") continue;
+        const bool archive = name == "archive";
+        if (watch_folder(w, c, wds, ref(archive ? Watched_As::Archive : Watched_As::Goal, name), path) == Take::Refused)
+            return false;
+        if (!archive) continue;
         std::vector<std::string> archive_folders;
-        base::Folder_Scan archive;
-        if (archive.open(path)) continue;
+        base::Folder_Scan scan;
+        if (scan.open(path)) continue;
         base::Folder_Entry entry;
-        while (archive.next(&entry))
+        while (scan.next(&entry))
             if (entry.kind == base::File_Kind::Folder && is_goal_folder(entry.name)) archive_folders.emplace_back(entry.name);
         for (const std::string& sub : archive_folders)
-            if (watch_folder(w, c, wds, ref, base::path_join(path, sub)) == Take::Refused) return false;
+            if (watch_folder(w, c, wds, ref(Watched_As::Archive, "archive/" + sub), base::path_join(path, sub)) ==
+                Take::Refused)
+                return false;
     }
     return true;
 }
 
 bool sync_root(const Folder_Watch& w, Watch_Cache& c, size_t index) {
     Watch_Root& r = c.roots[index];
-    const Watch_Ref ref{int64_t(index), {}};
+    const Watch_Ref ref{int64_t(index), {}, Watched_As::Listing, {}};
     std::vector<int> before = std::move(r.wds);
     r.wds.clear();
     r.synced = true;
-    const bool served = watch_folder(w, c, &r.wds, ref, r.root.path) == Take::Taken;
-    unwatch(c, before, ref, r.wds);
-    return served;
+    const Take t = watch_folder(w, c, &r.wds, ref, r.root.path);
+    if (t == Take::Missing) c.refused_for = Polled_For::Absent;
+    unwatch(c, before, refs_of_root(int64_t(index)), r.wds);
+    return t == Take::Taken;
+}
+
+// The followed file's folder, watched anew; where the kernel cannot serve it (or the file is
+// a link, whose target's changes its folder never reports) its status is compared instead.
+void sync_file(const Folder_Watch& w, Watch_Cache& c) {
+    Watch_File& f = c.file;
+    std::vector<int> before = std::move(f.wds);
+    f.wds.clear();
+    f.synced = true;
+    f.polled = false;
+    if (!f.path.empty()) {
+        base::File_Info info;
+        const bool link = base::lstat_path(f.path, &info) == 0 && info.kind == base::File_Kind::Symlink;
+        const Watch_Ref ref{-1, {}, Watched_As::File, f.name};
+        f.polled = link || watch_folder(w, c, &f.wds, ref, base::path_dir(f.path)) != Take::Taken;
+        f.has_last = f.polled && base::stat_path(f.path, &f.last) == 0;
+    }
+    unwatch(c, before, refs_of_file(), f.wds);
 }
 
 Watch_Owner& owner_of(Watch_Cache& c, const std::string& project, bool root) {
@@ -405,52 +550,119 @@ Watch_Owner& owner_of(Watch_Cache& c, const std::string& project, bool root) {
     return it->second;
 }
 
-// What a report on a watch means: the listing or the project it serves may differ.
-void mark_ref(Watch_Cache& c, const Watch_Ref& ref) {
+// A report that reaches beyond named files: everything of the project is looked at again.
+void mark_whole(Watch_Cache& c, const std::string& project, Watch_Owner& o) {
     c.reported = true;
-    if (ref.root >= 0) {
-        Watch_Root& r = c.roots[size_t(ref.root)];
-        r.listing_current = false;
+    o.scanned = false;
+    o.synced = false;
+    o.whole = true;
+    c.changes.projects.insert(o.resolved);
+    c.changes.whole.insert(o.resolved);
+    // A folder root's own tasks folder decides whether the root is a project too.
+    for (size_t i = 0; i < c.roots.size(); i++)
+        if (!c.roots[i].root.project && c.roots[i].root.path == project) c.changes.listings.insert(i);
+}
+
+// A report naming one file of the project, `rel` its path below the tasks folder.
+void mark_file(Watch_Cache& c, const std::string& project, Watch_Owner& o, std::string_view rel) {
+    if (!o.scan.listed || o.scan.folder.empty()) return mark_whole(c, project, o);
+    c.reported = true;
+    o.scanned = false;
+    std::string path = o.scan.folder;
+    if (path != "/") path.push_back('/');
+    path.append(rel);
+    c.changes.projects.insert(o.resolved);
+    c.changes.files.insert(path);
+    o.reported.insert(std::move(path));
+}
+
+bool is_task_folder_part(std::string_view tasks_folder, std::string_view name) {
+    for (size_t at = 0; at < tasks_folder.size();) {
+        size_t end = tasks_folder.find('/', at);
+        if (end == std::string_view::npos) end = tasks_folder.size();
+        if (tasks_folder.substr(at, end - at) == name) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// What a report on a watch means for the ref it serves. Reports that cannot change what the
+// signature or discovery read (another program's temporary files, notes beside the tasks)
+// mean nothing.
+void mark_ref(Watch_Cache& c, const Watch_Ref& ref, const base::Folder_Event& e) {
+    const bool self = e.name.empty() || e.gone;
+    if (ref.as == Watched_As::File) {
+        if (self || e.name == ref.sub) c.file.changed = true;
+        return;
+    }
+    if (ref.as == Watched_As::Listing) {
+        if (!self && (!e.folder || e.name.starts_with('.'))) return;
+        c.reported = true;
+        c.roots[size_t(ref.root)].listing_current = false;
         c.changes.listings.insert(size_t(ref.root));
         return;
     }
     auto it = c.owners.find(ref.project);
     if (it == c.owners.end()) return;
-    it->second.scanned = false;
-    it->second.synced = false;
-    c.changes.projects.insert(it->second.resolved);
-    // A folder root's own tasks folder decides whether the root is a project too.
-    for (size_t i = 0; i < c.roots.size(); i++)
-        if (!c.roots[i].root.project && c.roots[i].root.path == ref.project) c.changes.listings.insert(i);
+    Watch_Owner& o = it->second;
+    const bool task_file = !e.folder && is_task_name(e.name);
+    switch (ref.as) {
+        case Watched_As::Path:
+            if (self || is_task_folder_part(tasks_folder_or_default(c.tasks_folder), e.name)) mark_whole(c, ref.project, o);
+            return;
+        case Watched_As::Tasks:
+            if (self || (e.folder && (is_goal_folder(e.name) || e.name == "archive"))) return mark_whole(c, ref.project, o);
+            if (task_file || (!e.folder && e.name == "tasks.json")) mark_file(c, ref.project, o, e.name);
+            return;
+        case Watched_As::Goal:
+        case Watched_As::Archive:
+            if (self || (e.folder && ref.sub == "archive" && is_goal_folder(e.name))) return mark_whole(c, ref.project, o);
+            if (task_file) mark_file(c, ref.project, o, ref.sub + "/" + std::string(e.name));
+            return;
+        case Watched_As::Listing:
+        case Watched_As::File: return;
+    }
 }
 
 void mark_everything(Watch_Cache& c) {
     c.reported = true;
     c.changes.all = true;
     for (Watch_Root& r : c.roots) r.listing_current = r.synced = false;
-    for (auto& [path, o] : c.owners) o.scanned = o.synced = false;
+    for (auto& [path, o] : c.owners) {
+        o.scanned = o.synced = false;
+        o.whole = true;
+    }
+    c.file.changed = true;
+    c.file.synced = false;
 }
 
 void drain(Watch_Cache& c) {
     if (!c.notify.is_open()) return;
-    const base::Folder_Notify::Read_Result result = c.notify.read([&](int wd, bool gone) {
-        auto it = c.by_wd.find(wd);
+    std::vector<Watch_Ref> refs;
+    const base::Folder_Notify::Read_Result result = c.notify.read([&](const base::Folder_Event& e) {
+        auto it = c.by_wd.find(e.wd);
         if (it == c.by_wd.end()) return;
-        const std::vector<Watch_Ref> refs = it->second;
-        for (const Watch_Ref& ref : refs) mark_ref(c, ref);
-        if (!gone) return;
+        refs = it->second;
+        for (const Watch_Ref& ref : refs) mark_ref(c, ref, e);
+        if (!e.gone) return;
         // The kernel ended the watch itself: forget its number.
         for (const Watch_Ref& ref : refs) {
-            if (ref.root >= 0) {
-                std::erase(c.roots[size_t(ref.root)].wds, wd);
+            if (ref.as == Watched_As::File) {
+                std::erase(c.file.wds, e.wd);
+                c.file.synced = false;
+            } else if (ref.root >= 0) {
+                std::erase(c.roots[size_t(ref.root)].wds, e.wd);
                 c.roots[size_t(ref.root)].synced = false;
             } else if (auto o = c.owners.find(ref.project); o != c.owners.end()) {
-                std::erase(o->second.wds, wd);
+                std::erase(o->second.wds, e.wd);
             }
         }
-        c.by_wd.erase(wd);
+        c.by_wd.erase(e.wd);
     });
-    if (result.overflowed) mark_everything(c);
+    if (result.overflowed) {
+        mark_everything(c);
+        c.overflowed = true;
+    }
 }
 
 void cache_reset(Folder_Watch& w, const std::vector<Discovery_Root>& roots, std::string_view tasks_folder) {
@@ -463,7 +675,10 @@ void cache_reset(Folder_Watch& w, const std::vector<Discovery_Root>& roots, std:
         c.roots.push_back({});
         c.roots.back().root = root;
         c.roots.back().polled = !notify;
+        if (!notify) c.roots.back().polled_for = Polled_For::No_Reports;
     }
+    c.file.path = w.file;
+    c.file.name = base::path_base(w.file);
 }
 
 bool cache_matches(const Watch_Cache& c, const std::vector<Discovery_Root>& roots, std::string_view tasks_folder) {
@@ -491,14 +706,21 @@ bool prepare(Folder_Watch& w, bool fresh) {
     c.round++;
     bool missed = false;
     const bool notify = c.notify.is_open();
+    const auto poll = [&](Watch_Root& r) {
+        r.polled = true;
+        r.polled_for = c.refused_for;
+    };
     for (size_t i = 0; i < c.roots.size(); i++) {
         Watch_Root& r = c.roots[i];
         Watch_Owner& self = owner_of(c, r.root.path, true);
         // The safety net tries again what the kernel could not serve.
         const bool retry = fresh && notify && r.polled;
-        if (retry) r.polled = r.synced = self.synced = false;
-        if (!r.polled && !r.synced && !r.root.project && !sync_root(w, c, i)) r.polled = true;
-        if (!r.polled && !self.synced && !sync_owner(w, c, r.root.path, self, true)) r.polled = true;
+        if (retry) {
+            r.polled = r.synced = self.synced = false;
+            r.polled_for = Polled_For::None;
+        }
+        if (!r.polled && !r.synced && !r.root.project && !sync_root(w, c, i)) poll(r);
+        if (!r.polled && !self.synced && !sync_owner(w, c, r.root.path, self, true)) poll(r);
         if (!r.root.project && (fresh || r.polled || !r.listing_current)) {
             bool differs = false;
             const bool listed = list_root_folders(r.root.path, &r.subs, &differs);
@@ -519,7 +741,8 @@ bool prepare(Folder_Watch& w, bool fresh) {
             if (r.polled) {
                 o.polled = true;
             } else if (!o.synced && !sync_owner(w, c, sub, o, false)) {
-                r.polled = o.polled = true;
+                o.polled = true;
+                poll(r);
             }
         }
     }
@@ -529,36 +752,54 @@ bool prepare(Folder_Watch& w, bool fresh) {
             ++it;
             continue;
         }
-        unwatch(c, it->second.wds, {-1, it->first});
+        unwatch(c, it->second.wds, refs_of_project(it->first));
         it = c.owners.erase(it);
         c.fold_stale = true;
     }
+    if (!c.file.synced) sync_file(w, c);
     for (size_t i = 0; i < c.roots.size(); i++)
         if (c.roots[i].polled) c.changes.roots.insert(i);
     return missed;
 }
 
+// The kernel lost a report, so nothing kept is trusted, and the reports are no longer trusted
+// to leave the safety net rare.
+void take_miss(Watch_Cache& c) {
+    mark_everything(c);
+    c.reported = false;
+    c.missed = true;
+}
+
 // One signature: the project folders that may have changed are scanned again (all of them
-// with `fresh`), the others' scans kept, and all folded in the roots' order. When no listing
-// and no scan differs from the last signature's, the fold would give the last value again.
+// with `fresh`), the others' scans kept, and all folded in the roots' order. A folder whose
+// reports all named files asks the disk only for those. When no listing and no scan differs
+// from the last signature's, the fold would give the last value again.
 uint64_t take_signature(Folder_Watch& w, bool fresh) {
     Watch_Cache& c = *w.cache;
     bool missed = prepare(w, fresh);
     std::vector<Watch_Owner*>& rescanned = c.rescanned;
     std::vector<Project_Scan*>& scans = c.scans;
+    std::vector<const base::String_Set*>& trusted = c.trusted;
     std::vector<char>& current = c.current;  // kept as current before this scan
     rescanned.clear();
     scans.clear();
+    trusted.clear();
     current.clear();
     for (auto& [path, o] : c.owners) {
         if (!fresh && !o.polled && o.scanned) continue;
+        // The reports this scan answers; those arriving during it wait for the next one.
+        o.scanning.clear();
+        o.scanning.swap(o.reported);
+        const bool full = fresh || o.polled || o.whole;
+        o.whole = false;
         rescanned.push_back(&o);
         scans.push_back(&o.scan);
+        trusted.push_back(full ? nullptr : &o.scanning);
         current.push_back(o.scanned && !o.polled);
         o.scanned = !o.polled;
     }
     c.reported = false;
-    scan_projects(scans, c.tasks_folder);
+    scan_projects(scans, c.tasks_folder, &trusted);
     // A report that arrived while the folders were scanned leaves its folder to be scanned
     // again at the next check; what the scan saw there was reported, not missed. Scanning
     // every folder takes long enough that an agent's write lands in it often.
@@ -569,11 +810,7 @@ uint64_t take_signature(Folder_Watch& w, bool fresh) {
         // Kept as current, yet different: a change that no report announced.
         if (fresh && current[i] && rescanned[i]->scanned) missed = true;
     }
-    // The kernel lost a report, so nothing kept is trusted.
-    if (missed) {
-        mark_everything(c);
-        c.reported = false;
-    }
+    if (missed) take_miss(c);
     w.signatures++;
     if (fresh) w.fresh++;
     if (!c.fold_stale) return c.folded;
@@ -589,7 +826,127 @@ uint64_t take_signature(Folder_Watch& w, bool fresh) {
     return s;
 }
 
+bool trusted(const Watch_Cache& c, const Folder_Watch& w) {
+    return watch_net_interval_ns(watch_trust(w)) > watch_fresh_interval_ns && !c.roots.empty();
+}
+
+// The owner the spread net stands at, moving on past the end of a root's projects; null at
+// the end of the last root.
+Watch_Owner* net_owner(Watch_Cache& c) {
+    while (c.net_root < c.roots.size()) {
+        Watch_Root& r = c.roots[c.net_root];
+        if (c.net_sub < 0) {
+            if (auto it = c.owners.find(r.root.path); it != c.owners.end()) return &it->second;
+        } else if (!r.root.project && r.listed && size_t(c.net_sub) < r.subs.size()) {
+            if (auto it = c.owners.find(r.subs[size_t(c.net_sub)]); it != c.owners.end()) return &it->second;
+        } else {
+            c.net_root++;
+            c.net_sub = -1;
+            c.net_entry = 0;
+            continue;
+        }
+        c.net_sub++;
+        c.net_entry = 0;
+    }
+    return nullptr;
+}
+
+// The spread safety net, while the reports are trusted: at each check the entries that the
+// time since the last one earned are asked of the disk again and compared with the scans
+// kept; a project's folders are listed again when the net comes to it, and the roots' own
+// listings at the end of each round. A difference that no report explains is a missed one.
+void net_step(Folder_Watch& w, int64_t now_ns) {
+    Watch_Cache& c = *w.cache;
+    if (c.last_net_ns < 0 || now_ns < c.last_net_ns) c.last_net_ns = now_ns;
+    size_t total = 0;
+    for (const auto& [path, o] : c.owners) total += o.scan.entries.size() + 1;
+    // After a long sleep the net does not make up for all of it at once.
+    const int64_t passed = std::min<int64_t>(now_ns - c.last_net_ns, watch_fresh_interval_ns);
+    c.net_credit += double(total) * double(passed) / double(watch_trusted_interval_ns);
+    c.last_net_ns = now_ns;
+    // A listing costs about what asking for a sixteenth of its entries does.
+    while (c.net_credit >= 1) {
+        Watch_Owner* o = net_owner(c);
+        if (!o) {
+            // A round is done: the roots' listings are taken again too.
+            bool differs_unreported = false;
+            for (Watch_Root& r : c.roots) {
+                if (r.root.project || r.polled || !r.listing_current) continue;
+                std::vector<std::string> subs = r.subs;
+                bool differs = false;
+                const bool listed = list_root_folders(r.root.path, &subs, &differs);
+                c.net_credit -= double(subs.size()) / 16 + 1;
+                drain(c);
+                if ((differs || listed != r.listed) && r.listing_current) differs_unreported = true;
+            }
+            c.net_root = 0;
+            c.net_sub = -1;
+            c.net_entry = 0;
+            if (differs_unreported) take_miss(c);
+            return;
+        }
+        if (o->polled || !o->scanned || !o->scan.listed) {
+            // Listed every frame, or waiting to be scanned for a report: nothing to check.
+            c.net_sub++;
+            c.net_entry = 0;
+            c.net_credit -= 1;
+            continue;
+        }
+        bool differs = false;
+        if (c.net_entry == 0) {
+            // The listing again, every file's status taken as the scan kept it.
+            const base::String_Set none;
+            scan_project(&o->scan, c.tasks_folder, &none);
+            differs = o->scan.changed;
+            if (differs) c.fold_stale = true;
+            c.net_credit -= double(o->scan.entries.size()) / 16 + 1;
+        }
+        const size_t end = std::min(o->scan.entries.size(), c.net_entry + size_t(std::max(0.0, c.net_credit)) + 1);
+        for (size_t i = c.net_entry; i < end && !differs; i++) {
+            const Watched& entry = o->scan.entries[i];
+            base::File_Info info;
+            differs = base::lstat_path(entry.path, &info) != 0 || info.size != entry.size ||
+                      info.mtime_ns != entry.mtime_ns;
+        }
+        w.net_files += end - c.net_entry;
+        c.net_credit -= double(end - c.net_entry);
+        c.net_entry = end;
+        // A report that came meanwhile explains what differs.
+        drain(c);
+        if (differs && o->scanned) {
+            take_miss(c);
+            return;
+        }
+        if (c.net_entry >= o->scan.entries.size()) {
+            c.net_sub++;
+            c.net_entry = 0;
+        }
+    }
+}
+
 }  // namespace
+
+int64_t watch_net_interval_ns(const Watch_Trust& trust) {
+    const bool trusted = trust.notify && trust.reporting_file_systems && trust.watches_left && !trust.overflowed &&
+                         !trust.missed;
+    return trusted ? watch_trusted_interval_ns : watch_fresh_interval_ns;
+}
+
+Watch_Trust watch_trust(const Folder_Watch& w) {
+    Watch_Trust trust;
+    if (!w.cache) return trust;
+    const Watch_Cache& c = *w.cache;
+    trust.notify = w.notify && c.notify.is_open();
+    for (const Watch_Root& r : c.roots) {
+        if (!r.polled) continue;
+        if (r.polled_for == Polled_For::File_System) trust.reporting_file_systems = false;
+        if (r.polled_for == Polled_For::Room) trust.watches_left = false;
+        if (r.polled_for == Polled_For::No_Reports) trust.notify = false;
+    }
+    trust.overflowed = c.overflowed;
+    trust.missed = c.missed;
+    return trust;
+}
 
 bool watch_check(App_State& app, int64_t now_ns) {
     Folder_Watch& w = watch_for(app);
@@ -599,7 +956,12 @@ bool watch_check(App_State& app, int64_t now_ns) {
         c.last_fresh_ns = now_ns;
         c.fresh_taken = false;
     }
-    const bool fresh = now_ns - c.last_fresh_ns >= watch_fresh_interval_ns;
+    bool fresh = false;
+    if (trusted(c, w)) {
+        net_step(w, now_ns);
+    } else {
+        fresh = now_ns - c.last_fresh_ns >= watch_fresh_interval_ns;
+    }
     bool polled = false;
     for (const Watch_Root& r : c.roots) polled = polled || r.polled;
     if (!fresh && !polled && !c.reported) return false;
@@ -620,8 +982,14 @@ void watch_renew(App_State& app) {
 Watch_Changes watch_changes_take(App_State& app) {
     Folder_Watch& w = watch_for(app);
     prepare(w, false);
-    Watch_Changes changes = std::move(w.cache->changes);
-    w.cache->changes = {};
+    Watch_Cache& c = *w.cache;
+    Watch_Changes changes = std::move(c.changes);
+    c.changes = {};
+    if (!changes.all)
+        for (const auto& [path, o] : c.owners)
+            if (!o.polled && o.synced && o.scan.listed && changes.projects.contains(o.resolved) &&
+                !changes.whole.contains(o.resolved))
+                changes.vouched.emplace(o.resolved, o.scan.folder);
     return changes;
 }
 
@@ -634,5 +1002,37 @@ bool watch_root_polled(const Folder_Watch& w, size_t index) {
 }
 
 int watch_notify_fd(const Folder_Watch& w) { return w.cache ? w.cache->notify.fd() : -1; }
+
+void watch_file(App_State& app, std::string_view path) {
+    Folder_Watch& w = app.store.watch;
+    if (w.file == path && (!w.cache || w.cache->file.path == path)) return;
+    w.file = path;
+    if (!w.cache) return;
+    Watch_Cache& c = *w.cache;
+    unwatch(c, c.file.wds, refs_of_file());
+    c.file = {};
+    c.file.path = w.file;
+    c.file.name = base::path_base(w.file);
+}
+
+bool watch_file_changed(App_State& app) {
+    if (app.store.watch.file.empty()) return false;
+    Folder_Watch& w = watch_for(app);
+    Watch_Cache& c = *w.cache;
+    if (!c.file.synced) sync_file(w, c);
+    drain(c);
+    bool changed = c.file.changed;
+    c.file.changed = false;
+    if (c.file.polled) {
+        base::File_Info info;
+        const bool there = base::stat_path(c.file.path, &info) == 0;
+        if (there != c.file.has_last ||
+            (there && (info.size != c.file.last.size || info.mtime_ns != c.file.last.mtime_ns)))
+            changed = true;
+        c.file.last = info;
+        c.file.has_last = there;
+    }
+    return changed;
+}
 
 }  // namespace varnel

@@ -7,10 +7,17 @@
 // take it blindly: the kernel reports changes to every folder the signature lists and to the
 // folders discovery reads besides (project folders, the folders down to the tasks folder, the
 // archive), and the frame takes the signature only when such a report arrived, then from the
-// scans of the folders that reported, the others' kept. The value is the same as a fresh one.
-// A root the kernel cannot serve (no watch left, a file system not known to report changes,
-// a root that is not there) is listed afresh every frame, and every 10 s a fresh signature of
-// everything is taken in case a report was missed.
+// scans of the folders that reported, the others' kept; a report that names task files asks
+// the disk only for those, the rest of the folder's entries standing as the last scan found
+// them. The value is the same as a fresh one. A root the kernel cannot serve (no watch left,
+// a file system not known to report changes, a root that is not there) is listed afresh every
+// frame.
+//
+// The safety net looks at everything again in case a report was missed. While the reports
+// can be trusted (every root served by a file system known to report, no queue overflow and
+// no missed change seen since the watches were taken) it asks the disk for a few files each
+// check, so that every file is looked at once in watch_trusted_interval_ns; otherwise a fresh
+// signature of everything is taken every watch_fresh_interval_ns (watch_net_interval_ns).
 //
 //     if (watch_check(app, now_ns)) reload_projects(app);  // the frame's step
 //     watch_renew(app);                                    // after the program's own change
@@ -19,9 +26,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "base/string_set.h"
 #include "varnel/store/discovery.h"
 
 namespace varnel {
@@ -35,6 +44,13 @@ struct Watch_Changes {
     std::unordered_set<std::string> projects;  // project folders that reported
     std::unordered_set<size_t> listings;       // folder roots (by index) whose sub-folders or own tasks folder may differ
     std::unordered_set<size_t> roots;          // roots that are listed afresh each frame: all of it may differ
+    // The task files the reports named, by full path as discovery names them; the projects
+    // of `projects` whose reports reached beyond named files (a folder made, removed or
+    // renamed, a watch that ended); and the others, watched all along, where a file not named
+    // did not change, with their tasks folders resolved (Task_Reuse::vouched).
+    base::String_Set files;
+    std::unordered_set<std::string> whole;
+    std::unordered_map<std::string, std::string> vouched;
 };
 
 struct Watch_Cache;
@@ -54,12 +70,31 @@ struct Folder_Watch {
     // Counts, for the tests and the benchmark.
     uint64_t signatures = 0;  // signatures taken
     uint64_t fresh = 0;       // of them, taken from fresh listings of everything
+    uint64_t net_files = 0;   // files the spread safety net asked the disk for again
+
+    // The one file followed besides the tasks (watch_file); empty for none.
+    std::string file;
 
     std::unique_ptr<Watch_Cache> cache;
 };
 
-// The safety net: a fresh signature at least this often, whatever the kernel reported.
+// The safety net where the reports cannot be trusted: a fresh signature this often.
 constexpr int64_t watch_fresh_interval_ns = 10'000'000'000;
+// Where they can: every file looked at once in this time, a few at each check.
+constexpr int64_t watch_trusted_interval_ns = 300'000'000'000;
+
+// What decides how far the kernel's reports are trusted.
+struct Watch_Trust {
+    bool notify = true;                 // the kernel's reports are there at all
+    bool reporting_file_systems = true; // every watched folder lies on a file system known to report
+    bool watches_left = true;           // no watch was refused for want of room
+    bool overflowed = false;            // the kernel's queue overflowed since the watches were taken
+    bool missed = false;                // the net found a change nothing reported
+};
+// The time in which the safety net looks at everything once.
+int64_t watch_net_interval_ns(const Watch_Trust& trust);
+// The trust of the watch as the last check left it.
+Watch_Trust watch_trust(const Folder_Watch& watch);
 
 // The frame's step: takes in what the kernel reported and, when a report arrived, a root is
 // listed every frame, or the safety net is due, takes the signature. True when it differs
@@ -82,8 +117,18 @@ void watch_project_changed(App_State& app, const std::string& project_path);
 // Whether root `index` of the last check is listed every frame (the kernel cannot serve it).
 bool watch_root_polled(const Folder_Watch& watch, size_t index);
 
-// The kernel's descriptor of the watch, -1 when it has none.
+// The kernel's descriptor of the watch, -1 when it has none: it is readable when a report
+// waits, which the next check takes in. The run loop waits on it, so that an outside change
+// is followed at once. It changes when the roots or the tasks folder change.
 int watch_notify_fd(const Folder_Watch& watch);
+
+// Follows one file besides the tasks (the open reference document): the folder that holds it
+// is watched while it is set; empty for none, which costs nothing.
+void watch_file(App_State& app, std::string_view path);
+// Whether that file changed since the last call: the kernel reported a change to it or to
+// its folder, or, where the kernel cannot serve it (another file system, a link), its size
+// or times differ from the last call's.
+bool watch_file_changed(App_State& app);
 
 // The signature of the application's roots and tasks folder, from fresh listings.
 uint64_t watch_roots_signature(const App_State& app);

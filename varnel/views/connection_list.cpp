@@ -12,6 +12,7 @@
 #include "base/path.h"
 #include "ui/context.h"
 #include "ui/paint.h"
+#include "ui/stack_build.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/app_paint.h"
 #include "varnel/shell/appearance.h"
@@ -96,22 +97,13 @@ struct Collect {
 
 // ---- the elements ----
 
-int64_t block_height(ui::Element* e) {
-    int64_t h = block_top + block_bottom;
-    for (ui::Element* c = e->children.head; c; c = c->node.next) {
-        h += connection_entry_height;
-        if (c != e->children.head && static_cast<Connection_Entry*>(c)->first) h += group_gap;
-    }
-    return h;
-}
+int64_t block_height(ui::Element* e) { return static_cast<Connection_Block*>(e)->height; }
 
 void block_layout(ui::Element* e) {
     const ui::Rect b = e->bounds;
-    int64_t y = block_top;
     for (ui::Element* c = e->children.head; c; c = c->node.next) {
-        if (c != e->children.head && static_cast<Connection_Entry*>(c)->first) y += group_gap;
-        ui::element_layout(c, {b.l, b.r, b.t + y, b.t + y + connection_entry_height});
-        y += connection_entry_height;
+        const int64_t y = b.t + static_cast<Connection_Entry*>(c)->y;
+        ui::element_layout(c, {b.l, b.r, y, y + connection_entry_height});
     }
 }
 
@@ -201,7 +193,14 @@ const ui::Element_Type entry_type{"Connection_Entry", true,
 }  // namespace
 
 std::vector<Shared_Files> connections_shared(const App_State& app, Task_Ref self, const Task_Links& links) {
-    std::vector<Shared_Files> out;
+    // Every (task, file) pair, then grouped by task: sorting the pairs keeps this linear in
+    // what is shared, where a search of the tasks found so far for each pair made a file that
+    // every task names quadratic.
+    struct Pair {
+        Task_Ref task;
+        std::string_view file;
+    };
+    std::vector<Pair> pairs;
     const Connections& c = app.store.connections;
     for (std::string_view key : links.files) {
         const auto found = c.files.find(key);
@@ -209,16 +208,16 @@ std::vector<Shared_Files> connections_shared(const App_State& app, Task_Ref self
         for (const Task_Ref& r : found->second) {
             const Task* t = snapshot_task(app.store.snapshot, r);
             if (!t || r == self || status_is_closed(t->fields.status)) continue;
-            auto entry = std::find_if(out.begin(), out.end(), [&](const Shared_Files& s) { return s.task == r; });
-            if (entry == out.end()) {
-                out.push_back({r, {}});
-                entry = out.end() - 1;
-                entry->files.reserve(4);
-            }
-            entry->files.push_back(key);
+            pairs.push_back({r, key});
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const Shared_Files& a, const Shared_Files& b) { return task_ref_less(a.task, b.task); });
+    // Stable: a task's files stay in the order the task's own list gives them.
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return task_ref_less(a.task, b.task); });
+    std::vector<Shared_Files> out;
+    for (const Pair& pair : pairs) {
+        if (out.empty() || !(out.back().task == pair.task)) out.push_back({pair.task, {}});
+        out.back().files.push_back(pair.file);
+    }
     return out;
 }
 
@@ -258,7 +257,29 @@ std::vector<Connection_Item> connection_items(const App_State& app, Task_Ref sel
     return std::move(c.items);
 }
 
-std::optional<Connection_Target> build_connections(ui::Element* parent, App_State& app, std::string_view path) {
+const Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task_Links& links, std::string_view path) {
+    Connection_Cache& cache = app.views.connection_rows;
+    const uint64_t generation = app.store.snapshot_generation, builds = app.store.connections.builds;
+    std::erase_if(cache.kept, [&](const Connection_Rows& r) { return r.generation != generation || r.builds != builds; });
+    for (const Connection_Rows& rows : cache.kept)
+        if (rows.path == path) return rows;
+    // One entry for each reader that can be open at once, and one to spare.
+    constexpr size_t kept_max = 4;
+    if (cache.kept.size() >= kept_max) cache.kept.erase(cache.kept.begin());
+    Connection_Rows& rows = cache.kept.emplace_back();
+    rows.generation = generation;
+    rows.builds = builds;
+    rows.path = path;
+    rows.items = connection_items(app, self, links);
+    rows.keys.reserve(rows.items.size());
+    for (const Connection_Item& item : rows.items)
+        rows.keys.push_back(base::format("%s-%llx", item.group.c_str(), (unsigned long long)base::fnv1a(item.label)));
+    cache.collected++;
+    return rows;
+}
+
+std::optional<Connection_Target> build_connections(ui::Element* parent, App_State& app, std::string_view path,
+                                                   ui::Scroll_View* scroll) {
     const Connections& connections = app.store.connections;
     if (!connections.built) return std::nullopt;
     const auto found = connections.by_path.find(connections_key(connections, path));
@@ -266,22 +287,45 @@ std::optional<Connection_Target> build_connections(ui::Element* parent, App_Stat
     const Task_Ref self = found->second;
     const Task_Links* links = connections_links(connections, app.store.snapshot, self.project, self.task);
     if (!links) return std::nullopt;
-    const std::vector<Connection_Item> items = connection_items(app, self, *links);
+    const Connection_Rows& rows = connection_rows(app, self, *links, path);
+    const std::vector<Connection_Item>& items = rows.items;
     if (items.empty()) return std::nullopt;
 
     ui::Context* ctx = parent->ctx;
     auto* block = ui::element_make_in_scope<Connection_Block>(ctx, parent, "connections", {ui::Element_Flag::H_Fill}, block_type);
+    // The groups come in runs, and numbers are set in the monospaced face: a label is measured
+    // once a run and a number only when it is longer than every one before it.
+    std::string_view measured_group;
+    size_t longest_number = 0;
     for (const Connection_Item& item : items) {
-        block->label_width = std::max(block->label_width, text_width(ctx, Face::Sans, Spacing_Size::None, item.group));
-        if (!item.number.empty())
+        if (item.group != measured_group) {
+            measured_group = item.group;
+            block->label_width = std::max(block->label_width, text_width(ctx, Face::Sans, Spacing_Size::None, item.group));
+        }
+        if (item.number.size() > longest_number) {
+            longest_number = item.number.size();
             block->number_width = std::max(block->number_width, text_width(ctx, Face::Mono, Spacing_Size::XS, item.number));
+        }
     }
     block->label_width += 16;
 
+    // Each row's place, then only those in view are made.
+    constexpr int64_t margin = 4 * connection_entry_height;
+    const ui::Stack_Window window = scroll ? ui::stack_window(scroll, block, margin) : ui::Stack_Window{INT64_MIN, INT64_MAX, 0};
     std::optional<Connection_Target> activated;
     std::string_view previous_group;
-    for (const Connection_Item& item : items) {
-        const std::string key = base::format("%s-%llx", item.group.c_str(), (unsigned long long)base::fnv1a(item.label));
+    int64_t y = block_top;
+    for (size_t i = 0; i < items.size(); i++) {
+        const Connection_Item& item = items[i];
+        const std::string& key = rows.keys[i];
+        const bool first = item.group != previous_group;
+        previous_group = item.group;
+        if (first && i > 0) y += group_gap;
+        const int64_t top = y;
+        y += connection_entry_height;
+        if ((top + connection_entry_height <= window.top || top >= window.bottom) &&
+            !ui::stack_holds(ctx, ui::element_child_id(block, key)))
+            continue;
         ui::Element_Flags flags{ui::Element_Flag::H_Fill};
         if (!item.inert) flags.add(ui::Element_Flag::Tab_Stop);
         auto* entry = ui::element_make_in_scope<Connection_Entry>(
@@ -296,12 +340,13 @@ std::optional<Connection_Target> build_connections(ui::Element* parent, App_Stat
         entry->dot = item.dot;
         entry->tone = item.tone;
         entry->inert = item.inert;
-        entry->first = item.group != previous_group;
-        previous_group = entry->group;
+        entry->first = first;
+        entry->y = top;
         if (item.inert) continue;
         ui::button_receivers_set(entry);
         if (event_take(entry, ui::Frame_Event_Kind::Activated)) activated = item.target;
     }
+    block->height = y + block_bottom;
     return activated;
 }
 

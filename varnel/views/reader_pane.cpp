@@ -191,7 +191,7 @@ void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app,
     std::optional<Connection_Target> connection;
     if (!rows.empty()) {
         property_table_make(content, rows);
-        if (source.task) connection = build_connections(content, app, source.task->path);
+        if (source.task) connection = build_connections(content, app, source.task->path, scroll);
         ui::box_make(content, "metadata-space", 0, 18, {ui::Element_Flag::H_Fill});
     }
     markdown_view::View view;

@@ -11,6 +11,7 @@
 #include "varnel/store/archive.h"
 #include "varnel/store/filter.h"
 #include "varnel/views/board.h"
+#include "varnel/views/connection_rows.h"
 #include "varnel/views/moves.h"
 #include "varnel/views/reader.h"
 #include "varnel/views/reference.h"
@@ -56,6 +57,7 @@ struct View_State {
     uint64_t preview_pane = 0;      // element id of the preview pane in the last build
     Reader reader;                  // the selected task's parsed body
     Reference reference;
+    Connection_Cache connection_rows;  // the readers' relation rows
     Preview_Tab preview_tab = Preview_Tab::Task;
     int64_t preview_tab_choice = 0;  // the tab group's integer, mirrors preview_tab
     ui::Rect title_holes[title_holes_max] = {};  // title bar controls, not window-drag area

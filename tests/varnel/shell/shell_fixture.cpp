@@ -22,6 +22,7 @@ bool fake_present(Native_Window* w, const void* pixels, int32_t width, int32_t h
 }
 void fake_set_cursor(Native_Window* w, Native_Cursor cursor) { of(w)->cursors.push_back(cursor); }
 void fake_set_title(Native_Window* w, const char* title) { of(w)->titles.push_back(title); }
+void fake_watch_fd(Native_Window* w, int fd) { of(w)->watch_fd = fd; }
 void fake_set_text_input(Native_Window* w, bool, bool, int32_t, int32_t, int32_t, int32_t) {
     Recorder* r = of(w);
     r->text_input_calls++;
@@ -69,6 +70,7 @@ Shell::Shell(bool with_project) {
     p.set_title = fake_set_title;
     p.set_text_input = fake_set_text_input;
     p.choose_folder = fake_choose_folder;
+    p.watch_fd = fake_watch_fd;
     p.string_free = fake_string_free;
     p.clock = fake_clock;
     p.clock_user = &recorder;

@@ -1,6 +1,7 @@
 // tests/varnel/shell/shell_fixture.h: the shell's headless fixture: an application state over a
 // small project tree, and a window runner whose platform calls go to a recorder instead of
-// an X server (presents, titles, cursors, text input, folder choosers) with a fake clock.
+// an X server (presents, titles, cursors, text input, folder choosers, the watched descriptor)
+// with a fake clock.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,7 @@ struct Recorder {
     int64_t text_input_calls = 0;
     std::vector<std::string> chooser_titles, chooser_starts;
     std::string chooser_answer;  // empty: the chooser is cancelled
+    int watch_fd = -1;           // the descriptor the run loop was told to wait on
     std::function<void()> during_frame;  // runs inside the frame, after the build
     uint64_t clock_ns = 1'000'000'000;
 

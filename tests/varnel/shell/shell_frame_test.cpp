@@ -15,6 +15,7 @@
 #include "varnel/shell/app_input.h"
 #include "varnel/shell/frame_render.h"
 #include "varnel/store/task_write.h"
+#include "varnel/store/watch.h"
 
 namespace {
 
@@ -221,9 +222,15 @@ TEST(Frame, AnIdleWindowTakesTheSignatureOnlyForTheSafetyNet) {
         s.recorder.clock_ns += 750'000'000;
         s.frame();
     }
+    // Where the kernel's reports are trusted the safety net is spread and takes no fresh
+    // signature in 30 s; elsewhere it takes one every 10 s.
     EXPECT_EQ(s.app.store.watch.signatures - taken, s.app.store.watch.fresh);
-    EXPECT_GE(s.app.store.watch.fresh, 2u);
-    EXPECT_LE(s.app.store.watch.fresh, 3u);
+    if (watch_net_interval_ns(watch_trust(s.app.store.watch)) == watch_trusted_interval_ns) {
+        EXPECT_EQ(s.app.store.watch.fresh, 0u);
+    } else {
+        EXPECT_GE(s.app.store.watch.fresh, 2u);
+        EXPECT_LE(s.app.store.watch.fresh, 3u);
+    }
     s.tree.file("projects/api/docs/tasks/0001-first.md", shell_test::task_text(1, "First, renamed", "ready"));
     s.recorder.clock_ns += 750'000'000;
     s.frame();

@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
+#include <atomic>
 
 #include "base/fs.h"
 #include "base/process.h"
@@ -35,6 +37,8 @@
 #include "varnel/shell/settings_file.h"
 #include "varnel/store/task_write.h"
 #include "varnel/store/task_write_queue.h"
+#include "varnel/store/watch.h"
+#include "varnel/views/reference.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
 #include <X11/Xatom.h>
@@ -340,6 +344,92 @@ TEST(XProgram, AnOutsideChangeIsReadWithinASecondAndOwnWritesAreNot) {
     EXPECT_LT(watch_run.seen_after, 1000);
     EXPECT_FALSE(watch_run.sentinel_lost) << "the program's own write was taken for an outside change";
     EXPECT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);
+}
+
+// An outside write is taken in by the frame that the watch's report wakes: the frames here
+// ask for no timer at all, so without that wake nothing would run until the guard's wake
+// 5 s later. The open reference document is followed the same way, its folder watched while
+// it is open.
+struct Wake_Run {
+    shell_test::Shell* shell = nullptr;
+    Native_Window* window = nullptr;
+    std::atomic<int> phase{0};
+    std::atomic<bool> reference_seen{false}, task_seen{false}, guard_woke{false}, done{false};
+    std::string document;
+};
+Wake_Run* wake_run = nullptr;
+
+int32_t wake_frame(void* user, Native_Window_Info* info) {
+    Wake_Run& r = *wake_run;
+    r.window = static_cast<Native_Runner*>(user)->window;
+    const int32_t wait = app_frame(user, info);
+    if (wait == frame_end_loop) return wait;
+    App_State& app = r.shell->app;
+    if (r.guard_woke) return frame_end_loop;
+    switch (r.phase) {
+        case 0:
+            if (!info->viewable) return wait;
+            reference_open(app, r.document, app.store.snapshot.projects.at(0).path);
+            r.phase = 1;
+            return 0;
+        case 1:  // the writer appends to the document
+            if (app.views.reference.text.find("Appended outside.") != std::string::npos) {
+                r.reference_seen = true;
+                r.phase = 2;
+            }
+            break;
+        case 2:  // then rewrites a task
+            for (const Task& t : app.store.snapshot.projects.at(0).tasks)
+                if (t.fields.id == 1 && t.fields.title == "Woken from outside") r.task_seen = true;
+            if (r.task_seen) return frame_end_loop;
+            break;
+    }
+    return -1;  // no frame until an event or a wake
+}
+
+TEST(XProgram, AnOutsideWriteWakesTheWindowAndTheOpenReferenceFollowsItsFile) {
+    REQUIRE_X_SERVER();
+    shell_test::Shell s;
+    s.discover();
+    Wake_Run run;
+    run.shell = &s;
+    s.tree.file("projects/api/docs/design.md", "# Design\n\nFirst.\n");
+    run.document = s.tree.path("projects/api/docs/design.md");
+    wake_run = &run;
+    std::unique_ptr<Native_Runner> runner = runner_open(s.app, {}, wake_frame);
+    ASSERT_NE(runner, nullptr);
+    std::thread writer([&] {
+        const auto wait_for = [&](const std::atomic<bool>& flag, int ms) {
+            for (int i = 0; i < ms / 10 && !flag && !run.done; i++) usleep(10'000);
+            return flag.load();
+        };
+        // Each write lands while the loop sleeps without a timer.
+        for (int i = 0; i < 500 && run.phase < 1 && !run.done; i++) usleep(10'000);
+        usleep(300'000);
+        base::write_entire_file(run.document, "# Design\n\nFirst.\n\nAppended outside.\n");
+        if (wait_for(run.reference_seen, 5000)) {
+            usleep(300'000);
+            const std::string text = shell_test::task_text(1, "Woken from outside", "ready");
+            pid_t pid = 0;
+            base::spawn_program({"sh", "-c", "printf '%s' \"$1\" > \"$2\"", "sh", text, s.task_path(0)}, {}, &pid);
+            int status = 0;
+            base::wait_program(pid, &status);
+            wait_for(run.task_seen, 5000);
+        }
+        if (!run.task_seen && !run.done) {
+            run.guard_woke = true;
+            native_window_wake(runner->window);
+        }
+    });
+    native_window_run(runner->window);
+    run.done = true;
+    writer.join();
+    runner_close(s.app, std::move(runner));
+    wake_run = nullptr;
+
+    EXPECT_TRUE(run.reference_seen) << "the open reference did not follow its file";
+    EXPECT_TRUE(run.task_seen) << "the task's rewrite was not taken in";
+    EXPECT_FALSE(run.guard_woke) << "the loop slept through the watch's report";
 }
 
 }  // namespace

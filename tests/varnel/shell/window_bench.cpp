@@ -1,22 +1,34 @@
-// tests/varnel/shell/window_bench.cpp: how the real program's window answers the keyboard over a
-// large workspace while an agent rewrites one task file every second; run by hand under an X
-// server:
+// tests/varnel/shell/window_bench.cpp: how the real program's window follows an agent's writes and
+// answers the keyboard over a large workspace; run by hand under an X server:
 //
-//     xvfb-run -a -s "-screen 0 1920x1200x24" target/bench/window_bench TREE [SECONDS]
+//     xvfb-run -a -s "-screen 0 1920x1200x24" target/bench/window_bench TREE [SECONDS] [--idle SECONDS]
 //
 // TREE is a folder of projects (varnel/demo/scale_tree.py writes one). The program is started
-// on it in the List view; a key that moves the selection (Down, then Up, by turns) is sent
-// every 250 ms or so, and the time from the key to the first changed pixel of the window is
-// measured, first for 5 s with nothing written, then for SECONDS (30 by default) while
-// another thread rewrites one task file of another project every second, flipping its status
-// so that it moves in its project's order.
+// on it in the List view of its first project, and measured in this order:
+// - idle: the CPU time of its main thread and of the whole process over a minute (--idle)
+//   with nothing happening;
+// - 30 writes, each an agent's rewrite of a task file the list shows (its status flipped
+//   between "proposed" and "ready", so that its row moves), timed from the write to the first
+//   changed pixel of the list, with the main thread's CPU time from the write to that pixel
+//   (the reload and its first frame) and until the window is still again (the move's frames
+//   too);
+// - the resident memory after the start and after those 30 changes;
+// - a key that moves the selection (Down, then Up, by turns) sent every 250 ms or so, timed
+//   from the key to the first changed pixel, first for 5 s with nothing written, then for
+//   SECONDS (30 by default) while another thread rewrites one task file of another project
+//   every second (when there is one).
+// WINDOW_BENCH_PROGRAM=PATH runs that build of the program instead of this one's, for a
+// comparison of two builds on one machine.
 #include <algorithm>
 #include <atomic>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "base/format.h"
 #include "base/fs.h"
@@ -62,17 +74,54 @@ void key_send(Display* d, Window w, const char* name) {
 struct Series {
     std::vector<double> delays;
     int lost = 0;  // keys after which nothing changed within 3 s
-    void print(const char* name) const {
+    void print(const char* name, const char* what = "keys") const {
         std::vector<double> sorted = delays;
         std::sort(sorted.begin(), sorted.end());
         if (sorted.empty()) {
             std::printf("%-44s no probes (%d lost)\n", name, lost);
             return;
         }
-        std::printf("%-44s median %6.1f ms, worst %7.1f ms, of %zu keys (%d without an answer in 3 s)\n", name,
-                    sorted[sorted.size() / 2], sorted.back(), sorted.size(), lost);
+        std::printf("%-44s median %6.1f ms, p90 %6.1f ms, worst %7.1f ms, of %zu %s (%d without an answer in 3 s)\n",
+                    name, sorted[sorted.size() / 2], sorted[sorted.size() * 9 / 10], sorted.back(), sorted.size(), what,
+                    lost);
     }
 };
+
+// The CPU time the program's main thread has run, in nanoseconds (the kernel's schedstat).
+int64_t main_thread_cpu_ns(pid_t pid) {
+    std::string text;
+    if (base::read_entire_file(base::format("/proc/%d/task/%d/schedstat", int(pid), int(pid)), &text)) return 0;
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// The CPU time of the whole process, its threads that ended included, in nanoseconds.
+int64_t process_cpu_ns(pid_t pid) {
+    std::string text;
+    if (base::read_entire_file(base::format("/proc/%d/stat", int(pid)), &text)) return 0;
+    // After the command's closing parenthesis: the state, then numbers; utime and stime are
+    // the 11th and 12th of them.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::vector<std::string_view> fields;
+    std::string_view rest = std::string_view(text).substr(close + 2);
+    while (!rest.empty() && fields.size() < 13) {
+        const size_t blank = rest.find(' ');
+        fields.push_back(rest.substr(0, blank));
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    }
+    if (fields.size() < 13) return 0;
+    const int64_t ticks = std::strtoll(std::string(fields[11]).c_str(), nullptr, 10) +
+                          std::strtoll(std::string(fields[12]).c_str(), nullptr, 10);
+    return ticks * (1'000'000'000 / sysconf(_SC_CLK_TCK));
+}
+
+// The resident memory of the process in kilobytes.
+int64_t resident_kb(pid_t pid) {
+    std::string text;
+    if (base::read_entire_file(base::format("/proc/%d/status", int(pid)), &text)) return 0;
+    const size_t at = text.find("VmRSS:");
+    return at == std::string::npos ? 0 : std::strtoll(text.c_str() + at + 6, nullptr, 10);
+}
 
 // One probe: a key, then the time until the list's pixels differ; afterwards the window is
 // let settle so that the next probe starts from a still picture. Negative when nothing changed;
@@ -121,11 +170,51 @@ void agent(const std::vector<std::string>& files, const std::atomic<bool>& stop,
     }
 }
 
+// The task files of the first project that its list shows at the top: "proposed" ones (the
+// first status) of the lowest order, lowest ids first, at most `count`.
+std::vector<std::string> shown_files(const std::string& project, size_t count) {
+    struct Shown {
+        int64_t order, id;
+        std::string path;
+    };
+    std::vector<Shown> shown;
+    const std::string folder = project + "/docs/tasks";
+    std::vector<base::File_Info> entries;
+    base::list_folder(folder, &entries);
+    for (const auto& e : entries) {
+        if (e.kind != base::File_Kind::File || !e.name.ends_with(".md")) continue;
+        std::string text;
+        if (base::read_entire_file(folder + "/" + e.name, &text)) continue;
+        const size_t order = text.find("\"order\": ");
+        if (text.find("\"status\": \"proposed\"") == std::string::npos || order == std::string::npos) continue;
+        shown.push_back({std::strtoll(text.c_str() + order + 9, nullptr, 10), std::strtoll(e.name.c_str(), nullptr, 10),
+                         folder + "/" + e.name});
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const Shown& a, const Shown& b) { return a.order != b.order ? a.order < b.order : a.id < b.id; });
+    std::vector<std::string> out;
+    for (size_t i = 0; i < shown.size() && i < count; i++) out.push_back(shown[i].path);
+    return out;
+}
+
+// Flips a task file's status between "proposed" and "ready", as an agent rewrites it.
+void flip_status(const std::string& path) {
+    std::string text;
+    if (base::read_entire_file(path, &text)) return;
+    size_t at = text.find("\"status\": \"proposed\"");
+    if (at != std::string::npos) {
+        text.replace(at, 20, "\"status\": \"ready\"");
+    } else if ((at = text.find("\"status\": \"ready\"")) != std::string::npos) {
+        text.replace(at, 17, "\"status\": \"proposed\"");
+    }
+    base::write_entire_file(path, text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || !base::is_folder(argv[1])) {
-        std::fprintf(stderr, "usage: window_bench TREE [SECONDS] (under an X server)\n");
+        std::fprintf(stderr, "usage: window_bench TREE [SECONDS] [--idle SECONDS] (under an X server)\n");
         return 2;
     }
     if (!std::getenv("DISPLAY")) {
@@ -134,27 +223,38 @@ int main(int argc, char** argv) {
     }
     std::string tree;
     if (base::real_path(argv[1], &tree)) tree = argv[1];
-    const int seconds = argc > 2 ? std::max(5, std::atoi(argv[2])) : 30;
-
-    // Every project's task files but the first project's, whose list the window shows.
-    std::vector<std::string> files;
-    {
-        std::vector<base::File_Info> projects;
-        base::list_folder(tree, &projects);
-        std::sort(projects.begin(), projects.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-        for (size_t p = 1; p < projects.size() && files.size() < 200; p++) {
-            const std::string folder = tree + "/" + projects[p].name + "/docs/tasks";
-            std::vector<base::File_Info> entries;
-            if (base::list_folder(folder, &entries)) continue;
-            for (const auto& e : entries)
-                if (e.kind == base::File_Kind::File && e.name.ends_with(".md")) {
-                    files.push_back(folder + "/" + e.name);
-                    break;
-                }
+    int seconds = 30, idle_seconds = 60;
+    for (int i = 2; i < argc; i++) {
+        if (std::string_view(argv[i]) == "--idle" && i + 1 < argc) {
+            idle_seconds = std::max(0, std::atoi(argv[++i]));
+        } else {
+            seconds = std::max(5, std::atoi(argv[i]));
         }
     }
-    if (files.empty()) {
-        std::fprintf(stderr, "window_bench: %s has no second project with task files\n", tree.c_str());
+
+    // The first project, whose list the window shows, and one task file of every other.
+    std::vector<base::File_Info> projects;
+    base::list_folder(tree, &projects);
+    std::erase_if(projects, [](const base::File_Info& p) { return p.kind != base::File_Kind::Folder; });
+    std::sort(projects.begin(), projects.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    if (projects.empty()) {
+        std::fprintf(stderr, "window_bench: %s has no project\n", tree.c_str());
+        return 2;
+    }
+    const std::vector<std::string> shown = shown_files(tree + "/" + projects[0].name, 3);
+    std::vector<std::string> files;
+    for (size_t p = 1; p < projects.size() && files.size() < 200; p++) {
+        const std::string folder = tree + "/" + projects[p].name + "/docs/tasks";
+        std::vector<base::File_Info> entries;
+        if (base::list_folder(folder, &entries)) continue;
+        for (const auto& e : entries)
+            if (e.kind == base::File_Kind::File && e.name.ends_with(".md")) {
+                files.push_back(folder + "/" + e.name);
+                break;
+            }
+    }
+    if (shown.empty()) {
+        std::fprintf(stderr, "window_bench: %s's first project has no proposed task\n", tree.c_str());
         return 2;
     }
 
@@ -167,7 +267,10 @@ int main(int argc, char** argv) {
                                          "\"update_check_disabled\": true, \"view_mode\": \"list\"}",
                                          tree.c_str()));
     const std::string program = home + "/bin/varnel";
-    if (!shell_test::place_program(program)) {
+    const char* other = std::getenv("WINDOW_BENCH_PROGRAM");
+    const bool placed = other && *other ? base::make_folders(home + "/bin") == 0 && ::symlink(other, program.c_str()) == 0
+                                        : shell_test::place_program(program);
+    if (!placed) {
         std::fprintf(stderr, "window_bench: cannot place the program\n");
         return 1;
     }
@@ -186,6 +289,49 @@ int main(int argc, char** argv) {
     shell_test::x_window_settle(d, w, &pixels, 30000);
     std::printf("%s: window %dx%d shown and settled after %.1f s\n", tree.c_str(), attrs.width, attrs.height,
                 double(now_ms() - started) / 1000);
+    const int64_t start_kb = resident_kb(run.pid);
+
+    // Idle: nothing happens.
+    if (idle_seconds > 0) {
+        const int64_t main0 = main_thread_cpu_ns(run.pid), all0 = process_cpu_ns(run.pid), at0 = now_ms();
+        std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
+        const double wall = double(now_ms() - at0) * 1e6;
+        std::printf("%-44s main thread %.3f %% of a core, process %.3f %% (over %d s)\n", "idle",
+                    100.0 * double(main_thread_cpu_ns(run.pid) - main0) / wall,
+                    100.0 * double(process_cpu_ns(run.pid) - all0) / wall, idle_seconds);
+    }
+
+    // Writes to the list's own rows: the time to the first changed pixel, and the main
+    // thread's CPU from the write until the window is still again.
+    Series written;
+    std::vector<double> change_cpu, first_cpu;
+    for (int round = 0; round < 30; round++) {
+        const std::string before = list_pixels(d, w, attrs);
+        const int64_t cpu0 = main_thread_cpu_ns(run.pid), at = now_ms();
+        flip_status(shown[size_t(round) % shown.size()]);
+        double delay = -1;
+        while (now_ms() - at < 3000)
+            if (list_pixels(d, w, attrs) != before) {
+                delay = double(now_ms() - at);
+                first_cpu.push_back(double(main_thread_cpu_ns(run.pid) - cpu0) / 1e6);
+                break;
+            }
+        std::vector<uint32_t> settled;
+        shell_test::x_window_settle(d, w, &settled, 5000);
+        change_cpu.push_back(double(main_thread_cpu_ns(run.pid) - cpu0) / 1e6);
+        if (delay < 0) written.lost++; else written.delays.push_back(delay);
+    }
+    written.print("write to screen, the list's own rows", "writes");
+    for (auto [list, what] : {std::pair{&first_cpu, "write to first pixel"}, std::pair{&change_cpu, "write until still"}}) {
+        std::sort(list->begin(), list->end());
+        if (list->empty()) continue;
+        std::printf("%-44s median %6.1f ms, p90 %6.1f ms, worst %7.1f ms (%s)\n", "  main thread cpu a change",
+                    (*list)[list->size() / 2], (*list)[list->size() * 9 / 10], list->back(), what);
+    }
+    const int64_t after_kb = resident_kb(run.pid);
+    std::printf("%-44s %.1f MB after the start, %.1f MB after 30 changes (%+.1f %%)\n", "resident memory",
+                double(start_kb) / 1024, double(after_kb) / 1024,
+                100.0 * double(after_kb - start_kb) / double(std::max<int64_t>(start_kb, 1)));
 
     const char* keys[] = {"Down", "Up"};
     size_t turn = 0;
@@ -199,8 +345,9 @@ int main(int argc, char** argv) {
 
     std::atomic<bool> stop = false;
     Writes writes;
-    std::thread writer(agent, std::cref(files), std::cref(stop), &writes);
-    for (const int64_t until = now_ms() + int64_t(seconds) * 1000; now_ms() < until;) {
+    std::thread writer;
+    if (!files.empty()) writer = std::thread(agent, std::cref(files), std::cref(stop), &writes);
+    for (const int64_t until = now_ms() + (files.empty() ? 0 : int64_t(seconds) * 1000); now_ms() < until;) {
         const int64_t at = now_ms(), last = writes.last.load();
         const double delay = probe(d, w, attrs, home, keys[turn++ % 2], &sent);
         sending.delays.push_back(sent);
@@ -214,12 +361,14 @@ int main(int argc, char** argv) {
         if (near) after_write.delays.push_back(delay);
     }
     stop = true;
-    writer.join();
+    if (writer.joinable()) writer.join();
 
     sending.print("sending the key (included below)");
     idle.print("key to screen, nothing written");
-    busy.print(base::format("key to screen, %d files rewritten", writes.count.load()).c_str());
-    after_write.print("  of them within 500 ms after a write");
+    if (!files.empty()) {
+        busy.print(base::format("key to screen, %d files rewritten", writes.count.load()).c_str());
+        after_write.print("  of them within 500 ms after a write");
+    }
 
     shell_test::x_window_close(d, w);
     std::string err;

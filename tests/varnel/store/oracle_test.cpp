@@ -31,7 +31,10 @@ struct Model {
     Tree tree;
     std::mt19937 random;
     int next_id = 1;
-    explicit Model(uint32_t seed) : random(seed) {}
+    // Every body also names the project's design document and its API notes, so that one
+    // file's list holds every task of the project; and most changes rewrite a task in place.
+    bool shared = false;
+    explicit Model(uint32_t seed, bool shared_files = false) : random(seed), shared(shared_files) {}
 
     size_t below(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(random); }
     bool chance(int percent) { return int(below(100)) < percent; }
@@ -79,6 +82,7 @@ struct Model {
             if (other.starts_with("root/")) body = "See [the other](../../../" + other.substr(5) + ")";
             body += " and [a sibling](./" + other.substr(other.rfind('/') + 1) + ").\n";
         }
+        if (shared) body += "Read [the design](../design.md) and `docs/api.md` first.\n";
         return store_tree::task(members, body);
     }
 
@@ -86,9 +90,21 @@ struct Model {
     std::string change() {
         const std::vector<std::string> all = files();
         const std::vector<std::string> places = folders();
-        const size_t kind = below(11);
+        const size_t kind = shared && chance(60) ? 11 : below(11);
         const std::string file = all.empty() ? std::string() : all[below(all.size())];
         switch (all.empty() ? 0 : kind) {
+            case 11: {
+                // As an agent rewrites a task: its status, or its body's links, anew.
+                std::string text = tree.read(file);
+                const size_t end = text.find("\n---\n");
+                if (chance(50) && end != std::string::npos) {
+                    tree.file(file, task_text());
+                    return "rewrite " + file;
+                }
+                if (size_t at = text.find("\"status\": \""); at != std::string::npos) text[at + 11] ^= 1;
+                tree.file(file, text);
+                return "status of " + file;
+            }
             case 0: {
                 const std::string path = base::format("%s/%04d-new.md", places[below(places.size())].c_str(), next_id++);
                 tree.file(path, task_text());
@@ -215,6 +231,41 @@ std::string moves_taken(varnel::App_State& app) {
     return text;
 }
 
+// Runs `steps` random outside changes against both stores, checking after each.
+void run_oracle(Model& m, uint32_t seed, int steps, varnel::App_State& reported) {
+    varnel::App_State plain;
+    start(reported, m.tree, true);
+    start(plain, m.tree, false);
+    ASSERT_FALSE(varnel::watch_root_polled(reported.store.watch, 0));
+    int64_t now = 0;
+    for (int step = 0; step < steps; step++) {
+        const std::string change = m.change();
+        SCOPED_TRACE(base::format("seed %u, step %d: %s", seed, step, change.c_str()));
+        now += 750'000'000;
+        if (varnel::watch_check(reported, now)) varnel::reload_projects(reported);
+        const bool reloaded = varnel::watch_check(plain, now);
+        if (reloaded) varnel::reload_projects(plain);
+        ASSERT_EQ(reported.store.watch_signature, plain.store.watch_signature);
+        ASSERT_EQ(state_text(reported), state_text(plain));
+        expect_same_refs(reported.store.connections, plain.store.connections);
+        ASSERT_EQ(moves_taken(reported), moves_taken(plain));
+        if (::testing::Test::HasFailure()) return;
+        if (reloaded) {
+            // Both kept what still held of their last build; a fresh one starts from nothing.
+            varnel::App_State fresh;
+            fresh.store.discovery_roots = plain.store.discovery_roots;
+            varnel::snapshot_replace(fresh, varnel::discover_roots(fresh.store.discovery_roots, plain.store.tasks_folder));
+            ASSERT_EQ(store_print::print(store_print::snapshot(fresh.store.snapshot)),
+                      store_print::print(store_print::snapshot(plain.store.snapshot)));
+            ASSERT_EQ(store_print::print(links_print::connections(fresh)),
+                      store_print::print(links_print::connections(reported)));
+            expect_same_refs(fresh.store.connections, reported.store.connections);
+            ASSERT_EQ(home_text(fresh), home_text(reported));
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
 TEST(Oracle, TheReportedStoreEqualsThePlainOneAfterEveryOutsideChange) {
     const uint32_t seed = 20261215;
     Model m(seed);
@@ -231,39 +282,31 @@ TEST(Oracle, TheReportedStoreEqualsThePlainOneAfterEveryOutsideChange) {
     m.tree.link("root/p2/docs/tasks", "../../../shared/linked-tasks");
     m.tree.file(base::format("solo/docs/tasks/%04d-s.md", m.next_id++), m.task_text());
 
-    varnel::App_State reported, plain;
-    start(reported, m.tree, true);
-    start(plain, m.tree, false);
-    ASSERT_FALSE(varnel::watch_root_polled(reported.store.watch, 0));
-    int64_t now = 0;
-    for (int step = 0; step < 200; step++) {
-        const std::string change = m.change();
-        SCOPED_TRACE(base::format("seed %u, step %d: %s", seed, step, change.c_str()));
-        now += 750'000'000;
-        if (varnel::watch_check(reported, now)) varnel::reload_projects(reported);
-        const bool reloaded = varnel::watch_check(plain, now);
-        if (reloaded) varnel::reload_projects(plain);
-        ASSERT_EQ(reported.store.watch_signature, plain.store.watch_signature);
-        ASSERT_EQ(state_text(reported), state_text(plain));
-        expect_same_refs(reported.store.connections, plain.store.connections);
-        ASSERT_EQ(moves_taken(reported), moves_taken(plain));
-        if (HasFailure()) return;
-        if (reloaded) {
-            // Both kept what still held of their last build; a fresh one starts from nothing.
-            varnel::App_State fresh;
-            fresh.store.discovery_roots = plain.store.discovery_roots;
-            varnel::snapshot_replace(fresh, varnel::discover_roots(fresh.store.discovery_roots, plain.store.tasks_folder));
-            ASSERT_EQ(store_print::print(store_print::snapshot(fresh.store.snapshot)),
-                      store_print::print(store_print::snapshot(plain.store.snapshot)));
-            ASSERT_EQ(store_print::print(links_print::connections(fresh)),
-                      store_print::print(links_print::connections(reported)));
-            expect_same_refs(fresh.store.connections, reported.store.connections);
-            ASSERT_EQ(home_text(fresh), home_text(reported));
-            if (HasFailure()) return;
-        }
-    }
+    varnel::App_State reported;
+    run_oracle(m, seed, 200, reported);
     // Most steps were followed by the reports alone: no fresh listing for a change.
     EXPECT_LT(reported.store.watch.fresh, 20u);
+}
+
+// Projects whose every task names one design document, rewritten in place by the agents: the
+// builds after a change patch the projects, and every one equals a fresh build.
+TEST(Oracle, ProjectsWhoseTasksAllNameOneFileArePatchedAsAFreshBuildWouldBe) {
+    const uint32_t seed = 20261216;
+    Model m(seed, true);
+    for (int p = 0; p < 3; p++) {
+        m.tree.file(base::format("root/p%d/docs/design.md", p), "# Design\n");
+        m.tree.file(base::format("root/p%d/docs/api.md", p), "# API\n");
+        for (int i = 0; i < (p == 0 ? 30 : 4); i++)
+            m.tree.file(base::format("root/p%d/docs/tasks/%04d-t.md", p, m.next_id++), m.task_text());
+    }
+    m.tree.file("root/p0/docs/tasks/01-goal.md", m.task_text());
+    m.tree.file(base::format("root/p0/docs/tasks/01-goal/%04d-member.md", m.next_id++), m.task_text());
+    m.tree.file(base::format("root/p1/docs/tasks/archive/%04d-old.md", m.next_id++), m.task_text());
+    m.tree.file(base::format("solo/docs/tasks/%04d-s.md", m.next_id++), m.task_text());
+
+    varnel::App_State reported;
+    run_oracle(m, seed, 150, reported);
+    EXPECT_GT(reported.store.connections.patched, 40u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
 #include "base/utf8.h"
 
 #include "tests/varnel/store/store_app.h"
@@ -274,6 +275,50 @@ TEST(Search, TwoHundredAndFiftyResults) {
     varnel::search_refresh(app, "common");
     EXPECT_EQ(app.store.search.results.size(), 250u);
     EXPECT_EQ(varnel::search_count_text("common", app.store.search.results.size()), "250 tasks, first 200 shown");
+}
+
+// What the search state shows while a query is typed, kept or narrowed from the last results,
+// is at every keystroke what a fresh search gives: the same tasks in the same order. The
+// projects hold more tasks than one worker's run, and ids that a growing number reaches only
+// at its last digit ("1", "12", "120").
+TEST(Search, TypingGivesWhatAFreshSearchGives) {
+    store_tree::Tree tree;
+    const char* vocabulary[] = {"dark", "darker", "theme", "themes", "the", "preview", "Pre-view", "zone", "12", "\xc3\x89" "cole"};
+    std::mt19937 random(11);
+    int id = 1;
+    for (const char* project : {"home", "work"})
+        for (int n = 0; n < 700; n++, id++) {
+            std::string title, body;
+            for (int w = int(random() % 3); w > 0; w--) title += std::string(vocabulary[random() % std::size(vocabulary)]) + " ";
+            for (int w = int(random() % 6); w > 0; w--) body += std::string(vocabulary[random() % std::size(vocabulary)]) + " ";
+            tree.file(base::format("%s/docs/tasks/%04d-t.md", project, id),
+                      task(base::format(R"("id": %d, "status": "ready", "title": "%s")", id, title.c_str()), body + "\n"));
+        }
+    varnel::App_State app;
+    store_app::load(app, tree.root());
+    app.store.selected_project = store_app::project_index(app, "work");
+    const auto key = [](const std::vector<varnel::Search_Result>& results) {
+        std::string out;
+        for (const auto& r : results)
+            out += base::format("%lld:%lld%s@%lld ", (long long)r.project, (long long)r.task, r.in_title ? "*" : "",
+                                (long long)r.body_at);
+        return out;
+    };
+    const char* typed[] = {"d", "da", "dark", "dark ", "dark t", "dark the", "dark them", "dar", "1", "12", "120",
+                           "120 z", "pre", "pre-v", "pre-view", "\xc3\xa9", "\xc3\xa9" "c", "", "t", "th", "the"};
+    for (const auto scope : {varnel::Search_Scope::All, varnel::Search_Scope::Project}) {
+        app.store.search = {};
+        app.store.search.scope = scope;
+        for (const char* query : typed) {
+            SCOPED_TRACE(query);
+            varnel::search_refresh(app, query);
+            std::vector<varnel::Search_Result> fresh;
+            varnel::search_run(app.store.snapshot, query, scope == varnel::Search_Scope::All, app.store.selected_project, &fresh);
+            ASSERT_EQ(key(app.store.search.results), key(fresh));
+        }
+        // Most keystrokes only grew the query.
+        EXPECT_GE(app.store.search.narrowed, 10u);
+    }
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 // projects and the view of a large project; run by hand: store_bench [ITERATIONS].
 //
 // store_bench TREE [--plain] measures what a workspace costs instead (a tree written by
-// varnel/demo/scale_tree.py): the start (discovery, connections, Home index, watch), the
-// peak memory after it, the watch's work over a minute of idle frames and the frame's watch
-// step after one outside change; --plain switches the store to its form without the
-// kernel's reports (every-frame signature, full reloads, serial start), for comparison.
-// store_bench TREE --idle (or --idle-plain) times the idle watch alone, the start left out.
+// varnel/demo/scale_tree.py, one project of 10,000 tasks too): the start (discovery,
+// connections, Home index, watch), the peak memory after it, the watch's work over a minute
+// of idle frames, the frame's watch step after each of 30 outside changes (wall time, the
+// main thread's CPU time and all threads'), the memory after those changes against after
+// the start, and search as the palette runs it for each keystroke of a few queries typed
+// letter by letter; --plain switches the store to its form without the kernel's reports
+// (every-frame signature, full reloads, serial start), for comparison.
+// store_bench TREE --idle (or --idle-plain) times the idle watch alone, the start left out;
+// store_bench TREE --changes N makes N changes and nothing else (for a profiler).
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -157,12 +161,36 @@ double cpu_ms() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// The calling thread's alone: the main thread's share, worker threads left out.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double resident_mb() {
+    std::string text;
+    if (base::read_entire_file("/proc/self/status", &text)) return 0;
+    const size_t at = text.find("VmRSS:");
+    return at == std::string::npos ? 0 : double(std::strtoll(text.c_str() + at + 6, nullptr, 10)) / 1024;
+}
+
+// The median, 90th percentile and worst of a series, sorted in place.
+struct Spread {
+    double median = 0, p90 = 0, worst = 0;
+};
+Spread spread_of(std::vector<double>& values) {
+    std::sort(values.begin(), values.end());
+    if (values.empty()) return {};
+    return {values[values.size() / 2], values[values.size() * 9 / 10], values.back()};
+}
+
 double since_ms(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The tree mode: what a workspace costs the running program.
-int bench_tree(const std::string& tree, bool plain) {
+int bench_tree(const std::string& tree, bool plain, int changes = 30, bool changes_only = false) {
     varnel::App_State app;
     app.store.discovery_roots = {{tree, false}};
     app.store.incremental = !plain;
@@ -218,11 +246,13 @@ int bench_tree(const std::string& tree, bool plain) {
     const double idle_cpu = cpu_ms() - cpu;
     std::printf("%-34s %10.1f ms cpu a minute, %.3f %% of a core\n", "idle watch", idle_cpu, idle_cpu / 600);
 
-    // An agent rewrites one task file; the next frame's watch step follows it.
-    std::vector<double> steps, cpus;
-    for (int round = 0; round < 15; round++) {
+    // An agent rewrites one task file of a project, turn by turn, and the next frame's watch
+    // step follows it: its order flips between two values, so that the task moves.
+    const double start_heap = double(mallinfo2().uordblks) / 1e6, start_rss = resident_mb();
+    std::vector<double> steps, main_cpus, cpus;
+    for (int round = 0; round < changes; round++) {
         const auto& project = app.store.snapshot.projects[size_t(round * 7) % app.store.snapshot.projects.size()];
-        const std::string& path = project.tasks[size_t(round) % project.tasks.size()].path;
+        const std::string& path = project.tasks[size_t(round) % std::min<size_t>(project.tasks.size(), 15)].path;
         std::string text;
         base::read_entire_file(path, &text);
         const size_t at = text.find("\"order\": ");
@@ -231,14 +261,22 @@ int bench_tree(const std::string& tree, bool plain) {
         now += 750'000'000;
         auto step = std::chrono::steady_clock::now();
         cpu = cpu_ms();
+        const double main_cpu = thread_cpu_ms();
         if (varnel::watch_check(app, now)) varnel::reload_projects(app);
+        if (std::getenv("TRIM")) malloc_trim(0);
         steps.push_back(since_ms(step));
+        main_cpus.push_back(thread_cpu_ms() - main_cpu);
         cpus.push_back(cpu_ms() - cpu);
     }
-    std::sort(steps.begin(), steps.end());
-    std::sort(cpus.begin(), cpus.end());
-    std::printf("%-34s %10.2f ms median of %zu (min %.2f, max %.2f; cpu %.2f ms)\n", "watch step after a change",
-                steps[steps.size() / 2], steps.size(), steps.front(), steps.back(), cpus[cpus.size() / 2]);
+    if (changes_only) return 0;
+    const Spread wall = spread_of(steps), main_cpu = spread_of(main_cpus), all_cpu = spread_of(cpus);
+    std::printf("%-34s %10.2f ms median of %zu (p90 %.2f, worst %.2f)\n", "watch step after a change", wall.median,
+                steps.size(), wall.p90, wall.worst);
+    std::printf("%-34s %10.2f ms median (p90 %.2f, worst %.2f); all threads %.2f ms\n", "  main thread cpu",
+                main_cpu.median, main_cpu.p90, main_cpu.worst, all_cpu.median);
+    std::printf("%-34s %10.1f MB heap, %.1f MB resident; after the start %.1f and %.1f (%+.1f %%, %+.1f %%)\n",
+                "memory after the changes", double(mallinfo2().uordblks) / 1e6, resident_mb(), start_heap, start_rss,
+                100 * (double(mallinfo2().uordblks) / 1e6 / start_heap - 1), 100 * (resident_mb() / start_rss - 1));
     std::printf("%-34s %10llu of %llu\n", "  connections built afresh",
                 (unsigned long long)app.store.connections.fresh_builds, (unsigned long long)app.store.connections.builds);
     // What a build costs when nothing changed: the statuses of the named files asked again.
@@ -248,6 +286,28 @@ int bench_tree(const std::string& tree, bool plain) {
         varnel::Connections fresh;
         varnel::connections_build(&fresh, app.store.snapshot);
     });
+
+    // The palette's search as it runs at each keystroke: every prefix of a few queries, in
+    // all projects, against the results of the keystroke before.
+    std::vector<double> keystrokes;
+    double worst_ms = 0;
+    std::string worst_query;
+    app.store.search.scope = varnel::Search_Scope::All;
+    for (const char* query : {"render queue", "latency", "design notes", "cargo test", "nothing-like-this", "task 42"}) {
+        app.store.search.results_valid = false;
+        const std::string_view full = query;
+        for (size_t n = 1; n <= full.size(); n++) {
+            const std::string typed(full.substr(0, n));
+            const auto at = std::chrono::steady_clock::now();
+            varnel::search_refresh(app, typed);
+            const double ms = since_ms(at);
+            keystrokes.push_back(ms);
+            if (ms > worst_ms) worst_ms = ms, worst_query = typed;
+        }
+    }
+    const Spread typing = spread_of(keystrokes);
+    std::printf("%-34s %10.2f ms median of %zu (p90 %.2f, worst %.2f for \"%s\")\n", "search, a keystroke",
+                typing.median, keystrokes.size(), typing.p90, typing.worst, worst_query.c_str());
     return 0;
 }
 
@@ -282,6 +342,8 @@ int bench_idle_watch(const std::string& tree, bool plain) {
 int main(int argc, char** argv) {
     if (argc > 2 && base::is_folder(argv[1]) && std::string_view(argv[2]).starts_with("--idle"))
         return bench_idle_watch(argv[1], std::string_view(argv[2]) == "--idle-plain");
+    if (argc > 3 && base::is_folder(argv[1]) && std::string_view(argv[2]) == "--changes")
+        return bench_tree(argv[1], false, std::max(1, std::atoi(argv[3])), true);
     if (argc > 1 && base::is_folder(argv[1]))
         return bench_tree(argv[1], argc > 2 && std::string_view(argv[2]) == "--plain");
     const int n = argc > 1 ? std::atoi(argv[1]) : 20000;

@@ -2,6 +2,7 @@
 // made from full folder listings, and which changes on disk change it and which do not.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/fnv.h"
+#include "base/folder_notify.h"
 #include "base/fs.h"
 #include "base/path.h"
 #include "base/utf8.h"
@@ -17,6 +19,7 @@
 #include "varnel/app_state.h"
 #include "varnel/shell/program.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/reload_view.h"
 
 namespace {
 
@@ -275,17 +278,142 @@ TEST(WatchReports, EveryChangeIsReportedAndGivesTheFreshSignature) {
     }
 }
 
-TEST(WatchReports, AnIdleWatchTakesNoSignatureBetweenSafetyChecks) {
+// How often the safety net looks at everything again: rarely, a few files at each check,
+// where the kernel's reports can be trusted; every 10 s where they cannot.
+TEST(WatchNet, TheNetIsRareOnlyWhereTheReportsCanBeTrusted) {
+    struct Case {
+        const char* name;
+        std::function<void(varnel::Folder_Watch&)> setup;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"a tree on a local file system", {}, true},
+        {"no watch left", [](varnel::Folder_Watch& w) { w.watch_limit = 3; }, false},
+        {"no reports from the kernel", [](varnel::Folder_Watch& w) { w.notify = false; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watched_App w(c.setup);
+        const uint64_t fresh = w.app.store.watch.fresh;
+        for (int64_t t = 0; t <= 35'000 * ms; t += 750 * ms) EXPECT_FALSE(varnel::watch_check(w.app, t));
+        const varnel::Watch_Trust trust = varnel::watch_trust(w.app.store.watch);
+        EXPECT_EQ(varnel::watch_net_interval_ns(trust),
+                  c.trusted ? varnel::watch_trusted_interval_ns : varnel::watch_fresh_interval_ns);
+        // Untrusted: fresh signatures at 10.5, 21 and 31.5 s. Trusted: none, and the net has
+        // asked for a few files only.
+        EXPECT_EQ(w.app.store.watch.fresh, fresh + (c.trusted ? 0 : 3));
+        if (c.trusted) {
+            EXPECT_LT(w.app.store.watch.net_files, 10u);
+        }
+        w.tree.file("r/b/docs/tasks/0006-b.md", "changed");
+        EXPECT_TRUE(varnel::watch_check(w.app, 36'000 * ms));
+        EXPECT_TRUE(w.fresh_signature());
+    }
+    // The file systems the reports are trusted on: local disks and memory, not the kernel's
+    // own views nor a missing path.
+    struct File_System {
+        const char* path;
+        bool reports;
+    };
+    for (const File_System& f : {File_System{"/proc", false}, File_System{"/sys", false}, File_System{"/no/such/path", false}}) {
+        SCOPED_TRACE(f.path);
+        EXPECT_EQ(base::folder_reports_changes(f.path), f.reports);
+    }
+    Tree local;
+    local.folder("here");
+    EXPECT_TRUE(base::folder_reports_changes(local.path("here")));
+}
+
+// A change the kernel does not report: a byte written through a shared memory mapping, which
+// moves the file's time stamp (on most file systems) but sends no report while the mapping
+// stays; letting it go closes the file, which is reported.
+struct Unreported_Write {
+    void* map = nullptr;
+    size_t size = 0;
+    std::string skip;  // why the file system cannot show it; empty when it was written
+    Unreported_Write(const std::string& path, char byte) {
+        std::string text;
+        base::File_Info before, after;
+        if (base::read_entire_file(path, &text) || text.size() < 2 || base::lstat_path(path, &before)) {
+            skip = "the file cannot be read";
+            return;
+        }
+        const int fd = ::open(path.c_str(), O_RDWR);
+        void* m = fd >= 0 ? ::mmap(nullptr, text.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        if (fd >= 0) ::close(fd);
+        if (m == MAP_FAILED) {
+            skip = "the file cannot be mapped";
+            return;
+        }
+        map = m;
+        size = text.size();
+        ::usleep(20'000);  // a later time stamp than the read's
+        static_cast<char*>(map)[size - 2] = byte;
+        ::msync(map, size, MS_SYNC);
+        base::lstat_path(path, &after);
+        if (after.mtime_ns == before.mtime_ns) skip = "this file system does not stamp a write through a mapping";
+    }
+    ~Unreported_Write() {
+        if (map) ::munmap(map, size);
+    }
+};
+
+// The spread net looks at every file once in its interval, a few at each check; a change the
+// kernel does not report is found by it, everything is then read again, and the net goes back
+// to every 10 s.
+TEST(WatchNet, TheSpreadNetFindsWhatTheKernelDidNotReport) {
     Watched_App w;
-    const uint64_t taken = w.app.store.watch.signatures;
-    for (int64_t t = 0; t <= 35'000 * ms; t += 750 * ms) EXPECT_FALSE(varnel::watch_check(w.app, t));
-    // Fresh signatures at 10.5, 21 and 31.5 s; nothing else.
-    EXPECT_EQ(w.app.store.watch.signatures, taken + 3);
-    EXPECT_EQ(w.app.store.watch.fresh, 3u);
-    w.tree.file("r/b/docs/tasks/0006-b.md", "changed");
-    EXPECT_TRUE(varnel::watch_check(w.app, 36'000 * ms));
+    ASSERT_EQ(varnel::watch_net_interval_ns(varnel::watch_trust(w.app.store.watch)), varnel::watch_trusted_interval_ns);
+    varnel::watch_changes_take(w.app);
+    EXPECT_FALSE(varnel::watch_check(w.app, 1000 * ms));
+    const Unreported_Write write(w.tree.path("r/b/docs/tasks/0006-b.md"), 'X');
+    if (!write.skip.empty()) GTEST_SKIP() << write.skip;
+    if (varnel::watch_check(w.app, 1750 * ms)) GTEST_SKIP() << "this kernel reports a write through a mapping";
+    uint64_t most = 0, before = w.app.store.watch.net_files;
+    bool found = false;
+    for (int64_t t = 2500 * ms; t <= varnel::watch_trusted_interval_ns + 2000 * ms && !found; t += 750 * ms) {
+        found = varnel::watch_check(w.app, t);
+        most = std::max(most, w.app.store.watch.net_files - before);
+        before = w.app.store.watch.net_files;
+    }
+    ASSERT_TRUE(found) << "the net never found the mapped write";
+    EXPECT_LE(most, 3u);
     EXPECT_TRUE(w.fresh_signature());
-    EXPECT_EQ(w.app.store.watch.signatures, taken + 4);
+    EXPECT_TRUE(varnel::watch_changes_take(w.app).all);
+    const varnel::Watch_Trust trust = varnel::watch_trust(w.app.store.watch);
+    EXPECT_TRUE(trust.missed);
+    EXPECT_EQ(varnel::watch_net_interval_ns(trust), varnel::watch_fresh_interval_ns);
+}
+
+// A reload after reports that name files asks the disk only for those: a file of the same
+// folder changed without a report keeps the text read before. A report beyond named files
+// (a goal folder made) has every file of the project asked for again.
+TEST(WatchReports, AReloadAsksOnlyForTheFilesReported) {
+    Tree tree;
+    make_projects(tree);
+    varnel::App_State app;
+    app.store.discovery_roots = roots_of(tree);
+    varnel::start_discovery(app);
+    EXPECT_FALSE(varnel::watch_check(app, 0));
+    const std::string unreported = tree.path("r/a/docs/tasks/0001-first.md");
+    const auto text_of = [&](const std::string& path) {
+        for (const auto& project : app.store.snapshot.projects)
+            for (const auto& t : project.tasks)
+                if (t.path.ends_with(path)) return t.text;
+        return std::string("(none)");
+    };
+    const std::string before = text_of("/r/a/docs/tasks/0001-first.md");
+    const Unreported_Write write(unreported, 'X');
+    if (!write.skip.empty()) GTEST_SKIP() << write.skip;
+    tree.file("r/a/docs/tasks/01-goal/0002-member.md", task(R"("status": "done")"));
+    ASSERT_TRUE(varnel::watch_check(app, 750 * ms));
+    varnel::reload_projects(app);
+    EXPECT_NE(text_of("/01-goal/0002-member.md").find("done"), std::string::npos);
+    EXPECT_EQ(text_of("/r/a/docs/tasks/0001-first.md"), before);
+    tree.folder("r/a/docs/tasks/02-new");
+    ASSERT_TRUE(varnel::watch_check(app, 1500 * ms));
+    varnel::reload_projects(app);
+    EXPECT_NE(text_of("/r/a/docs/tasks/0001-first.md"), before);
 }
 
 // The start takes the watches before it reads the folders, so the first outside change
@@ -347,6 +475,8 @@ TEST(WatchReports, AnOverflowedQueueTakesEverythingAsChanged) {
     EXPECT_TRUE(varnel::watch_check(w.app, 750 * ms));
     EXPECT_TRUE(w.fresh_signature());
     EXPECT_TRUE(varnel::watch_changes_take(w.app).all);
+    // Reports were lost once: the net no longer trusts them to be rare.
+    EXPECT_EQ(varnel::watch_net_interval_ns(varnel::watch_trust(w.app.store.watch)), varnel::watch_fresh_interval_ns);
     // The watches were taken anew: the next change is reported.
     w.tree.file("r/b/docs/tasks/0014.md", task(""));
     EXPECT_TRUE(varnel::watch_check(w.app, 1500 * ms));

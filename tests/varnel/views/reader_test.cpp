@@ -200,6 +200,27 @@ TEST_F(Reader_Project, ConnectionRows) {
     EXPECT_EQ(text, "Blocked by | 5 | Waits on itself (inert)\n");
 }
 
+// The rows the readers show are collected once for a snapshot: the preview and the reference
+// showing two tasks at once keep both, and a snapshot changed in place (its generation
+// counted) has them collected again with what it now says.
+TEST_F(Reader_Project, ConnectionRowsAreKeptUntilTheSnapshotChanges) {
+    const auto rows_of = [&](int64_t id) {
+        const Task_Ref self{project, store_app::task_index(app, project, id)};
+        std::string text;
+        for (const Connection_Item& item : connection_rows(app, self, store_app::links(app, "shop", id), task(id).path).items)
+            text += item.title + ";";
+        return text;
+    };
+    const std::string login = rows_of(1), form = rows_of(3);
+    EXPECT_EQ(rows_of(1), login);
+    EXPECT_EQ(rows_of(3), form);
+    EXPECT_EQ(app.views.connection_rows.collected, 2u);
+    app.store.snapshot.projects[size_t(project)].tasks[size_t(store_app::task_index(app, project, 3))].fields.title = "Renamed";
+    app.store.snapshot_generation++;
+    EXPECT_NE(rows_of(1).find("Renamed;"), std::string::npos) << rows_of(1);
+    EXPECT_EQ(app.views.connection_rows.collected, 3u);
+}
+
 TEST_F(Reader_Project, Links) {
     const std::string root = tree.path("shop");
     const std::string document = task(1).path;

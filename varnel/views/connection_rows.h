@@ -1,0 +1,52 @@
+// varnel/views/connection_rows.h: the rows of a task's relations as the readers show them (what
+// each says and where it leads), and the rows kept for the few tasks the readers show.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "varnel/shell/value_colors.h"
+#include "varnel/store/task.h"
+
+namespace varnel {
+
+// Where a row leads: a live task, an archived task (the index into its project's `archived`)
+// or a linked document (its connections key).
+struct Connection_Target {
+    Task_Ref task;
+    bool archived = false;
+    std::string document;
+};
+
+struct Connection_Item {
+    std::string group;   // "Blocked by", "Unblocks", "Links" or "Shared files"
+    std::string label;   // the other task's label, a missing id or a document path
+    std::string number;  // the other task's id, or empty
+    std::string title;
+    std::string note;    // at the row's end: status, "both ways", project name, files ...
+    bool note_mono = false;
+    bool dot = false;
+    Status_Tone tone = Status_Tone::Other;
+    bool inert = false;  // leads nowhere: a missing blocker
+    Connection_Target target;
+};
+
+// The rows of one task as they were collected for a snapshot and its connections, with their
+// element keys: the readers show them every frame, and collecting them walks every task that
+// shares a file, which for a document every task names is the whole project.
+struct Connection_Rows {
+    uint64_t generation = 0;  // the snapshot's (Store_State::snapshot_generation)
+    uint64_t builds = 0;      // the connections' (Connections::builds)
+    std::string path;
+    std::vector<Connection_Item> items;
+    std::vector<std::string> keys;
+};
+
+// The rows of the few tasks the readers show (the preview, the reference, the board's
+// dialog), kept until the snapshot or the connections change (app.views.connection_rows).
+struct Connection_Cache {
+    std::vector<Connection_Rows> kept;
+    uint64_t collected = 0;  // rows collected afresh, for the tests
+};
+
+}  // namespace varnel
