@@ -19,6 +19,7 @@
 #include <span>
 
 #include "base/fnv.h"
+#include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 
 namespace renderer {
@@ -73,37 +74,46 @@ void apply_command_state(cairo_t* cr, const Command& c, double scale) {
     rotate_about_pivot(cr, c);
 }
 
-// A scratch buffer of the frame's size (8-bit coverage or a 32-bit layer), made on first use.
-cairo_t* scratch_context(Context* ctx, const Frame& frame, bool layer) {
-    cairo_surface_t*& surface = layer ? ctx->layer : ctx->coverage;
-    cairo_t*& cr = layer ? ctx->layer_cr : ctx->coverage_cr;
-    if (surface && (cairo_image_surface_get_width(surface) != int(frame.width) ||
-                    cairo_image_surface_get_height(surface) != int(frame.height))) {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        cr = nullptr;
-        surface = nullptr;
+// A worker's scratch buffer covering `area` (device pixels), grown when it does not fit. The
+// area's pixels must all lie inside the buffer: a shape cut by a buffer's edge would be
+// rasterised with another clip, and so with other edge coverage.
+cairo_t* scratch_context(Scratch& s, bool layer, const Damage_Region& area) {
+    const int64_t w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return nullptr;
+    if (!s.surface || s.width < w || s.height < h) {
+        const int64_t nw = std::max(s.width, w), nh = std::max(s.height, h);
+        if (s.cr) cairo_destroy(s.cr);
+        if (s.surface) cairo_surface_destroy(s.surface);
+        s.surface = cairo_image_surface_create(layer ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8, int(nw), int(nh));
+        s.cr = cairo_create(s.surface);
+        s.width = nw;
+        s.height = nh;
+        cairo_set_line_join(s.cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(s.cr, CAIRO_LINE_CAP_ROUND);
     }
-    if (!surface) {
-        surface = cairo_image_surface_create(layer ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8, int(frame.width),
-                                             int(frame.height));
-        cr = cairo_create(surface);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    }
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return nullptr;
-    return cr;
+    if (cairo_status(s.cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_surface_set_device_offset(s.surface, double(-area.left), double(-area.top));
+    return s.cr;
 }
 
-void scratch_clear(cairo_surface_t* surface, const Damage_Region& b) {
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const size_t bpp = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8 ? 1 : 4;
-    for (int64_t y = b.top; y < b.bottom; y++)
-        std::memset(data + y * stride + size_t(b.left) * bpp, 0, size_t(b.right - b.left) * bpp);
-    cairo_surface_mark_dirty_rectangle(surface, int(b.left), int(b.top), int(b.right - b.left),
-                                       int(b.bottom - b.top));
+// The smallest rectangle holding all of `areas`.
+Damage_Region areas_extent(std::span<const Damage_Region> areas) {
+    Damage_Region e = areas.empty() ? Damage_Region{} : areas[0];
+    for (const Damage_Region& a : areas)
+        e = {std::min(e.left, a.left), std::min(e.top, a.top), std::max(e.right, a.right), std::max(e.bottom, a.bottom)};
+    return e;
+}
+
+// Clears device rectangle `b` of a scratch buffer placed at `origin`.
+void scratch_clear(const Scratch& s, const Damage_Region& origin, const Damage_Region& b) {
+    cairo_surface_flush(s.surface);
+    unsigned char* data = cairo_image_surface_get_data(s.surface);
+    const int stride = cairo_image_surface_get_stride(s.surface);
+    const size_t bpp = cairo_image_surface_get_format(s.surface) == CAIRO_FORMAT_A8 ? 1 : 4;
+    const int64_t l = b.left - origin.left, t = b.top - origin.top;
+    for (int64_t y = t; y < t + (b.bottom - b.top); y++)
+        std::memset(data + y * stride + size_t(l) * bpp, 0, size_t(b.right - b.left) * bpp);
+    cairo_surface_mark_dirty_rectangle(s.surface, int(l), int(t), int(b.right - b.left), int(b.bottom - b.top));
 }
 
 // Starts drawing into a scratch buffer over `b` (device pixels) in the command's logical
@@ -122,15 +132,17 @@ Damage_Region shape_bounds(const Shape_Paint& p) {
     return command_device_bounds(p.ctx, *p.frame, *p.command, command_points(p.frame->prepared, *p.command));
 }
 
-// Rasterises a shape into the coverage buffer within `areas` (device pixels), its coverage
-// times `alpha`. The areas depend on the command alone, never on the region, so the
+// Rasterises a shape into the worker's coverage buffer within `areas` (device pixels), its
+// coverage times `alpha`. The areas depend on the command alone, never on the region, so the
 // coverage is the same in every raster. False when there is nothing to composite.
 template <typename Build>
 bool coverage_render(const Shape_Paint& p, std::span<const Damage_Region> areas, Cover how, double alpha,
                      Build build) {
-    cairo_t* cov = scratch_context(p.ctx, *p.frame, false);
+    const Damage_Region extent = areas_extent(areas);
+    Scratch& scratch = p.worker->coverage;
+    cairo_t* cov = scratch_context(scratch, false, extent);
     if (!cov) return false;
-    for (const Damage_Region& a : areas) scratch_clear(p.ctx->coverage, a);
+    for (const Damage_Region& a : areas) scratch_clear(scratch, extent, a);
     cairo_save(cov);
     cairo_reset_clip(cov);
     cairo_identity_matrix(cov);
@@ -146,11 +158,12 @@ bool coverage_render(const Shape_Paint& p, std::span<const Damage_Region> areas,
     else
         cairo_stroke(cov);
     cairo_restore(cov);
-    cairo_surface_flush(p.ctx->coverage);
+    cairo_surface_flush(scratch.surface);
     return true;
 }
 
-// Pixels to paint from: an image whose (0, 0) lies at device (x, y).
+// Pixels to paint from: an image whose (0, 0) lies at device (x, y) (a scratch buffer places
+// itself through its device offset, and comes with 0, 0).
 struct Pixels {
     cairo_surface_t* image = nullptr;
     int64_t x = 0, y = 0;
@@ -165,7 +178,7 @@ void composite_coverage(const Shape_Paint& p, std::span<const Damage_Region> are
     for (const Damage_Region& a : areas)
         cairo_rectangle(cr, double(a.left), double(a.top), double(a.right - a.left), double(a.bottom - a.top));
     cairo_clip(cr);
-    cairo_mask_surface(cr, p.ctx->coverage, 0, 0);
+    cairo_mask_surface(cr, p.worker->coverage.surface, 0, 0);
     cairo_restore(cr);
 }
 
@@ -213,17 +226,19 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         Command unclipped = *p.command;
         unclipped.has_clip = false;
         const Damage_Region area = command_device_bounds(p.ctx, *p.frame, unclipped, {});
+        const auto hold = caches_lock(p.ctx);
         if (const Gradient_Image* kept = gradient_cached(p.ctx, *src.gradient, *p.command, scale, area))
             pixels = {kept->image, kept->area.left, kept->area.top};
     }
     if (!pixels.image) {
-        cairo_t* lcr = scratch_context(p.ctx, *p.frame, true);
+        Scratch& layer = p.worker->layer;
+        cairo_t* lcr = scratch_context(layer, true, rows);
         if (!lcr) return;
-        pixels = {p.ctx->layer, 0, 0};
+        pixels = {layer.surface, 0, 0};
         if (src.gradient) {
-            gradient_fill(p.ctx->layer, 0, 0, rows, *src.gradient, *p.command, scale);
+            gradient_fill(layer.surface, rows.left, rows.top, rows, *src.gradient, *p.command, scale);
         } else {
-            scratch_clear(p.ctx->layer, rows);
+            scratch_clear(layer, rows, rows);
             scratch_begin(lcr, rows, scale);
             // The pattern is painted over the whole bounds, unclipped; the command's clip
             // applies when the layer is composited.
@@ -232,7 +247,7 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
             cairo_set_source(lcr, src.pattern);
             cairo_paint(lcr);
             cairo_restore(lcr);
-            cairo_surface_flush(p.ctx->layer);
+            cairo_surface_flush(layer.surface);
         }
     }
 
@@ -373,56 +388,73 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
     if (c.font_asset_id < 1 || c.font_asset_id > uint64_t(face_count) || c.text.empty()) return;
     Context* ctx = p.ctx;
     const Face face = Face(c.font_asset_id - 1);
-    Font_Choice fc = font_for(ctx, face, c.font_size);
-    if (!fc.font->ready) return;
+
+    // The glyphs of every run, placed, and the font each run is drawn with; found under the
+    // lock, since the fonts and the shaped runs are the threads' common caches.
+    struct Run_Glyphs {
+        cairo_scaled_font_t* font = nullptr;
+        size_t first = 0, count = 0;
+    };
+    thread_local std::vector<cairo_glyph_t> glyphs;
+    thread_local std::vector<Run_Glyphs> runs;
+    glyphs.clear();
+    runs.clear();
+    double ox = double(c.x), oy = double(c.y);
+    bool oblique = false;
+    {
+        const auto hold = caches_lock(ctx);
+        Font_Choice fc = font_for(ctx, face, c.font_size);
+        if (!fc.font->ready) return;
+        oblique = fc.font->synthetic_oblique;
+        if (oblique) ox = oy = 0;  // drawn under the skew about the origin
+        text_runs_into(ctx, face, c.text, c.font_size, &p.worker->runs);
+        double pen = 0;  // logical pixels from the origin
+        for (const Text_Run& run : p.worker->runs) {
+            std::string_view bytes = c.text.substr(size_t(run.start), size_t(run.end - run.start));
+            const Shaped_Run* shaped = shaped_run(ctx, run.font, bytes);
+            if (!shaped) continue;
+            const double k = font_units(run.font);
+            const size_t count = shaped->glyphs.size(), first = glyphs.size();
+            glyphs.resize(first + count);
+            int64_t units = 0;
+            for (size_t i = 0; i < count; i++) {
+                const Shaped_Glyph& sg = shaped->glyphs[i];
+                glyphs[first + i].index = sg.index;
+                glyphs[first + i].x = ox + pen + double(units + sg.x_offset) * k;
+                glyphs[first + i].y = oy - double(sg.y_offset) * k;
+                units += sg.x_advance;
+            }
+            pen += double(units) * k;
+            cairo_scaled_font_t* sf = scaled_font(ctx, run.font, scale);
+            if (sf && count > 0) runs.push_back({sf, first, count});
+        }
+    }
 
     cairo_t* cr = p.cr;
-    double ox = double(c.x), oy = double(c.y);
-    if (fc.font->synthetic_oblique) {
+    if (oblique) {
         cairo_save(cr);
-        cairo_translate(cr, ox, oy);
+        cairo_translate(cr, double(c.x), double(c.y));
         cairo_matrix_t skew;
         cairo_matrix_init(&skew, 1, 0, std::tan(-0.2), 1, 0, 0);
         cairo_transform(cr, &skew);
-        ox = oy = 0;
     }
-    thread_local std::vector<cairo_glyph_t> glyphs;
-    text_runs_into(ctx, face, c.text, c.font_size, &ctx->run_scratch);
-    double pen = 0;  // logical pixels from the origin
-    for (const Text_Run& run : ctx->run_scratch) {
-        std::string_view bytes = c.text.substr(size_t(run.start), size_t(run.end - run.start));
-        const Shaped_Run* shaped = shaped_run(ctx, run.font, bytes);
-        if (!shaped) continue;
-        const double k = font_units(run.font);
-        const size_t count = shaped->glyphs.size();
-        glyphs.resize(count);
-        int64_t units = 0;
-        for (size_t i = 0; i < count; i++) {
-            const Shaped_Glyph& sg = shaped->glyphs[i];
-            glyphs[i].index = sg.index;
-            glyphs[i].x = ox + pen + double(units + sg.x_offset) * k;
-            glyphs[i].y = oy - double(sg.y_offset) * k;
-            units += sg.x_advance;
-        }
-        pen += double(units) * k;
-        cairo_scaled_font_t* sf = scaled_font(ctx, run.font, scale);
-        if (!sf || count == 0) continue;
-        cairo_set_scaled_font(cr, sf);
+    for (const Run_Glyphs& run : runs) {
+        cairo_set_scaled_font(cr, run.font);
         if (p.copy && p.alpha < 1) {
             // A translucent copy mixes by coverage x alpha; glyphs cannot become a clip.
             cairo_push_group(cr);
             cairo_set_source_rgba(cr, 0, 0, 0, p.alpha);
-            cairo_show_glyphs(cr, glyphs.data(), int(count));
+            cairo_show_glyphs(cr, glyphs.data() + run.first, int(run.count));
             cairo_pattern_t* mask = cairo_pop_group(cr);
             set_color(cr, c.primary_color, 1);
             cairo_mask(cr, mask);
             cairo_pattern_destroy(mask);
         } else {
             set_color(cr, c.primary_color, p.alpha);
-            cairo_show_glyphs(cr, glyphs.data(), int(count));
+            cairo_show_glyphs(cr, glyphs.data() + run.first, int(run.count));
         }
     }
-    if (fc.font->synthetic_oblique) cairo_restore(cr);
+    if (oblique) cairo_restore(cr);
 }
 
 void draw_gradient(const Shape_Paint& p, const Command& c, const Gradient& g) {
@@ -647,17 +679,19 @@ void draw_image(cairo_t* cr, cairo_surface_t* image, const Shadow_Span& xs, cons
 cairo_t* layer_begin(const Shape_Paint& p) {
     const Damage_Region b = shape_bounds(p);
     if (region_empty(b)) return nullptr;
-    cairo_t* lcr = scratch_context(p.ctx, *p.frame, true);
+    Scratch& layer = p.worker->layer;
+    cairo_t* lcr = scratch_context(layer, true, b);
     if (!lcr) return nullptr;
-    scratch_clear(p.ctx->layer, b);
+    scratch_clear(layer, b, b);
     scratch_begin(lcr, b, p.frame->scale);
     apply_command_state(lcr, *p.command, p.frame->scale);
     return lcr;
 }
 
 void layer_end(const Shape_Paint& p) {
-    cairo_restore(p.ctx->layer_cr);
-    cairo_surface_flush(p.ctx->layer);
+    Scratch& layer = p.worker->layer;
+    cairo_restore(layer.cr);
+    cairo_surface_flush(layer.surface);
     const Damage_Region b = shape_bounds(p);
     cairo_t* cr = p.cr;
     cairo_save(cr);
@@ -667,25 +701,14 @@ void layer_end(const Shape_Paint& p) {
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, double(b.left), double(b.top), double(b.right - b.left), double(b.bottom - b.top));
     cairo_clip(cr);
-    cairo_set_source_surface(cr, p.ctx->layer, 0, 0);
+    cairo_set_source_surface(cr, layer.surface, 0, 0);
     cairo_paint_with_alpha(cr, p.alpha);
     cairo_restore(cr);
 }
 
-void coverage_release(Context* ctx) {
-    if (ctx->coverage_cr) cairo_destroy(ctx->coverage_cr);
-    if (ctx->coverage) cairo_surface_destroy(ctx->coverage);
-    if (ctx->layer_cr) cairo_destroy(ctx->layer_cr);
-    if (ctx->layer) cairo_surface_destroy(ctx->layer);
-    ctx->coverage_cr = nullptr;
-    ctx->coverage = nullptr;
-    ctx->layer_cr = nullptr;
-    ctx->layer = nullptr;
-}
-
-bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, const Command& c,
+bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, Raster_Worker* worker, const Command& c,
                   const Damage_Region* region) {
-    ctx->last_stats.program_commands += 1;
+    worker->drawn += 1;
     cairo_save(cr);
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
     const double scale = frame.scale > 0 ? frame.scale : 1.0;
@@ -707,7 +730,7 @@ bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, const Command& 
         apply_command_state(cr, c, scale);
         const auto op = size_t(c.comp_op);
         cairo_set_operator(cr, op < std::size(comp_operators) ? comp_operators[op] : CAIRO_OPERATOR_OVER);
-        Shape_Paint paint{cr, ctx, &frame, &c, region, std::clamp(double(c.alpha), 0.0, 1.0),
+        Shape_Paint paint{cr, ctx, worker, &frame, &c, region, std::clamp(double(c.alpha), 0.0, 1.0),
                           c.comp_op == Comp_Op::Src_Copy};
         draw_kind(paint, c, scale);
     }

@@ -56,16 +56,15 @@ int64_t image_bytes(const Damage_Region& area) { return (area.right - area.left)
 
 // Frees the least recently drawn image not drawn in this frame; false when there is none.
 bool gradient_evict(Context* ctx) {
-    size_t pick = ctx->gradients.size();
-    for (size_t i = 0; i < ctx->gradients.size(); i++)
-        if (ctx->gradients[i].used < ctx->frame &&
-            (pick == ctx->gradients.size() || ctx->gradients[i].used < ctx->gradients[pick].used))
-            pick = i;
-    if (pick == ctx->gradients.size()) return false;
-    ctx->gradient_bytes -= image_bytes(ctx->gradients[pick].area);
-    gradient_image_free(&ctx->gradients[pick]);
-    ctx->gradients[pick] = ctx->gradients.back();
-    ctx->gradients.pop_back();
+    auto& kept = ctx->gradients;
+    size_t pick = kept.size();
+    for (size_t i = 0; i < kept.size(); i++)
+        if (kept[i]->used < ctx->frame && (pick == kept.size() || kept[i]->used < kept[pick]->used)) pick = i;
+    if (pick == kept.size()) return false;
+    ctx->gradient_bytes -= image_bytes(kept[pick]->area);
+    gradient_image_free(kept[pick].get());
+    kept[pick] = std::move(kept.back());
+    kept.pop_back();
     return true;
 }
 
@@ -163,10 +162,10 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
     for (int64_t v : {area.left, area.top, area.right, area.bottom}) key = base::fnv1a_value(v, key);
     key = base::fnv1a_value(g.first, key);
     key = base::fnv1a_value(g.last, key);
-    for (Gradient_Image& image : ctx->gradients)
-        if (image.key == key && same_area(image.area, area)) {
-            image.used = ctx->frame;
-            return &image;
+    for (auto& image : ctx->gradients)
+        if (image->key == key && same_area(image->area, area)) {
+            image->used = ctx->frame;
+            return image.get();
         }
     const int64_t bytes = image_bytes(area);
     if (bytes < gradient_cache_min_pixels * 4 || bytes > gradient_cache_bytes) return nullptr;
@@ -186,13 +185,13 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
         return nullptr;
     }
     gradient_fill(image, area.left, area.top, area, g, c, s);
-    ctx->gradients.push_back({key, area, image, ctx->frame});
+    ctx->gradients.push_back(std::make_unique<Gradient_Image>(Gradient_Image{key, area, image, ctx->frame}));
     ctx->gradient_bytes += bytes;
-    return &ctx->gradients.back();
+    return ctx->gradients.back().get();
 }
 
 void gradient_cache_clear(Context* ctx) {
-    for (Gradient_Image& image : ctx->gradients) gradient_image_free(&image);
+    for (auto& image : ctx->gradients) gradient_image_free(image.get());
     ctx->gradients.clear();
     ctx->gradient_bytes = 0;
     ctx->gradient_seen.clear();
