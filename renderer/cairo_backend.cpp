@@ -283,6 +283,126 @@ void rounded_rect_path(cairo_t* cr, double x, double y, double w, double h, doub
     cairo_close_path(cr);
 }
 
+uint64_t mask_hash(const Mask_Key& k) {
+    uint64_t h = base::fnv1a_value(k.stroke);
+    for (double v : {k.scale, k.line_width, k.alpha, k.left, k.top}) h = base::fnv1a_value(v, h);
+    for (int64_t v : {k.width, k.height, k.radius, k.count}) h = base::fnv1a_value(v, h);
+    h = base::fnv1a_value(k.has_clip, h);
+    for (double v : k.clip) h = base::fnv1a_value(v, h);
+    for (const auto& a : k.areas)
+        for (int64_t v : a) h = base::fnv1a_value(v, h);
+    return h;
+}
+
+// Moves the areas' bytes between a mask and the coverage buffer placed at `extent`.
+void mask_copy(Scratch& scratch, const Damage_Region& extent, std::span<const Damage_Region> areas,
+               std::vector<uint8_t>* bytes, bool into_buffer) {
+    cairo_surface_flush(scratch.surface);
+    unsigned char* data = cairo_image_surface_get_data(scratch.surface);
+    const int stride = cairo_image_surface_get_stride(scratch.surface);
+    size_t at = 0;
+    for (const Damage_Region& a : areas) {
+        const size_t w = size_t(a.right - a.left);
+        for (int64_t y = a.top; y < a.bottom; y++) {
+            unsigned char* row = data + (y - extent.top) * stride + (a.left - extent.left);
+            if (into_buffer)
+                std::memcpy(row, bytes->data() + at, w);
+            else
+                bytes->insert(bytes->end(), row, row + w);
+            at += w;
+        }
+    }
+    if (into_buffer)
+        for (const Damage_Region& a : areas)
+            cairo_surface_mark_dirty_rectangle(scratch.surface, int(a.left - extent.left), int(a.top - extent.top),
+                                               int(a.right - a.left), int(a.bottom - a.top));
+}
+
+// Drops the least recently drawn masks not drawn in this frame until the cache is within
+// three quarters of its limits.
+void mask_evict(Context* ctx) {
+    std::vector<std::pair<uint64_t, uint64_t>> old;  // (used, key hash)
+    for (const auto& [hash, image] : ctx->masks)
+        if (image->used < ctx->frame) old.push_back({image->used, hash});
+    std::sort(old.begin(), old.end());
+    for (const auto& [used, hash] : old) {
+        if (int64_t(ctx->masks.size()) <= mask_cache_images * 3 / 4 && ctx->mask_bytes <= mask_cache_bytes * 3 / 4)
+            break;
+        auto it = ctx->masks.find(hash);
+        ctx->mask_bytes -= int64_t(it->second->coverage.size());
+        ctx->masks.erase(it);
+    }
+}
+
+// The coverage of a shape's corner areas in the worker's coverage buffer: copied from the
+// kept mask of the shape's form, or made by `render` (which rasterises into the buffer) and
+// kept. False when there is nothing to composite.
+template <typename Render>
+bool corner_coverage(const Shape_Paint& p, std::span<const Damage_Region> areas, const Mask_Key& key,
+                     Render render) {
+    const Damage_Region extent = areas_extent(areas);
+    const uint64_t hash = mask_hash(key);
+    Scratch& scratch = p.worker->coverage;
+    Mask_Image* kept = nullptr;
+    {
+        // A mask drawn in this frame is not evicted, so it outlives the lock.
+        const auto hold = caches_lock(p.ctx);
+        if (auto it = p.ctx->masks.find(hash); it != p.ctx->masks.end() && it->second->key == key) {
+            kept = it->second.get();
+            kept->used = p.ctx->frame;
+        }
+    }
+    if (kept) {
+        if (!scratch_context(scratch, false, extent)) return false;
+        mask_copy(scratch, extent, areas, &kept->coverage, true);
+        return true;
+    }
+    if (!render()) return false;
+    auto image = std::make_unique<Mask_Image>();
+    image->key = key;
+    image->used = p.ctx->frame;
+    mask_copy(scratch, extent, areas, &image->coverage, false);
+    const auto hold = caches_lock(p.ctx);
+    if (p.ctx->masks.count(hash)) return true;  // another thread kept it meanwhile
+    p.ctx->mask_bytes += int64_t(image->coverage.size());
+    p.ctx->masks.emplace(hash, std::move(image));
+    if (int64_t(p.ctx->masks.size()) > mask_cache_images || p.ctx->mask_bytes > mask_cache_bytes) mask_evict(p.ctx);
+    return true;
+}
+
+// The key of a rounded shape's corner coverage. The command's clip is where the coverage
+// buffer's context puts it: in the command's space, snapped at a fractional scale.
+Mask_Key mask_key(const Shape_Paint& p, Cover how, double line_width, double alpha,
+                  std::span<const Damage_Region> areas) {
+    const Command& c = *p.command;
+    const double s = p.frame->scale;
+    const Damage_Region e = areas_extent(areas);
+    Mask_Key k;
+    k.stroke = how == Cover::Stroke;
+    k.scale = s;
+    k.line_width = how == Cover::Stroke ? line_width : 0;
+    k.alpha = alpha;
+    k.width = c.width;
+    k.height = c.height;
+    k.radius = c.radius;
+    k.left = (double(c.x) + c.offset_x) * s - double(e.left);
+    k.top = (double(c.y) + c.offset_y) * s - double(e.top);
+    if (c.has_clip) {
+        Rect_D r{double(c.clip_x), double(c.clip_y), double(c.clip_width), double(c.clip_height)};
+        if (!whole_scale(float(s))) r = snap_rect(r.x, r.y, r.w, r.h, c.offset_x, c.offset_y, s);
+        k.has_clip = true;
+        k.clip[0] = (r.x + c.offset_x) * s - double(e.left);
+        k.clip[1] = (r.y + c.offset_y) * s - double(e.top);
+        k.clip[2] = (r.x + r.w + c.offset_x) * s - double(e.left);
+        k.clip[3] = (r.y + r.h + c.offset_y) * s - double(e.top);
+    }
+    k.count = int64_t(areas.size());
+    for (size_t i = 0; i < areas.size(); i++)
+        k.areas[i][0] = areas[i].left - e.left, k.areas[i][1] = areas[i].top - e.top,
+        k.areas[i][2] = areas[i].right - e.left, k.areas[i][3] = areas[i].bottom - e.top;
+    return k;
+}
+
 // An unrotated rounded rectangle, filled or stroked, drawn as boxes along its straight parts
 // (Cairo covers boxes exactly and fast) and through the coverage buffer only in its four
 // corner squares. The seams lie on whole device pixels, so every pixel is painted by one
@@ -336,9 +456,12 @@ bool draw_rounded_split(const Shape_Paint& p, const Command& c, Cover how, doubl
     if (count == 0) return true;
     const std::span<const Damage_Region> used(areas, count);
     set_color(cr, c.primary_color, fold ? p.alpha : 1.0);
-    if (!coverage_render(p, used, how, fold ? 1.0 : p.alpha, [&](cairo_t* cov) {
-            if (how == Cover::Stroke) cairo_set_line_width(cov, line_width);
-            rounded_rect_path(cov, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
+    const double alpha = fold ? 1.0 : p.alpha;
+    if (!corner_coverage(p, used, mask_key(p, how, line_width, alpha, used), [&] {
+            return coverage_render(p, used, how, alpha, [&](cairo_t* cov) {
+                if (how == Cover::Stroke) cairo_set_line_width(cov, line_width);
+                rounded_rect_path(cov, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
+            });
         }))
         return true;
     composite_coverage(p, used);
@@ -619,6 +742,11 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
 }
 
 }  // namespace
+
+void mask_cache_clear(Context* ctx) {
+    ctx->masks.clear();
+    ctx->mask_bytes = 0;
+}
 
 Rect_D snap_rect(double x, double y, double w, double h, double ox, double oy, double s) {
     double L = round_half_away((x + ox) * s), R = round_half_away((x + w + ox) * s);

@@ -187,6 +187,7 @@ void set_scale(Context* ctx, float scale) {
     ctx->scale = scale;
     shadow_cache_clear(ctx);  // shadow images are built at a device size
     gradient_cache_clear(ctx);
+    mask_cache_clear(ctx);
     invalidate(ctx);
 }
 

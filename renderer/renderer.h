@@ -18,6 +18,7 @@
 #include "renderer/command.h"
 #include "renderer/damage.h"
 #include "renderer/gradient.h"
+#include "renderer/mask.h"
 #include "renderer/shadow.h"
 #include "renderer/stats.h"
 #include "renderer/surface.h"
@@ -188,6 +189,9 @@ struct Context {
     std::vector<std::unique_ptr<Gradient_Image>> gradients;
     int64_t gradient_bytes = 0;
     std::unordered_map<uint64_t, uint64_t> gradient_seen;
+    // the coverage of rounded shapes' corners, by the shapes' form (renderer/mask.h)
+    std::unordered_map<uint64_t, std::unique_ptr<Mask_Image>> masks;
+    int64_t mask_bytes = 0;
 
     uint64_t frame = 0;  // incremented by every begin
 

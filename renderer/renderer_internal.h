@@ -133,6 +133,10 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
                                       const Damage_Region& area);
 void gradient_cache_clear(Context* ctx);
 
+// ---- corner masks (cairo_backend.cpp) ----
+
+void mask_cache_clear(Context* ctx);
+
 // ---- shadows (shadow.cpp) ----
 
 // The quantities of one Shadow command in device pixels.

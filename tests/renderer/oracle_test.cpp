@@ -214,6 +214,7 @@ struct Sequence_Stats {
 // Runs one generated sequence and checks every frame against the reference.
 void forget_kept(Context* ctx) {
     gradient_cache_clear(ctx);
+    mask_cache_clear(ctx);
     ctx->prefix = Prefix_Pixels{};
 }
 
