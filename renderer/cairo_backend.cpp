@@ -182,107 +182,6 @@ void composite_coverage(const Shape_Paint& p, std::span<const Damage_Region> are
     cairo_restore(cr);
 }
 
-// Paints a shape. `build` makes its path on a context (and sets what the cover needs: fill
-// rule, line width). `box` says the path is rectangles on whole device pixels or an
-// axis-aligned box, which Cairo rasterises exactly under any clip.
-template <typename Build>
-void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build build) {
-    cairo_t* cr = p.cr;
-    if (!src.pattern && !src.gradient) {
-        // A colour takes the alpha itself, except for a copy, which must mix the old pixels
-        // and the colour by coverage x alpha as a mask would.
-        const bool fold = !p.copy;
-        set_color(cr, src.color, fold ? p.alpha : 1.0);
-        if (box && how == Cover::Fill) {
-            build(cr);
-            if (fold || p.alpha >= 1) {
-                cairo_fill(cr);
-            } else {
-                cairo_clip(cr);
-                cairo_paint_with_alpha(cr, p.alpha);
-            }
-            return;
-        }
-        const Damage_Region b = shape_bounds(p);
-        if (region_empty(b) || !coverage_render(p, {&b, 1}, how, fold ? 1.0 : p.alpha, build)) return;
-        composite_coverage(p, {&b, 1});
-        return;
-    }
-
-    // A gradient is computed pixel by pixel, so only the region's part of it is needed, and
-    // an image kept from an earlier frame holds the same values. A Cairo pattern (a
-    // resampled image) is painted into the layer over the shape's whole bounds: Cairo's
-    // sampling depends on where painting starts, so it must start at the same pixel in every
-    // raster.
-    const Damage_Region b = shape_bounds(p);
-    const Damage_Region rows = p.region && src.gradient ? intersect(b, *p.region) : b;
-    if (region_empty(rows)) return;
-    const double scale = p.frame->scale;
-    if (src.gradient && box && how == Cover::Fill &&
-        gradient_direct(cairo_get_target(cr), *src.gradient, *p.command, scale, rows))
-        return;
-    Pixels pixels;
-    if (src.gradient && src.gradient->radial) {
-        Command unclipped = *p.command;
-        unclipped.has_clip = false;
-        const Damage_Region area = command_device_bounds(p.ctx, *p.frame, unclipped, {});
-        const auto hold = caches_lock(p.ctx);
-        if (const Gradient_Image* kept = gradient_cached(p.ctx, *src.gradient, *p.command, scale, area))
-            pixels = {kept->image, kept->area.left, kept->area.top};
-    }
-    if (!pixels.image) {
-        Scratch& layer = p.worker->layer;
-        cairo_t* lcr = scratch_context(layer, true, rows);
-        if (!lcr) return;
-        pixels = {layer.surface, 0, 0};
-        if (src.gradient) {
-            gradient_fill(layer.surface, rows.left, rows.top, rows, *src.gradient, *p.command, scale);
-        } else {
-            scratch_clear(layer, rows, rows);
-            scratch_begin(lcr, rows, scale);
-            // The pattern is painted over the whole bounds, unclipped; the command's clip
-            // applies when the layer is composited.
-            translate_by_offset(lcr, *p.command);
-            rotate_about_pivot(lcr, *p.command);
-            cairo_set_source(lcr, src.pattern);
-            cairo_paint(lcr);
-            cairo_restore(lcr);
-            cairo_surface_flush(layer.surface);
-        }
-    }
-
-    if (box && how == Cover::Fill) {
-        cairo_save(cr);
-        build(cr);
-        cairo_clip(cr);
-        cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
-        cairo_rectangle(cr, double(rows.left), double(rows.top), double(rows.right - rows.left),
-                        double(rows.bottom - rows.top));
-        cairo_clip(cr);
-        cairo_paint_with_alpha(cr, p.alpha);
-        cairo_restore(cr);
-        return;
-    }
-    if (!coverage_render(p, {&b, 1}, how, p.alpha, build)) return;
-    composite_coverage(p, {&rows, 1}, pixels);
-}
-
-void rounded_rect_path(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min(r, std::min(w, h) * 0.5);
-    if (!(r > 0)) {
-        cairo_rectangle(cr, x, y, w, h);
-        return;
-    }
-    constexpr double pi = std::numbers::pi;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -pi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, pi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, pi / 2, pi);
-    cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
-    cairo_close_path(cr);
-}
-
 uint64_t mask_hash(const Mask_Key& k) {
     uint64_t h = base::fnv1a_value(k.stroke);
     for (double v : {k.scale, k.line_width, k.alpha, k.left, k.top}) h = base::fnv1a_value(v, h);
@@ -401,6 +300,139 @@ Mask_Key mask_key(const Shape_Paint& p, Cover how, double line_width, double alp
         k.areas[i][0] = areas[i].left - e.left, k.areas[i][1] = areas[i].top - e.top,
         k.areas[i][2] = areas[i].right - e.left, k.areas[i][3] = areas[i].bottom - e.top;
     return k;
+}
+
+// A rounded shape cut into the device pixels it covers whole, and the ring around them
+// whose coverage is rasterised (the ring spans the shape's bounds, so that it is rasterised
+// under a clip of the same extent as the whole shape's).
+struct Rounded_Split {
+    Damage_Region interior;
+    Damage_Region ring[4];
+    size_t count = 0;
+};
+
+// Paints a shape. `build` makes its path on a context (and sets what the cover needs: fill
+// rule, line width). `box` says the path is rectangles on whole device pixels or an
+// axis-aligned box, which Cairo rasterises exactly under any clip. A gradient over a rounded
+// shape with a `split` paints the interior straight from the gradient's pixels (which is
+// what compositing through full coverage gives) and only its ring through coverage.
+template <typename Build>
+void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build build,
+           const Rounded_Split* split = nullptr) {
+    cairo_t* cr = p.cr;
+    if (!src.pattern && !src.gradient) {
+        // A colour takes the alpha itself, except for a copy, which must mix the old pixels
+        // and the colour by coverage x alpha as a mask would.
+        const bool fold = !p.copy;
+        set_color(cr, src.color, fold ? p.alpha : 1.0);
+        if (box && how == Cover::Fill) {
+            build(cr);
+            if (fold || p.alpha >= 1) {
+                cairo_fill(cr);
+            } else {
+                cairo_clip(cr);
+                cairo_paint_with_alpha(cr, p.alpha);
+            }
+            return;
+        }
+        const Damage_Region b = shape_bounds(p);
+        if (region_empty(b) || !coverage_render(p, {&b, 1}, how, fold ? 1.0 : p.alpha, build)) return;
+        composite_coverage(p, {&b, 1});
+        return;
+    }
+
+    // A gradient is computed pixel by pixel, so only the region's part of it is needed, and
+    // an image kept from an earlier frame holds the same values. A Cairo pattern (a
+    // resampled image) is painted into the layer over the shape's whole bounds: Cairo's
+    // sampling depends on where painting starts, so it must start at the same pixel in every
+    // raster.
+    const Damage_Region b = shape_bounds(p);
+    const Damage_Region rows = p.region && src.gradient ? intersect(b, *p.region) : b;
+    if (region_empty(rows)) return;
+    const double scale = p.frame->scale;
+    if (src.gradient && box && how == Cover::Fill &&
+        gradient_direct(cairo_get_target(cr), *src.gradient, *p.command, scale, rows))
+        return;
+    Pixels pixels;
+    if (src.gradient && src.gradient->radial) {
+        Command unclipped = *p.command;
+        unclipped.has_clip = false;
+        const Damage_Region area = command_device_bounds(p.ctx, *p.frame, unclipped, {});
+        const auto hold = caches_lock(p.ctx);
+        if (const Gradient_Image* kept = gradient_cached(p.ctx, *src.gradient, *p.command, scale, area))
+            pixels = {kept->image, area.left, area.top};
+    }
+    if (!pixels.image) {
+        Scratch& layer = p.worker->layer;
+        cairo_t* lcr = scratch_context(layer, true, rows);
+        if (!lcr) return;
+        pixels = {layer.surface, 0, 0};
+        if (src.gradient) {
+            gradient_fill(layer.surface, rows.left, rows.top, rows, *src.gradient, *p.command, scale);
+        } else {
+            scratch_clear(layer, rows, rows);
+            scratch_begin(lcr, rows, scale);
+            // The pattern is painted over the whole bounds, unclipped; the command's clip
+            // applies when the layer is composited.
+            translate_by_offset(lcr, *p.command);
+            rotate_about_pivot(lcr, *p.command);
+            cairo_set_source(lcr, src.pattern);
+            cairo_paint(lcr);
+            cairo_restore(lcr);
+            cairo_surface_flush(layer.surface);
+        }
+    }
+
+    if (box && how == Cover::Fill) {
+        cairo_save(cr);
+        build(cr);
+        cairo_clip(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
+        cairo_rectangle(cr, double(rows.left), double(rows.top), double(rows.right - rows.left),
+                        double(rows.bottom - rows.top));
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, p.alpha);
+        cairo_restore(cr);
+        return;
+    }
+    if (split && src.gradient && how == Cover::Fill) {
+        const Damage_Region in = intersect(split->interior, rows);
+        if (!region_empty(in)) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
+            cairo_rectangle(cr, double(in.left), double(in.top), double(in.right - in.left), double(in.bottom - in.top));
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, p.alpha);
+            cairo_restore(cr);
+        }
+        const std::span<const Damage_Region> ring(split->ring, split->count);
+        if (ring.empty()) return;
+        // The ring's coverage lives in the coverage buffer, the gradient's pixels in the layer.
+        if (!corner_coverage(p, ring, mask_key(p, how, 0, p.alpha, ring),
+                             [&] { return coverage_render(p, ring, how, p.alpha, build); }))
+            return;
+        composite_coverage(p, ring, pixels);
+        return;
+    }
+    if (!coverage_render(p, {&b, 1}, how, p.alpha, build)) return;
+    composite_coverage(p, {&rows, 1}, pixels);
+}
+
+void rounded_rect_path(cairo_t* cr, double x, double y, double w, double h, double r) {
+    r = std::min(r, std::min(w, h) * 0.5);
+    if (!(r > 0)) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    constexpr double pi = std::numbers::pi;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -pi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, pi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, pi / 2, pi);
+    cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
+    cairo_close_path(cr);
 }
 
 // An unrotated rounded rectangle, filled or stroked, drawn as boxes along its straight parts
@@ -580,15 +612,52 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
     if (oblique) cairo_restore(cr);
 }
 
+// The split of an unrotated rounded gradient laid over the pixels (not a copy), whose clip,
+// if any, lies on whole device pixels; false when it cannot be split.
+bool gradient_split(const Shape_Paint& p, const Command& c, Rounded_Split* out) {
+    if (c.radius <= 0 || c.rotation != 0 || c.comp_op != Comp_Op::Src_Over) return false;
+    const double s = p.frame->scale;
+    if (c.has_clip && whole_scale(float(s))) {
+        const double edges[4] = {(double(c.clip_x) + c.offset_x) * s, (double(c.clip_y) + c.offset_y) * s,
+                                 (double(c.clip_x + c.clip_width) + c.offset_x) * s,
+                                 (double(c.clip_y + c.clip_height) + c.offset_y) * s};
+        for (double e : edges)
+            if (e != std::floor(e)) return false;
+    }
+    const double X0 = (double(c.x) + c.offset_x) * s, X1 = (double(c.x + c.width) + c.offset_x) * s;
+    const double Y0 = (double(c.y) + c.offset_y) * s, Y1 = (double(c.y + c.height) + c.offset_y) * s;
+    const double R = std::min(double(c.radius), std::min(double(c.width), double(c.height)) * 0.5) * s;
+    const double reach = std::max({std::fabs(X0), std::fabs(X1), std::fabs(Y0), std::fabs(Y1)});
+    if (!(reach <= 1e7)) return false;  // pixel indices fit
+    const Damage_Region b = shape_bounds(p);
+    const Damage_Region in = intersect(
+        {int64_t(std::ceil(X0)), int64_t(std::ceil(Y0 + R)), int64_t(std::floor(X1)), int64_t(std::floor(Y1 - R))}, b);
+    if (region_empty(in)) return false;
+    out->interior = in;
+    const Damage_Region ring[4] = {{b.left, b.top, b.right, in.top},
+                                   {b.left, in.bottom, b.right, b.bottom},
+                                   {b.left, in.top, in.left, in.bottom},
+                                   {in.right, in.top, b.right, in.bottom}};
+    out->count = 0;
+    for (const Damage_Region& r : ring)
+        if (!region_empty(r)) out->ring[out->count++] = r;
+    return true;
+}
+
 void draw_gradient(const Shape_Paint& p, const Command& c, const Gradient& g) {
     Source src;
     src.gradient = &g;
-    cover(p, c.radius <= 0 && c.rotation == 0, Cover::Fill, src, [&](cairo_t* cr) {
-        if (c.radius <= 0)
-            cairo_rectangle(cr, double(c.x), double(c.y), double(c.width), double(c.height));
-        else
-            rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
-    });
+    Rounded_Split split;
+    const bool rounded_split = gradient_split(p, c, &split);
+    cover(
+        p, c.radius <= 0 && c.rotation == 0, Cover::Fill, src,
+        [&](cairo_t* cr) {
+            if (c.radius <= 0)
+                cairo_rectangle(cr, double(c.x), double(c.y), double(c.width), double(c.height));
+            else
+                rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
+        },
+        rounded_split ? &split : nullptr);
 }
 
 void draw_image_command(const Shape_Paint& p, const Command& c, double scale) {

@@ -129,6 +129,7 @@ bool gradient_direct(_cairo_surface* target, const Gradient& g, const Command& c
                      const Damage_Region& rows);
 // The kept image of a gradient drawn by `c` over `area` (its unclipped device bounds), made
 // when the gradient qualifies for keeping; null when it does not (fill the layer instead).
+// The image is placed at `area`, whatever area it was made for.
 const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double scale,
                                       const Damage_Region& area);
 void gradient_cache_clear(Context* ctx);
