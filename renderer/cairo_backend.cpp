@@ -316,9 +316,27 @@ struct Rounded_Split {
 // axis-aligned box, which Cairo rasterises exactly under any clip. A gradient over a rounded
 // shape with a `split` paints the interior straight from the gradient's pixels (which is
 // what compositing through full coverage gives) and only its ring through coverage.
+struct Cover_Shape {
+    const Rounded_Split* split = nullptr;
+    // The path is the command's own rounded rectangle, unrotated: its coverage is kept by its
+    // form like a split shape's corners (line_width: a stroke's).
+    bool kept = false;
+    double line_width = 0;
+};
+
+// The coverage of a shape over `areas` in the worker's coverage buffer, kept by the shape's
+// form when it is a kept one.
 template <typename Build>
-void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build build,
-           const Rounded_Split* split = nullptr) {
+bool shape_coverage(const Shape_Paint& p, const Cover_Shape& shape, std::span<const Damage_Region> areas, Cover how,
+                    double alpha, Build build) {
+    if (!shape.kept) return coverage_render(p, areas, how, alpha, build);
+    return corner_coverage(p, areas, mask_key(p, how, shape.line_width, alpha, areas),
+                           [&] { return coverage_render(p, areas, how, alpha, build); });
+}
+
+template <typename Build>
+void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build build, const Cover_Shape& shape = {}) {
+    const Rounded_Split* split = shape.split;
     cairo_t* cr = p.cr;
     if (!src.pattern && !src.gradient) {
         // A colour takes the alpha itself, except for a copy, which must mix the old pixels
@@ -336,7 +354,7 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
             return;
         }
         const Damage_Region b = shape_bounds(p);
-        if (region_empty(b) || !coverage_render(p, {&b, 1}, how, fold ? 1.0 : p.alpha, build)) return;
+        if (region_empty(b) || !shape_coverage(p, shape, {&b, 1}, how, fold ? 1.0 : p.alpha, build)) return;
         composite_coverage(p, {&b, 1});
         return;
     }
@@ -416,7 +434,7 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         composite_coverage(p, ring, pixels);
         return;
     }
-    if (!coverage_render(p, {&b, 1}, how, p.alpha, build)) return;
+    if (!shape_coverage(p, shape, {&b, 1}, how, p.alpha, build)) return;
     composite_coverage(p, {&rows, 1}, pixels);
 }
 
@@ -657,7 +675,7 @@ void draw_gradient(const Shape_Paint& p, const Command& c, const Gradient& g) {
             else
                 rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
         },
-        rounded_split ? &split : nullptr);
+        {rounded_split ? &split : nullptr, c.radius > 0 && c.rotation == 0});
 }
 
 void draw_image_command(const Shape_Paint& p, const Command& c, double scale) {
@@ -748,9 +766,13 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
         case Command_Kind::Rounded_Rect:
             if (c.width <= 0 || c.height <= 0) return;
             if (!rotated && draw_rounded_split(p, c, Cover::Fill, 0)) return;
-            cover(p, !rotated && c.radius <= 0, Cover::Fill, Source{c.primary_color}, [&](cairo_t* cr) {
-                rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
-            });
+            cover(
+                p, !rotated && c.radius <= 0, Cover::Fill, Source{c.primary_color},
+                [&](cairo_t* cr) {
+                    rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height),
+                                      double(c.radius));
+                },
+                {nullptr, !rotated});
             return;
         case Command_Kind::Linear_Gradient: {
             if (c.width <= 0 || c.height <= 0) return;
@@ -788,10 +810,14 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
             if (c.width <= 0 || c.height <= 0) return;
             const double width = finite(c.line_width) ? std::max(c.line_width, 1.0f) : 1.0;
             if (!rotated && draw_rounded_split(p, c, Cover::Stroke, width)) return;
-            cover(p, false, Cover::Stroke, Source{c.primary_color}, [&](cairo_t* cr) {
-                cairo_set_line_width(cr, width);
-                rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
-            });
+            cover(
+                p, false, Cover::Stroke, Source{c.primary_color},
+                [&](cairo_t* cr) {
+                    cairo_set_line_width(cr, width);
+                    rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height),
+                                      double(c.radius));
+                },
+                {nullptr, !rotated, width});
             return;
         }
         case Command_Kind::Path_Fill:
