@@ -21,7 +21,8 @@ Raster_Worker& worker(Raster_State& rs, size_t index) {
     return *rs.workers[index];
 }
 
-// `seen` is the job count when the thread was made: it waits for the next job.
+// `seen` is the job count when the thread was made: it waits for the next job. A helper that
+// wakes after the job was finished by the others finds it gone and waits again.
 void helper_loop(Raster_State* rs, size_t index, uint64_t seen) {
     std::unique_lock<std::mutex> hold(rs->lock);
     for (;;) {
@@ -29,6 +30,8 @@ void helper_loop(Raster_State* rs, size_t index, uint64_t seen) {
         if (rs->stopping) return;
         seen = rs->generation;
         const std::function<void(Raster_Worker&)>* job = rs->job;
+        if (!job) continue;
+        rs->busy++;
         Raster_Worker& w = *rs->workers[index];
         hold.unlock();
         (*job)(w);
@@ -70,19 +73,19 @@ void raster_run(Context* ctx, size_t threads, const std::function<void(Raster_Wo
         job(worker(rs, 0));
         return;
     }
-    // Every helper takes part in each job it is woken for; a job that needs fewer threads
-    // than there are helpers is handed to all of them and the extra ones find nothing to do.
+    // Every helper that wakes while the job is on takes part in it; the job hands out its own
+    // pieces, so the calling thread does them all when no helper wakes in time. When it has
+    // run out of pieces, it waits only for the helpers that are drawing one.
     {
         std::lock_guard<std::mutex> hold(rs.lock);
         rs.job = &job;
-        rs.busy = rs.threads.size();
         rs.generation++;
     }
     rs.wake.notify_all();
     job(worker(rs, 0));
     std::unique_lock<std::mutex> hold(rs.lock);
-    rs.finished.wait(hold, [&] { return rs.busy == 0; });
     rs.job = nullptr;
+    rs.finished.wait(hold, [&] { return rs.busy == 0; });
 }
 
 void raster_release(Context* ctx) {

@@ -52,9 +52,9 @@ struct Raster_State {
     std::vector<std::thread> threads;
     std::mutex lock;
     std::condition_variable wake, finished;
-    const std::function<void(Raster_Worker&)>* job = nullptr;
+    const std::function<void(Raster_Worker&)>* job = nullptr;  // while the job is on
     uint64_t generation = 0;  // counts the jobs handed out
-    size_t busy = 0;          // helpers still on the current job
+    size_t busy = 0;          // helpers inside the current job
     bool stopping = false;
 };
 
@@ -64,8 +64,10 @@ std::unique_lock<std::mutex> caches_lock(Context* ctx);
 // The worker of the calling thread, made on first use.
 Raster_Worker& raster_main_worker(Context* ctx);
 
-// Runs `job` once on each of `threads` workers (the calling thread's included) and returns
-// when all have returned. Fewer run when helper threads cannot be had.
+// Runs `job` on the calling thread's worker and on those of the helpers (up to `threads` in
+// all) that wake while it runs, and returns when every one that began has returned. The job
+// takes its pieces of work from a counter of its own, so that it is done whichever threads
+// take part; it runs on the calling thread alone when helpers cannot be had.
 void raster_run(Context* ctx, size_t threads, const std::function<void(Raster_Worker&)>& job);
 
 // Stops the helper threads and frees the workers.
