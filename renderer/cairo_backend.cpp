@@ -562,72 +562,63 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
     Context* ctx = p.ctx;
     const Face face = Face(c.font_asset_id - 1);
 
-    // The glyphs of every run, placed, and the font each run is drawn with; found under the
-    // lock, since the fonts and the shaped runs are the threads' common caches.
-    struct Run_Glyphs {
-        cairo_scaled_font_t* font = nullptr;
-        size_t first = 0, count = 0;
-    };
-    thread_local std::vector<cairo_glyph_t> glyphs;
-    thread_local std::vector<Run_Glyphs> runs;
-    glyphs.clear();
-    runs.clear();
-    double ox = double(c.x), oy = double(c.y);
-    bool oblique = false;
-    {
-        const auto hold = caches_lock(ctx);
-        Font_Choice fc = font_for(ctx, face, c.font_size);
-        if (!fc.font->ready) return;
-        oblique = fc.font->synthetic_oblique;
-        if (oblique) ox = oy = 0;  // drawn under the skew about the origin
-        text_runs_into(ctx, face, c.text, c.font_size, &p.worker->runs);
-        double pen = 0;  // logical pixels from the origin
-        for (const Text_Run& run : p.worker->runs) {
-            std::string_view bytes = c.text.substr(size_t(run.start), size_t(run.end - run.start));
-            const Shaped_Run* shaped = shaped_run(ctx, run.font, bytes);
-            if (!shaped) continue;
-            const double k = font_units(run.font);
-            const size_t count = shaped->glyphs.size(), first = glyphs.size();
-            glyphs.resize(first + count);
-            int64_t units = 0;
-            for (size_t i = 0; i < count; i++) {
-                const Shaped_Glyph& sg = shaped->glyphs[i];
-                glyphs[first + i].index = sg.index;
-                glyphs[first + i].x = ox + pen + double(units + sg.x_offset) * k;
-                glyphs[first + i].y = oy - double(sg.y_offset) * k;
-                units += sg.x_advance;
-            }
-            pen += double(units) * k;
-            cairo_scaled_font_t* sf = scaled_font(ctx, run.font, scale);
-            if (sf && count > 0) runs.push_back({sf, first, count});
-        }
-    }
+    // The whole run is drawn under the lock: the fonts and the shaped runs are the threads'
+    // common caches, and Cairo's scaled fonts (shared by every thread that draws the same
+    // face and size, and made anew for a skewed or turned one) must not be referenced, frozen
+    // and released by two threads at once. Cairo draws every glyph under a lock of its own
+    // anyway.
+    const auto hold = caches_lock(ctx);
+    Font_Choice fc = font_for(ctx, face, c.font_size);
+    if (!fc.font->ready) return;
 
     cairo_t* cr = p.cr;
-    if (oblique) {
-        cairo_save(cr);
-        cairo_translate(cr, double(c.x), double(c.y));
+    // The scaled fonts set here are released with this state, before the lock is.
+    cairo_save(cr);
+    double ox = double(c.x), oy = double(c.y);
+    if (fc.font->synthetic_oblique) {
+        cairo_translate(cr, ox, oy);
         cairo_matrix_t skew;
         cairo_matrix_init(&skew, 1, 0, std::tan(-0.2), 1, 0, 0);
         cairo_transform(cr, &skew);
+        ox = oy = 0;
     }
-    for (const Run_Glyphs& run : runs) {
-        cairo_set_scaled_font(cr, run.font);
+    thread_local std::vector<cairo_glyph_t> glyphs;
+    text_runs_into(ctx, face, c.text, c.font_size, &p.worker->runs);
+    double pen = 0;  // logical pixels from the origin
+    for (const Text_Run& run : p.worker->runs) {
+        std::string_view bytes = c.text.substr(size_t(run.start), size_t(run.end - run.start));
+        const Shaped_Run* shaped = shaped_run(ctx, run.font, bytes);
+        if (!shaped) continue;
+        const double k = font_units(run.font);
+        const size_t count = shaped->glyphs.size();
+        glyphs.resize(count);
+        int64_t units = 0;
+        for (size_t i = 0; i < count; i++) {
+            const Shaped_Glyph& sg = shaped->glyphs[i];
+            glyphs[i].index = sg.index;
+            glyphs[i].x = ox + pen + double(units + sg.x_offset) * k;
+            glyphs[i].y = oy - double(sg.y_offset) * k;
+            units += sg.x_advance;
+        }
+        pen += double(units) * k;
+        cairo_scaled_font_t* sf = scaled_font(ctx, run.font, scale);
+        if (!sf || count == 0) continue;
+        cairo_set_scaled_font(cr, sf);
         if (p.copy && p.alpha < 1) {
             // A translucent copy mixes by coverage x alpha; glyphs cannot become a clip.
             cairo_push_group(cr);
             cairo_set_source_rgba(cr, 0, 0, 0, p.alpha);
-            cairo_show_glyphs(cr, glyphs.data() + run.first, int(run.count));
+            cairo_show_glyphs(cr, glyphs.data(), int(count));
             cairo_pattern_t* mask = cairo_pop_group(cr);
             set_color(cr, c.primary_color, 1);
             cairo_mask(cr, mask);
             cairo_pattern_destroy(mask);
         } else {
             set_color(cr, c.primary_color, p.alpha);
-            cairo_show_glyphs(cr, glyphs.data() + run.first, int(run.count));
+            cairo_show_glyphs(cr, glyphs.data(), int(count));
         }
     }
-    if (oblique) cairo_restore(cr);
+    cairo_restore(cr);
 }
 
 // The split of an unrotated rounded gradient laid over the pixels (not a copy), whose clip,
