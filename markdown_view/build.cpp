@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/clock.h"
 #include "markdown_view/view_internal.h"
 #include "ui/context.h"
 #include "ui/frame_array.h"
@@ -388,22 +389,69 @@ bool holds_mark(View* v, int64_t b) {
 
 }  // namespace
 
+namespace {
+
+// The sum of the height changes of the blocks that ended at or above `view_top` in the
+// placement `p` (the heights as they were before the changes): how far the content the view
+// shows moved down.
+int64_t moved_above(const Cache::Placement& p, const std::vector<Height_Change>& changed, int64_t view_top) {
+    int64_t shift = 0;
+    for (const Height_Change& c : changed) {
+        const auto at = std::lower_bound(p.blocks.begin(), p.blocks.end(), c.block);
+        if (at == p.blocks.end() || *at != c.block) continue;  // not shown
+        if (p.ends[size_t(at - p.blocks.begin())] <= view_top) shift += c.delta;
+    }
+    return shift;
+}
+
+}  // namespace
+
 void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
     ui::Context* ctx = v->ctx;
     if (!v->cache) ui::panic("%s:%d: the virtual build needs the document's cache", __FILE__, __LINE__);
     // The visible window relative to the document's top, widened by two body lines.
     constexpr int64_t far = std::numeric_limits<int64_t>::max() / 4;
-    int64_t top = -far;
+    int64_t top = -far, view_top = -far;
     double bottom = double(far);
-    if (scroll) {
-        const ui::Scroll_Session* s = ui::context_scroll_session(ctx, scroll->id);
+    ui::Scroll_Session* s = scroll ? ui::context_scroll_session(ctx, scroll->id) : nullptr;
+    const auto window = [&] {
+        if (!s) return;
         // Before the view's first layout its viewport is the window's.
         const ui::Rect vp = ui::rect_empty(s->viewport) ? ctx->viewport : s->viewport;
         const ui::Rect committed = d->state ? d->state->committed_bounds : ui::Rect{};
         const int64_t doc_top = (ui::rect_width(committed) > 0 ? committed.t : vp.t) + s->applied_y;
         const int64_t margin = 2 * v->theme.body_line_height;
-        top = vp.t - doc_top + int64_t(s->scroll_y) - margin;
+        view_top = vp.t - doc_top + int64_t(s->scroll_y);
+        top = view_top - margin;
         bottom = double(vp.b - doc_top) + s->scroll_y + double(margin);
+    };
+    window();
+    // Heights not measured yet: a step of the rest in document order, then every block that
+    // meets the window. A block above what the view shows that changes its height moves the
+    // view with it, so that the content in view stays where it is.
+    if (!heights_complete(v->cache)) {
+        std::vector<Height_Change> changed;
+        const auto move_view = [&](int64_t shift) {
+            if (!s || shift == 0) return;
+            s->scroll_y += double(shift);
+            s->target_y += double(shift);
+            window();
+        };
+        {
+            const Cache::Placement& before = placement_of(v);
+            heights_step(v, v->cache, base::monotonic_ns() + measure_step_ns, &changed);
+            move_view(moved_above(before, changed, view_top));
+        }
+        // Measuring moves the blocks after the one measured: until nothing in the window is left
+        // unmeasured.
+        do {
+            const Cache::Placement& p = placement_of(v);
+            changed.clear();
+            for (size_t k = first_below(p, top); k < p.blocks.size() && double(p.starts[k]) < bottom; k++)
+                if (!v->cache->measured[size_t(p.blocks[k])])
+                    changed.push_back({p.blocks[k], heights_measure(v, v->cache, p.blocks[k])});
+            move_view(moved_above(p, changed, view_top));
+        } while (!changed.empty());
     }
     // The top-level blocks that meet it, by the measured heights: the first that ends below
     // the window's top is found by bisection while the spans are in order.
@@ -456,6 +504,8 @@ Md_Document* build_document(View* v, Element* parent, ui::Scroll_View* scroll) {
     if (width <= 0) width = ui::rect_width(v->ctx->viewport);
     heights_ensure(v, v->cache, width);
     build_virtual(v, d, scroll);
+    // The rest of the heights are measured over the next frames.
+    if (!heights_complete(v->cache)) v->ctx->frame_requested = true;
     return d;
 }
 

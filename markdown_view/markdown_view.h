@@ -11,9 +11,12 @@
 //     markdown_view::Md_Document* body = markdown_view::build_document(&view, panel, scroll);
 //     if (view.link_activated) ... view.link_destination ...
 //
-// build_document measures every top-level block first (heights_ensure, cached until the
-// width, the theme or the toolkit's fonts change) and then builds only what meets the
-// scroll view's visible window widened by two body lines, on the first frame too, finding
+// build_document measures the top-level blocks that meet the scroll view's visible window
+// widened by two body lines, and others in document order for a bounded time (the rest keep
+// heights guessed from their lines until a later frame measures them, and the view asks for
+// frames until every block is measured; heights are kept until the width, the theme or the
+// toolkit's fonts change), and then builds only what meets that window, on the first frame
+// too, finding
 // the top-level blocks by bisection over where they were placed (kept with the heights while
 // View::filter_stamp stays); inside a long list, quote, item or table only the children
 // that meet the window are built, with spacers of their measured height for the rest, and a
@@ -126,8 +129,16 @@ struct Cache {
     // by block index, so that a long table or list is not measured again every frame.
     std::unordered_map<int64_t, std::vector<Column_Width>> table_columns;
     std::unordered_map<int64_t, int64_t> marker_widths;
-    // Bumped whenever the heights are measured again or emptied.
+    // Bumped whenever a height is measured or guessed anew, or the heights are emptied.
     uint64_t measurings = 0;
+    // Top-level blocks are measured in steps: those that meet the window at once, the rest
+    // in document order over the next frames, for a bounded time a frame. Until
+    // measured, a top-level block's height is guessed from its lines. By block index, 1 for
+    // a measured top-level block; `measure_next` is where the next step starts (-1: every
+    // block measured), `unmeasured` how many are left.
+    std::vector<uint8_t> measured;
+    int64_t measure_next = -1;
+    int64_t unmeasured = 0;
     // A block's shown children in order, where each starts and ends (relative to the block's
     // top, by the gap rule) and the height of them all.
     struct Placement {
@@ -161,8 +172,27 @@ void cache_destroy(Cache* cache);
 int64_t block_height(View* view, int64_t block, int64_t width);
 // The block's shown children stacked with their gaps at `width`.
 int64_t children_height(View* view, int64_t block, int64_t width, bool tight);
-// Makes cache->heights valid for the document element's laid-out width.
+// Makes cache->heights usable for the document element's laid-out width: measured heights
+// while the width, the theme and the fonts stay, else every top-level block's guessed height,
+// to be measured by heights_measure and heights_step.
 void heights_ensure(View* view, Cache* cache, int64_t width);
+// Measures top-level block `block` now, when it is not yet; returns how much its height
+// changed.
+int64_t heights_measure(View* view, Cache* cache, int64_t block);
+// Measures the next unmeasured top-level blocks in document order: at least one, and blocks
+// of `measure_step_least` block indices in all with what they hold, and then more until
+// `deadline_ns` (base::monotonic_ns) has passed; `changed` receives each measured block with
+// how much its height changed. A frame's step is given `measure_step_ns`, so that the frames
+// that measure a long document stay within their time, while a document of up to
+// `measure_step_least` blocks is always measured whole in one step, however slow the machine.
+constexpr int64_t measure_step_ns = 4'000'000;
+constexpr int64_t measure_step_least = 1024;
+struct Height_Change {
+    int64_t block = 0, delta = 0;
+};
+void heights_step(View* view, Cache* cache, int64_t deadline_ns, std::vector<Height_Change>* changed);
+// Whether every top-level block is measured.
+inline bool heights_complete(const Cache* cache) { return cache->height_valid && cache->unmeasured == 0; }
 
 // ---- building ----
 

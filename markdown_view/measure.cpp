@@ -4,6 +4,7 @@
 // table's columns and each ordered list's marker width for the virtual build.
 #include <algorithm>
 
+#include "base/clock.h"
 #include "base/format.h"
 #include "markdown_view/view_internal.h"
 #include "ui/context.h"
@@ -393,6 +394,30 @@ static int64_t measuring_width(const Theme& theme, int64_t width) {
     return theme.measure > 0 && theme.measure < width ? theme.measure : width;
 }
 
+namespace {
+
+// A top-level block's height before it is measured, from the source lines it spans: a code
+// block's lines are its height exactly, other lines are taken for a body line each.
+int64_t guessed_height(const View* view, int64_t b) {
+    const Block& block = block_at(view, b);
+    const int64_t lines = std::max<int64_t>(1, block.line_last - block.line_first + 1);
+    switch (block.kind) {
+        case Block_Kind::Code:
+        case Block_Kind::Front_Matter:
+            return std::max<int64_t>(1, lines - 2) * view->theme.code_line_height + 2 * view->theme.code_padding;
+        case Block_Kind::Rule: return rule_height;
+        default: return lines * view->theme.body_line_height;
+    }
+}
+
+// The block indices a top-level block holds, itself included: its children follow it.
+int64_t block_extent(const View* view, int64_t b) {
+    const int64_t next = block_at(view, b).next;
+    return (next >= 0 ? next : int64_t(view->doc->blocks.size())) - b;
+}
+
+}  // namespace
+
 void heights_ensure(View* view, Cache* cache, int64_t width) {
     const ui::Theme& t = view->ctx->theme;
     const bool fonts_same = std::equal(std::begin(t.font_size), std::end(t.font_size), cache->font_size) &&
@@ -406,25 +431,56 @@ void heights_ensure(View* view, Cache* cache, int64_t width) {
         cache->height_width = width;
         return;
     }
-    cache->heights.assign(view->doc->blocks.size(), 0);
+    const size_t n = view->doc->blocks.size();
+    cache->heights.assign(n, 0);
+    cache->measured.assign(n, 0);
     cache->table_columns.clear();
     cache->marker_widths.clear();
-    cache->height_valid = false;
     cache->measurings++;
     cache->placement.valid = false;
     cache->child_placements.clear();
-    const bool was_quote = view->quote;
-    view->quote = false;
-    recording.cache = cache;
-    const int64_t w = measuring_width(view->theme, width);
-    for (int64_t c = block_at(view, 0).first_child; c >= 0; c = block_at(view, c).next) block_height(view, c, w);
-    recording.cache = nullptr;
-    view->quote = was_quote;
+    cache->unmeasured = 0;
+    cache->measure_next = block_at(view, 0).first_child;
+    for (int64_t c = cache->measure_next; c >= 0; c = block_at(view, c).next) {
+        cache->heights[size_t(c)] = guessed_height(view, c);
+        cache->unmeasured++;
+    }
     cache->height_width = width;
     cache->height_theme = view->theme;
     std::copy(std::begin(t.font_size), std::end(t.font_size), cache->font_size);
     std::copy(std::begin(t.text_fonts), std::end(t.text_fonts), cache->text_fonts);
     cache->height_valid = true;
+}
+
+int64_t heights_measure(View* view, Cache* cache, int64_t b) {
+    if (!cache->height_valid || size_t(b) >= cache->measured.size() || cache->measured[size_t(b)]) return 0;
+    const int64_t before = cache->heights[size_t(b)];
+    const bool was_quote = view->quote;
+    view->quote = false;
+    recording.cache = cache;
+    block_height(view, b, measuring_width(view->theme, cache->height_width));
+    recording.cache = nullptr;
+    view->quote = was_quote;
+    cache->measured[size_t(b)] = 1;
+    cache->unmeasured--;
+    cache->measurings++;
+    return cache->heights[size_t(b)] - before;
+}
+
+void heights_step(View* view, Cache* cache, int64_t deadline_ns, std::vector<Height_Change>* changed) {
+    if (!cache->height_valid) return;
+    int64_t spent = 0;
+    int64_t& c = cache->measure_next;
+    // The clock is read once a block: a block of a few lines takes microseconds, and the
+    // largest (a long list or table) is one block whatever the deadline.
+    while (c >= 0 && (spent < measure_step_least || base::monotonic_ns() < deadline_ns)) {
+        if (!cache->measured[size_t(c)]) {
+            spent += block_extent(view, c);
+            const int64_t delta = heights_measure(view, cache, c);
+            if (changed) changed->push_back({c, delta});
+        }
+        c = block_at(view, c).next;
+    }
 }
 
 }  // namespace markdown_view

@@ -19,6 +19,7 @@
 #include <span>
 
 #include "base/fnv.h"
+#include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 
 namespace renderer {
@@ -73,37 +74,46 @@ void apply_command_state(cairo_t* cr, const Command& c, double scale) {
     rotate_about_pivot(cr, c);
 }
 
-// A scratch buffer of the frame's size (8-bit coverage or a 32-bit layer), made on first use.
-cairo_t* scratch_context(Context* ctx, const Frame& frame, bool layer) {
-    cairo_surface_t*& surface = layer ? ctx->layer : ctx->coverage;
-    cairo_t*& cr = layer ? ctx->layer_cr : ctx->coverage_cr;
-    if (surface && (cairo_image_surface_get_width(surface) != int(frame.width) ||
-                    cairo_image_surface_get_height(surface) != int(frame.height))) {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        cr = nullptr;
-        surface = nullptr;
+// A worker's scratch buffer covering `area` (device pixels), grown when it does not fit. The
+// area's pixels must all lie inside the buffer: a shape cut by a buffer's edge would be
+// rasterised with another clip, and so with other edge coverage.
+cairo_t* scratch_context(Scratch& s, bool layer, const Damage_Region& area) {
+    const int64_t w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return nullptr;
+    if (!s.surface || s.width < w || s.height < h) {
+        const int64_t nw = std::max(s.width, w), nh = std::max(s.height, h);
+        if (s.cr) cairo_destroy(s.cr);
+        if (s.surface) cairo_surface_destroy(s.surface);
+        s.surface = cairo_image_surface_create(layer ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8, int(nw), int(nh));
+        s.cr = cairo_create(s.surface);
+        s.width = nw;
+        s.height = nh;
+        cairo_set_line_join(s.cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(s.cr, CAIRO_LINE_CAP_ROUND);
     }
-    if (!surface) {
-        surface = cairo_image_surface_create(layer ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8, int(frame.width),
-                                             int(frame.height));
-        cr = cairo_create(surface);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    }
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return nullptr;
-    return cr;
+    if (cairo_status(s.cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_surface_set_device_offset(s.surface, double(-area.left), double(-area.top));
+    return s.cr;
 }
 
-void scratch_clear(cairo_surface_t* surface, const Damage_Region& b) {
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const size_t bpp = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_A8 ? 1 : 4;
-    for (int64_t y = b.top; y < b.bottom; y++)
-        std::memset(data + y * stride + size_t(b.left) * bpp, 0, size_t(b.right - b.left) * bpp);
-    cairo_surface_mark_dirty_rectangle(surface, int(b.left), int(b.top), int(b.right - b.left),
-                                       int(b.bottom - b.top));
+// The smallest rectangle holding all of `areas`.
+Damage_Region areas_extent(std::span<const Damage_Region> areas) {
+    Damage_Region e = areas.empty() ? Damage_Region{} : areas[0];
+    for (const Damage_Region& a : areas)
+        e = {std::min(e.left, a.left), std::min(e.top, a.top), std::max(e.right, a.right), std::max(e.bottom, a.bottom)};
+    return e;
+}
+
+// Clears device rectangle `b` of a scratch buffer placed at `origin`.
+void scratch_clear(const Scratch& s, const Damage_Region& origin, const Damage_Region& b) {
+    cairo_surface_flush(s.surface);
+    unsigned char* data = cairo_image_surface_get_data(s.surface);
+    const int stride = cairo_image_surface_get_stride(s.surface);
+    const size_t bpp = cairo_image_surface_get_format(s.surface) == CAIRO_FORMAT_A8 ? 1 : 4;
+    const int64_t l = b.left - origin.left, t = b.top - origin.top;
+    for (int64_t y = t; y < t + (b.bottom - b.top); y++)
+        std::memset(data + y * stride + size_t(l) * bpp, 0, size_t(b.right - b.left) * bpp);
+    cairo_surface_mark_dirty_rectangle(s.surface, int(l), int(t), int(b.right - b.left), int(b.bottom - b.top));
 }
 
 // Starts drawing into a scratch buffer over `b` (device pixels) in the command's logical
@@ -122,15 +132,17 @@ Damage_Region shape_bounds(const Shape_Paint& p) {
     return command_device_bounds(p.ctx, *p.frame, *p.command, command_points(p.frame->prepared, *p.command));
 }
 
-// Rasterises a shape into the coverage buffer within `areas` (device pixels), its coverage
-// times `alpha`. The areas depend on the command alone, never on the region, so the
+// Rasterises a shape into the worker's coverage buffer within `areas` (device pixels), its
+// coverage times `alpha`. The areas depend on the command alone, never on the region, so the
 // coverage is the same in every raster. False when there is nothing to composite.
 template <typename Build>
 bool coverage_render(const Shape_Paint& p, std::span<const Damage_Region> areas, Cover how, double alpha,
                      Build build) {
-    cairo_t* cov = scratch_context(p.ctx, *p.frame, false);
+    const Damage_Region extent = areas_extent(areas);
+    Scratch& scratch = p.worker->coverage;
+    cairo_t* cov = scratch_context(scratch, false, extent);
     if (!cov) return false;
-    for (const Damage_Region& a : areas) scratch_clear(p.ctx->coverage, a);
+    for (const Damage_Region& a : areas) scratch_clear(scratch, extent, a);
     cairo_save(cov);
     cairo_reset_clip(cov);
     cairo_identity_matrix(cov);
@@ -146,11 +158,12 @@ bool coverage_render(const Shape_Paint& p, std::span<const Damage_Region> areas,
     else
         cairo_stroke(cov);
     cairo_restore(cov);
-    cairo_surface_flush(p.ctx->coverage);
+    cairo_surface_flush(scratch.surface);
     return true;
 }
 
-// Pixels to paint from: an image whose (0, 0) lies at device (x, y).
+// Pixels to paint from: an image whose (0, 0) lies at device (x, y) (a scratch buffer places
+// itself through its device offset, and comes with 0, 0).
 struct Pixels {
     cairo_surface_t* image = nullptr;
     int64_t x = 0, y = 0;
@@ -165,15 +178,165 @@ void composite_coverage(const Shape_Paint& p, std::span<const Damage_Region> are
     for (const Damage_Region& a : areas)
         cairo_rectangle(cr, double(a.left), double(a.top), double(a.right - a.left), double(a.bottom - a.top));
     cairo_clip(cr);
-    cairo_mask_surface(cr, p.ctx->coverage, 0, 0);
+    cairo_mask_surface(cr, p.worker->coverage.surface, 0, 0);
     cairo_restore(cr);
 }
 
+uint64_t mask_hash(const Mask_Key& k) {
+    uint64_t h = base::fnv1a_value(k.stroke);
+    for (double v : {k.scale, k.line_width, k.alpha, k.left, k.top}) h = base::fnv1a_value(v, h);
+    for (int64_t v : {k.width, k.height, k.radius, k.count}) h = base::fnv1a_value(v, h);
+    h = base::fnv1a_value(k.has_clip, h);
+    for (double v : k.clip) h = base::fnv1a_value(v, h);
+    for (const auto& a : k.areas)
+        for (int64_t v : a) h = base::fnv1a_value(v, h);
+    return h;
+}
+
+// Moves the areas' bytes between a mask and the coverage buffer placed at `extent`.
+void mask_copy(Scratch& scratch, const Damage_Region& extent, std::span<const Damage_Region> areas,
+               std::vector<uint8_t>* bytes, bool into_buffer) {
+    cairo_surface_flush(scratch.surface);
+    unsigned char* data = cairo_image_surface_get_data(scratch.surface);
+    const int stride = cairo_image_surface_get_stride(scratch.surface);
+    size_t at = 0;
+    for (const Damage_Region& a : areas) {
+        const size_t w = size_t(a.right - a.left);
+        for (int64_t y = a.top; y < a.bottom; y++) {
+            unsigned char* row = data + (y - extent.top) * stride + (a.left - extent.left);
+            if (into_buffer)
+                std::memcpy(row, bytes->data() + at, w);
+            else
+                bytes->insert(bytes->end(), row, row + w);
+            at += w;
+        }
+    }
+    if (into_buffer)
+        for (const Damage_Region& a : areas)
+            cairo_surface_mark_dirty_rectangle(scratch.surface, int(a.left - extent.left), int(a.top - extent.top),
+                                               int(a.right - a.left), int(a.bottom - a.top));
+}
+
+// Drops the least recently drawn masks not drawn in this frame until the cache is within
+// three quarters of its limits.
+void mask_evict(Context* ctx) {
+    std::vector<std::pair<uint64_t, uint64_t>> old;  // (used, key hash)
+    for (const auto& [hash, image] : ctx->masks)
+        if (image->used < ctx->frame) old.push_back({image->used, hash});
+    std::sort(old.begin(), old.end());
+    for (const auto& [used, hash] : old) {
+        if (int64_t(ctx->masks.size()) <= mask_cache_images * 3 / 4 && ctx->mask_bytes <= mask_cache_bytes * 3 / 4)
+            break;
+        auto it = ctx->masks.find(hash);
+        ctx->mask_bytes -= int64_t(it->second->coverage.size());
+        ctx->masks.erase(it);
+    }
+}
+
+// The coverage of a shape's corner areas in the worker's coverage buffer: copied from the
+// kept mask of the shape's form, or made by `render` (which rasterises into the buffer) and
+// kept. False when there is nothing to composite.
+template <typename Render>
+bool corner_coverage(const Shape_Paint& p, std::span<const Damage_Region> areas, const Mask_Key& key,
+                     Render render) {
+    const Damage_Region extent = areas_extent(areas);
+    const uint64_t hash = mask_hash(key);
+    Scratch& scratch = p.worker->coverage;
+    Mask_Image* kept = nullptr;
+    {
+        // A mask drawn in this frame is not evicted, so it outlives the lock.
+        const auto hold = caches_lock(p.ctx);
+        if (auto it = p.ctx->masks.find(hash); it != p.ctx->masks.end() && it->second->key == key) {
+            kept = it->second.get();
+            kept->used = p.ctx->frame;
+        }
+    }
+    if (kept) {
+        if (!scratch_context(scratch, false, extent)) return false;
+        mask_copy(scratch, extent, areas, &kept->coverage, true);
+        return true;
+    }
+    if (!render()) return false;
+    auto image = std::make_unique<Mask_Image>();
+    image->key = key;
+    image->used = p.ctx->frame;
+    mask_copy(scratch, extent, areas, &image->coverage, false);
+    const auto hold = caches_lock(p.ctx);
+    if (p.ctx->masks.count(hash)) return true;  // another thread kept it meanwhile
+    p.ctx->mask_bytes += int64_t(image->coverage.size());
+    p.ctx->masks.emplace(hash, std::move(image));
+    if (int64_t(p.ctx->masks.size()) > mask_cache_images || p.ctx->mask_bytes > mask_cache_bytes) mask_evict(p.ctx);
+    return true;
+}
+
+// The key of a rounded shape's corner coverage. The command's clip is where the coverage
+// buffer's context puts it: in the command's space, snapped at a fractional scale.
+Mask_Key mask_key(const Shape_Paint& p, Cover how, double line_width, double alpha,
+                  std::span<const Damage_Region> areas) {
+    const Command& c = *p.command;
+    const double s = p.frame->scale;
+    const Damage_Region e = areas_extent(areas);
+    Mask_Key k;
+    k.stroke = how == Cover::Stroke;
+    k.scale = s;
+    k.line_width = how == Cover::Stroke ? line_width : 0;
+    k.alpha = alpha;
+    k.width = c.width;
+    k.height = c.height;
+    k.radius = c.radius;
+    k.left = (double(c.x) + c.offset_x) * s - double(e.left);
+    k.top = (double(c.y) + c.offset_y) * s - double(e.top);
+    if (c.has_clip) {
+        Rect_D r{double(c.clip_x), double(c.clip_y), double(c.clip_width), double(c.clip_height)};
+        if (!whole_scale(float(s))) r = snap_rect(r.x, r.y, r.w, r.h, c.offset_x, c.offset_y, s);
+        k.has_clip = true;
+        k.clip[0] = (r.x + c.offset_x) * s - double(e.left);
+        k.clip[1] = (r.y + c.offset_y) * s - double(e.top);
+        k.clip[2] = (r.x + r.w + c.offset_x) * s - double(e.left);
+        k.clip[3] = (r.y + r.h + c.offset_y) * s - double(e.top);
+    }
+    k.count = int64_t(areas.size());
+    for (size_t i = 0; i < areas.size(); i++)
+        k.areas[i][0] = areas[i].left - e.left, k.areas[i][1] = areas[i].top - e.top,
+        k.areas[i][2] = areas[i].right - e.left, k.areas[i][3] = areas[i].bottom - e.top;
+    return k;
+}
+
+// A rounded shape cut into the device pixels it covers whole, and the ring around them
+// whose coverage is rasterised (the ring spans the shape's bounds, so that it is rasterised
+// under a clip of the same extent as the whole shape's).
+struct Rounded_Split {
+    Damage_Region interior;
+    Damage_Region ring[4];
+    size_t count = 0;
+};
+
 // Paints a shape. `build` makes its path on a context (and sets what the cover needs: fill
 // rule, line width). `box` says the path is rectangles on whole device pixels or an
-// axis-aligned box, which Cairo rasterises exactly under any clip.
+// axis-aligned box, which Cairo rasterises exactly under any clip. A gradient over a rounded
+// shape with a `split` paints the interior straight from the gradient's pixels (which is
+// what compositing through full coverage gives) and only its ring through coverage.
+struct Cover_Shape {
+    const Rounded_Split* split = nullptr;
+    // The path is the command's own rounded rectangle, unrotated: its coverage is kept by its
+    // form like a split shape's corners (line_width: a stroke's).
+    bool kept = false;
+    double line_width = 0;
+};
+
+// The coverage of a shape over `areas` in the worker's coverage buffer, kept by the shape's
+// form when it is a kept one.
 template <typename Build>
-void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build build) {
+bool shape_coverage(const Shape_Paint& p, const Cover_Shape& shape, std::span<const Damage_Region> areas, Cover how,
+                    double alpha, Build build) {
+    if (!shape.kept) return coverage_render(p, areas, how, alpha, build);
+    return corner_coverage(p, areas, mask_key(p, how, shape.line_width, alpha, areas),
+                           [&] { return coverage_render(p, areas, how, alpha, build); });
+}
+
+template <typename Build>
+void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build build, const Cover_Shape& shape = {}) {
+    const Rounded_Split* split = shape.split;
     cairo_t* cr = p.cr;
     if (!src.pattern && !src.gradient) {
         // A colour takes the alpha itself, except for a copy, which must mix the old pixels
@@ -191,7 +354,7 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
             return;
         }
         const Damage_Region b = shape_bounds(p);
-        if (region_empty(b) || !coverage_render(p, {&b, 1}, how, fold ? 1.0 : p.alpha, build)) return;
+        if (region_empty(b) || !shape_coverage(p, shape, {&b, 1}, how, fold ? 1.0 : p.alpha, build)) return;
         composite_coverage(p, {&b, 1});
         return;
     }
@@ -213,17 +376,19 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         Command unclipped = *p.command;
         unclipped.has_clip = false;
         const Damage_Region area = command_device_bounds(p.ctx, *p.frame, unclipped, {});
+        const auto hold = caches_lock(p.ctx);
         if (const Gradient_Image* kept = gradient_cached(p.ctx, *src.gradient, *p.command, scale, area))
-            pixels = {kept->image, kept->area.left, kept->area.top};
+            pixels = {kept->image, area.left, area.top};
     }
     if (!pixels.image) {
-        cairo_t* lcr = scratch_context(p.ctx, *p.frame, true);
+        Scratch& layer = p.worker->layer;
+        cairo_t* lcr = scratch_context(layer, true, rows);
         if (!lcr) return;
-        pixels = {p.ctx->layer, 0, 0};
+        pixels = {layer.surface, 0, 0};
         if (src.gradient) {
-            gradient_fill(p.ctx->layer, 0, 0, rows, *src.gradient, *p.command, scale);
+            gradient_fill(layer.surface, rows.left, rows.top, rows, *src.gradient, *p.command, scale);
         } else {
-            scratch_clear(p.ctx->layer, rows);
+            scratch_clear(layer, rows, rows);
             scratch_begin(lcr, rows, scale);
             // The pattern is painted over the whole bounds, unclipped; the command's clip
             // applies when the layer is composited.
@@ -232,7 +397,7 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
             cairo_set_source(lcr, src.pattern);
             cairo_paint(lcr);
             cairo_restore(lcr);
-            cairo_surface_flush(p.ctx->layer);
+            cairo_surface_flush(layer.surface);
         }
     }
 
@@ -249,7 +414,27 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         cairo_restore(cr);
         return;
     }
-    if (!coverage_render(p, {&b, 1}, how, p.alpha, build)) return;
+    if (split && src.gradient && how == Cover::Fill) {
+        const Damage_Region in = intersect(split->interior, rows);
+        if (!region_empty(in)) {
+            cairo_save(cr);
+            cairo_identity_matrix(cr);
+            cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
+            cairo_rectangle(cr, double(in.left), double(in.top), double(in.right - in.left), double(in.bottom - in.top));
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, p.alpha);
+            cairo_restore(cr);
+        }
+        const std::span<const Damage_Region> ring(split->ring, split->count);
+        if (ring.empty()) return;
+        // The ring's coverage lives in the coverage buffer, the gradient's pixels in the layer.
+        if (!corner_coverage(p, ring, mask_key(p, how, 0, p.alpha, ring),
+                             [&] { return coverage_render(p, ring, how, p.alpha, build); }))
+            return;
+        composite_coverage(p, ring, pixels);
+        return;
+    }
+    if (!shape_coverage(p, shape, {&b, 1}, how, p.alpha, build)) return;
     composite_coverage(p, {&rows, 1}, pixels);
 }
 
@@ -321,9 +506,12 @@ bool draw_rounded_split(const Shape_Paint& p, const Command& c, Cover how, doubl
     if (count == 0) return true;
     const std::span<const Damage_Region> used(areas, count);
     set_color(cr, c.primary_color, fold ? p.alpha : 1.0);
-    if (!coverage_render(p, used, how, fold ? 1.0 : p.alpha, [&](cairo_t* cov) {
-            if (how == Cover::Stroke) cairo_set_line_width(cov, line_width);
-            rounded_rect_path(cov, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
+    const double alpha = fold ? 1.0 : p.alpha;
+    if (!corner_coverage(p, used, mask_key(p, how, line_width, alpha, used), [&] {
+            return coverage_render(p, used, how, alpha, [&](cairo_t* cov) {
+                if (how == Cover::Stroke) cairo_set_line_width(cov, line_width);
+                rounded_rect_path(cov, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
+            });
         }))
         return true;
     composite_coverage(p, used);
@@ -373,13 +561,21 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
     if (c.font_asset_id < 1 || c.font_asset_id > uint64_t(face_count) || c.text.empty()) return;
     Context* ctx = p.ctx;
     const Face face = Face(c.font_asset_id - 1);
+
+    // The whole run is drawn under the lock: the fonts and the shaped runs are the threads'
+    // common caches, and Cairo's scaled fonts (shared by every thread that draws the same
+    // face and size, and made anew for a skewed or turned one) must not be referenced, frozen
+    // and released by two threads at once. Cairo draws every glyph under a lock of its own
+    // anyway.
+    const auto hold = caches_lock(ctx);
     Font_Choice fc = font_for(ctx, face, c.font_size);
     if (!fc.font->ready) return;
 
     cairo_t* cr = p.cr;
+    // The scaled fonts set here are released with this state, before the lock is.
+    cairo_save(cr);
     double ox = double(c.x), oy = double(c.y);
     if (fc.font->synthetic_oblique) {
-        cairo_save(cr);
         cairo_translate(cr, ox, oy);
         cairo_matrix_t skew;
         cairo_matrix_init(&skew, 1, 0, std::tan(-0.2), 1, 0, 0);
@@ -387,9 +583,9 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
         ox = oy = 0;
     }
     thread_local std::vector<cairo_glyph_t> glyphs;
-    text_runs_into(ctx, face, c.text, c.font_size, &ctx->run_scratch);
+    text_runs_into(ctx, face, c.text, c.font_size, &p.worker->runs);
     double pen = 0;  // logical pixels from the origin
-    for (const Text_Run& run : ctx->run_scratch) {
+    for (const Text_Run& run : p.worker->runs) {
         std::string_view bytes = c.text.substr(size_t(run.start), size_t(run.end - run.start));
         const Shaped_Run* shaped = shaped_run(ctx, run.font, bytes);
         if (!shaped) continue;
@@ -422,18 +618,55 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
             cairo_show_glyphs(cr, glyphs.data(), int(count));
         }
     }
-    if (fc.font->synthetic_oblique) cairo_restore(cr);
+    cairo_restore(cr);
+}
+
+// The split of an unrotated rounded gradient laid over the pixels (not a copy), whose clip,
+// if any, lies on whole device pixels; false when it cannot be split.
+bool gradient_split(const Shape_Paint& p, const Command& c, Rounded_Split* out) {
+    if (c.radius <= 0 || c.rotation != 0 || c.comp_op != Comp_Op::Src_Over) return false;
+    const double s = p.frame->scale;
+    if (c.has_clip && whole_scale(float(s))) {
+        const double edges[4] = {(double(c.clip_x) + c.offset_x) * s, (double(c.clip_y) + c.offset_y) * s,
+                                 (double(c.clip_x + c.clip_width) + c.offset_x) * s,
+                                 (double(c.clip_y + c.clip_height) + c.offset_y) * s};
+        for (double e : edges)
+            if (e != std::floor(e)) return false;
+    }
+    const double X0 = (double(c.x) + c.offset_x) * s, X1 = (double(c.x + c.width) + c.offset_x) * s;
+    const double Y0 = (double(c.y) + c.offset_y) * s, Y1 = (double(c.y + c.height) + c.offset_y) * s;
+    const double R = std::min(double(c.radius), std::min(double(c.width), double(c.height)) * 0.5) * s;
+    const double reach = std::max({std::fabs(X0), std::fabs(X1), std::fabs(Y0), std::fabs(Y1)});
+    if (!(reach <= 1e7)) return false;  // pixel indices fit
+    const Damage_Region b = shape_bounds(p);
+    const Damage_Region in = intersect(
+        {int64_t(std::ceil(X0)), int64_t(std::ceil(Y0 + R)), int64_t(std::floor(X1)), int64_t(std::floor(Y1 - R))}, b);
+    if (region_empty(in)) return false;
+    out->interior = in;
+    const Damage_Region ring[4] = {{b.left, b.top, b.right, in.top},
+                                   {b.left, in.bottom, b.right, b.bottom},
+                                   {b.left, in.top, in.left, in.bottom},
+                                   {in.right, in.top, b.right, in.bottom}};
+    out->count = 0;
+    for (const Damage_Region& r : ring)
+        if (!region_empty(r)) out->ring[out->count++] = r;
+    return true;
 }
 
 void draw_gradient(const Shape_Paint& p, const Command& c, const Gradient& g) {
     Source src;
     src.gradient = &g;
-    cover(p, c.radius <= 0 && c.rotation == 0, Cover::Fill, src, [&](cairo_t* cr) {
-        if (c.radius <= 0)
-            cairo_rectangle(cr, double(c.x), double(c.y), double(c.width), double(c.height));
-        else
-            rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
-    });
+    Rounded_Split split;
+    const bool rounded_split = gradient_split(p, c, &split);
+    cover(
+        p, c.radius <= 0 && c.rotation == 0, Cover::Fill, src,
+        [&](cairo_t* cr) {
+            if (c.radius <= 0)
+                cairo_rectangle(cr, double(c.x), double(c.y), double(c.width), double(c.height));
+            else
+                rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
+        },
+        {rounded_split ? &split : nullptr, c.radius > 0 && c.rotation == 0});
 }
 
 void draw_image_command(const Shape_Paint& p, const Command& c, double scale) {
@@ -524,9 +757,13 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
         case Command_Kind::Rounded_Rect:
             if (c.width <= 0 || c.height <= 0) return;
             if (!rotated && draw_rounded_split(p, c, Cover::Fill, 0)) return;
-            cover(p, !rotated && c.radius <= 0, Cover::Fill, Source{c.primary_color}, [&](cairo_t* cr) {
-                rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
-            });
+            cover(
+                p, !rotated && c.radius <= 0, Cover::Fill, Source{c.primary_color},
+                [&](cairo_t* cr) {
+                    rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height),
+                                      double(c.radius));
+                },
+                {nullptr, !rotated});
             return;
         case Command_Kind::Linear_Gradient: {
             if (c.width <= 0 || c.height <= 0) return;
@@ -564,10 +801,14 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
             if (c.width <= 0 || c.height <= 0) return;
             const double width = finite(c.line_width) ? std::max(c.line_width, 1.0f) : 1.0;
             if (!rotated && draw_rounded_split(p, c, Cover::Stroke, width)) return;
-            cover(p, false, Cover::Stroke, Source{c.primary_color}, [&](cairo_t* cr) {
-                cairo_set_line_width(cr, width);
-                rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
-            });
+            cover(
+                p, false, Cover::Stroke, Source{c.primary_color},
+                [&](cairo_t* cr) {
+                    cairo_set_line_width(cr, width);
+                    rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height),
+                                      double(c.radius));
+                },
+                {nullptr, !rotated, width});
             return;
         }
         case Command_Kind::Path_Fill:
@@ -587,6 +828,11 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
 }
 
 }  // namespace
+
+void mask_cache_clear(Context* ctx) {
+    ctx->masks.clear();
+    ctx->mask_bytes = 0;
+}
 
 Rect_D snap_rect(double x, double y, double w, double h, double ox, double oy, double s) {
     double L = round_half_away((x + ox) * s), R = round_half_away((x + w + ox) * s);
@@ -647,17 +893,19 @@ void draw_image(cairo_t* cr, cairo_surface_t* image, const Shadow_Span& xs, cons
 cairo_t* layer_begin(const Shape_Paint& p) {
     const Damage_Region b = shape_bounds(p);
     if (region_empty(b)) return nullptr;
-    cairo_t* lcr = scratch_context(p.ctx, *p.frame, true);
+    Scratch& layer = p.worker->layer;
+    cairo_t* lcr = scratch_context(layer, true, b);
     if (!lcr) return nullptr;
-    scratch_clear(p.ctx->layer, b);
+    scratch_clear(layer, b, b);
     scratch_begin(lcr, b, p.frame->scale);
     apply_command_state(lcr, *p.command, p.frame->scale);
     return lcr;
 }
 
 void layer_end(const Shape_Paint& p) {
-    cairo_restore(p.ctx->layer_cr);
-    cairo_surface_flush(p.ctx->layer);
+    Scratch& layer = p.worker->layer;
+    cairo_restore(layer.cr);
+    cairo_surface_flush(layer.surface);
     const Damage_Region b = shape_bounds(p);
     cairo_t* cr = p.cr;
     cairo_save(cr);
@@ -667,25 +915,14 @@ void layer_end(const Shape_Paint& p) {
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, double(b.left), double(b.top), double(b.right - b.left), double(b.bottom - b.top));
     cairo_clip(cr);
-    cairo_set_source_surface(cr, p.ctx->layer, 0, 0);
+    cairo_set_source_surface(cr, layer.surface, 0, 0);
     cairo_paint_with_alpha(cr, p.alpha);
     cairo_restore(cr);
 }
 
-void coverage_release(Context* ctx) {
-    if (ctx->coverage_cr) cairo_destroy(ctx->coverage_cr);
-    if (ctx->coverage) cairo_surface_destroy(ctx->coverage);
-    if (ctx->layer_cr) cairo_destroy(ctx->layer_cr);
-    if (ctx->layer) cairo_surface_destroy(ctx->layer);
-    ctx->coverage_cr = nullptr;
-    ctx->coverage = nullptr;
-    ctx->layer_cr = nullptr;
-    ctx->layer = nullptr;
-}
-
-bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, const Command& c,
+bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, Raster_Worker* worker, const Command& c,
                   const Damage_Region* region) {
-    ctx->last_stats.program_commands += 1;
+    worker->drawn += 1;
     cairo_save(cr);
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
     const double scale = frame.scale > 0 ? frame.scale : 1.0;
@@ -707,7 +944,7 @@ bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, const Command& 
         apply_command_state(cr, c, scale);
         const auto op = size_t(c.comp_op);
         cairo_set_operator(cr, op < std::size(comp_operators) ? comp_operators[op] : CAIRO_OPERATOR_OVER);
-        Shape_Paint paint{cr, ctx, &frame, &c, region, std::clamp(double(c.alpha), 0.0, 1.0),
+        Shape_Paint paint{cr, ctx, worker, &frame, &c, region, std::clamp(double(c.alpha), 0.0, 1.0),
                           c.comp_op == Comp_Op::Src_Copy};
         draw_kind(paint, c, scale);
     }

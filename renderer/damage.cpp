@@ -442,6 +442,7 @@ Plan_Decision damage_plan(Context* ctx, Frame* frame, Full_Raster_Reason* reason
         frame->scroll.active = false;
         *reason = Full_Raster_Reason::Invalid_Cache;
         d->regions.clear();
+        d->command_bounds.clear();  // not planned: the raster draws every command
         return Plan_Decision::Full;
     }
     const bool valid = d->valid;

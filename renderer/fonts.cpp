@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 
 namespace renderer {
@@ -260,7 +261,7 @@ void context_destroy(Context* ctx) {
     }
     shadow_cache_clear(ctx);
     gradient_cache_clear(ctx);
-    coverage_release(ctx);
+    raster_release(ctx);
     if (ctx->shape_buffer) hb_buffer_destroy(ctx->shape_buffer);
     if (ctx->font_options) cairo_font_options_destroy(ctx->font_options);
     if (ctx->ft_library) FT_Done_Library(ctx->ft_library);

@@ -34,8 +34,8 @@ void ramp_fill(uint32_t ramp[gradient_steps + 1], const Gradient& g) {
     }
 }
 
-bool same_area(const Damage_Region& a, const Damage_Region& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+bool same_size(const Damage_Region& a, const Damage_Region& b) {
+    return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
 }
 
 bool whole(double v, int64_t* out) {
@@ -56,25 +56,72 @@ int64_t image_bytes(const Damage_Region& area) { return (area.right - area.left)
 
 // Frees the least recently drawn image not drawn in this frame; false when there is none.
 bool gradient_evict(Context* ctx) {
-    size_t pick = ctx->gradients.size();
-    for (size_t i = 0; i < ctx->gradients.size(); i++)
-        if (ctx->gradients[i].used < ctx->frame &&
-            (pick == ctx->gradients.size() || ctx->gradients[i].used < ctx->gradients[pick].used))
-            pick = i;
-    if (pick == ctx->gradients.size()) return false;
-    ctx->gradient_bytes -= image_bytes(ctx->gradients[pick].area);
-    gradient_image_free(&ctx->gradients[pick]);
-    ctx->gradients[pick] = ctx->gradients.back();
-    ctx->gradients.pop_back();
+    auto& kept = ctx->gradients;
+    size_t pick = kept.size();
+    for (size_t i = 0; i < kept.size(); i++)
+        if (kept[i]->used < ctx->frame && (pick == kept.size() || kept[i]->used < kept[pick]->used)) pick = i;
+    if (pick == kept.size()) return false;
+    ctx->gradient_bytes -= image_bytes(kept[pick]->area);
+    gradient_image_free(kept[pick].get());
+    kept[pick] = std::move(kept.back());
+    kept.pop_back();
     return true;
 }
 
 }  // namespace
 
-void gradient_fill(cairo_surface_t* image, int64_t ox_dev, int64_t oy_dev, const Damage_Region& rows,
-                   const Gradient& g, const Command& c, double s) {
-    uint32_t ramp[gradient_steps + 1];
-    ramp_fill(ramp, g);
+namespace {
+
+// Unrotated, a pixel's value is a function of its centre's device distance from the point
+// the gradient is measured from: d = (x + 0.5) - K with K = scale x (offset + point). Both
+// terms are exact in a double, and so is their difference, so a gradient moved by whole
+// device pixels has bit for bit the same values at the moved pixels, and a kept image serves
+// it wherever it is drawn.
+void fill_unrotated(unsigned char* data, int stride, int64_t ox_dev, int64_t oy_dev, const Damage_Region& rows,
+                    const Gradient& g, const Command& c, double s, const uint32_t* ramp) {
+    const size_t width = size_t(rows.right - rows.left);
+    if (g.radial) {
+        const double kx = s * (double(c.offset_x) + g.cx), ky = s * (double(c.offset_y) + g.cy);
+        const double k = g.radius > 0 ? 1.0 / (s * g.radius) : 0.0;
+        for (int64_t y = rows.top; y < rows.bottom; y++) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(data + (y - oy_dev) * stride) + (rows.left - ox_dev);
+            const double dy = (double(y) + 0.5 - ky) * k, dy2 = dy * dy;
+            for (int64_t x = rows.left; x < rows.right; x++) {
+                const double dx = (double(x) + 0.5 - kx) * k;
+                const double t = std::min(std::sqrt(dx * dx + dy2), 1.0);
+                row[x - rows.left] = ramp[int(t * gradient_steps + 0.5)];
+            }
+        }
+        return;
+    }
+    // t is the position's projection on the gradient's line, 0 at its start, 1 at its end.
+    const double kx0 = s * (double(c.offset_x) + g.x0), ky0 = s * (double(c.offset_y) + g.y0);
+    const double vx = g.x1 - g.x0, vy = g.y1 - g.y0, len2 = vx * vx + vy * vy;
+    const double kx = len2 > 0 ? vx / (s * len2) : 0.0, ky = len2 > 0 ? vy / (s * len2) : 0.0;
+    auto value = [&](int64_t x, int64_t y) {
+        const double t = std::clamp((double(x) + 0.5 - kx0) * kx + (double(y) + 0.5 - ky0) * ky, 0.0, 1.0);
+        return ramp[int(t * gradient_steps + 0.5)];
+    };
+    // A gradient along one axis holds one value along the other: a row (or a column) is then
+    // one value, given by the formula bit for bit.
+    const bool row_constant = kx == 0, column_constant = ky == 0;
+    const uint32_t* first = nullptr;
+    for (int64_t y = rows.top; y < rows.bottom; y++) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + (y - oy_dev) * stride) + (rows.left - ox_dev);
+        if (row_constant) {
+            std::fill_n(row, width, value(rows.left, y));
+        } else if (column_constant && first) {
+            std::memcpy(row, first, width * 4);
+        } else {
+            for (int64_t x = rows.left; x < rows.right; x++) row[x - rows.left] = value(x, y);
+            first = row;
+        }
+    }
+}
+
+// Rotated, the pixel's centre is taken into the command's logical space first.
+void fill_rotated(unsigned char* data, int stride, int64_t ox_dev, int64_t oy_dev, const Damage_Region& rows,
+                  const Gradient& g, const Command& c, double s, const uint32_t* ramp) {
     // The logical position of a device pixel centre is affine in it: u = o + x * ax + y * ay.
     const double cs = std::cos(-double(c.rotation)), sn = std::sin(-double(c.rotation));
     auto logical = [&](double dx, double dy, double* ux, double* uy) {
@@ -87,9 +134,6 @@ void gradient_fill(cairo_surface_t* image, int64_t ox_dev, int64_t oy_dev, const
     logical(1.5, 0.5, &x1, &y1);
     logical(0.5, 1.5, &x0y1, &y0y1);
     const double axx = x1 - ox, axy = y1 - oy, ayx = x0y1 - ox, ayy = y0y1 - oy;
-    cairo_surface_flush(image);
-    unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
     if (g.radial) {
         const double inv_r = g.radius > 0 ? 1.0 / g.radius : 0.0;
         for (int64_t y = rows.top; y < rows.bottom; y++) {
@@ -101,33 +145,33 @@ void gradient_fill(cairo_surface_t* image, int64_t ox_dev, int64_t oy_dev, const
                 row[x - ox_dev] = ramp[int(t * gradient_steps + 0.5)];
             }
         }
-    } else {
-        // t is the position's projection on the gradient's line, 0 at its start, 1 at its end.
-        const double vx = g.x1 - g.x0, vy = g.y1 - g.y0, len2 = vx * vx + vy * vy;
-        const double kx = len2 > 0 ? vx / len2 : 0.0, ky = len2 > 0 ? vy / len2 : 0.0;
-        auto value = [&](int64_t x, int64_t y) {
-            const double rx = ox + double(y) * ayx - g.x0, ry = oy + double(y) * ayy - g.y0;
+        return;
+    }
+    const double vx = g.x1 - g.x0, vy = g.y1 - g.y0, len2 = vx * vx + vy * vy;
+    const double kx = len2 > 0 ? vx / len2 : 0.0, ky = len2 > 0 ? vy / len2 : 0.0;
+    for (int64_t y = rows.top; y < rows.bottom; y++) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + (y - oy_dev) * stride);
+        const double rx = ox + double(y) * ayx - g.x0, ry = oy + double(y) * ayy - g.y0;
+        for (int64_t x = rows.left; x < rows.right; x++) {
             const double t = std::clamp((rx + double(x) * axx) * kx + (ry + double(x) * axy) * ky, 0.0, 1.0);
-            return ramp[int(t * gradient_steps + 0.5)];
-        };
-        // Where x (or y) is multiplied by zero in every term, a row (or a column) holds one
-        // value: the formula then gives it for every pixel of the row bit for bit.
-        const bool row_constant = (kx == 0 || axx == 0) && (ky == 0 || axy == 0);
-        const bool column_constant = (kx == 0 || ayx == 0) && (ky == 0 || ayy == 0);
-        const size_t width = size_t(rows.right - rows.left);
-        const uint32_t* first = nullptr;
-        for (int64_t y = rows.top; y < rows.bottom; y++) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(data + (y - oy_dev) * stride) + (rows.left - ox_dev);
-            if (row_constant) {
-                std::fill_n(row, width, value(rows.left, y));
-            } else if (column_constant && first) {
-                std::memcpy(row, first, width * 4);
-            } else {
-                for (int64_t x = rows.left; x < rows.right; x++) row[x - rows.left] = value(x, y);
-                first = row;
-            }
+            row[x - ox_dev] = ramp[int(t * gradient_steps + 0.5)];
         }
     }
+}
+
+}  // namespace
+
+void gradient_fill(cairo_surface_t* image, int64_t ox_dev, int64_t oy_dev, const Damage_Region& rows,
+                   const Gradient& g, const Command& c, double s) {
+    uint32_t ramp[gradient_steps + 1];
+    ramp_fill(ramp, g);
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    if (c.rotation == 0)
+        fill_unrotated(data, stride, ox_dev, oy_dev, rows, g, c, s, ramp);
+    else
+        fill_rotated(data, stride, ox_dev, oy_dev, rows, g, c, s, ramp);
     cairo_surface_mark_dirty_rectangle(image, int(rows.left - ox_dev), int(rows.top - oy_dev),
                                        int(rows.right - rows.left), int(rows.bottom - rows.top));
 }
@@ -157,21 +201,34 @@ bool gradient_direct(cairo_surface_t* target, const Gradient& g, const Command& 
 const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double s,
                                       const Damage_Region& area) {
     if (region_empty(area)) return nullptr;
+    // Unrotated, the key is the gradient's form relative to the area (fill_unrotated), so
+    // that the image serves the gradient wherever it is moved by whole device pixels;
+    // rotated, its place.
     uint64_t key = base::fnv1a_value(g.radial);
-    for (double v : {g.x0, g.y0, g.x1, g.y1, g.cx, g.cy, g.radius, s}) key = base::fnv1a_value(v, key);
-    for (float v : {c.offset_x, c.offset_y, c.rotation, c.pivot.x, c.pivot.y}) key = base::fnv1a_value(v, key);
-    for (int64_t v : {area.left, area.top, area.right, area.bottom}) key = base::fnv1a_value(v, key);
+    for (double v : {g.radius, s}) key = base::fnv1a_value(v, key);
     key = base::fnv1a_value(g.first, key);
     key = base::fnv1a_value(g.last, key);
-    for (Gradient_Image& image : ctx->gradients)
-        if (image.key == key && same_area(image.area, area)) {
-            image.used = ctx->frame;
-            return &image;
+    key = base::fnv1a_value(area.right - area.left, key);
+    key = base::fnv1a_value(area.bottom - area.top, key);
+    if (c.rotation == 0) {
+        const double px = g.radial ? g.cx : g.x0, py = g.radial ? g.cy : g.y0;
+        key = base::fnv1a_value(s * (double(c.offset_x) + px) - double(area.left), key);
+        key = base::fnv1a_value(s * (double(c.offset_y) + py) - double(area.top), key);
+        for (double v : {g.x1 - g.x0, g.y1 - g.y0}) key = base::fnv1a_value(v, key);
+    } else {
+        for (double v : {g.x0, g.y0, g.x1, g.y1, g.cx, g.cy}) key = base::fnv1a_value(v, key);
+        for (float v : {c.offset_x, c.offset_y, c.rotation, c.pivot.x, c.pivot.y}) key = base::fnv1a_value(v, key);
+        for (int64_t v : {area.left, area.top}) key = base::fnv1a_value(v, key);
+    }
+    for (auto& image : ctx->gradients)
+        if (image->key == key && same_size(image->area, area)) {
+            image->used = ctx->frame;
+            return image.get();
         }
     const int64_t bytes = image_bytes(area);
     if (bytes < gradient_cache_min_pixels * 4 || bytes > gradient_cache_bytes) return nullptr;
-    // Kept when it is drawn in place in two frames running: a gradient that moves every
-    // frame, or one drawn in several pieces of one frame only, is not worth keeping.
+    // Kept when its form is drawn in two frames running: one drawn only once, or in several
+    // pieces of one frame only, is not worth keeping.
     if (ctx->gradient_seen.size() > 512) ctx->gradient_seen.clear();
     const auto [seen, first] = ctx->gradient_seen.try_emplace(key, ctx->frame);
     const uint64_t last = seen->second;
@@ -186,13 +243,13 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
         return nullptr;
     }
     gradient_fill(image, area.left, area.top, area, g, c, s);
-    ctx->gradients.push_back({key, area, image, ctx->frame});
+    ctx->gradients.push_back(std::make_unique<Gradient_Image>(Gradient_Image{key, area, image, ctx->frame}));
     ctx->gradient_bytes += bytes;
-    return &ctx->gradients.back();
+    return ctx->gradients.back().get();
 }
 
 void gradient_cache_clear(Context* ctx) {
-    for (Gradient_Image& image : ctx->gradients) gradient_image_free(&image);
+    for (auto& image : ctx->gradients) gradient_image_free(image.get());
     ctx->gradients.clear();
     ctx->gradient_bytes = 0;
     ctx->gradient_seen.clear();

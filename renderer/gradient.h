@@ -1,6 +1,7 @@
 // renderer/gradient.h: the two-stop gradients the renderer computes itself, pixel by pixel,
-// and the images of radial gradients kept between frames so that a gradient that stays in
-// place (a backdrop's glow under moving content) is computed once and then only copied.
+// and the images of radial gradients kept between frames so that a gradient drawn again (a
+// backdrop's glow under moving content, a panel's glow scrolled or sliding by whole device
+// pixels) is computed once per size and then only copied.
 // Cairo's own gradients are not used: Cairo fits a gradient to the area being painted, so
 // its colours would depend on the partial raster's region, and its radial gradient (a
 // general two-circle one) costs several times more.
@@ -22,15 +23,15 @@ struct Gradient {
 
 // A gradient's pixels over a device area, kept between frames.
 struct Gradient_Image {
-    uint64_t key = 0;                   // the gradient, its placement and the scale
-    Damage_Region area;                 // device pixels the image covers
-    _cairo_surface* image = nullptr;    // ARGB32, its (0, 0) at (area.left, area.top)
+    uint64_t key = 0;                   // the gradient's form relative to its area, and the scale
+    Damage_Region area;                 // device pixels the image was made for (its size)
+    _cairo_surface* image = nullptr;    // ARGB32, its (0, 0) at the area's top left corner
     uint64_t used = 0;                  // context frame counter when last drawn
 };
 
 // A gradient's image is kept only when it is large (smaller ones are cheap to compute again)
-// and was drawn in the same place in the frame before (so content moving every frame is not
-// copied in vain).
+// and its form was drawn in the frame before too (so that one drawn once is not kept in
+// vain).
 constexpr int64_t gradient_cache_min_pixels = 32768;
 constexpr int gradient_cache_images = 16;
 constexpr int64_t gradient_cache_bytes = int64_t(48) << 20;

@@ -5,10 +5,13 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "base/clock.h"
+#include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 
 namespace renderer {
@@ -46,24 +49,21 @@ size_t same_leading_commands(const Context* ctx) {
 
 // Puts the kept pixels into the surface when this frame begins with the commands they were
 // drawn from; returns the number of commands they stand for (0 when they do not serve).
-size_t prefix_restore(Context* ctx, const Frame& frame, cairo_surface_t* target) {
+size_t prefix_restore(Context* ctx, const Frame& frame) {
     const Prefix_Pixels& kept = ctx->prefix;
     const auto& now = ctx->command_hashes;
     if (kept.hashes.empty() || kept.width != frame.width || kept.height != frame.height ||
         kept.scale != frame.scale || kept.hashes.size() >= now.size() ||
         !std::equal(kept.hashes.begin(), kept.hashes.end(), now.begin()))
         return 0;
-    cairo_surface_flush(target);
     std::memcpy(frame.surface->pixels, kept.pixels.data(), kept.pixels.size() * 4);
-    cairo_surface_mark_dirty(target);
     return kept.hashes.size();
 }
 
 // Keeps the surface's pixels as they are after the first `count` commands.
-void prefix_keep(Context* ctx, const Frame& frame, cairo_surface_t* target, size_t count) {
+void prefix_keep(Context* ctx, const Frame& frame, size_t count) {
     Prefix_Pixels& kept = ctx->prefix;
     if (count < prefix_min_commands || count >= ctx->command_hashes.size()) return;
-    cairo_surface_flush(target);
     const size_t pixels = size_t(frame.width) * size_t(frame.height);
     kept.pixels.resize(pixels);
     std::memcpy(kept.pixels.data(), frame.surface->pixels, pixels * 4);
@@ -71,6 +71,58 @@ void prefix_keep(Context* ctx, const Frame& frame, cairo_surface_t* target, size
     kept.width = frame.width;
     kept.height = frame.height;
     kept.scale = frame.scale;
+}
+
+// A raster smaller than this is drawn on the calling thread alone: waking the others costs
+// more than it saves.
+constexpr int64_t raster_spread_pixels = 256 * 1024;
+// Bands a raster is cut into for each thread, so that a thread that finishes early takes
+// another band instead of waiting for the slowest.
+constexpr int64_t raster_bands_per_thread = 3;
+
+// Draws commands [first, last) of the frame in every area, the areas spread over the threads.
+// False when Cairo fails in any of them.
+bool draw_areas(Context* ctx, Frame* frame, const std::vector<Damage_Region>& areas, bool whole, size_t first,
+                size_t last) {
+    Surface* s = frame->surface;
+    const auto& commands = frame->prepared.commands;
+    const Damage& d = ctx->damage;
+    int64_t pixels = 0;
+    for (const Damage_Region& a : areas) pixels += (a.right - a.left) * (a.bottom - a.top);
+    const size_t threads = pixels >= raster_spread_pixels ? std::max<size_t>(ctx->thread_count, 1) : 1;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const std::function<void(Raster_Worker&)> job = [&](Raster_Worker& w) {
+        for (size_t i = next.fetch_add(1); i < areas.size() && !failed; i = next.fetch_add(1)) {
+            const Damage_Region& r = areas[i];
+            cairo_surface_t* target = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(s->pixels), CAIRO_FORMAT_ARGB32, int(frame->width),
+                int(frame->height), int(s->pitch));
+            cairo_t* cr = cairo_create(target);
+            bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+            if (ok) {
+                if (frame->scale != 1) cairo_scale(cr, frame->scale, frame->scale);
+                cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                // A whole raster in one piece draws every command, as does one without planned
+                // bounds; bands and regions draw the commands that touch them.
+                const bool bounded = !(whole && areas.size() == 1) && d.command_bounds.size() == commands.size();
+                for (size_t k = first; k < last && ok; k++) {
+                    if (bounded) {
+                        const Damage_Region& b = d.command_bounds[k];
+                        if (region_empty(b) || !overlaps(b, r)) continue;
+                    }
+                    ok = draw_command(cr, *frame, ctx, &w, commands[k], areas.size() == 1 && whole ? nullptr : &r);
+                }
+            }
+            cairo_destroy(cr);
+            cairo_surface_finish(target);
+            cairo_surface_destroy(target);
+            if (!ok) failed = true;
+        }
+    };
+    raster_run(ctx, threads, job);
+    return !failed;
 }
 
 // Draws the frame whole or in its regions; false when Cairo fails.
@@ -85,45 +137,46 @@ bool rasterize(Context* ctx, Frame* frame, bool full) {
     if (full && (commands.empty() || !opaque_base(*frame, commands[0])))
         std::memset(s->pixels, 0, size_t(s->w) * size_t(s->h) * 4);
 
-    cairo_surface_t* target = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(s->pixels), CAIRO_FORMAT_ARGB32, int(frame->width), int(frame->height),
-        int(s->pitch));
-    cairo_t* cr = cairo_create(target);
-    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    if (ok) {
-        if (frame->scale != 1) cairo_scale(cr, frame->scale, frame->scale);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        if (full) {
-            st.full_raster_frames = 1;
-            st.composed_pixels = uint64_t(frame->width * frame->height);
-            Prefix_Pixels& kept = ctx->prefix;
-            const size_t start = prefix_restore(ctx, *frame, target);
-            // Without kept pixels to start from, the leading commands that are the same as in
-            // the frame before (what stays while the rest moves) are kept for the next one.
-            const size_t keep = start > 0 ? 0 : same_leading_commands(ctx);
-            for (size_t k = start; k < commands.size(); k++) {
-                if (!(ok = draw_command(cr, *frame, ctx, commands[k], nullptr))) break;
-                if (k + 1 == keep) prefix_keep(ctx, *frame, target, keep);
-            }
-            if (!ok) kept.hashes.clear();
-        } else {
-            const Damage& d = ctx->damage;
-            st.partial_raster_frames = 1;
-            st.regions = d.regions.size();
-            for (const Damage_Region& r : d.regions) {
-                st.composed_pixels += uint64_t((r.right - r.left) * (r.bottom - r.top));
-                for (size_t k = 0; k < commands.size() && ok; k++) {
-                    const Damage_Region& b = d.command_bounds[k];
-                    if (!region_empty(b) && overlaps(b, r)) ok = draw_command(cr, *frame, ctx, commands[k], &r);
-                }
-                if (!ok) break;
-            }
-        }
+    // The areas: the whole frame in bands, or the damaged regions, tall ones in bands.
+    const size_t threads = std::max<size_t>(ctx->thread_count, 1);
+    const int64_t band = std::max<int64_t>(tile_size, frame->height / int64_t(threads * raster_bands_per_thread));
+    std::vector<Damage_Region> areas;
+    if (full) {
+        areas = threads > 1 ? raster_areas({{0, 0, frame->width, frame->height}}, band)
+                            : std::vector<Damage_Region>{{0, 0, frame->width, frame->height}};
+        st.full_raster_frames = 1;
+        st.composed_pixels = uint64_t(frame->width * frame->height);
+    } else {
+        const Damage& d = ctx->damage;
+        st.partial_raster_frames = 1;
+        st.regions = d.regions.size();
+        for (const Damage_Region& r : d.regions) st.composed_pixels += uint64_t((r.right - r.left) * (r.bottom - r.top));
+        areas = threads > 1 ? raster_areas(d.regions, band) : d.regions;
     }
-    cairo_destroy(cr);
-    cairo_surface_finish(target);
-    cairo_surface_destroy(target);
+
+    Raster_State* rs = ctx->raster;
+    if (rs)
+        for (auto& w : rs->workers) w->drawn = 0;
+    bool ok = true;
+    if (full) {
+        Prefix_Pixels& kept = ctx->prefix;
+        const size_t start = prefix_restore(ctx, *frame);
+        // Without kept pixels to start from, the leading commands that are the same as in
+        // the frame before (what stays while the rest moves) are kept for the next one.
+        const size_t keep = start > 0 ? 0 : same_leading_commands(ctx);
+        if (keep >= prefix_min_commands && keep < commands.size()) {
+            ok = draw_areas(ctx, frame, areas, true, 0, keep);
+            if (ok) prefix_keep(ctx, *frame, keep);
+            ok = ok && draw_areas(ctx, frame, areas, true, keep, commands.size());
+        } else {
+            ok = draw_areas(ctx, frame, areas, true, start, commands.size());
+        }
+        if (!ok) kept.hashes.clear();
+    } else {
+        ok = draw_areas(ctx, frame, areas, false, 0, commands.size());
+    }
+    if ((rs = ctx->raster))
+        for (auto& w : rs->workers) st.program_commands += w->drawn;
     return ok;
 }
 
@@ -134,6 +187,7 @@ void set_scale(Context* ctx, float scale) {
     ctx->scale = scale;
     shadow_cache_clear(ctx);  // shadow images are built at a device size
     gradient_cache_clear(ctx);
+    mask_cache_clear(ctx);
     invalidate(ctx);
 }
 

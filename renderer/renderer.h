@@ -18,6 +18,7 @@
 #include "renderer/command.h"
 #include "renderer/damage.h"
 #include "renderer/gradient.h"
+#include "renderer/mask.h"
 #include "renderer/shadow.h"
 #include "renderer/stats.h"
 #include "renderer/surface.h"
@@ -35,6 +36,8 @@ struct _cairo;
 struct _cairo_surface;
 
 namespace renderer {
+
+struct Raster_State;
 
 // ---- faces and fonts ----
 
@@ -183,9 +186,12 @@ struct Context {
     int64_t shadow_bytes = 0;
     // images of large radial gradients that stay in place, and the frame in which each
     // gradient not kept yet was last drawn
-    std::vector<Gradient_Image> gradients;
+    std::vector<std::unique_ptr<Gradient_Image>> gradients;
     int64_t gradient_bytes = 0;
     std::unordered_map<uint64_t, uint64_t> gradient_seen;
+    // the coverage of rounded shapes' corners, by the shapes' form (renderer/mask.h)
+    std::unordered_map<uint64_t, std::unique_ptr<Mask_Image>> masks;
+    int64_t mask_bytes = 0;
 
     uint64_t frame = 0;  // incremented by every begin
 
@@ -198,7 +204,7 @@ struct Context {
     uint64_t target_generation = 0;
     uint64_t target_hash = 0;
     float scale = 1;
-    uint32_t thread_count = 0;  // kept for callers; Cairo rasterises on the calling thread
+    uint32_t thread_count = 0;  // threads a raster is spread over, the calling one included; 0 or 1: that one alone
     int64_t target_width = 0, target_height = 0, target_pitch = 0;
 
     std::vector<uint64_t> command_hashes;  // full hash of every command of the frame ending
@@ -212,17 +218,12 @@ struct Context {
     // Sized fonts dropped from the cache, released at the next begin so that handles given
     // out during a frame stay valid.
     std::vector<std::unique_ptr<Sized_Font>> retired_sized;
-    std::vector<Text_Run> run_scratch;
+    std::vector<Text_Run> run_scratch;  // measuring's, on the calling thread
     // Shaped runs by a hash of font, length and bytes; dropped whole when full and whenever
     // sized fonts are released (a font's address may then be reused).
     std::unordered_map<uint64_t, Shaped_Run> shaped;
-    // Buffers of the frame's size in which shapes and patterns are rasterised apart from a
-    // partial raster's region before they are composited, so that a partial raster gives the
-    // same pixels as a full one: 8-bit coverage and a 32-bit layer.
-    _cairo_surface* coverage = nullptr;
-    _cairo* coverage_cr = nullptr;
-    _cairo_surface* layer = nullptr;
-    _cairo* layer_cr = nullptr;
+    // The raster's threads and what each draws with (renderer/raster.h); made on first use.
+    Raster_State* raster = nullptr;
     bool initialised = false;
 };
 

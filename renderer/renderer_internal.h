@@ -16,6 +16,8 @@ struct _cairo_pattern;
 
 namespace renderer {
 
+struct Raster_Worker;
+
 // ---- numbers ----
 
 // Half away from zero, as every rounding of the renderer unless said otherwise.
@@ -90,6 +92,7 @@ Rect_D snap_rect(double x, double y, double w, double h, double offset_x, double
 struct Shape_Paint {
     _cairo* cr = nullptr;
     Context* ctx = nullptr;
+    Raster_Worker* worker = nullptr;  // the drawing thread's buffers
     const Frame* frame = nullptr;
     const Command* command = nullptr;
     const Damage_Region* region = nullptr;  // the partial raster's region, or null
@@ -98,7 +101,7 @@ struct Shape_Paint {
 };
 
 // Draws one command with its own state; false only when the Cairo context is in error.
-bool draw_command(_cairo* cr, const Frame& frame, Context* ctx, const Command& command,
+bool draw_command(_cairo* cr, const Frame& frame, Context* ctx, Raster_Worker* worker, const Command& command,
                   const Damage_Region* region);
 // Blits part of an image onto `cr`. With `device_offset` the context works in device pixels
 // at (ox, oy) and a stretched span repeats its one source row or column (no resampling);
@@ -110,8 +113,6 @@ void draw_image(_cairo* cr, _cairo_surface* image, const Shadow_Span& xs, const 
 // operator and alpha. Null when there is nothing to draw.
 _cairo* layer_begin(const Shape_Paint& p);
 void layer_end(const Shape_Paint& p);
-// Releases the coverage and layer buffers.
-void coverage_release(Context* ctx);
 
 // ---- gradients (gradient.cpp) ----
 
@@ -128,9 +129,14 @@ bool gradient_direct(_cairo_surface* target, const Gradient& g, const Command& c
                      const Damage_Region& rows);
 // The kept image of a gradient drawn by `c` over `area` (its unclipped device bounds), made
 // when the gradient qualifies for keeping; null when it does not (fill the layer instead).
+// The image is placed at `area`, whatever area it was made for.
 const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double scale,
                                       const Damage_Region& area);
 void gradient_cache_clear(Context* ctx);
+
+// ---- corner masks (cairo_backend.cpp) ----
+
+void mask_cache_clear(Context* ctx);
 
 // ---- shadows (shadow.cpp) ----
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 
 namespace renderer {
@@ -306,7 +307,12 @@ void shadow_draw(const Shape_Paint& p) {
     const double s = ctx->scale;
     const Shadow_Plan plan = shadow_plan(c, ctx->scale);
     if (!plan.any_layer) return;
-    const Shadow_Image* img = shadow_find_or_build(ctx, plan);
+    const Shadow_Image* img = nullptr;
+    {
+        // An image drawn in this frame is never evicted, so it outlives the lock.
+        const auto hold = caches_lock(ctx);
+        img = shadow_find_or_build(ctx, plan);
+    }
     if (!img) return;
 
     // Unrotated, the blit works in device pixels. Rotated, the pieces are resampled, which

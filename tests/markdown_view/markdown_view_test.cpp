@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -292,6 +293,68 @@ TEST(Markdown_View, A_One_MiB_Body_Opens_And_Scrolls_Within_The_Frame_Arena) {
     f.step(build);
     EXPECT_LT(f.ui->element_arena_peak, int64_t(ui::element_arena_commit)) << "a frame stays within one commit step";
     EXPECT_GT(shown.body->total, 50000 * shown.view.theme.body_line_height);
+}
+
+// Paragraphs of one source line that wrap to about two lines at the reader's measure, so
+// that a height guessed from the source is half the measured one.
+std::string wrapping_paragraphs(int n) {
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += "Paragraph " + std::to_string(i) +
+             " has enough words in one source line to wrap once at the reader's measure, and then some more.\n\n";
+    return s;
+}
+
+TEST(Markdown_View, A_Long_Body_Is_Measured_Over_Frames_And_What_Is_In_View_Stays_Put) {
+    constexpr int count = 9000;  // far more than one frame's step measures
+    Fixture f(720, 600);
+    Shown shown(wrapping_paragraphs(count));
+    auto build = [&](ui::Context* ctx) { shown.build(ctx); };
+    auto measured = [&] { return std::count(shown.cache.measured.begin(), shown.cache.measured.end(), 1); };
+    // Opened far down (beyond what the first step measures), as a restored place or a jump puts it.
+    scroll_to(f, 8700.0 * 37);
+    f.step(build);
+    EXPECT_FALSE(markdown_view::heights_complete(&shown.cache));
+    EXPECT_TRUE(f.ui->frame_requested) << "the rest is measured in the next frames";
+    EXPECT_LT(measured(), count);
+    const std::vector<int64_t> first_built = top_level_built(shown.body);
+    ASSERT_FALSE(first_built.empty());
+    EXPECT_LT(first_built.size(), 40u) << "a window's worth";
+    EXPECT_GT(first_built.front(), 8000) << "where the view was put";
+    for (int64_t b : first_built) EXPECT_EQ(shown.cache.measured[size_t(b)], 1) << "block " << b << " is shown measured";
+
+    // Where the block at the view's top is drawn, frame after frame while the blocks above it
+    // are measured.
+    const ui::Rect viewport = pane_session(f)->viewport;
+    auto shown_top = [&](int64_t block) -> std::optional<int64_t> {
+        const ui::Element* e = f.element(ui_test::id_path({"pane", "panel", "markdown", "b" + std::to_string(block)}));
+        return e ? std::optional<int64_t>(e->bounds.t) : std::nullopt;
+    };
+    int64_t anchor = -1;
+    for (int64_t b : first_built)
+        if (const auto t = shown_top(b); t && *t <= viewport.t + 20 && *t + shown.cache.heights[size_t(b)] > viewport.t) anchor = b;
+    ASSERT_GE(anchor, 0);
+    const int64_t anchor_top = *shown_top(anchor);
+    int frames = 1;
+    while (!markdown_view::heights_complete(&shown.cache) && frames < 100000) {
+        f.step(build);
+        frames++;
+        const auto t = shown_top(anchor);
+        ASSERT_TRUE(t) << "frame " << frames;
+        EXPECT_EQ(*t, anchor_top) << "frame " << frames;
+    }
+    EXPECT_TRUE(markdown_view::heights_complete(&shown.cache));
+
+    // Whole, the heights and the total are those of measuring every block at once.
+    const int64_t width = std::min<int64_t>(shown.view.theme.measure, shown.cache.height_width);
+    int64_t differing = 0;
+    for (int64_t c = shown.doc.blocks[0].first_child; c >= 0; c = shown.doc.blocks[size_t(c)].next)
+        differing += shown.cache.heights[size_t(c)] != markdown_view::block_height(&shown.view, c, width);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(shown.body->total, markdown_view::children_height(&shown.view, 0, width, false));
+    EXPECT_GT(shown.body->total, int64_t(count) * 2 * shown.view.theme.body_line_height) << "the paragraphs wrap";
+    f.step(build);
+    EXPECT_FALSE(f.ui->frame_requested);
 }
 
 // Where the items of a list sit by the measured heights, checked for every built item of

@@ -26,6 +26,14 @@ ui::Theme app_theme(bool dark) {
     return t;
 }
 
+// Two frames lay the pane out; a long document's heights are measured over the frames after
+// them, which it asks for until every block is measured.
+void settle(ui_test::Fixture& f, md_view_test::Shown& shown, ui::Spacing_Size pad) {
+    const auto build = [&](ui::Context* ctx) { shown.build(ctx, pad); };
+    f.steps(2, build);
+    for (int n = 0; f.ui->frame_requested && n < 10000; n++) f.step(build);
+}
+
 int usage() {
     std::fprintf(stderr, "usage: md_view FILE OUT.bmp [WIDTH] [--dark]\n");
     return 2;
@@ -60,7 +68,7 @@ int main(int argc, char** argv) {
         ui_test::Fixture probe(width, 400);
         probe.ui->theme = app_theme(dark);
         md_view_test::Shown shown(text);
-        probe.steps(2, [&](ui::Context* ctx) { shown.build(ctx, padding); });
+        settle(probe, shown, padding);
         height = shown.body->total + 2 * ui::theme_padding(probe.ui->theme, padding);
     }
     if (height > height_cap) {
@@ -71,7 +79,7 @@ int main(int argc, char** argv) {
     ui_test::Fixture f(width, std::max<int64_t>(height, 1));
     f.ui->theme = app_theme(dark);
     md_view_test::Shown shown(text);
-    f.steps(2, [&](ui::Context* ctx) { shown.build(ctx, padding); });
+    settle(f, shown, padding);
     f.step([&](ui::Context* ctx) { shown.build(ctx, padding); }, {.raster = true});
     if (base::Error e = renderer::surface_save_bmp(f.surface, out)) {
         std::fprintf(stderr, "md_view: cannot write %.*s: %s\n", int(out.size()), out.data(), base::error_name(e).data());

@@ -38,6 +38,7 @@ struct Scene {
     int hover_row = -1;
     uint32_t accent = 0xff3b82f6;
     bool header = true;       // a fixed header drawn over the top of the list
+    float slide = 0;          // the cards' offset, as a view slides in: any fraction of a pixel
 };
 
 const char* const texts[] = {"Design review", "Ship it", "Kanban board", "Tiles & damage",
@@ -121,6 +122,7 @@ void paint(Context* ctx, Frame* f, const Scene& s) {
             f->pivot = {float(c.w) / 2, float(c.h) / 2};
             set_clip(f, -30, -30, c.w + 30, c.h + 30);
         } else {
+            f->offset_x = s.slide;
             set_clip(f, c.x - 30, c.y - 30, c.x + c.w + 30, c.y + c.h + 30);
         }
         const int64_t x = c.tilted ? 0 : c.x, y = c.tilted ? 0 : c.y;
@@ -181,10 +183,10 @@ Card random_card(std::mt19937& rng) {
     return c;
 }
 
-enum class Step { Same, Move, Recolour, Add, Remove, Text, Tilt, Fade, Scroll, Scroll_And_Hover, Header, Accent };
+enum class Step { Same, Move, Recolour, Add, Remove, Text, Tilt, Fade, Scroll, Scroll_And_Hover, Header, Accent, Slide };
 constexpr Step steps[] = {Step::Same,   Step::Move,  Step::Recolour, Step::Add,    Step::Remove,
                           Step::Text,   Step::Tilt,  Step::Fade,     Step::Scroll, Step::Scroll,
-                          Step::Scroll, Step::Scroll_And_Hover, Step::Header, Step::Accent};
+                          Step::Scroll, Step::Scroll_And_Hover, Step::Header, Step::Accent, Step::Slide};
 
 // With ORACLE_DEBUG set, lists the differing pixels, the commands over the first one and
 // the regions of the partial raster.
@@ -212,12 +214,14 @@ struct Sequence_Stats {
 // Runs one generated sequence and checks every frame against the reference.
 void forget_kept(Context* ctx) {
     gradient_cache_clear(ctx);
+    mask_cache_clear(ctx);
     ctx->prefix = Prefix_Pixels{};
 }
 
-void run_sequence(float scale, uint32_t seed, int frames, Sequence_Stats* out) {
+void run_sequence(float scale, uint32_t seed, int frames, Sequence_Stats* out, uint32_t threads = 0) {
     std::mt19937 rng(seed);
     auto inc = rtest::make_context();
+    inc->thread_count = threads;
     auto ref = rtest::make_context();
     set_scale(inc.get(), scale);
     set_scale(ref.get(), scale);
@@ -230,8 +234,8 @@ void run_sequence(float scale, uint32_t seed, int frames, Sequence_Stats* out) {
     for (int i = 0; i < 5; i++) scene.cards.push_back(random_card(rng));
 
     for (int n = 0; n < frames; n++) {
-        SCOPED_TRACE("scale " + std::to_string(scale) + " seed " + std::to_string(seed) + " frame " +
-                     std::to_string(n));
+        SCOPED_TRACE("scale " + std::to_string(scale) + " seed " + std::to_string(seed) + " threads " +
+                     std::to_string(threads) + " frame " + std::to_string(n));
         const Step step = n == 0 ? Step::Same : steps[rng() % std::size(steps)];
         int64_t scrolled_by = 0;
         auto pick = [&]() -> Card* {
@@ -274,6 +278,7 @@ void run_sequence(float scale, uint32_t seed, int frames, Sequence_Stats* out) {
             }
             case Step::Header: scene.header = !scene.header; break;
             case Step::Accent: scene.accent = random_color(rng); break;
+            case Step::Slide: scene.slide = scene.slide != 0 ? 0.0f : float(rng() % 800) / 100.0f; break;
         }
 
         begin(inc.get(), frame.get(), surface.get());
@@ -316,13 +321,15 @@ void run_sequence(float scale, uint32_t seed, int frames, Sequence_Stats* out) {
 struct Oracle_Case {
     float scale;
     uint32_t seed;
+    uint32_t threads;  // the incremental raster's; the reference draws on one
 };
-constexpr Oracle_Case oracle_cases[] = {{1.0f, 11}, {2.0f, 23}, {1.5f, 37}, {1.25f, 41}};
+constexpr Oracle_Case oracle_cases[] = {{1.0f, 11, 0}, {2.0f, 23, 0}, {1.5f, 37, 0}, {1.25f, 41, 0},
+                                        {2.0f, 53, 4}, {1.5f, 59, 3}};
 
 TEST(Oracle, PartialRasterEqualsFullRaster) {
     for (const Oracle_Case& c : oracle_cases) {
         Sequence_Stats stats;
-        run_sequence(c.scale, c.seed, 70, &stats);
+        run_sequence(c.scale, c.seed, 70, &stats, c.threads);
         if (HasFatalFailure()) return;
         // The sequences must really exercise the partial paths, not only full rasters.
         EXPECT_GT(stats.partial, 20) << "scale " << c.scale;

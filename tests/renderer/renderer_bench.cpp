@@ -1,11 +1,13 @@
 // tests/renderer/renderer_bench.cpp: times renderer::end on a realistic interface frame of
-// 1280 x 760 logical pixels at scale 2 - a toolbar, a scrolling task list, a board of cards
-// with shadows and a reader pane of text - for a full raster, a frame where one card
-// changed, a scroll move of the list and an unchanged frame. Prints medians.
-//   renderer_bench [iterations]
+// 1280 x 760 logical pixels at scale 2 (or another size) - a toolbar, a scrolling task list, a
+// board of cards with shadows and a reader pane of text - for a full raster, a frame where one
+// card changed, a scroll move of the list and an unchanged frame, on the window's 4 raster
+// threads (or --threads=N). Prints the 50th and 99th percentile and the worst of each.
+//   renderer_bench [iterations] [--size=WxH] [--scale=S] [--threads=N]
 // BENCH_ONLY=k keeps only the background and the commands of kind k (a Command_Kind value),
 // to see what one kind costs.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,9 +21,10 @@ namespace {
 
 using namespace renderer;
 
-constexpr int64_t W = 1280, H = 760;
-constexpr float scale = 2;
-constexpr int64_t list_top = 96, list_bottom = 760, list_right = 300, row_h = 34;
+int64_t W = 1280, H = 760;
+float scale = 2;
+constexpr int64_t list_top = 96, list_right = 300, row_h = 34;
+int64_t list_bottom = 760;
 
 struct Scene {
     int64_t scroll = 0;
@@ -125,54 +128,75 @@ void paint(Context* ctx, Frame* f, Scene& sc) {
     clip(f, list_right - 8, list_top, list_right, list_bottom);
     prepared_append(f, rtest::rounded(list_right - 6, thumb_t, 4, thumb_h, 2, 0x80475569));
 
-    // The board: three columns of cards.
-    for (int col = 0; col < 3; col++) {
+    // The board: columns of cards, as many as the width leaves beside a 380-pixel reader.
+    const int64_t columns = std::max<int64_t>(1, (W - 312 - 380) / 196), per_column = std::max<int64_t>(1, (H - 140) / 124);
+    for (int64_t col = 0; col < columns; col++) {
         const int64_t x = 312 + col * 196;
         clip(f, x, 104, x + 188, H - 8);
         prepared_append(f, rtest::rounded(x, 104, 188, H - 112, 12, 0xffeceff4));
         text(ctx, f, Face::Sans_Bold, col == 0 ? "Ready" : "In progress", x + 12, 112, 14, 0xff475569);
-        for (int k = 0; k < 5; k++) card(ctx, f, sc, x + 6, 140 + k * 124, col * 5 + k, col == 1 && k == 2);
+        for (int64_t k = 0; k < per_column; k++)
+            card(ctx, f, sc, x + 6, 140 + k * 124, int(col * per_column + k), col == 1 && k == 2);
     }
 
     // The reader pane.
-    clip(f, 900, 104, W - 8, H - 8);
-    Command glow = rtest::rect(900, 104, W - 908, 200, 0x40a5b4fc);
+    const int64_t rl = 312 + columns * 196;
+    clip(f, rl, 104, W - 8, H - 8);
+    Command glow = rtest::rect(rl, 104, W - 8 - rl, 200, 0x40a5b4fc);
     glow.kind = Command_Kind::Radial_Gradient;
-    glow.line_start = {1100, 140};
+    glow.line_start = {float(rl + 200), 140};
     glow.line_width = 180;
     glow.secondary_color = 0x00a5b4fc;
-    prepared_append(f, rtest::rounded(900, 104, W - 908, H - 112, 12, 0xffffffff));
+    prepared_append(f, rtest::rounded(rl, 104, W - 8 - rl, H - 112, 12, 0xffffffff));
     prepared_append(f, glow);
-    text(ctx, f, Face::Title, "Tiles", 920, 120, 32, 0xff0f172a);
-    for (int i = 0; i < 24; i++)
-        text(ctx, f, i % 7 == 0 ? Face::Sans_Bold : Face::Sans, sc.texts[size_t(i) % sc.texts.size()] + " in the renderer.", 920,
-             176 + i * 22, 14, 0xff334155);
+    text(ctx, f, Face::Title, "Tiles", rl + 20, 120, 32, 0xff0f172a);
+    for (int64_t i = 0; i < (H - 200) / 22; i++)
+        text(ctx, f, i % 7 == 0 ? Face::Sans_Bold : Face::Sans, sc.texts[size_t(i) % sc.texts.size()] + " in the renderer.",
+             rl + 20, 176 + i * 22, 14, 0xff334155);
     Command line;
     line.kind = Command_Kind::Line;
-    line.line_start = {920, 172};
-    line.line_end = {1260, 172};
+    line.line_start = {float(rl + 20), 172};
+    line.line_end = {float(W - 20), 172};
     line.line_width = 1;
     line.primary_color = 0xffe2e8f0;
-    clip(f, 900, 160, W, 180);
+    clip(f, rl, 160, W, 180);
     prepared_append(f, line);
     clip(f, 0, 0, W, H);
 }
 
-uint64_t median(std::vector<uint64_t> v) {
+double percentile(std::vector<uint64_t> v, double q) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t rank = size_t(std::ceil(q * double(v.size())));
+    return double(v[std::min(v.size(), std::max<size_t>(rank, 1)) - 1]) / 1e6;
 }
 
 struct Result {
-    uint64_t compose_ns = 0;
+    std::vector<uint64_t> compose_ns;
     Stats last;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int iterations = argc > 1 ? std::max(3, std::atoi(argv[1])) : 101;
+    int iterations = 101;
+    uint32_t threads = 4;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        long long w = 0, h = 0;
+        if (arg.rfind("--size=", 0) == 0 && std::sscanf(arg.c_str() + 7, "%lldx%lld", &w, &h) == 2 && w >= 700 && h >= 300) {
+            W = w;
+            H = h;
+        } else if (arg.rfind("--scale=", 0) == 0) {
+            scale = float(std::atof(arg.c_str() + 8));
+        } else if (arg.rfind("--threads=", 0) == 0) {
+            threads = uint32_t(std::max(0, std::atoi(arg.c_str() + 10)));
+        } else {
+            iterations = std::max(3, std::atoi(arg.c_str()));
+        }
+    }
+    list_bottom = H;
     auto ctx = rtest::make_context();
+    ctx->thread_count = threads;
     set_scale(ctx.get(), scale);
     auto surface = rtest::make_surface(int64_t(W * scale), int64_t(H * scale));
     auto frame = rtest::make_frame();
@@ -197,12 +221,14 @@ int main(int argc, char** argv) {
             compose.push_back(ctx->last_stats.compose_ns);
             r.last = ctx->last_stats;
         }
-        r.compose_ns = median(compose);
+        r.compose_ns = compose;
         return r;
     };
     auto report = [&](const char* name, const Result& r) {
-        std::printf("%-16s median %8.3f ms  (%s, %s, %llu dirty of %llu tiles, %llu regions, %.2f MPx, %llu draws)\n",
-                    name, double(r.compose_ns) / 1e6, renderer_result_name(r.last.result).data(),
+        std::printf("%-16s p50 %8.3f  p99 %8.3f  worst %8.3f ms  (%s, %s, %llu dirty of %llu tiles, %llu regions, %.2f MPx, "
+                    "%llu draws)\n",
+                    name, percentile(r.compose_ns, 0.5), percentile(r.compose_ns, 0.99), percentile(r.compose_ns, 1),
+                    renderer_result_name(r.last.result).data(),
                     full_raster_reason_name(r.last.full_raster_reason).data(),
                     (unsigned long long)r.last.dirty_tiles, (unsigned long long)r.last.tile_count,
                     (unsigned long long)r.last.regions, double(r.last.composed_pixels) / 1e6,
@@ -212,8 +238,8 @@ int main(int argc, char** argv) {
     auto nothing = [](int) {};
     // Warm the caches (fonts, shadows, text sizes) with one frame.
     run(nothing, nothing);
-    std::printf("frame: %zu commands, %lld x %lld device pixels\n", frame->prepared.commands.size(),
-                (long long)surface->w, (long long)surface->h);
+    std::printf("frame: %zu commands, %lld x %lld device pixels, %u raster threads\n", frame->prepared.commands.size(),
+                (long long)surface->w, (long long)surface->h, threads);
 
     report("full raster", run([&](int) { renderer::invalidate(ctx.get()); }, nothing));
     report("one card", run([&](int i) { scene.card_tint = i % 2 ? 0xfffef3c7 : 0xffffffff; }, nothing));

@@ -265,8 +265,8 @@ Home_Event_Row* task_row_make(ui::Element* parent, std::string_view key, const T
 }  // namespace
 
 int64_t home_card_height(ui::Context* ctx, std::string_view title, int64_t width) {
-    std::string_view lines[2];
-    const int64_t n = title_lines(ctx, Face::Sans_Bold, Spacing_Size::MD, title, std::max<int64_t>(1, width - 26), 2, lines);
+    // The count alone: one measure of the title, where breaking it would measure its prefixes.
+    const int64_t n = title_line_count(ctx, Face::Sans_Bold, title, std::max<int64_t>(1, width - 26), 2);
     return std::max<int64_t>(n, 1) * card_line_height + card_base_height;
 }
 

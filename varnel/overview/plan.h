@@ -1,8 +1,8 @@
 // varnel/overview/plan.h: the plan model - the open tasks of a project arranged by their open
 // blockers into dependency steps and chains, the loose tasks outside every chain, the user's
 // pick of tasks (the plan) in dependency order with its phases - and the plan's hand-off text
-// copied for a coding agent. Everything but the pick is worked out anew from the snapshot
-// whenever it is needed; nothing is cached between frames.
+// copied for a coding agent. The procedures work everything but the pick out anew from the
+// snapshot; the Plan view keeps what they give for as long as its inputs stay (plan_model.h).
 #pragma once
 #include <cstdint>
 #include <string>

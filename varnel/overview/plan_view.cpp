@@ -18,6 +18,7 @@
 #include "varnel/overview/plan.h"
 #include "varnel/overview/plan_canvas.h"
 #include "varnel/overview/plan_focus.h"
+#include "varnel/overview/plan_model.h"
 #include "varnel/shell/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/views/board.h"
@@ -256,9 +257,9 @@ void loose_make(Plan_Build& b, ui::Element* page, const std::vector<int64_t>& lo
     for (size_t i = 0; i < loose.size(); i++) card_make(b, columns[i % size_t(n)], loose[i], group, int64_t(i) % n);
 }
 
-void pane_make_rows(Plan_Build& b, ui::Element* content, const Plan_Layout& layout, const std::vector<int64_t>& ordered) {
+void pane_make_rows(Plan_Build& b, ui::Element* content, const std::vector<int64_t>& ordered,
+                    const std::vector<Plan_Step>& steps) {
     ui::Context* ctx = b.ctx;
-    const std::vector<Plan_Step> steps = plan_steps(layout, b.project, ordered);
     int64_t phases = 1;
     for (const Plan_Step& s : steps) phases = std::max(phases, s.phase);
     const int64_t id_width = id_column_width(ctx, b.project);
@@ -319,7 +320,10 @@ void build_plan(ui::Element* content, App_State& app) {
     }
     const Project& project = *selected;
     const int64_t index = app.store.selected_project;
-    const Plan_Layout layout = plan_layout(app, index, task_view(app, index));
+    // The model is kept between frames; the build reads a copy, as a click may pick anew.
+    const Plan_Model* model = plan_model_update(app);
+    const Plan_Layout& layout = model->layout;
+    const std::vector<std::vector<int64_t>>& chains = model->chains;
     const std::vector<int64_t> plan_ids = plan_ids_of(app, project);
     Plan_Build b{app, ctx, project, index, {plan_ids.begin(), plan_ids.end()}, wall_clock_ns(), {}, {}};
     b.card_of.assign(project.tasks.size(), nullptr);
@@ -335,7 +339,6 @@ void build_plan(ui::Element* content, App_State& app) {
     map->inspect_name = "Plan";
     ui::Panel* page = panel(map, "page", false, Spacing_Size::LG, Spacing_Size::None);
 
-    const std::vector<std::vector<int64_t>> chains = plan_chains(layout);
     int64_t planned_chain = -1;
     for (size_t c = 0; c < chains.size(); c++)
         if (chain_make(b, page, layout, chains[c], int64_t(c))) planned_chain = int64_t(c);
@@ -351,7 +354,8 @@ void build_plan(ui::Element* content, App_State& app) {
         if (c.chain != 0 && (c.id == ctx->focused_id || c.id == ctx->active_id)) held.push_back(c.chain);
     if (planned_chain >= 0) plan_set(app, project.name, ids_of(project, chains[size_t(planned_chain)]));
 
-    const std::vector<int64_t> ordered = plan_ordered(layout, project, plan_ids);
+    const Plan_Model* in_order = plan_model_ordered(app, plan_ids);
+    const std::vector<int64_t>& ordered = in_order->ordered;
     Pane* pane = pane_make(body, "plan-pane", {16, 16, 10, 16});
     ui::Panel* pane_content = panel(pane, "content", false, Spacing_Size::SM, Spacing_Size::None);
     pane_content->flags.add(Element_Flag::V_Fill);
@@ -359,7 +363,7 @@ void build_plan(ui::Element* content, App_State& app) {
                      ordered.size() == 1 ? std::string_view("1 task") : count_text(ctx, int64_t(ordered.size())), "",
                      title_font, 30, 10);
     if (!ordered.empty()) {
-        pane_make_rows(b, pane_content, layout, ordered);
+        pane_make_rows(b, pane_content, ordered, in_order->steps);
     } else {
         note_make(pane_content, "none", "Click a card to plan its chain.");
         note_make(pane_content, "toggle", "Ctrl-click adds or removes one task.");

@@ -50,21 +50,6 @@ int64_t lines_for_width(Task_Row* row, int64_t width, std::string_view* out) {
                        g.max_lines, out);
 }
 
-// How many lines title_lines gives the title, measuring the whole title once where that
-// decides it: a title that fits is one line, and with two lines allowed one that does not fit
-// takes two unless it is one word (which the first line takes whole).
-// `measured` is the whole trimmed title's width, or -1 to measure it here.
-int64_t title_line_count(ui::Context* ctx, renderer::Face face, std::string_view title, int64_t width, int64_t max_lines,
-                         int64_t measured = -1) {
-    const std::string_view text = trim_space(title);
-    if (text.empty() || max_lines < 1) return 0;
-    if (max_lines == 1) return 1;
-    if ((measured >= 0 ? measured : measure(ctx, face, ui::Spacing_Size::MD, text)) <= width) return 1;
-    if (max_lines == 2) return text.find(' ') == std::string_view::npos ? 1 : 2;
-    std::string_view lines[title_lines_max];
-    return title_lines(ctx, face, ui::Spacing_Size::MD, text, width, std::min(max_lines, title_lines_max), lines);
-}
-
 // The whole trimmed title's width, from the remembered entry while it was measured for the
 // same title, face and size.
 int64_t title_width_remembered(ui::Context* ctx, renderer::Face face, std::string_view title, Row_Measures* measures,
@@ -192,6 +177,17 @@ std::string_view waits_text(ui::Context* ctx, std::span<const std::string_view> 
         if (measure(ctx, renderer::Face::Sans, ui::Spacing_Size::XS, text) <= width) return ui::frame_copy(ctx, text);
     }
     return fit_text(ctx, renderer::Face::Sans, ui::Spacing_Size::XS, ui::frame_copy(ctx, text), width);
+}
+
+int64_t title_line_count(ui::Context* ctx, renderer::Face face, std::string_view title, int64_t width, int64_t max_lines,
+                         int64_t measured) {
+    const std::string_view text = trim_space(title);
+    if (text.empty() || max_lines < 1) return 0;
+    if (max_lines == 1) return 1;
+    if ((measured >= 0 ? measured : measure(ctx, face, ui::Spacing_Size::MD, text)) <= width) return 1;
+    if (max_lines == 2) return text.find(' ') == std::string_view::npos ? 1 : 2;
+    std::string_view lines[title_lines_max];
+    return title_lines(ctx, face, ui::Spacing_Size::MD, text, width, std::min(max_lines, title_lines_max), lines);
 }
 
 int64_t title_lines(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view title,

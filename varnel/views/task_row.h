@@ -98,6 +98,12 @@ std::string_view waits_text(ui::Context* ctx, std::span<const std::string_view> 
 // characters. Lines live in the frame element arena; returns how many were written.
 int64_t title_lines(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view title,
                     int64_t width, int64_t max_lines, std::string_view* out);
+// How many lines title_lines gives the title at size MD, measuring the whole title once where
+// that decides it: a title that fits is one line, and with two lines allowed one that does not
+// fit takes two unless it is one word (which the first line takes whole). `measured` is the
+// whole trimmed title's width, or -1 to measure it here.
+int64_t title_line_count(ui::Context* ctx, renderer::Face face, std::string_view title, int64_t width, int64_t max_lines,
+                         int64_t measured = -1);
 
 // The time from an RFC 3339 stamp to now: "" when the stamp is not one, "<1m", "%dm",
 // "%dh %dm", "%dd %dh".

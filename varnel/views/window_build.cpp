@@ -33,7 +33,10 @@ namespace varnel {
 
 namespace {
 
-// The content fades in and slides from the side of the view it came from.
+// The content fades in and slides from the side of the view it came from. Its offset is
+// kept on whole device pixels: the content is drawn again in every frame of the slide, and
+// on whole pixels each frame's shapes have the forms of the frame before, so that the
+// renderer uses their kept corners and glows instead of rasterising them anew.
 float scene_slide(ui::Context* ctx, App_State& app, ui::Element* content) {
     const uint64_t id = scene_motion_id();
     if (app.views.scene_pending) {
@@ -49,7 +52,9 @@ float scene_slide(ui::Context* ctx, App_State& app, ui::Element* content) {
     const float t = ui::motion_value(ctx, id, 1, scene_seconds, ui::Motion_Curve::Ease_Out);
     if (t < 1) {
         content->opacity = 0.45f + 0.55f * t;
-        content->paint_offset.x = float(app.views.scene_slide) * (1 - t);
+        const double scale = ctx->renderer && ctx->renderer->scale > 0 ? ctx->renderer->scale : 1.0;
+        content->paint_offset.x =
+            float(double(ui::round_half_away(double(app.views.scene_slide) * (1 - t) * scale)) / scale);
     }
     return t;
 }

@@ -1,7 +1,9 @@
 // tests/varnel/overview/plan_bench.cpp: timings of the plan model and of a Plan frame (build,
-// layout and paint, no raster) on a generated project of 5,000 open tasks, a fifth of them
-// blocked by an earlier task, with one chain planned; the first frame on a new context, where no
-// card was laid out before, apart. Run by hand: target/bench/plan_bench [FRAMES]
+// layout and paint; the first frame also rastered) on a generated project of 5,000 open tasks
+// (or --tasks=N), a fifth of them blocked by an earlier task, with one chain planned, each as
+// its 50th and 99th percentile and worst: the model alone, the first frame on a new context
+// (where no card was laid out before) after the snapshot changed and with the model kept, and
+// the frames after it. Run by hand: target/bench/plan_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include "base/format.h"
 #include "tests/ui/ui_fixture.h"
+#include "tests/varnel/shell/frame_series.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/plan.h"
 #include "varnel/overview/plan_view.h"
@@ -20,9 +23,7 @@ namespace {
 
 using namespace varnel;
 
-constexpr int64_t open_tasks = 5000;
-
-void generate(App_State& app) {
+void generate(App_State& app, int64_t open_tasks) {
     app.store.snapshot.root = "/bench";
     Project p;
     p.name = "bench";
@@ -48,36 +49,37 @@ void generate(App_State& app) {
 }
 
 template <typename F>
-double median_ms(int runs, F step) {
-    std::vector<double> times;
+void time_into(frame_series::Series& series, int runs, F step) {
     for (int i = 0; i < runs; i++) {
         const auto start = std::chrono::steady_clock::now();
         step();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        series.add_ms(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const frame_series::Bench_Args args = frame_series::bench_args(argc, argv);
+    const int frames = !args.rest.empty() ? std::max(1, std::atoi(args.rest[0].c_str())) : 30;
+    const int64_t open_tasks = args.tasks >= 10 ? args.tasks : 5000;
     App_State app;
-    generate(app);
+    generate(app, open_tasks);
     const Project& project = app.store.snapshot.projects[0];
     Plan_Layout layout = plan_layout(app, 0, Task_View{});
     const std::vector<std::vector<int64_t>> chains = plan_chains(layout);
-    std::printf("%lld open tasks: %zu steps, %zu chains, %zu loose\n", (long long)open_tasks, layout.steps.size(),
-                chains.size(), layout.loose.size());
-    const double model = median_ms(frames, [&] {
+    std::printf("%lld open tasks: %zu steps, %zu chains, %zu loose; %lldx%lld @ %.1fx\n", (long long)open_tasks,
+                layout.steps.size(), chains.size(), layout.loose.size(), (long long)args.width, (long long)args.height,
+                double(args.scale));
+    frame_series::Series model;
+    time_into(model, frames, [&] {
         layout = plan_layout(app, 0, Task_View{});
         const auto c = plan_chains(layout);
         const auto ordered = plan_ordered(layout, project, plan_ids_of(app, project));
         (void)plan_steps(layout, project, ordered);
         (void)c;
     });
-    std::printf("%-40s %8.3f ms median\n", "plan model (layout, chains, order)", model);
+    frame_series::print("plan model (layout, chains, order)", model);
 
     // The largest chain planned.
     size_t largest = 0;
@@ -89,15 +91,21 @@ int main(int argc, char** argv) {
     std::printf("planned chain: %zu tasks\n", ids.size());
 
     const auto build = [&](ui::Context* ctx) { build_plan(ctx->root, app); };
-    double first = 0;
-    for (int run = 0; run < 5; run++) {  // the slowest of five; each on a context of its own
-        ui_test::Fixture fresh(1280, 760);
-        first = std::max(first, median_ms(1, [&] { fresh.step(build); }));
+    const ui_test::Step_Options raster{.raster = true};
+    frame_series::Series first_new, first_kept;
+    for (int run = 0; run < 10; run++) {  // each on a context of its own
+        app.store.snapshot_generation++;
+        ui_test::Fixture fresh(args.width, args.height, args.scale);
+        time_into(first_new, 1, [&] { fresh.step(build, raster); });
+        ui_test::Fixture again(args.width, args.height, args.scale);
+        time_into(first_kept, 1, [&] { again.step(build, raster); });
     }
-    std::printf("%-40s %8.3f ms slowest of 5\n", "first Plan frame (a new context)", first);
-    ui_test::Fixture fixture(1280, 760);
+    frame_series::print("first Plan frame (new snapshot), rastered", first_new, 16);
+    frame_series::print("first Plan frame (model kept), rastered", first_kept, 16);
+    ui_test::Fixture fixture(args.width, args.height, args.scale);
     fixture.steps(3, build);
-    const double frame = median_ms(frames, [&] { fixture.step(build); });
-    std::printf("%-40s %8.3f ms median\n", "Plan frame (build, layout, paint)", frame);
+    frame_series::Series frame;
+    time_into(frame, frames, [&] { fixture.step(build); });
+    frame_series::print("Plan frame (build, layout, paint)", frame, 16);
     return 0;
 }

@@ -18,10 +18,12 @@
 #include "varnel/overview/plan.h"
 #include "varnel/overview/plan_canvas.h"
 #include "varnel/overview/plan_focus.h"
+#include "varnel/overview/plan_model.h"
 #include "varnel/overview/plan_view.h"
 #include "renderer/renderer.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/shell/native_runner.h"
+#include "varnel/store/filter.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/move_scene.h"
 #include "varnel/views/task_row.h"
@@ -279,6 +281,50 @@ TEST_F(Plan_View, FocusMovesAcrossStepsChainsAndTheLooseCardAndKeysPick) {
     s.app.views.focus_pane = Focus_Pane::Tasks;
     build();
     EXPECT_EQ(ctx()->focused_id, card(1)->id);
+}
+
+// The Plan's model is kept between frames; after each change of what it is made of (a pick, a
+// filter, a sort, a task closed on disk and reloaded) it equals one worked out afresh.
+TEST_F(Plan_View, TheKeptModelEqualsOneWorkedOutAfresh) {
+    const auto same = [&](const char* step) {
+        const Plan_Model kept = s.app.overview.plan_model;
+        ASSERT_TRUE(kept.valid) << step;
+        ASSERT_TRUE(kept.ordered_valid) << step;
+        const Project& project = s.app.store.snapshot.projects[size_t(kept.key.project)];
+        const Plan_Layout fresh = plan_layout(s.app, kept.key.project, task_view(s.app, kept.key.project));
+        EXPECT_EQ(kept.key, list_model_key(s.app)) << step;
+        EXPECT_EQ(kept.layout.steps, fresh.steps) << step;
+        EXPECT_EQ(kept.layout.loose, fresh.loose) << step;
+        EXPECT_EQ(kept.layout.blockers, fresh.blockers) << step;
+        EXPECT_EQ(kept.layout.step, fresh.step) << step;
+        EXPECT_EQ(kept.chains, plan_chains(fresh)) << step;
+        const std::vector<int64_t> ordered = plan_ordered(fresh, project, plan_ids_of(s.app, project));
+        EXPECT_EQ(kept.ordered, ordered) << step;
+        const std::vector<Plan_Step> steps = plan_steps(fresh, project, ordered);
+        ASSERT_EQ(kept.steps.size(), steps.size()) << step;
+        for (size_t i = 0; i < steps.size(); i++) {
+            EXPECT_EQ(kept.steps[i].phase, steps[i].phase) << step;
+            EXPECT_EQ(kept.steps[i].after, steps[i].after) << step;
+        }
+    };
+    same("start");
+    click(card(3));
+    same("a chain picked");
+    task_filter_set(s.app, {.state = "can-start"});
+    build();
+    build();
+    same("filter");
+    task_filter_set(s.app, {});
+    task_sort_set(s.app, 1, true);
+    build();
+    build();
+    same("sort");
+    // Task 1 closes on disk: its chain loses its first step.
+    s.tree.file("projects/game/docs/tasks/0001-a.md", header(1, "done"));
+    reload_projects(s.app);
+    build();
+    build();
+    same("reload");
 }
 
 TEST(Plan_Focus, MovesByTable) {

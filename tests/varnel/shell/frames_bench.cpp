@@ -1,11 +1,14 @@
 // tests/varnel/shell/frames_bench.cpp: frame costs of the main window measured the way the
 // "--bench-" modes measure (build, paint and compose on the raw monotonic clock, a surface in
-// memory, no present): an idle frame, a hover moving over the toolbar and the view slide on a
-// tree of projects (the demo projects, say); the project picker's ranking of 10,000 names per
-// keystroke and the frames of typing into it over the List view (the List over thousands of
-// tasks is list_bench's).
-// Run by hand: target/bench/frames_bench PROJECTS_FOLDER [SCALE] [window|palette]
-// (both when no part is named).
+// memory, no present), each kind as its 50th and 99th percentile and worst frame: an idle
+// frame and a hover moving over the toolbar; the view switches of "--bench-views" repeated
+// (the first frame into each view after a reload has changed the snapshot, the first frame
+// into a view already built, the slide's frames), a board column folding and the board
+// regrouping; the project picker's ranking of 10,000 names per keystroke and the frames of
+// typing into it over the List view (the List over thousands of tasks is list_bench's).
+// Run by hand on a tree of projects (the demo projects, or varnel/demo/scale_tree.py's):
+//   target/bench/frames_bench PROJECTS_FOLDER [window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]
+// (all parts when none is named).
 #include <stdlib.h>
 
 #include <algorithm>
@@ -21,19 +24,26 @@
 #include "tests/varnel/shell/frame_series.h"
 #include "varnel/shell/bench_rig.h"
 #include "varnel/shell/dialogs.h"
+#include "varnel/shell/preferences.h"
 #include "varnel/shell/program.h"
 #include "varnel/shell/project_picker.h"
 #include "varnel/store/filter.h"
 #include "varnel/store/roots.h"
+#include "varnel/views/board.h"
+#include "varnel/views/moves.h"
 #include "varnel/views/view.h"
 
 namespace {
 
 using varnel::Frame_Timings;
 
+using frame_series::Bench_Args;
 using frame_series::Series;
 using frame_series::median;
 using frame_series::print;
+
+// The aim of every frame of the window while something moves, and of a frame that starts it.
+constexpr double frame_aim_ms = 16;
 
 // An application over one root, discovered and selected as at start, saving nothing.
 void open_app(varnel::App_State& app, const std::string& root) {
@@ -42,55 +52,124 @@ void open_app(varnel::App_State& app, const std::string& root) {
     varnel::bench_saving_off(app);
 }
 
+int64_t task_count(const varnel::App_State& app) {
+    int64_t n = 0;
+    for (const varnel::Project& p : app.store.snapshot.projects) n += int64_t(p.tasks.size());
+    return n;
+}
+
 void settle(varnel::Bench_Rig& rig, varnel::App_State& app) { varnel::bench_settle(rig, app, 400); }
 
-void window_frames(const std::string& root, float scale) {
+bool rig_open(varnel::Bench_Rig& rig, const Bench_Args& a) {
+    return varnel::bench_rig_open(rig, {}, a.scale, a.width, a.height);
+}
+
+// Frames until nothing is asked for, each added to `series`.
+void frames_until_settled(varnel::Bench_Rig& rig, varnel::App_State& app, Series& series) {
+    for (int64_t frames = 0; ui::context_needs_frame(rig.ui.get()) && frames < 400; frames++)
+        series.add(varnel::bench_one(rig, app));
+}
+
+void window_frames(const std::string& root, const Bench_Args& a) {
     varnel::App_State app;
     open_app(app, root);
     app.views.view_mode = varnel::View_Mode::List;
     varnel::Bench_Rig rig;
-    if (!varnel::bench_rig_open(rig, {}, scale, 1280, 760)) return;
-    std::printf("Window frames: %s, 1280x760 @ %.1fx\n", root.c_str(), double(scale));
+    if (!rig_open(rig, a)) return;
+    std::printf("Window frames: %s, %lld tasks, %lldx%lld @ %.1fx\n", root.c_str(), (long long)task_count(app),
+                (long long)a.width, (long long)a.height, double(a.scale));
     settle(rig, app);
 
     // Idle: frames with nothing to do, as the driver's 750 ms frames run them.
     Series idle;
     for (int i = 0; i < 200; i++) idle.add(varnel::bench_one(rig, app));
     print("idle frame (List)", idle);
-    std::printf("  %-30s %s; a minute of 80 idle frames costs %.3f %% of a core\n", "after settling",
+    std::printf("  %-40s %s; a minute of 80 idle frames costs %.3f %% of a core\n", "after settling",
                 ui::context_needs_frame(rig.ui.get()) ? "still animating" : "no frame asked for",
                 median(idle.total) * 80 / 60000 * 100);
 
     // Hover: the pointer moves over the toolbar's right half, 6 pixels a frame, and back.
     Series hover;
+    const int32_t right = int32_t(a.width) - 10, left = right - 410;
     for (int round = 0; round < 4; round++)
-        for (int64_t x = 860; x <= 1270; x += 6) {
+        for (int32_t x = left; x <= right; x += 6) {
             ui::Input_Event move;
             move.kind = ui::Input_Event_Kind::Pointer_Move;
-            move.position = {round % 2 ? 2130 - x : x, 17};
+            move.position = {round % 2 ? left + right - x : x, 17};
             hover.add(varnel::bench_one(rig, app, {move}));
         }
-    print("hover over the toolbar", hover);
-    ui::Input_Event away;
-    away.kind = ui::Input_Event_Kind::Pointer_Leave;
-    varnel::bench_one(rig, app, {away});
-    settle(rig, app);
+    print("hover over the toolbar", hover, frame_aim_ms);
+}
 
-    // The view slide: every frame of each switch until it settles.
-    Series slide;
-    const varnel::View_Mode order[] = {varnel::View_Mode::Board, varnel::View_Mode::List, varnel::View_Mode::Home,
-                                       varnel::View_Mode::List};
-    for (int round = 0; round < 3; round++)
-        for (varnel::View_Mode mode : order) {
-            varnel::view_mode_set(app, mode);
-            int64_t frames = 0;
-            do {
-                slide.add(varnel::bench_one(rig, app));
-                frames++;
-            } while (ui::context_needs_frame(rig.ui.get()) && frames < 400);
-            varnel::bench_frames(rig, app, 10);
+// The board regrouped the way the group button does it.
+void regroup(varnel::App_State& app, varnel::Board_Group group) {
+    app.views.board.group = group;
+    if (app.views.moves.paints != 0) app.views.moves.armed = true;
+    varnel::board_focus_reset(app);
+    app.shell.rebuild = true;
+}
+
+// The view switches repeated: in each round the snapshot's generation is counted up first,
+// as a reload that changed a file does, so that the first visit of each view finds none of
+// its models kept; the second visit of the round finds them.
+void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
+    varnel::App_State app;
+    open_app(app, root);
+    app.views.view_mode = varnel::View_Mode::List;
+    varnel::Bench_Rig rig;
+    if (!rig_open(rig, a)) return;
+    std::printf("View switches: %s, %lld tasks in %zu projects, %lldx%lld @ %.1fx, %d rounds\n", root.c_str(),
+                (long long)task_count(app), app.store.snapshot.projects.size(), (long long)a.width,
+                (long long)a.height, double(a.scale), rounds);
+    settle(rig, app);
+    using varnel::View_Mode;
+    const View_Mode order[] = {View_Mode::Home, View_Mode::List, View_Mode::Board, View_Mode::Plan,
+                               View_Mode::Timeline, View_Mode::List};
+    Series first_home, first_other, kept, first_plan, slide;
+    for (int round = 0; round < rounds; round++) {
+        app.store.snapshot_generation++;
+        for (int visit = 0; visit < 2; visit++)
+            for (View_Mode mode : order) {
+                varnel::view_mode_set(app, mode);
+                const Frame_Timings t = varnel::bench_one(rig, app);
+                if (visit == 1) kept.add(t);
+                else if (mode == View_Mode::Home) first_home.add(t);
+                else first_other.add(t);
+                if (mode == View_Mode::Plan && visit == 0) first_plan.add(t);
+                frames_until_settled(rig, app, slide);
+                varnel::bench_frames(rig, app, 5);
+            }
+    }
+    print("first frame into Home (new snapshot)", first_home, frame_aim_ms);
+    print("first frame into another view (new)", first_other, frame_aim_ms);
+    print("  of them the first Plan frame", first_plan, frame_aim_ms);
+    print("first frame into a view (models kept)", kept, frame_aim_ms);
+    print("view slide frames", slide, frame_aim_ms);
+
+    // Folding the first column and unfolding it, every frame of the fold's motion.
+    varnel::view_mode_set(app, View_Mode::Board);
+    settle(rig, app);
+    if (const varnel::Project* project = varnel::selected_project_of(app.store)) {
+        const std::string status = project->statuses.empty() ? std::string("proposed") : project->statuses.front();
+        Series fold;
+        for (int pass = 0; pass < rounds; pass++)
+            for (bool collapsed : {true, false}) {
+                varnel::board_column_fold(app, status, collapsed);
+                fold.add(varnel::bench_one(rig, app));
+                frames_until_settled(rig, app, fold);
+                varnel::bench_frames(rig, app, 5);
+            }
+        print("folding a column (every frame)", fold, frame_aim_ms);
+    }
+    Series regrouping;
+    for (int pass = 0; pass < rounds; pass++)
+        for (varnel::Board_Group group : {varnel::Board_Group::Readiness, varnel::Board_Group::Status}) {
+            regroup(app, group);
+            regrouping.add(varnel::bench_one(rig, app));
+            frames_until_settled(rig, app, regrouping);
+            varnel::bench_frames(rig, app, 5);
         }
-    print("view slide frames", slide);
+    print("regrouping the board (every frame)", regrouping, frame_aim_ms);
 }
 
 // 10,000 project names of a few shapes, so that a query meets prefixes, inner matches and
@@ -139,14 +218,14 @@ void rank_keystrokes() {
 }
 
 // Frames with the project picker open over the List view: typing a letter, then Backspace.
-void palette_frames(const std::string& root, float scale) {
+void palette_frames(const std::string& root, const Bench_Args& a) {
     varnel::App_State app;
     open_app(app, root);
     app.views.view_mode = varnel::View_Mode::List;
     varnel::Bench_Rig rig;
-    if (!varnel::bench_rig_open(rig, {}, scale, 1280, 760)) return;
-    std::printf("Palette over the List view: %s, %zu projects, 1280x760 @ %.1fx\n", root.c_str(),
-                app.store.snapshot.projects.size(), double(scale));
+    if (!rig_open(rig, a)) return;
+    std::printf("Palette over the List view: %s, %zu projects, %lldx%lld @ %.1fx\n", root.c_str(),
+                app.store.snapshot.projects.size(), (long long)a.width, (long long)a.height, double(a.scale));
     settle(rig, app);
     varnel::picker_open(app);
     settle(rig, app);
@@ -170,24 +249,33 @@ void palette_frames(const std::string& root, float scale) {
         tiles = stats.tile_count;
         full += stats.full_raster_frames;
     }
-    print("palette keystroke frame", typing);
-    std::printf("  %-30s %llu of %llu tiles a frame; %llu full rasters\n", "repainted", (unsigned long long)(dirty / 100),
+    print("palette keystroke frame", typing, frame_aim_ms);
+    std::printf("  %-40s %llu of %llu tiles a frame; %llu full rasters\n", "repainted", (unsigned long long)(dirty / 100),
                 (unsigned long long)tiles, (unsigned long long)full);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || !base::is_folder(argv[1])) {
-        std::fprintf(stderr, "usage: frames_bench PROJECTS_FOLDER [SCALE]\n");
+    Bench_Args a = frame_series::bench_args(argc, argv);
+    int rounds = 6;
+    std::vector<std::string> rest;
+    for (const std::string& arg : a.rest)
+        if (arg.rfind("--rounds=", 0) == 0)
+            rounds = std::max(1, std::atoi(arg.c_str() + 9));
+        else
+            rest.push_back(arg);
+    if (rest.empty() || !base::is_folder(rest[0])) {
+        std::fprintf(stderr,
+                     "usage: frames_bench PROJECTS_FOLDER [window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]\n");
         return 2;
     }
-    const float scale = argc > 2 ? float(std::atof(argv[2])) : 2.0f;
-    const std::string_view part = argc > 3 ? argv[3] : "";
-    if (part.empty() || part == "window") window_frames(argv[1], scale);
+    const std::string part = rest.size() > 1 ? rest[1] : "";
+    if (part.empty() || part == "window") window_frames(rest[0], a);
+    if (part.empty() || part == "views") view_frames(rest[0], a, rounds);
     if (part.empty() || part == "palette") {
         rank_keystrokes();
-        palette_frames(argv[1], scale);
+        palette_frames(rest[0], a);
     }
     return 0;
 }

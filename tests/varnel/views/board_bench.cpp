@@ -1,8 +1,9 @@
 // tests/varnel/views/board_bench.cpp: the Kanban board's frames on a generated project of 1,000
-// open tasks over six statuses, at scale 2: build + layout + paint (no raster) of a frame at rest,
-// of a frame during a drag (the pointer moving over another column) and of a frame with 40
-// cards flying, and the raster of the drag frame (only around the moving card). Medians over
-// the frames; run by hand: target/bench/board_bench [FRAMES]
+// open tasks (or --tasks=N) over six statuses, at scale 2: build + layout + paint (no raster) of
+// a frame at rest, of a frame during a drag (the pointer moving over another column) and of a
+// frame with 40 cards flying, and the raster of each (during the drag only around the moving
+// card), each as its 50th and 99th percentile and worst frame.
+// Run by hand: target/bench/board_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "base/format.h"
 #include "renderer/renderer.h"
+#include "tests/varnel/shell/frame_series.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/paint.h"
@@ -25,26 +27,21 @@ namespace {
 using namespace varnel;
 using Clock = std::chrono::steady_clock;
 
-constexpr int32_t width = 1280, height = 760;
 constexpr const char* statuses[] = {"proposed", "ready", "in-progress", "review", "testing", "staged"};
 
 double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 struct Timings {
-    std::vector<double> frame, raster, pixels;
+    frame_series::Series frame, raster;
+    std::vector<double> pixels;
 };
 
 // One frame as the window draws it, with build + layout + paint and the raster timed apart.
-void frame(shell_test::Shell& s, Timings& t) {
+void frame(shell_test::Shell& s, Timings& t, int32_t width, int32_t height, float scale) {
     Native_Runner& runner = *s.runner;
     ui::Context* ctx = &runner.ui;
     s.recorder.clock_ns += 16'000'000;
-    renderer::set_scale(runner.renderer.get(), 2);
+    renderer::set_scale(runner.renderer.get(), scale);
     renderer::begin(runner.renderer.get(), runner.frame.get(), runner.surface);
     const auto a = Clock::now();
     app_build(ctx, s.app, {0, width, 0, height}, {}, 0);
@@ -52,25 +49,29 @@ void frame(shell_test::Shell& s, Timings& t) {
     const auto b = Clock::now();
     renderer::end(runner.renderer.get(), runner.frame.get());
     const auto c = Clock::now();
-    t.frame.push_back(ms(a, b));
-    t.raster.push_back(ms(b, c));
+    t.frame.add_ms(ms(a, b));
+    t.raster.add_ms(ms(b, c));
     t.pixels.push_back(double(runner.renderer->last_stats.composed_pixels));
 }
 
-void report(const char* name, const Timings& t) {
-    std::printf("%-34s %8.3f ms build+layout+paint   %8.3f ms raster of %7.0f px\n", name, median(t.frame),
-                median(t.raster), median(t.pixels));
+void report(const char* name, const Timings& t, double raster_aim = 0) {
+    std::printf("%s (%.0f px rastered, median)\n", name, frame_series::median(t.pixels));
+    frame_series::print("build + layout + paint", t.frame, 16);
+    frame_series::print("raster", t.raster, raster_aim);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const frame_series::Bench_Args args = frame_series::bench_args(argc, argv);
+    const int frames = !args.rest.empty() ? std::max(1, std::atoi(args.rest[0].c_str())) : 100;
+    const int tasks = args.tasks >= 10 ? int(args.tasks) : 1000;
+    const int32_t width = int32_t(args.width), height = int32_t(args.height);
     shell_test::Shell s(false);
     std::string index = "{\"next_id\": 1001, \"statuses\": [";
     for (size_t i = 0; i < std::size(statuses); i++) index += base::format("%s\"%s\"", i ? ", " : "", statuses[i]);
     s.tree.file("projects/big/docs/tasks/tasks.json", index + ", \"done\", \"canceled\"]}");
-    for (int id = 1; id <= 1000; id++)
+    for (int id = 1; id <= tasks; id++)
         s.tree.file(base::format("projects/big/docs/tasks/%04d-task-%d.md", id, id),
                     base::format("---\n{\"id\": %d, \"title\": \"Generated task number %d with a longer title\", "
                                  "\"status\": \"%s\", \"area\": \"area-%d\", \"hardness\": \"medium\", \"order\": %d}\n"
@@ -78,13 +79,14 @@ int main(int argc, char** argv) {
                                  id, id, statuses[id % std::size(statuses)], id % 7, id, id));
     s.discover();
     s.app.views.view_mode = View_Mode::Board;
-    for (int i = 0; i < 30; i++) s.frame(width, height, true, 2.0);
+    for (int i = 0; i < 30; i++) s.frame(width, height, true, args.scale);
 
     Timings rest;
     for (int i = 0; i < frames; i++) {
         s.app.shell.rebuild = true;
-        frame(s, rest);
+        frame(s, rest, width, height, args.scale);
     }
+    std::printf("board over %d tasks at %dx%d, scale %.1f\n", tasks, int(width), int(height), double(args.scale));
     report("board at rest", rest);
 
     // A drag of the first "proposed" card, its pointer sweeping over the "ready" column.
@@ -99,11 +101,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < frames; i++) {
         drag.point = {300 + (i % 40), 200 + 5 * (i % 80)};
         s.app.shell.rebuild = true;
-        frame(s, dragging);
+        frame(s, dragging, width, height, args.scale);
     }
-    report("board during a drag", dragging);
+    report("board during a drag", dragging, 2);
     drag = {};
-    for (int i = 0; i < 10; i++) s.frame(width, height, true, 2.0);
+    for (int i = 0; i < 10; i++) s.frame(width, height, true, args.scale);
 
     // Forty cards flying in from far to the right, started again every frame.
     Timings flying;
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
         }
         moves.armed = true;
         s.app.shell.rebuild = true;
-        frame(s, flying);
+        frame(s, flying, width, height, args.scale);
     }
     report("board with 40 cards flying", flying);
     return 0;

@@ -1,9 +1,10 @@
 // tests/varnel/views/list_bench.cpp: frame costs of the List view over one generated project of
 // 5,000 open and 5,000 closed tasks (a fifth waiting on the task before, wrapping titles), in
-// the 1280 x 760 window at scale 2, measured as the "--bench-" modes measure (build, paint and
-// compose, a surface in memory, no present): settling after the start, scrolling 40 pixels a
-// frame down and back, a step of the Down key, and a filter change.
-// Run by hand: target/bench/list_bench [OPEN CLOSED]
+// the 1280 x 760 window at scale 2 unless asked otherwise, measured as the "--bench-" modes
+// measure (build, paint and compose, a surface in memory, no present), each kind as its 50th
+// and 99th percentile and worst frame: settling after the start, scrolling 40 pixels a frame
+// down and back, a step of the Down key, and a filter change.
+// Run by hand: target/bench/list_bench [OPEN CLOSED] [--size=WxH] [--scale=S]
 #include <stdlib.h>
 
 #include <algorithm>
@@ -39,8 +40,9 @@ ui::Input_Event key_event(ui::Key key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int open = argc > 2 ? std::atoi(argv[1]) : 5000;
-    const int closed = argc > 2 ? std::atoi(argv[2]) : 5000;
+    const frame_series::Bench_Args args = frame_series::bench_args(argc, argv);
+    const int open = args.rest.size() >= 2 ? std::atoi(args.rest[0].c_str()) : 5000;
+    const int closed = args.rest.size() >= 2 ? std::atoi(args.rest[1].c_str()) : 5000;
     std::string root = "/tmp/varnel-list-bench-XXXXXX";
     if (!mkdtemp(root.data()) || !write_big_project(root, open, closed)) {
         std::fprintf(stderr, "list_bench: cannot write the project under %s\n", root.c_str());
@@ -52,13 +54,14 @@ int main(int argc, char** argv) {
     varnel::bench_saving_off(app);
     app.views.view_mode = varnel::View_Mode::List;
     varnel::Bench_Rig rig;
-    if (!varnel::bench_rig_open(rig, {}, 2.0f, 1280, 760)) return 1;
-    std::printf("List view: %d open and %d closed tasks, 1280x760 @ 2.0x\n", open, closed);
+    if (!varnel::bench_rig_open(rig, {}, args.scale, args.width, args.height)) return 1;
+    std::printf("List view: %d open and %d closed tasks, %lldx%lld @ %.1fx\n", open, closed, (long long)args.width,
+                (long long)args.height, double(args.scale));
 
     // Settling: the frames after the start until none is asked for.
     const int64_t start = varnel::bench_now();
     const varnel::Settled settled = varnel::bench_settle(rig, app, 400);
-    std::printf("  %-28s %lld frames, %.1f ms in all, slowest %.3f ms, %s\n", "settle after the start",
+    std::printf("  %-40s %lld frames, %.1f ms in all, slowest %.3f ms, %s\n", "settle after the start",
                 static_cast<long long>(settled.frames), varnel::bench_ms(varnel::bench_now() - start),
                 varnel::bench_ms(settled.slowest.total()),
                 ui::context_needs_frame(rig.ui.get()) ? "still asking for frames" : "settled");
@@ -85,10 +88,10 @@ int main(int argc, char** argv) {
         if (s->target_y >= largest) direction = -1;
         if (s->target_y <= 0) direction = 1;
         if (i == scroll_frames - 1)
-            std::printf("  %-28s %.0f of %lld px\n", "list offset at the end", s->target_y,
+            std::printf("  %-40s %.0f of %lld px\n", "list offset at the end", s->target_y,
                         static_cast<long long>(s->content_height));
     }
-    print("scroll frame, 40 px", scroll);
+    print("scroll frame, 40 px", scroll, 16);
     varnel::bench_settle(rig, app, 400);
 
     // The Down key: the selection steps and is scrolled into view.
@@ -97,11 +100,11 @@ int main(int argc, char** argv) {
         step.add(varnel::bench_one(rig, app, {key_event(ui::Key::Down)}));
         varnel::bench_settle(rig, app, 400);
     }
-    print("Down key step (one frame)", step);
+    print("Down key step (one frame)", step, 16);
 
     // A filter change: the area filter on and off, each the frame that shows it.
     Series filter;
-    for (int i = 0; i < 20; i++) {
+    for (int i = 0; i < 60; i++) {
         const int64_t begin = varnel::bench_now();
         varnel::task_filter_set(app, {.area = i % 2 ? "" : "ui"});
         Frame_Timings t = varnel::bench_one(rig, app);
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
         filter.add(t);
         varnel::bench_settle(rig, app, 400);
     }
-    print("filter change (set + frame)", filter);
+    print("filter change (set + frame)", filter, 16);
     base::remove_tree(root);
     return 0;
 }

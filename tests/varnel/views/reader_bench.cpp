@@ -1,8 +1,9 @@
-// tests/varnel/views/reader_bench.cpp: the reader on a generated project of 1,000 tasks, at scale 2
-// in the benchmarks' rig: switching the selection to a task with a 20 KB and with a 1 MiB body
-// (the frame that parses it, makes its properties and connections and builds the reader for
-// the first time; the parse alone is timed apart) and scrolling its body afterwards. Medians
-// over the frames; run by hand: target/bench/reader_bench [FRAMES]
+// tests/varnel/views/reader_bench.cpp: the reader on a generated project of 1,000 tasks (or
+// --tasks=N), at scale 2 in the benchmarks' rig, each kind as its 50th and 99th percentile and
+// worst frame: switching the selection to a task with a 20 KB and with a 1 MiB body (the frame
+// that opens it, and the frames until its body is whole; the parse alone is timed apart) and
+// the wheel's steps over its body afterwards, down and back.
+// Run by hand: target/bench/reader_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "tests/varnel/shell/frame_series.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/scroll.h"
@@ -23,26 +25,10 @@ namespace {
 
 using namespace varnel;
 using Clock = std::chrono::steady_clock;
-
-constexpr int64_t width = 1280, height = 760;
+using frame_series::Series;
+using frame_series::print;
 
 double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// The medians of frames timed by the shared bench rig: build (with layout), paint and
-// compose (the raster).
-struct Timings {
-    std::vector<double> build, paint, compose;
-    void add(const Frame_Timings& t) {
-        build.push_back(bench_ms(t.build));
-        paint.push_back(bench_ms(t.paint));
-        compose.push_back(bench_ms(t.compose));
-    }
-};
 
 // A task body of about `bytes`: sections with a heading, paragraphs with emphasis, code and
 // links to forty other tasks, a list, a table and a code block.
@@ -66,21 +52,25 @@ int64_t task_index(const Project& project, int64_t id) {
     return -1;
 }
 
-// Switching to the task `id` from a small one, `count` times, then scrolling its body; the
-// reader's share of a frame is what it costs over `rest`, the frame around a one-line body.
-void run(Bench_Rig& rig, App_State& app, int64_t id, const char* name, int count, int frames, double rest) {
+// Switching to the task `id` from a small one, `count` times (the frame that opens it, and
+// the frames until nothing more is asked for, which is when its body is whole), then the
+// wheel over its body, 40 pixels a step.
+void run(Bench_Rig& rig, App_State& app, int64_t id, const char* name, int count, int frames) {
     const Project& project = app.store.snapshot.projects[0];
     const int64_t big = task_index(project, id), small = task_index(project, 500);
     const Task& task = project.tasks[size_t(big)];
     const std::string_view body = std::string_view(task.text).substr(size_t(task.body));
 
-    Timings switching;
-    std::vector<double> parse;
+    Series open, settling;
+    std::vector<double> parse, whole;
     for (int i = 0; i < count; i++) {
         select_task(app, small);
-        bench_frames(rig, app, 3);
+        bench_settle(rig, app, 400);
         select_task(app, big);
-        switching.add(bench_one(rig, app));
+        const auto start = Clock::now();
+        open.add(bench_one(rig, app));
+        for (int n = 0; n < 400 && ui::context_needs_frame(rig.ui.get()); n++) settling.add(bench_one(rig, app));
+        whole.push_back(ms(start, Clock::now()));
         Reader reader;
         const auto a = Clock::now();
         markdown_document(&reader, task.path, body, project.path);
@@ -89,62 +79,59 @@ void run(Bench_Rig& rig, App_State& app, int64_t id, const char* name, int count
     }
     ui::Element* preview = nullptr;
     bench_one(rig, app, {}, &preview);
-    bench_frames(rig, app, 10);
+    bench_settle(rig, app, 400);
 
-    Timings scrolling;
+    Series wheel;
     const uint64_t view = preview ? preview->id : 0;
+    const ui::Rect box = preview ? preview->bounds : ui::Rect{};
     const ui::Scroll_Session* session = ui::context_scroll_session(rig.ui.get(), view);
-    double y = 0, step = 40;
+    float direction = 1;
     for (int i = 0; i < frames; i++) {
+        ui::Input_Event e;
+        e.kind = ui::Input_Event_Kind::Wheel;
+        e.position = {int32_t(box.l + (box.r - box.l) / 2), int32_t(box.t + (box.b - box.t) / 2)};
+        e.delta_y = direction * 40;
+        wheel.add(bench_one(rig, app, {e}));
         const double largest = double(session->content_height - ui::rect_height(session->viewport));
-        if (y + step > largest || y + step < 0) step = -step;
-        y += step;
-        ui::scroll_view_scroll_to(rig.ui.get(), view, ui::Scroll_Axis::Vertical, y);
-        app.shell.rebuild = true;
-        scrolling.add(bench_one(rig, app));
+        if (session->target_y >= largest) direction = -1;
+        if (session->target_y <= 0) direction = 1;
+        // The scroll glides to its target over the next frames; they are wheel frames too.
+        for (int k = 0; k < 3 && ui::context_needs_frame(rig.ui.get()); k++) wheel.add(bench_one(rig, app));
     }
-    std::printf("%-6s switch: build %7.3f  paint %6.3f  compose %6.3f ms   (parse alone %7.3f ms)\n", name,
-                median(switching.build), median(switching.paint), median(switching.compose), median(parse));
-    std::printf("%-6s scroll: build %7.3f  paint %6.3f  compose %6.3f ms   (%.0f px a frame over %lld px)\n", name,
-                median(scrolling.build), median(scrolling.paint), median(scrolling.compose), std::abs(step),
-                static_cast<long long>(session->content_height));
-    std::printf("%-6s the reader's share: switch %7.3f  scroll %6.3f ms\n", name, median(switching.build) - rest,
-                median(scrolling.build) - rest);
+    std::printf("%s body (parse alone %.3f ms median; whole after %.1f ms median, %zu frames)\n", name,
+                frame_series::median(parse), frame_series::median(whole), settling.total.size());
+    print("open: the frame that shows it", open, 100);
+    print("open: the frames after it", settling, 16);
+    print("wheel over the body, every frame", wheel, 8);
+    std::printf("  %-40s %lld px\n", "body height", static_cast<long long>(session->content_height));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const frame_series::Bench_Args args = frame_series::bench_args(argc, argv);
+    const int frames = !args.rest.empty() ? std::max(1, std::atoi(args.rest[0].c_str())) : 100;
+    const int tasks = args.tasks >= 501 ? int(args.tasks) : 1000;
     shell_test::Shell s(false);
     const std::string folder = "projects/big/docs/tasks/";
     const std::string bodies[] = {body_of(20 * 1024), body_of(1024 * 1024)};
-    for (int id = 1; id <= 1000; id++) {
+    for (int id = 1; id <= tasks; id++) {
         const std::string body = id <= 2 ? bodies[id - 1] : base::format("Body of task %d.\n", id);
         s.tree.file(base::format("%s%04d-task-%d.md", folder.c_str(), id, id),
                     base::format("---\n{\"id\": %d, \"title\": \"Generated task number %d\", \"status\": \"ready\", "
                                  "\"area\": \"area-%d\", \"tags\": [\"t%d\", \"shared\"], \"blocked_by\": [%d, %d]}\n"
                                  "---\n",
-                                 id, id, id % 7, id % 11, (id + 1) % 1000 + 1, (id + 7) % 1000 + 1) +
+                                 id, id, id % 7, id % 11, (id + 1) % tasks + 1, (id + 7) % tasks + 1) +
                         body);
     }
     s.discover();
     s.app.views.view_mode = View_Mode::List;
     Bench_Rig rig;
-    if (!bench_rig_open(rig, {}, 2, width, height)) return 1;
+    if (!bench_rig_open(rig, {}, args.scale, args.width, args.height)) return 1;
     bench_frames(rig, s.app, 30);
-    std::printf("reader over 1,000 tasks at %dx%d, scale 2 (medians)\n", int(width), int(height));
-    // The window's frame around a reader with a one-line body, for what the rest of it costs.
-    select_task(s.app, task_index(s.app.store.snapshot.projects[0], 500));
-    bench_frames(rig, s.app, 10);
-    Timings rest;
-    for (int i = 0; i < frames; i++) {
-        s.app.shell.rebuild = true;
-        rest.add(bench_one(rig, s.app));
-    }
-    std::printf("small  rebuild: build %7.3f  paint %6.3f  compose %6.3f ms\n", median(rest.build), median(rest.paint),
-                median(rest.compose));
-    run(rig, s.app, 1, "20 KB", 40, frames, median(rest.build));
-    run(rig, s.app, 2, "1 MiB", 8, frames, median(rest.build));
+    std::printf("reader over %d tasks at %lldx%lld, scale %.1f\n", tasks, (long long)args.width, (long long)args.height,
+                double(args.scale));
+    run(rig, s.app, 1, "20 KB", 20, frames);
+    run(rig, s.app, 2, "1 MiB", 8, frames);
     return 0;
 }

@@ -1,0 +1,80 @@
+// renderer/raster.h: the threads a raster is spread over and what each of them draws with.
+// Not for other packages.
+//
+// A raster is cut into areas (bands of the frame, or the damaged regions), and every area is
+// drawn by one thread exactly as a partial raster draws a region: the commands that touch it,
+// in order, clipped to it. Every drawing path gives a region's pixels exactly as a whole
+// raster would (renderer/cairo_backend.cpp), so the picture does not depend on how the
+// frame was cut or on which thread drew which area.
+//
+// What the threads share is guarded by `caches`: the shadow, gradient and mask caches, the
+// fonts and the shaped runs. Everything a drawing thread writes besides the pixels of its own
+// area is its Raster_Worker's.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "renderer/command.h"
+#include "renderer/renderer.h"
+
+struct _cairo;
+struct _cairo_surface;
+
+namespace renderer {
+
+// A buffer in which shapes are rasterised apart from the area being drawn: its pixel (0, 0)
+// is device pixel `origin` through Cairo's device offset, so that it can be as small as what
+// it holds. Grown when an area does not fit; never shrunk.
+struct Scratch {
+    _cairo_surface* surface = nullptr;
+    _cairo* cr = nullptr;
+    int64_t width = 0, height = 0;
+};
+
+// What one drawing thread owns.
+struct Raster_Worker {
+    Scratch coverage;  // 8-bit coverage
+    Scratch layer;     // 32-bit premultiplied pixels
+    std::vector<Text_Run> runs;
+    uint64_t drawn = 0;  // commands drawn, added to Stats::program_commands after the raster
+};
+
+struct Raster_State {
+    std::mutex caches;
+    std::vector<std::unique_ptr<Raster_Worker>> workers;  // [0] draws on the calling thread
+
+    // Helper threads waiting for a job; started on the first parallel raster.
+    std::vector<std::thread> threads;
+    std::mutex lock;
+    std::condition_variable wake, finished;
+    const std::function<void(Raster_Worker&)>* job = nullptr;  // while the job is on
+    uint64_t generation = 0;  // counts the jobs handed out
+    size_t busy = 0;          // helpers inside the current job
+    bool stopping = false;
+};
+
+// The lock over what the drawing threads share.
+std::unique_lock<std::mutex> caches_lock(Context* ctx);
+
+// The worker of the calling thread, made on first use.
+Raster_Worker& raster_main_worker(Context* ctx);
+
+// Runs `job` on the calling thread's worker and on those of the helpers (up to `threads` in
+// all) that wake while it runs, and returns when every one that began has returned. The job
+// takes its pieces of work from a counter of its own, so that it is done whichever threads
+// take part; it runs on the calling thread alone when helpers cannot be had.
+void raster_run(Context* ctx, size_t threads, const std::function<void(Raster_Worker&)>& job);
+
+// Stops the helper threads and frees the workers.
+void raster_release(Context* ctx);
+
+// The areas a raster of `regions` is drawn in: each region, taller ones cut into bands of
+// about `band` rows.
+std::vector<Damage_Region> raster_areas(const std::vector<Damage_Region>& regions, int64_t band);
+
+}  // namespace renderer
