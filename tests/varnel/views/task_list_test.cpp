@@ -394,15 +394,15 @@ TEST(Row_Texts, AWaitedOnBlockerIsOneThatHoldsTheTaskBack) {
     };
     Shell s(false);
     const std::string t = "projects/p/docs/tasks/";
-    s.tree.file(t + "0001-done.md", header(1, "Done", "done"));
-    s.tree.file(t + "0002-canceled.md", header(2, "Canceled", "canceled"));
-    s.tree.file(t + "0003-open.md", header(3, "Open", "in-progress"));
-    s.tree.file(t + "archive/0005-archived.md", header(5, "Archived", "done"));
+    s.tree.file(t + "0001-done.md", task_text(1, "Done", "done"));
+    s.tree.file(t + "0002-canceled.md", task_text(2, "Canceled", "canceled"));
+    s.tree.file(t + "0003-open.md", task_text(3, "Open", "in-progress"));
+    s.tree.file(t + "archive/0005-archived.md", task_text(5, "Archived", "done"));
     for (size_t i = 0; i < std::size(cases); i++) {
         const int64_t id = 10 + int64_t(i);
         const int64_t blocker = cases[i].blocker ? cases[i].blocker : id;
         s.tree.file(base::format("%s%04lld-case.md", t.c_str(), (long long)id),
-                    header(id, cases[i].name, "ready", base::format(", \"blocked_by\": [%lld]", (long long)blocker)));
+                    task_text(id, cases[i].name, "ready", base::format(", \"blocked_by\": [%lld]", (long long)blocker)));
     }
     s.discover();
     const Project& p = s.app.store.snapshot.projects[0];
