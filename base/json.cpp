@@ -92,7 +92,7 @@ struct Parser {
 };
 
 // Skips white space and comments; fails only on an unterminated block comment.
-bool skip_space(Parser& p) {
+bool skip_space_all(Parser& p) {
     if (p.options.standard) {
         while (!p.at_end() && (p.peek() == ' ' || p.peek() == '\t' || p.peek() == '\n' || p.peek() == '\r')) p.at++;
         return true;
@@ -124,6 +124,20 @@ bool skip_space(Parser& p) {
         }
     }
     return true;
+}
+
+// Most calls meet a token at once or after blanks and line feeds, white space in either
+// syntax; only what else may follow goes through the whole rules.
+bool skip_space(Parser& p) {
+    const char* text = p.text.data();
+    const size_t size = p.text.size();
+    size_t at = p.at;
+    while (at < size && (text[at] == ' ' || text[at] == '\n')) at++;
+    p.at = at;
+    if (at == size) return true;
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c > ' ' && c != '/' && c < 0x80) return true;
+    return skip_space_all(p);
 }
 
 bool read_hex(Parser& p, int digits, char32_t* out) {
@@ -202,17 +216,26 @@ bool parse_standard_string(Parser& p, std::string* out) {
     }
 }
 
+// The bytes that end a run of plain characters in a JSON5 string, by its quote: the quote
+// itself, a backslash and the raw line ends.
+struct String_Stops {
+    bool stop[256] = {};
+    constexpr explicit String_Stops(char quote) {
+        stop[static_cast<unsigned char>(quote)] = stop[static_cast<unsigned char>('\\')] = true;
+        stop[static_cast<unsigned char>('\n')] = stop[static_cast<unsigned char>('\r')] = true;
+    }
+};
+constexpr String_Stops double_quote_stops('"'), single_quote_stops('\'');
+
 bool parse_string(Parser& p, std::string* out) {
     if (p.options.standard) return parse_standard_string(p, out);
     const char quote = p.text[p.at++];
+    const bool* stops = (quote == '"' ? double_quote_stops : single_quote_stops).stop;
     out->clear();
     while (true) {
+        const auto* text = reinterpret_cast<const unsigned char*>(p.text.data());
         size_t run = p.at;
-        while (run < p.text.size()) {
-            char c = p.text[run];
-            if (c == quote || c == '\\' || c == '\n' || c == '\r') break;
-            run++;
-        }
+        while (run < p.text.size() && !stops[text[run]]) run++;
         out->append(p.text.substr(p.at, run - p.at));
         p.at = run;
         if (p.at_end()) return p.fail(Json_Error::Invalid_Data);
@@ -297,7 +320,7 @@ bool parse_identifier(Parser& p, std::string* out) {
 
 // A number of standard JSON: an optional "-", then 0 or a digit run without a leading zero,
 // an optional fraction with at least one digit and an optional exponent.
-bool parse_standard_number(Parser& p, Json_Value* out) {
+bool scan_standard_number(Parser& p, std::string_view* text) {
     const size_t start = p.at;
     if (p.peek() == '-') p.at++;
     if (p.peek() == '0') {
@@ -321,13 +344,13 @@ bool parse_standard_number(Parser& p, Json_Value* out) {
         if (p.peek() == '+' || p.peek() == '-') p.at++;
         if (!digits_follow()) return p.fail(Json_Error::Invalid_Data);
     }
-    out->kind = Json_Kind::Number;
-    out->text.assign(p.text.substr(start, p.at - start));
+    *text = p.text.substr(start, p.at - start);
     return true;
 }
 
-bool parse_number(Parser& p, Json_Value* out) {
-    if (p.options.standard) return parse_standard_number(p, out);
+// A number's source text, JSON5 or standard by the options.
+bool scan_number(Parser& p, std::string_view* text) {
+    if (p.options.standard) return scan_standard_number(p, text);
     const size_t start = p.at;
     if (p.peek() == '+' || p.peek() == '-') p.at++;
     if (p.starts_with("Infinity")) {
@@ -362,8 +385,15 @@ bool parse_number(Parser& p, Json_Value* out) {
             if (p.at == digits) return p.fail(Json_Error::Invalid_Data);
         }
     }
+    *text = p.text.substr(start, p.at - start);
+    return true;
+}
+
+bool parse_number(Parser& p, Json_Value* out) {
+    std::string_view text;
+    if (!scan_number(p, &text)) return false;
     out->kind = Json_Kind::Number;
-    out->text.assign(p.text.substr(start, p.at - start));
+    out->text.assign(text);
     return true;
 }
 
@@ -547,6 +577,48 @@ bool decimal_to_double(std::string_view body, double* out) {
     return true;
 }
 
+// A number's source text as a double; false for a text that is not a number.
+bool number_double(std::string_view text, double* out) {
+    Number_Parts parts = number_parts(text);
+    double d;
+    if (parts.body == "Infinity") {
+        d = INFINITY;
+    } else if (parts.body == "NaN") {
+        d = NAN;
+    } else if (parts.hex) {
+        d = 0;
+        for (char c : parts.body.substr(2)) {
+            int h = hex_digit(c);
+            if (h < 0) return false;
+            d = d * 16 + h;
+        }
+    } else if (parts.body.empty() || !decimal_to_double(parts.body, &d)) {
+        return false;
+    }
+    *out = parts.negative ? -d : d;
+    return true;
+}
+
+// A number's source text as a whole number within range (1e3 and 0x10 are whole, 7.5 is not).
+bool number_int64(std::string_view text, int64_t* out) {
+    Number_Parts parts = number_parts(text);
+    const bool integral = parts.hex || parts.body.find_first_of(".eEIN") == std::string_view::npos;
+    if (integral) {
+        uint64_t magnitude;
+        std::string_view digits = parts.hex ? parts.body.substr(2) : parts.body;
+        if (digits.empty() || !digits_magnitude(digits, parts.hex ? 16 : 10, &magnitude)) return false;
+        const uint64_t limit = parts.negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+        if (magnitude > limit) return false;
+        *out = parts.negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+        return true;
+    }
+    double d;
+    if (!number_double(text, &d)) return false;
+    if (!std::isfinite(d) || d != std::trunc(d) || d < -0x1p63 || d >= 0x1p63) return false;
+    *out = int64_t(d);
+    return true;
+}
+
 // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
 bool is_plain_json_number(std::string_view t) {
     size_t i = 0;
@@ -691,6 +763,226 @@ Json_Status read_into(const Json_Value& v, Json_Value* out) {
 }
 
 Json_Status read_into(const Json_Value& v, const Json_Reader& reader) { return reader(v); }
+
+// ---- reading straight into fields ----
+
+// One pass over the text, each member's value going straight into the first field of its key
+// where the field is a plain one (strings, numbers, lists of them), and through a Json_Value
+// otherwise. Syntax errors end the read with json_parse's status; the first type error is kept
+// in `typed` and the reading goes on, since a syntax error later in the text is what the
+// reading through a Json_Value reports. After a type error nothing more is filled, as
+// json_read_fields stops there.
+struct Filler {
+    Parser& p;
+    Json_Status typed;
+    std::string scratch;  // keys and the strings of values without a field
+
+    bool starts_string() const {
+        const char c = p.peek();
+        return c == '"' || (c == '\'' && !p.options.standard);
+    }
+    bool starts_number() const {
+        const char c = p.peek();
+        return is_ascii_digit(c) || c == '+' || c == '-' || c == '.' || c == 'I' || c == 'N';
+    }
+    // A type error of a member or element, its key `inner` relative to `outer`.
+    void type_error(std::string_view outer, Json_Status status) {
+        if (!typed.ok() || status.ok()) return;
+        typed = std::move(status);
+        typed.key = joined_key(outer, typed.key);
+    }
+};
+
+// A value without a field, only read: parse_value's checks with nothing kept.
+bool skip_value(Filler& f, int depth);
+
+bool skip_array(Filler& f, int depth) {
+    Parser& p = f.p;
+    p.at++;
+    if (!skip_space(p)) return false;
+    if (p.peek() == ']') {
+        p.at++;
+        return true;
+    }
+    while (true) {
+        if (!skip_value(f, depth + 1) || !skip_space(p)) return false;
+        if (p.peek() == ']') {
+            p.at++;
+            return true;
+        }
+        if (p.peek() != ',') return p.fail(Json_Error::Invalid_Data);
+        p.at++;
+        if (!skip_space(p)) return false;
+        if (p.peek() == ']' && !p.options.standard) {  // one trailing comma
+            p.at++;
+            return true;
+        }
+    }
+}
+
+// An object's opening up to its first member; `*done` when it is empty.
+bool object_begin(Parser& p, bool* done) {
+    p.at++;
+    if (!skip_space(p)) return false;
+    *done = p.peek() == '}';
+    if (*done) p.at++;
+    return true;
+}
+
+// A key, quoted or (JSON5) bare, its colon and the white space after it.
+bool member_key(Parser& p, std::string* key) {
+    const char c = p.peek();
+    const bool quoted = c == '"' || (c == '\'' && !p.options.standard);
+    const bool key_ok = quoted ? parse_string(p, key) : !p.options.standard && parse_identifier(p, key);
+    if (!key_ok && p.status.ok()) p.fail(Json_Error::Invalid_Data);
+    if (!key_ok || !skip_space(p)) return false;
+    if (p.peek() != ':') return p.fail(Json_Error::Invalid_Data);
+    p.at++;
+    return skip_space(p);
+}
+
+// After a member: the object's end or the comma before the next one; `*done` at the end.
+bool member_end(Parser& p, bool* done) {
+    if (!skip_space(p)) return false;
+    if (p.peek() == '}') {
+        p.at++;
+        *done = true;
+        return true;
+    }
+    if (p.peek() != ',') return p.fail(Json_Error::Invalid_Data);
+    p.at++;
+    if (!skip_space(p)) return false;
+    if (p.peek() == '}' && !p.options.standard) {  // one trailing comma
+        p.at++;
+        *done = true;
+    }
+    return true;
+}
+
+bool skip_object(Filler& f, int depth) {
+    bool done = false;
+    if (!object_begin(f.p, &done)) return false;
+    while (!done)
+        if (!member_key(f.p, &f.scratch) || !skip_value(f, depth + 1) || !member_end(f.p, &done)) return false;
+    return true;
+}
+
+bool skip_value(Filler& f, int depth) {
+    Parser& p = f.p;
+    if (p.at_end()) return p.fail(Json_Error::Invalid_Data);
+    const char c = p.text[p.at];
+    if (c == '{' || c == '[') {
+        if (depth + 1 > json_max_depth) return p.fail(Json_Error::Max_Depth_Exceeded);
+        return c == '{' ? skip_object(f, depth) : skip_array(f, depth);
+    }
+    if (f.starts_string()) return parse_string(p, &f.scratch);
+    for (std::string_view word : {"null", "true", "false"})
+        if (p.starts_with(word)) {
+            p.at += word.size();
+            return true;
+        }
+    if (f.starts_number()) {
+        std::string_view number;
+        return scan_number(p, &number);
+    }
+    return p.fail(Json_Error::Invalid_Data);
+}
+
+// One value into its target, as read_into would put it; `*status` its type error.
+bool fill_value(Filler& f, int depth, const Json_Target& target, Json_Status* status);
+
+template <typename T>
+bool fill_list(Filler& f, int depth, std::vector<T>* out, Json_Status* status) {
+    Parser& p = f.p;
+    if (depth + 1 > json_max_depth) return p.fail(Json_Error::Max_Depth_Exceeded);
+    std::vector<T> items;
+    p.at++;
+    if (!skip_space(p)) return false;
+    bool done = p.peek() == ']';
+    if (done) p.at++;
+    while (!done) {
+        Json_Status element;
+        if (status->ok()) {
+            items.emplace_back();
+            if (!fill_value(f, depth + 1, &items.back(), &element)) return false;
+            if (!element.ok()) {
+                *status = std::move(element);
+                status->key = joined_key(index_key(items.size() - 1), status->key);
+            }
+        } else if (!skip_value(f, depth + 1)) {
+            return false;
+        }
+        if (!skip_space(p)) return false;
+        if (p.peek() == ']') {
+            p.at++;
+            break;
+        }
+        if (p.peek() != ',') return p.fail(Json_Error::Invalid_Data);
+        p.at++;
+        if (!skip_space(p)) return false;
+        if (p.peek() == ']' && !p.options.standard) {  // one trailing comma
+            p.at++;
+            break;
+        }
+    }
+    if (status->ok()) *out = std::move(items);
+    return true;
+}
+
+template <typename Number>
+bool fill_number(Filler& f, Number* out, bool (*convert)(std::string_view, Number*), Json_Status* status) {
+    std::string_view text;
+    if (!scan_number(f.p, &text)) return false;
+    if (!convert(text, out)) *status = wrong_type();
+    return true;
+}
+
+bool fill_value(Filler& f, int depth, const Json_Target& target, Json_Status* status) {
+    Parser& p = f.p;
+    if (p.at_end()) return p.fail(Json_Error::Invalid_Data);
+    // The plain targets take their own kind of value straight from the text.
+    if (auto* out = std::get_if<std::string*>(&target); out && f.starts_string()) return parse_string(p, *out);
+    if (f.starts_number()) {
+        if (auto* out = std::get_if<int64_t*>(&target)) return fill_number(f, *out, number_int64, status);
+        if (auto* out = std::get_if<double*>(&target)) return fill_number(f, *out, number_double, status);
+    }
+    if (p.peek() == '[') {
+        if (auto* out = std::get_if<std::vector<std::string>*>(&target)) return fill_list(f, depth, *out, status);
+        if (auto* out = std::get_if<std::vector<int64_t>*>(&target)) return fill_list(f, depth, *out, status);
+    }
+    // Everything else (null, a value of another type, the general targets) as read_into has it.
+    Json_Value value;
+    if (!parse_value(p, &value, depth)) return false;
+    *status = json_read_value(value, target);
+    return true;
+}
+
+// A top-level object's members into the fields, in the object's order (a later member of a
+// key wins over an earlier one).
+bool fill_object(Filler& f, std::span<const Json_Field> fields) {
+    std::string key;
+    bool done = false;
+    if (!object_begin(f.p, &done)) return false;
+    while (!done) {
+        if (!member_key(f.p, &key)) return false;
+        const Json_Field* field = nullptr;
+        if (f.typed.ok())
+            for (const Json_Field& candidate : fields)
+                if (candidate.key == key) {
+                    field = &candidate;
+                    break;
+                }
+        if (field) {
+            Json_Status status;
+            if (!fill_value(f, 1, field->target, &status)) return false;
+            f.type_error(key, std::move(status));
+        } else if (!skip_value(f, 1)) {
+            return false;
+        }
+        if (!member_end(f.p, &done)) return false;
+    }
+    return true;
+}
 
 // ---- writing ----
 
@@ -837,45 +1129,11 @@ const Json_Value* json_find(const Json_Value& object, std::string_view key) {
 }
 
 bool json_number_int64(const Json_Value& value, int64_t* out) {
-    if (value.kind != Json_Kind::Number) return false;
-    Number_Parts parts = number_parts(value.text);
-    const bool integral = parts.hex || parts.body.find_first_of(".eEIN") == std::string_view::npos;
-    if (integral) {
-        uint64_t magnitude;
-        std::string_view digits = parts.hex ? parts.body.substr(2) : parts.body;
-        if (digits.empty() || !digits_magnitude(digits, parts.hex ? 16 : 10, &magnitude)) return false;
-        const uint64_t limit = parts.negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
-        if (magnitude > limit) return false;
-        *out = parts.negative ? int64_t(0 - magnitude) : int64_t(magnitude);
-        return true;
-    }
-    double d;
-    if (!json_number_double(value, &d)) return false;
-    if (!std::isfinite(d) || d != std::trunc(d) || d < -0x1p63 || d >= 0x1p63) return false;
-    *out = int64_t(d);
-    return true;
+    return value.kind == Json_Kind::Number && number_int64(value.text, out);
 }
 
 bool json_number_double(const Json_Value& value, double* out) {
-    if (value.kind != Json_Kind::Number) return false;
-    Number_Parts parts = number_parts(value.text);
-    double d;
-    if (parts.body == "Infinity") {
-        d = INFINITY;
-    } else if (parts.body == "NaN") {
-        d = NAN;
-    } else if (parts.hex) {
-        d = 0;
-        for (char c : parts.body.substr(2)) {
-            int h = hex_digit(c);
-            if (h < 0) return false;
-            d = d * 16 + h;
-        }
-    } else if (parts.body.empty() || !decimal_to_double(parts.body, &d)) {
-        return false;
-    }
-    *out = parts.negative ? -d : d;
-    return true;
+    return value.kind == Json_Kind::Number && number_double(value.text, out);
 }
 
 // ---- errors ----
@@ -936,6 +1194,36 @@ Json_Status json_read(std::string_view text, std::span<const Json_Field> fields,
     Json_Status status = json_parse(text, &value, options);
     if (!status.ok()) return status;
     return json_read_fields(value, fields);
+}
+
+Json_Status json_read_direct(std::string_view text, std::span<const Json_Field> fields,
+                             const Json_Options& options) {
+    if (options.refuse_duplicate_keys) return json_read(text, fields, options);
+    Parser p;
+    p.text = text;
+    p.options = options;
+    Filler f{p, {}, {}};
+    if (!skip_space(p) || p.at_end()) {
+        if (p.status.ok()) p.fail(Json_Error::Invalid_Data);
+        return p.status;
+    }
+    bool ok = true;
+    if (p.peek() == '{') {
+        ok = fill_object(f, fields);
+    } else {
+        // Not an object: null fills nothing, anything else is the wrong type.
+        Json_Value value;
+        ok = parse_value(p, &value, 0);
+        if (ok && value.kind != Json_Kind::Null) f.typed = wrong_type();
+    }
+    ok = ok && skip_space(p);
+    if (ok && !p.at_end()) ok = p.fail(Json_Error::Invalid_Data);
+    return ok ? f.typed : p.status;
+}
+
+Json_Status json_read_direct(std::string_view text, std::initializer_list<Json_Field> fields,
+                             const Json_Options& options) {
+    return json_read_direct(text, std::span<const Json_Field>(fields.begin(), fields.size()), options);
 }
 
 Json_Status json_read(std::string_view text, std::initializer_list<Json_Field> fields,

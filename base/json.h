@@ -134,6 +134,15 @@ Json_Status json_read(std::string_view text, std::span<const Json_Field> fields,
 Json_Status json_read(std::string_view text, std::initializer_list<Json_Field> fields,
                       const Json_Options& options = {});
 
+// json_read in one pass, the values going from the text straight into the fields: the same
+// status and, on success, the same fields, with none of the Json_Value's allocations. On
+// failure the fields may be half filled, also by a syntax error after them: read into a fresh
+// record and keep it only on success. (Duplicate keys refused: json_read itself.)
+Json_Status json_read_direct(std::string_view text, std::span<const Json_Field> fields,
+                             const Json_Options& options = {});
+Json_Status json_read_direct(std::string_view text, std::initializer_list<Json_Field> fields,
+                             const Json_Options& options = {});
+
 // One value into one target, by the rules of json_read_fields.
 Json_Status json_read_value(const Json_Value& value, const Json_Target& target);
 

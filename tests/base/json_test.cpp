@@ -300,6 +300,98 @@ TEST(Json, FieldErrors) {
     EXPECT_EQ(untouched.id, 0);  // nothing is filled before the whole text has read
 }
 
+// json_read_direct fills the fields straight from the text; its oracle is json_read, which
+// reads through a Json_Value (json_parse, then json_read_fields). Both must give the same
+// status (error, key, offset) and on success the same record, over the suite's files, a table
+// of field cases and every one-character change of a task header.
+struct Oracle_Record {
+    int64_t id = 0;
+    std::string title;
+    double zoom = 0;
+    bool open = false;
+    std::vector<std::string> tags;
+    std::vector<int64_t> blocked_by;
+    base::Json_Value extra;
+    std::vector<std::string> seen;  // what the reader target was handed, as JSON
+
+    std::string text() const {
+        std::string out = std::to_string(id) + "|" + title + "|" + std::to_string(zoom) + "|" + (open ? "1" : "0");
+        for (const auto& t : tags) out += "|t:" + t;
+        for (int64_t b : blocked_by) out += "|b:" + std::to_string(b);
+        out += "|" + base::json_text(extra);
+        for (const auto& v : seen) out += "|r:" + v;
+        return out;
+    }
+};
+
+std::vector<base::Json_Field> oracle_fields(Oracle_Record* r) {
+    return {
+        {"id", &r->id}, {"title", &r->title}, {"zoom", &r->zoom}, {"open", &r->open}, {"tags", &r->tags},
+        {"blocked_by", &r->blocked_by}, {"extra", &r->extra},
+        {"reader", base::Json_Reader([r](const base::Json_Value& v) {
+             r->seen.push_back(base::json_text(v));
+             return v.kind == base::Json_Kind::Array ? base::Json_Status{} : base::json_read_value(v, &r->title);
+         })},
+        {"title", &r->title},  // a second field of a key is never reached
+    };
+}
+
+void expect_same_as_value_reading(std::string_view text, const base::Json_Options& options = {}) {
+    Oracle_Record direct, oracle;
+    direct.title = oracle.title = "before";
+    direct.tags = oracle.tags = {"before"};
+    const base::Json_Status st = base::json_read_direct(text, oracle_fields(&direct), options);
+    const base::Json_Status expected = base::json_read(text, oracle_fields(&oracle), options);
+    EXPECT_EQ(base::json_status_text(st) + " @" + std::to_string(st.offset),
+              base::json_status_text(expected) + " @" + std::to_string(expected.offset))
+        << "text: " << text;
+    if (expected.ok()) {
+        EXPECT_EQ(direct.text(), oracle.text()) << "text: " << text;
+    }
+}
+
+TEST(Json, ReadingIntoFieldsEqualsReadingThroughAValue) {
+    std::vector<base::File_Info> files;
+    collect_files(VARNEL_FIXTURES "/json5-tests", &files);
+    for (const auto& f : files) {
+        std::string text;
+        ASSERT_EQ(base::read_entire_file(f.full_path, &text), 0);
+        expect_same_as_value_reading(text);
+        expect_same_as_value_reading(text, {.standard = true});
+    }
+    const char* cases[] = {
+        "{}", "null", "[]", "7", "'x'", " {id: 7} ", "{id: 7} x", "{id: 7,}", "{id: 7,,}",
+        R"({"id": 1, "id": 2})", R"({"id": "7", "id": 2})", "{id: 7.5}", "{id: 1e3}", "{id: -0x10}", "{id: NaN}",
+        "{id: null, title: null, tags: null, blocked_by: null, open: null, zoom: null}",
+        "{title: 'a\\nb\\u00e9', tags: ['x', null, 'y'], blocked_by: [1, 2,], zoom: Infinity}",
+        "{tags: ['a', 2], id: 'late'}", "{tags: 'a'}", "{tags: [[1]]}", "{blocked_by: [1, 2.5]}",
+        "{blocked_by: [1, '2'], id: 3}", "{open: 1}", "{open: true, zoom: .5}", "{extra: {k: [1, {m: null}]}}",
+        "{reader: [1, 2], reader: 'text'}", "{reader: 5}", "{unknown: {deep: [1, {x: 'y'}]}, id: 4}",
+        "{id: 1 /* c */, // line\n title: 'x'}", "{\"id\": 1, 'title': \"q\"}", "{id: 1", "{id: }", "{: 1}",
+        "{id 1}", "{title: 'unterminated}", "{tags: [1, }", "\xEF\xBB\xBF{id: 9}", "{id: 0x}", "{id: 01}",
+        "{title: \"tab\there\"}", "{$a_b: 1, id: 2}", "{id: +5}",
+    };
+    for (const char* text : cases) {
+        expect_same_as_value_reading(text);
+        expect_same_as_value_reading(text, {.standard = true});
+    }
+    // Nesting at the depth limit and one beyond it, inside a field and outside one.
+    for (int depth : {base::json_max_depth - 1, base::json_max_depth}) {
+        const std::string nest = std::string(size_t(depth), '[') + std::string(size_t(depth), ']');
+        expect_same_as_value_reading("{tags: " + nest + "}");
+        expect_same_as_value_reading("{other: " + nest + "}");
+    }
+    // Every one-character deletion and a few insertions in a task header.
+    const std::string header =
+        "{\n  \"id\": 49,\n  \"title\": \"Task 49 \\\"of\\\" the build\",\n  \"tags\": [\n    \"t0\",\n    \"common\"\n  ],\n"
+        "  \"order\": 5,\n  \"blocked_by\": [3, 4],\n  \"open\": false,\n  \"zoom\": 1.5e2\n}\n";
+    for (size_t i = 0; i < header.size(); i++) {
+        expect_same_as_value_reading(header.substr(0, i) + header.substr(i + 1));
+        for (char c : {'"', ',', '[', '{', '1', 'x', '}'})
+            expect_same_as_value_reading(header.substr(0, i) + c + header.substr(i));
+    }
+}
+
 TEST(Json, WriterLayout) {
     base::Json_Value v = base::json_object();
     base::json_add(&v, "z", base::json_int(-3));

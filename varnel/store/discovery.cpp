@@ -227,7 +227,7 @@ bool read_statuses(std::string_view path, std::vector<std::string>* statuses, ba
         return false;
     }
     Tasks_Index index;
-    if (!base::json_read(text, {{"next_id", &index.next_id}, {"statuses", &index.statuses}}).ok()) return false;
+    if (!base::json_read_direct(text, {{"next_id", &index.next_id}, {"statuses", &index.statuses}}).ok()) return false;
     *statuses = std::move(index.statuses);
     return true;
 }

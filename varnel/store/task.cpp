@@ -124,7 +124,7 @@ Frontmatter split_frontmatter(std::string_view text) {
 
 base::Json_Status read_task_fields(std::string_view header, Task_Fields* fields) {
     Task_Fields f;
-    base::Json_Status status = base::json_read(header, {
+    base::Json_Status status = base::json_read_direct(header, {
         {"id", &f.id}, {"title", &f.title}, {"status", &f.status}, {"hardness", &f.hardness},
         {"area", &f.area}, {"tags", &f.tags}, {"order", &f.order}, {"blocked_by", &f.blocked_by},
         {"created", &f.created}, {"started", &f.started}, {"finished", &f.finished},
