@@ -51,7 +51,9 @@ Error File_Reader::adopt(int fd) {
         ::close(fd);
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: reads of a regular file do not heed it, and turning it off took two of
+    // the six calls a small file cost. Where a file system answers EAGAIN all the same,
+    // read() turns it off then.
     fd_ = fd;
     size_ = st.st_size > 0 ? size_t(st.st_size) : 0;
     mtime_ns_ = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -65,9 +67,18 @@ Error File_Reader::read(size_t limit, std::string* out, size_t* got) {
     size_t old = out->size();
     out->resize(old + limit);
     ssize_t n;
-    do {
+    bool blocking = false;
+    while (true) {
         n = ::read(fd_, out->data() + old, limit);
-    } while (n < 0 && errno == EINTR);
+        if (n >= 0) break;
+        if (errno == EINTR) continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && !blocking) {
+            blocking = true;
+            fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+            continue;
+        }
+        break;
+    }
     Error e = n < 0 ? errno : 0;
     out->resize(old + (n > 0 ? size_t(n) : 0));
     if (n > 0) *got = size_t(n);

@@ -19,19 +19,23 @@ namespace varnel {
 namespace {
 
 // A folder read whole before anything is done with it, so that a read that fails halfway
-// counts as a failed listing. Paths are the folder's resolved path and the entry's name.
+// counts as a failed listing. Paths are the folder's resolved path and the entry's name. The
+// names lie one after the other in one buffer: a name of its own was an allocation a task.
 struct Listing {
     struct Entry {
-        std::string name;
+        std::string_view name;  // into `names`
         base::File_Kind kind;
     };
     base::Folder_Scan scan;
     std::string folder;
+    std::string names;
     std::vector<Entry> entries;
     bool vouched = false;  // the folder watch vouches for its unreported files (Task_Reuse::vouched)
 
     std::string full_path(std::string_view name) const {
-        std::string out = folder;
+        std::string out;
+        out.reserve(folder.size() + 1 + name.size());
+        out = folder;
         if (out != "/") out.push_back('/');
         out.append(name);
         return out;
@@ -39,8 +43,19 @@ struct Listing {
 };
 
 base::Error read_entries(Listing* listing) {
+    // Where each name starts, until the buffer has stopped growing.
+    std::vector<size_t> starts;
     base::Folder_Entry entry;
-    while (listing->scan.next(&entry)) listing->entries.push_back({std::string(entry.name), entry.kind});
+    while (listing->scan.next(&entry)) {
+        starts.push_back(listing->names.size());
+        listing->entries.push_back({{}, entry.kind});
+        listing->names.append(entry.name);
+    }
+    const std::string_view names = listing->names;
+    for (size_t i = 0; i < starts.size(); i++) {
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : names.size();
+        listing->entries[i].name = names.substr(starts[i], end - starts[i]);
+    }
     return listing->scan.error();
 }
 
@@ -101,21 +116,34 @@ Task read_listed(const Listing& listing, std::string_view name, bool header_only
     return task;
 }
 
-// The live tasks of one goal folder, or of the tasks folder itself when `goal` is 0 and
-// `listing` is the tasks folder.
-// A stable sort of tasks that moves each task once: a Task is some 600 bytes, and sorting the
-// records themselves moved a folder of 100,000 files a gigabyte's worth.
+// A stable sort of tasks that moves each task about once and makes no second array of them:
+// a Task is some 600 bytes, sorting the records themselves moved a folder of 100,000 files a
+// gigabyte's worth, and a sorted copy touched as much fresh memory again as the tasks hold.
 template <typename Less>
 void sort_tasks(std::vector<Task>* tasks, Less less) {
-    std::vector<uint32_t> order(tasks->size());
+    std::vector<Task>& t = *tasks;
+    std::vector<uint32_t> order(t.size());
     for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less((*tasks)[a], (*tasks)[b]); });
-    std::vector<Task> sorted;
-    sorted.reserve(tasks->size());
-    for (uint32_t i : order) sorted.push_back(std::move((*tasks)[i]));
-    *tasks = std::move(sorted);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(t[a], t[b]); });
+    // Place i takes the task at order[i]: each cycle of the permutation is walked with one
+    // task held aside, and a place once filled points at itself.
+    for (uint32_t i = 0; i < order.size(); i++) {
+        if (order[i] == i) continue;
+        Task held = std::move(t[i]);
+        uint32_t j = i;
+        while (order[j] != i) {
+            const uint32_t from = order[j];
+            t[j] = std::move(t[from]);
+            order[j] = j;
+            j = from;
+        }
+        t[j] = std::move(held);
+        order[j] = j;
+    }
 }
 
+// The live tasks of one goal folder, or of the tasks folder itself when `goal` is 0 and
+// `listing` is the tasks folder.
 void read_md_files(const Listing& listing, int64_t goal, std::vector<Task>* tasks, Task_Reuse* reuse) {
     tasks->reserve(tasks->size() + listing.entries.size());
     for (const auto& entry : listing.entries) {
@@ -200,7 +228,7 @@ base::Error discover_root(std::string_view path, std::string_view tasks_folder, 
     for (const auto& entry : listing.entries) {
         if (entry.kind != base::File_Kind::Folder || entry.name.starts_with('.')) continue;
         if (root_has_tasks && entry.name == first_component) continue;
-        folders.push_back({entry.name, listing.full_path(entry.name), true});
+        folders.push_back({std::string(entry.name), listing.full_path(entry.name), true});
     }
     std::stable_sort(folders.begin(), folders.end(),
                      [](const Candidate& a, const Candidate& b) { return a.name < b.name; });

@@ -2,8 +2,10 @@
 // title fallbacks from the file name, and the whole and header-only reads.
 #include "varnel/store/task.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 
 #include "base/error.h"
@@ -43,6 +45,17 @@ int64_t leading_number(std::string_view name) {
 // The last text number given; files are read on worker threads at the start.
 std::atomic<uint64_t> texts_read{0};
 
+// The display title as a view into the fields or the name (task_display_title's rule).
+std::string_view display_title_of(const Task_Fields& fields, std::string_view name) {
+    if (!fields.title.empty()) return fields.title;
+    std::string_view stem = name;
+    if (stem.size() > 2 && stem.ends_with(".md")) stem.remove_suffix(3);
+    std::string_view title = stem;
+    title.remove_prefix(std::min(title.find_first_not_of("0123456789"), title.size()));
+    title.remove_prefix(std::min(title.find_first_not_of("-_ "), title.size()));
+    return title.empty() ? stem : title;
+}
+
 // parse_task over a path and a text that the Task takes over instead of copying.
 Task parse_task_text(std::string path, std::string text) {
     Task task;
@@ -61,7 +74,7 @@ Task parse_task_text(std::string path, std::string text) {
     }
 
     if (task.fields.id == 0) task.fields.id = leading_number(task.name);
-    task.label = task_label(task.fields.id, task_display_title(task.fields, task.name));
+    task.label = task_label(task.fields.id, display_title_of(task.fields, task.name));
     return task;
 }
 
@@ -135,18 +148,25 @@ base::Json_Status read_task_fields(std::string_view header, Task_Fields* fields)
 }
 
 std::string task_display_title(const Task_Fields& fields, std::string_view name) {
-    if (!fields.title.empty()) return fields.title;
-    std::string_view stem = name;
-    if (stem.size() > 2 && stem.ends_with(".md")) stem.remove_suffix(3);
-    std::string_view title = stem;
-    title.remove_prefix(std::min(title.find_first_not_of("0123456789"), title.size()));
-    title.remove_prefix(std::min(title.find_first_not_of("-_ "), title.size()));
-    return std::string(title.empty() ? stem : title);
+    return std::string(display_title_of(fields, name));
 }
 
 std::string task_label(int64_t id, std::string_view display_title) {
-    std::string label = base::format("%04lld", static_cast<long long>(id));
-    label.append(" \xE2\x80\x94 ");  // an em dash
+    // "%04lld" by hand, in one allocation of the label's size: at least four digits, the
+    // zeros after a minus sign.
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+    std::string_view number(digits, size_t(end - digits));
+    const bool negative = id < 0;
+    if (negative) number.remove_prefix(1);
+    const size_t zeros = number.size() + negative < 4 ? 4 - number.size() - negative : 0;
+    constexpr std::string_view dash = " \xE2\x80\x94 ";  // an em dash between blanks
+    std::string label;
+    label.reserve(negative + zeros + number.size() + dash.size() + display_title.size());
+    if (negative) label.push_back('-');
+    label.append(zeros, '0');
+    label.append(number);
+    label.append(dash);
     label.append(display_title);
     return label;
 }

@@ -59,6 +59,8 @@ TEST(Task, LabelFromName) {
         {"12-_ under score.md", "", 0, "0012 \xE2\x80\x94 under score"},
         {"0003-x.md", "Own title", 0, "0003 \xE2\x80\x94 Own title"},
         {"0003-x.md", "", 12345, "12345 \xE2\x80\x94 x"},
+        {"0003-x.md", "", -5, "-005 \xE2\x80\x94 x"},  // the zeros come after the sign
+        {"0003-x.md", "", INT64_MIN, "-9223372036854775808 \xE2\x80\x94 x"},
         {".md", "", 0, "0000 \xE2\x80\x94 "},
         {"md", "", 0, "0000 \xE2\x80\x94 md"},
         {"0005-.md.md", "", 0, "0005 \xE2\x80\x94 .md"},
