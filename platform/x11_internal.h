@@ -3,6 +3,7 @@
 #pragma once
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/sync.h>
 
 #include <bitset>
@@ -31,7 +32,16 @@ struct Native_Window {
     GC gc = nullptr;
     XIM im = nullptr;
     XIC ic = nullptr;
-    XImage* image = nullptr;  // the presented frame, wrapping the caller's pixels
+    bool input_method_tried = false;  // opened after the first frame
+    XImage* image = nullptr;  // the presented frame (`shm_image`, or wrapping the caller's pixels)
+    // Where the server shares memory with us (MIT-SHM, a local display), frames are copied
+    // into a segment of the window's size and put from there: a frame of 4 MB through the
+    // socket cost more than drawing it. Unusable (-1) once the extension is missing or its
+    // attach refused (a remote display); 0 before it was tried.
+    XImage* shm_image = nullptr;
+    XShmSegmentInfo shm = {};
+    int shm_state = 0;
+    bool shm_put = false;  // a put from the segment may still be read by the server
     Cursor cursor = 0;
     Native_Window_Info info = {};
     Native_Event_Proc on_event = nullptr;
@@ -99,3 +109,8 @@ void native_xdnd_finish(Native_Window* w, bool accepted);
 void native_xdnd_received(Native_Window* w, std::string_view uri_list);
 // x11_present.cpp
 void native_handle_expose(Native_Window* w);
+// Makes the shared segment ready for frames of this size (its pages made, so that the first
+// frame meets no page faults); false where frames go through the socket.
+bool native_shm_prepare(Native_Window* w, int width, int height);
+// Frees the segment and its image.
+void native_shm_release(Native_Window* w);

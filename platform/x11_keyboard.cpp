@@ -209,6 +209,11 @@ void native_input_method_open(Native_Window* w) {
             XGetWindowAttributes(w->display, w->window, &attrs);
             XSelectInput(w->display, w->window, attrs.your_event_mask | im_events);
         }
+        // The window may have had the focus before the context was there to take it.
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(w->display, &focus, &revert);
+        if (focus == w->window) XSetICFocus(w->ic);
     }
 }
 

@@ -1,27 +1,112 @@
 // platform/x11_present.cpp: putting the application's pixels into the window (and again on
 // Expose), pointer shapes, full-screen and the pointer grab.
 #include <X11/cursorfont.h>
+#include <sys/ipc.h>
+#include <sys/mman.h>
+#include <sys/shm.h>
+
+#include <cstring>
 
 #include "platform/x11_internal.h"
 
 namespace {
 
-// The image wraps pixels the caller owns: clearing its data pointer keeps XDestroyImage from
-// freeing them.
+// The held frame is let go: a wrapping image goes (clearing its data pointer keeps
+// XDestroyImage from freeing the caller's pixels); the shared one stays for the next frame.
 void release_image(Native_Window* w) {
     if (!w->image) return;
-    w->image->data = nullptr;
-    XDestroyImage(w->image);
+    if (w->image != w->shm_image) {
+        w->image->data = nullptr;
+        XDestroyImage(w->image);
+    }
     w->image = nullptr;
 }
 
 void put_image(Native_Window* w) {
-    XPutImage(w->display, w->window, w->gc, w->image, 0, 0, 0, 0, unsigned(w->image->width),
-              unsigned(w->image->height));
+    if (w->image == w->shm_image) {
+        XShmPutImage(w->display, w->window, w->gc, w->image, 0, 0, 0, 0, unsigned(w->image->width),
+                     unsigned(w->image->height), False);
+        w->shm_put = true;
+    } else {
+        XPutImage(w->display, w->window, w->gc, w->image, 0, 0, 0, 0, unsigned(w->image->width),
+                  unsigned(w->image->height));
+    }
     XFlush(w->display);
 }
 
+bool attach_failed = false;
+int note_attach_error(Display*, XErrorEvent*) {
+    attach_failed = true;
+    return 0;
+}
+
 }  // namespace
+
+void native_shm_release(Native_Window* w) {
+    if (!w->shm_image) return;
+    if (w->image == w->shm_image) w->image = nullptr;
+    XShmDetach(w->display, &w->shm);
+    w->shm_image->data = nullptr;  // the segment is not XDestroyImage's to free
+    XDestroyImage(w->shm_image);
+    shmdt(w->shm.shmaddr);
+    w->shm_image = nullptr;
+    w->shm = {};
+    w->shm_put = false;
+}
+
+bool native_shm_prepare(Native_Window* w, int width, int height) {
+    if (w->shm_state < 0) return false;
+    if (w->shm_image && w->shm_image->width == width && w->shm_image->height == height) return true;
+    native_shm_release(w);
+    Display* d = w->display;
+    if (w->shm_state == 0 && !XShmQueryExtension(d)) {
+        w->shm_state = -1;
+        return false;
+    }
+    const int screen = DefaultScreen(d);
+    XImage* image = XShmCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, nullptr,
+                                    &w->shm, unsigned(width), unsigned(height));
+    if (!image) {
+        w->shm_state = -1;
+        return false;
+    }
+    const size_t bytes = size_t(image->bytes_per_line) * size_t(height);
+    w->shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    void* memory = w->shm.shmid >= 0 ? shmat(w->shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+    if (memory == reinterpret_cast<void*>(-1)) {
+        if (w->shm.shmid >= 0) shmctl(w->shm.shmid, IPC_RMID, nullptr);
+        XDestroyImage(image);
+        w->shm = {};
+        w->shm_state = -1;
+        return false;
+    }
+    w->shm.shmaddr = image->data = static_cast<char*>(memory);
+    w->shm.readOnly = False;
+    // A server on another machine refuses the attach with an error, which is caught here
+    // instead of going to the window's handler.
+    attach_failed = false;
+    XErrorHandler previous = XSetErrorHandler(note_attach_error);
+    const bool attached = XShmAttach(d, &w->shm) && (XSync(d, False), !attach_failed);
+    XSetErrorHandler(previous);
+    // Marked for removal at once: the segment lives while one of the two has it attached.
+    shmctl(w->shm.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        image->data = nullptr;
+        XDestroyImage(image);
+        shmdt(memory);
+        w->shm = {};
+        w->shm_state = -1;
+        return false;
+    }
+    // Its pages are made at once, in one call: touched one by one by the first frame's copy,
+    // each fault cost as much as copying a page many times over.
+#ifdef MADV_POPULATE_WRITE
+    madvise(memory, bytes, MADV_POPULATE_WRITE);
+#endif
+    w->shm_image = image;
+    w->shm_state = 1;
+    return true;
+}
 
 bool native_window_present(Native_Window* w, const void* pixels, int32_t width, int32_t height,
                            int32_t stride) {
@@ -30,6 +115,24 @@ bool native_window_present(Native_Window* w, const void* pixels, int32_t width, 
     release_image(w);
     if (!pixels) return true;
     if (width <= 0 || height <= 0 || stride < width * 4) return false;
+
+    // Into the shared segment, once the server has read the last frame out of it.
+    if (native_shm_prepare(w, width, height)) {
+        if (w->shm_put) XSync(w->display, False);
+        w->shm_put = false;
+        XImage* image = w->shm_image;
+        const auto* from = static_cast<const char*>(pixels);
+        const size_t row = size_t(width) * 4;
+        if (size_t(stride) == row && size_t(image->bytes_per_line) == row) {
+            std::memcpy(image->data, from, row * size_t(height));
+        } else {
+            for (int y = 0; y < height; y++)
+                std::memcpy(image->data + size_t(y) * size_t(image->bytes_per_line), from + size_t(y) * size_t(stride), row);
+        }
+        w->image = image;
+        put_image(w);
+        return true;
+    }
 
     // Wrap the pixels; the default visual was checked to be 0xRRGGBB at creation.
     int screen = DefaultScreen(w->display);

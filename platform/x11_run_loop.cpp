@@ -210,6 +210,12 @@ void native_window_run(Native_Window* w) {
             w->dirty = false;
             native_window_refresh_info(w);
             int32_t answer = w->on_frame ? w->on_frame(w->user, &w->info) : native_frame_wait_event;
+            // Opening the input method reads the locale's compose tables: the first picture
+            // does not wait for it, the keys after it find it open.
+            if (!w->input_method_tried) {
+                w->input_method_tried = true;
+                native_input_method_open(w);
+            }
             if (w->sync_due) {
                 w->sync_due = false;
                 XSyncSetCounter(d, w->sync_counter, w->sync_value);

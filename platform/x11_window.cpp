@@ -156,15 +156,18 @@ Native_Window* native_window_create(void* user, const char* title, Native_Event_
     }
     set_class_hint(w);
 
-    // Graphics context and input method.
+    // Graphics context; the input method is opened by the run loop after the first frame.
     w->gc = XCreateGC(d, w->window, 0, nullptr);
-    native_input_method_open(w);
 
     // The wake pipe.
     if (!make_wake_pipe(w)) {
         native_window_destroy(w);
         return nullptr;
     }
+
+    // The shared segment for the frames, made now, while the caller may still be reading its
+    // files, so that the first frame finds it ready.
+    native_shm_prepare(w, int(place.width), int(place.height));
 
     // Title; the window is mapped by the run loop.
     native_window_set_title(w, title ? title : "");
@@ -199,10 +202,12 @@ unsigned long native_window_handle(Native_Window* w) { return w ? w->window : 0;
 void native_window_destroy(Native_Window* w) {
     if (!w) return;
     Display* d = w->display;
-    if (w->image) {
+    if (w->image && w->image != w->shm_image) {
         w->image->data = nullptr;  // the pixels are the caller's
         XDestroyImage(w->image);
     }
+    w->image = nullptr;
+    native_shm_release(w);
     if (w->ic) XDestroyIC(w->ic);
     if (w->im) XCloseIM(w->im);
     if (w->cursor) XFreeCursor(d, w->cursor);

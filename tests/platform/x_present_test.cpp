@@ -93,6 +93,30 @@ TEST_F(XPresent, PixelsReadBackAndReturnAfterCover) {
     EXPECT_EQ(h.frames().size(), frames) << "the repaint needs no frame";
 }
 
+// A local server takes the frames from shared memory; without the extension (a remote
+// display) they go through the socket, and read back the same.
+TEST_F(XPresent, PixelsReadBackFromSharedMemoryAndThroughTheSocket) {
+    const int width = 640, height = 480, stride = 700;
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared memory" : "socket");
+        std::vector<uint32_t> pixels = pattern(width, height, stride, shared ? 5 : 11);
+        bool ok = false, from_segment = false;
+        h.in_frame([&](Native_Window* w) {
+            if (!shared) {
+                native_shm_release(w);
+                w->shm_state = -1;
+            }
+            ok = native_window_present(w, pixels.data(), width, height, stride * 4);
+            from_segment = w->image && w->image == w->shm_image;
+        });
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(from_segment, shared);
+        EXPECT_EQ(mismatches_settled(p.d, h.xid, pixels, width, height, stride), 0);
+        cover_and_uncover(p);
+        EXPECT_EQ(mismatches_settled(p.d, h.xid, pixels, width, height, stride), 0);
+    }
+}
+
 TEST_F(XPresent, PresentingAgainReleasesTheHeldImage) {
     const int width = 800, height = 600;
     std::vector<uint32_t> first = pattern(width, height, width, 1);
