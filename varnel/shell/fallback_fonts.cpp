@@ -93,11 +93,12 @@ std::vector<std::string> fallback_font_files(std::span<const std::string> fixed,
     return chosen;
 }
 
-std::vector<std::vector<uint8_t>> load_fallback_fonts() {
-    std::vector<std::vector<uint8_t>> fonts;
+std::vector<std::string> load_fallback_fonts() {
+    // The bytes as read, not copied again: every fresh page of a font's copy is a page fault.
+    std::vector<std::string> fonts;
     for (const std::string& file : fallback_font_files(fallback_font_places(), fallback_samples)) {
         std::string bytes;
-        if (base::read_entire_file(file, &bytes) == 0 && !bytes.empty()) fonts.emplace_back(bytes.begin(), bytes.end());
+        if (base::read_entire_file(file, &bytes) == 0 && !bytes.empty()) fonts.push_back(std::move(bytes));
     }
     return fonts;
 }

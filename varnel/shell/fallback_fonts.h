@@ -22,7 +22,8 @@ std::vector<std::string> fallback_font_files(std::span<const std::string> fixed,
 // The fixed list: the files the program has always looked for first.
 std::span<const std::string> fallback_font_places();
 
-// The bytes of fallback_font_files over the fixed list and the samples; unreadable files left out.
-std::vector<std::vector<uint8_t>> load_fallback_fonts();
+// The bytes of fallback_font_files over the fixed list and the samples, each kept as read;
+// unreadable files left out.
+std::vector<std::string> load_fallback_fonts();
 
 }  // namespace varnel

@@ -262,11 +262,13 @@ int program_main(std::span<const std::string_view> args) {
     bool checkout = root.has_value();
     // The fallback fonts, kept for the whole run; read when the mode needs them (the window's
     // while the task files are read).
-    std::vector<std::vector<uint8_t>> fallback;
+    std::vector<std::string> fallback;
     std::vector<std::span<const uint8_t>> fallbacks;
     const auto fallbacks_load = [&]() -> std::span<const std::span<const uint8_t>> {
         fallback = load_fallback_fonts();
-        fallbacks.assign(fallback.begin(), fallback.end());
+        fallbacks.clear();
+        for (const std::string& bytes : fallback)
+            fallbacks.push_back({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
         return fallbacks;
     };
 
