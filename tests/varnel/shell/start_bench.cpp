@@ -159,7 +159,7 @@ long status_kb(pid_t pid, const char* field) {
 
 struct Run {
     double floor = 0, found = 0, mapped = 0, drawn = 0, shown = 0, cpu = 0;
-    long peak_kb = 0;
+    long peak_kb = 0, rss_kb = 0;  // the high-water mark, and what is resident once settled
     int pictures = 0;  // distinct pictures from the first drawn one to the settled one
     bool ok = false;
 };
@@ -235,6 +235,7 @@ Run run_once(const std::string& home, const std::string& program, const std::vec
             run.ok = true;
         }
         run.peak_kb = status_kb(started.pid, "VmHWM:");
+        run.rss_kb = status_kb(started.pid, "VmRSS:");
     }
     if (w) shell_test::x_window_close(d, w);
     std::string err;
@@ -318,8 +319,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%s: %zu task files, %s view; ms from exec\n", tree.c_str(), files.size(), home_view ? "Home" : "List");
-    std::printf("%-7s %8s %8s %8s %8s %8s %7s %8s %9s %8s\n", "run", "floor", "found", "mapped", "drawn", "shown",
-                "ratio", "cpu", "peak MB", "pictures");
+    std::printf("%-7s %8s %8s %8s %8s %8s %7s %8s %9s %8s %8s\n", "run", "floor", "found", "mapped", "drawn", "shown",
+                "ratio", "cpu", "peak MB", "rss MB", "pictures");
     // The programs take turns, so that both see the same load.
     for (int r = 0; r < runs; r++)
         for (Program& program : programs) {
@@ -331,26 +332,28 @@ int main(int argc, char** argv) {
                 std::printf("%-7s the window showed nothing\n", name.c_str());
                 continue;
             }
-            std::printf("%-7s %8.1f %8.1f %8.1f %8.1f %8.1f %7.1f %8.0f %9.1f %8d\n", name.c_str(), run.floor,
+            std::printf("%-7s %8.1f %8.1f %8.1f %8.1f %8.1f %7.1f %8.0f %9.1f %8.1f %8d\n", name.c_str(), run.floor,
                         run.found, run.mapped, run.drawn, run.shown, run.shown / run.floor, run.cpu,
-                        double(run.peak_kb) / 1024, run.pictures);
+                        double(run.peak_kb) / 1024, double(run.rss_kb) / 1024, run.pictures);
             program.runs.push_back(run);
         }
     for (const Program& program : programs) {
-        std::vector<double> floors, shown, ratios, cpus, peaks, gaps;
+        std::vector<double> floors, shown, ratios, cpus, peaks, rss, gaps;
         for (const Run& run : program.runs) {
             floors.push_back(run.floor);
             shown.push_back(run.shown);
             ratios.push_back(run.shown / run.floor);
             cpus.push_back(run.cpu);
             peaks.push_back(double(run.peak_kb) / 1024);
+            rss.push_back(double(run.rss_kb) / 1024);
             gaps.push_back(run.shown - run.mapped);
         }
         if (ratios.empty()) continue;
         std::printf("%-7s median: floor %.1f ms, shown %.1f ms, ratio %.1f (worst %.1f), mapped to shown %.1f ms, "
-                    "cpu %.0f ms, peak %.1f MB\n",
+                    "cpu %.0f ms, peak %.1f MB, settled %.1f MB\n",
                     program.name.c_str(), median(floors), median(shown), median(ratios),
-                    *std::max_element(ratios.begin(), ratios.end()), median(gaps), median(cpus), median(peaks));
+                    *std::max_element(ratios.begin(), ratios.end()), median(gaps), median(cpus), median(peaks),
+                    median(rss));
     }
     base::remove_tree(home);
     return 0;
