@@ -3,12 +3,14 @@
 #include "update/transfer.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <openssl/crypto.h>
 
 #include <atomic>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "base/fs.h"
 
@@ -30,21 +32,58 @@ std::vector<std::string>& chosen_places() {
     return places;
 }
 
+// libcurl, opened by the first transfer instead of by the loader: with the libraries it pulls
+// in (TLS, HTTP/2, Kerberos, LDAP and more, about thirty) it doubled the dynamic linking that
+// every start pays before main, for a check that runs on a worker thread, if at all.
+struct Curl_Library {
+    bool loaded = false;
+    CURL* (*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_perform)(CURL*) = nullptr;
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+};
+
+// Opened and set up once, by whichever worker comes first; never closed, since a worker may
+// still be inside it when the program ends. Empty (`loaded` false) when it cannot be opened.
+const Curl_Library& curl_library() {
+    static Curl_Library library;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return;
+        Curl_Library l;
+        const auto take = [&](auto& field, const char* name) {
+            field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(dlsym(handle, name));
+            return field != nullptr;
+        };
+        CURLcode (*global_init)(long) = nullptr;
+        if (!take(global_init, "curl_global_init") || !take(l.easy_init, "curl_easy_init") ||
+            !take(l.easy_setopt, "curl_easy_setopt") || !take(l.easy_perform, "curl_easy_perform") ||
+            !take(l.easy_getinfo, "curl_easy_getinfo") || !take(l.easy_cleanup, "curl_easy_cleanup"))
+            return;
+        if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
+        l.loaded = true;
+        library = l;
+    });
+    return library;
+}
+
 // The options in the order the jobs set them; the first one libcurl refuses fails the
 // transfer.
-bool options_set(CURL* curl, const Transfer& t) {
-    if (curl_easy_setopt(curl, CURLOPT_URL, t.url) != CURLE_OK) return false;
-    if (curl_easy_setopt(curl, CURLOPT_USERAGENT, t.user_agent) != CURLE_OK) return false;
-    if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") != CURLE_OK) return false;
-    if (curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") != CURLE_OK) return false;
-    if (curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK) return false;
-    if (curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L) != CURLE_OK) return false;
-    if (curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, t.timeout_ms) != CURLE_OK) return false;
+bool options_set(const Curl_Library& lib, CURL* curl, const Transfer& t) {
+    if (lib.easy_setopt(curl, CURLOPT_URL, t.url) != CURLE_OK) return false;
+    if (lib.easy_setopt(curl, CURLOPT_USERAGENT, t.user_agent) != CURLE_OK) return false;
+    if (lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https") != CURLE_OK) return false;
+    if (lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") != CURLE_OK) return false;
+    if (lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK) return false;
+    if (lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 3L) != CURLE_OK) return false;
+    if (lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, t.timeout_ms) != CURLE_OK) return false;
     // Name look-ups would otherwise time out through SIGALRM, which is no thread's to take.
-    if (curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) != CURLE_OK) return false;
-    if (curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, t.write) != CURLE_OK) return false;
-    if (curl_easy_setopt(curl, CURLOPT_WRITEDATA, t.write_user) != CURLE_OK) return false;
-    if (t.ca_bundle && *t.ca_bundle && curl_easy_setopt(curl, CURLOPT_CAINFO, t.ca_bundle) != CURLE_OK) return false;
+    if (lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) != CURLE_OK) return false;
+    if (lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, t.write) != CURLE_OK) return false;
+    if (lib.easy_setopt(curl, CURLOPT_WRITEDATA, t.write_user) != CURLE_OK) return false;
+    if (t.ca_bundle && *t.ca_bundle && lib.easy_setopt(curl, CURLOPT_CAINFO, t.ca_bundle) != CURLE_OK) return false;
     return true;
 }
 
@@ -57,10 +96,7 @@ bool options_set(CURL* curl, const Transfer& t) {
 
 void network_init() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-    });
+    std::call_once(once, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); });
 }
 
 std::string ca_bundle_find() {
@@ -78,12 +114,14 @@ std::string ca_bundle_find() {
 void ca_bundle_candidates_set(std::vector<std::string> candidates) { chosen_places() = std::move(candidates); }
 
 bool transfer_run(const Transfer& t) {
-    CURL* curl = curl_easy_init();
+    const Curl_Library& lib = curl_library();
+    if (!lib.loaded) return false;
+    CURL* curl = lib.easy_init();
     if (!curl) return false;
-    bool ok = options_set(curl, t) && curl_easy_perform(curl) == CURLE_OK;
+    bool ok = options_set(lib, curl, t) && lib.easy_perform(curl) == CURLE_OK;
     long status = 0;
-    if (ok) ok = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
-    curl_easy_cleanup(curl);
+    if (ok) ok = lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+    lib.easy_cleanup(curl);
     return ok;
 }
 

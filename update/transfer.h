@@ -15,9 +15,10 @@
 
 namespace update {
 
-// libcurl's global set-up, once. Call it on the main thread before the first worker starts
-// (both job starts do); libcurl's global clean-up is never called, since a worker may still
-// run when the program ends. OpenSSL is told not to clean up at exit for the same reason.
+// The network's one-time set-up on the main thread, before the first worker starts (both job
+// starts call it): OpenSSL is told not to clean up at exit, since a worker may still run when
+// the program ends. libcurl itself is opened and set up by the first transfer, on its worker
+// (never at load time); its global clean-up is never called, for the same reason.
 void network_init();
 
 // The first candidate that is a regular file (links followed); empty when there is none. The
@@ -45,7 +46,8 @@ struct Transfer {
 };
 
 // One GET over https only (also after redirects, at most 3 of them), without signals. True
-// only when the transfer completed with the status 200; no detail of a failure is kept.
+// only when the transfer completed with the status 200; no detail of a failure is kept (nor
+// why libcurl could not be opened, which fails every transfer).
 bool transfer_run(const Transfer& transfer);
 
 // Runs `run(data)` on a new thread that cleans up after itself and is never joined; false when
