@@ -125,6 +125,9 @@ using Native_Frame_Proc = int32_t (*)(void* user, Native_Window_Info* info);
 // opened, its default visual is not 24-bit RGB, or the wake pipe cannot be made.
 Native_Window* native_window_create(void* user, const char* title, Native_Event_Proc on_event,
                                     Native_Frame_Proc on_frame, Native_Window_Info initial);
+// The window's information as it stands: before the first frame, the size it was made at
+// (which that frame is given unless the window manager changes it) and its scale.
+Native_Window_Info native_window_info(const Native_Window* window);
 void native_window_install_menu(Native_Window* window, const char* title,
                                 const Native_Menu_Item* items, int32_t count);
 // Shows the window and runs the event loop until the frame callback answers

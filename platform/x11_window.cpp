@@ -120,6 +120,8 @@ Native_Window* native_window_create(void* user, const char* title, Native_Event_
         native_window_placement(initial, DisplayWidth(d, screen), DisplayHeight(d, screen));
     w->window = XCreateSimpleWindow(d, RootWindow(d, screen), place.x, place.y,
                                     unsigned(place.width), unsigned(place.height), 0, 0, 0);
+    w->info.width = place.width;
+    w->info.height = place.height;
     XSetWindowAttributes attrs = {};
     attrs.background_pixmap = None;
     attrs.bit_gravity = NorthWestGravity;
@@ -174,6 +176,8 @@ Native_Window* native_window_create(void* user, const char* title, Native_Event_
     XFlush(d);
     return w;
 }
+
+Native_Window_Info native_window_info(const Native_Window* w) { return w ? w->info : Native_Window_Info{}; }
 
 void native_window_set_title(Native_Window* w, const char* title) {
     if (!w || !title) return;

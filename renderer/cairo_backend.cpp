@@ -19,6 +19,7 @@
 #include <span>
 
 #include "base/fnv.h"
+#include "base/pages.h"
 #include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 
@@ -74,23 +75,31 @@ void apply_command_state(cairo_t* cr, const Command& c, double scale) {
     rotate_about_pivot(cr, c);
 }
 
+// Grows scratch buffer `s` to hold at least `w` x `h` device pixels (never shrinking it), with
+// its pages made at once when `populate` (for a buffer that is about to be used whole: its
+// first use would otherwise take a page fault every 4 KB of it).
+void scratch_grow(Scratch& s, bool layer, int64_t w, int64_t h, bool populate) {
+    const int64_t nw = std::max(s.width, w), nh = std::max(s.height, h);
+    if (s.cr) cairo_destroy(s.cr);
+    if (s.surface) cairo_surface_destroy(s.surface);
+    s.surface = cairo_image_surface_create(layer ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8, int(nw), int(nh));
+    if (populate && cairo_surface_status(s.surface) == CAIRO_STATUS_SUCCESS)
+        base::pages_populate(cairo_image_surface_get_data(s.surface),
+                             size_t(cairo_image_surface_get_stride(s.surface)) * size_t(nh));
+    s.cr = cairo_create(s.surface);
+    s.width = nw;
+    s.height = nh;
+    cairo_set_line_join(s.cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(s.cr, CAIRO_LINE_CAP_ROUND);
+}
+
 // A worker's scratch buffer covering `area` (device pixels), grown when it does not fit. The
 // area's pixels must all lie inside the buffer: a shape cut by a buffer's edge would be
 // rasterised with another clip, and so with other edge coverage.
 cairo_t* scratch_context(Scratch& s, bool layer, const Damage_Region& area) {
     const int64_t w = area.right - area.left, h = area.bottom - area.top;
     if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return nullptr;
-    if (!s.surface || s.width < w || s.height < h) {
-        const int64_t nw = std::max(s.width, w), nh = std::max(s.height, h);
-        if (s.cr) cairo_destroy(s.cr);
-        if (s.surface) cairo_surface_destroy(s.surface);
-        s.surface = cairo_image_surface_create(layer ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8, int(nw), int(nh));
-        s.cr = cairo_create(s.surface);
-        s.width = nw;
-        s.height = nh;
-        cairo_set_line_join(s.cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_line_cap(s.cr, CAIRO_LINE_CAP_ROUND);
-    }
+    if (!s.surface || s.width < w || s.height < h) scratch_grow(s, layer, w, h, false);
     if (cairo_status(s.cr) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_surface_set_device_offset(s.surface, double(-area.left), double(-area.top));
     return s.cr;
@@ -918,6 +927,14 @@ void layer_end(const Shape_Paint& p) {
     cairo_set_source_surface(cr, layer.surface, 0, 0);
     cairo_paint_with_alpha(cr, p.alpha);
     cairo_restore(cr);
+}
+
+void prepare(Context* ctx, int64_t width, int64_t height) {
+    if (!ctx || width < 1 || height < 1 || width > 32767 || height > 32767) return;
+    Raster_Worker& w = raster_main_worker(ctx);
+    if (w.layer.width < width || w.layer.height < height) scratch_grow(w.layer, true, width, height, true);
+    if (w.coverage.width < width || w.coverage.height < height)
+        scratch_grow(w.coverage, false, width, height, true);
 }
 
 bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, Raster_Worker* worker, const Command& c,

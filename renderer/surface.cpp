@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/pages.h"
+
 namespace renderer {
 
 namespace {
@@ -68,6 +70,11 @@ Surface* surface_create(int64_t w, int64_t h) {
     s->pixels = s->storage;
     s->generation = surface_generation.fetch_add(1, std::memory_order_relaxed) + 1;
     return s;
+}
+
+void surface_populate(Surface* surface) {
+    if (surface && surface->storage)
+        base::pages_populate(surface->storage, size_t(surface->w) * size_t(surface->h) * 4);
 }
 
 void surface_destroy(Surface* surface) {

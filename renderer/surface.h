@@ -25,6 +25,11 @@ constexpr int64_t surface_max_side = 32768;
 Surface* surface_create(int64_t w, int64_t h);
 // Frees the storage and the record; null is ignored.
 void surface_destroy(Surface* surface);
+// Makes the pages of a surface that is about to be drawn whole, in one call: the calloc'd
+// pixels are otherwise made one page fault every 4 KB by the first fill (26 ms of a 1280x760
+// window's first frame on a loaded virtual machine). Where the kernel lacks the call the
+// pages come with the faults as before; the pixels stay zero either way.
+void surface_populate(Surface* surface);
 
 // Writes an uncompressed top-down 32-bit BMP (54-byte header, pixels as stored). The file is
 // written whole through a temporary beside it (0644), so a failed write leaves no partial

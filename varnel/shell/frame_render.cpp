@@ -23,12 +23,14 @@ double ms_since(const Native_Runner& runner, uint64_t start) {
     return now > start ? double(now - start) / 1e6 : 0;
 }
 
-// Keeps the surface at the device size; an unchanged size keeps its pixels.
+// Keeps the surface at the device size; an unchanged size keeps its pixels. A new one is
+// drawn whole by its first frame, so its pages are made at once.
 void surface_keep(Native_Runner& runner, const Device_Size& size) {
     renderer::Surface* s = runner.surface;
     if (s && s->w == size.width && s->h == size.height) return;
     frame_surface_release(runner);
     runner.surface = renderer::surface_create(size.width, size.height);
+    renderer::surface_populate(runner.surface);
 }
 
 void statistics(Native_Runner& runner, double present_ms) {
@@ -61,6 +63,12 @@ Device_Size device_size(const Native_Window_Info& info) {
     size.width = device_side(info.width, size.scale);
     size.height = device_side(info.height, size.scale);
     return size;
+}
+
+void frame_surface_prepare(Native_Runner& runner, const Native_Window_Info& info) {
+    const Device_Size size = device_size(info);
+    surface_keep(runner, size);
+    renderer::prepare(runner.renderer.get(), size.width, size.height);
 }
 
 void frame_surface_release(Native_Runner& runner) {

@@ -22,6 +22,11 @@ Device_Size device_size(const Native_Window_Info& info);
 // out of the runner first, so that input arriving while it runs waits for the next frame.
 void frame_render(Native_Runner& runner, const Native_Window_Info& info);
 
+// Makes the surface and the renderer's scratch buffers for a window of this size ahead of its
+// first frame (which keeps them when the size holds), so that their pages are made while the
+// task files are still being read.
+void frame_surface_prepare(Native_Runner& runner, const Native_Window_Info& info);
+
 // Frees the surface; the platform is first told to show nothing, so that it never holds
 // freed pixels.
 void frame_surface_release(Native_Runner& runner);

@@ -194,6 +194,8 @@ std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const std::
         print_line("Varnel could not open its window");
         return nullptr;
     }
+    // The first frame's surface, its pages made here while the task files are still read.
+    frame_surface_prepare(*runner, native_window_info(runner->window));
     app.shell.reveal_user = runner.get();
     app.shell.reveal_path = native_reveal_path;
     // The native menu, and the jobs that wake the run loop.
