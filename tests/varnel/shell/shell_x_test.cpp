@@ -1,8 +1,8 @@
 // tests/varnel/shell/shell_x_test.cpp: the program's window on the X server: its title, size and
-// minimum size, the settings it writes, its end on the window manager's close request, the
-// folder watch against another program's writes and its own, the update check in the real
-// run loop (its answer waking the loop; a hanging check never holding up the end), and the
-// debug tray that F12 opens with its frame log switch.
+// minimum size, its first picture being the settled one, the settings it writes, its end on
+// the window manager's close request, the folder watch against another program's writes and
+// its own, the update check in the real run loop (its answer waking the loop; a hanging check
+// never holding up the end), and the debug tray that F12 opens with its frame log switch.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -11,11 +11,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <thread>
 #include <atomic>
 
+#include "base/format.h"
 #include "base/fs.h"
 #include "base/process.h"
 #include "platform/platform.h"
@@ -178,6 +180,49 @@ TEST(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
     EXPECT_FALSE(saved.window_maximized);
     ASSERT_EQ(saved.discovery_roots.size(), 1u);
     EXPECT_EQ(saved.discovery_roots[0].path, tree.path("home"));
+}
+
+// The first picture the window shows is already the whole start: the selected project's
+// tasks as they stay, never the backdrop alone or a list still filling. The pointer is kept
+// off the window, whose hover would otherwise change a row after the first frame.
+TEST(XProgram, TheFirstPictureShownIsTheSettledOne) {
+    REQUIRE_X_SERVER();
+    store_tree::Tree tree;
+    for (int i = 1; i <= 12; i++)
+        tree.file(base::format("home/alpha/docs/tasks/%04d-task.md", i),
+                  store_tree::task(base::format(R"("id": %d, "title": "Task %d", "status": "%s")", i, i,
+                                                i % 3 == 0 ? "done" : "ready")));
+    tree.file("home/bravo/docs/tasks/0001-other.md", store_tree::task(R"("id": 1, "title": "Other", "status": "ready")"));
+    tree.file("config/varnel/settings.json",
+              R"({"selected_project": "alpha", "view_mode": "list", "update_check_disabled": true})");
+    if (Display* d = XOpenDisplay(nullptr)) {
+        XWarpPointer(d, 0, DefaultRootWindow(d), 0, 0, 0, 0, 0, 0);
+        XSync(d, False);
+        XCloseDisplay(d);
+    }
+    Program_Window pw;
+    std::string error;
+    ASSERT_TRUE(open_program_window(tree, {}, &pw, &error)) << error;
+    // As soon as the window holds more than one colour.
+    std::vector<uint32_t> first;
+    const bool drawn = shell_test::wait_until(
+        [&] {
+            first = shell_test::x_window_pixels(pw.d, pw.w);
+            return std::adjacent_find(first.begin(), first.end(), std::not_equal_to<>()) != first.end();
+        },
+        20000);
+    ASSERT_TRUE(drawn);
+    std::vector<uint32_t> settled;
+    ASSERT_TRUE(shell_test::x_window_settle(pw.d, pw.w, &settled));
+    ASSERT_EQ(first.size(), settled.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < first.size(); i++) differ += first[i] != settled[i];
+    EXPECT_EQ(differ, 0u) << "pixels that changed after the first picture";
+
+    shell_test::x_window_close(pw.d, pw.w);
+    std::string err;
+    EXPECT_EQ(shell_test::wait_program(pw.started, 20000, &err), 0) << err;
+    XCloseDisplay(pw.d);
 }
 
 // A listener on 127.0.0.1 that accepts connections and never answers: a check against it hangs
