@@ -35,6 +35,35 @@ Place place_of(const App_State& app) {
     return place;
 }
 
+// What a reload keeps of the place across a new snapshot: the project and task (in the result,
+// by name and label) and the multi-selection (by path).
+struct Kept_Place {
+    bool had_selection = false;
+    std::vector<std::string> paths;
+};
+
+Kept_Place place_keep(App_State& app, Reload_Result* result) {
+    const Place before = place_of(app);
+    result->had_project = before.has_project;
+    result->project_before = before.project;
+    result->task_before = before.task;
+    if (before.has_project && !before.task.empty()) remember_project_task(app, before.project, before.task);
+    return {!app.store.selection.empty(), selection_paths(app)};
+}
+
+// The project by name, the task by label, the multi-selection by path; the place after goes
+// into the result.
+void place_restore(App_State& app, const Kept_Place& kept, Reload_Result* result) {
+    Store_State& store = app.store;
+    store.selected_project = project_to_select(store.snapshot, result->project_before);
+    store.selected_task = store.selected_project >= 0 ? project_task_restore(app, store.selected_project) : 0;
+    if (kept.had_selection || !kept.paths.empty()) selection_restore(app, kept.paths);
+    const Place after = place_of(app);
+    result->has_project = after.has_project;
+    result->project = after.project;
+    result->task = after.task;
+}
+
 // The move detection after reports of a few project folders alone: only those projects are
 // traced and compared. Every other project is taken over as it was, so each of its old traces
 // finds its own path unchanged and none is left to match a rename: leaving them out on both
@@ -110,13 +139,7 @@ Reload_Result reload_store(App_State& app, Reload_Trace trace) {
 
     Reload_Result result;
     // Remember the place.
-    const Place before = place_of(app);
-    result.had_project = before.has_project;
-    result.project_before = before.project;
-    result.task_before = before.task;
-    if (before.has_project && !before.task.empty()) remember_project_task(app, before.project, before.task);
-    const bool had_selection = !app.store.selection.empty();
-    const std::vector<std::string> paths = selection_paths(app);
+    const Kept_Place kept = place_keep(app, &result);
 
     // What changed since the last reload: the projects to discover again.
     const Watch_Changes changes = watch_changes_take(app);
@@ -154,17 +177,7 @@ Reload_Result reload_store(App_State& app, Reload_Trace trace) {
         snapshot_replace(app, discover_roots(store.discovery_roots, store.tasks_folder, &store.task_reuse, store.incremental));
     }
 
-    // The project by name, the task by label.
-    store.selected_project = project_to_select(store.snapshot, before.project);
-    store.selected_task = store.selected_project >= 0 ? project_task_restore(app, store.selected_project) : 0;
-
-    // The multi-selection by path.
-    if (had_selection || !paths.empty()) selection_restore(app, paths);
-
-    const Place after = place_of(app);
-    result.has_project = after.has_project;
-    result.project = after.project;
-    result.task = after.task;
+    place_restore(app, kept, &result);
 
     // What changed, while the same project stays selected.
     if (trace == Reload_Trace::Changes && result.same_project()) {
@@ -184,13 +197,7 @@ Reload_Result reload_store_in_memory(App_State& app, Reload_Trace trace,
                                      const std::function<void(Snapshot*)>& change) {
     // Remember the place and the old traces, as a reload does.
     Reload_Result result;
-    const Place before = place_of(app);
-    result.had_project = before.has_project;
-    result.project_before = before.project;
-    result.task_before = before.task;
-    if (before.has_project && !before.task.empty()) remember_project_task(app, before.project, before.task);
-    const bool had_selection = !app.store.selection.empty();
-    const std::vector<std::string> paths = selection_paths(app);
+    const Kept_Place kept = place_keep(app, &result);
     std::vector<Task_Trace> old_traces;
     if (trace == Reload_Trace::Baseline) result.traces = task_traces(app.store.snapshot);
     if (trace == Reload_Trace::Changes) old_traces = task_traces(app.store.snapshot);
@@ -200,14 +207,7 @@ Reload_Result reload_store_in_memory(App_State& app, Reload_Trace trace,
     change(&snapshot);
     snapshot_replace(app, std::move(snapshot));
 
-    // The place by name, the multi-selection by path.
-    app.store.selected_project = project_to_select(app.store.snapshot, before.project);
-    app.store.selected_task = app.store.selected_project >= 0 ? project_task_restore(app, app.store.selected_project) : 0;
-    if (had_selection || !paths.empty()) selection_restore(app, paths);
-    const Place after = place_of(app);
-    result.has_project = after.has_project;
-    result.project = after.project;
-    result.task = after.task;
+    place_restore(app, kept, &result);
     if (trace == Reload_Trace::Changes && result.same_project()) {
         result.changes = task_changes_compare(old_traces, app.store.snapshot);
         result.changes_known = true;
