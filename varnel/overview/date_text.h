@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "varnel/shell/settings_values.h"
+#include "varnel/prefs/settings_values.h"
 
 namespace varnel {
 

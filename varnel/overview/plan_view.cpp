@@ -19,7 +19,7 @@
 #include "varnel/overview/plan_canvas.h"
 #include "varnel/overview/plan_focus.h"
 #include "varnel/overview/plan_model.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/views/board.h"
 #include "varnel/views/move_scene.h"

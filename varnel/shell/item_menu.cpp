@@ -11,7 +11,7 @@
 #include "ui/context.h"
 #include "ui/context_menu.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/handoff.h"
 #include "varnel/store/selection.h"

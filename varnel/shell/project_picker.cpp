@@ -8,7 +8,7 @@
 #include "ui/dialog.h"
 #include "ui/element.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/shell/shortcuts.h"
 #include "varnel/store/task.h"
 #include "varnel/views/view.h"

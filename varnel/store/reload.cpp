@@ -7,7 +7,7 @@
 
 #include "varnel/app_state.h"
 #include "varnel/overview/dashboard.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/discovery.h"
 #include "varnel/store/selection.h"

@@ -14,7 +14,7 @@
 #include "ui/rich_label.h"
 #include "ui/wrapped_label.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/goals.h"
 #include "varnel/store/search.h"

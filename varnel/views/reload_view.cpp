@@ -2,7 +2,7 @@
 #include "varnel/views/reload_view.h"
 
 #include "varnel/app_state.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/views/moves.h"
 
 namespace varnel {

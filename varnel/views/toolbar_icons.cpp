@@ -7,8 +7,8 @@
 #include "ui/context.h"
 #include "ui/id.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
 #include "varnel/views/title_bar.h"
 
 namespace varnel {

@@ -10,7 +10,7 @@
 #include "ui/box.h"
 #include "ui/color.h"
 #include "ui/paint.h"
-#include "varnel/shell/settings_values.h"
+#include "varnel/prefs/settings_values.h"
 
 namespace varnel {
 

@@ -5,7 +5,7 @@
 
 #include "base/utf8.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/preferences.h"
+#include "varnel/prefs/preferences.h"
 #include "varnel/views/board.h"
 
 namespace varnel {

@@ -9,7 +9,7 @@
 
 #include "ui/box.h"
 #include "ui/panel.h"
-#include "varnel/shell/settings_values.h"
+#include "varnel/prefs/settings_values.h"
 
 namespace varnel {
 

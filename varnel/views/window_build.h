@@ -8,7 +8,7 @@
 
 #include "ui/context.h"
 #include "ui/element.h"
-#include "varnel/shell/settings_values.h"
+#include "varnel/prefs/settings_values.h"
 
 namespace varnel {
 

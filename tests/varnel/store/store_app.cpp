@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/reload.h"
 
 namespace store_app {

@@ -16,8 +16,8 @@
 #include "ui/context.h"
 #include "ui/id.h"
 #include "ui/rich_label.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/shell/app_build.h"
-#include "varnel/shell/project_memory.h"
 #include "varnel/views/reference.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.

@@ -1,4 +1,4 @@
-// tests/varnel/shell/value_colors_test.cpp: value colours (the same bits everywhere, readable on
+// tests/varnel/prefs/value_colors_test.cpp: value colours (the same bits everywhere, readable on
 // their surface, pulled toward the palette's hue), the value painters in their three modes,
 // status tones and the status dot.
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include "ui/box.h"
 #include "ui/context.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/value_colors.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/value_colors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// varnel/shell/preferences.h: the settings as the running program keeps them: preparing and
+// varnel/prefs/preferences.h: the settings as the running program keeps them: preparing and
 // loading the settings file into the application state at start, writing the whole file
 // whenever a stored value changes, and the delayed saving of the window placement.
 // The file's format and its safe replacement are settings_file.h's.
@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "varnel/shell/settings_file.h"
-#include "varnel/shell/settings_location.h"
-#include "varnel/shell/settings_values.h"
+#include "varnel/prefs/settings_file.h"
+#include "varnel/prefs/settings_location.h"
+#include "varnel/prefs/settings_values.h"
 
 namespace varnel {
 

@@ -1,4 +1,4 @@
-// varnel/shell/appearance.h: light, dark or follow-the-system, the palette chosen for each, and
+// varnel/prefs/appearance.h: light, dark or follow-the-system, the palette chosen for each, and
 // applying them at the start of every build: the program-wide colour set `aurora` that the
 // application's painters read, the hue value colours lean toward, and every field of the
 // window's theme, so that the toolkit's own widgets share the look and metrics.
@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "ui/theme.h"
-#include "varnel/shell/palette.h"
-#include "varnel/shell/settings_values.h"
+#include "varnel/prefs/palette.h"
+#include "varnel/prefs/settings_values.h"
 
 namespace ui {
 struct Context;

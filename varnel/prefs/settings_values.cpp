@@ -1,5 +1,5 @@
-// varnel/shell/settings_values.cpp: the value word tables and the rules for stored numbers.
-#include "varnel/shell/settings_values.h"
+// varnel/prefs/settings_values.cpp: the value word tables and the rules for stored numbers.
+#include "varnel/prefs/settings_values.h"
 
 #include <cmath>
 #include <iterator>

@@ -1,6 +1,6 @@
-// varnel/shell/preferences.cpp: the settings file read into and written from the application
+// varnel/prefs/preferences.cpp: the settings file read into and written from the application
 // state, key by key, and the delayed save of the window placement.
-#include "varnel/shell/preferences.h"
+#include "varnel/prefs/preferences.h"
 
 #include <cstdio>
 
@@ -8,11 +8,11 @@
 #include "base/format.h"
 #include "ui/theme.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/palette.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/palette.h"
+#include "varnel/prefs/project_memory.h"
+#include "varnel/prefs/settings_location.h"
 #include "varnel/store/roots.h"
-#include "varnel/shell/settings_location.h"
 
 namespace varnel {
 

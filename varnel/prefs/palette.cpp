@@ -1,6 +1,6 @@
-// varnel/shell/palette.cpp: the palettes' colours and the derivation of the colour set. Every
+// varnel/prefs/palette.cpp: the palettes' colours and the derivation of the colour set. Every
 // blend is ui::color_blend (32-bit floats, truncated), every contrast ui::color_contrast.
-#include "varnel/shell/palette.h"
+#include "varnel/prefs/palette.h"
 
 #include <iterator>
 

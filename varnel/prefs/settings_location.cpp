@@ -1,5 +1,5 @@
-// varnel/shell/settings_location.cpp: the settings folder, and the move of older settings into it.
-#include "varnel/shell/settings_location.h"
+// varnel/prefs/settings_location.cpp: the settings folder, and the move of older settings into it.
+#include "varnel/prefs/settings_location.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/path.h"
-#include "varnel/shell/settings_internal.h"
+#include "varnel/prefs/settings_internal.h"
 
 namespace varnel {
 

@@ -1,4 +1,4 @@
-// tests/varnel/shell/app_paint_test.cpp: the application's painters read as command lists - the
+// tests/varnel/prefs/app_paint_test.cpp: the application's painters read as command lists - the
 // glowing rect and its plain-fill cases, the backdrop within its damage, the dialog surface,
 // the gliding focus ring, hover tints and the sliding pill.
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include "ui/context.h"
 #include "ui/motion.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
 
 namespace {
 

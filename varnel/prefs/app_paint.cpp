@@ -1,5 +1,5 @@
-// varnel/shell/app_paint.cpp: the application's paint procedures over `aurora`.
-#include "varnel/shell/app_paint.h"
+// varnel/prefs/app_paint.cpp: the application's paint procedures over `aurora`.
+#include "varnel/prefs/app_paint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "ui/context.h"
 #include "ui/id.h"
 #include "ui/motion.h"
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/appearance.h"
 
 namespace varnel {
 

@@ -1,7 +1,7 @@
-// varnel/shell/palette.h: the application's palettes - the two palettes of its own, the
+// varnel/prefs/palette.h: the application's palettes - the two palettes of its own, the
 // thirteen seed colours of every palette, and the derivation of the program-wide colour set
 // from a seed. Pure functions over colours; the resolution of the user's choice and the
-// theme built from the result are varnel/shell/appearance.h.
+// theme built from the result are varnel/prefs/appearance.h.
 //
 // Derived colours must be bit-identical from run to run and machine to machine: this file
 // computes in the float widths given here and is compiled without contracted multiply-adds.
@@ -15,7 +15,7 @@
 
 namespace varnel {
 
-// The colour family of a task status (status_tone in varnel/shell/value_colors.h maps the
+// The colour family of a task status (status_tone in varnel/prefs/value_colors.h maps the
 // status words onto it).
 enum class Status_Tone : int64_t { Other = 0, Proposed = 1, Ready = 2, In_Progress = 3, Done = 4, Canceled = 5 };
 constexpr int status_tone_count = 6;

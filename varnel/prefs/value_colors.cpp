@@ -1,7 +1,7 @@
-// varnel/shell/value_colors.cpp: value colours, the value painters and the status tones.
+// varnel/prefs/value_colors.cpp: value colours, the value painters and the status tones.
 // Compiled without contracted multiply-adds, so that a value's colour is the same on every
 // machine.
-#include "varnel/shell/value_colors.h"
+#include "varnel/prefs/value_colors.h"
 
 #include <cmath>
 #include <string>
@@ -10,8 +10,8 @@
 #include "base/fnv.h"
 #include "ui/context.h"
 #include "ui/panic.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/views/text_fit.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/text_fit.h"
 
 namespace varnel {
 

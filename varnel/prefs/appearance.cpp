@@ -1,10 +1,10 @@
-// varnel/shell/appearance.cpp: resolving the appearance and the palette, the program-wide
+// varnel/prefs/appearance.cpp: resolving the appearance and the palette, the program-wide
 // colour values, and the theme the toolkit paints with.
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/appearance.h"
 
 #include "ui/context.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/app_paint.h"
+#include "varnel/prefs/app_paint.h"
 
 namespace varnel {
 

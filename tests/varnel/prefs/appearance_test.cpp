@@ -1,4 +1,4 @@
-// tests/varnel/shell/appearance_test.cpp: the palettes and their derivation (stored seeds kept,
+// tests/varnel/prefs/appearance_test.cpp: the palettes and their derivation (stored seeds kept,
 // contrast reached or else pure white or black, the same bits in every build), the
 // resolution of the user's choice, the value hue and the theme the toolkit receives.
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include "tests/ui/ui_fixture.h"
 #include "ui/color.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/palette.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/palette.h"
 
 namespace {
 

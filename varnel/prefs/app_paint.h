@@ -1,8 +1,8 @@
-// varnel/shell/app_paint.h: the application's own paint procedures - the window backdrop, the
+// varnel/prefs/app_paint.h: the application's own paint procedures - the window backdrop, the
 // surfaces of dialogs, popups and selections (the theme's surface_paint), filled shapes with
 // a soft glow under them, radial accent glows, the gliding keyboard focus ring, the hover
 // tints and fills of pill buttons, and the sliding pill of segmented switches (the settings
-// tab row, the view switch). They read `aurora` (varnel/shell/appearance.h), narrow the
+// tab row, the view switch). They read `aurora` (varnel/prefs/appearance.h), narrow the
 // painter's clip to what each command may touch, and allocate nothing but the commands.
 #pragma once
 #include <cstdint>

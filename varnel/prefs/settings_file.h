@@ -1,4 +1,4 @@
-// varnel/shell/settings_file.h: the settings file "settings.json": its schema, its decoding and
+// varnel/prefs/settings_file.h: the settings file "settings.json": its schema, its decoding and
 // encoding, and reading and replacing it on disk without ever losing what was there.
 // What each stored value means for the running program is settings_values.h's.
 //

@@ -1,4 +1,4 @@
-// varnel/shell/project_memory.h: what the application remembers per project (the last task, the
+// varnel/prefs/project_memory.h: what the application remembers per project (the last task, the
 // preview's scroll offset, the folded closed group, collapsed board columns, the filter, the
 // sort and the goal), the recent projects, and the two operations through which every view
 // changes the selection: select_project and select_task. Projects are remembered by name and

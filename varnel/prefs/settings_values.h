@@ -1,4 +1,4 @@
-// varnel/shell/settings_values.h: what the settings file's values mean: the words stored for the
+// varnel/prefs/settings_values.h: what the settings file's values mean: the words stored for the
 // program's modes (both ways), and the rules that turn stored numbers into the values the
 // program runs with (stale hours, window placement, zoom, pane width, skills folder, retired
 // palette keys, discovery roots). Pure functions; nothing here touches the disk.
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "varnel/shell/settings_file.h"
+#include "varnel/prefs/settings_file.h"
 
 namespace varnel {
 

@@ -1,4 +1,4 @@
-// varnel/views/text_fit.h: labels cut to a width - at the end with "…" (titles, captions,
+// varnel/prefs/text_fit.h: labels cut to a width - at the end with "…" (titles, captions,
 // values) or in the middle (paths, so that the start and the file or folder name stay). Each
 // pass removes one character and measures again through the renderer's text-size cache.
 #pragma once

@@ -1,6 +1,6 @@
-// varnel/shell/settings_file.cpp: the settings schema as one table of keys and fields per record,
+// varnel/prefs/settings_file.cpp: the settings schema as one table of keys and fields per record,
 // walked by both the decoder and the encoder, and the replacement of the file on disk.
-#include "varnel/shell/settings_file.h"
+#include "varnel/prefs/settings_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 #include "base/fs.h"
 #include "base/json.h"
 #include "base/path.h"
-#include "varnel/shell/settings_internal.h"
+#include "varnel/prefs/settings_internal.h"
 
 namespace varnel {
 

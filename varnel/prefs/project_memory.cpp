@@ -1,11 +1,11 @@
-// varnel/shell/project_memory.cpp: the per-project memory, the recent projects, and selecting a
+// varnel/prefs/project_memory.cpp: the per-project memory, the recent projects, and selecting a
 // project or a task.
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/project_memory.h"
 
 #include <algorithm>
 
 #include "varnel/app_state.h"
-#include "varnel/shell/preferences.h"
+#include "varnel/prefs/preferences.h"
 #include "varnel/views/board.h"
 #include "varnel/views/reference.h"
 #include "varnel/views/view.h"

@@ -1,4 +1,4 @@
-// tests/varnel/shell/settings_file_test.cpp: the settings file: decoding and encoding every key,
+// tests/varnel/prefs/settings_file_test.cpp: the settings file: decoding and encoding every key,
 // the files that must count as unreadable, the value words and number rules, replacing the
 // file on disk, keeping an unreadable one, the settings folder and the move of older settings.
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 
 #include "base/fs.h"
 #include "base/path.h"
-#include "varnel/shell/settings_file.h"
-#include "varnel/shell/settings_location.h"
-#include "varnel/shell/settings_values.h"
+#include "varnel/prefs/settings_file.h"
+#include "varnel/prefs/settings_location.h"
+#include "varnel/prefs/settings_values.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// varnel/shell/value_colors.h: how task header values (area, tags, branch and the like) are
+// varnel/prefs/value_colors.h: how task header values (area, tags, branch and the like) are
 // drawn - plain, in a colour of their own, or as coloured pills - and the status tones with
 // their dot. A value's colour comes from its text alone, so the same tag has the same colour
 // everywhere and in every run, readable on the surface it is drawn on.
@@ -11,7 +11,7 @@
 #include "ui/color.h"
 #include "ui/paint.h"
 #include "ui/theme.h"
-#include "varnel/shell/palette.h"
+#include "varnel/prefs/palette.h"
 
 namespace ui {
 struct Context;

@@ -1,4 +1,4 @@
-// varnel/shell/settings_internal.h: file steps shared by the settings writer and the migration.
+// varnel/prefs/settings_internal.h: file steps shared by the settings writer and the migration.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-// varnel/shell/settings_location.h: where the settings file lives, making its folder, and moving
+// varnel/prefs/settings_location.h: where the settings file lives, making its folder, and moving
 // the settings of the folder an earlier version used into it. Messages for standard error
 // are handed back as lines; nothing here prints.
 #pragma once

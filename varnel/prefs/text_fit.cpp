@@ -1,5 +1,5 @@
-// varnel/views/text_fit.cpp: cutting texts to a width at the end or in the middle.
-#include "varnel/views/text_fit.h"
+// varnel/prefs/text_fit.cpp: cutting texts to a width at the end or in the middle.
+#include "varnel/prefs/text_fit.h"
 
 #include <string>
 #include <vector>
