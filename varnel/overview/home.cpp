@@ -15,7 +15,6 @@
 #include "ui/stack_build.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/dashboard.h"
-#include "varnel/overview/date_text.h"
 #include "varnel/overview/home_layout.h"
 #include "varnel/overview/home_model.h"
 #include "varnel/overview/home_rows.h"
@@ -24,13 +23,15 @@
 #include "varnel/store/dates.h"
 #include "varnel/views/archive_line.h"
 #include "varnel/views/board.h"
+#include "varnel/views/date_text.h"
+#include "varnel/views/events.h"
 #include "varnel/views/move_scene.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/select.h"
 #include "varnel/views/task_list.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/view.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -10,13 +10,13 @@
 #include "ui/context.h"
 #include "ui/paint.h"
 #include "varnel/app_state.h"
-#include "varnel/overview/date_text.h"
 #include "varnel/prefs/app_paint.h"
 #include "varnel/prefs/appearance.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/prefs/text_fit.h"
 #include "varnel/prefs/value_colors.h"
 #include "varnel/store/dates.h"
+#include "varnel/views/date_text.h"
 #include "varnel/views/task_row.h"
 
 namespace varnel {

@@ -15,7 +15,6 @@
 #include "ui/scroll.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/dashboard.h"
-#include "varnel/overview/date_text.h"
 #include "varnel/overview/home.h"
 #include "varnel/overview/home_layout.h"
 #include "varnel/overview/timeline.h"
@@ -25,9 +24,10 @@
 #include "varnel/prefs/appearance.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/store/dates.h"
+#include "varnel/views/date_text.h"
+#include "varnel/views/events.h"
 #include "varnel/views/filter_row.h"
 #include "varnel/views/pane.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

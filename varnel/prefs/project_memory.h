@@ -1,8 +1,8 @@
 // varnel/prefs/project_memory.h: what the application remembers per project (the last task, the
 // preview's scroll offset, the folded closed group, collapsed board columns, the filter, the
-// sort and the goal), the recent projects, and the two operations through which every view
-// changes the selection: select_project and select_task. Projects are remembered by name and
-// tasks by label, so the memory survives reloads and reordering.
+// sort and the goal) and the recent projects. Projects are remembered by name and tasks by
+// label, so the memory survives reloads and reordering. Selecting a project or a task, which
+// reads and writes this memory, is views/select.h.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -40,9 +40,8 @@ const Project_Task_Selection* project_selection_find(const App_State& app, std::
 // nothing when either text is empty.
 void remember_project_task(App_State& app, std::string_view project_name, std::string_view task_label);
 
-// The task to select when the project becomes selected: the remembered one among the tasks
-// its list shows, else the first shown task, else -1.
-int64_t project_task_restore(const App_State& app, int64_t project);
+// The goal id a task lies in, when that goal's own task exists in the project; 0 otherwise.
+int64_t existing_goal(const Project& project, int64_t goal);
 
 // The goal id the project's list is narrowed to, when that goal's own task still exists; 0
 // otherwise.
@@ -52,19 +51,6 @@ int64_t project_goal(const App_State& app, int64_t project);
 // keeping at most 32 names and none twice.
 void remember_recent_project(App_State& app, std::string_view name, bool append);
 
-// Arms the preview pane to return to the selected project's remembered scroll offset.
-void preview_restore_prepare(App_State& app);
-// Forgets the selected project's scroll offset so the preview starts at the top.
-void preview_scroll_forget(App_State& app);
-
 void destroy_project_tasks(App_State& app);
-
-// Selects a project: its remembered task comes back, the reference and the multi-selection
-// close, the project becomes the most recent one and the settings are saved.
-void select_project(App_State& app, int64_t project);
-
-// Selects a task of the selected project (-1: none), narrowing the list to the task's goal or
-// widening it, closing the reference, remembering the task and saving the settings.
-void select_task(App_State& app, int64_t task);
 
 }  // namespace varnel

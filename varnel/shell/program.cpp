@@ -36,6 +36,7 @@
 #include "varnel/store/roots.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/select.h"
 
 namespace varnel {
 

@@ -10,6 +10,7 @@
 #include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/views/board.h"
+#include "varnel/views/select.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

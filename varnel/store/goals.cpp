@@ -6,6 +6,7 @@
 #include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/views/board.h"
+#include "varnel/views/select.h"
 
 namespace varnel {
 

@@ -14,6 +14,7 @@
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/select.h"
 
 namespace varnel {
 

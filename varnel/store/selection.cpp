@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "varnel/app_state.h"
-#include "varnel/prefs/project_memory.h"
 #include "varnel/views/board.h"
+#include "varnel/views/select.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

@@ -16,7 +16,7 @@
 #include "varnel/prefs/appearance.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/dates.h"
-#include "varnel/views/window_build.h"
+#include "varnel/views/events.h"
 
 namespace varnel {
 

@@ -15,17 +15,17 @@
 #include "varnel/app_state.h"
 #include "varnel/prefs/app_paint.h"
 #include "varnel/prefs/appearance.h"
-#include "varnel/prefs/project_memory.h"
 #include "varnel/prefs/text_fit.h"
 #include "varnel/prefs/value_colors.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/selection.h"
 #include "varnel/views/archive_line.h"
 #include "varnel/views/board.h"
+#include "varnel/views/events.h"
 #include "varnel/views/move_scene.h"
 #include "varnel/views/pane.h"
+#include "varnel/views/select.h"
 #include "varnel/views/view.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -15,8 +15,8 @@
 #include "varnel/prefs/appearance.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/views/board.h"
+#include "varnel/views/events.h"
 #include "varnel/views/view.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

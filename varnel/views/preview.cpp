@@ -21,9 +21,9 @@
 #include "varnel/prefs/appearance.h"
 #include "varnel/prefs/text_fit.h"
 #include "varnel/store/task.h"
+#include "varnel/views/events.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/reader_pane.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -4,6 +4,7 @@
 #include "varnel/app_state.h"
 #include "varnel/prefs/project_memory.h"
 #include "varnel/views/moves.h"
+#include "varnel/views/select.h"
 
 namespace varnel {
 

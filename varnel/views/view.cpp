@@ -7,6 +7,7 @@
 #include "varnel/app_state.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/views/board.h"
+#include "varnel/views/select.h"
 
 namespace varnel {
 

@@ -16,9 +16,9 @@
 #include "varnel/prefs/appearance.h"
 #include "varnel/skills/skills.h"
 #include "varnel/store/roots.h"
+#include "varnel/views/events.h"
 #include "varnel/views/folder_display.h"
 #include "varnel/views/pane.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -24,7 +24,7 @@
 #include "varnel/prefs/settings_file.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/shell/settings_dialog.h"
-#include "varnel/views/window_build.h"
+#include "varnel/shell/window_build.h"
 #include "whats_new/whats_new.h"
 
 namespace {

@@ -40,6 +40,7 @@
 #include "varnel/store/task.h"
 #include "varnel/store/task_write.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/select.h"
 #include "varnel/views/view.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/scroll.h"
-#include "varnel/prefs/project_memory.h"
 #include "varnel/shell/bench_rig.h"
 #include "varnel/views/reader.h"
+#include "varnel/views/select.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "ui/context.h"
 #include "ui/id.h"
 #include "ui/rich_label.h"
-#include "varnel/prefs/project_memory.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/select.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
 #include "tests/varnel/shell/x_window.h"

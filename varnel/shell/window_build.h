@@ -1,8 +1,8 @@
-// varnel/views/window_build.h: the main window's element tree, built every frame: the menu bar,
+// varnel/shell/window_build.h: the main window's element tree, built every frame: the menu bar,
 // the title bar, the row under it, the content of the active view with its overlays, the
 // welcome screen when there is nothing to show, and the dialogs. This file holds the
-// skeleton, its keys and its order, the reading of the last dispatch's events, and the paint
-// of the window's backdrop; the regions' own builders plug into their slots.
+// skeleton, its keys and its order, and the paint of the window's backdrop; the regions' own
+// builders plug into their slots, and read their events with event_take (views/events.h).
 #pragma once
 #include <cstdint>
 
@@ -29,10 +29,6 @@ bool any_content(const App_State& app);
 // view when the build made one, else none.
 ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height);
 
-// The element's first unconsumed event of the kind from the last dispatch, marked consumed:
-// how every builder reacts to what its element reported. False for an element without id.
-bool event_take(ui::Element* e, ui::Frame_Event_Kind kind);
-
 // The motion key of the view switch's slide, independent of the element tree.
 uint64_t scene_motion_id();
 // The slide's position of a view: Home, Timeline, List, Kanban, Plan from left to right.
@@ -42,10 +38,5 @@ int view_position(View_Mode mode);
 // rectangle. A resting content panel that holds only a split pane is left to the split, which
 // paints the backdrop around its panes itself.
 void shell_paint(ui::Element* shell, ui::Painter* painter);
-
-// For the selected task's row: gives it the keyboard focus when the task list is to have it,
-// and scrolls it into view (margin 8) when the selection is to be revealed, one build later
-// when the row is new.
-void selection_focus_apply(App_State& app, ui::Element* row);
 
 }  // namespace varnel

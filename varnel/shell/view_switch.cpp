@@ -1,5 +1,5 @@
-// varnel/views/view_switch.cpp: the view switches and their painting.
-#include "varnel/views/view_switch.h"
+// varnel/shell/view_switch.cpp: the view switches and their painting.
+#include "varnel/shell/view_switch.h"
 
 #include "ui/context.h"
 #include "ui/tooltip.h"
@@ -7,10 +7,10 @@
 #include "varnel/prefs/app_paint.h"
 #include "varnel/prefs/appearance.h"
 #include "varnel/shell/shortcuts.h"
-#include "varnel/views/title_bar.h"
-#include "varnel/views/toolbar_icons.h"
+#include "varnel/shell/title_bar.h"
+#include "varnel/shell/toolbar_icons.h"
+#include "varnel/views/events.h"
 #include "varnel/views/view.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -1,4 +1,4 @@
-// varnel/views/toolbar_icons.h: the title bar's drawn controls - the pill backgrounds and the
+// varnel/shell/toolbar_icons.h: the title bar's drawn controls - the pill backgrounds and the
 // small vector glyphs of the toolbar buttons, the crumbs and their chevrons, the home mark
 // with its house, the update pill, and the List, Kanban and Plan glyphs of the view switch.
 // Everything is drawn from strokes and filled shapes in `aurora`'s colours around the

@@ -1,5 +1,5 @@
-// varnel/views/window_build.cpp: the main window's build in its order.
-#include "varnel/views/window_build.h"
+// varnel/shell/window_build.cpp: the main window's build in its order.
+#include "varnel/shell/window_build.h"
 
 #include "ui/id.h"
 #include "ui/label.h"
@@ -20,13 +20,13 @@
 #include "varnel/shell/settings_dialog.h"
 #include "varnel/shell/shortcut_sheet.h"
 #include "varnel/shell/task_search_palette.h"
+#include "varnel/shell/title_bar.h"
 #include "varnel/skills/skills_dialog.h"
 #include "varnel/views/archive_line.h"
 #include "varnel/views/filter_row.h"
 #include "varnel/views/move_scene.h"
 #include "varnel/views/search_choice.h"
 #include "varnel/views/task_list.h"
-#include "varnel/views/title_bar.h"
 #include "varnel/views/welcome.h"
 
 namespace varnel {
@@ -134,10 +134,6 @@ bool any_content(const App_State& app) {
     return false;
 }
 
-bool event_take(ui::Element* e, ui::Frame_Event_Kind kind) {
-    return e && e->id != 0 && ui::context_event_take(e->ctx, e->id, kind) != nullptr;
-}
-
 void shell_paint(ui::Element* shell, ui::Painter* painter) {
     for (ui::Element* child = shell->children.head; child; child = child->node.next) {
         // A split paints the backdrop round its own panes; under a content panel that fades or
@@ -147,26 +143,6 @@ void shell_paint(ui::Element* shell, ui::Painter* painter) {
         if (is_split_pane(child) || (resting && is_split_pane(only) && !only->node.next)) continue;
         paint_backdrop(painter, shell->ctx->viewport, child->bounds);
     }
-}
-
-void selection_focus_apply(App_State& app, ui::Element* row) {
-    ui::Context* ctx = row->ctx;
-    if (app.views.focus_pane == Focus_Pane::Tasks) {
-        ctx->focused_id = row->id;
-        app.views.focus_pane = Focus_Pane::None;
-    }
-    if (!app.views.reveal_selection) return;
-    const ui::Rect laid = row->state ? row->state->committed_bounds : ui::Rect{};
-    if (ui::rect_width(laid) <= 0 || ui::rect_height(laid) <= 0) {
-        app.shell.rebuild = true;
-        return;
-    }
-    app.views.reveal_selection = false;
-    for (ui::Element* a = row->parent; a; a = a->parent)
-        if (a->struct_name == "Scroll_View") {
-            ui::scroll_into_view(static_cast<ui::Scroll_View*>(a), laid, 8);
-            return;
-        }
 }
 
 ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height) {

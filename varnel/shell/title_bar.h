@@ -1,4 +1,4 @@
-// varnel/views/title_bar.h: the window's own title bar and the row under it in Home and
+// varnel/shell/title_bar.h: the window's own title bar and the row under it in Home and
 // Timeline. The bar holds, left to right: the home mark with the project and goal crumbs, the
 // title well in the middle (the command center with the project's counts and "Go to
 // project", and the view switch), and the toolbar buttons (search, filter, group, pick for

@@ -1,4 +1,4 @@
-// tests/varnel/views/window_build_test.cpp: the main window's tree headless, through the real
+// tests/varnel/shell/window_build_test.cpp: the main window's tree headless, through the real
 // frame driver: which regions exist for which state, the toolbar buttons that Home disables,
 // the command center's width and the view switch's icon form by window width, and what the
 // command center says.
@@ -11,7 +11,7 @@
 #include "ui/context.h"
 #include "ui/id.h"
 #include "ui_fixture.h"
-#include "varnel/views/title_bar.h"
+#include "varnel/shell/title_bar.h"
 
 namespace {
 

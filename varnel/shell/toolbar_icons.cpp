@@ -1,5 +1,5 @@
-// varnel/views/toolbar_icons.cpp: the painters of the title bar's controls.
-#include "varnel/views/toolbar_icons.h"
+// varnel/shell/toolbar_icons.cpp: the painters of the title bar's controls.
+#include "varnel/shell/toolbar_icons.h"
 
 #include <cmath>
 #include <numbers>
@@ -9,7 +9,7 @@
 #include "varnel/app_state.h"
 #include "varnel/prefs/app_paint.h"
 #include "varnel/prefs/appearance.h"
-#include "varnel/views/title_bar.h"
+#include "varnel/shell/title_bar.h"
 
 namespace varnel {
 

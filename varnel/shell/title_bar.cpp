@@ -1,6 +1,6 @@
-// varnel/views/title_bar.cpp: the title bar, its controls and their reactions, and the row
+// varnel/shell/title_bar.cpp: the title bar, its controls and their reactions, and the row
 // under it in Home and Timeline.
-#include "varnel/views/title_bar.h"
+#include "varnel/shell/title_bar.h"
 
 #include <algorithm>
 #include <new>
@@ -21,16 +21,17 @@
 #include "varnel/prefs/text_fit.h"
 #include "varnel/shell/dialogs.h"
 #include "varnel/shell/shortcuts.h"
+#include "varnel/shell/toolbar_icons.h"
+#include "varnel/shell/view_switch.h"
+#include "varnel/shell/window_build.h"
 #include "varnel/skills/update_glue.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/goals.h"
 #include "varnel/store/pick.h"
 #include "varnel/views/board.h"
+#include "varnel/views/events.h"
 #include "varnel/views/task_list_model.h"
-#include "varnel/views/toolbar_icons.h"
 #include "varnel/views/view.h"
-#include "varnel/views/view_switch.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -1,4 +1,4 @@
-// varnel/views/view_switch.h: the view switches - segmented controls with one ink pill behind
+// varnel/shell/view_switch.h: the view switches - segmented controls with one ink pill behind
 // the current view's button that glides from button to button when the view changes, each
 // label taking the pill's colour as far as the pill lies under it. "mode-switch" in the title
 // well holds List, Kanban and Plan (glyphs only on narrow windows); "home-switch" under the

@@ -1,4 +1,4 @@
-// varnel/overview/date_text.h: dates from task headers as the user reads them, in the date
+// varnel/views/date_text.h: dates from task headers as the user reads them, in the date
 // format of the settings and one of three lengths, and the count text of the statistics.
 #pragma once
 #include <cstdint>

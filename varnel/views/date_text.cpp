@@ -1,5 +1,5 @@
-// varnel/overview/date_text.cpp: date texts by format and form, and the task count text.
-#include "varnel/overview/date_text.h"
+// varnel/views/date_text.cpp: date texts by format and form, and the task count text.
+#include "varnel/views/date_text.h"
 
 #include <iterator>
 #include <string>
