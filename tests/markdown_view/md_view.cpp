@@ -10,8 +10,8 @@
 #include "base/fs.h"
 #include "renderer/surface.h"
 #include "ui_fixture.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/palette.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/palette.h"
 #include "view_fixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "renderer/renderer.h"
 #include "ui/context.h"
 #include "ui/paint.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/value_colors.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/value_colors.h"
 #include "varnel/views/task_row.h"
 
 namespace varnel {

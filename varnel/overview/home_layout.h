@@ -8,7 +8,7 @@
 
 #include "ui/element.h"
 #include "ui/theme.h"
-#include "varnel/shell/palette.h"
+#include "varnel/prefs/palette.h"
 
 namespace varnel {
 

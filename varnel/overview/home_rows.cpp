@@ -9,11 +9,11 @@
 #include "ui/paint.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/home_layout.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/value_colors.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/text_fit.h"
+#include "varnel/prefs/value_colors.h"
 #include "varnel/views/task_row.h"
-#include "varnel/views/text_fit.h"
 
 namespace varnel {
 

@@ -10,7 +10,7 @@
 #include "ui/box.h"
 #include "ui/element.h"
 #include "varnel/overview/dashboard.h"
-#include "varnel/shell/palette.h"
+#include "varnel/prefs/palette.h"
 
 namespace varnel {
 

@@ -8,8 +8,8 @@
 #include "ui/paint.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/home_model.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
 
 namespace varnel {
 

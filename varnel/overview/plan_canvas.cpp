@@ -8,7 +8,7 @@
 #include "ui/context.h"
 #include "ui/paint.h"
 #include "ui/scroll.h"
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/appearance.h"
 #include "varnel/views/move_scene.h"
 #include "varnel/views/pane.h"
 

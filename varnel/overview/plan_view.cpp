@@ -19,14 +19,14 @@
 #include "varnel/overview/plan_canvas.h"
 #include "varnel/overview/plan_focus.h"
 #include "varnel/overview/plan_model.h"
-#include "varnel/shell/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/views/board.h"
+#include "varnel/views/events.h"
 #include "varnel/views/move_scene.h"
 #include "varnel/views/pane.h"
+#include "varnel/views/select.h"
 #include "varnel/views/task_list.h"
 #include "varnel/views/task_row.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -12,16 +12,15 @@
 #include "ui/panel.h"
 #include "ui/select.h"
 #include "varnel/app_state.h"
-#include "varnel/overview/date_text.h"
 #include "varnel/overview/home.h"
 #include "varnel/overview/home_layout.h"
 #include "varnel/overview/home_rows.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/project_memory.h"
-#include "varnel/shell/value_colors.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/text_fit.h"
+#include "varnel/prefs/value_colors.h"
 #include "varnel/store/dates.h"
-#include "varnel/views/text_fit.h"
-#include "varnel/views/window_build.h"
+#include "varnel/views/date_text.h"
+#include "varnel/views/events.h"
 
 namespace varnel {
 

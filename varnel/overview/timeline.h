@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/arena.h"
-#include "varnel/shell/settings_values.h"
+#include "varnel/prefs/settings_values.h"
 #include "varnel/store/task.h"
 
 namespace ui {

@@ -10,14 +10,14 @@
 #include "ui/context.h"
 #include "ui/paint.h"
 #include "varnel/app_state.h"
-#include "varnel/overview/date_text.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/preferences.h"
-#include "varnel/shell/value_colors.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/preferences.h"
+#include "varnel/prefs/text_fit.h"
+#include "varnel/prefs/value_colors.h"
 #include "varnel/store/dates.h"
+#include "varnel/views/date_text.h"
 #include "varnel/views/task_row.h"
-#include "varnel/views/text_fit.h"
 
 namespace varnel {
 

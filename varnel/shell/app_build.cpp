@@ -9,17 +9,17 @@
 #include "ui/overlay.h"
 #include "ui/scroll.h"
 #include "varnel/app_state.h"
-#include "varnel/store/archive.h"
+#include "varnel/prefs/preferences.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/shell/menu_commands.h"
-#include "varnel/shell/preferences.h"
-#include "varnel/shell/project_memory.h"
 #include "varnel/shell/shortcuts.h"
+#include "varnel/shell/window_build.h"
+#include "varnel/store/archive.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/roots.h"
 #include "varnel/store/task_write.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "varnel/shell/settings_values.h"
+#include "varnel/prefs/settings_values.h"
 
 namespace varnel {
 

@@ -17,9 +17,9 @@
 #include "varnel/shell/bench_rig.h"
 #include "varnel/shell/dialogs.h"
 #include "varnel/shell/render_config.h"
+#include "varnel/shell/window_build.h"
 #include "varnel/store/search.h"
 #include "varnel/store/watch.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -11,13 +11,13 @@
 #include "ui/context.h"
 #include "ui/context_menu.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/project_memory.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/handoff.h"
 #include "varnel/store/selection.h"
 #include "varnel/store/task_write.h"
 #include "varnel/views/board.h"
 #include "varnel/views/path_reveal.h"
+#include "varnel/views/select.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

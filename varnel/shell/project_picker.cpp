@@ -8,9 +8,9 @@
 #include "ui/dialog.h"
 #include "ui/element.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/project_memory.h"
 #include "varnel/shell/shortcuts.h"
 #include "varnel/store/task.h"
+#include "varnel/views/select.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

@@ -14,9 +14,9 @@
 #include "ui/geometry.h"
 #include "ui/motion.h"
 #include "ui/theme.h"
+#include "varnel/prefs/project_memory.h"
+#include "varnel/prefs/settings_values.h"
 #include "varnel/shell/menu_commands.h"
-#include "varnel/shell/project_memory.h"
-#include "varnel/shell/settings_values.h"
 #include "varnel/shell/shortcuts.h"
 #include "whats_new/whats_new.h"
 

@@ -7,8 +7,9 @@
 #include "ui/context.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/plan.h"
+#include "varnel/overview/timeline.h"
+#include "varnel/prefs/preferences.h"
 #include "varnel/shell/dialogs.h"
-#include "varnel/shell/preferences.h"
 #include "varnel/shell/shortcut_handlers.h"
 #include "varnel/shell/shortcuts.h"
 #include "varnel/skills/skills.h"
@@ -16,7 +17,6 @@
 #include "varnel/store/handoff.h"
 #include "varnel/store/pick.h"
 #include "varnel/store/selection.h"
-#include "varnel/overview/timeline.h"
 #include "varnel/views/board.h"
 #include "varnel/views/view.h"
 

@@ -2,7 +2,7 @@
 // returns whether it handled the key; a guard returns false so that the key goes on), and the
 // pieces the menu commands share with them.
 #pragma once
-#include "varnel/shell/settings_values.h"
+#include "varnel/prefs/settings_values.h"
 
 namespace ui {
 struct Context;

@@ -12,8 +12,8 @@
 #include "ui/scroll.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/shortcuts.h"
+#include "varnel/views/events.h"
 #include "varnel/views/pane.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -10,11 +10,11 @@
 #include "renderer/renderer.h"
 #include "ui/context.h"
 #include "ui/paint.h"
-#include "varnel/shell/app_build.h"
 #include "varnel/app_state.h"
-#include "varnel/store/reload.h"
+#include "varnel/shell/app_build.h"
 #include "varnel/shell/render_config.h"
-#include "varnel/views/window_build.h"
+#include "varnel/shell/window_build.h"
+#include "varnel/store/reload.h"
 
 namespace varnel {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "varnel/shell/settings_values.h"
+#include "varnel/prefs/settings_values.h"
 
 namespace varnel {
 

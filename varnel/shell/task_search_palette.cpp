@@ -12,9 +12,9 @@
 #include "varnel/app_state.h"
 #include "varnel/store/search.h"
 #include "varnel/store/task.h"
+#include "varnel/views/events.h"
 #include "varnel/views/search_choice.h"
 #include "varnel/views/view.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -7,7 +7,7 @@
 #include "base/path.h"
 #include "update/site.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/preferences.h"
+#include "varnel/prefs/preferences.h"
 #include "varnel/skills/skills_fetch.h"
 #include "varnel/skills/skills_install.h"
 #include "varnel/skills/skills_pack.h"

@@ -16,7 +16,7 @@
 #include "ui/wrapped_label.h"
 #include "update/site.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/preferences.h"
+#include "varnel/prefs/preferences.h"
 #include "varnel/skills/skills.h"
 #include "varnel/skills/skills_install.h"
 #include "varnel/skills/update_glue.h"

@@ -6,10 +6,11 @@
 
 #include "base/utf8.h"
 #include "varnel/app_state.h"
-#include "varnel/views/board.h"
+#include "varnel/prefs/preferences.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
-#include "varnel/shell/preferences.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/views/board.h"
+#include "varnel/views/select.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

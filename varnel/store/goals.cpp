@@ -3,9 +3,10 @@
 
 #include "base/format.h"
 #include "varnel/app_state.h"
-#include "varnel/views/board.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/views/board.h"
+#include "varnel/views/select.h"
 
 namespace varnel {
 

@@ -6,9 +6,10 @@
 
 #include "ui/context.h"
 #include "varnel/app_state.h"
-#include "varnel/views/board.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/views/board.h"
+#include "varnel/views/select.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

@@ -7,13 +7,14 @@
 
 #include "varnel/app_state.h"
 #include "varnel/overview/dashboard.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/discovery.h"
 #include "varnel/store/selection.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/select.h"
 
 namespace varnel {
 

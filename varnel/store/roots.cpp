@@ -10,11 +10,11 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/preferences.h"
+#include "varnel/prefs/preferences.h"
 #include "varnel/store/discovery.h"
-#include "varnel/views/folder_display.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/folder_display.h"
 
 namespace varnel {
 

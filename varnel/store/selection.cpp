@@ -6,7 +6,7 @@
 
 #include "varnel/app_state.h"
 #include "varnel/views/board.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/views/select.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

@@ -5,18 +5,18 @@
 
 #include "ui/box.h"
 #include "ui/button.h"
-#include "ui/label.h"
 #include "ui/context.h"
 #include "ui/dialog.h"
+#include "ui/label.h"
 #include "ui/paint.h"
 #include "ui/panel.h"
 #include "ui/wrapped_label.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/dates.h"
-#include "varnel/views/window_build.h"
+#include "varnel/views/events.h"
 
 namespace varnel {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "varnel/app_state.h"
+#include "varnel/prefs/preferences.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/task_write.h"
-#include "varnel/shell/preferences.h"
-#include "varnel/shell/project_memory.h"
 #include "varnel/views/reference.h"
 
 namespace varnel {

@@ -10,9 +10,9 @@
 
 #include "ui/geometry.h"
 #include "ui/keys.h"
+#include "varnel/prefs/settings_values.h"
 #include "varnel/store/filter.h"
 #include "varnel/views/reader.h"
-#include "varnel/shell/settings_values.h"
 
 namespace ui {
 struct Context;

@@ -2,8 +2,8 @@
 // properties, connections and body) and the cancel prompt, which asks for a reason before a
 // task is canceled.
 #include "base/utf8.h"
-#include "ui/button.h"
 #include "ui/box.h"
+#include "ui/button.h"
 #include "ui/context.h"
 #include "ui/dialog.h"
 #include "ui/label.h"
@@ -12,13 +12,13 @@
 #include "ui/text_field.h"
 #include "ui/wrapped_label.h"
 #include "varnel/app_state.h"
-#include "varnel/store/task_write.h"
 #include "varnel/store/store_state.h"
+#include "varnel/store/task_write.h"
 #include "varnel/views/board.h"
+#include "varnel/views/events.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/reader_pane.h"
 #include "varnel/views/view.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -14,14 +14,14 @@
 #include "ui/paint.h"
 #include "ui/stack_build.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/text_fit.h"
 #include "varnel/views/board.h"
+#include "varnel/views/events.h"
 #include "varnel/views/reference.h"
-#include "varnel/views/text_fit.h"
+#include "varnel/views/select.h"
 #include "varnel/views/view.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "varnel/shell/value_colors.h"
+#include "varnel/prefs/value_colors.h"
 #include "varnel/store/task.h"
 
 namespace varnel {

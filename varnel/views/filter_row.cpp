@@ -11,12 +11,12 @@
 #include "ui/paint.h"
 #include "ui/panel.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/preferences.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/preferences.h"
 #include "varnel/views/board.h"
+#include "varnel/views/events.h"
 #include "varnel/views/view.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

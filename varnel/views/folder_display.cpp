@@ -7,7 +7,7 @@
 #include "base/path.h"
 #include "ui/context.h"
 #include "ui/paint.h"
-#include "varnel/views/text_fit.h"
+#include "varnel/prefs/text_fit.h"
 
 namespace varnel {
 

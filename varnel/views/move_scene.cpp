@@ -15,8 +15,8 @@
 #include "ui/paint.h"
 #include "ui/scroll.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
 #include "varnel/store/task.h"
 #include "varnel/views/task_row.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "ui/context.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
 
 namespace varnel {
 

@@ -17,13 +17,13 @@
 #include "ui/tab.h"
 #include "ui/tooltip.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/text_fit.h"
 #include "varnel/store/task.h"
+#include "varnel/views/events.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/reader_pane.h"
-#include "varnel/views/text_fit.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

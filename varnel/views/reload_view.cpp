@@ -2,8 +2,9 @@
 #include "varnel/views/reload_view.h"
 
 #include "varnel/app_state.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/views/moves.h"
+#include "varnel/views/select.h"
 
 namespace varnel {
 

@@ -3,9 +3,9 @@
 #include "varnel/views/search_choice.h"
 
 #include "varnel/app_state.h"
-#include "varnel/shell/project_memory.h"
 #include "varnel/views/board.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/select.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

@@ -6,8 +6,8 @@
 
 #include "ui/context.h"
 #include "ui/paint.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

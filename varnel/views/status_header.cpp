@@ -5,8 +5,8 @@
 
 #include "ui/context.h"
 #include "ui/paint.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/value_colors.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/value_colors.h"
 
 namespace varnel {
 

@@ -7,7 +7,7 @@
 
 #include "ui/color.h"
 #include "ui/element.h"
-#include "varnel/shell/palette.h"
+#include "varnel/prefs/palette.h"
 
 namespace ui {
 struct Painter;

@@ -16,23 +16,24 @@
 #include "ui/stack_build.h"
 #include "ui/wrapped_label.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/preferences.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/preferences.h"
 #include "varnel/store/roots.h"
 #include "varnel/store/selection.h"
 #include "varnel/views/archive_line.h"
 #include "varnel/views/board.h"
+#include "varnel/views/events.h"
 #include "varnel/views/move_scene.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/preview.h"
+#include "varnel/views/select.h"
 #include "varnel/views/split.h"
 #include "varnel/views/status_header.h"
 #include "varnel/views/task_list_model.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/view.h"
 #include "varnel/views/welcome.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 
@@ -42,6 +43,29 @@ using ui::Element_Flag;
 using ui::Frame_Event_Kind;
 using ui::Spacing_Size;
 using ui::Text_Style;
+
+// For the selected task's row: gives it the keyboard focus when the task list is to have it,
+// and scrolls it into view (margin 8) when the selection is to be revealed, one build later
+// when the row is new.
+void selection_focus_apply(App_State& app, ui::Element* row) {
+    ui::Context* ctx = row->ctx;
+    if (app.views.focus_pane == Focus_Pane::Tasks) {
+        ctx->focused_id = row->id;
+        app.views.focus_pane = Focus_Pane::None;
+    }
+    if (!app.views.reveal_selection) return;
+    const ui::Rect laid = row->state ? row->state->committed_bounds : ui::Rect{};
+    if (ui::rect_width(laid) <= 0 || ui::rect_height(laid) <= 0) {
+        app.shell.rebuild = true;
+        return;
+    }
+    app.views.reveal_selection = false;
+    for (ui::Element* a = row->parent; a; a = a->parent)
+        if (a->struct_name == "Scroll_View") {
+            ui::scroll_into_view(static_cast<ui::Scroll_View*>(a), laid, 8);
+            return;
+        }
+}
 
 constexpr std::string_view copy_text = "Copy";
 constexpr int64_t copy_chip_height = 32;

@@ -4,7 +4,7 @@
 
 #include "ui/context.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/dates.h"

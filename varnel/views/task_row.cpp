@@ -10,11 +10,11 @@
 #include "base/utf8.h"
 #include "ui/context.h"
 #include "ui/paint.h"
-#include "varnel/overview/date_text.h"
-#include "varnel/shell/value_colors.h"
+#include "varnel/prefs/text_fit.h"
+#include "varnel/prefs/value_colors.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/task.h"
-#include "varnel/views/text_fit.h"
+#include "varnel/views/date_text.h"
 
 namespace varnel {
 

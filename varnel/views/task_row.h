@@ -13,8 +13,8 @@
 #include "renderer/renderer.h"
 #include "ui/element.h"
 #include "ui/theme.h"
-#include "varnel/shell/palette.h"
-#include "varnel/shell/settings_values.h"
+#include "varnel/prefs/palette.h"
+#include "varnel/prefs/settings_values.h"
 #include "varnel/store/goals.h"
 #include "varnel/views/row_measures.h"
 

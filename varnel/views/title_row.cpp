@@ -5,7 +5,7 @@
 
 #include "ui/context.h"
 #include "ui/paint.h"
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/appearance.h"
 
 namespace varnel {
 

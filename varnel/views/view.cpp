@@ -5,8 +5,9 @@
 
 #include "base/utf8.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/preferences.h"
+#include "varnel/prefs/preferences.h"
 #include "varnel/views/board.h"
+#include "varnel/views/select.h"
 
 namespace varnel {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "varnel/prefs/settings_values.h"
 #include "varnel/store/filter.h"
-#include "varnel/shell/settings_values.h"
 
 namespace varnel {
 

@@ -12,13 +12,13 @@
 #include "ui/wrapped_label.h"
 #include "update/site.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/app_paint.h"
-#include "varnel/shell/appearance.h"
+#include "varnel/prefs/app_paint.h"
+#include "varnel/prefs/appearance.h"
 #include "varnel/skills/skills.h"
 #include "varnel/store/roots.h"
+#include "varnel/views/events.h"
 #include "varnel/views/folder_display.h"
 #include "varnel/views/pane.h"
-#include "varnel/views/window_build.h"
 
 namespace varnel {
 

@@ -20,10 +20,10 @@
 #include "varnel/overview/stats.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/shell/render_config.h"
+#include "varnel/shell/window_build.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/task_row.h"
-#include "varnel/views/window_build.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "varnel/overview/stats.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/shell/render_config.h"
+#include "varnel/shell/window_build.h"
 #include "varnel/store/dates.h"
-#include "varnel/views/window_build.h"
 
 namespace {
 

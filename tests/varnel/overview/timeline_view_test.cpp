@@ -19,11 +19,11 @@
 #include "ui/label.h"
 #include "ui/paint.h"
 #include "ui_fixture.h"
-#include "varnel/overview/date_text.h"
 #include "varnel/overview/timeline.h"
 #include "varnel/overview/timeline_chart.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/store/dates.h"
+#include "varnel/views/date_text.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "ui/link.h"
 #include "ui/wrapped_label.h"
 #include "ui_fixture.h"
+#include "varnel/prefs/palette.h"
+#include "varnel/prefs/settings_file.h"
 #include "varnel/shell/app_build.h"
-#include "varnel/shell/palette.h"
-#include "varnel/views/window_build.h"
 #include "varnel/shell/settings_dialog.h"
-#include "varnel/shell/settings_file.h"
+#include "varnel/shell/window_build.h"
 #include "whats_new/whats_new.h"
 
 namespace {

@@ -10,11 +10,11 @@
 
 #include "tests/ui/ui_fixture.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/appearance.h"
-#include "varnel/shell/palette.h"
-#include "varnel/shell/settings_dialog.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/prefs/palette.h"
+#include "varnel/prefs/value_colors.h"
 #include "varnel/shell/product_dialogs.h"
-#include "varnel/shell/value_colors.h"
+#include "varnel/shell/settings_dialog.h"
 #include "varnel/store/discovery.h"
 
 namespace {

@@ -3,13 +3,13 @@
 // changes, the keyboard zoom, the board's pan filter, and the window's skeleton.
 #include <gtest/gtest.h>
 
+#include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/id.h"
-#include "tests/varnel/shell/shell_fixture.h"
 #include "varnel/shell/app_build.h"
+#include "varnel/shell/window_build.h"
 #include "varnel/store/task_write.h"
 #include "varnel/store/watch.h"
-#include "varnel/views/window_build.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "base/fs.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
-#include "varnel/shell/preferences.h"
-#include "varnel/shell/project_memory.h"
-#include "varnel/shell/settings_file.h"
+#include "varnel/prefs/preferences.h"
+#include "varnel/prefs/project_memory.h"
+#include "varnel/prefs/settings_file.h"
 
 namespace {
 

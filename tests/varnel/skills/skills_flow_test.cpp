@@ -12,7 +12,7 @@
 #include "tests/varnel/shell/shell_fixture.h"
 #include "tests/varnel/skills/skills_fixture.h"
 #include "update/transfer.h"
-#include "varnel/shell/settings_file.h"
+#include "varnel/prefs/settings_file.h"
 #include "varnel/skills/skills.h"
 #include "varnel/skills/skills_fetch.h"
 

@@ -10,10 +10,10 @@
 #include "tests/varnel/store/store_app.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
-#include "varnel/views/board.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/filter.h"
 #include "varnel/store/goals.h"
-#include "varnel/shell/project_memory.h"
+#include "varnel/views/board.h"
 #include "varnel/views/view.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "tests/varnel/store/store_tree.h"
 #include "ui/context.h"
 #include "varnel/app_state.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/handoff.h"
 #include "varnel/store/pick.h"
-#include "varnel/shell/project_memory.h"
 #include "varnel/store/selection.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "varnel/shell/project_memory.h"
 #include "varnel/store/reload.h"
+#include "varnel/views/select.h"
 
 namespace store_app {
 

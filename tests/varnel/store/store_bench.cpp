@@ -31,16 +31,17 @@
 #include "base/json.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/dashboard.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/discovery.h"
-#include "varnel/shell/project_memory.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/roots.h"
 #include "varnel/store/search.h"
 #include "varnel/store/task.h"
-#include "varnel/views/view.h"
 #include "varnel/store/task_write.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/select.h"
+#include "varnel/views/view.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "varnel/views/reader_pane.h"
 #include "varnel/views/reference.h"
 #include "varnel/views/search_choice.h"
+#include "varnel/views/select.h"
 #include "varnel/views/title_row.h"
-#include "varnel/views/window_build.h"
 
 namespace {
 

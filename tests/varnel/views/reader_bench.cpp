@@ -18,8 +18,8 @@
 #include "ui/context.h"
 #include "ui/scroll.h"
 #include "varnel/shell/bench_rig.h"
-#include "varnel/shell/project_memory.h"
 #include "varnel/views/reader.h"
+#include "varnel/views/select.h"
 
 namespace {
 

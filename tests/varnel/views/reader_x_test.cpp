@@ -17,8 +17,8 @@
 #include "ui/id.h"
 #include "ui/rich_label.h"
 #include "varnel/shell/app_build.h"
-#include "varnel/shell/project_memory.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/select.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
 #include "tests/varnel/shell/x_window.h"

@@ -28,8 +28,8 @@
 #include "ui/paint.h"
 #include "varnel/overview/home_rows.h"
 #include "varnel/overview/timeline_chart.h"
+#include "varnel/prefs/palette.h"
 #include "varnel/shell/app_build.h"
-#include "varnel/shell/palette.h"
 #include "varnel/store/dates.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "ui/context.h"
 #include "ui/id.h"
 #include "ui_fixture.h"
-#include "varnel/shell/settings_file.h"
+#include "varnel/prefs/settings_file.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
 #include <X11/Xlib.h>

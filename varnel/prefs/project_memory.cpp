@@ -1,0 +1,73 @@
+// varnel/prefs/project_memory.cpp: the per-project memory and the recent projects.
+#include "varnel/prefs/project_memory.h"
+
+#include <algorithm>
+
+#include "varnel/app_state.h"
+
+namespace varnel {
+
+int64_t existing_goal(const Project& project, int64_t goal) {
+    if (goal == 0) return 0;
+    for (const Task& task : project.tasks)
+        if (task.is_goal && task.fields.id == goal) return goal;
+    return 0;
+}
+
+Project_Task_Selection* project_selection(App_State& app, std::string_view project_name) {
+    for (auto& entry : app.settings.project_tasks)
+        if (entry.project == project_name) return &entry;
+    Project_Task_Selection& entry = app.settings.project_tasks.emplace_back();
+    entry.project = project_name;
+    return &entry;
+}
+
+const Project_Task_Selection* project_selection_find(const App_State& app, std::string_view project_name) {
+    for (const auto& entry : app.settings.project_tasks)
+        if (entry.project == project_name) return &entry;
+    return nullptr;
+}
+
+void remember_project_task(App_State& app, std::string_view project_name, std::string_view task_label) {
+    if (project_name.empty() || task_label.empty()) return;
+    Project_Task_Selection* entry = project_selection(app, project_name);
+    if (entry->task == task_label) return;
+    entry->task = task_label;
+    entry->scroll_y = 0;
+}
+
+
+int64_t project_goal(const App_State& app, int64_t project) {
+    const Project* p = snapshot_project(app.store.snapshot, project);
+    if (!p) return 0;
+    const Project_Task_Selection* entry = project_selection_find(app, p->name);
+    return entry ? existing_goal(*p, entry->goal) : 0;
+}
+
+void remember_recent_project(App_State& app, std::string_view name, bool append) {
+    if (name.empty()) return;
+    auto& recent = app.settings.recent_projects;
+    if (recent.capacity() == 0) recent.reserve(8);
+    auto found = std::find(recent.begin(), recent.end(), name);
+    if (found != recent.end()) {
+        if (append) return;
+        std::rotate(recent.begin(), found, found + 1);
+        return;
+    }
+    if (recent.size() >= recent_projects_max) {
+        if (append) return;
+        recent.pop_back();
+    }
+    if (append)
+        recent.emplace_back(name);
+    else
+        recent.emplace(recent.begin(), name);
+}
+
+
+
+void destroy_project_tasks(App_State& app) { std::vector<Project_Task_Selection>().swap(app.settings.project_tasks); }
+
+
+
+}  // namespace varnel
