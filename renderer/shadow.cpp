@@ -92,32 +92,6 @@ inline uint32_t channels_times(uint32_t x, uint32_t a) {
     return x | t;
 }
 
-// The 8-bit mask Cairo paints an image with at an opacity: found by painting one white pixel
-// through Cairo, so that the blend never departs from Cairo's own conversion of the opacity.
-uint32_t cairo_opacity_mask(double alpha) {
-    thread_local double last = -1;
-    thread_local uint32_t value = 255;
-    if (alpha == last) return value;
-    uint32_t white = 0xffffffff, out = 0;
-    cairo_surface_t* src = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(&white),
-                                                               CAIRO_FORMAT_ARGB32, 1, 1, 4);
-    cairo_surface_t* dst = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(&out),
-                                                               CAIRO_FORMAT_ARGB32, 1, 1, 4);
-    cairo_t* cr = cairo_create(dst);
-    cairo_set_source_surface(cr, src, 0, 0);
-    cairo_rectangle(cr, 0, 0, 1, 1);
-    cairo_clip(cr);
-    cairo_paint_with_alpha(cr, alpha);
-    cairo_destroy(cr);
-    cairo_surface_finish(dst);
-    cairo_surface_finish(src);
-    cairo_surface_destroy(dst);
-    cairo_surface_destroy(src);
-    last = alpha;
-    value = out >> 24;
-    return value;
-}
-
 pixman_color_t premultiplied_color(uint32_t p) {
     return {uint16_t(((p >> 16) & 0xff) * 257), uint16_t(((p >> 8) & 0xff) * 257), uint16_t((p & 0xff) * 257),
             uint16_t((p >> 24) * 257)};
