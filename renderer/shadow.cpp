@@ -117,12 +117,27 @@ void direct_piece(const Blit_Target& t, const Shadow_Image& img, const Shadow_Sp
         pixman_image_unref(solid);
         return;
     }
-    // The source rows and columns the piece reads, the stretched one repeated.
+    // A repeating source would send pixman down its general path, so none is used: one
+    // source row stretched down is an image whose rows all lie on it (a stride of 0), and
+    // one column stretched across is copied into a strip as wide as a tile, laid tile by tile.
     uint32_t* from = const_cast<uint32_t*>(img.pixels.data()) + sy * img.width + sx;
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, xs.stretched ? 1 : w, ys.stretched ? 1 : h, from,
-                                                   int(img.width * 4));
+    if (xs.stretched) {
+        constexpr int tile = 256;
+        const int tw = std::min(w, tile);
+        thread_local std::vector<uint32_t> strip;
+        strip.resize(size_t(tw) * size_t(h));
+        for (int r = 0; r < h; r++) std::fill_n(strip.data() + size_t(r) * size_t(tw), tw, from[r * img.width]);
+        pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, tw, h, strip.data(), tw * 4);
+        if (!src) return;
+        for (int x = 0; x < w; x += tw)
+            pixman_image_composite32(PIXMAN_OP_OVER, src, d.mask, d.target, 0, 0, 0, 0, int(x0) + x, int(y0),
+                                     std::min(tw, w - x), h);
+        pixman_image_unref(src);
+        return;
+    }
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, from, ys.stretched ? 0 : int(img.width * 4));
     if (!src) return;
-    if (xs.stretched || ys.stretched) pixman_image_set_repeat(src, PIXMAN_REPEAT_NORMAL);
     pixman_image_composite32(PIXMAN_OP_OVER, src, d.mask, d.target, 0, 0, 0, 0, int(x0), int(y0), w, h);
     pixman_image_unref(src);
 }
