@@ -157,10 +157,12 @@ bool span_direct(const Shadow_Span& s, int64_t image_len) {
     return s.stretched ? s.src_end - s.src_start == 1 : s.src_end - s.src_start == s.dst_end - s.dst_start;
 }
 
-// The direct blit's target for an unrotated shadow laid over the pixels: the surface's pixels
-// clipped to the region and the command's clip, which must lie on whole device pixels
-// (Cairo would give a cut pixel part coverage). False when Cairo must draw it.
-bool direct_pixels(const Shape_Paint& p, Direct_Pixels* out) {
+// The direct blit's target for an unrotated shadow laid over the pixels, whose pieces reach
+// `extent` (device pixels): the surface's pixels clipped to the region and the command's
+// clip. A clip off whole device pixels would give the pixels it cuts part coverage, so it is
+// taken only when the shadow lies within the pixels it covers whole (as under a card gliding
+// by fractions of a pixel inside its pane). False when Cairo must draw it.
+bool direct_pixels(const Shape_Paint& p, const Damage_Region& extent, Direct_Pixels* out) {
     const Command& c = *p.command;
     if (c.comp_op != Comp_Op::Src_Over || p.copy) return false;
     cairo_surface_t* target = cairo_get_target(p.cr);
@@ -180,9 +182,20 @@ bool direct_pixels(const Shape_Paint& p, Direct_Pixels* out) {
         if (!whole_scale(float(s))) r = snap_rect(r.x, r.y, r.w, r.h, c.offset_x, c.offset_y, s);
         const double edges[4] = {(r.x + c.offset_x) * s, (r.y + c.offset_y) * s, (r.x + r.w + c.offset_x) * s,
                                  (r.y + r.h + c.offset_y) * s};
-        for (double e : edges)
-            if (!(std::fabs(e) < 1e9) || e != std::floor(e)) return false;
-        clip = intersect(clip, {int64_t(edges[0]), int64_t(edges[1]), int64_t(edges[2]), int64_t(edges[3])});
+        bool whole = true;
+        for (double e : edges) {
+            if (!(std::fabs(e) < 1e9)) return false;
+            whole = whole && e == std::floor(e);
+        }
+        const Damage_Region inner{int64_t(std::ceil(edges[0])), int64_t(std::ceil(edges[1])),
+                                  int64_t(std::floor(edges[2])), int64_t(std::floor(edges[3]))};
+        if (!whole) {
+            const Damage_Region reached = intersect(extent, clip);
+            const bool inside = reached.left >= inner.left && reached.top >= inner.top &&
+                                reached.right <= inner.right && reached.bottom <= inner.bottom;
+            if (!region_empty(reached) && !inside) return false;
+        }
+        clip = intersect(clip, inner);
     }
     out->clip = clip;
     out->mask_value = p.alpha >= 1 ? 255 : cairo_opacity_mask(p.alpha);
@@ -467,7 +480,9 @@ void shadow_draw(const Shape_Paint& p) {
     bool spans_direct = true;
     for (int i = 0; i < nx; i++) spans_direct = spans_direct && span_direct(xs[i], img->width);
     for (int i = 0; i < ny; i++) spans_direct = spans_direct && span_direct(ys[i], img->height);
-    if (t.device && spans_direct && direct_pixels(p, &direct)) t.direct = &direct;
+    const Damage_Region extent{xs[0].dst_start + t.ox, ys[0].dst_start + t.oy, xs[nx - 1].dst_end + t.ox,
+                               ys[ny - 1].dst_end + t.oy};
+    if (t.device && spans_direct && direct_pixels(p, extent, &direct)) t.direct = &direct;
 
     const bool skip_covered = c.closed && c.alpha >= 1;
     const int64_t k = int64_t(std::ceil(double(plan.rp) * 0.2928932188134525));

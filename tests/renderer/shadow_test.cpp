@@ -180,14 +180,18 @@ TEST(Shadow, OpaqueCasterHidesTheCoveredPart) {
 struct Blend_Case {
     const char* name;
     float scale, alpha, offset;
-    bool clipped, two_layers;
+    int64_t clip[4];  // x, y, width, height; no clip when the width is 0
+    bool two_layers;
 };
 constexpr Blend_Case blend_cases[] = {
-    {"opaque at 1", 1, 1, 0, false, true},
-    {"half at 2", 2, 0.5f, 0, false, false},
-    {"faint, clipped and moved at 2", 2, 0.137f, -7, true, true},
-    {"almost opaque, clipped at 1", 1, 0.996f, 0, true, false},
-    {"clipped at 1.5", 1.5f, 0.7f, 0, true, true},
+    {"opaque at 1", 1, 1, 0, {}, true},
+    {"half at 2", 2, 0.5f, 0, {}, false},
+    {"faint, clipped and moved at 2", 2, 0.137f, -7, {90, 30, 250, 150}, true},
+    {"almost opaque, clipped at 1", 1, 0.996f, 0, {90, 30, 250, 150}, false},
+    {"clipped at 1.5", 1.5f, 0.7f, 0, {90, 30, 250, 150}, true},
+    // Moved by a fraction of a pixel: the clip's edges cut pixels, the shadow lies within it.
+    {"inside a clip off whole pixels", 2, 0.6f, 0.3f, {10, 5, 385, 390}, true},
+    {"cut by a clip off whole pixels", 2, 0.6f, 0.3f, {90, 30, 250, 150}, false},
 };
 
 void background(Frame* f) {
@@ -225,7 +229,8 @@ TEST(Shadow, LaidOverPixelsAsCairoBlendsThem) {
         background(f.get());
         f->alpha = c.alpha;
         f->offset_x = c.offset;
-        if (c.clipped) f->clip_x = 90, f->clip_y = 30, f->clip_w = 250, f->clip_h = 150;
+        const bool clipped = c.clip[2] > 0;
+        if (clipped) f->clip_x = c.clip[0], f->clip_y = c.clip[1], f->clip_w = c.clip[2], f->clip_h = c.clip[3];
         prepared_append(f.get(), cmd);
         ASSERT_TRUE(end(ctx.get(), f.get()));
 
@@ -238,8 +243,9 @@ TEST(Shadow, LaidOverPixelsAsCairoBlendsThem) {
         cairo_surface_t* src = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(alone->pixels), CAIRO_FORMAT_ARGB32, int(W), int(H), int(alone->pitch));
         cairo_t* cr = cairo_create(dst);
-        if (c.clipped) {
-            cairo_rectangle(cr, (90 + c.offset) * c.scale, 30 * c.scale, 250 * c.scale, 150 * c.scale);
+        if (clipped) {
+            cairo_rectangle(cr, (double(c.clip[0]) + c.offset) * c.scale, double(c.clip[1]) * c.scale,
+                            double(c.clip[2]) * c.scale, double(c.clip[3]) * c.scale);
             cairo_clip(cr);
         }
         cairo_set_source_surface(cr, src, 0, 0);
