@@ -11,6 +11,7 @@
 // drawn directly.
 #include <cairo/cairo.h>
 #include <hb.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -415,11 +416,13 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         build(cr);
         cairo_clip(cr);
         cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
-        cairo_rectangle(cr, double(rows.left), double(rows.top), double(rows.right - rows.left),
-                        double(rows.bottom - rows.top));
-        cairo_clip(cr);
-        cairo_paint_with_alpha(cr, p.alpha);
+        if (!paint_direct(cr, pixels.image, pixels.x, pixels.y, rows, p.alpha)) {
+            cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
+            cairo_rectangle(cr, double(rows.left), double(rows.top), double(rows.right - rows.left),
+                            double(rows.bottom - rows.top));
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, p.alpha);
+        }
         cairo_restore(cr);
         return;
     }
@@ -428,10 +431,13 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         if (!region_empty(in)) {
             cairo_save(cr);
             cairo_identity_matrix(cr);
-            cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
-            cairo_rectangle(cr, double(in.left), double(in.top), double(in.right - in.left), double(in.bottom - in.top));
-            cairo_clip(cr);
-            cairo_paint_with_alpha(cr, p.alpha);
+            if (!paint_direct(cr, pixels.image, pixels.x, pixels.y, in, p.alpha)) {
+                cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
+                cairo_rectangle(cr, double(in.left), double(in.top), double(in.right - in.left),
+                                double(in.bottom - in.top));
+                cairo_clip(cr);
+                cairo_paint_with_alpha(cr, p.alpha);
+            }
             cairo_restore(cr);
         }
         const std::span<const Damage_Region> ring(split->ring, split->count);
@@ -897,6 +903,99 @@ void draw_image(cairo_t* cr, cairo_surface_t* image, const Shadow_Span& xs, cons
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_pattern_destroy(pattern);
     if (part) cairo_surface_destroy(part);
+}
+
+// Found by painting one white pixel through Cairo, so that a blend done apart from Cairo
+// never departs from Cairo's own conversion of the opacity.
+uint32_t cairo_opacity_mask(double alpha) {
+    thread_local double last = -1;
+    thread_local uint32_t value = 255;
+    if (alpha == last) return value;
+    uint32_t white = 0xffffffff, out = 0;
+    cairo_surface_t* src = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(&white),
+                                                               CAIRO_FORMAT_ARGB32, 1, 1, 4);
+    cairo_surface_t* dst = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(&out),
+                                                               CAIRO_FORMAT_ARGB32, 1, 1, 4);
+    cairo_t* cr = cairo_create(dst);
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_rectangle(cr, 0, 0, 1, 1);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_destroy(cr);
+    cairo_surface_finish(dst);
+    cairo_surface_finish(src);
+    cairo_surface_destroy(dst);
+    cairo_surface_destroy(src);
+    last = alpha;
+    value = out >> 24;
+    return value;
+}
+
+bool paint_direct(cairo_t* cr, cairo_surface_t* image, int64_t x, int64_t y, const Damage_Region& area,
+                  double alpha) {
+    if (region_empty(area) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
+    for (cairo_surface_t* s : {target, image})
+        if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
+            cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32 || cairo_image_surface_get_stride(s) % 4 != 0)
+            return false;
+    double tx = 0, ty = 0, ix = 0, iy = 0;
+    cairo_surface_get_device_offset(target, &tx, &ty);
+    cairo_surface_get_device_offset(image, &ix, &iy);
+    if (tx != 0 || ty != 0 || ix != std::floor(ix) || iy != std::floor(iy)) return false;
+    const uint32_t mask_value = alpha >= 1 ? 255 : cairo_opacity_mask(alpha);
+    if (mask_value == 0) return false;
+    // The clip as device rectangles: each edge must be whole, or Cairo would cover the pixels
+    // it cuts in part.
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    const auto whole_edges = [](const cairo_rectangle_t& r) {
+        for (double v : {r.x, r.y, r.x + r.width, r.y + r.height})
+            if (!(std::fabs(v) < 1e9) || v != std::floor(v)) return false;
+        return true;
+    };
+    bool plain = clip->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; plain && i < clip->num_rectangles; i++) plain = whole_edges(clip->rectangles[i]);
+    if (!plain) {
+        cairo_rectangle_list_destroy(clip);
+        return false;
+    }
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    const int image_width = cairo_image_surface_get_width(image), image_height = cairo_image_surface_get_height(image);
+    cairo_surface_flush(target);
+    cairo_surface_flush(image);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
+                                                   reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target)),
+                                                   cairo_image_surface_get_stride(target));
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, image_width, image_height,
+                                                   reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image)),
+                                                   cairo_image_surface_get_stride(image));
+    pixman_image_t* mask = nullptr;
+    if (mask_value < 255) {
+        const uint16_t m = uint16_t(mask_value * 257);
+        const pixman_color_t color{m, m, m, m};
+        mask = pixman_image_create_solid_fill(&color);
+    }
+    const bool ready = dst && src && (mask_value == 255 || mask);
+    // The image's pixel for device point p is p - (x, y) + its device offset.
+    const int64_t sx = int64_t(ix) - x, sy = int64_t(iy) - y;
+    for (int i = 0; ready && i < clip->num_rectangles; i++) {
+        const cairo_rectangle_t& r = clip->rectangles[i];
+        Damage_Region b = intersect(area, {int64_t(r.x), int64_t(r.y), int64_t(r.x + r.width), int64_t(r.y + r.height)});
+        b = intersect(b, {0, 0, width, height});
+        // Beyond the image, Cairo's source is clear, which leaves the pixels as they are.
+        b = intersect(b, {-sx, -sy, image_width - sx, image_height - sy});
+        if (region_empty(b)) continue;
+        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, int32_t(b.left + sx), int32_t(b.top + sy), 0, 0,
+                                 int32_t(b.left), int32_t(b.top), int32_t(b.right - b.left),
+                                 int32_t(b.bottom - b.top));
+        cairo_surface_mark_dirty_rectangle(target, int(b.left), int(b.top), int(b.right - b.left),
+                                           int(b.bottom - b.top));
+    }
+    if (mask) pixman_image_unref(mask);
+    if (src) pixman_image_unref(src);
+    if (dst) pixman_image_unref(dst);
+    cairo_rectangle_list_destroy(clip);
+    return ready;
 }
 
 cairo_t* layer_begin(const Shape_Paint& p) {

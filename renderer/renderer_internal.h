@@ -108,6 +108,15 @@ bool draw_command(_cairo* cr, const Frame& frame, Context* ctx, Raster_Worker* w
 // otherwise destinations are device pixels to divide by the scale, in the context's space.
 void draw_image(_cairo* cr, _cairo_surface* image, const Shadow_Span& xs, const Shadow_Span& ys,
                 bool device_offset, int64_t ox, int64_t oy, double scale, double alpha);
+// The 8-bit mask Cairo paints an image with at an opacity below 1 (0 to 255).
+uint32_t cairo_opacity_mask(double alpha);
+// Paints `image` (an ARGB32 image whose device point (0, 0) lies at device (x, y)) over the
+// target within device rectangle `area` and the context's clip at an opacity, as Cairo's
+// clip and paint_with_alpha would, through pixman directly: Cairo sends a translucent image
+// painted through a clip down pixman's general path. The context's matrix must be the
+// identity. False, having drawn nothing, when the clip is not whole device rectangles or the
+// operator or the surfaces are not the plain kind; then Cairo must draw it.
+bool paint_direct(_cairo* cr, _cairo_surface* image, int64_t x, int64_t y, const Damage_Region& area, double alpha);
 // A 32-bit layer over the command's bounds with the command's state, for drawing that must
 // not depend on the region (resampled patterns); layer_end composites it with the command's
 // operator and alpha. Null when there is nothing to draw.

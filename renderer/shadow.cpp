@@ -1,8 +1,10 @@
 // renderer/shadow.cpp: soft shadows. A shadow image is an anti-aliased rounded rectangle per
 // layer, blurred with three box passes per axis, tinted and trimmed; it is built for a
-// compact caster, cached, and blitted as a nine-slice whose middle row and column stretch.
-// Under an opaque caster the covered part is not painted.
+// compact caster, cached, and blitted as a nine-slice whose middle row and column stretch,
+// unrotated straight onto the target's pixels through pixman, with Cairo's own blend. Under an opaque caster
+// the covered part is not painted.
 #include <cairo/cairo.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -60,16 +62,158 @@ void rasterize_layer(const Shadow_Key& key, const Shadow_Layer_Key& layer, int64
     }
 }
 
+// A shadow laid over the target's pixels through pixman, which Cairo draws with: Cairo sets
+// up every piece as a clipped, repeating sub-image painted with an opacity, which costs more
+// than the blend itself for the many pieces of a frame and sends the translucent ones down
+// pixman's slowest path. The pixels are pixman's blend exactly: the source times the 8-bit
+// mask Cairo makes of the opacity, then over.
+struct Direct_Pixels {
+    pixman_image_t* target = nullptr;
+    pixman_image_t* mask = nullptr;  // the opacity, or none at full opacity
+    uint32_t mask_value = 255;
+    Damage_Region clip;              // device pixels the command may touch
+};
+
 // Where the pieces go: the surface in device pixels, or the rotated command's layer.
 struct Blit_Target {
     cairo_t* cr;
     bool device;
     int64_t ox, oy;
     double scale, alpha;
+    const Direct_Pixels* direct = nullptr;
 };
 
+// x times a (each 8-bit channel), rounded as pixman rounds.
+inline uint32_t channels_times(uint32_t x, uint32_t a) {
+    uint32_t t = (x & 0xff00ff) * a + 0x800080;
+    t = ((t + ((t >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a + 0x800080;
+    x = (x + ((x >> 8) & 0xff00ff)) & 0xff00ff00;
+    return x | t;
+}
+
+pixman_color_t premultiplied_color(uint32_t p) {
+    return {uint16_t(((p >> 16) & 0xff) * 257), uint16_t(((p >> 8) & 0xff) * 257), uint16_t((p & 0xff) * 257),
+            uint16_t((p >> 24) * 257)};
+}
+
+// One piece laid over the target's pixels, clipped: a stretched axis repeats its one source
+// row or column, as the Cairo blit's repeat does; both stretched, the piece is one colour.
+void direct_piece(const Blit_Target& t, const Shadow_Image& img, const Shadow_Span& xs, const Shadow_Span& ys) {
+    const Direct_Pixels& d = *t.direct;
+    const int64_t x0 = std::max(xs.dst_start + t.ox, d.clip.left), x1 = std::min(xs.dst_end + t.ox, d.clip.right);
+    const int64_t y0 = std::max(ys.dst_start + t.oy, d.clip.top), y1 = std::min(ys.dst_end + t.oy, d.clip.bottom);
+    if (x0 >= x1 || y0 >= y1) return;
+    const int64_t sx = xs.stretched ? xs.src_start : xs.src_start + (x0 - t.ox - xs.dst_start);
+    const int64_t sy = ys.stretched ? ys.src_start : ys.src_start + (y0 - t.oy - ys.dst_start);
+    const int w = int(x1 - x0), h = int(y1 - y0);
+    if (xs.stretched && ys.stretched) {
+        uint32_t s = img.pixels[size_t(sy * img.width + sx)];
+        if (d.mask_value < 255) s = channels_times(s, d.mask_value);
+        if (s == 0) return;
+        const pixman_color_t color = premultiplied_color(s);
+        pixman_image_t* solid = pixman_image_create_solid_fill(&color);
+        pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, d.target, 0, 0, 0, 0, int(x0), int(y0), w, h);
+        pixman_image_unref(solid);
+        return;
+    }
+    // A repeating source would send pixman down its general path, so none is used: one
+    // source row stretched down is an image whose rows all lie on it (a stride of 0), and
+    // one column stretched across is copied into a strip as wide as a tile, laid tile by tile.
+    uint32_t* from = const_cast<uint32_t*>(img.pixels.data()) + sy * img.width + sx;
+    if (xs.stretched) {
+        constexpr int tile = 256;
+        const int tw = std::min(w, tile);
+        thread_local std::vector<uint32_t> strip;
+        strip.resize(size_t(tw) * size_t(h));
+        for (int r = 0; r < h; r++) std::fill_n(strip.data() + size_t(r) * size_t(tw), tw, from[r * img.width]);
+        pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, tw, h, strip.data(), tw * 4);
+        if (!src) return;
+        for (int x = 0; x < w; x += tw)
+            pixman_image_composite32(PIXMAN_OP_OVER, src, d.mask, d.target, 0, 0, 0, 0, int(x0) + x, int(y0),
+                                     std::min(tw, w - x), h);
+        pixman_image_unref(src);
+        return;
+    }
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, from, ys.stretched ? 0 : int(img.width * 4));
+    if (!src) return;
+    pixman_image_composite32(PIXMAN_OP_OVER, src, d.mask, d.target, 0, 0, 0, 0, int(x0), int(y0), w, h);
+    pixman_image_unref(src);
+}
+
 void draw_piece(const Blit_Target& t, const Shadow_Image& img, const Shadow_Span& xs, const Shadow_Span& ys) {
+    if (t.direct) {
+        direct_piece(t, img, xs, ys);
+        return;
+    }
     draw_image(t.cr, img.image, xs, ys, t.device, t.ox, t.oy, t.scale, t.alpha);
+}
+
+// A span the direct blit can take: a stretched one repeats one source pixel, another maps
+// its source 1:1 within the image.
+bool span_direct(const Shadow_Span& s, int64_t image_len) {
+    if (s.src_start < 0 || s.src_end > image_len || s.src_start >= s.src_end) return false;
+    return s.stretched ? s.src_end - s.src_start == 1 : s.src_end - s.src_start == s.dst_end - s.dst_start;
+}
+
+// The direct blit's target for an unrotated shadow laid over the pixels, whose pieces reach
+// `extent` (device pixels): the surface's pixels clipped to the region and the command's
+// clip. A clip off whole device pixels would give the pixels it cuts part coverage, so it is
+// taken only when the shadow lies within the pixels it covers whole (as under a card gliding
+// by fractions of a pixel inside its pane). False when Cairo must draw it.
+bool direct_pixels(const Shape_Paint& p, const Damage_Region& extent, Direct_Pixels* out) {
+    const Command& c = *p.command;
+    if (c.comp_op != Comp_Op::Src_Over || p.copy) return false;
+    cairo_surface_t* target = cairo_get_target(p.cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return false;
+    double dx = 0, dy = 0;
+    cairo_surface_get_device_offset(target, &dx, &dy);
+    const int stride = cairo_image_surface_get_stride(target);
+    if (dx != 0 || dy != 0 || stride % 4 != 0) return false;
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    Damage_Region clip{0, 0, width, height};
+    if (p.region) clip = intersect(clip, *p.region);
+    if (c.has_clip) {
+        const double s = p.frame->scale;
+        Rect_D r{double(c.clip_x), double(c.clip_y), double(c.clip_width), double(c.clip_height)};
+        if (!whole_scale(float(s))) r = snap_rect(r.x, r.y, r.w, r.h, c.offset_x, c.offset_y, s);
+        const double edges[4] = {(r.x + c.offset_x) * s, (r.y + c.offset_y) * s, (r.x + r.w + c.offset_x) * s,
+                                 (r.y + r.h + c.offset_y) * s};
+        bool whole = true;
+        for (double e : edges) {
+            if (!(std::fabs(e) < 1e9)) return false;
+            whole = whole && e == std::floor(e);
+        }
+        const Damage_Region inner{int64_t(std::ceil(edges[0])), int64_t(std::ceil(edges[1])),
+                                  int64_t(std::floor(edges[2])), int64_t(std::floor(edges[3]))};
+        if (!whole) {
+            const Damage_Region reached = intersect(extent, clip);
+            const bool inside = reached.left >= inner.left && reached.top >= inner.top &&
+                                reached.right <= inner.right && reached.bottom <= inner.bottom;
+            if (!region_empty(reached) && !inside) return false;
+        }
+        clip = intersect(clip, inner);
+    }
+    out->clip = clip;
+    out->mask_value = p.alpha >= 1 ? 255 : cairo_opacity_mask(p.alpha);
+    if (out->mask_value == 0) return false;
+    cairo_surface_flush(target);
+    out->target = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
+                                           reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target)), stride);
+    if (!out->target) return false;
+    if (out->mask_value < 255) {
+        const pixman_color_t m = premultiplied_color(out->mask_value * 0x01010101u);
+        out->mask = pixman_image_create_solid_fill(&m);
+        if (!out->mask) {
+            pixman_image_unref(out->target);
+            out->target = nullptr;
+            return false;
+        }
+    }
+    return true;
 }
 
 // The part of a span over destination [from, to), keeping its mapping.
@@ -318,6 +462,7 @@ void shadow_draw(const Shape_Paint& p) {
     // Unrotated, the blit works in device pixels. Rotated, the pieces are resampled, which
     // happens in the command's layer so that it never depends on the region.
     Blit_Target t{cr, c.rotation == 0, 0, 0, s, p.alpha};
+    Direct_Pixels direct;
     if (t.device) {
         t.ox = round_half_away(double(c.offset_x) * s);
         t.oy = round_half_away(double(c.offset_y) * s);
@@ -332,6 +477,12 @@ void shadow_draw(const Shape_Paint& p) {
     Shadow_Span xs[3], ys[3];
     const int nx = make_spans(plan.L, plan.Dw, plan.Cw, mL, mR, mL + plan.mx + cr_ceil, img->width, xs);
     const int ny = make_spans(plan.T, plan.Dh, plan.Ch, mT, mB, mT + plan.mb + cr_ceil, img->height, ys);
+    bool spans_direct = true;
+    for (int i = 0; i < nx; i++) spans_direct = spans_direct && span_direct(xs[i], img->width);
+    for (int i = 0; i < ny; i++) spans_direct = spans_direct && span_direct(ys[i], img->height);
+    const Damage_Region extent{xs[0].dst_start + t.ox, ys[0].dst_start + t.oy, xs[nx - 1].dst_end + t.ox,
+                               ys[ny - 1].dst_end + t.oy};
+    if (t.device && spans_direct && direct_pixels(p, extent, &direct)) t.direct = &direct;
 
     const bool skip_covered = c.closed && c.alpha >= 1;
     const int64_t k = int64_t(std::ceil(double(plan.rp) * 0.2928932188134525));
@@ -355,6 +506,14 @@ void shadow_draw(const Shape_Paint& p) {
         }
     }
     if (!t.device) layer_end(p);
+    if (t.direct) {
+        pixman_image_unref(direct.target);
+        if (direct.mask) pixman_image_unref(direct.mask);
+        const Damage_Region& b = direct.clip;
+        if (!region_empty(b))
+            cairo_surface_mark_dirty_rectangle(cairo_get_target(cr), int(b.left), int(b.top), int(b.right - b.left),
+                                               int(b.bottom - b.top));
+    }
 }
 
 }  // namespace renderer

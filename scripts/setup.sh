@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libx11-dev libxext-dev
+  libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libx11-dev libxext-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev libutf8proc-dev
   xvfb xauth x11-utils xdotool xclip zenity xdg-utils fonts-dejavu-core
   python3 openssl npm ca-certificates tzdata"

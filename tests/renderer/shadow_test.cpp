@@ -1,6 +1,7 @@
 // tests/renderer/shadow_test.cpp: shadow reach, the compact cache key, the nine-slice blit
-// against a shadow built directly at full size, the hole under an opaque caster, and the
-// cache's eviction rules.
+// against a shadow built directly at full size, the blend of its pieces against Cairo's, the
+// hole under an opaque caster, and the cache's eviction rules.
+#include <cairo/cairo.h>
 #include <gtest/gtest.h>
 
 #include "renderer/renderer_internal.h"
@@ -171,6 +172,94 @@ TEST(Shadow, OpaqueCasterHidesTheCoveredPart) {
     EXPECT_NE(rtest::pixel(*open, 200, 150), 0u);
     // Outside the caster both agree exactly.
     for (int64_t x = 0; x < 50; x++) EXPECT_EQ(rtest::pixel(*open, x, 150), rtest::pixel(*s, x, 150));
+}
+
+// The shadow's pieces are laid over the pixels by the renderer itself: the result must be
+// Cairo's own blend of the shadow's pixels at the frame's opacity, through its clip and at
+// its offset, over any background (opaque and translucent, light and dark).
+struct Blend_Case {
+    const char* name;
+    float scale, alpha, offset;
+    int64_t clip[4];  // x, y, width, height; no clip when the width is 0
+    bool two_layers;
+};
+constexpr Blend_Case blend_cases[] = {
+    {"opaque at 1", 1, 1, 0, {}, true},
+    {"half at 2", 2, 0.5f, 0, {}, false},
+    {"faint, clipped and moved at 2", 2, 0.137f, -7, {90, 30, 250, 150}, true},
+    {"almost opaque, clipped at 1", 1, 0.996f, 0, {90, 30, 250, 150}, false},
+    {"clipped at 1.5", 1.5f, 0.7f, 0, {90, 30, 250, 150}, true},
+    // Moved by a fraction of a pixel: the clip's edges cut pixels, the shadow lies within it.
+    {"inside a clip off whole pixels", 2, 0.6f, 0.3f, {10, 5, 385, 390}, true},
+    {"cut by a clip off whole pixels", 2, 0.6f, 0.3f, {90, 30, 250, 150}, false},
+};
+
+void background(Frame* f) {
+    f->alpha = 1;
+    f->offset_x = 0;
+    prepared_append(f, rtest::rect(0, 0, 120, 400, 0xfff4f1ea));
+    prepared_append(f, rtest::rect(120, 0, 200, 400, 0xff1b2030));
+    prepared_append(f, rtest::rect(40, 60, 200, 50, 0x80e03050));  // over opaque pixels
+    prepared_append(f, rtest::rect(320, 0, 80, 400, 0x6020a0ff));  // over transparent ones
+}
+
+TEST(Shadow, LaidOverPixelsAsCairoBlendsThem) {
+    for (const Blend_Case& c : blend_cases) {
+        SCOPED_TRACE(c.name);
+        auto ctx = rtest::make_context(false);
+        set_scale(ctx.get(), c.scale);
+        const int64_t W = int64_t(400 * c.scale), H = int64_t(400 * c.scale);
+        Command cmd = shadow(60, 50, 260, 220, 14, 20, 0x70101828);
+        cmd.y2 = 8;
+        if (c.two_layers) {
+            cmd.font_size = 4;
+            cmd.x2 = 2;
+            cmd.secondary_color = 0x40302010;
+        }
+        // The shadow's own pixels: laid over nothing at full opacity, they are its image's.
+        auto f = rtest::make_frame();
+        auto alone = rtest::make_surface(W, H);
+        begin(ctx.get(), f.get(), alone.get());
+        f->offset_x = c.offset;
+        prepared_append(f.get(), cmd);
+        ASSERT_TRUE(end(ctx.get(), f.get()));
+
+        auto drawn = rtest::make_surface(W, H);
+        begin(ctx.get(), f.get(), drawn.get());
+        background(f.get());
+        f->alpha = c.alpha;
+        f->offset_x = c.offset;
+        const bool clipped = c.clip[2] > 0;
+        if (clipped) f->clip_x = c.clip[0], f->clip_y = c.clip[1], f->clip_w = c.clip[2], f->clip_h = c.clip[3];
+        prepared_append(f.get(), cmd);
+        ASSERT_TRUE(end(ctx.get(), f.get()));
+
+        auto want = rtest::make_surface(W, H);
+        begin(ctx.get(), f.get(), want.get());
+        background(f.get());
+        ASSERT_TRUE(end(ctx.get(), f.get()));
+        cairo_surface_t* dst = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(want->pixels), CAIRO_FORMAT_ARGB32, int(W), int(H), int(want->pitch));
+        cairo_surface_t* src = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(alone->pixels), CAIRO_FORMAT_ARGB32, int(W), int(H), int(alone->pitch));
+        cairo_t* cr = cairo_create(dst);
+        if (clipped) {
+            cairo_rectangle(cr, (double(c.clip[0]) + c.offset) * c.scale, double(c.clip[1]) * c.scale,
+                            double(c.clip[2]) * c.scale, double(c.clip[3]) * c.scale);
+            cairo_clip(cr);
+        }
+        cairo_set_source_surface(cr, src, 0, 0);
+        cairo_paint_with_alpha(cr, c.alpha);
+        cairo_destroy(cr);
+        cairo_surface_finish(dst);
+        cairo_surface_finish(src);
+        cairo_surface_destroy(dst);
+        cairo_surface_destroy(src);
+
+        const rtest::Pixel_Diff diff = rtest::compare(*drawn, *want);
+        EXPECT_EQ(diff.count, 0) << "first at " << diff.x << ", " << diff.y << ": " << std::hex << diff.a << " vs "
+                                 << diff.b;
+    }
 }
 
 TEST(Shadow, CacheKeepsThisFramesImagesAndEvictsTheOldest) {

@@ -2,8 +2,9 @@
 // layout and paint; the first frame also rastered) on a generated project of 5,000 open tasks
 // (or --tasks=N), a fifth of them blocked by an earlier task, with one chain planned, each as
 // its 50th and 99th percentile and worst: the model alone, the first frame on a new context
-// (where no card was laid out before) after the snapshot changed and with the model kept, and
-// the frames after it. Run by hand: target/bench/plan_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
+// (where no card was laid out before) after the snapshot changed and with the model kept, the
+// first frame after another view on a context already drawing (as a view switch meets it),
+// and the frames after it. Run by hand: target/bench/plan_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -102,6 +103,20 @@ int main(int argc, char** argv) {
     }
     frame_series::print("first Plan frame (new snapshot), rastered", first_new, 16);
     frame_series::print("first Plan frame (model kept), rastered", first_kept, 16);
+    // As a view switch meets it: one context that drew another view (an empty one here)
+    // for a while, its surface and caches warm, the Plan's elements gone.
+    {
+        ui_test::Fixture warm(args.width, args.height, args.scale);
+        const auto other = [&](ui::Context*) {};
+        frame_series::Series switched_new, switched_kept;
+        for (int run = 0; run < 10; run++) {
+            warm.steps(3, other, raster);
+            if (run % 2 == 0) app.store.snapshot_generation++;
+            time_into(run % 2 == 0 ? switched_new : switched_kept, 1, [&] { warm.step(build, raster); });
+        }
+        frame_series::print("first Plan frame after another view (new snapshot)", switched_new, 16);
+        frame_series::print("first Plan frame after another view (model kept)", switched_kept, 16);
+    }
     ui_test::Fixture fixture(args.width, args.height, args.scale);
     fixture.steps(3, build);
     frame_series::Series frame;

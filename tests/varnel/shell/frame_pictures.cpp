@@ -1,6 +1,7 @@
 // tests/varnel/shell/frame_pictures.cpp: writes the window's frames as BMP pictures, at rest and
-// in motion (every frame of the view slides, a board column folding, Home and the List
-// scrolled by the wheel, the project picker fading in and a hover over the toolbar), so that
+// in motion (every frame of the view slides, a board column folding, the board regrouped and
+// its cards gliding, Home and the List scrolled by the wheel, the project picker fading in and
+// a hover over the toolbar), so that
 // two builds of the renderer can be compared byte for byte: frames at rest must not change,
 // and neither must frames in motion where the renderer only keeps what it drew before.
 // Run by hand: target/tests/frame_pictures PROJECTS_FOLDER OUT_FOLDER [SCALE] [WIDTH HEIGHT]
@@ -18,6 +19,7 @@
 #include "varnel/shell/program.h"
 #include "varnel/store/roots.h"
 #include "varnel/views/board.h"
+#include "varnel/views/moves.h"
 #include "varnel/views/view.h"
 
 namespace {
@@ -94,6 +96,15 @@ int main(int argc, char** argv) {
         p.motion("fold");
         board_column_fold(app, status, false);
         p.motion("unfold");
+        // Regrouped, the cards glide to their new places by fractions of a pixel.
+        for (Board_Group group : {Board_Group::Readiness, Board_Group::Status}) {
+            app.views.board.group = group;
+            if (app.views.moves.paints != 0) app.views.moves.armed = true;
+            board_focus_reset(app);
+            app.shell.rebuild = true;
+            p.frame(group == Board_Group::Readiness ? "regroup-00" : "ungroup-00");
+            p.motion(group == Board_Group::Readiness ? "regroup" : "ungroup");
+        }
     }
     p.switch_to(View_Mode::Plan, "into-plan");
     p.switch_to(View_Mode::Timeline, "into-timeline");
