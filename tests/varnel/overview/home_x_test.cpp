@@ -5,7 +5,6 @@
 // Enter opens the focused task - each opened task seen in the settings the program writes. A headless twin over the same projects says where things are.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -21,26 +20,21 @@
 #include "varnel/views/view.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XHome = shell_test::Window_Test;
 using namespace varnel;
 
 // The settings' text for the task remembered in a project: its label as a JSON string.
 std::string remembered(const Task& task) { return "\"task\": \"" + task.label + "\""; }
 
-TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
+TEST_F(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
     const std::string today = date_today();
-    store_tree::Tree tree;
     ASSERT_TRUE(store_tree::demo_projects(tree, "home", today));
     tree.file("config/varnel/settings.json", "{\"view_mode\": \"home\", \"update_check_disabled\": true}");
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    const XWindowAttributes& attrs = program.attrs;
+    ASSERT_TRUE(open_window());
 
     // The twin: the same projects built headless at the window's size, on Home.
     shell_test::Shell twin(false);
@@ -138,10 +132,7 @@ TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
         settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + keyed_project + "\"", remembered(keyed)}))
         << settings();
 
-    shell_test::x_window_close(d, w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 }  // namespace

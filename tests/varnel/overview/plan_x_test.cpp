@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,11 @@
 #include "varnel/views/view.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XPlan = shell_test::Window_Test;
 using namespace varnel;
 using home_test::child;
 using home_test::descendant;
@@ -57,19 +57,12 @@ std::vector<uint32_t> pixels_in(const std::vector<uint32_t>& pixels, int64_t wid
     return out;
 }
 
-TEST(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
     ASSERT_TRUE(store_tree::demo_projects(tree, "home", std::string(demo_date)));
     tree.file("config/varnel/settings.json",
               "{\"selected_project\": \"emberforge\", \"view_mode\": \"list\", \"update_check_disabled\": true}");
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    const XWindowAttributes& attrs = program.attrs;
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    ASSERT_TRUE(open_window());
+    focus();
 
     // The twin: the same projects built headless at the window's size, first in the List view.
     shell_test::Shell twin(false);
@@ -178,11 +171,7 @@ TEST(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
         return copied == expected;
     }, 10000)) << copied;
 
-    shell_test::x_window_close(d, w);
-    XSync(d, False);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 }  // namespace

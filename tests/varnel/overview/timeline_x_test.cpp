@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -22,10 +21,11 @@
 #include "varnel/store/dates.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XTimeline = shell_test::Window_Test;
 using namespace varnel;
 using home_test::child;
 using home_test::descendant;
@@ -45,19 +45,12 @@ std::vector<uint32_t> pixels_in(Display* d, Window w, ui::Rect r) {
     return out;
 }
 
-TEST(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
+TEST_F(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
     const std::string today = date_today();
-    store_tree::Tree tree;
     ASSERT_TRUE(store_tree::demo_projects(tree, "home", today));
     tree.file("config/varnel/settings.json", settings_start);
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    const XWindowAttributes& attrs = program.attrs;
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    ASSERT_TRUE(open_window());
+    focus();
 
     const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
     const auto click = [&](ui::Rect r) { return shell_test::x_click(tree.root(), w, (r.l + r.r) / 2, (r.t + r.b) / 2); };
@@ -125,10 +118,7 @@ TEST(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
                                "\"task\": \"" + task.label + "\""}))
         << project.name << " " << task.label << " in " << settings();
 
-    shell_test::x_window_close(d, w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 }  // namespace

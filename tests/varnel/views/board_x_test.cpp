@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <set>
@@ -32,10 +31,11 @@
 #include "varnel/store/task.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XBoard = shell_test::Window_Test;
 using namespace varnel;
 using shell_test::now_ms;
 
@@ -139,19 +139,12 @@ ui::Rect card_at(const std::vector<std::pair<std::string, std::string>>& now, in
     });
 }
 
-TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     const std::string tasks = "home/game/docs/tasks/";
     for (const auto& f : files) tree.file(tasks + f[0], task_file(f[1]));
     tree.file("config/varnel/settings.json", settings_start);
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    const XWindowAttributes& attrs = program.attrs;
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    ASSERT_TRUE(open_window());
+    focus();
 
     const std::string win = std::to_string(w);
     const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
@@ -291,20 +284,14 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
         EXPECT_EQ(after.rest, body);
     }
 
-    shell_test::x_window_close(d, w);
-    XSync(d, False);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 // The focus stays on a card that moves: into "Done", where its finished date places it;
 // after another process moved it; to the end of a long column. The archive line under the
 // "done" cards opens the prompt with the focus on Archive, so Enter archives. Each step is
 // seen in the files the next key writes.
-TEST(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
     const std::string tasks = "home/game/docs/tasks/";
     const auto mover = [](std::string_view status) {
         return task_file(base::format(R"("id": 1, "title": "Mover", "status": "%.*s", "order": 1)", int(status.size()),
@@ -320,12 +307,8 @@ TEST(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
     tree.file("config/varnel/settings.json",
               "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"selected_task\": \"0001 \u2014 Mover\", "
               "\"update_check_disabled\": true}");
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    ASSERT_TRUE(open_window());
+    focus();
 
     const auto file = [&] { return read_back(tree.read(tasks + "0001-mover.md")).fields; };
     // One key at a time, a frame's time apart: keys that arrive within one frame all act on the
@@ -370,11 +353,7 @@ TEST(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
     EXPECT_TRUE(shell_test::wait_until([&] { return base::is_regular_file(tree.path(tasks + "archive/0040-old.md")); }))
         << "Enter in the prompt archives";
 
-    shell_test::x_window_close(d, w);
-    XSync(d, False);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 // selects that task (seen in the settings the program writes).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,10 +20,11 @@
 #include "varnel/views/select.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XReader = shell_test::Window_Test;
 using namespace varnel;
 
 // Each link in a paragraph of its own, so that a click near a paragraph's left end hits it.
@@ -57,16 +57,10 @@ std::vector<uint32_t> region(const std::vector<uint32_t>& pixels, int64_t width,
     return out;
 }
 
-TEST(XReader, TheBodysLinksCopyOpenTheReferenceAndSelectATask) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XReader, TheBodysLinksCopyOpenTheReferenceAndSelectATask) {
     project_files(tree, "home");
     tree.file("config/varnel/settings.json", settings_start);
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    const XWindowAttributes& attrs = program.attrs;
+    ASSERT_TRUE(open_window());
     const int64_t width = attrs.width;
 
     // Where things are: the same project built headless at the window's size, with Login
@@ -148,11 +142,7 @@ TEST(XReader, TheBodysLinksCopyOpenTheReferenceAndSelectATask) {
         << settings();
     EXPECT_TRUE(shell_test::wait_until([&] { return pixels_of(title_left) != title_shown; })) << "Signup's title";
 
-    shell_test::x_window_close(d, w);
-    XSync(d, False);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 }  // namespace

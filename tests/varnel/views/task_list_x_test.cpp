@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -22,10 +21,11 @@
 #include "varnel/shell/app_build.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XList = shell_test::Window_Test;
 using namespace varnel;
 
 std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
@@ -46,16 +46,10 @@ void project_files(store_tree::Tree& tree, const std::string& folder) {
 constexpr std::string_view settings_start =
     "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"filter_open\": true, \"update_check_disabled\": true}";
 
-TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     project_files(tree, "home");
     tree.file("config/varnel/settings.json", settings_start);
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    const XWindowAttributes& attrs = program.attrs;
+    ASSERT_TRUE(open_window());
 
     // Where things are: the same project built headless at the window's size.
     shell_test::Shell twin(false);
@@ -136,10 +130,7 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     EXPECT_TRUE(settings_have("\"task_pane_width\": 520")) << settings();
 
     // Closing the window keeps every choice.
-    shell_test::x_window_close(d, w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
     const std::string saved = settings();
     for (std::string_view text : {"\"task_pane_width\": 520", "\"area\": \"core\"", "\"closed_folded\": true"})
         EXPECT_NE(saved.find(text), std::string::npos) << text << " in " << saved;
@@ -149,19 +140,13 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
 // list, where Down moves the selection and Shift+F10 opens the row's item menu, whose first
 // row copies the task. Ctrl+R picks the task that can start, though the dice button was
 // never pressed.
-TEST(XList, AfterHomeTheListTakesTheKeysAndPickForMeWorksAtOnce) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XList, AfterHomeTheListTakesTheKeysAndPickForMeWorksAtOnce) {
     project_files(tree, "home");
     tree.file("config/varnel/settings.json",
               "{\"selected_project\": \"game\", \"view_mode\": \"home\", \"selected_task\": \"0003 \u2014 Ready one\", "
               "\"update_check_disabled\": true}");
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    ASSERT_TRUE(open_window());
+    focus();
     const auto keys = [&](std::initializer_list<const char*> names) {
         for (const char* name : names) {
             if (shell_test::xdotool(tree.root(), {"key", name}) != 0) return false;
@@ -196,10 +181,7 @@ TEST(XList, AfterHomeTheListTakesTheKeysAndPickForMeWorksAtOnce) {
     clipboard_is("0003 \u2014 Ready one");
     EXPECT_TRUE(settings_have("\"task\": \"0003 \u2014 Ready one\"")) << settings();
 
-    shell_test::x_window_close(d, w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 }  // namespace
