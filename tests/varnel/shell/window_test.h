@@ -20,9 +20,9 @@ namespace shell_test {
 
 // How a window test starts the program; the zero values give the usual start.
 struct Window_Start {
-    std::string root;  // the test tree the program runs in; empty: the fixture's `tree`
-    std::string home;  // its HOME relative to the root; empty: "home" (its settings are under "config")
-    std::vector<std::pair<std::string, std::string>> env;  // variables set on top of those two
+    std::string root = {};  // the test tree the program runs in; empty: the fixture's `tree`
+    std::string home = {};  // its HOME relative to the root; empty: "home" (its settings are under "config")
+    std::vector<std::pair<std::string, std::string>> env = {};  // variables set on top of those two
     bool at_once = false;  // back as soon as the window is viewable, before its first frames
 };
 

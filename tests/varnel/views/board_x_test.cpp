@@ -12,12 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -210,7 +208,7 @@ TEST_F(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     ASSERT_GT(ui::rect_width(first), 0);
     ASSERT_GT(ui::rect_width(third), 0);
     drag(centre(first), {centre(third).x, third.b + 30});
-    const auto dropped = std::chrono::steady_clock::now();
+    const int64_t dropped = now_ms();
     ASSERT_TRUE(status_is("0001-first.md", "ready")) << file("0001-first.md");
     const Read_Back moved = read_back(file("0001-first.md"));
     EXPECT_GT(moved.fields.order, 2) << "after Third: " << file("0001-first.md");
@@ -228,8 +226,8 @@ TEST_F(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     do {
         early.push_back(pixels_in(landed));
         usleep(50000);
-    } while (std::chrono::steady_clock::now() - dropped < std::chrono::milliseconds(1700));
-    std::this_thread::sleep_until(dropped + std::chrono::milliseconds(3500));
+    } while (now_ms() - dropped < 1700);
+    if (const int64_t left = dropped + 3500 - now_ms(); left > 0) usleep(useconds_t(left * 1000));
     const std::vector<uint32_t> settled = pixels_in(landed);
     EXPECT_TRUE(std::find(early.begin(), early.end(), settled) != early.end())
         << "the card moved by the program is tinted as an outside change";

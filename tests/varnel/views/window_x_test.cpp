@@ -39,10 +39,7 @@ class XWindow : public shell_test::Window_Test {
 protected:
     ::testing::AssertionResult open_over(shell_test::Shell& s, const std::string& path) {
         settings_path = s.tree.path("config/varnel/settings.json");
-        shell_test::Window_Start start;
-        start.root = s.tree.root();
-        start.home = "projects";
-        start.at_once = true;
+        shell_test::Window_Start start{.root = s.tree.root(), .home = "projects", .at_once = true};
         if (!path.empty()) start.env.push_back({"PATH", path + ":" + std::getenv("PATH")});
         return open_window(start);
     }
