@@ -96,28 +96,17 @@ TEST_F(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
     const std::string keyed_project = projects[size_t(twin.app.store.selected_project)].name;
     ASSERT_NE(keyed.path, clicked.path);
 
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
-    const auto click = [&](ui::Rect r) { return shell_test::x_click(tree.root(), w, (r.l + r.r) / 2, (r.t + r.b) / 2); };
-    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
-    const auto settings_have = [&](std::initializer_list<std::string> texts) {
-        return shell_test::wait_until([&] {
-            const std::string now = settings();
-            for (const std::string& t : texts)
-                if (now.find(t) == std::string::npos) return false;
-            return true;
-        }, 15000);
-    };
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    focus();
 
     // A click on the first ready task: the List view of its project, the task selected.
     ASSERT_EQ(click(first_row), 0);
-    EXPECT_TRUE(settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + project + "\"", remembered(clicked)}))
+    EXPECT_TRUE(
+        settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + project + "\"", remembered(clicked)}, 15000))
         << settings();
 
     // Home again from the title bar: the first item has the focus; Right, Down and Enter.
     ASSERT_EQ(click(home_button), 0);
-    EXPECT_TRUE(settings_have({"\"view_mode\": \"home\""})) << settings();
+    EXPECT_TRUE(settings_have({"\"view_mode\": \"home\""}, 15000)) << settings();
     // One key a frame: keys that reach one frame together are read against the same focus.
     // A key has been handled once the window shows its focus ring somewhere else.
     std::vector<uint32_t> before;
@@ -129,7 +118,7 @@ TEST_F(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     EXPECT_TRUE(
-        settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + keyed_project + "\"", remembered(keyed)}))
+        settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + keyed_project + "\"", remembered(keyed)}, 15000))
         << settings();
 
     close_window();

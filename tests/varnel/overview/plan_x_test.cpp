@@ -122,7 +122,6 @@ TEST_F(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
         ASSERT_LT(r.b, attrs.height) << "on screen";
     }
 
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
     const auto at = [&](ui::Rect r) {
         return std::vector<std::string>{"mousemove", "--window", std::to_string(w), std::to_string((r.l + r.r) / 2),
                                         std::to_string((r.t + r.b) / 2)};
@@ -144,7 +143,6 @@ TEST_F(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
         return shell_test::wait_until(
             [&] { return pixels_in(shell_test::x_window_pixels(d, w), attrs.width, pane_rect) != pane_before; }, 10000);
     };
-    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
 
     // "Plan" in the title bar: the view is saved as the one to start in.
     ASSERT_EQ(click(plan_switch), 0);
@@ -163,13 +161,7 @@ TEST_F(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
         "can run in parallel; start a phase only when every task before it is done and committed.\n"
         "\nPhase 1, in parallel" + line(chain_cards[0]) + line(loose_card) + "\n"
         "\nPhase 2" + line(chain_cards[1], after_first);
-    std::string copied;
-    EXPECT_TRUE(shell_test::wait_until([&] {
-        std::string err;
-        shell_test::run_program_out("/usr/bin/xclip", {"-o", "-selection", "clipboard"}, tree.root(), {}, &copied,
-                                    &err, 5000);
-        return copied == expected;
-    }, 10000)) << copied;
+    EXPECT_EQ(clipboard_wait(expected, 10000), expected);
 
     close_window();
 }

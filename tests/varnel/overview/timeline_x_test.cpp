@@ -52,26 +52,15 @@ TEST_F(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
     ASSERT_TRUE(open_window());
     focus();
 
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
-    const auto click = [&](ui::Rect r) { return shell_test::x_click(tree.root(), w, (r.l + r.r) / 2, (r.t + r.b) / 2); };
-    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
-    const auto settings_have = [&](std::initializer_list<std::string> texts) {
-        return shell_test::wait_until([&] {
-            const std::string now = settings();
-            for (const std::string& t : texts)
-                if (now.find(t) == std::string::npos) return false;
-            return true;
-        }, 15000);
-    };
 
     // One key a frame, each waited on: Control+5 shows the Timeline, "-" zooms out a step.
     std::vector<uint32_t> before;
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
     ASSERT_EQ(xdotool({"key", "ctrl+5"}), 0);
-    ASSERT_TRUE(settings_have({"\"view_mode\": \"timeline\""})) << settings();
+    ASSERT_TRUE(settings_have({"\"view_mode\": \"timeline\""}, 15000)) << settings();
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
     ASSERT_EQ(xdotool({"key", "minus"}), 0);
-    ASSERT_TRUE(settings_have({"\"timeline_zoom\": \"quarter\""})) << settings();
+    ASSERT_TRUE(settings_have({"\"timeline_zoom\": \"quarter\""}, 15000)) << settings();
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
 
     // The twin: the same projects built headless at the window's size, three months shown.
@@ -115,7 +104,7 @@ TEST_F(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
     // A click on the bar opens its task, selected, in the List view of its project.
     ASSERT_EQ(click(bar_rect), 0);
     EXPECT_TRUE(settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + project.name + "\"",
-                               "\"task\": \"" + task.label + "\""}))
+                               "\"task\": \"" + task.label + "\""}, 15000))
         << project.name << " " << task.label << " in " << settings();
 
     close_window();

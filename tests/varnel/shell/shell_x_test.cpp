@@ -524,7 +524,6 @@ TEST_F(XProgram, RightClickOnATaskRowMovesItThroughTheItemMenu) {
     ASSERT_NE(done, nullptr);
 
     const std::string window_id = std::to_string(w);
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
     // Right-clicks the task row, chooses the menu row and waits for the file to hold `wanted`.
     const auto choose = [&](const ui::Element* menu_item, std::string_view wanted) {
         EXPECT_EQ(xdotool({"mousemove", "--window", window_id, std::to_string(at.x), std::to_string(at.y), "click", "3"}), 0);

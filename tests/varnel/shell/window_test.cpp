@@ -2,6 +2,8 @@
 // test tree, and ending it however the test ends.
 #include "tests/varnel/shell/window_test.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace shell_test {
@@ -64,6 +66,43 @@ std::string Window_Test::close_window(int timeout_ms) {
     XCloseDisplay(d);
     d = nullptr;
     return err;
+}
+
+int Window_Test::xdotool(const std::vector<std::string>& args) const { return shell_test::xdotool(tree.root(), args); }
+
+int Window_Test::click(ui::Rect r) const { return x_click(tree.root(), w, (r.l + r.r) / 2, (r.t + r.b) / 2); }
+
+bool Window_Test::keys(std::initializer_list<const char*> names) const {
+    for (const char* name : names) {
+        if (xdotool({"key", name}) != 0) return false;
+        usleep(300000);
+    }
+    return true;
+}
+
+std::string Window_Test::settings() const { return tree.read("config/varnel/settings.json"); }
+
+bool Window_Test::settings_have(std::initializer_list<std::string> texts, int timeout_ms) const {
+    return wait_until(
+        [&] {
+            const std::string now = settings();
+            for (const std::string& t : texts)
+                if (now.find(t) == std::string::npos) return false;
+            return true;
+        },
+        timeout_ms);
+}
+
+std::string Window_Test::clipboard_wait(std::string_view want, int timeout_ms) const {
+    std::string copied;
+    wait_until(
+        [&] {
+            std::string err;
+            run_program_out("/usr/bin/xclip", {"-o", "-selection", "clipboard"}, tree.root(), {}, &copied, &err, 5000);
+            return copied == want;
+        },
+        timeout_ms);
+    return copied;
 }
 
 }  // namespace shell_test

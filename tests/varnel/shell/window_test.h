@@ -7,12 +7,15 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tests/varnel/shell/shell_process.h"
 #include "tests/varnel/store/store_tree.h"
+#include "ui/geometry.h"
 
 #include "tests/varnel/shell/x_window.h"
 
@@ -44,6 +47,21 @@ protected:
     // by itself with status 0 within `timeout_ms`; closes the display. Gives what the program
     // printed on standard error.
     std::string close_window(int timeout_ms = 20000);
+
+    // What the tests do to the window and read back, all in the fixture's tree:
+    // xdotool with `args`, and a left click at the middle of `r`; their exit status.
+    int xdotool(const std::vector<std::string>& args) const;
+    int click(ui::Rect r) const;
+    // Each key pressed, one frame's time (300 ms) after the one before: keys that arrive within
+    // one frame all act on the focus that frame started with. False when xdotool failed.
+    bool keys(std::initializer_list<const char*> names) const;
+    // The settings file the program writes, and whether it comes to hold every text within
+    // `timeout_ms`.
+    std::string settings() const;
+    bool settings_have(std::initializer_list<std::string> texts, int timeout_ms = 5000) const;
+    // Reads the clipboard (with xclip) until it holds `want` or `timeout_ms` has passed; the
+    // last text read.
+    std::string clipboard_wait(std::string_view want, int timeout_ms = 5000) const;
 
     store_tree::Tree tree;
     Started started;

@@ -145,7 +145,6 @@ TEST_F(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     focus();
 
     const std::string win = std::to_string(w);
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
     const auto file = [&](std::string_view name) { return tree.read(tasks + std::string(name)); };
     std::vector<std::string> names;
     for (const auto& f : files) names.emplace_back(f[0]);
@@ -309,15 +308,6 @@ TEST_F(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
     focus();
 
     const auto file = [&] { return read_back(tree.read(tasks + "0001-mover.md")).fields; };
-    // One key at a time, a frame's time apart: keys that arrive within one frame all act on the
-    // focus that frame started with.
-    const auto keys = [&](std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            if (shell_test::xdotool(tree.root(), {"key", name}) != 0) return false;
-            usleep(300000);
-        }
-        return true;
-    };
     const auto status_is = [&](std::string_view status) {
         return shell_test::wait_until([&] { return file().status == status; });
     };

@@ -107,9 +107,7 @@ TEST_F(XReader, TheBodysLinksCopyOpenTheReferenceAndSelectATask) {
         shell_test::x_window_settle(d, w, &pixels);
         return pixels.size() == size_t(width * attrs.height) ? region(pixels, width, r) : std::vector<uint32_t>{};
     };
-    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    focus();
 
     // The title row and the property table are drawn: text in several shades, not a blank.
     const std::vector<uint32_t> title_shown = pixels_of(title_left);
@@ -120,14 +118,7 @@ TEST_F(XReader, TheBodysLinksCopyOpenTheReferenceAndSelectATask) {
 
     // A web link is copied, never opened.
     ASSERT_EQ(click(website), 0);
-    std::string copied;
-    EXPECT_TRUE(shell_test::wait_until([&] {
-        std::string err;
-        const std::string out = tree.path("clip.txt");
-        shell_test::run_program("/bin/sh", {"-c", "xclip -o -selection clipboard > " + out}, tree.root(), {}, &err, 5000);
-        copied = tree.read("clip.txt");
-        return copied == "https://example.com/login";
-    })) << copied;
+    EXPECT_EQ(clipboard_wait("https://example.com/login"), "https://example.com/login");
 
     // The link to the design document opens the reference tab above the reader; its close
     // button brings the task's reader back as it was.

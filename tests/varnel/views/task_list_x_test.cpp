@@ -75,50 +75,27 @@ TEST_F(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     const ui::Rect handle = bounds(ui::id_derive(split, "handle"));
     const ui::Rect area = bounds(ui::id_derive(ui::id_derive(ui::id_derive(shell, "filter-row"), "filters"), "area"));
 
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
-    const auto click = [&](ui::Rect r) { return shell_test::x_click(tree.root(), w, (r.l + r.r) / 2, (r.t + r.b) / 2); };
-    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
-    // One key at a time, a frame's time apart: keys that arrive within one frame all act on the
-    // focus that frame started with.
-    const auto keys = [&](std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            if (xdotool({"key", name}) != 0) return false;
-            usleep(300000);
-        }
-        return true;
-    };
-    const auto settings_have = [&](std::string_view text) {
-        return shell_test::wait_until([&] { return settings().find(text) != std::string::npos; });
-    };
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    focus();
 
     // A click selects "Ready one" and copies its label.
     ASSERT_EQ(click(ready_one), 0);
-    EXPECT_TRUE(settings_have("\"task\": \"0003 \u2014 Ready one\"")) << settings();
-    std::string copied;
-    EXPECT_TRUE(shell_test::wait_until([&] {
-        std::string err;
-        const std::string out = tree.path("clip.txt");
-        shell_test::run_program("/bin/sh", {"-c", "xclip -o -selection clipboard > " + out}, tree.root(), {}, &err, 5000);
-        copied = tree.read("clip.txt");
-        return copied == "0003 \u2014 Ready one";
-    })) << copied;
+    EXPECT_TRUE(settings_have({"\"task\": \"0003 \u2014 Ready one\""})) << settings();
+    EXPECT_EQ(clipboard_wait("0003 \u2014 Ready one"), "0003 \u2014 Ready one");
 
     // The click gave the reader the keyboard; Left hands it back to the list, where Down moves
     // the selection to the next row.
     ASSERT_TRUE(keys({"Left", "Down"}));
-    EXPECT_TRUE(settings_have("\"task\": \"0004 \u2014 Ready two\"")) << settings();
+    EXPECT_TRUE(settings_have({"\"task\": \"0004 \u2014 Ready two\""})) << settings();
 
     // The closed group folds.
     ASSERT_EQ(click(fold), 0);
-    EXPECT_TRUE(settings_have("\"closed_folded\": true")) << settings();
+    EXPECT_TRUE(settings_have({"\"closed_folded\": true"})) << settings();
 
     // The area select: its list opens, Down and Enter pick "core", the first area.
     ASSERT_EQ(click(area), 0);
     usleep(200000);
     ASSERT_TRUE(keys({"Down", "Return"}));
-    EXPECT_TRUE(settings_have("\"area\": \"core\"")) << settings();
+    EXPECT_TRUE(settings_have({"\"area\": \"core\""})) << settings();
 
     // A drag of the handle 100 pixels to the right widens the list from 420 to 520.
     const std::string hx = std::to_string((handle.l + handle.r) / 2), hy = std::to_string((handle.t + handle.b) / 2);
@@ -127,7 +104,7 @@ TEST_F(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(w), std::to_string((handle.l + handle.r) / 2 + 100), hy,
                        "mouseup", "1"}),
               0);
-    EXPECT_TRUE(settings_have("\"task_pane_width\": 520")) << settings();
+    EXPECT_TRUE(settings_have({"\"task_pane_width\": 520"})) << settings();
 
     // Closing the window keeps every choice.
     close_window();
@@ -147,39 +124,16 @@ TEST_F(XList, AfterHomeTheListTakesTheKeysAndPickForMeWorksAtOnce) {
               "\"update_check_disabled\": true}");
     ASSERT_TRUE(open_window());
     focus();
-    const auto keys = [&](std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            if (shell_test::xdotool(tree.root(), {"key", name}) != 0) return false;
-            usleep(300000);
-        }
-        return true;
-    };
-    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
-    const auto settings_have = [&](std::string_view text) {
-        return shell_test::wait_until([&] { return settings().find(text) != std::string::npos; });
-    };
-    const auto clipboard_is = [&](std::string_view want) {
-        std::string copied;
-        const bool same = shell_test::wait_until([&] {
-            std::string err;
-            shell_test::run_program("/bin/sh", {"-c", "xclip -o -selection clipboard > " + tree.path("clip.txt")},
-                                    tree.root(), {}, &err, 5000);
-            copied = tree.read("clip.txt");
-            return copied == want;
-        });
-        EXPECT_TRUE(same) << copied;
-        return same;
-    };
 
     ASSERT_TRUE(keys({"ctrl+2", "Down"}));
-    EXPECT_TRUE(settings_have("\"task\": \"0004 \u2014 Ready two\"")) << settings();
+    EXPECT_TRUE(settings_have({"\"task\": \"0004 \u2014 Ready two\""})) << settings();
     ASSERT_TRUE(keys({"shift+F10", "Return"}));
-    clipboard_is("0004 \u2014 Ready two");
+    EXPECT_EQ(clipboard_wait("0004 \u2014 Ready two"), "0004 \u2014 Ready two");
 
     // Pick for me from Home: "Ready one" is the one other task that can start.
     ASSERT_TRUE(keys({"ctrl+1", "ctrl+r"}));
-    clipboard_is("0003 \u2014 Ready one");
-    EXPECT_TRUE(settings_have("\"task\": \"0003 \u2014 Ready one\"")) << settings();
+    EXPECT_EQ(clipboard_wait("0003 \u2014 Ready one"), "0003 \u2014 Ready one");
+    EXPECT_TRUE(settings_have({"\"task\": \"0003 \u2014 Ready one\""})) << settings();
 
     close_window();
 }

@@ -67,7 +67,6 @@ TEST_F(XWrite, ALongRenumberingLeavesTheWindowDrawingAndTakingKeys) {
 
     ASSERT_TRUE(open_window());
     focus();
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
     // The files the batch has written so far: those whose order is no longer 0.
     const auto written = [&] {
         int n = 0;
