@@ -47,7 +47,7 @@ void cards_in(ui::Element* e, std::vector<ui::Element*>* out) {
 }
 
 // The window's pixels inside `r` (rows of the whole window's `width`).
-std::vector<uint32_t> pixels_in(const std::vector<uint32_t>& pixels, int64_t width, ui::Rect r) {
+std::vector<uint32_t> region_of(const std::vector<uint32_t>& pixels, int64_t width, ui::Rect r) {
     std::vector<uint32_t> out;
     for (int64_t y = std::max<int64_t>(0, r.t); y < r.b; y++)
         for (int64_t x = std::max<int64_t>(0, r.l); x < std::min(r.r, width); x++) {
@@ -138,10 +138,10 @@ TEST_F(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
     const auto pane_changes = [&](const auto& act) {
         std::vector<uint32_t> before;
         EXPECT_TRUE(shell_test::x_window_settle(d, w, &before));
-        const std::vector<uint32_t> pane_before = pixels_in(before, attrs.width, pane_rect);
+        const std::vector<uint32_t> pane_before = region_of(before, attrs.width, pane_rect);
         EXPECT_EQ(act(), 0);
         return shell_test::wait_until(
-            [&] { return pixels_in(shell_test::x_window_pixels(d, w), attrs.width, pane_rect) != pane_before; }, 10000);
+            [&] { return region_of(shell_test::x_window_pixels(d, w), attrs.width, pane_rect) != pane_before; }, 10000);
     };
 
     // "Plan" in the title bar: the view is saved as the one to start in.

@@ -32,19 +32,6 @@ using home_test::descendant;
 
 constexpr std::string_view settings_start = "{\"view_mode\": \"home\", \"update_check_disabled\": true}";
 
-// The window's pixels inside a rectangle of it.
-std::vector<uint32_t> pixels_in(Display* d, Window w, ui::Rect r) {
-    XWindowAttributes attrs = {};
-    XGetWindowAttributes(d, w, &attrs);
-    const std::vector<uint32_t> all = shell_test::x_window_pixels(d, w);
-    std::vector<uint32_t> out;
-    if (all.size() != size_t(attrs.width) * size_t(attrs.height)) return out;
-    for (int64_t y = std::max<int64_t>(r.t, 0); y < std::min<int64_t>(r.b, attrs.height); y++)
-        for (int64_t x = std::max<int64_t>(r.l, 0); x < std::min<int64_t>(r.r, attrs.width); x++)
-            out.push_back(all[size_t(y) * size_t(attrs.width) + size_t(x)]);
-    return out;
-}
-
 TEST_F(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
     const std::string today = date_today();
     ASSERT_TRUE(store_tree::demo_projects(tree, "home", today));
@@ -90,14 +77,14 @@ TEST_F(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
     const ui::Rect label_rect = range->bounds, earlier_rect = earlier->bounds, later_rect = later->bounds;
 
     // The shown range changes with Earlier and comes back with Later.
-    const std::vector<uint32_t> at_today = pixels_in(d, w, label_rect);
+    const std::vector<uint32_t> at_today = pixels_in(label_rect);
     ASSERT_FALSE(at_today.empty());
     ASSERT_EQ(click(earlier_rect), 0);
-    EXPECT_TRUE(shell_test::wait_until([&] { return pixels_in(d, w, label_rect) != at_today; }, 10000))
+    EXPECT_TRUE(shell_test::wait_until([&] { return pixels_in(label_rect) != at_today; }, 10000))
         << "Earlier moved the range";
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
     ASSERT_EQ(click(later_rect), 0);
-    EXPECT_TRUE(shell_test::wait_until([&] { return pixels_in(d, w, label_rect) == at_today; }, 10000))
+    EXPECT_TRUE(shell_test::wait_until([&] { return pixels_in(label_rect) == at_today; }, 10000))
         << "Later brought it back";
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace shell_test {
@@ -91,6 +92,18 @@ bool Window_Test::settings_have(std::initializer_list<std::string> texts, int ti
             return true;
         },
         timeout_ms);
+}
+
+std::vector<uint32_t> Window_Test::pixels_in(ui::Rect r) const {
+    XWindowAttributes now = {};
+    XGetWindowAttributes(d, w, &now);
+    const std::vector<uint32_t> all = x_window_pixels(d, w);
+    std::vector<uint32_t> out;
+    if (all.size() != size_t(now.width) * size_t(now.height)) return out;
+    for (int64_t y = std::max<int64_t>(r.t, 0); y < std::min<int64_t>(r.b, now.height); y++)
+        for (int64_t x = std::max<int64_t>(r.l, 0); x < std::min<int64_t>(r.r, now.width); x++)
+            out.push_back(all[size_t(y) * size_t(now.width) + size_t(x)]);
+    return out;
 }
 
 std::string Window_Test::clipboard_wait(std::string_view want, int timeout_ms) const {

@@ -7,6 +7,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ protected:
     // `timeout_ms`.
     std::string settings() const;
     bool settings_have(std::initializer_list<std::string> texts, int timeout_ms = 5000) const;
+    // The window's pixels inside `r` (window coordinates, cut to the window), row by row; empty
+    // when they cannot be read.
+    std::vector<uint32_t> pixels_in(ui::Rect r) const;
     // Reads the clipboard (with xclip) until it holds `want` or `timeout_ms` has passed; the
     // last text read.
     std::string clipboard_wait(std::string_view want, int timeout_ms = 5000) const;

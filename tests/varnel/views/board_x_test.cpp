@@ -168,16 +168,6 @@ TEST_F(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
         }
         ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
     };
-    // The window's pixels inside a rectangle (window coordinates).
-    const auto pixels_in = [&](ui::Rect r) {
-        const std::vector<uint32_t> all = shell_test::x_window_pixels(d, w);
-        std::vector<uint32_t> out;
-        if (all.size() != size_t(attrs.width) * size_t(attrs.height)) return out;
-        for (int64_t y = std::max<int64_t>(r.t, 0); y < std::min<int64_t>(r.b, attrs.height); y++)
-            for (int64_t x = std::max<int64_t>(r.l, 0); x < std::min<int64_t>(r.r, attrs.width); x++)
-                out.push_back(all[size_t(y) * size_t(attrs.width) + size_t(x)]);
-        return out;
-    };
 
     // A click on "Kanban" shows the board with the focus on the selected card; Shift+Right
     // moves that card from "Ready" into "In progress", which dates its start.
