@@ -83,11 +83,42 @@ bool reads_the_same(int fd, std::string_view text) {
     return now == text;
 }
 
+// A temporary file of this writer's own beside the file it is to replace. It is dropped (its
+// name removed, its lease given up, its descriptor closed) by `drop` or when it goes, unless
+// `keep` said that its name now holds the new text in the file's place.
 struct Temporary {
-    int fd = -1;  // read-write, with the lock and, where granted, the write lease
+    int folder = -1;  // not owned: the held file's
+    int fd = -1;      // read-write, with the lock and, where granted, the write lease
     std::string name;
     struct stat st {};
     bool leased = false;
+
+    Temporary() = default;
+    explicit Temporary(int in) : folder(in) {}
+    Temporary(Temporary&& other) noexcept { *this = std::move(other); }
+    Temporary& operator=(Temporary&& other) noexcept {
+        if (this == &other) return *this;
+        drop();
+        folder = other.folder;
+        fd = std::exchange(other.fd, -1);
+        name = std::move(other.name);
+        other.name.clear();
+        st = other.st;
+        leased = std::exchange(other.leased, false);
+        return *this;
+    }
+    ~Temporary() { drop(); }
+
+    void drop() {
+        if (!name.empty()) ::unlinkat(folder, name.c_str(), 0);
+        if (leased) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        name.clear();
+        st = {};
+        leased = false;
+    }
+    void keep() { name.clear(); }
 };
 
 // ".NAME.RANDOM.varnel-tmp", with NAME cut (at a character boundary) where the whole would
@@ -129,50 +160,37 @@ Error write_all(int fd, std::string_view data, off_t at = 0) {
 // unless asked for.
 bool lease_take(int fd, int type) { return ::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, type) == 0; }
 
-void temporary_drop(int folder, Temporary* t) {
-    if (!t->name.empty()) ::unlinkat(folder, t->name.c_str(), 0);
-    if (t->leased) ::fcntl(t->fd, F_SETLEASE, F_UNLCK);
-    if (t->fd >= 0) ::close(t->fd);
-    *t = {};
-}
-
 // A fresh file of this writer's own: created exclusively (never through a link), locked for
 // as long as the writer lives, with the held file's owner and permission bits, and written;
-// not yet flushed to disk (temporary_seal does that).
+// not yet flushed to disk (temporary_seal does that). `out` has it only once it is written.
 Error temporary_create(int folder, const Held_File& held, std::string_view name, std::string_view data,
                        Temporary* out) {
     const File_Stamp& s = held.stamp();
+    Temporary t(folder);
     for (int attempt = 0; attempt < 16; attempt++) {
-        out->name = temporary_name(name, random_word());
-        out->fd = ::openat(folder, out->name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (out->fd >= 0) break;
-        out->name.clear();
+        t.name = temporary_name(name, random_word());
+        t.fd = ::openat(folder, t.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (t.fd >= 0) break;
+        t.name.clear();
         if (errno != EEXIST) return errno;
     }
-    if (out->fd < 0) return EEXIST;
-    auto fail = [&](Error e) {
-        temporary_drop(folder, out);
-        return e;
-    };
-    ::flock(out->fd, LOCK_EX | LOCK_NB);
+    if (t.fd < 0) return EEXIST;
+    ::flock(t.fd, LOCK_EX | LOCK_NB);
     // Another owner's file keeps its owner where this process may give it (it may not, as
     // anyone but root, and then the file becomes this user's as any rewrite would make it).
-    if (s.uid != uint32_t(geteuid()) || s.gid != uint32_t(getegid())) (void)::fchown(out->fd, s.uid, s.gid);
-    if (::fchmod(out->fd, s.mode & 0777) != 0) return fail(errno);
-    if (Error e = write_all(out->fd, data)) return fail(e);
+    if (s.uid != uint32_t(geteuid()) || s.gid != uint32_t(getegid())) (void)::fchown(t.fd, s.uid, s.gid);
+    if (::fchmod(t.fd, s.mode & 0777) != 0) return errno;
+    if (Error e = write_all(t.fd, data)) return e;
+    *out = std::move(t);
     return 0;
 }
 
 // Flushes a written temporary file and takes its write lease: once it is in the file's place,
 // a program that opens it, to read or to write, waits while the replace may still be undone.
 // Nobody else has it open (nobody knows its name yet), so the lease is granted wherever the
-// file system grants leases at all.
-Error temporary_seal(int folder, Temporary* t) {
-    if (::fsync(t->fd) != 0 || ::fstat(t->fd, &t->st) != 0) {
-        const Error e = errno;
-        temporary_drop(folder, t);
-        return e;
-    }
+// file system grants leases at all. On failure the caller drops it.
+Error temporary_seal(Temporary* t) {
+    if (::fsync(t->fd) != 0 || ::fstat(t->fd, &t->st) != 0) return errno;
     t->leased = lease_take(t->fd, F_WRLCK);
     return 0;
 }
@@ -180,7 +198,7 @@ Error temporary_seal(int folder, Temporary* t) {
 Error temporary_write(int folder, const Held_File& held, std::string_view name, std::string_view data,
                       Temporary* out) {
     if (Error e = temporary_create(folder, held, name, data, out)) return e;
-    return temporary_seal(folder, out);
+    return temporary_seal(out);
 }
 
 // Removes the temporary files of writers that died: a regular file with the suffix, at
@@ -323,7 +341,7 @@ void decide(Replacing& r, Replace_Result result, Error error = 0) {
     struct stat st;
     if (result == Replace_Result::Replaced && r.temp.fd >= 0 && ::fstat(r.temp.fd, &st) == 0)
         r.item->outcome.stamp = stamp_of(st);
-    temporary_drop(r.folder, &r.temp);
+    r.temp.drop();
     r.open = false;
 }
 
@@ -430,7 +448,7 @@ void rename_replace(Replacing& r, const Replace_Options& options) {
         const Error e = errno;
         return decide(r, e == ENOENT ? Replace_Result::Vanished : Replace_Result::Not_Replaced, e);
     }
-    r.temp.name.clear();
+    r.temp.keep();
     if (options.at_stage) options.at_stage(Replace_Stage::Exchanged);
     const auto name_is_ours = [&] {
         struct stat st;
@@ -446,12 +464,13 @@ void rename_replace(Replacing& r, const Replace_Options& options) {
     }
     if (displaced_unchanged(r, false)) return decide(r, Replace_Result::Replaced);
     // Another writer's text was displaced: it is put back from the held descriptor.
-    std::string theirs;
-    Temporary restore;
-    if (full_read(r.fd, SIZE_MAX - 1, size_t(after.st_size), &theirs) == 0 &&
-        temporary_write(folder, held, name, theirs, &restore) == 0) {
-        if (name_is_ours() && ::renameat(folder, restore.name.c_str(), folder, name.c_str()) == 0) restore.name.clear();
-        temporary_drop(folder, &restore);
+    {
+        std::string theirs;
+        Temporary restore;
+        if (full_read(r.fd, SIZE_MAX - 1, size_t(after.st_size), &theirs) == 0 &&
+            temporary_write(folder, held, name, theirs, &restore) == 0 && name_is_ours() &&
+            ::renameat(folder, restore.name.c_str(), folder, name.c_str()) == 0)
+            restore.keep();
     }
     decide(r, Replace_Result::Changed);
 }
@@ -571,7 +590,7 @@ void file_replace_all(std::span<Replace_Item> items, const Replace_Options& opti
         if (r.open) ::sync_file_range(r.temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     for (Replacing& r : files)
         if (r.open)
-            if (Error e = temporary_seal(r.folder, &r.temp)) decide(r, Replace_Result::Not_Written, e);
+            if (Error e = temporary_seal(&r.temp)) decide(r, Replace_Result::Not_Written, e);
 
     // Each exchanged and its displaced version checked; those that stand wait for one moment.
     bool settling = false, leased = false;

@@ -420,75 +420,81 @@ bool has_duplicate_key(const std::vector<Json_Member>& members, std::string* key
     return false;
 }
 
+// An array's or an object's opening up to its first element; `*done` when the `close` that
+// ends it follows at once.
+bool list_begin(Parser& p, char close, bool* done) {
+    p.at++;
+    if (!skip_space(p)) return false;
+    *done = p.peek() == close;
+    if (*done) p.at++;
+    return true;
+}
+
+// After an element or a member: the `close` that ends the list, or the comma before the next
+// one (JSON5 allows one more comma before the end); `*done` at the end.
+bool list_next(Parser& p, char close, bool* done) {
+    if (!skip_space(p)) return false;
+    if (p.peek() == close) {
+        p.at++;
+        *done = true;
+        return true;
+    }
+    if (p.peek() != ',') return p.fail(Json_Error::Invalid_Data);
+    p.at++;
+    if (!skip_space(p)) return false;
+    if (p.peek() == close && !p.options.standard) {  // one trailing comma
+        p.at++;
+        *done = true;
+    }
+    return true;
+}
+
+// A key, quoted or (JSON5) bare, its colon and the white space after it.
+bool member_key(Parser& p, std::string* key) {
+    const char c = p.peek();
+    const bool quoted = c == '"' || (c == '\'' && !p.options.standard);
+    const bool key_ok = quoted ? parse_string(p, key) : !p.options.standard && parse_identifier(p, key);
+    if (!key_ok && p.status.ok()) p.fail(Json_Error::Invalid_Data);
+    if (!key_ok || !skip_space(p)) return false;
+    if (p.peek() != ':') return p.fail(Json_Error::Invalid_Data);
+    p.at++;
+    return skip_space(p);
+}
+
 bool parse_value(Parser& p, Json_Value* out, int depth);
 
 bool parse_array(Parser& p, Json_Value* out, int depth) {
     out->kind = Json_Kind::Array;
-    p.at++;
-    if (!skip_space(p)) return false;
-    if (p.peek() == ']') {
-        p.at++;
-        return true;
-    }
-    while (true) {
+    bool done = false;
+    if (!list_begin(p, ']', &done)) return false;
+    while (!done) {
         out->items.emplace_back();
         if (!parse_value(p, &out->items.back(), depth + 1)) {
             if (p.status.error == Json_Error::Duplicate_Key)
                 p.status.key = joined_key(index_key(out->items.size() - 1), p.status.key);
             return false;
         }
-        if (!skip_space(p)) return false;
-        if (p.peek() == ']') {
-            p.at++;
-            return true;
-        }
-        if (p.peek() != ',') return p.fail(Json_Error::Invalid_Data);
-        p.at++;
-        if (!skip_space(p)) return false;
-        if (p.peek() == ']' && !p.options.standard) {  // one trailing comma
-            p.at++;
-            return true;
-        }
+        if (!list_next(p, ']', &done)) return false;
     }
+    return true;
 }
 
 bool parse_object(Parser& p, Json_Value* out, int depth) {
     out->kind = Json_Kind::Object;
-    p.at++;
-    if (!skip_space(p)) return false;
-    bool done = p.peek() == '}';
-    if (done) p.at++;
+    bool done = false;
+    if (!list_begin(p, '}', &done)) return false;
     std::vector<size_t> key_at;  // where each key starts, to name a duplicate's place
     while (!done) {
         out->members.emplace_back();
         Json_Member& member = out->members.back();
         if (p.options.refuse_duplicate_keys) key_at.push_back(p.at);
-        char c = p.peek();
-        bool quoted = c == '"' || (c == '\'' && !p.options.standard);
-        bool key_ok = quoted ? parse_string(p, &member.key)
-                             : !p.options.standard && parse_identifier(p, &member.key);
-        if (!key_ok && p.status.ok()) p.fail(Json_Error::Invalid_Data);
-        if (!key_ok || !skip_space(p)) return false;
-        if (p.peek() != ':') return p.fail(Json_Error::Invalid_Data);
-        p.at++;
-        if (!skip_space(p)) return false;
+        if (!member_key(p, &member.key)) return false;
         if (!parse_value(p, &member.value, depth + 1)) {
             if (p.status.error == Json_Error::Duplicate_Key)
                 p.status.key = joined_key(member.key, p.status.key);
             return false;
         }
-        if (!skip_space(p)) return false;
-        if (p.peek() == '}') {
-            p.at++;
-            break;
-        }
-        if (p.peek() != ',') return p.fail(Json_Error::Invalid_Data);
-        p.at++;
-        if (!skip_space(p)) return false;
-        if (p.peek() == '}' && !p.options.standard) {  // one trailing comma
-            p.at++;
-            break;
-        }
+        if (!list_next(p, '}', &done)) return false;
     }
     if (p.options.refuse_duplicate_keys) {
         std::string key;
@@ -797,73 +803,18 @@ struct Filler {
 bool skip_value(Filler& f, int depth);
 
 bool skip_array(Filler& f, int depth) {
-    Parser& p = f.p;
-    p.at++;
-    if (!skip_space(p)) return false;
-    if (p.peek() == ']') {
-        p.at++;
-        return true;
-    }
-    while (true) {
-        if (!skip_value(f, depth + 1) || !skip_space(p)) return false;
-        if (p.peek() == ']') {
-            p.at++;
-            return true;
-        }
-        if (p.peek() != ',') return p.fail(Json_Error::Invalid_Data);
-        p.at++;
-        if (!skip_space(p)) return false;
-        if (p.peek() == ']' && !p.options.standard) {  // one trailing comma
-            p.at++;
-            return true;
-        }
-    }
-}
-
-// An object's opening up to its first member; `*done` when it is empty.
-bool object_begin(Parser& p, bool* done) {
-    p.at++;
-    if (!skip_space(p)) return false;
-    *done = p.peek() == '}';
-    if (*done) p.at++;
-    return true;
-}
-
-// A key, quoted or (JSON5) bare, its colon and the white space after it.
-bool member_key(Parser& p, std::string* key) {
-    const char c = p.peek();
-    const bool quoted = c == '"' || (c == '\'' && !p.options.standard);
-    const bool key_ok = quoted ? parse_string(p, key) : !p.options.standard && parse_identifier(p, key);
-    if (!key_ok && p.status.ok()) p.fail(Json_Error::Invalid_Data);
-    if (!key_ok || !skip_space(p)) return false;
-    if (p.peek() != ':') return p.fail(Json_Error::Invalid_Data);
-    p.at++;
-    return skip_space(p);
-}
-
-// After a member: the object's end or the comma before the next one; `*done` at the end.
-bool member_end(Parser& p, bool* done) {
-    if (!skip_space(p)) return false;
-    if (p.peek() == '}') {
-        p.at++;
-        *done = true;
-        return true;
-    }
-    if (p.peek() != ',') return p.fail(Json_Error::Invalid_Data);
-    p.at++;
-    if (!skip_space(p)) return false;
-    if (p.peek() == '}' && !p.options.standard) {  // one trailing comma
-        p.at++;
-        *done = true;
-    }
+    bool done = false;
+    if (!list_begin(f.p, ']', &done)) return false;
+    while (!done)
+        if (!skip_value(f, depth + 1) || !list_next(f.p, ']', &done)) return false;
     return true;
 }
 
 bool skip_object(Filler& f, int depth) {
     bool done = false;
-    if (!object_begin(f.p, &done)) return false;
+    if (!list_begin(f.p, '}', &done)) return false;
     while (!done)
-        if (!member_key(f.p, &f.scratch) || !skip_value(f, depth + 1) || !member_end(f.p, &done)) return false;
+        if (!member_key(f.p, &f.scratch) || !skip_value(f, depth + 1) || !list_next(f.p, '}', &done)) return false;
     return true;
 }
 
@@ -896,10 +847,8 @@ bool fill_list(Filler& f, int depth, std::vector<T>* out, Json_Status* status) {
     Parser& p = f.p;
     if (depth + 1 > json_max_depth) return p.fail(Json_Error::Max_Depth_Exceeded);
     std::vector<T> items;
-    p.at++;
-    if (!skip_space(p)) return false;
-    bool done = p.peek() == ']';
-    if (done) p.at++;
+    bool done = false;
+    if (!list_begin(p, ']', &done)) return false;
     while (!done) {
         Json_Status element;
         if (status->ok()) {
@@ -912,18 +861,7 @@ bool fill_list(Filler& f, int depth, std::vector<T>* out, Json_Status* status) {
         } else if (!skip_value(f, depth + 1)) {
             return false;
         }
-        if (!skip_space(p)) return false;
-        if (p.peek() == ']') {
-            p.at++;
-            break;
-        }
-        if (p.peek() != ',') return p.fail(Json_Error::Invalid_Data);
-        p.at++;
-        if (!skip_space(p)) return false;
-        if (p.peek() == ']' && !p.options.standard) {  // one trailing comma
-            p.at++;
-            break;
-        }
+        if (!list_next(p, ']', &done)) return false;
     }
     if (status->ok()) *out = std::move(items);
     return true;
@@ -962,7 +900,7 @@ bool fill_value(Filler& f, int depth, const Json_Target& target, Json_Status* st
 bool fill_object(Filler& f, std::span<const Json_Field> fields) {
     std::string key;
     bool done = false;
-    if (!object_begin(f.p, &done)) return false;
+    if (!list_begin(f.p, '}', &done)) return false;
     while (!done) {
         if (!member_key(f.p, &key)) return false;
         const Json_Field* field = nullptr;
@@ -979,7 +917,7 @@ bool fill_object(Filler& f, std::span<const Json_Field> fields) {
         } else if (!skip_value(f, 1)) {
             return false;
         }
-        if (!member_end(f.p, &done)) return false;
+        if (!list_next(f.p, '}', &done)) return false;
     }
     return true;
 }

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/fs.h"
 #include "markdown/markdown.h"
 #include "tests/markdown/md_inputs.h"
@@ -40,10 +40,7 @@ extern char** environ;
 
 namespace {
 
-double now_seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+double now_seconds() { return double(base::monotonic_raw_ns()) / 1e9; }
 
 size_t sink = 0;  // keeps the parses from being optimised away
 

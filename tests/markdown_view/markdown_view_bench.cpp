@@ -7,20 +7,19 @@
 // rows. Run by hand:
 // target/bench/markdown_view_bench [scroll frames]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "ui_fixture.h"
 #include "view_fixture.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double ms_since(int64_t t) { return double(base::monotonic_raw_ns() - t) / 1e6; }
 
 // A task body as agents write them: headings, paragraphs with inline styles and links,
 // lists with task boxes, quotes, code and a small table, repeated to about 20 KB.
@@ -73,13 +72,13 @@ void run(ui_test::Fixture& f, const char* name, const std::string& text, int fra
     for (int i = 0; i < opens; i++) {
         md_view_test::Shown fresh(text);
         pane->scroll_y = pane->target_y = 0;
-        const Clock::time_point open = Clock::now();
+        const int64_t open = base::monotonic_raw_ns();
         f.step([&](ui::Context* ctx) { fresh.build(ctx); });
         open_times.push_back(ms_since(open));
         double worst = 0, sum = 0;
         int n = 0;
         for (; f.ui->frame_requested && n < 1000; n++) {
-            const Clock::time_point t = Clock::now();
+            const int64_t t = base::monotonic_raw_ns();
             f.step([&](ui::Context* ctx) { fresh.build(ctx); });
             worst = std::max(worst, ms_since(t));
             sum += ms_since(t);
@@ -97,7 +96,7 @@ void run(ui_test::Fixture& f, const char* name, const std::string& text, int fra
     std::vector<double> times;
     for (int i = 0; i < frames; i++) {
         pane->scroll_y = pane->target_y = double(int64_t(i) * step % std::max<int64_t>(shown.body->total - height, 1));
-        const Clock::time_point t = Clock::now();
+        const int64_t t = base::monotonic_raw_ns();
         f.step(build);
         times.push_back(ms_since(t));
     }

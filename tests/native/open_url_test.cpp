@@ -1,8 +1,7 @@
 // tests/native/open_url_test.cpp: opening an address through a stub "xdg-open" first on PATH.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
+#include "base/clock.h"
 #include "native/open_url.h"
 #include "tests/platform/stub_path.h"
 
@@ -24,9 +23,9 @@ TEST(OpenUrl, WorkerRunsTheOpenerAndReapsIt) {
 TEST(OpenUrl, KillsAnOpenerThatOutlivesItsOutputs) {
     Stub_Path stubs("open-url-lingers");
     stubs.write("xdg-open", "exec >/dev/null 2>&1\nsleep 30");
-    auto start = std::chrono::steady_clock::now();
+    const int64_t start = base::monotonic_ns();
     native::open_url_worker("https://example.com");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(base::monotonic_ns() - start, int64_t(10'000'000'000));
     EXPECT_EQ(zombie_children(), 0);
 }
 
@@ -40,9 +39,9 @@ TEST(OpenUrl, ReturnsAtOnceAndOpensOnItsThread) {
     Stub_Path stubs("open-url-thread");
     stubs.write("xdg-open", "sleep 0.3\nprintf '%s' \"$1\" > \"$STUBS/opened.tmp\"\n"
                             "mv \"$STUBS/opened.tmp\" \"$STUBS/opened\"");
-    auto start = std::chrono::steady_clock::now();
+    const int64_t start = base::monotonic_ns();
     native::open_url("https://example.com/x");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_LT(base::monotonic_ns() - start, int64_t(250'000'000));
     EXPECT_EQ(stubs.wait_for_file("opened"), "https://example.com/x");
 }
 

@@ -2,8 +2,7 @@
 // programs first on PATH; arguments are passed as a vector and no child is left unreaped.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
+#include "base/clock.h"
 #include "platform/chooser.h"
 #include "platform/platform.h"
 #include "tests/platform/stub_path.h"
@@ -55,9 +54,9 @@ TEST(Zenity, ArgumentsAreNotShellWords) {
 
 TEST(Zenity, MissingProgramGivesNullAtOnce) {
     Stub_Path stubs("zenity-missing", false);
-    auto start = std::chrono::steady_clock::now();
+    const int64_t start = base::monotonic_ns();
     EXPECT_EQ(take(run_zenity(native_folder_chooser_args("", ""))), "<null>");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(base::monotonic_ns() - start, int64_t(5'000'000'000));
     EXPECT_EQ(zombie_children(), 0);
 }
 

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "platform/platform.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 struct Bench {
     Native_Window* window = nullptr;
@@ -34,15 +34,15 @@ int32_t on_frame(void* user, Native_Window_Info*) {
         // Frames of the window's own events (map, expose) carry no wake time.
         int64_t woken = b->woken_ns.load();
         if (woken == 0) return -1;
-        int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+        int64_t now = base::monotonic_raw_ns();
         b->wake_ms += double(now - woken) / 1e6;
         b->woken_ns = 0;
         return ++b->wakes < b->frames_left ? -1 : -2;
     }
-    auto start = Clock::now();
+    const int64_t start = base::monotonic_raw_ns();
     for (auto& p : b->pixels) p += 0x010101;
     native_window_present(b->window, b->pixels.data(), b->width, b->height, b->width * 4);
-    b->present_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    b->present_ms += double(base::monotonic_raw_ns() - start) / 1e6;
     b->presents++;
     return --b->frames_left > 0 ? 0 : -2;
 }
@@ -80,7 +80,7 @@ void wake_run(int wakes) {
     std::thread waker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         for (int i = 0; i < wakes; i++) {
-            b.woken_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+            b.woken_ns = base::monotonic_raw_ns();
             native_window_wake(b.window);
             while (b.woken_ns.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }

@@ -7,17 +7,23 @@
 
 namespace {
 
-// Starts a window and waits until the start-up events have had their frames.
-void start_quiet(Window_Harness* h) {
-    ASSERT_TRUE(h->start());
-    size_t seen = 0;
-    for (int i = 0; i < 50; i++) {
-        sleep_ms(100);
-        size_t now = h->frames().size();
-        if (now == seen) break;
-        seen = now;
+// Each test starts with a window whose start-up events have had their frames.
+class XLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_X_SERVER();
+        ASSERT_TRUE(h.start());
+        size_t seen = 0;
+        for (int i = 0; i < 50; i++) {
+            sleep_ms(100);
+            size_t now = h.frames().size();
+            if (now == seen) break;
+            seen = now;
+        }
     }
-}
+
+    Window_Harness h;
+};
 
 // The time of the frame that ran `in_frame`, and the frames after it.
 int64_t frame_with_answer(Window_Harness* h, int32_t answer) {
@@ -35,10 +41,7 @@ std::vector<int64_t> frames_after(Window_Harness* h, int64_t at) {
     return out;
 }
 
-TEST(XLoop, DeadlineAnswerBringsTheNextFrame) {
-    REQUIRE_X_SERVER();
-    Window_Harness h;
-    start_quiet(&h);
+TEST_F(XLoop, DeadlineAnswerBringsTheNextFrame) {
     int64_t at = frame_with_answer(&h, 1000);
     sleep_ms(600);
     EXPECT_TRUE(frames_after(&h, at).empty()) << "a frame came before its deadline";
@@ -49,10 +52,7 @@ TEST(XLoop, DeadlineAnswerBringsTheNextFrame) {
     EXPECT_LT(later[0] - at, 1600);
 }
 
-TEST(XLoop, WakeBringsTheFrameForward) {
-    REQUIRE_X_SERVER();
-    Window_Harness h;
-    start_quiet(&h);
+TEST_F(XLoop, WakeBringsTheFrameForward) {
     int64_t at = frame_with_answer(&h, 1000);
     sleep_ms(200);
     size_t frames = h.frames().size();
@@ -63,10 +63,7 @@ TEST(XLoop, WakeBringsTheFrameForward) {
     EXPECT_LT(later[0] - at, 700);
 }
 
-TEST(XLoop, NegativeAnswerWaitsForAnEventOrWake) {
-    REQUIRE_X_SERVER();
-    Window_Harness h;
-    start_quiet(&h);
+TEST_F(XLoop, NegativeAnswerWaitsForAnEventOrWake) {
     int64_t at = frame_with_answer(&h, -1);
     sleep_ms(900);
     EXPECT_TRUE(frames_after(&h, at).empty());
@@ -75,20 +72,14 @@ TEST(XLoop, NegativeAnswerWaitsForAnEventOrWake) {
     ASSERT_TRUE(h.wait_frames(frames + 1, 1000));
 }
 
-TEST(XLoop, ZeroAnswerRunsFramesBackToBack) {
-    REQUIRE_X_SERVER();
-    Window_Harness h;
-    start_quiet(&h);
+TEST_F(XLoop, ZeroAnswerRunsFramesBackToBack) {
     int64_t at = frame_with_answer(&h, 0);
     sleep_ms(300);
     frame_with_answer(&h, -1);
     EXPECT_GT(frames_after(&h, at).size(), 10u);
 }
 
-TEST(XLoop, WakesFromManyThreadsNeverBlock) {
-    REQUIRE_X_SERVER();
-    Window_Harness h;
-    start_quiet(&h);
+TEST_F(XLoop, WakesFromManyThreadsNeverBlock) {
     frame_with_answer(&h, -1);
     // Far more bytes than the pipe holds: the writes that do not fit are dropped.
     std::vector<std::thread> wakers;

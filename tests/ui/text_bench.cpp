@@ -3,11 +3,11 @@
 // field over a 2,000-character value, and the frame of one keystroke while typing 1,000
 // characters into a field. Run by hand: target/rel/bench/text_bench.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "ui/context.h"
 #include "ui/panel.h"
 #include "ui/rich_text.h"
@@ -17,9 +17,8 @@
 namespace {
 
 using namespace ui;
-using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double ms_since(int64_t t) { return double(base::monotonic_raw_ns() - t) / 1e6; }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -77,13 +76,13 @@ void bench_layout() {
     for (int round = 0; round < 21; round++) {
         rich_layout_cache_clear(&cache);
         f.step([&](Context* ctx) {
-            const auto t0 = Clock::now();
+            const auto t0 = base::monotonic_raw_ns();
             lines = 0;
             for (const Rich_Text& r : rich) lines += int64_t(rich_text_layout_for(ctx, r, 800, &cache)->lines.size());
             cold.push_back(ms_since(t0));
         });
         f.step([&](Context* ctx) {
-            const auto t0 = Clock::now();
+            const auto t0 = base::monotonic_raw_ns();
             for (Rich_Text r : rich) {
                 r.content_hash = 0;  // hashed as a label does, once a frame
                 rich_text_layout_for(ctx, r, 800, &cache);
@@ -113,7 +112,7 @@ void bench_field() {
     std::vector<double> hits;
     int64_t sink = 0;
     for (int i = 0; i < 201; i++) {
-        const auto t0 = Clock::now();
+        const auto t0 = base::monotonic_raw_ns();
         sink += text_field_offset_at(field, field->bounds.l + 40 + i * 4);
         hits.push_back(ms_since(t0));
     }
@@ -127,7 +126,7 @@ void bench_field() {
     for (int i = 0; i < 1000; i++) {
         f.key(Key::Unknown);
         f.text(std::string(1, char('a' + i % 26)));
-        const auto t0 = Clock::now();
+        const auto t0 = base::monotonic_raw_ns();
         f.step(build);
         frames.push_back(ms_since(t0));
     }

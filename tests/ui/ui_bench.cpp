@@ -4,11 +4,11 @@
 // buttons). Run by hand: target/bench/ui_bench [frames]
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "base/clock.h"
 #include "demo_tree.h"
 #include "ui/button.h"
 #include "ui/checkbox.h"
@@ -79,10 +79,9 @@ Figures run(int frames, bool dialog, int64_t* elements, int64_t* widgets, size_t
     for (int i = 0; i < frames; i++) {
         // Scroll a little every frame, as a user reading down the list would.
         f.wheel(400, 400, 0, 40);
-        const auto start = std::chrono::steady_clock::now();
+        const int64_t start = base::monotonic_raw_ns();
         f.step(build);
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        times.push_back(double(base::monotonic_raw_ns() - start) / 1e6);
     }
     auto count = [](auto&& self, const ui::Element* e) -> int64_t {
         int64_t n = 1;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/clock.h"
 #include "base/fs.h"
 #include "base/path.h"
 #include "base/process.h"
@@ -19,10 +20,7 @@ namespace update_test {
 
 namespace {
 
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t now_ms() { return base::monotonic_ns() / 1'000'000; }
 
 // The first line the server prints: its port. 0 when it says nothing within the time.
 int read_port(int fd, int timeout_ms) {

@@ -4,12 +4,12 @@
 // all projects and over one, and a Home frame (build, layout and paint, no raster) in the
 // window. Run by hand: target/bench/home_bench [ITERATIONS]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/format.h"
 #include "renderer/renderer.h"
 #include "renderer/surface.h"
@@ -33,9 +33,9 @@ template <typename F>
 void measure(const char* name, int iterations, F step) {
     std::vector<double> times;
     for (int i = 0; i < iterations; i++) {
-        const auto start = std::chrono::steady_clock::now();
+        const int64_t start = base::monotonic_raw_ns();
         step(i);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(double(base::monotonic_raw_ns() - start) / 1e6);
     }
     std::sort(times.begin(), times.end());
     std::printf("%-44s %9.3f ms median (min %.3f)\n", name, times[times.size() / 2], times.front());

@@ -5,7 +5,6 @@
 // Enter opens the focused task - each opened task seen in the settings the program writes. A headless twin over the same projects says where things are.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -21,26 +20,21 @@
 #include "varnel/views/view.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XHome = shell_test::Window_Test;
 using namespace varnel;
 
 // The settings' text for the task remembered in a project: its label as a JSON string.
 std::string remembered(const Task& task) { return "\"task\": \"" + task.label + "\""; }
 
-TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
+TEST_F(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
     const std::string today = date_today();
-    store_tree::Tree tree;
     ASSERT_TRUE(store_tree::demo_projects(tree, "home", today));
     tree.file("config/varnel/settings.json", "{\"view_mode\": \"home\", \"update_check_disabled\": true}");
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    const XWindowAttributes& attrs = program.attrs;
+    ASSERT_TRUE(open_window());
 
     // The twin: the same projects built headless at the window's size, on Home.
     shell_test::Shell twin(false);
@@ -102,28 +96,17 @@ TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
     const std::string keyed_project = projects[size_t(twin.app.store.selected_project)].name;
     ASSERT_NE(keyed.path, clicked.path);
 
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
-    const auto click = [&](ui::Rect r) { return shell_test::x_click(tree.root(), w, (r.l + r.r) / 2, (r.t + r.b) / 2); };
-    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
-    const auto settings_have = [&](std::initializer_list<std::string> texts) {
-        return shell_test::wait_until([&] {
-            const std::string now = settings();
-            for (const std::string& t : texts)
-                if (now.find(t) == std::string::npos) return false;
-            return true;
-        }, 15000);
-    };
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    focus();
 
     // A click on the first ready task: the List view of its project, the task selected.
     ASSERT_EQ(click(first_row), 0);
-    EXPECT_TRUE(settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + project + "\"", remembered(clicked)}))
+    EXPECT_TRUE(
+        settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + project + "\"", remembered(clicked)}, 15000))
         << settings();
 
     // Home again from the title bar: the first item has the focus; Right, Down and Enter.
     ASSERT_EQ(click(home_button), 0);
-    EXPECT_TRUE(settings_have({"\"view_mode\": \"home\""})) << settings();
+    EXPECT_TRUE(settings_have({"\"view_mode\": \"home\""}, 15000)) << settings();
     // One key a frame: keys that reach one frame together are read against the same focus.
     // A key has been handled once the window shows its focus ring somewhere else.
     std::vector<uint32_t> before;
@@ -135,13 +118,10 @@ TEST(XHome, AClickAndTheArrowKeysOpenReadyTasksInTheList) {
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     EXPECT_TRUE(
-        settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + keyed_project + "\"", remembered(keyed)}))
+        settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + keyed_project + "\"", remembered(keyed)}, 15000))
         << settings();
 
-    shell_test::x_window_close(d, w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 }  // namespace

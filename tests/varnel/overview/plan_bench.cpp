@@ -6,12 +6,12 @@
 // first frame after another view on a context already drawing (as a view switch meets it),
 // and the frames after it. Run by hand: target/bench/plan_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/format.h"
 #include "tests/ui/ui_fixture.h"
 #include "tests/varnel/shell/frame_series.h"
@@ -52,9 +52,9 @@ void generate(App_State& app, int64_t open_tasks) {
 template <typename F>
 void time_into(frame_series::Series& series, int runs, F step) {
     for (int i = 0; i < runs; i++) {
-        const auto start = std::chrono::steady_clock::now();
+        const int64_t start = base::monotonic_raw_ns();
         step();
-        series.add_ms(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        series.add_ms(double(base::monotonic_raw_ns() - start) / 1e6);
     }
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,11 @@
 #include "varnel/views/view.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XPlan = shell_test::Window_Test;
 using namespace varnel;
 using home_test::child;
 using home_test::descendant;
@@ -47,7 +47,7 @@ void cards_in(ui::Element* e, std::vector<ui::Element*>* out) {
 }
 
 // The window's pixels inside `r` (rows of the whole window's `width`).
-std::vector<uint32_t> pixels_in(const std::vector<uint32_t>& pixels, int64_t width, ui::Rect r) {
+std::vector<uint32_t> region_of(const std::vector<uint32_t>& pixels, int64_t width, ui::Rect r) {
     std::vector<uint32_t> out;
     for (int64_t y = std::max<int64_t>(0, r.t); y < r.b; y++)
         for (int64_t x = std::max<int64_t>(0, r.l); x < std::min(r.r, width); x++) {
@@ -57,19 +57,12 @@ std::vector<uint32_t> pixels_in(const std::vector<uint32_t>& pixels, int64_t wid
     return out;
 }
 
-TEST(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
     ASSERT_TRUE(store_tree::demo_projects(tree, "home", std::string(demo_date)));
     tree.file("config/varnel/settings.json",
               "{\"selected_project\": \"emberforge\", \"view_mode\": \"list\", \"update_check_disabled\": true}");
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    const XWindowAttributes& attrs = program.attrs;
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    ASSERT_TRUE(open_window());
+    focus();
 
     // The twin: the same projects built headless at the window's size, first in the List view.
     shell_test::Shell twin(false);
@@ -129,7 +122,6 @@ TEST(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
         ASSERT_LT(r.b, attrs.height) << "on screen";
     }
 
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
     const auto at = [&](ui::Rect r) {
         return std::vector<std::string>{"mousemove", "--window", std::to_string(w), std::to_string((r.l + r.r) / 2),
                                         std::to_string((r.t + r.b) / 2)};
@@ -146,12 +138,11 @@ TEST(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
     const auto pane_changes = [&](const auto& act) {
         std::vector<uint32_t> before;
         EXPECT_TRUE(shell_test::x_window_settle(d, w, &before));
-        const std::vector<uint32_t> pane_before = pixels_in(before, attrs.width, pane_rect);
+        const std::vector<uint32_t> pane_before = region_of(before, attrs.width, pane_rect);
         EXPECT_EQ(act(), 0);
         return shell_test::wait_until(
-            [&] { return pixels_in(shell_test::x_window_pixels(d, w), attrs.width, pane_rect) != pane_before; }, 10000);
+            [&] { return region_of(shell_test::x_window_pixels(d, w), attrs.width, pane_rect) != pane_before; }, 10000);
     };
-    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
 
     // "Plan" in the title bar: the view is saved as the one to start in.
     ASSERT_EQ(click(plan_switch), 0);
@@ -170,19 +161,9 @@ TEST(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
         "can run in parallel; start a phase only when every task before it is done and committed.\n"
         "\nPhase 1, in parallel" + line(chain_cards[0]) + line(loose_card) + "\n"
         "\nPhase 2" + line(chain_cards[1], after_first);
-    std::string copied;
-    EXPECT_TRUE(shell_test::wait_until([&] {
-        std::string err;
-        shell_test::run_program_out("/usr/bin/xclip", {"-o", "-selection", "clipboard"}, tree.root(), {}, &copied,
-                                    &err, 5000);
-        return copied == expected;
-    }, 10000)) << copied;
+    EXPECT_EQ(clipboard_wait(expected, 10000), expected);
 
-    shell_test::x_window_close(d, w);
-    XSync(d, False);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 }  // namespace

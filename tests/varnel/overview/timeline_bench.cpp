@@ -4,13 +4,13 @@
 // dispatch and paint, then with the raster) while a chart is dragged. Run by hand:
 // target/bench/timeline_bench [FRAMES]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/arena.h"
+#include "base/clock.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/paint.h"
@@ -22,9 +22,8 @@
 namespace {
 
 using namespace varnel;
-using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double ms_since(int64_t start) { return double(base::monotonic_raw_ns() - start) / 1e6; }
 
 void report(const char* name, std::vector<double> times) {
     std::sort(times.begin(), times.end());
@@ -83,7 +82,7 @@ int main(int argc, char** argv) {
             times.clear();
             for (int i = 0; i < 200; i++) {
                 arena.reset();
-                const auto start = Clock::now();
+                const int64_t start = base::monotonic_raw_ns();
                 const Timeline* t = timeline_compute(shell.app.store.snapshot, range, today, arena);
                 times.push_back(ms_since(start));
                 bars = 0;
@@ -123,7 +122,7 @@ int main(int argc, char** argv) {
     std::vector<double> times, painted;
     for (int i = 0; i < frames; i++) {
         const int64_t dx = 8 + (i % 200 < 100 ? i % 100 : 100 - i % 100) * 3;
-        const auto start = Clock::now();
+        const int64_t start = base::monotonic_raw_ns();
         shell.recorder.clock_ns += 16'000'000;
         base::temp_arena().reset();  // as each frame of the program starts
         app_build(ctx, shell.app, window, {event(ui::Input_Event_Kind::Pointer_Move, {at.x + dx, at.y})});

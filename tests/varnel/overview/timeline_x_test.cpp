@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -22,63 +21,33 @@
 #include "varnel/store/dates.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XTimeline = shell_test::Window_Test;
 using namespace varnel;
 using home_test::child;
 using home_test::descendant;
 
 constexpr std::string_view settings_start = "{\"view_mode\": \"home\", \"update_check_disabled\": true}";
 
-// The window's pixels inside a rectangle of it.
-std::vector<uint32_t> pixels_in(Display* d, Window w, ui::Rect r) {
-    XWindowAttributes attrs = {};
-    XGetWindowAttributes(d, w, &attrs);
-    const std::vector<uint32_t> all = shell_test::x_window_pixels(d, w);
-    std::vector<uint32_t> out;
-    if (all.size() != size_t(attrs.width) * size_t(attrs.height)) return out;
-    for (int64_t y = std::max<int64_t>(r.t, 0); y < std::min<int64_t>(r.b, attrs.height); y++)
-        for (int64_t x = std::max<int64_t>(r.l, 0); x < std::min<int64_t>(r.r, attrs.width); x++)
-            out.push_back(all[size_t(y) * size_t(attrs.width) + size_t(x)]);
-    return out;
-}
-
-TEST(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
+TEST_F(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
     const std::string today = date_today();
-    store_tree::Tree tree;
     ASSERT_TRUE(store_tree::demo_projects(tree, "home", today));
     tree.file("config/varnel/settings.json", settings_start);
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    const XWindowAttributes& attrs = program.attrs;
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    ASSERT_TRUE(open_window());
+    focus();
 
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
-    const auto click = [&](ui::Rect r) { return shell_test::x_click(tree.root(), w, (r.l + r.r) / 2, (r.t + r.b) / 2); };
-    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
-    const auto settings_have = [&](std::initializer_list<std::string> texts) {
-        return shell_test::wait_until([&] {
-            const std::string now = settings();
-            for (const std::string& t : texts)
-                if (now.find(t) == std::string::npos) return false;
-            return true;
-        }, 15000);
-    };
 
     // One key a frame, each waited on: Control+5 shows the Timeline, "-" zooms out a step.
     std::vector<uint32_t> before;
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
     ASSERT_EQ(xdotool({"key", "ctrl+5"}), 0);
-    ASSERT_TRUE(settings_have({"\"view_mode\": \"timeline\""})) << settings();
+    ASSERT_TRUE(settings_have({"\"view_mode\": \"timeline\""}, 15000)) << settings();
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
     ASSERT_EQ(xdotool({"key", "minus"}), 0);
-    ASSERT_TRUE(settings_have({"\"timeline_zoom\": \"quarter\""})) << settings();
+    ASSERT_TRUE(settings_have({"\"timeline_zoom\": \"quarter\""}, 15000)) << settings();
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
 
     // The twin: the same projects built headless at the window's size, three months shown.
@@ -108,27 +77,24 @@ TEST(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
     const ui::Rect label_rect = range->bounds, earlier_rect = earlier->bounds, later_rect = later->bounds;
 
     // The shown range changes with Earlier and comes back with Later.
-    const std::vector<uint32_t> at_today = pixels_in(d, w, label_rect);
+    const std::vector<uint32_t> at_today = pixels_in(label_rect);
     ASSERT_FALSE(at_today.empty());
     ASSERT_EQ(click(earlier_rect), 0);
-    EXPECT_TRUE(shell_test::wait_until([&] { return pixels_in(d, w, label_rect) != at_today; }, 10000))
+    EXPECT_TRUE(shell_test::wait_until([&] { return pixels_in(label_rect) != at_today; }, 10000))
         << "Earlier moved the range";
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
     ASSERT_EQ(click(later_rect), 0);
-    EXPECT_TRUE(shell_test::wait_until([&] { return pixels_in(d, w, label_rect) == at_today; }, 10000))
+    EXPECT_TRUE(shell_test::wait_until([&] { return pixels_in(label_rect) == at_today; }, 10000))
         << "Later brought it back";
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &before));
 
     // A click on the bar opens its task, selected, in the List view of its project.
     ASSERT_EQ(click(bar_rect), 0);
     EXPECT_TRUE(settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + project.name + "\"",
-                               "\"task\": \"" + task.label + "\""}))
+                               "\"task\": \"" + task.label + "\""}, 15000))
         << project.name << " " << task.label << " in " << settings();
 
-    shell_test::x_window_close(d, w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 }  // namespace

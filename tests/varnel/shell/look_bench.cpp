@@ -3,11 +3,11 @@
 // value colour, and the frames (build, layout and paint, no raster) of the settings dialog on
 // each page and of the About dialog's pages. Run by hand: target/bench/look_bench [ITERATIONS]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "base/clock.h"
 #include "tests/ui/ui_fixture.h"
 #include "varnel/app_state.h"
 #include "varnel/prefs/appearance.h"
@@ -21,9 +21,9 @@ namespace {
 
 template <typename F>
 void measure(const char* name, int iterations, F step) {
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = base::monotonic_raw_ns();
     for (int i = 0; i < iterations; i++) step(i);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = double(base::monotonic_raw_ns() - start) / 1e9;
     std::printf("%-36s %10.0f ns/op\n", name, seconds / iterations * 1e9);
 }
 
@@ -33,9 +33,9 @@ void frame_median(const char* name, int frames, Build build) {
     ui_test::Fixture fixture(1280, 760);
     std::vector<double> times;
     for (int i = 0; i < frames + 20; i++) {
-        const auto start = std::chrono::steady_clock::now();
+        const int64_t start = base::monotonic_raw_ns();
         fixture.step([&](ui::Context* ctx) { build(ctx); });
-        if (i >= 20) times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (i >= 20) times.push_back(double(base::monotonic_raw_ns() - start) / 1e6);
     }
     std::sort(times.begin(), times.end());
     std::printf("%-36s %10.3f ms median frame (min %.3f)\n", name, times[times.size() / 2], times.front());

@@ -47,17 +47,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
 using namespace varnel;
 using shell_test::now_ms;
-
-#define REQUIRE_X_SERVER()                                                       \
-    do {                                                                         \
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server"; \
-    } while (0)
 
 // The top-level window whose _NET_WM_NAME (the UTF-8 title) is exactly `name`.
 Window find_window(Display* d, const char* name, int timeout_ms) {
@@ -87,54 +82,11 @@ Window find_window(Display* d, const char* name, int timeout_ms) {
     return 0;
 }
 
-// The program started in `tree` (HOME and XDG_CONFIG_HOME inside it, `env` on top), with its
-// window found on the server and viewable. On failure `error` says what the program said.
-struct Program_Window {
-    shell_test::Started started;
-    Display* d = nullptr;
-    Window w = 0;
-    XWindowAttributes attrs = {};
-};
+using XProgram = shell_test::Window_Test;
 
-bool open_program_window(store_tree::Tree& tree, std::vector<std::pair<std::string, std::string>> env,
-                         Program_Window* out, std::string* error) {
-    std::string program = tree.path("bin/varnel");
-    if (!shell_test::place_program(program)) {
-        *error = "could not place the program";
-        return false;
-    }
-    tree.folder("home");
-    env.insert(env.begin(), {{"HOME", tree.path("home")}, {"XDG_CONFIG_HOME", tree.path("config")}});
-    out->started = shell_test::start_program(program, {}, tree.root(), env);
-    out->d = XOpenDisplay(nullptr);
-    if (!out->d) {
-        *error = "no display";
-        return false;
-    }
-    out->w = find_window(out->d, "Varnel", 20000);
-    if (!out->w) {
-        shell_test::wait_program(out->started, 0, error);
-        XCloseDisplay(out->d);
-        *error = "no window titled Varnel; the program said: " + *error;
-        return false;
-    }
-    for (int i = 0; i < 200 && out->attrs.map_state != IsViewable; i++) {
-        XGetWindowAttributes(out->d, out->w, &out->attrs);
-        usleep(20000);
-    }
-    return true;
-}
-
-TEST(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
-    REQUIRE_X_SERVER();
-    store_tree::Tree tree;
-    Program_Window pw;
-    std::string error;
-    ASSERT_TRUE(open_program_window(tree, {}, &pw, &error)) << error;
-    Display* d = pw.d;
-    Window w = pw.w;
-    const XWindowAttributes& attrs = pw.attrs;
-    shell_test::Started started = pw.started;
+TEST_F(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
+    ASSERT_TRUE(open_window({.at_once = true}));
+    EXPECT_EQ(find_window(d, "Varnel", 1000), w) << "the UTF-8 title (_NET_WM_NAME) is not Varnel";
     // The settings were written before the window opened.
     EXPECT_TRUE(base::is_regular_file(tree.path("config/varnel/settings.json")));
     EXPECT_EQ(attrs.width, 1280);
@@ -168,10 +120,7 @@ TEST(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
 
     // Frames that noted the placement come at least every 750 ms; then the close request.
     usleep(900000);
-    shell_test::x_window_close(d, w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(started, 20000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 
     Session_Settings saved;
     ASSERT_EQ(settings_read_file(tree.path("config/varnel/settings.json"), &saved), Settings_Read::Loaded);
@@ -185,9 +134,7 @@ TEST(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
 // The first picture the window shows is already the whole start: the selected project's
 // tasks as they stay, never the backdrop alone or a list still filling. The pointer is kept
 // off the window, whose hover would otherwise change a row after the first frame.
-TEST(XProgram, TheFirstPictureShownIsTheSettledOne) {
-    REQUIRE_X_SERVER();
-    store_tree::Tree tree;
+TEST_F(XProgram, TheFirstPictureShownIsTheSettledOne) {
     for (int i = 1; i <= 12; i++)
         tree.file(base::format("home/alpha/docs/tasks/%04d-task.md", i),
                   store_tree::task(base::format(R"("id": %d, "title": "Task %d", "status": "%s")", i, i,
@@ -200,29 +147,24 @@ TEST(XProgram, TheFirstPictureShownIsTheSettledOne) {
         XSync(d, False);
         XCloseDisplay(d);
     }
-    Program_Window pw;
-    std::string error;
-    ASSERT_TRUE(open_program_window(tree, {}, &pw, &error)) << error;
+    ASSERT_TRUE(open_window({.at_once = true}));
     // As soon as the window holds more than one colour.
     std::vector<uint32_t> first;
     const bool drawn = shell_test::wait_until(
         [&] {
-            first = shell_test::x_window_pixels(pw.d, pw.w);
+            first = shell_test::x_window_pixels(d, w);
             return std::adjacent_find(first.begin(), first.end(), std::not_equal_to<>()) != first.end();
         },
         20000);
     ASSERT_TRUE(drawn);
     std::vector<uint32_t> settled;
-    ASSERT_TRUE(shell_test::x_window_settle(pw.d, pw.w, &settled));
+    ASSERT_TRUE(shell_test::x_window_settle(d, w, &settled));
     ASSERT_EQ(first.size(), settled.size());
     size_t differ = 0;
     for (size_t i = 0; i < first.size(); i++) differ += first[i] != settled[i];
     EXPECT_EQ(differ, 0u) << "pixels that changed after the first picture";
 
-    shell_test::x_window_close(pw.d, pw.w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(pw.started, 20000, &err), 0) << err;
-    XCloseDisplay(pw.d);
+    close_window();
 }
 
 // A listener on 127.0.0.1 that accepts connections and never answers: a check against it hangs
@@ -252,37 +194,18 @@ struct Silent_Listener {
     }
 };
 
-TEST(XProgram, ClosingWhileTheUpdateCheckHangsEndsAtOnceAndCleanly) {
-    REQUIRE_X_SERVER();
+TEST_F(XProgram, ClosingWhileTheUpdateCheckHangsEndsAtOnceAndCleanly) {
     if (update::ca_bundle_find().empty()) GTEST_SKIP() << "no CA bundle: the check makes no request";
     Silent_Listener listener;
     ASSERT_GT(listener.port, 0);
-    store_tree::Tree tree;
-    std::string program = tree.path("bin/varnel");
-    ASSERT_TRUE(shell_test::place_program(program));
-    tree.folder("home");
-    shell_test::Started started = shell_test::start_program(
-        program, {}, tree.root(),
-        {{"HOME", tree.path("home")},
-         {"XDG_CONFIG_HOME", tree.path("config")},
-         {"VARNEL_WEB_HOST", "127.0.0.1:" + std::to_string(listener.port)}});
-    int connection = listener.accept_one(20000);
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    Window w = find_window(d, "Varnel", 20000);
-    std::string err;
-    if (connection < 0 || !w) {
-        shell_test::wait_program(started, 0, &err);
-        XCloseDisplay(d);
-        FAIL() << "the check never connected or no window opened; the program said: " << err;
-    }
+    ASSERT_TRUE(open_window({.env = {{"VARNEL_WEB_HOST", "127.0.0.1:" + std::to_string(listener.port)}}, .at_once = true}));
+    const int connection = listener.accept_one(20000);
+    ASSERT_GE(connection, 0) << "the check never connected";
     // The worker now waits for the server's hello, 5 s at most; the end does not wait for it.
     int64_t asked = now_ms();
-    shell_test::x_window_close(d, w);
-    EXPECT_EQ(shell_test::wait_program(started, 20000, &err), 0) << err;
+    const std::string err = close_window();
     EXPECT_LT(now_ms() - asked, 4000);
     EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
-    XCloseDisplay(d);
     ::close(connection);
 }
 
@@ -296,8 +219,7 @@ int32_t update_frame(void* user, Native_Window_Info* info) {
     return wait;
 }
 
-TEST(XProgram, TheUpdateCheckFindsANewerVersionOnTheSite) {
-    REQUIRE_X_SERVER();
+TEST_F(XProgram, TheUpdateCheckFindsANewerVersionOnTheSite) {
     update_test::Test_Server server;
     ASSERT_TRUE(server.ok()) << "the test HTTPS server did not start";
     update_test::Trust_Server trust(server);
@@ -372,8 +294,7 @@ int32_t watch_frame(void* user, Native_Window_Info* info) {
     return wait;
 }
 
-TEST(XProgram, AnOutsideChangeIsReadWithinASecondAndOwnWritesAreNot) {
-    REQUIRE_X_SERVER();
+TEST_F(XProgram, AnOutsideChangeIsReadWithinASecondAndOwnWritesAreNot) {
     shell_test::Shell s;
     s.discover();
     watch_run = Watch_Run{};
@@ -432,8 +353,7 @@ int32_t wake_frame(void* user, Native_Window_Info* info) {
     return -1;  // no frame until an event or a wake
 }
 
-TEST(XProgram, AnOutsideWriteWakesTheWindowAndTheOpenReferenceFollowsItsFile) {
-    REQUIRE_X_SERVER();
+TEST_F(XProgram, AnOutsideWriteWakesTheWindowAndTheOpenReferenceFollowsItsFile) {
     shell_test::Shell s;
     s.discover();
     Wake_Run run;
@@ -489,17 +409,9 @@ std::vector<std::string> frame_logs(const std::string& folder) {
     return out;
 }
 
-TEST(XProgram, F12OpensTheDebugTrayAndItsSwitchStartsAFrameLog) {
-    REQUIRE_X_SERVER();
-    store_tree::Tree tree;
+TEST_F(XProgram, F12OpensTheDebugTrayAndItsSwitchStartsAFrameLog) {
     tree.folder("tmp");
-    Program_Window pw;
-    std::string error;
-    ASSERT_TRUE(open_program_window(tree, {{"TMPDIR", tree.path("tmp")}}, &pw, &error)) << error;
-    Display* d = pw.d;
-    Window w = pw.w;
-    const XWindowAttributes& attrs = pw.attrs;
-    shell_test::Started started = pw.started;
+    ASSERT_TRUE(open_window({.env = {{"TMPDIR", tree.path("tmp")}}, .at_once = true}));
     // Where the tray and its log switch are: the toolkit's own layout at the window's size,
     // in the application's theme.
     ui::Rect tray, log;
@@ -518,8 +430,7 @@ TEST(XProgram, F12OpensTheDebugTrayAndItsSwitchStartsAFrameLog) {
     uint32_t before = 0;
     for (int i = 0; i < 100 && before == 0; i++, usleep(20000)) before = shell_test::x_window_pixel(d, w, inside_x, inside_y);
 
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    focus();
     usleep(100000);
     EXPECT_EQ(shell_test::run_program("/usr/bin/xdotool", {"key", "F12"}, tree.root(), {}),
               0);
@@ -539,22 +450,14 @@ TEST(XProgram, F12OpensTheDebugTrayAndItsSwitchStartsAFrameLog) {
     for (int i = 0; i < 100 && text.find('\n') == std::string::npos; i++, usleep(20000)) base::read_entire_file(logs[0], &text);
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), ui::frame_log_header);
 
-    shell_test::x_window_close(d, w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(started, 20000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
-TEST(XProgram, CtrlPOpensGoToProjectAndEnterSwitchesToTheTypedProject) {
-    REQUIRE_X_SERVER();
-    store_tree::Tree tree;
+TEST_F(XProgram, CtrlPOpensGoToProjectAndEnterSwitchesToTheTypedProject) {
     tree.file("home/alpha/docs/tasks/0001-one.md", store_tree::task(R"("id": 1, "title": "One", "status": "ready")"));
     tree.file("home/bravo/docs/tasks/0001-two.md", store_tree::task(R"("id": 1, "title": "Two", "status": "ready")"));
-    Program_Window pw;
-    std::string error;
-    ASSERT_TRUE(open_program_window(tree, {}, &pw, &error)) << error;
-    XSetInputFocus(pw.d, pw.w, RevertToPointerRoot, CurrentTime);
-    XSync(pw.d, False);
+    ASSERT_TRUE(open_window({.at_once = true}));
+    focus();
     usleep(200000);
     const std::string settings = tree.path("config/varnel/settings.json");
     auto selected = [&] {
@@ -563,7 +466,7 @@ TEST(XProgram, CtrlPOpensGoToProjectAndEnterSwitchesToTheTypedProject) {
     };
     const std::string before = selected();
     const std::string want = before == "bravo" ? "alpha" : "bravo";
-    const std::string window = std::to_string(pw.w);
+    const std::string window = std::to_string(w);
     EXPECT_EQ(shell_test::run_program("/usr/bin/xdotool", {"key", "--window", window, "ctrl+p"}, tree.root(), {}), 0);
     usleep(300000);
     EXPECT_EQ(shell_test::run_program("/usr/bin/xdotool", {"type", "--window", window, want}, tree.root(), {}), 0);
@@ -573,27 +476,18 @@ TEST(XProgram, CtrlPOpensGoToProjectAndEnterSwitchesToTheTypedProject) {
     for (int i = 0; i < 150 && now != want; i++, usleep(20000)) now = selected();
     EXPECT_EQ(now, want);
 
-    shell_test::x_window_close(pw.d, pw.w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(pw.started, 20000, &err), 0) << err;
-    XCloseDisplay(pw.d);
+    close_window();
 }
 
 // A right click on a task row opens its item menu; "Mark hard" and then "Move to Done" write
 // the file. Where the row and the menu's rows are comes from the same project built headless
 // at the window's size (the move's row stands above the hardness rows, so it keeps its place).
-TEST(XProgram, RightClickOnATaskRowMovesItThroughTheItemMenu) {
-    REQUIRE_X_SERVER();
-    store_tree::Tree tree;
+TEST_F(XProgram, RightClickOnATaskRowMovesItThroughTheItemMenu) {
     const std::string text = store_tree::task(R"("id": 1, "title": "One", "status": "ready")");
     tree.file("home/alpha/docs/tasks/0001-one.md", text);
     tree.file("config/varnel/settings.json",
               R"({"selected_project": "alpha", "view_mode": "list", "filter_open": false, "update_check_disabled": true})");
-    Program_Window pw;
-    std::string error;
-    ASSERT_TRUE(open_program_window(tree, {}, &pw, &error)) << error;
-    usleep(300000);
-    XGetWindowAttributes(pw.d, pw.w, &pw.attrs);
+    ASSERT_TRUE(open_window());
 
     shell_test::Shell twin(false);
     twin.tree.file("projects/alpha/docs/tasks/0001-one.md", text);
@@ -602,7 +496,7 @@ TEST(XProgram, RightClickOnATaskRowMovesItThroughTheItemMenu) {
     twin.app.views.filter_row.open = false;
     twin.app.shell.menu_bar.drawn = true;
     ui::Context* ctx = &twin.runner->ui;
-    const ui::Rect window{0, pw.attrs.width, 0, pw.attrs.height};
+    const ui::Rect window{0, attrs.width, 0, attrs.height};
     for (int i = 0; i < 30; i++) app_build(ctx, twin.app, window, {});
     const uint64_t shell = ui::id_derive(0, "shell"), split = ui::id_derive(shell, "tasks-split");
     const uint64_t list = ui::id_derive(ui::id_derive(ui::id_derive(split, "tasks-pane"), "tasks"), "list");
@@ -629,8 +523,7 @@ TEST(XProgram, RightClickOnATaskRowMovesItThroughTheItemMenu) {
     ASSERT_NE(hard, nullptr);
     ASSERT_NE(done, nullptr);
 
-    const std::string window_id = std::to_string(pw.w);
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
+    const std::string window_id = std::to_string(w);
     // Right-clicks the task row, chooses the menu row and waits for the file to hold `wanted`.
     const auto choose = [&](const ui::Element* menu_item, std::string_view wanted) {
         EXPECT_EQ(xdotool({"mousemove", "--window", window_id, std::to_string(at.x), std::to_string(at.y), "click", "3"}), 0);
@@ -652,8 +545,5 @@ TEST(XProgram, RightClickOnATaskRowMovesItThroughTheItemMenu) {
     EXPECT_NE(moved.find("\"status\": \"done\""), std::string::npos) << moved;
     EXPECT_NE(moved.find("\"hardness\": \"hard\""), std::string::npos) << moved;
 
-    shell_test::x_window_close(pw.d, pw.w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(pw.started, 20000, &err), 0) << err;
-    XCloseDisplay(pw.d);
+    close_window();
 }

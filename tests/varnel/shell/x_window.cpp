@@ -1,4 +1,4 @@
-// tests/varnel/shell/x_window.cpp: starting the program, and finding, waiting on and closing its
+// tests/varnel/shell/x_window.cpp: finding, waiting on, reading, driving and closing the program's
 // window.
 #include "tests/varnel/shell/x_window.h"
 
@@ -86,22 +86,6 @@ bool x_window_settle(Display* d, Window w, std::vector<uint32_t>* pixels, int ti
         timeout_ms);
     *pixels = std::move(last);
     return settled;
-}
-
-bool x_program_open(const std::string& program, const std::string& cwd,
-                    const std::vector<std::pair<std::string, std::string>>& env, Program_Window* out) {
-    if (!place_program(program)) return false;
-    out->started = start_program(program, {}, cwd, env);
-    out->display = XOpenDisplay(nullptr);
-    if (!out->display) return false;
-    out->window = x_window_find(out->display, "Varnel", 20000);
-    if (!out->window) return false;
-    return x_window_shown(out->display, out->window, &out->attrs);
-}
-
-bool x_program_open_in(const std::string& root, Program_Window* out) {
-    return x_program_open(root + "/bin/varnel", root, {{"HOME", root + "/home"}, {"XDG_CONFIG_HOME", root + "/config"}},
-                          out);
 }
 
 void x_window_close(Display* d, Window w) {

@@ -1,11 +1,12 @@
-// tests/varnel/shell/x_window.h: the program's window as the window tests reach it on the X
-// server: the program started and its window found by its title, waited on for a condition,
-// and asked to close as a window manager would. Include it last: Xlib's macros (None, Success, Status) clash with other names.
+// tests/varnel/shell/x_window.h: the program's window as the window tests and benchmarks reach it
+// on the X server: found by its title, waited on for a condition, its pixels read, driven with
+// xdotool, and asked to close as a window manager would (the window tests start the program
+// through window_test.h). Include it last: Xlib's macros (None, Success, Status) clash with
+// other names.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/varnel/shell/shell_process.h"
@@ -32,23 +33,6 @@ std::vector<uint32_t> x_window_pixels(Display* d, Window w);
 // Waits until two reads of the window's pixels 150 ms apart agree (the frames have stopped
 // changing it); true when they did within `timeout_ms`. Its last read goes to `pixels`.
 bool x_window_settle(Display* d, Window w, std::vector<uint32_t>* pixels, int timeout_ms = 10000);
-
-// The program as a window test drives it: started, the display open, its window shown, and the
-// window's attributes once it was.
-struct Program_Window {
-    Started started;
-    Display* display = nullptr;
-    Window window = 0;
-    XWindowAttributes attrs = {};
-};
-// Puts the built program at `program`, starts it in `cwd` with the variables `env` and waits for
-// its window "Varnel" to be shown (20 s at most); false when a step failed, with what was
-// reached kept in `out`.
-bool x_program_open(const std::string& program, const std::string& cwd,
-                    const std::vector<std::pair<std::string, std::string>>& env, Program_Window* out);
-// The same for a test tree at `root`: the program at root/bin/varnel, started in root, its home
-// root/home and its settings under root/config.
-bool x_program_open_in(const std::string& root, Program_Window* out);
 
 // Sends WM_DELETE_WINDOW, as the close button of a window manager does.
 void x_window_close(Display* d, Window w);

@@ -1,9 +1,9 @@
 // tests/varnel/skills/skills_bench.cpp: verifying a full-size skills pack (4 MiB in 512 entries):
 // the whole file's digest, the zip read and the comparison with the index, as the frame that
 // takes the download runs them.
-#include <chrono>
 #include <cstdio>
 
+#include "base/clock.h"
 #include "tests/varnel/skills/skills_fixture.h"
 #include "varnel/skills/skills_pack.h"
 
@@ -32,10 +32,10 @@ int main() {
     }
     double best = 1e9;
     for (int run = 0; run < 20; run++) {
-        auto start = std::chrono::steady_clock::now();
+        int64_t start = base::monotonic_raw_ns();
         std::vector<Skills_Pack_Entry> read;
         std::string message = skills_pack_check(true, pack.zip, index, &read);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double ms = double(base::monotonic_raw_ns() - start) / 1e6;
         if (!message.empty() || read.size() != 512) {
             std::fprintf(stderr, "bench: the pack was refused: %s\n", message.c_str());
             return 1;

@@ -20,12 +20,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/json.h"
@@ -47,9 +47,9 @@ namespace {
 
 template <typename F>
 void measure(const char* name, int iterations, size_t bytes, F step) {
-    auto start = std::chrono::steady_clock::now();
+    int64_t start = base::monotonic_raw_ns();
     for (int i = 0; i < iterations; i++) step();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = double(base::monotonic_raw_ns() - start) / 1e9;
     double per = seconds / iterations;
     std::printf("%-28s %10.0f ns/op", name, per * 1e9);
     if (bytes) std::printf("  %8.1f MB/s", double(bytes) / per / 1e6);
@@ -61,9 +61,9 @@ template <typename F>
 void median_ms(const char* name, int runs, F step) {
     std::vector<double> times;
     for (int i = 0; i < runs; i++) {
-        auto start = std::chrono::steady_clock::now();
+        int64_t start = base::monotonic_raw_ns();
         step();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(double(base::monotonic_raw_ns() - start) / 1e6);
     }
     std::sort(times.begin(), times.end());
     std::printf("%-28s %10.2f ms median of %d (min %.2f, max %.2f)\n", name, times[times.size() / 2], runs,
@@ -186,8 +186,8 @@ Spread spread_of(std::vector<double>& values) {
     return {values[values.size() / 2], values[values.size() * 9 / 10], values.back()};
 }
 
-double since_ms(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+double since_ms(int64_t start) {
+    return double(base::monotonic_raw_ns() - start) / 1e6;
 }
 
 // The tree mode: what a workspace costs the running program.
@@ -209,13 +209,13 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     std::printf("%-34s %10.1f MB\n", "peak memory before the start", double(before.ru_maxrss) / 1024);
-    auto start = std::chrono::steady_clock::now();
-    auto phase_start = start;
+    int64_t start = base::monotonic_raw_ns();
+    int64_t phase_start = start;
     const auto phase_end = [&](const char* name) {
         rusage now{};
         getrusage(RUSAGE_SELF, &now);
         phases.push_back({name, since_ms(phase_start), mallinfo2().uordblks, double(now.ru_maxrss) / 1024});
-        phase_start = std::chrono::steady_clock::now();
+        phase_start = base::monotonic_raw_ns();
     };
     double cpu = cpu_ms();
     varnel::watch_renew(app);
@@ -260,7 +260,7 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
         if (at != std::string::npos) text[at + 9] = text[at + 9] == '1' ? '2' : '1';
         base::write_entire_file(path, text);
         now += 750'000'000;
-        auto step = std::chrono::steady_clock::now();
+        int64_t step = base::monotonic_raw_ns();
         cpu = cpu_ms();
         const double main_cpu = thread_cpu_ms();
         if (varnel::watch_check(app, now)) varnel::reload_projects(app);
@@ -299,7 +299,7 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
         const std::string_view full = query;
         for (size_t n = 1; n <= full.size(); n++) {
             const std::string typed(full.substr(0, n));
-            const auto at = std::chrono::steady_clock::now();
+            const int64_t at = base::monotonic_raw_ns();
             varnel::search_refresh(app, typed);
             const double ms = since_ms(at);
             keystrokes.push_back(ms);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/format.h"
 #include "base/fs.h"
 #include "tests/varnel/shell/shell_fixture.h"
@@ -30,9 +31,8 @@
 namespace {
 
 using namespace varnel;
-using Clock = std::chrono::steady_clock;
 
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms(int64_t a, int64_t b) { return double(b - a) / 1e6; }
 
 // The main thread's processor time, to tell a frame's own work from the waits of a loaded machine.
 double thread_ms() {
@@ -79,17 +79,17 @@ struct Figures {
 // batch in, and two more.
 Figures frames_through(shell_test::Shell& s, const std::function<void()>& start) {
     Figures f;
-    const auto began = Clock::now();
-    auto tick = began;
+    const int64_t began = base::monotonic_raw_ns();
+    int64_t tick = base::monotonic_ns();
     bool started = false;
     int64_t after = 0;
     while (after < 2) {
         s.recorder.clock_ns += 16'000'000;
         if (!started) start();
         const double cpu = thread_ms();
-        const auto a = Clock::now();
+        const auto a = base::monotonic_raw_ns();
         s.frame();
-        const auto b = Clock::now();
+        const auto b = base::monotonic_raw_ns();
         const double used = thread_ms() - cpu;
         const double took = ms(a, b);
         f.longest_frame = std::max(f.longest_frame, took);
@@ -106,9 +106,9 @@ Figures frames_through(shell_test::Shell& s, const std::function<void()>& start)
         if (!busy) {
             if (after++ == 0) f.batch = ms(began, b);
         }
-        tick += std::chrono::microseconds(16667);
-        std::this_thread::sleep_until(tick);
-        if (ms(began, Clock::now()) > 600'000) break;
+        tick += 16'667'000;
+        if (const int64_t wait = tick - base::monotonic_ns(); wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        if (ms(began, base::monotonic_raw_ns()) > 600'000) break;
     }
     return f;
 }
@@ -143,14 +143,14 @@ double writes_alone(const std::vector<Task_Edit>& edits, const std::string& from
                     bool one_by_one) {
     std::vector<Task_Edit> moved = edits;
     for (Task_Edit& e : moved) e.path = to_root + e.path.substr(from_root.size());
-    const auto a = Clock::now();
+    const auto a = base::monotonic_raw_ns();
     if (one_by_one) {
         std::string reason;
         for (const Task_Edit& e : moved) task_write(e, "2026-03-04", &reason);
     } else {
         task_write_all(moved, "2026-03-04");
     }
-    return ms(a, Clock::now());
+    return ms(a, base::monotonic_raw_ns());
 }
 
 void report(const char* name, size_t files, const Figures& f, double together, double serial) {

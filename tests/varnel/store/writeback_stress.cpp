@@ -24,13 +24,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/file_replace.h"
 #include "base/format.h"
 #include "base/fs.h"
@@ -166,8 +166,8 @@ void check_file(int f, int* undone_out, bool* exists_out) {
 void agent(int index, double seconds) {
     std::mt19937_64 random(uint64_t(index) * 7919 + uint64_t(getpid()));
     uint64_t serial = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    const int64_t end = base::monotonic_ns() + int64_t(seconds * 1e9);
+    while (base::monotonic_ns() < end) {
         const int f = int(random() % uint64_t(file_count));
         File_State& s = shared->files[f];
         Turn turn(f);
@@ -264,8 +264,8 @@ void batch_saver(int index, double seconds) {
     std::mt19937_64 random(uint64_t(index) * 104729 + uint64_t(getpid()));
     uint64_t serial = 0;
     const int batch = std::min(4, file_count);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    const int64_t end = base::monotonic_ns() + int64_t(seconds * 1e9);
+    while (base::monotonic_ns() < end) {
         std::vector<int> files;
         while (int(files.size()) < batch) {
             const int f = int(random() % uint64_t(file_count));
@@ -315,8 +315,8 @@ void batch_saver(int index, double seconds) {
 void saver(int index, double seconds) {
     std::mt19937_64 random(uint64_t(index) * 104729 + uint64_t(getpid()));
     uint64_t serial = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    const int64_t end = base::monotonic_ns() + int64_t(seconds * 1e9);
+    while (base::monotonic_ns() < end) {
         const int f = int(random() % uint64_t(file_count));
         const std::string value = base::format("w%d-%llu", index, static_cast<unsigned long long>(++serial));
         varnel::Task_Edit edit{.path = task_path(f)};

@@ -5,13 +5,13 @@
 // card), each as its 50th and 99th percentile and worst frame.
 // Run by hand: target/bench/board_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/format.h"
 #include "renderer/renderer.h"
 #include "tests/varnel/shell/frame_series.h"
@@ -25,11 +25,10 @@
 namespace {
 
 using namespace varnel;
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* statuses[] = {"proposed", "ready", "in-progress", "review", "testing", "staged"};
 
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms(int64_t a, int64_t b) { return double(b - a) / 1e6; }
 
 struct Timings {
     frame_series::Series frame, raster;
@@ -43,12 +42,12 @@ void frame(shell_test::Shell& s, Timings& t, int32_t width, int32_t height, floa
     s.recorder.clock_ns += 16'000'000;
     renderer::set_scale(runner.renderer.get(), scale);
     renderer::begin(runner.renderer.get(), runner.frame.get(), runner.surface);
-    const auto a = Clock::now();
+    const auto a = base::monotonic_raw_ns();
     app_build(ctx, s.app, {0, width, 0, height}, {}, 0);
     ui::context_paint(ctx, runner.frame.get());
-    const auto b = Clock::now();
+    const auto b = base::monotonic_raw_ns();
     renderer::end(runner.renderer.get(), runner.frame.get());
-    const auto c = Clock::now();
+    const auto c = base::monotonic_raw_ns();
     t.frame.add_ms(ms(a, b));
     t.raster.add_ms(ms(b, c));
     t.pixels.push_back(double(runner.renderer->last_stats.composed_pixels));

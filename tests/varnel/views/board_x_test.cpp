@@ -12,13 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,10 +29,11 @@
 #include "varnel/store/task.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XBoard = shell_test::Window_Test;
 using namespace varnel;
 using shell_test::now_ms;
 
@@ -139,22 +137,14 @@ ui::Rect card_at(const std::vector<std::pair<std::string, std::string>>& now, in
     });
 }
 
-TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     const std::string tasks = "home/game/docs/tasks/";
     for (const auto& f : files) tree.file(tasks + f[0], task_file(f[1]));
     tree.file("config/varnel/settings.json", settings_start);
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    const XWindowAttributes& attrs = program.attrs;
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    ASSERT_TRUE(open_window());
+    focus();
 
     const std::string win = std::to_string(w);
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
     const auto file = [&](std::string_view name) { return tree.read(tasks + std::string(name)); };
     std::vector<std::string> names;
     for (const auto& f : files) names.emplace_back(f[0]);
@@ -177,16 +167,6 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
             ASSERT_EQ(xdotool({"mousemove", "--window", win, std::to_string(x), std::to_string(y), "sleep", "0.03"}), 0);
         }
         ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
-    };
-    // The window's pixels inside a rectangle (window coordinates).
-    const auto pixels_in = [&](ui::Rect r) {
-        const std::vector<uint32_t> all = shell_test::x_window_pixels(d, w);
-        std::vector<uint32_t> out;
-        if (all.size() != size_t(attrs.width) * size_t(attrs.height)) return out;
-        for (int64_t y = std::max<int64_t>(r.t, 0); y < std::min<int64_t>(r.b, attrs.height); y++)
-            for (int64_t x = std::max<int64_t>(r.l, 0); x < std::min<int64_t>(r.r, attrs.width); x++)
-                out.push_back(all[size_t(y) * size_t(attrs.width) + size_t(x)]);
-        return out;
     };
 
     // A click on "Kanban" shows the board with the focus on the selected card; Shift+Right
@@ -217,7 +197,7 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     ASSERT_GT(ui::rect_width(first), 0);
     ASSERT_GT(ui::rect_width(third), 0);
     drag(centre(first), {centre(third).x, third.b + 30});
-    const auto dropped = std::chrono::steady_clock::now();
+    const int64_t dropped = now_ms();
     ASSERT_TRUE(status_is("0001-first.md", "ready")) << file("0001-first.md");
     const Read_Back moved = read_back(file("0001-first.md"));
     EXPECT_GT(moved.fields.order, 2) << "after Third: " << file("0001-first.md");
@@ -235,8 +215,8 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     do {
         early.push_back(pixels_in(landed));
         usleep(50000);
-    } while (std::chrono::steady_clock::now() - dropped < std::chrono::milliseconds(1700));
-    std::this_thread::sleep_until(dropped + std::chrono::milliseconds(3500));
+    } while (now_ms() - dropped < 1700);
+    if (const int64_t left = dropped + 3500 - now_ms(); left > 0) usleep(useconds_t(left * 1000));
     const std::vector<uint32_t> settled = pixels_in(landed);
     EXPECT_TRUE(std::find(early.begin(), early.end(), settled) != early.end())
         << "the card moved by the program is tinted as an outside change";
@@ -291,20 +271,14 @@ TEST(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
         EXPECT_EQ(after.rest, body);
     }
 
-    shell_test::x_window_close(d, w);
-    XSync(d, False);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 // The focus stays on a card that moves: into "Done", where its finished date places it;
 // after another process moved it; to the end of a long column. The archive line under the
 // "done" cards opens the prompt with the focus on Archive, so Enter archives. Each step is
 // seen in the files the next key writes.
-TEST(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
     const std::string tasks = "home/game/docs/tasks/";
     const auto mover = [](std::string_view status) {
         return task_file(base::format(R"("id": 1, "title": "Mover", "status": "%.*s", "order": 1)", int(status.size()),
@@ -320,23 +294,10 @@ TEST(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
     tree.file("config/varnel/settings.json",
               "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"selected_task\": \"0001 \u2014 Mover\", "
               "\"update_check_disabled\": true}");
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    ASSERT_TRUE(open_window());
+    focus();
 
     const auto file = [&] { return read_back(tree.read(tasks + "0001-mover.md")).fields; };
-    // One key at a time, a frame's time apart: keys that arrive within one frame all act on the
-    // focus that frame started with.
-    const auto keys = [&](std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            if (shell_test::xdotool(tree.root(), {"key", name}) != 0) return false;
-            usleep(300000);
-        }
-        return true;
-    };
     const auto status_is = [&](std::string_view status) {
         return shell_test::wait_until([&] { return file().status == status; });
     };
@@ -370,11 +331,7 @@ TEST(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
     EXPECT_TRUE(shell_test::wait_until([&] { return base::is_regular_file(tree.path(tasks + "archive/0040-old.md")); }))
         << "Enter in the prompt archives";
 
-    shell_test::x_window_close(d, w);
-    XSync(d, False);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 // the wheel's steps over its body afterwards, down and back.
 // Run by hand: target/bench/reader_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/format.h"
 #include "tests/varnel/shell/frame_series.h"
 #include "tests/varnel/shell/shell_fixture.h"
@@ -24,11 +24,10 @@
 namespace {
 
 using namespace varnel;
-using Clock = std::chrono::steady_clock;
 using frame_series::Series;
 using frame_series::print;
 
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms(int64_t a, int64_t b) { return double(b - a) / 1e6; }
 
 // A task body of about `bytes`: sections with a heading, paragraphs with emphasis, code and
 // links to forty other tasks, a list, a table and a code block.
@@ -67,14 +66,14 @@ void run(Bench_Rig& rig, App_State& app, int64_t id, const char* name, int count
         select_task(app, small);
         bench_settle(rig, app, 400);
         select_task(app, big);
-        const auto start = Clock::now();
+        const int64_t start = base::monotonic_raw_ns();
         open.add(bench_one(rig, app));
         for (int n = 0; n < 400 && ui::context_needs_frame(rig.ui.get()); n++) settling.add(bench_one(rig, app));
-        whole.push_back(ms(start, Clock::now()));
+        whole.push_back(ms(start, base::monotonic_raw_ns()));
         Reader reader;
-        const auto a = Clock::now();
+        const auto a = base::monotonic_raw_ns();
         markdown_document(&reader, task.path, body, project.path);
-        parse.push_back(ms(a, Clock::now()));
+        parse.push_back(ms(a, base::monotonic_raw_ns()));
         reader_destroy(&reader);
     }
     ui::Element* preview = nullptr;

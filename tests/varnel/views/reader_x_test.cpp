@@ -5,7 +5,6 @@
 // selects that task (seen in the settings the program writes).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,10 +20,11 @@
 #include "varnel/views/select.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XReader = shell_test::Window_Test;
 using namespace varnel;
 
 // Each link in a paragraph of its own, so that a click near a paragraph's left end hits it.
@@ -57,16 +57,10 @@ std::vector<uint32_t> region(const std::vector<uint32_t>& pixels, int64_t width,
     return out;
 }
 
-TEST(XReader, TheBodysLinksCopyOpenTheReferenceAndSelectATask) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XReader, TheBodysLinksCopyOpenTheReferenceAndSelectATask) {
     project_files(tree, "home");
     tree.file("config/varnel/settings.json", settings_start);
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    const XWindowAttributes& attrs = program.attrs;
+    ASSERT_TRUE(open_window());
     const int64_t width = attrs.width;
 
     // Where things are: the same project built headless at the window's size, with Login
@@ -113,9 +107,7 @@ TEST(XReader, TheBodysLinksCopyOpenTheReferenceAndSelectATask) {
         shell_test::x_window_settle(d, w, &pixels);
         return pixels.size() == size_t(width * attrs.height) ? region(pixels, width, r) : std::vector<uint32_t>{};
     };
-    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    focus();
 
     // The title row and the property table are drawn: text in several shades, not a blank.
     const std::vector<uint32_t> title_shown = pixels_of(title_left);
@@ -126,14 +118,7 @@ TEST(XReader, TheBodysLinksCopyOpenTheReferenceAndSelectATask) {
 
     // A web link is copied, never opened.
     ASSERT_EQ(click(website), 0);
-    std::string copied;
-    EXPECT_TRUE(shell_test::wait_until([&] {
-        std::string err;
-        const std::string out = tree.path("clip.txt");
-        shell_test::run_program("/bin/sh", {"-c", "xclip -o -selection clipboard > " + out}, tree.root(), {}, &err, 5000);
-        copied = tree.read("clip.txt");
-        return copied == "https://example.com/login";
-    })) << copied;
+    EXPECT_EQ(clipboard_wait("https://example.com/login"), "https://example.com/login");
 
     // The link to the design document opens the reference tab above the reader; its close
     // button brings the task's reader back as it was.
@@ -148,11 +133,7 @@ TEST(XReader, TheBodysLinksCopyOpenTheReferenceAndSelectATask) {
         << settings();
     EXPECT_TRUE(shell_test::wait_until([&] { return pixels_of(title_left) != title_shown; })) << "Signup's title";
 
-    shell_test::x_window_close(d, w);
-    XSync(d, False);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 }  // namespace

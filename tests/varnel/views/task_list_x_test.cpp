@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -22,10 +21,11 @@
 #include "varnel/shell/app_build.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XList = shell_test::Window_Test;
 using namespace varnel;
 
 std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
@@ -46,16 +46,10 @@ void project_files(store_tree::Tree& tree, const std::string& folder) {
 constexpr std::string_view settings_start =
     "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"filter_open\": true, \"update_check_disabled\": true}";
 
-TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     project_files(tree, "home");
     tree.file("config/varnel/settings.json", settings_start);
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    const XWindowAttributes& attrs = program.attrs;
+    ASSERT_TRUE(open_window());
 
     // Where things are: the same project built headless at the window's size.
     shell_test::Shell twin(false);
@@ -81,50 +75,27 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     const ui::Rect handle = bounds(ui::id_derive(split, "handle"));
     const ui::Rect area = bounds(ui::id_derive(ui::id_derive(ui::id_derive(shell, "filter-row"), "filters"), "area"));
 
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
-    const auto click = [&](ui::Rect r) { return shell_test::x_click(tree.root(), w, (r.l + r.r) / 2, (r.t + r.b) / 2); };
-    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
-    // One key at a time, a frame's time apart: keys that arrive within one frame all act on the
-    // focus that frame started with.
-    const auto keys = [&](std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            if (xdotool({"key", name}) != 0) return false;
-            usleep(300000);
-        }
-        return true;
-    };
-    const auto settings_have = [&](std::string_view text) {
-        return shell_test::wait_until([&] { return settings().find(text) != std::string::npos; });
-    };
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
+    focus();
 
     // A click selects "Ready one" and copies its label.
     ASSERT_EQ(click(ready_one), 0);
-    EXPECT_TRUE(settings_have("\"task\": \"0003 \u2014 Ready one\"")) << settings();
-    std::string copied;
-    EXPECT_TRUE(shell_test::wait_until([&] {
-        std::string err;
-        const std::string out = tree.path("clip.txt");
-        shell_test::run_program("/bin/sh", {"-c", "xclip -o -selection clipboard > " + out}, tree.root(), {}, &err, 5000);
-        copied = tree.read("clip.txt");
-        return copied == "0003 \u2014 Ready one";
-    })) << copied;
+    EXPECT_TRUE(settings_have({"\"task\": \"0003 \u2014 Ready one\""})) << settings();
+    EXPECT_EQ(clipboard_wait("0003 \u2014 Ready one"), "0003 \u2014 Ready one");
 
     // The click gave the reader the keyboard; Left hands it back to the list, where Down moves
     // the selection to the next row.
     ASSERT_TRUE(keys({"Left", "Down"}));
-    EXPECT_TRUE(settings_have("\"task\": \"0004 \u2014 Ready two\"")) << settings();
+    EXPECT_TRUE(settings_have({"\"task\": \"0004 \u2014 Ready two\""})) << settings();
 
     // The closed group folds.
     ASSERT_EQ(click(fold), 0);
-    EXPECT_TRUE(settings_have("\"closed_folded\": true")) << settings();
+    EXPECT_TRUE(settings_have({"\"closed_folded\": true"})) << settings();
 
     // The area select: its list opens, Down and Enter pick "core", the first area.
     ASSERT_EQ(click(area), 0);
     usleep(200000);
     ASSERT_TRUE(keys({"Down", "Return"}));
-    EXPECT_TRUE(settings_have("\"area\": \"core\"")) << settings();
+    EXPECT_TRUE(settings_have({"\"area\": \"core\""})) << settings();
 
     // A drag of the handle 100 pixels to the right widens the list from 420 to 520.
     const std::string hx = std::to_string((handle.l + handle.r) / 2), hy = std::to_string((handle.t + handle.b) / 2);
@@ -133,13 +104,10 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
     ASSERT_EQ(xdotool({"mousemove", "--window", std::to_string(w), std::to_string((handle.l + handle.r) / 2 + 100), hy,
                        "mouseup", "1"}),
               0);
-    EXPECT_TRUE(settings_have("\"task_pane_width\": 520")) << settings();
+    EXPECT_TRUE(settings_have({"\"task_pane_width\": 520"})) << settings();
 
     // Closing the window keeps every choice.
-    shell_test::x_window_close(d, w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
     const std::string saved = settings();
     for (std::string_view text : {"\"task_pane_width\": 520", "\"area\": \"core\"", "\"closed_folded\": true"})
         EXPECT_NE(saved.find(text), std::string::npos) << text << " in " << saved;
@@ -149,57 +117,25 @@ TEST(XList, ClicksKeysTheFoldTheFilterAndTheSplitReachTheSettings) {
 // list, where Down moves the selection and Shift+F10 opens the row's item menu, whose first
 // row copies the task. Ctrl+R picks the task that can start, though the dice button was
 // never pressed.
-TEST(XList, AfterHomeTheListTakesTheKeysAndPickForMeWorksAtOnce) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XList, AfterHomeTheListTakesTheKeysAndPickForMeWorksAtOnce) {
     project_files(tree, "home");
     tree.file("config/varnel/settings.json",
               "{\"selected_project\": \"game\", \"view_mode\": \"home\", \"selected_task\": \"0003 \u2014 Ready one\", "
               "\"update_check_disabled\": true}");
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
-    const auto keys = [&](std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            if (shell_test::xdotool(tree.root(), {"key", name}) != 0) return false;
-            usleep(300000);
-        }
-        return true;
-    };
-    const auto settings = [&] { return tree.read("config/varnel/settings.json"); };
-    const auto settings_have = [&](std::string_view text) {
-        return shell_test::wait_until([&] { return settings().find(text) != std::string::npos; });
-    };
-    const auto clipboard_is = [&](std::string_view want) {
-        std::string copied;
-        const bool same = shell_test::wait_until([&] {
-            std::string err;
-            shell_test::run_program("/bin/sh", {"-c", "xclip -o -selection clipboard > " + tree.path("clip.txt")},
-                                    tree.root(), {}, &err, 5000);
-            copied = tree.read("clip.txt");
-            return copied == want;
-        });
-        EXPECT_TRUE(same) << copied;
-        return same;
-    };
+    ASSERT_TRUE(open_window());
+    focus();
 
     ASSERT_TRUE(keys({"ctrl+2", "Down"}));
-    EXPECT_TRUE(settings_have("\"task\": \"0004 \u2014 Ready two\"")) << settings();
+    EXPECT_TRUE(settings_have({"\"task\": \"0004 \u2014 Ready two\""})) << settings();
     ASSERT_TRUE(keys({"shift+F10", "Return"}));
-    clipboard_is("0004 \u2014 Ready two");
+    EXPECT_EQ(clipboard_wait("0004 \u2014 Ready two"), "0004 \u2014 Ready two");
 
     // Pick for me from Home: "Ready one" is the one other task that can start.
     ASSERT_TRUE(keys({"ctrl+1", "ctrl+r"}));
-    clipboard_is("0003 \u2014 Ready one");
-    EXPECT_TRUE(settings_have("\"task\": \"0003 \u2014 Ready one\"")) << settings();
+    EXPECT_EQ(clipboard_wait("0003 \u2014 Ready one"), "0003 \u2014 Ready one");
+    EXPECT_TRUE(settings_have({"\"task\": \"0003 \u2014 Ready one\""})) << settings();
 
-    shell_test::x_window_close(d, w);
-    std::string err;
-    EXPECT_EQ(shell_test::wait_program(program.started, 10000, &err), 0) << err;
-    XCloseDisplay(d);
+    close_window();
 }
 
 }  // namespace

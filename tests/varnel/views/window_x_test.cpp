@@ -24,59 +24,24 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
 using shell_test::now_ms;
 using shell_test::wait_until;
 
-#define REQUIRE_X_SERVER()                                                            \
-    do {                                                                              \
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server"; \
-    } while (0)
-
 int luminance(uint32_t rgb) { return int(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / 3; }
 
-// The program over the fixture's tree: its home folder is the tree's "projects" (the roots of a
-// first run), its settings under "config", `path` in front of the search path when given.
-struct Program {
-    shell_test::Started started;
-    Display* d = nullptr;
-    Window w = 0;
-    std::string settings;
-
-    ~Program() {
-        if (d) {
-            XCloseDisplay(d);
-            shell_test::wait_program(started, 0);
-        }
-    }
-
-    bool open(shell_test::Shell& s, const std::string& path, std::string* error) {
-        const std::string program = s.tree.path("bin/varnel");
-        if (!shell_test::place_program(program)) {
-            *error = "could not place the program";
-            return false;
-        }
-        settings = s.tree.path("config/varnel/settings.json");
-        std::vector<std::pair<std::string, std::string>> env = {{"HOME", s.tree.path("projects")},
-                                                                {"XDG_CONFIG_HOME", s.tree.path("config")}};
-        if (!path.empty()) env.push_back({"PATH", path + ":" + std::getenv("PATH")});
-        started = shell_test::start_program(program, {}, s.tree.root(), env);
-        d = XOpenDisplay(nullptr);
-        if (!d) {
-            *error = "no display";
-            return false;
-        }
-        w = shell_test::x_window_find(d, "Varnel", 20000);
-        if (!w) {
-            shell_test::wait_program(started, 0, error);
-            *error = "no window titled Varnel; the program said: " + *error;
-            return false;
-        }
-        XWindowAttributes attrs = {};
-        return wait_until([&] { return XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable; });
+// The program over a headless shell's tree: its home folder is the tree's "projects" (the roots
+// of a first run), its settings under "config", `path` in front of the search path when given.
+class XWindow : public shell_test::Window_Test {
+protected:
+    ::testing::AssertionResult open_over(shell_test::Shell& s, const std::string& path) {
+        settings_path = s.tree.path("config/varnel/settings.json");
+        shell_test::Window_Start start{.root = s.tree.root(), .home = "projects", .at_once = true};
+        if (!path.empty()) start.env.push_back({"PATH", path + ":" + std::getenv("PATH")});
+        return open_window(start);
     }
 
     uint32_t pixel(int x, int y) const { return shell_test::x_window_pixel(d, w, x, y); }
@@ -89,9 +54,15 @@ struct Program {
 
     std::string view_saved() const {
         varnel::Session_Settings saved;
-        if (varnel::settings_read_file(settings, &saved) != varnel::Settings_Read::Loaded) return "";
+        if (varnel::settings_read_file(settings_path, &saved) != varnel::Settings_Read::Loaded) return "";
         return saved.view_mode;
     }
+
+    // A point 3 pixels inside a switch button's left edge, at its middle: under the pill only
+    // while its view is the current one.
+    int pill_probe(const ui::Rect& button) const { return luminance(pixel(int(button.l) + 3, int((button.t + button.b) / 2))); }
+
+    std::string settings_path;
 };
 
 // Where an element lies in the window: the same build headless, at the window's size, with the
@@ -103,14 +74,7 @@ ui::Rect laid_out(shell_test::Shell& s, std::initializer_list<std::string_view> 
     return e ? e->bounds : ui::Rect{};
 }
 
-// A point 3 pixels inside a switch button's left edge, at its middle: under the pill only
-// while its view is the current one.
-int pill_probe(const Program& p, const ui::Rect& button) {
-    return luminance(p.pixel(int(button.l) + 3, int((button.t + button.b) / 2)));
-}
-
-TEST(XWindow, TheViewSwitchChangesTheViewAndTheSettingsButtonOpensTheDialog) {
-    REQUIRE_X_SERVER();
+TEST_F(XWindow, TheViewSwitchChangesTheViewAndTheSettingsButtonOpensTheDialog) {
     shell_test::Shell s;
     s.discover();
     const ui::Rect list = laid_out(s, {"shell", "window-title", "title-center", "mode-switch", "mode-list"});
@@ -119,33 +83,31 @@ TEST(XWindow, TheViewSwitchChangesTheViewAndTheSettingsButtonOpensTheDialog) {
     ASSERT_GT(ui::rect_width(board), 0);
     ASSERT_GT(ui::rect_width(settings), 0);
 
-    Program p;
-    std::string error;
-    ASSERT_TRUE(p.open(s, "", &error)) << error;
+    ASSERT_TRUE(open_over(s, ""));
     // A first run opens in Home: List and Kanban read on the light well, no pill under them.
-    EXPECT_TRUE(wait_until([&] { return pill_probe(p, list) > 160 && pill_probe(p, board) > 160; }))
-        << "list " << pill_probe(p, list) << " board " << pill_probe(p, board);
-    EXPECT_EQ(p.view_saved(), "home");
+    EXPECT_TRUE(wait_until([&] { return pill_probe(list) > 160 && pill_probe(board) > 160; }))
+        << "list " << pill_probe(list) << " board " << pill_probe(board);
+    EXPECT_EQ(view_saved(), "home");
 
-    ASSERT_EQ(p.click(board), 0);
-    EXPECT_TRUE(wait_until([&] { return pill_probe(p, board) < 96 && pill_probe(p, list) > 160; }))
-        << "list " << pill_probe(p, list) << " board " << pill_probe(p, board);
-    EXPECT_TRUE(wait_until([&] { return p.view_saved() == "board"; })) << p.view_saved();
+    ASSERT_EQ(click(board), 0);
+    EXPECT_TRUE(wait_until([&] { return pill_probe(board) < 96 && pill_probe(list) > 160; }))
+        << "list " << pill_probe(list) << " board " << pill_probe(board);
+    EXPECT_TRUE(wait_until([&] { return view_saved() == "board"; })) << view_saved();
 
     // A second click on the current view changes nothing.
-    ASSERT_EQ(p.click(board), 0);
+    ASSERT_EQ(click(board), 0);
     usleep(200000);
-    EXPECT_LT(pill_probe(p, board), 96);
-    EXPECT_EQ(p.view_saved(), "board");
+    EXPECT_LT(pill_probe(board), 96);
+    EXPECT_EQ(view_saved(), "board");
 
     // The settings dialog covers the middle of the window.
-    const uint32_t middle = p.pixel(640, 380);
-    ASSERT_EQ(p.click(settings), 0);
-    EXPECT_TRUE(wait_until([&] { return p.pixel(640, 380) != middle; })) << "the settings dialog did not open";
+    const uint32_t middle = pixel(640, 380);
+    ASSERT_EQ(click(settings), 0);
+    EXPECT_TRUE(wait_until([&] { return pixel(640, 380) != middle; })) << "the settings dialog did not open";
+    close_window();
 }
 
-TEST(XWindow, TheWelcomeScreenAddsTheChosenFolderAndThenShowsItsProject) {
-    REQUIRE_X_SERVER();
+TEST_F(XWindow, TheWelcomeScreenAddsTheChosenFolderAndThenShowsItsProject) {
     shell_test::Shell s(false);
     s.discover();
     const ui::Rect add = laid_out(s, {"shell", "welcome", "welcome-pane", "welcome-scroll", "content", "choose", "add-folder"});
@@ -164,30 +126,29 @@ TEST(XWindow, TheWelcomeScreenAddsTheChosenFolderAndThenShowsItsProject) {
 
     const ui::Rect card = laid_out(s, {"shell", "welcome", "welcome-pane"});
 
-    Program p;
-    std::string error;
-    ASSERT_TRUE(p.open(s, s.tree.path("bin"), &error)) << error;
+    ASSERT_TRUE(open_over(s, s.tree.path("bin")));
     // The welcome screen: no Home and Timeline switch, only the backdrop where it would be.
-    EXPECT_TRUE(wait_until([&] { return pill_probe(p, home) > 160; })) << pill_probe(p, home);
+    EXPECT_TRUE(wait_until([&] { return pill_probe(home) > 160; })) << pill_probe(home);
     // The card holds the last row with room to spare: below "Add folder…" lies the card's own
     // surface, as beside the rows, not the backdrop past its edge or a fade.
     std::vector<uint32_t> settled;
-    ASSERT_TRUE(shell_test::x_window_settle(p.d, p.w, &settled));
-    const uint32_t below = p.pixel(int(add.l) + 4, int(add.b) + 10);
-    const uint32_t beside = p.pixel(int(card.l) + 4, int(card.t + card.b) / 2);
+    ASSERT_TRUE(shell_test::x_window_settle(d, w, &settled));
+    const uint32_t below = pixel(int(add.l) + 4, int(add.b) + 10);
+    const uint32_t beside = pixel(int(card.l) + 4, int(card.t + card.b) / 2);
     EXPECT_NE(beside, 0u);
     EXPECT_LE(std::abs(luminance(below) - luminance(beside)), 3)
         << "below the button " << std::hex << below << ", the card " << beside;
 
-    ASSERT_EQ(p.click(add), 0);
-    EXPECT_TRUE(wait_until([&] { return pill_probe(p, home) < 96; })) << "no view switch after the folder was added";
+    ASSERT_EQ(click(add), 0);
+    EXPECT_TRUE(wait_until([&] { return pill_probe(home) < 96; })) << "no view switch after the folder was added";
     EXPECT_TRUE(wait_until([&] {
         varnel::Session_Settings saved;
-        if (varnel::settings_read_file(p.settings, &saved) != varnel::Settings_Read::Loaded) return false;
+        if (varnel::settings_read_file(settings_path, &saved) != varnel::Settings_Read::Loaded) return false;
         for (const auto& root : saved.discovery_roots)
             if (root.path == s.tree.path("chosen")) return true;
         return false;
     })) << "the chosen folder was not saved as a root";
+    close_window();
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,10 +20,11 @@
 #include "varnel/store/task.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
-#include "tests/varnel/shell/x_window.h"
+#include "tests/varnel/shell/window_test.h"
 
 namespace {
 
+using XWrite = shell_test::Window_Test;
 using namespace varnel;
 
 constexpr int cards = 3000;
@@ -48,9 +48,7 @@ void picture(Display* d, Window w, const XWindowAttributes& attrs, const char* n
     renderer::surface_destroy(s);
 }
 
-TEST(XWrite, ALongRenumberingLeavesTheWindowDrawingAndTakingKeys) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: needs an X server";
-    store_tree::Tree tree;
+TEST_F(XWrite, ALongRenumberingLeavesTheWindowDrawingAndTakingKeys) {
     const std::string tasks = "home/big/docs/tasks/";
     for (int id = 1; id <= cards; id++) tree.file(tasks + card_name(id), card_text(id));
     tree.file(tasks + "3001-moved.md", "---\n{\"id\": 3001, \"title\": \"Moved\", \"status\": \"proposed\"}\n---\nBody.\n");
@@ -67,13 +65,8 @@ TEST(XWrite, ALongRenumberingLeavesTheWindowDrawingAndTakingKeys) {
             if (fd >= 0) ::close(fd), fd = -1;
     };
 
-    shell_test::Program_Window program;
-    ASSERT_TRUE(shell_test::x_program_open_in(tree.root(), &program));
-    Display* d = program.display;
-    const Window w = program.window;
-    XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
-    XSync(d, False);
-    const auto xdotool = [&](std::vector<std::string> args) { return shell_test::xdotool(tree.root(), args); };
+    ASSERT_TRUE(open_window());
+    focus();
     // The files the batch has written so far: those whose order is no longer 0.
     const auto written = [&] {
         int n = 0;
@@ -86,13 +79,13 @@ TEST(XWrite, ALongRenumberingLeavesTheWindowDrawingAndTakingKeys) {
     ASSERT_EQ(xdotool({"key", "ctrl+3"}), 0);
     std::vector<uint32_t> board;
     ASSERT_TRUE(shell_test::x_window_settle(d, w, &board));
-    picture(d, w, program.attrs, "write-x-board.bmp");
+    picture(d, w, attrs, "write-x-board.bmp");
 
     // The move: the picture changes at once, while the files are still being written.
     ASSERT_EQ(xdotool({"key", "shift+Right"}), 0);
     ASSERT_TRUE(shell_test::wait_until([&] { return shell_test::x_window_pixels(d, w) != board; }, 20000))
         << "the window never showed the move";
-    picture(d, w, program.attrs, "write-x-moving.bmp");
+    picture(d, w, attrs, "write-x-moving.bmp");
     const int written_when_moving = written();
     EXPECT_LT(written_when_moving, free_files) << "the move was shown only once its files were written";
 
@@ -103,7 +96,7 @@ TEST(XWrite, ALongRenumberingLeavesTheWindowDrawingAndTakingKeys) {
     ASSERT_TRUE(shell_test::wait_until([&] { return shell_test::x_window_pixels(d, w) != moved; }, 20000))
         << "the key was never answered";
     const int written_when_answered = written();
-    picture(d, w, program.attrs, "write-x-list.bmp");
+    picture(d, w, attrs, "write-x-list.bmp");
     EXPECT_LT(written_when_answered, free_files) << "the key was answered only once the files were written";
 
     // The batch ends: every free file has its new order, the held ones are as they were.
@@ -113,7 +106,7 @@ TEST(XWrite, ALongRenumberingLeavesTheWindowDrawingAndTakingKeys) {
         EXPECT_EQ(tree.read(tasks + card_name(id)), card_text(id)) << card_name(id);
     EXPECT_EQ(read_task(tree.path(tasks + card_name(2))).fields.order, 1);
     EXPECT_EQ(read_task(tree.path(tasks + "3001-moved.md")).fields.status, "ready");
-    shell_test::x_window_close(d, w);
+    close_window();
 }
 
 }  // namespace
