@@ -140,13 +140,8 @@ void build_board(ui::Element* content, App_State& app);
 // padding and `gap` the space between columns. Fit shares the room, never below 176.
 int64_t board_column_width(Board_Width width, int64_t columns, float folded, int64_t room, int64_t gap);
 
-// Frame event numbers of a card: focus moves 1-4 (Up, Down, Left, Right), 11 Home and 12 End;
-// keyboard moves 5-8 (up, down, previous column, next column); 9 drag point and 10 drop.
-enum Board_Code : int64_t {
-    Board_Up = 1, Board_Down = 2, Board_Left = 3, Board_Right = 4,
-    Board_Move_Up = 5, Board_Move_Down = 6, Board_Move_Left = 7, Board_Move_Right = 8,
-    Board_Drag_Point = 9, Board_Drop = 10, Board_Home = 11, Board_End = 12,
-};
+// A step of the keyboard focus among the board's places.
+enum Board_Step : uint8_t { Board_Up, Board_Down, Board_Left, Board_Right, Board_Home, Board_End };
 
 struct Board_Place {
     int64_t column = 0;
@@ -154,7 +149,7 @@ struct Board_Place {
 };
 // Where a focus move from (column, row) lands: up and down within the column, left and right
 // to the nearest expanded column that has cards, Home and End to its ends.
-Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, int64_t code);
+Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, int64_t step);
 
 // Moves the task at `path` (whose status was `status_seen` when the move began) into column
 // `column` of `columns` at insertion index `index`: queues the status and order edits, opens
