@@ -7,10 +7,14 @@
 // context_needs_frame. Events emitted while frame N's input is dispatched are read by the
 // build of frame N+1 and cleared when that build ends.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/arena.h"
@@ -61,7 +65,28 @@ struct Frame_Event {
     double number = 0;
     Point point;
     std::string text;
+    // What a widget reports beyond a number and a point, as a record of its own type that the
+    // widget's reader knows: written by frame_event_record_set, read by frame_event_record.
+    alignas(8) std::array<std::byte, 24> record{};
 };
+
+template <class T>
+constexpr bool frame_event_record_fits = std::is_trivially_copyable_v<T> && std::is_default_constructible_v<T> &&
+                                         sizeof(T) <= sizeof(Frame_Event::record) && alignof(T) <= 8;
+
+template <class T>
+void frame_event_record_set(Frame_Event& event, const T& record) {
+    static_assert(frame_event_record_fits<T>);
+    std::memcpy(event.record.data(), &record, sizeof(T));
+}
+
+template <class T>
+T frame_event_record(const Frame_Event& event) {
+    static_assert(frame_event_record_fits<T>);
+    T record;
+    std::memcpy(&record, event.record.data(), sizeof(T));
+    return record;
+}
 
 using Clipboard_Get = std::string (*)(void* user_data);
 using Clipboard_Set = void (*)(void* user_data, std::string_view text);

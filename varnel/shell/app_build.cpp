@@ -66,8 +66,7 @@ void pan_move(ui::Context* ctx, App_State& app, ui::Point p) {
 
 // The reload, signature and save that follow a change of what discovery reads.
 void discovery_changed(App_State& app) {
-    app.views.moves.skip_next = true;
-    reload_projects(app);
+    reload_projects(app, Reload_Cause::Discovery_Changed);
     watch_renew(app);
     preferences_save(app);
 }

@@ -17,7 +17,7 @@
 #include "varnel/store/archive.h"
 #include "varnel/store/filter.h"
 #include "varnel/store/handoff.h"
-#include "varnel/store/pick.h"
+#include "varnel/views/pick_view.h"
 #include "varnel/store/selection.h"
 #include "varnel/store/task_write.h"
 #include "varnel/views/board.h"

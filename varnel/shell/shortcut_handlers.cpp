@@ -15,7 +15,7 @@
 #include "varnel/skills/skills.h"
 #include "varnel/store/goals.h"
 #include "varnel/store/handoff.h"
-#include "varnel/store/pick.h"
+#include "varnel/views/pick_view.h"
 #include "varnel/store/selection.h"
 #include "varnel/views/board.h"
 #include "varnel/views/view.h"

@@ -27,7 +27,7 @@
 #include "varnel/skills/update_glue.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/goals.h"
-#include "varnel/store/pick.h"
+#include "varnel/views/pick_view.h"
 #include "varnel/views/board.h"
 #include "varnel/views/events.h"
 #include "varnel/views/task_list_model.h"

@@ -1,21 +1,26 @@
-// varnel/store/filter.cpp: the in-view test, the sort keys and order, and the operations that change
-// a project's filter and sort.
+// varnel/store/filter.cpp: the in-view test, the sort keys and order, the task list's rows, and the
+// operations that change a project's filter and sort.
 #include "varnel/store/filter.h"
 
 #include <algorithm>
 
 #include "base/utf8.h"
 #include "varnel/app_state.h"
-#include "varnel/prefs/preferences.h"
 #include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
-#include "varnel/views/board.h"
 #include "varnel/views/select.h"
-#include "varnel/views/view.h"
 
 namespace varnel {
 
 namespace {
+
+constexpr size_t recent_closed_max = 10;
+
+// Newest `finished` first (byte order, a longer text greater than its prefix), then the higher id.
+bool recent_closed_less(const Task& a, const Task& b) {
+    if (a.fields.finished == b.fields.finished) return a.fields.id > b.fields.id;
+    return a.fields.finished > b.fields.finished;
+}
 
 constexpr std::string_view hardness_ranks[] = {"easy", "medium", "hard"};
 
@@ -43,11 +48,6 @@ bool passes_filter(const App_State& app, int64_t project, int64_t t, const Task&
     if (f.state == "can-start") return task_can_start(app.store.connections, app, project, t);
     if (f.state == "running") return !fields.running.empty();
     return true;
-}
-
-// Rows glide to their new places once the move scene has painted.
-void arm_moves(App_State& app) {
-    if (app.views.moves.paints > 0) app.views.moves.armed = true;
 }
 
 }  // namespace
@@ -100,30 +100,23 @@ Task_View task_view(const App_State& app, int64_t project) {
     return view;
 }
 
-void task_sort_set(App_State& app, int64_t sort, bool descending) {
+bool task_sort_store(App_State& app, int64_t sort, bool descending) {
     const Project* project = selected_project_of(app.store);
-    if (!project || sort < 0 || sort >= int64_t(std::size(task_sort_names))) return;
+    if (!project || sort < 0 || sort >= int64_t(std::size(task_sort_names))) return false;
     const Task_Sort chosen = Task_Sort(sort);
     Project_Task_Selection* entry = project_selection(app, project->name);
     descending = descending && chosen != Task_Sort::Board_Order;
-    if (task_sort_parse(entry->sort) == chosen && entry->sort_descending == descending) return;
-    arm_moves(app);
+    if (task_sort_parse(entry->sort) == chosen && entry->sort_descending == descending) return false;
     entry->sort = task_sort_word(chosen);
     entry->sort_descending = descending;
-    if (app.views.view_mode == View_Mode::Board)
-        board_focus_reset(app);
-    else
-        app.views.reveal_selection = true;
-    app.shell.rebuild = true;
-    preferences_save(app);
+    return true;
 }
 
-void task_filter_set(App_State& app, const Task_Filter& filter) {
+bool task_filter_store(App_State& app, const Task_Filter& filter) {
     const Project* project = selected_project_of(app.store);
-    if (!project) return;
+    if (!project) return false;
     Project_Task_Selection* entry = project_selection(app, project->name);
-    if (entry->filter == filter) return;
-    arm_moves(app);
+    if (entry->filter == filter) return false;
     entry->filter = filter;
     const bool folded = entry->closed_folded;
     const std::vector<int64_t> rows = list_order(*project, folded, task_view(app, app.store.selected_project));
@@ -134,9 +127,62 @@ void task_filter_set(App_State& app, const Task_Filter& filter) {
         }
         select_task(app, rows.empty() ? -1 : rows.front());
     }
-    if (app.views.view_mode == View_Mode::Board) board_focus_reset(app);
-    app.shell.rebuild = true;
-    preferences_save(app);
+    return true;
+}
+
+std::vector<int64_t> list_open(const Project& project, const Task_View& view) {
+    std::vector<int64_t> rows;
+    for (size_t t = 0; t < project.tasks.size(); t++) {
+        // Discovery puts every open task before the closed ones.
+        if (status_is_closed(project.tasks[t].fields.status)) break;
+        if (task_in_view(view, int64_t(t))) rows.push_back(int64_t(t));
+    }
+    if (view.sort == Task_Sort::Board_Order) return rows;
+    const auto less = [&](int64_t a, int64_t b) {
+        return task_sort_less(project.tasks[size_t(a)], project.tasks[size_t(b)], view.sort, view.descending);
+    };
+    size_t run = 0;
+    while (run < rows.size()) {
+        size_t end = run + 1;
+        const std::string& status = project.tasks[size_t(rows[run])].fields.status;
+        while (end < rows.size() && project.tasks[size_t(rows[end])].fields.status == status) end++;
+        if (end - run >= 2) std::stable_sort(rows.begin() + run, rows.begin() + end, less);
+        run = end;
+    }
+    return rows;
+}
+
+std::vector<int64_t> recent_closed(const Project& project, const Task_View& view) {
+    std::vector<int64_t> rows;
+    for (size_t t = 0; t < project.tasks.size(); t++)
+        if (status_is_closed(project.tasks[t].fields.status) && task_in_view(view, int64_t(t)))
+            rows.push_back(int64_t(t));
+    // The first ten of a stable sort: equal rows keep their task order. A project with
+    // thousands of closed tasks sorts no more than it shows.
+    const size_t kept = std::min(rows.size(), size_t(recent_closed_max));
+    std::partial_sort(rows.begin(), rows.begin() + ptrdiff_t(kept), rows.end(), [&](int64_t a, int64_t b) {
+        const Task &ta = project.tasks[size_t(a)], &tb = project.tasks[size_t(b)];
+        if (recent_closed_less(ta, tb)) return true;
+        return !recent_closed_less(tb, ta) && a < b;
+    });
+    rows.resize(kept);
+    return rows;
+}
+
+std::vector<int64_t> list_order(const Project& project, bool closed_folded, const Task_View& view) {
+    std::vector<int64_t> rows = list_open(project, view);
+    if (!closed_folded) {
+        const std::vector<int64_t> closed = recent_closed(project, view);
+        rows.insert(rows.end(), closed.begin(), closed.end());
+    }
+    return rows;
+}
+
+std::vector<int64_t> selected_list_order(const App_State& app) {
+    const Project* project = selected_project_of(app.store);
+    if (!project) return {};
+    const Project_Task_Selection* entry = project_selection_find(app, project->name);
+    return list_order(*project, entry && entry->closed_folded, task_view(app, app.store.selected_project));
 }
 
 std::string sort_refusal_text(Task_Sort sort) {

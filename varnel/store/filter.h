@@ -1,14 +1,12 @@
 // varnel/store/filter.h: which of a project's tasks are in view and in which order. Three
 // per-project choices decide it, remembered in the settings: the goal looked at, a filter on
-// area, tag, hardness and state, and a sort with a direction. The filter row's builder and
-// painters belong to the views; the rules and the operations that change them live here.
+// area, tag, hardness and state, and a sort with a direction. The filter row's builder, painters
+// and state belong to the views; the rules and the operations that change them live here.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "ui/geometry.h"
 
 namespace varnel {
 
@@ -43,17 +41,6 @@ constexpr Task_Sort_Name task_sort_names[] = {
 std::string_view task_sort_word(Task_Sort sort);
 Task_Sort task_sort_parse(std::string_view word);
 
-// The filter row's state for the run: whether it is shown (a setting), each select's chosen
-// option, the select whose option list is open, and where the left button went down in
-// this frame.
-struct Filter_Row {
-    bool open = false;
-    int64_t area = 0, tag = 0, hardness = 0, state = 0, sort = 0, group = 0;
-    uint64_t open_choice = 0;
-    ui::Point press;
-    bool pressed = false;
-};
-
 // What a project's views show: one in-view flag per task in the project's task order (empty:
 // every task is in view), the sort and its direction.
 struct Task_View {
@@ -76,13 +63,15 @@ Project_Sort project_task_sort(const App_State& app, std::string_view project_na
 // The view of a project: its goal in view and its filter applied.
 Task_View task_view(const App_State& app, int64_t project);
 
-// The selected project's sort (0..5) and direction; arms the move animation, reveals the
-// selection and saves the settings when it changed.
-void task_sort_set(App_State& app, int64_t sort, bool descending);
+// The selected project's sort (0..5) and direction, stored in its memory; descending only for
+// a sort other than Board_Order. False, changing nothing, without a selected project, for
+// another number, or when that choice is stored already.
+bool task_sort_store(App_State& app, int64_t sort, bool descending);
 
-// The selected project's filter; when the selected task leaves the list, the first row is
-// selected instead and the multi-selection cleared.
-void task_filter_set(App_State& app, const Task_Filter& filter);
+// The selected project's filter, stored in its memory; when the selected task leaves the
+// list, the first row is selected instead and the multi-selection cleared. False, changing
+// nothing, without a selected project or when that filter is stored already.
+bool task_filter_store(App_State& app, const Task_Filter& filter);
 
 // "Sorted %s: choose Board order to reorder" with the sort's label in lower case; empty for
 // Board_Order.
@@ -102,6 +91,19 @@ bool task_sort_less(const Task& a, const Task& b, Task_Sort sort, bool descendin
 
 // "easy", "medium", "hard", then every other text, each place by bytes.
 bool hardness_less(std::string_view a, std::string_view b);
+
+// The open tasks in view, in the project's order, each run of one status sorted with the
+// view's sort unless it is Board_Order.
+std::vector<int64_t> list_open(const Project& project, const Task_View& view);
+
+// The closed tasks in view, the newest `finished` first.
+std::vector<int64_t> recent_closed(const Project& project, const Task_View& view);
+
+// The task list's rows: list_open, then recent_closed unless the closed group is folded.
+std::vector<int64_t> list_order(const Project& project, bool closed_folded, const Task_View& view);
+
+// The selected project's rows with its remembered fold state; empty without a project.
+std::vector<int64_t> selected_list_order(const App_State& app);
 
 enum class Filter_Field : uint8_t { Area, Tag, Hardness };
 

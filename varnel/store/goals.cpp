@@ -3,10 +3,7 @@
 
 #include "base/format.h"
 #include "varnel/app_state.h"
-#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
-#include "varnel/views/board.h"
-#include "varnel/views/select.h"
 
 namespace varnel {
 
@@ -68,22 +65,6 @@ std::vector<int64_t> goals_left_out(const Project& project, const std::vector<in
         if (!task || !task->is_goal) kept.push_back(t);
     }
     return kept;
-}
-
-bool goal_show(App_State& app) {
-    const Project* selected = selected_project_of(app.store);
-    if (!selected) return false;
-    const int64_t goal = project_goal(app, app.store.selected_project);
-    if (goal == 0) return false;
-    const Project& project = *selected;
-    for (size_t t = 0; t < project.tasks.size(); t++) {
-        if (!project.tasks[t].is_goal || project.tasks[t].fields.id != goal) continue;
-        goal_set(app, 0);
-        app.store.selected_task = -1;
-        select_task(app, int64_t(t));
-        return true;
-    }
-    return false;
 }
 
 }  // namespace varnel

@@ -1,8 +1,8 @@
 // varnel/store/goals.h: the rules goals share. A goal is a task file paired with a folder of the
 // same name; its own task has `is_goal` set and every task of its folder carries its id in
 // `goal`. Here: the progress caption, why a goal or one of its tasks cannot be archived,
-// leaving goals out of what is handed to agents, and showing a goal's own task. The title
-// bar's crumb painters belong to the views.
+// leaving goals out of what is handed to agents. Showing a goal's own task (goal_show) and the
+// title bar's crumb painters belong to the views.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -34,9 +34,5 @@ std::string goal_refusal(const Connections& connections, const App_State& app, i
 // The indexes that do not name a goal's own task, in order; an index outside the project's
 // tasks is kept.
 std::vector<int64_t> goals_left_out(const Project& project, const std::vector<int64_t>& tasks);
-
-// Ends the selected project's narrowing to a goal and selects that goal's own task; false,
-// changing nothing, when there is no narrowing or its goal task is gone.
-bool goal_show(App_State& app);
 
 }  // namespace varnel

@@ -8,9 +8,7 @@
 #include "varnel/app_state.h"
 #include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
-#include "varnel/views/board.h"
 #include "varnel/views/select.h"
-#include "varnel/views/view.h"
 
 namespace varnel {
 
@@ -49,14 +47,14 @@ bool pick_available(const App_State& app) {
     return false;
 }
 
-bool pick_for_me(ui::Context& ctx, App_State& app, const Random_Source& random) {
-    if (!selected_project_of(app.store)) return false;
+int64_t pick_draw(const App_State& app, const Random_Source& random) {
     std::vector<int64_t> candidates = pick_startable(app);
     std::erase(candidates, app.store.selected_task);
-    if (candidates.empty()) return false;
-    const int64_t task = candidates[size_t(random_below(random, candidates.size()))];
+    if (candidates.empty()) return -1;
+    return candidates[size_t(random_below(random, candidates.size()))];
+}
 
-    if (app.views.view_mode == View_Mode::Home || app.views.view_mode == View_Mode::Timeline) view_mode_set(app, View_Mode::List);
+const Task& pick_select(ui::Context& ctx, App_State& app, int64_t task) {
     if (!app.store.selection.empty()) {
         app.store.selection.clear();
         app.shell.rebuild = true;
@@ -67,16 +65,7 @@ bool pick_for_me(ui::Context& ctx, App_State& app, const Random_Source& random) 
         ctx.clipboard_set(ctx.clipboard_user_data, picked.label);
         set_status(app, "");
     }
-    app.views.pick_rolled = true;
-    if (app.views.view_mode == View_Mode::Board || ui::rect_width(ctx.viewport) < pick_narrow_width) {
-        board_open(app, picked);
-    } else {
-        app.views.focus_pane = Focus_Pane::Tasks;
-        app.views.reveal_selection = true;
-        app.views.preview_focus_pending = false;
-    }
-    app.shell.rebuild = true;
-    return true;
+    return picked;
 }
 
 }  // namespace varnel

@@ -1,5 +1,6 @@
 // varnel/store/pick.h: pick for me: a random task of the selected project that can start now, other
-// than the selected one, is selected and its label put on the clipboard.
+// than the selected one, is selected and its label put on the clipboard. Showing the pick is
+// the views' (views/pick_view.h).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@ struct Context;
 namespace varnel {
 
 struct App_State;
+struct Task;
 
 // 64 uniformly random bits a call. The run holds one; tests pass their own.
 using Random_Source = std::function<uint64_t()>;
@@ -30,7 +32,12 @@ std::vector<int64_t> pick_startable(const App_State& app);
 // Whether pick_startable offers a task other than the selected one (the toolbar's button).
 bool pick_available(const App_State& app);
 
-// Picks, selects and copies; false when there is nothing to pick.
-bool pick_for_me(ui::Context& ctx, App_State& app, const Random_Source& random);
+// One of pick_startable's tasks other than the selected one, drawn at random; -1 when there
+// is none.
+int64_t pick_draw(const App_State& app, const Random_Source& random);
+
+// Makes the drawn task the selected one, alone (the multi-selection cleared), and puts its
+// label on the clipboard.
+const Task& pick_select(ui::Context& ctx, App_State& app, int64_t task);
 
 }  // namespace varnel

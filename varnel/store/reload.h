@@ -58,9 +58,15 @@ struct Reload_Result {
 // waited for first.
 Reload_Result reload_store(App_State& app, Reload_Trace trace);
 
+// Why the projects are read again, which the views' step shows differently: a change on disk
+// from outside (the changed cards are tinted), the program's own write (its cards glide
+// untinted), or a change of what discovery looks at (a root or the tasks folder: nothing is
+// animated).
+enum class Reload_Cause : uint8_t { Outside, Own_Edit, Discovery_Changed };
+
 // The whole reload as every caller wants it: reload_store, then the views follow its result
 // (reload_view_apply in views/reload_view.h, where this is defined).
-void reload_projects(App_State& app);
+void reload_projects(App_State& app, Reload_Cause cause = Reload_Cause::Outside);
 
 // The store's step of a change the program makes itself before it is on disk: `change` edits
 // the snapshot in place (what it rewrites must lose its stamp, so that the next discovery reads

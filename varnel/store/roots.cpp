@@ -2,6 +2,7 @@
 // the tasks folder setting's check.
 #include "varnel/store/roots.h"
 
+#include <cstdlib>
 #include <unordered_set>
 #include <vector>
 
@@ -14,7 +15,6 @@
 #include "varnel/store/discovery.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/watch.h"
-#include "varnel/views/folder_display.h"
 
 namespace varnel {
 
@@ -44,6 +44,20 @@ bool discovery_root_is_project(std::string_view path, std::string_view tasks_fol
     return true;
 }
 
+std::string folder_display(std::string_view given) {
+    // An absolute path is shown as given; only a relative one is joined and cleaned.
+    const std::string path = base::path_is_abs(given) ? std::string(given) : base::path_absolute(given);
+    const char* env = std::getenv("HOME");
+    if (!env || !*env) return path;
+    // A home written with a trailing separator still names the same folder.
+    std::string home = base::path_clean(env);
+    if (path == home) return "~";
+    if (path.size() > home.size() && path.starts_with(home) && home != "/" &&
+        (path[home.size()] == '/' || path[home.size()] == '\\'))
+        return "~" + path.substr(home.size());
+    return path;
+}
+
 size_t discovery_roots_add_all(App_State& app, const std::vector<std::string>& paths) {
     std::unordered_set<std::string> keys;
     for (const auto& root : app.store.discovery_roots) keys.insert(discovery_key(root.path));
@@ -60,8 +74,7 @@ size_t discovery_roots_add_all(App_State& app, const std::vector<std::string>& p
         added++;
     }
     if (added == 0) return 0;
-    app.views.moves.skip_next = true;
-    reload_projects(app);
+    reload_projects(app, Reload_Cause::Discovery_Changed);
     watch_renew(app);
     preferences_save(app);
     return added;

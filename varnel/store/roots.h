@@ -1,6 +1,7 @@
 // varnel/store/roots.h: the two settings that decide what discovery looks at: the list of discovery
 // roots (added, replaced and cleared here; a new root is classed as one project or a folder
-// of projects) and the tasks folder name inside every project.
+// of projects) and the tasks folder name inside every project; and a root's folder as the
+// interface shows it.
 #pragma once
 #include <string>
 #include <string_view>
@@ -9,6 +10,11 @@
 namespace varnel {
 
 struct App_State;
+
+// The path made absolute (a relative one joined to the working folder and cleaned; kept as
+// given when that fails); then, with HOME set and not empty, HOME itself as "~" and a path
+// continuing it after "/" or "\" as "~" and the rest. Any other path stays as it is.
+std::string folder_display(std::string_view path);
 
 // Empties the list of roots.
 void discovery_roots_clear(App_State& app);

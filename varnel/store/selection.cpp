@@ -5,9 +5,9 @@
 #include <unordered_map>
 
 #include "varnel/app_state.h"
-#include "varnel/views/board.h"
+#include "varnel/store/board_columns.h"
+#include "varnel/store/filter.h"
 #include "varnel/views/select.h"
-#include "varnel/views/view.h"
 
 namespace varnel {
 

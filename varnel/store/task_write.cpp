@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -329,6 +330,42 @@ void task_edit_queue(App_State& app, const Task_Edit& edit) {
     if (app.queued.edits.capacity() == 0) app.queued.edits.reserve(4);
     app.queued.edits.push_back(edit);
     app.shell.rebuild = true;
+}
+
+Task_Reorder task_reorder(const Project& project, const std::vector<int64_t>& column, int64_t task,
+                          std::string_view status, int64_t index) {
+    const std::vector<Task>& tasks = project.tasks;
+    const bool same = status.empty();
+    std::vector<int64_t> ids;
+    std::vector<int64_t> orders;
+    for (int64_t other : column)
+        if (other != task) {
+            ids.push_back(other);
+            orders.push_back(tasks[size_t(other)].fields.order);
+        }
+    int64_t value = tasks[size_t(task)].fields.order;
+    if (!same) {
+        int64_t highest = 0;
+        for (const Task& any : tasks) highest = std::max(highest, any.fields.order);
+        value = highest + 1;
+    }
+    Task_Reorder out;
+    out.at = size_t(std::clamp<int64_t>(index, 0, int64_t(ids.size())));
+    ids.insert(ids.begin() + ptrdiff_t(out.at), task);
+    orders.push_back(value);
+    std::sort(orders.begin(), orders.end());
+    for (size_t j = 0; j + 1 < orders.size(); j++)
+        if (orders[j] >= orders[j + 1]) orders[j + 1] = orders[j] + 1;
+    for (size_t j = 0; j < ids.size(); j++) {
+        const Task& moved = tasks[size_t(ids[j])];
+        if (ids[j] != task) {
+            if (moved.fields.order != orders[j]) out.edits.push_back({.path = moved.path, .order = orders[j]});
+        } else if (!same || moved.fields.order != orders[j]) {
+            out.edits.push_back({.path = moved.path, .status = std::string(status), .order = orders[j]});
+        }
+    }
+    out.count = ids.size();
+    return out;
 }
 
 void task_edit_destroy(Task_Edit* edit) { *edit = Task_Edit{}; }

@@ -35,6 +35,20 @@ struct Task_Edit {
 // Appends a copy of the edit to the queue and asks for another build in this frame.
 void task_edit_queue(App_State& app, const Task_Edit& edit);
 
+// A task put at place `index` (clamped) among the other tasks of its column in board order,
+// as edits: `column` holds the column's task indices into `project` in card order (the moved
+// task among them or not), `status` the task's new status (empty: it stays in its status).
+// The moved task keeps its `order` when it stays, else it takes one more than the project's
+// largest (1 when none is above 0). The values are then sorted and made strictly increasing,
+// and each task whose value changes gets an edit, the moved one also when its status does.
+struct Task_Reorder {
+    std::vector<Task_Edit> edits;  // in card order
+    size_t at = 0;                 // the moved task's place in the column
+    size_t count = 0;              // the column's tasks, the moved one included
+};
+Task_Reorder task_reorder(const Project& project, const std::vector<int64_t>& column, int64_t task,
+                          std::string_view status, int64_t index);
+
 // Hands every queued edit to the write-back as one batch (store/task_write_queue.h) and empties
 // the queue; the window shows the edits at once. When the batch is done, its failures are on
 // the status line, and the projects are reloaded as the application's own edit and the watch

@@ -165,8 +165,7 @@ void task_writes_poll(App_State& app) {
     // Another job still out would be read half written.
     if (w.handed != w.taken) return;
     written_take_over(app);
-    app.views.moves.own_edit = true;
-    reload_projects(app);
+    reload_projects(app, Reload_Cause::Own_Edit);
     watch_renew(app);
     app.shell.rebuild = true;
 }

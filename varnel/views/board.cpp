@@ -1,5 +1,5 @@
-// varnel/views/board.cpp: the board's status and readiness columns, its task dialog, and narrowing
-// the list to a goal.
+// varnel/views/board.cpp: the board's task dialog, its focus requests and moves, and narrowing the
+// list to a goal.
 #include "varnel/views/board.h"
 
 #include <algorithm>
@@ -7,118 +7,11 @@
 #include "varnel/app_state.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/prefs/project_memory.h"
-#include "varnel/store/connections.h"
 #include "varnel/store/task_write.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/select.h"
 
 namespace varnel {
-
-namespace {
-
-bool key_listed(const std::vector<std::string>& keys, std::string_view key) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
-Readiness classify(const App_State& app, int64_t project, int64_t t) {
-    const Task* found = snapshot_task(app.store.snapshot, project, t);
-    if (!found) return Readiness::Decide;
-    const Task& task = *found;
-    if (!task.fields.running.empty() || task.fields.status == "in-progress") return Readiness::Running;
-    if (const Task_Links* links = connections_links(app.store.connections, app.store.snapshot, project, t)) {
-        bool blocked = !links->missing.empty();
-        for (const Task_Ref& ref : links->blocked_by) {
-            const Task* blocker = snapshot_task(app.store.snapshot, ref);
-            if (!blocker || !status_is_closed(blocker->fields.status)) blocked = true;
-        }
-        if (blocked) return Readiness::Blocked;
-    }
-    if (task.fields.status == "ready") return Readiness::Can_Start;
-    return Readiness::Decide;
-}
-
-}  // namespace
-
-bool board_closed_less(const Task& a, const Task& b) {
-    if (a.fields.finished != b.fields.finished) return a.fields.finished > b.fields.finished;
-    return a.fields.id > b.fields.id;
-}
-
-std::vector<Board_Column> board_columns(const Project& project, const std::vector<std::string>& collapsed,
-                                        const Task_View& view) {
-    std::vector<Board_Column> columns;
-    if (project.statuses.empty())
-        for (std::string_view status : default_statuses) columns.push_back({.key = status});
-    else
-        // A status listed twice in "tasks.json" gives one column.
-        for (const std::string& status : project.statuses)
-            if (std::none_of(columns.begin(), columns.end(), [&](const Board_Column& c) { return c.key == status; }))
-                columns.push_back({.key = status});
-    for (size_t t = 0; t < project.tasks.size(); t++) {
-        const std::string& status = project.tasks[t].fields.status;
-        auto column = std::find_if(columns.begin(), columns.end(), [&](const Board_Column& c) { return c.key == status; });
-        if (column == columns.end()) {
-            columns.push_back({.key = status});
-            column = columns.end() - 1;
-        }
-        if (task_in_view(view, int64_t(t))) column->tasks.push_back(int64_t(t));
-    }
-    for (Board_Column& column : columns) {
-        if (column.tasks.size() >= 2) {
-            const auto at = [&](int64_t i) -> const Task& { return project.tasks[size_t(i)]; };
-            if (status_is_closed(column.key))
-                std::stable_sort(column.tasks.begin(), column.tasks.end(),
-                                 [&](int64_t a, int64_t b) { return board_closed_less(at(a), at(b)); });
-            else if (view.sort != Task_Sort::Board_Order)
-                std::stable_sort(column.tasks.begin(), column.tasks.end(), [&](int64_t a, int64_t b) {
-                    return task_sort_less(at(a), at(b), view.sort, view.descending);
-                });
-        }
-        column.collapsed = key_listed(collapsed, column.key);
-    }
-    return columns;
-}
-
-std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t project) {
-    const Project* found = snapshot_project(app.store.snapshot, project);
-    if (!found) return {};
-    const Project& p = *found;
-    const Project_Task_Selection* entry = project_selection_find(app, p.name);
-    static const std::vector<std::string> none;
-    const std::vector<std::string>& collapsed = entry ? entry->collapsed : none;
-    std::vector<Board_Column> status_columns = board_columns(p, collapsed, task_view(app, project));
-    if (app.views.board.group == Board_Group::Status) return status_columns;
-
-    std::vector<Board_Column> result;
-    result.reserve(status_columns.size() + std::size(readiness_columns));
-    for (const auto& r : readiness_columns)
-        result.push_back({.key = r.key, .collapsed = key_listed(collapsed, r.key), .is_readiness = true, .readiness = r.readiness});
-    for (Board_Column& column : status_columns) {
-        if (status_is_closed(column.key) || column.key.empty()) {
-            result.push_back(std::move(column));
-            continue;
-        }
-        for (int64_t t : column.tasks) result[size_t(classify(app, project, t))].tasks.push_back(t);
-    }
-    for (size_t r = 0; r < std::size(readiness_columns); r++) {
-        std::vector<int64_t>& tasks = result[r].tasks;
-        if (tasks.size() < 2) continue;
-        struct Entry {
-            int64_t task;
-            bool running;
-            int64_t unblocks;
-        };
-        std::vector<Entry> entries;
-        for (int64_t t : tasks)
-            entries.push_back({t, !p.tasks[size_t(t)].fields.running.empty(),
-                               connections_unblocks_open(app.store.connections, app, project, t)});
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            if (a.running != b.running) return a.running;
-            return a.unblocks > b.unblocks;
-        });
-        for (size_t i = 0; i < entries.size(); i++) tasks[i] = entries[i].task;
-    }
-    return result;
-}
 
 void board_open(App_State& app, const Task& task) {
     board_close(app);
@@ -227,19 +120,19 @@ void board_column_fold(App_State& app, std::string_view key, bool collapsed) {
     preferences_save(app);
 }
 
-Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, int64_t code) {
+Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, int64_t step) {
     const int64_t n = int64_t(columns.size());
     if (column < 0 || column >= n) return {column, row};
     const int64_t last = std::max<int64_t>(int64_t(columns[size_t(column)].tasks.size()) - 1, 0);
-    switch (code) {
+    switch (step) {
         case Board_Up: return {column, std::max<int64_t>(row - 1, 0)};
         case Board_Down: return {column, std::min(row + 1, last)};
         case Board_Home: return {column, 0};
         case Board_End: return {column, last};
         case Board_Left:
         case Board_Right: {
-            const int64_t step = code == Board_Left ? -1 : 1;
-            for (int64_t c = column + step; c >= 0 && c < n; c += step) {
+            const int64_t delta = step == Board_Left ? -1 : 1;
+            for (int64_t c = column + delta; c >= 0 && c < n; c += delta) {
                 const Board_Column& next = columns[size_t(c)];
                 if (next.collapsed || next.tasks.empty()) continue;
                 return {c, std::min(row, int64_t(next.tasks.size()) - 1)};
@@ -289,34 +182,11 @@ void board_move(App_State& app, int64_t project, const std::vector<Board_Column>
                                 task.path);
         return;
     }
-    std::vector<int64_t> ids;
-    std::vector<int64_t> orders;
-    for (int64_t other : target.tasks)
-        if (other != t) {
-            ids.push_back(other);
-            orders.push_back(p.tasks[size_t(other)].fields.order);
-        }
-    int64_t value = task.fields.order;
-    if (!same) {
-        int64_t highest = 0;
-        for (const Task& any : p.tasks) highest = std::max(highest, any.fields.order);
-        value = highest + 1;
-    }
-    const size_t at = size_t(std::clamp<int64_t>(index, 0, int64_t(ids.size())));
-    ids.insert(ids.begin() + ptrdiff_t(at), t);
-    orders.push_back(value);
-    std::sort(orders.begin(), orders.end());
-    for (size_t j = 0; j + 1 < orders.size(); j++)
-        if (orders[j] >= orders[j + 1]) orders[j + 1] = orders[j] + 1;
-    for (size_t j = 0; j < ids.size(); j++) {
-        const Task& moved = p.tasks[size_t(ids[j])];
-        if (ids[j] != t) {
-            if (moved.fields.order != orders[j]) task_edit_queue(app, {.path = moved.path, .order = orders[j]});
-        } else if (!same || moved.fields.order != orders[j]) {
-            task_edit_queue(app, {.path = moved.path, .status = status, .order = orders[j]});
-        }
-    }
-    if (!target.collapsed) board_focus_request(app.views.board, column, int64_t(std::min(at, ids.size() - 1)), task.path);
+    // Board order: the column's order values, made strictly increasing around the moved card.
+    const Task_Reorder reorder = task_reorder(p, target.tasks, t, status, index);
+    for (const Task_Edit& edit : reorder.edits) task_edit_queue(app, edit);
+    if (!target.collapsed)
+        board_focus_request(app.views.board, column, int64_t(std::min(reorder.at, reorder.count - 1)), task.path);
 }
 
 Open_Task_Counts open_task_counts(const App_State& app) {
@@ -365,6 +235,22 @@ void goal_set(App_State& app, int64_t goal) {
     app.views.scene_from = app.views.view_mode;
     app.shell.rebuild = true;
     preferences_save(app);
+}
+
+bool goal_show(App_State& app) {
+    const Project* selected = selected_project_of(app.store);
+    if (!selected) return false;
+    const int64_t goal = project_goal(app, app.store.selected_project);
+    if (goal == 0) return false;
+    const Project& project = *selected;
+    for (size_t t = 0; t < project.tasks.size(); t++) {
+        if (!project.tasks[t].is_goal || project.tasks[t].fields.id != goal) continue;
+        goal_set(app, 0);
+        app.store.selected_task = -1;
+        select_task(app, int64_t(t));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace varnel

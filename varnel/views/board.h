@@ -1,7 +1,6 @@
-// varnel/views/board.h: the Kanban board's state and its columns: one column per status, or four
-// readiness columns followed by the closed ones. The column list is worked out again from
-// the snapshot every time it is asked for and never stored. Also the narrowing of the
-// selected project's list to one goal, which the board and the list share.
+// varnel/views/board.h: the Kanban board's state over its columns (store/board_columns.h): the
+// build, the focus and its moves, the drag and the moves of cards, the task dialog. Also the
+// narrowing of the selected project's list to one goal, which the board and the list share.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,6 +10,7 @@
 #include "ui/geometry.h"
 #include "ui/keys.h"
 #include "varnel/prefs/settings_values.h"
+#include "varnel/store/board_columns.h"
 #include "varnel/store/filter.h"
 #include "varnel/views/reader.h"
 
@@ -97,40 +97,6 @@ struct Board {
     Board_Key_Move key_move;
 };
 
-enum class Readiness : int64_t { Running = 0, Can_Start = 1, Decide = 2, Blocked = 3 };
-
-struct Readiness_Column_Name {
-    Readiness readiness;
-    std::string_view key;
-    std::string_view title;
-};
-constexpr Readiness_Column_Name readiness_columns[] = {
-    {Readiness::Running, "readiness-running", "Running"},
-    {Readiness::Can_Start, "readiness-can-start", "Can start"},
-    {Readiness::Decide, "readiness-decide", "Needs a decision"},
-    {Readiness::Blocked, "readiness-blocked", "Blocked"},
-};
-
-struct Board_Column {
-    std::string_view key = {};       // a status word, or a readiness key
-    std::vector<int64_t> tasks = {}; // indices into the project's tasks, in display order
-    bool collapsed = false;
-    bool is_readiness = false;
-    Readiness readiness = Readiness::Running;
-};
-
-// The status columns: the project's statuses (the defaults when it has none), then a column
-// for every other status a task carries; visible tasks only, closed columns newest first.
-// The keys refer to the project's texts: keep the project alive.
-std::vector<Board_Column> board_columns(const Project& project, const std::vector<std::string>& collapsed,
-                                        const Task_View& view);
-
-// The board's columns for the grouping in `app.views.board.group`; `project` is the selected one.
-std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t project);
-
-// The order of the "done" and "canceled" columns: `finished` descending, then id descending.
-bool board_closed_less(const Task& a, const Task& b);
-
 // The Kanban board in the view area: columns (or folded strips) with headers and cards, the
 // drop marker during a drag, and the moves, activations and focus moves the cards report.
 void build_board(ui::Element* content, App_State& app);
@@ -140,13 +106,8 @@ void build_board(ui::Element* content, App_State& app);
 // padding and `gap` the space between columns. Fit shares the room, never below 176.
 int64_t board_column_width(Board_Width width, int64_t columns, float folded, int64_t room, int64_t gap);
 
-// Frame event numbers of a card: focus moves 1-4 (Up, Down, Left, Right), 11 Home and 12 End;
-// keyboard moves 5-8 (up, down, previous column, next column); 9 drag point and 10 drop.
-enum Board_Code : int64_t {
-    Board_Up = 1, Board_Down = 2, Board_Left = 3, Board_Right = 4,
-    Board_Move_Up = 5, Board_Move_Down = 6, Board_Move_Left = 7, Board_Move_Right = 8,
-    Board_Drag_Point = 9, Board_Drop = 10, Board_Home = 11, Board_End = 12,
-};
+// A step of the keyboard focus among the board's places.
+enum Board_Step : uint8_t { Board_Up, Board_Down, Board_Left, Board_Right, Board_Home, Board_End };
 
 struct Board_Place {
     int64_t column = 0;
@@ -154,7 +115,7 @@ struct Board_Place {
 };
 // Where a focus move from (column, row) lands: up and down within the column, left and right
 // to the nearest expanded column that has cards, Home and End to its ends.
-Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, int64_t code);
+Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, int64_t step);
 
 // Moves the task at `path` (whose status was `status_seen` when the move began) into column
 // `column` of `columns` at insertion index `index`: queues the status and order edits, opens
@@ -212,5 +173,9 @@ int64_t status_task_count(const App_State& app, std::string_view status);
 // Narrows the selected project's list to a goal (0: none), clearing the multi-selection and
 // closing the reference and the board's task dialog.
 void goal_set(App_State& app, int64_t goal);
+
+// Ends the selected project's narrowing to a goal and selects that goal's own task; false,
+// changing nothing, when there is no narrowing or its goal task is gone.
+bool goal_show(App_State& app);
 
 }  // namespace varnel

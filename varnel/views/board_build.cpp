@@ -1,6 +1,7 @@
-// varnel/views/board_build.cpp: the Kanban board's element tree: the columns and their folding,
-// headers, strips and cards, the drop marker, and the card events (activation, focus moves,
-// keyboard moves, drag and drop) applied after the columns are built.
+// varnel/views/board_build.cpp: the Kanban board's element tree, built in steps: the row of
+// columns and their folding, each column's strip, or its header, cards and archive line, the
+// drop marker, and the card events (a record the cards' receivers send and the build takes)
+// with what they ask for, applied once every column is built.
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -193,84 +194,7 @@ void card_paint(ui::Element* e, ui::Painter* painter) {
     frame->alpha = alpha;
 }
 
-void code_emit(ui::Element* e, int64_t code, ui::Point point = {}) {
-    ui::Frame_Event event;
-    event.id = e->id;
-    event.kind = ui::Frame_Event_Kind::Value_Changed;
-    event.number = double(code);
-    event.point = point;
-    ui::context_emit(e->ctx, event);
-}
-
-// Arrows move the focus, Shift with an arrow the card; J, K and E stand for Down, Up and Enter
-// only without modifiers.
-bool card_key_down(ui::Element* e, ui::Key key) {
-    const ui::Modifiers mods = e->ctx->current_modifiers;
-    const bool plain = mods.empty(), shift = mods.has(ui::Modifier::Shift);
-    int64_t code = 0;
-    switch (key) {
-        case ui::Key::Up: code = Board_Up; break;
-        case ui::Key::Down: code = Board_Down; break;
-        case ui::Key::Left: code = Board_Left; break;
-        case ui::Key::Right: code = Board_Right; break;
-        case ui::Key::Home: code = Board_Home; break;
-        case ui::Key::End: code = Board_End; break;
-        case ui::Key::J: code = plain ? int64_t(Board_Down) : 0; break;
-        case ui::Key::K: code = plain ? int64_t(Board_Up) : 0; break;
-        case ui::Key::E:
-            if (plain) return ui::input_activate_keys(e, ui::Key::Enter);
-            break;
-        default: break;
-    }
-    if (code == 0) return ui::input_activate_keys(e, key);
-    if (shift && code <= Board_Right) code += 4;
-    code_emit(e, code);
-    return true;
-}
-
-// The archive line under the "done" cards: Space and Enter open the archive prompt, Left,
-// Right, Home and Up (and K) move the focus away; Down, End and J have nowhere to go.
-bool board_archive_key_down(ui::Element* e, ui::Key key) {
-    const bool plain = e->ctx->current_modifiers.empty();
-    switch (key) {
-        case ui::Key::Left: code_emit(e, Board_Left); return true;
-        case ui::Key::Right: code_emit(e, Board_Right); return true;
-        case ui::Key::Home: code_emit(e, Board_Home); return true;
-        case ui::Key::Up: code_emit(e, Board_Up); return true;
-        case ui::Key::Down:
-        case ui::Key::End: return true;
-        case ui::Key::J: return plain;
-        case ui::Key::K:
-            if (!plain) return false;
-            code_emit(e, Board_Up);
-            return true;
-        default: return ui::input_activate_keys(e, key);
-    }
-}
-
-bool card_mouse_moved(ui::Element* e, int64_t x, int64_t y) {
-    ui::Context* ctx = e->ctx;
-    if (!ctx->press_dragged || ctx->active_id != e->id || ctx->press_button != ui::Mouse_Button::Left) return false;
-    code_emit(e, Board_Drag_Point, {x, y});
-    return true;
-}
-
-bool card_mouse_up(ui::Element* e, ui::Mouse_Button button) {
-    ui::Context* ctx = e->ctx;
-    if (button != ui::Mouse_Button::Left || !ctx->press_dragged) return false;
-    code_emit(e, Board_Drop, ctx->mouse);
-    return true;
-}
-
 const ui::Element_Type box_type{"Board_Box", true, ui::Control_Receiver{.get_width = box_width, .get_height = box_height}, {}};
-const ui::Element_Type card_type{
-    "Board_Card", true,
-    ui::Control_Receiver{.get_height = card_get_height, .paint = card_paint, .get_cursor = ui::cursor_hand},
-    ui::Input_Receiver{.mouse_moved = card_mouse_moved,
-                       .mouse_down = ui::input_accept_left_or_menu,
-                       .mouse_up = card_mouse_up,
-                       .clicked = ui::input_emit_activated,
-                       .key_down = card_key_down}};
 
 Board_Box* board_box_make(ui::Element* parent, std::string_view key, int64_t width, int64_t height,
                           ui::Element_Flags flags, void (*paint)(ui::Element*, ui::Painter*)) {
@@ -380,7 +304,6 @@ struct Board_Asks {
     Board_Place focus_place;
     bool open = false;      // a card was activated
     int64_t open_task = 0;
-    bool plain = true;      // without Shift or Control
 };
 
 int64_t task_by_path(const Project& project, std::string_view path) {
@@ -409,6 +332,540 @@ void card_activate(App_State& app, ui::Context* ctx, int64_t project, int64_t t)
     select_task(app, t);
     if (ctx->clipboard_set) ctx->clipboard_set(ctx->clipboard_user_data, label);
     app.shell.status_message.clear();
+}
+
+
+// What one build of the board shares between its steps.
+struct Board_Build {
+    ui::Context* ctx;
+    App_State& app;
+    Board& board;
+    int64_t p;                 // the selected project
+    const Project& project;
+    std::vector<Board_Column> columns = {};
+    ui::Panel* row = nullptr;  // the columns' row
+    std::vector<float> folds = {};  // each column's fold, 0 (expanded) .. 1 (a strip)
+    int64_t width = 0;         // an expanded column's width
+    int64_t dragged = -1;      // the dragged task, found by its path; -1: none
+    Project_Sort sort = {};
+    // Where the columns and their cards lie, for the drop target under the pointer.
+    std::vector<ui::Rect> column_rects = {};
+    std::vector<std::vector<ui::Rect>> card_rects = {};
+    Board_Asks asks = {};
+    bool held_made = false;    // the element that held the focus is made in this build
+};
+
+int64_t column_count(const Board_Build& b) { return int64_t(b.columns.size()); }
+
+// One expanded column while its cards are made.
+struct Column_Part {
+    int64_t index = 0;
+    const Board_Column& column;
+    bool closed = false;       // a closed status: its cards keep no order of their own
+    int64_t archivable = 0;    // the "done" column's tasks to archive; 0: no archive line
+    ui::Panel* list = nullptr;
+    ui::Scroll_View* cards = nullptr;
+    int64_t last_card() const { return int64_t(column.tasks.size()) - 1; }
+};
+
+// Notes the element that holds the focus, and whether the one that held it is made.
+void focus_hold(Board_Build& b, const ui::Element* e, std::string_view column_key, std::string_view path, int64_t i,
+                int64_t r) {
+    Board& board = b.board;
+    b.held_made = b.held_made || e->id == board.focus_held;
+    if (board.focus_pending || b.ctx->focused_id != e->id) return;
+    b.held_made = true;
+    board.focus_held = e->id;
+    board.focus_held_column = column_key;
+    board.focus_path = path;
+    board.focus_column = i;
+    board.focus_row = r;
+}
+
+// What a card, or the archive line under the "done" cards, reports to the next build: a focus
+// move, a move of the card itself by one place, the pointer of a drag, or the release that
+// drops the dragged card. The receivers below send them; the build takes them with
+// card_event_take.
+enum class Card_Act : uint8_t { Focus, Move, Drag, Drop };
+
+struct Card_Event {
+    Card_Act act = Card_Act::Focus;
+    Board_Step step = Board_Up;  // Focus and Move
+    ui::Point point = {};              // Drag and Drop: the pointer, logical window pixels
+};
+
+void card_event_emit(ui::Element* e, const Card_Event& card_event) {
+    ui::Frame_Event event;
+    event.id = e->id;
+    event.kind = ui::Frame_Event_Kind::Value_Changed;
+    event.point = card_event.point;
+    ui::frame_event_record_set(event, card_event);
+    ui::context_emit(e->ctx, event);
+}
+
+void focus_emit(ui::Element* e, Board_Step step) { card_event_emit(e, {.act = Card_Act::Focus, .step = step}); }
+
+// The next event `e` reported, in the order they came; false once none is left.
+bool card_event_take(ui::Element* e, Card_Event* out) {
+    ui::Frame_Event* event = ui::context_event_take(e->ctx, e->id, ui::Frame_Event_Kind::Value_Changed);
+    if (!event) return false;
+    *out = ui::frame_event_record<Card_Event>(*event);
+    return true;
+}
+
+// The keys that step a card's focus; J and K only without modifiers.
+struct Card_Key {
+    ui::Key key;
+    Board_Step step;
+    bool plain_only;
+};
+constexpr Card_Key card_keys[] = {
+    {ui::Key::Up, Board_Up, false},     {ui::Key::Down, Board_Down, false},
+    {ui::Key::Left, Board_Left, false}, {ui::Key::Right, Board_Right, false},
+    {ui::Key::Home, Board_Home, false}, {ui::Key::End, Board_End, false},
+    {ui::Key::J, Board_Down, true},     {ui::Key::K, Board_Up, true},
+};
+
+// Arrows move the focus, Shift with an arrow the card; J, K and E stand for Down, Up and Enter
+// only without modifiers.
+bool card_key_down(ui::Element* e, ui::Key key) {
+    const ui::Modifiers mods = e->ctx->current_modifiers;
+    const bool plain = mods.empty();
+    if (key == ui::Key::E && plain) return ui::input_activate_keys(e, ui::Key::Enter);
+    const Card_Key* found = nullptr;
+    for (const Card_Key& k : card_keys)
+        if (k.key == key && (plain || !k.plain_only)) found = &k;
+    if (!found) return ui::input_activate_keys(e, key);
+    const bool arrow = found->step != Board_Home && found->step != Board_End;
+    const bool move = arrow && mods.has(ui::Modifier::Shift);
+    card_event_emit(e, {.act = move ? Card_Act::Move : Card_Act::Focus, .step = found->step});
+    return true;
+}
+
+// The archive line under the "done" cards: Space and Enter open the archive prompt, Left,
+// Right, Home and Up (and K) move the focus away; Down, End and J have nowhere to go.
+bool board_archive_key_down(ui::Element* e, ui::Key key) {
+    const bool plain = e->ctx->current_modifiers.empty();
+    switch (key) {
+        case ui::Key::Left: focus_emit(e, Board_Left); return true;
+        case ui::Key::Right: focus_emit(e, Board_Right); return true;
+        case ui::Key::Home: focus_emit(e, Board_Home); return true;
+        case ui::Key::Up: focus_emit(e, Board_Up); return true;
+        case ui::Key::Down:
+        case ui::Key::End: return true;
+        case ui::Key::J: return plain;
+        case ui::Key::K:
+            if (!plain) return false;
+            focus_emit(e, Board_Up);
+            return true;
+        default: return ui::input_activate_keys(e, key);
+    }
+}
+
+bool card_mouse_moved(ui::Element* e, int64_t x, int64_t y) {
+    ui::Context* ctx = e->ctx;
+    if (!ctx->press_dragged || ctx->active_id != e->id || ctx->press_button != ui::Mouse_Button::Left) return false;
+    card_event_emit(e, {.act = Card_Act::Drag, .point = {x, y}});
+    return true;
+}
+
+bool card_mouse_up(ui::Element* e, ui::Mouse_Button button) {
+    ui::Context* ctx = e->ctx;
+    if (button != ui::Mouse_Button::Left || !ctx->press_dragged) return false;
+    card_event_emit(e, {.act = Card_Act::Drop, .point = ctx->mouse});
+    return true;
+}
+
+const ui::Element_Type card_type{
+    "Board_Card", true,
+    ui::Control_Receiver{.get_height = card_get_height, .paint = card_paint, .get_cursor = ui::cursor_hand},
+    ui::Input_Receiver{.mouse_moved = card_mouse_moved,
+                       .mouse_down = ui::input_accept_left_or_menu,
+                       .mouse_up = card_mouse_up,
+                       .clicked = ui::input_emit_activated,
+                       .key_down = card_key_down}};
+
+// A card's events: a drag starts or follows the pointer, a release drops, Shift with an arrow
+// asks for a keyboard move (applied once every column is built), the other keys move the focus.
+void card_events_apply(Board_Build& b, const Column_Part& part, ui::Element* card, int64_t r, const Task& task) {
+    Board_Drag& drag = b.board.drag;
+    const int64_t i = part.index, n = column_count(b);
+    Card_Event event;
+    while (card_event_take(card, &event)) {
+        switch (event.act) {
+            case Card_Act::Drag:
+                if (!drag.active) {
+                    const ui::Rect laid = committed(card);
+                    drag = {.active = true, .path = task.path, .status = task.fields.status,
+                            .grab = {event.point.x - laid.l, event.point.y - laid.t},
+                            .height = ui::rect_height(laid), .target_column = i, .target_index = r};
+                    if (b.app.views.moves.paints != 0) b.app.views.moves.armed = true;
+                    moves_lift_start(b.app, task.path);
+                }
+                drag.point = event.point;
+                b.app.shell.rebuild = true;
+                break;
+            case Card_Act::Drop:
+                if (drag.active) {
+                    drag.point = event.point;
+                    drag.drop_due = true;
+                }
+                break;
+            case Card_Act::Move: {
+                Board_Key_Move move{.due = true, .path = task.path, .status = task.fields.status};
+                if (event.step == Board_Up || event.step == Board_Down) {
+                    if (part.closed) continue;
+                    move.column = i;
+                    move.index = event.step == Board_Up ? r - 1 : r + 1;
+                    if (move.index < 0) continue;
+                } else {
+                    const int64_t step = event.step == Board_Left ? -1 : 1;
+                    int64_t c = i + step;
+                    while (c >= 0 && c < n && b.columns[size_t(c)].collapsed) c += step;
+                    if (c < 0 || c >= n) continue;
+                    move.column = c;
+                    move.index = int64_t(b.columns[size_t(c)].tasks.size());
+                }
+                b.board.key_move = std::move(move);
+                break;
+            }
+            case Card_Act::Focus:
+                b.asks.focus = true;
+                b.asks.focus_place = event.step == Board_Down && r == part.last_card() && part.archivable > 0
+                                         ? Board_Place{i, r + 1}
+                                         : board_focus_step(b.columns, i, r, event.step);
+                break;
+        }
+    }
+}
+
+// The archive line's events: Left and Right leave for the next column with cards (none in
+// its own column), Up and Home go to its column's last and first card.
+void archive_events_apply(Board_Build& b, const Column_Part& part, ui::Element* line) {
+    const int64_t i = part.index, last_card = part.last_card();
+    const bool cards_here = last_card >= 0;
+    Card_Event event;
+    while (card_event_take(line, &event)) {
+        if (event.act != Card_Act::Focus) continue;
+        if (event.step == Board_Left || event.step == Board_Right) {
+            const Board_Place place = board_focus_step(b.columns, i, std::max<int64_t>(last_card, 0), event.step);
+            if (place.column == i && !cards_here) continue;
+            b.asks.focus = true;
+            b.asks.focus_place = place;
+        } else if (cards_here) {
+            b.asks.focus = true;
+            b.asks.focus_place = {i, event.step == Board_Home ? 0 : last_card};
+        }
+    }
+}
+
+// The card of row `r`, task `t`: its look, its place for the drop target (`laid` where it
+// has not been laid out yet), its events, its menu and its activation.
+void card_build(Board_Build& b, const Column_Part& part, int64_t r, ui::Rect laid) {
+    ui::Context* ctx = b.ctx;
+    App_State& app = b.app;
+    const int64_t i = part.index, t = part.column.tasks[size_t(r)];
+    const Task& task = b.project.tasks[size_t(t)];
+    const std::string_view card_key =
+        ui::element_unique_key(part.list, ui::frame_format(ctx, "task-%s", task.path.c_str()));
+    auto* card = ui::element_make_in_scope<Board_Card>(ctx, part.list, card_key,
+                                                        {Element_Flag::H_Fill, Element_Flag::Tab_Stop}, card_type);
+    card->task = &task;
+    card->closed = status_is_closed(task.fields.status);
+    card->selected = !card->closed && (app.store.selection.empty()
+                                           ? t == app.store.selected_task
+                                           : std::find(app.store.selection.begin(), app.store.selection.end(), t) !=
+                                                 app.store.selection.end());
+    card->inspect_name = ui::frame_copy(ctx, task.label);
+    ui::input_menu_key_bind(card);
+    moves_track(app, card, task.path);
+    if (t == b.dragged) {
+        const Board_Drag& drag = b.board.drag;
+        card->dimmed = true;
+        app.views.moves.lifted = card;
+        app.views.moves.lifted_dimmed = &card->dimmed;
+        app.views.moves.lifted_at = {drag.point.x - drag.grab.x, drag.point.y - drag.grab.y};
+    } else {
+        // A card made for the first time in this build has no layout yet.
+        const ui::Rect at = committed(card);
+        b.card_rects[size_t(i)].push_back(ui::rect_width(at) > 0 ? at : laid);
+    }
+
+    card_events_apply(b, part, card, r, task);
+    if (ui::Frame_Event* menu = ui::context_event_take(ctx, card->id, ui::Frame_Event_Kind::Context_Menu_Requested);
+        menu && !card->closed) {
+        app.shell.item_menu.open = true;
+        app.shell.item_menu.kind = Item_Menu_Kind::Task;
+        app.shell.item_menu.index = t;
+        app.shell.item_menu.at = menu->point;
+        app.shell.item_menu.single = false;
+    }
+    if (event_take(card, ui::Frame_Event_Kind::Activated)) {
+        b.asks.open = true;
+        b.asks.open_task = t;
+    }
+    focus_serve(app, card, i, r, part.cards, laid);
+    focus_hold(b, card, part.column.key, task.path, i, r);
+}
+
+// The cards left out of a column's list stand as spacers of their height.
+struct Card_Spacer {
+    int64_t placed_end = -1;    // where the last element placed ends; -1: none
+    int64_t skipped_from = -1;  // the first card of the run left out; -1: none
+};
+
+void spacer_close(Board_Build& b, ui::Panel* list, Card_Spacer& spacer, int64_t next_top, int64_t gap, int64_t pad) {
+    if (spacer.skipped_from < 0) return;
+    const int64_t top = spacer.placed_end < 0 ? pad : spacer.placed_end + gap;
+    board_box_make(list, ui::frame_format(b.ctx, "skipped-%lld", (long long)spacer.skipped_from), 0,
+                   std::max<int64_t>(next_top - gap - top, 0), {Element_Flag::H_Fill}, nullptr);
+    spacer.skipped_from = -1;
+}
+
+// An expanded column's cards: those near its view, the dragged one, the one the drop marker
+// stands before, the one the focus is asked for and the one the toolkit keeps are made; the
+// others are spacers. Then the drop marker after every card, or the empty column's line.
+void cards_build(Board_Build& b, const Column_Part& part, int64_t marker) {
+    ui::Context* ctx = b.ctx;
+    const Board_Column& column = part.column;
+    const int64_t i = part.index;
+    const int64_t gap = ui::theme_gap(ctx->theme, part.closed ? Spacing_Size::None : Spacing_Size::MD);
+    const int64_t pad = ui::theme_padding(ctx->theme, Spacing_Size::MD);
+    const int64_t marker_height = std::max<int64_t>(b.board.drag.height, 8);
+    const Column_Rows rows = column_rows(ctx, part.cards, column, b.dragged, marker, marker_height, gap, pad);
+    const ui::Rect list_laid = committed(part.list);
+    const auto card_laid = [&](int64_t r) {
+        const int64_t top = list_laid.t + rows.tops[size_t(r)];
+        return ui::Rect{list_laid.l + pad, list_laid.r - pad, top, top + card_height};
+    };
+    // The card that held the press or the focus in the last build is made wherever it is.
+    bool keeps_here = false;
+    for (const ui::Virtual_Keepalive& keep : ctx->virtual_keepalive)
+        keeps_here = keeps_here || keep.parent_id == part.list->id;
+    Card_Spacer spacer;
+    for (int64_t r = 0; r < int64_t(column.tasks.size()); r++) {
+        const int64_t t = column.tasks[size_t(r)];
+        const Task& task = b.project.tasks[size_t(t)];
+        const bool near = r >= rows.first && r < rows.last;
+        if (!near && t != b.dragged && r != rows.marker_row && !focus_asked(b.board, i, r) &&
+            !(keeps_here &&
+              ui::virtual_kept(ctx, part.list->id, ui::frame_format(ctx, "task-%s", task.path.c_str())))) {
+            if (spacer.skipped_from < 0) spacer.skipped_from = r;
+            moves_declare(b.app, task.path);
+            b.card_rects[size_t(i)].push_back(card_laid(r));
+            continue;
+        }
+        if (r == rows.marker_row) {
+            spacer_close(b, part.list, spacer, rows.tops[size_t(r)] - marker_height - gap, gap, pad);
+            board_box_make(part.list, "drop-marker", 0, marker_height, {Element_Flag::H_Fill}, marker_paint);
+        } else {
+            spacer_close(b, part.list, spacer, rows.tops[size_t(r)], gap, pad);
+        }
+        spacer.placed_end = rows.tops[size_t(r)] + card_height;
+        card_build(b, part, r, card_laid(r));
+    }
+    if (spacer.skipped_from >= 0) spacer_close(b, part.list, spacer, rows.tops.back() + card_height + gap, gap, pad);
+    if (marker >= 0 && rows.marker_row < 0)
+        board_box_make(part.list, "drop-marker", 0, marker_height, {Element_Flag::H_Fill}, marker_paint);
+    if (column.tasks.empty()) {
+        Board_Box* empty = board_box_make(part.list, "empty", 0, empty_height, {Element_Flag::H_Fill}, empty_paint);
+        empty->inspect_name = "No tasks.";
+    }
+}
+
+// The archive line under the "done" column's cards, when it has tasks to archive.
+void archive_line_build(Board_Build& b, const Column_Part& part) {
+    ui::Box* line = part.archivable > 0 ? archive_line_make(part.list, b.app, part.archivable) : nullptr;
+    if (!line) return;
+    line->input.key_down = board_archive_key_down;
+    archive_events_apply(b, part, line);
+    const int64_t row = part.last_card() + 1;
+    focus_serve(b.app, line, part.index, row, part.cards);
+    focus_hold(b, line, part.column.key, {}, part.index, row);
+}
+
+// A folded column's strip: activating it unfolds the column.
+void strip_build(Board_Build& b, int64_t i, Column_Look look, std::string_view key, bool here) {
+    ui::Context* ctx = b.ctx;
+    const Board_Column& column = b.columns[size_t(i)];
+    // Cards still flying into the column land before they count.
+    int64_t shown = int64_t(column.tasks.size());
+    for (int64_t t : column.tasks) shown -= moves_on_its_way(b.app, b.project.tasks[size_t(t)].path) ? 1 : 0;
+    look.count = ui::frame_format(ctx, "%lld", (long long)shown);
+    look.drop_target = here;
+    Board_Box* strip = board_box_make(b.row, key, strip_width, 0, {Element_Flag::V_Fill}, strip_paint);
+    make_button(strip);
+    strip->look = look;
+    strip->inspect_name = ui::frame_format(ctx, "Expand %.*s", int(look.title.size()), look.title.data());
+    moves_strip(b.app, column.key, strip);
+    b.column_rects[size_t(i)] = committed(strip);
+    if (event_take(strip, ui::Frame_Event_Kind::Activated))
+        board_column_fold(b.app, column.key, false);
+    else
+        focus_serve(b.app, strip, i, -1, nullptr);
+    focus_hold(b, strip, column.key, {}, i, -1);
+}
+
+// An expanded (or folding) column: its box, the header that folds it, and the scrolled list of
+// its cards with the drop marker and the archive line.
+void column_build(Board_Build& b, int64_t i, Column_Look look, std::string_view key, bool here) {
+    ui::Context* ctx = b.ctx;
+    const Board_Column& column = b.columns[size_t(i)];
+    const Board_Drag& drag = b.board.drag;
+    const bool closed = status_is_closed(column.key);
+    const bool sorted = column.is_readiness || (!closed && b.sort.sort != Task_Sort::Board_Order);
+    const std::string& dragged_status = b.dragged >= 0 ? b.project.tasks[size_t(b.dragged)].fields.status : drag.status;
+    look.drop_target = here && !column.is_readiness && sorted && dragged_status != column.key;
+    int64_t marker = here && !sorted ? drag.target_index : -1;
+    const auto own = std::find(column.tasks.begin(), column.tasks.end(), b.dragged);
+    if (own != column.tasks.end() && marker == int64_t(own - column.tasks.begin())) marker = -1;
+
+    const float fold = b.folds[size_t(i)];
+    Board_Box* box = board_box_make(b.row, key, b.width + int64_t(fold * float(strip_width - b.width)), 0,
+                                    {Element_Flag::V_Fill}, column_paint);
+    box->look = look;
+    if (fold > 0) box->flags.add(Element_Flag::Clip_Children);
+    b.column_rects[size_t(i)] = committed(box);
+    ui::Panel* inside = ui::panel_make(box, "content", false);
+    inside->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
+
+    Board_Box* header = board_box_make(inside, "header", 0, header_height, {Element_Flag::H_Fill}, header_paint);
+    make_button(header);
+    header->look = look;
+    header->inspect_name = ui::frame_format(ctx, "Collapse %.*s", int(look.title.size()), look.title.data());
+    if (event_take(header, ui::Frame_Event_Kind::Activated))
+        board_column_fold(b.app, column.key, !column.collapsed);
+    else if (!column.collapsed)
+        focus_serve(b.app, header, i, -1, nullptr);
+    focus_hold(b, header, column.key, {}, i, -1);
+
+    ui::Scroll_View* cards =
+        ui::scroll_view_make(inside, "cards", {ui::Scroll_Axis::Vertical}, ui::Scroll_Bar_Policy::Overlay);
+    cards->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
+    cards->hide_focus_ring = true;
+    cards->copy_inset = 28;
+    // Its edge shades follow the column's rounding.
+    cards->control.paint_post = look.running ? scroll_overlay_hot_column_paint : scroll_overlay_column_paint;
+    b.board.pan_columns.push_back({box->id, cards->id});
+    ui::Panel* list =
+        ui::panel_make(cards, "list", false, closed ? Spacing_Size::None : Spacing_Size::MD, Spacing_Size::MD);
+    list->flags.add(Element_Flag::H_Fill);
+
+    const Column_Part part{.index = i, .column = column, .closed = closed,
+                           .archivable = column.key == "done" ? archive_candidate_count(b.app) : 0,
+                           .list = list, .cards = cards};
+    cards_build(b, part, marker);
+    archive_line_build(b, part);
+}
+
+// A column's look from its tasks.
+Column_Look column_look(const Board_Build& b, const Board_Column& column) {
+    bool running = false;
+    for (int64_t t : column.tasks) running = running || !b.project.tasks[size_t(t)].fields.running.empty();
+    return {.running = running,
+            .title = column_title(b.ctx, column),
+            .count = ui::frame_format(b.ctx, "%zu", column.tasks.size()),
+            .tone = column.is_readiness ? readiness_tones[size_t(column.readiness)] : status_tone(column.key),
+            .grouped = column.is_readiness};
+}
+
+// The board's scroll view and the row of its columns, their folds and the expanded width.
+void columns_row_make(Board_Build& b, ui::Element* content) {
+    ui::Context* ctx = b.ctx;
+    ui::Scroll_View* view = ui::scroll_view_make(content, "board", {ui::Scroll_Axis::Horizontal},
+                                                 ui::Scroll_Bar_Policy::Overlay);
+    view->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
+    view->inspect_name = "Kanban";
+    b.board.scroll = view->id;
+    b.board.pan_columns.clear();
+    b.row = ui::panel_make(view, "columns", true, Spacing_Size::MD, Spacing_Size::LG);
+    b.row->flags.add(Element_Flag::V_Fill);
+
+    b.folds.resize(b.columns.size());
+    float folded = 0;
+    for (size_t i = 0; i < b.columns.size(); i++) {
+        const Board_Column& column = b.columns[i];
+        const uint64_t id =
+            ui::element_child_id(view, ui::frame_format(ctx, "fold-%.*s", int(column.key.size()), column.key.data()));
+        b.folds[i] = ui::motion_value(ctx, id, column.collapsed ? 1.0f : 0.0f, fold_seconds,
+                                      ui::Motion_Curve::Ease_In_Out);
+        folded += b.folds[i];
+    }
+    const int64_t room = ui::rect_width(ctx->viewport) - 2 * ui::theme_padding(ctx->theme, Spacing_Size::LG);
+    b.width = board_column_width(b.board.width, column_count(b), folded, room,
+                                 ui::theme_gap(ctx->theme, Spacing_Size::MD));
+}
+
+// The drop target under the pointer during a drag (the first column whose rectangle holds
+// it), and the drop once the button is released.
+void drag_follow(Board_Build& b) {
+    App_State& app = b.app;
+    Board_Drag& drag = b.board.drag;
+    int64_t target = -1, index = 0;
+    for (int64_t i = 0; i < column_count(b); i++) {
+        const ui::Rect r = b.column_rects[size_t(i)];
+        if (drag.point.x < r.l || drag.point.x >= r.r) continue;
+        target = i;
+        if (b.columns[size_t(i)].collapsed && b.folds[size_t(i)] >= 1.0f) {
+            index = int64_t(b.columns[size_t(i)].tasks.size());
+        } else {
+            for (const ui::Rect& card : b.card_rects[size_t(i)])
+                if ((card.t + card.b) / 2 < drag.point.y) index++;
+        }
+        break;
+    }
+    if (target != drag.target_column || index != drag.target_index) {
+        drag.target_column = target;
+        drag.target_index = index;
+        if (app.views.moves.paints != 0) app.views.moves.armed = true;
+        app.shell.rebuild = true;
+    }
+    if (!drag.drop_due) return;
+    app.shell.rebuild = true;
+    const Board_Drag done = std::move(drag);
+    drag = {};
+    if (app.views.moves.paints != 0) {
+        app.views.moves.changed.insert(moves_key(done.path));
+        app.views.moves.armed = true;
+    }
+    if (done.target_column >= 0)
+        board_move(app, b.p, b.columns, done.path, done.status, done.target_column, done.target_index);
+}
+
+// What the cards asked for, once every column is built: the keyboard move, the activation,
+// the focus, and the place of a focused element that is gone.
+void asks_apply(Board_Build& b) {
+    App_State& app = b.app;
+    Board& board = b.board;
+    if (board.key_move.due) {
+        const Board_Key_Move move = std::move(board.key_move);
+        board.key_move = {};
+        if (app.views.moves.paints != 0) {
+            app.views.moves.changed.insert(moves_key(move.path));
+            app.views.moves.armed = true;
+        }
+        board_move(app, b.p, b.columns, move.path, move.status, move.column, move.index);
+    }
+    const Board_Asks& asks = b.asks;
+    if (asks.open && app.store.selected_project == b.p && asks.open_task < int64_t(b.project.tasks.size()))
+        card_activate(app, b.ctx, b.p, asks.open_task);
+    if (asks.focus) {
+        const Board_Place at = asks.focus_place;
+        const bool card_row = at.column >= 0 && at.column < column_count(b) && at.row >= 0 &&
+                              at.row < int64_t(b.columns[size_t(at.column)].tasks.size());
+        const std::string_view path =
+            card_row ? std::string_view(b.project.tasks[size_t(b.columns[size_t(at.column)].tasks[size_t(at.row)])].path)
+                     : std::string_view();
+        board_focus_request(board, at.column, at.row, path);
+        app.shell.rebuild = true;
+    }
+    // The element that held the focus is gone, not moved (the archive line once nothing is
+    // left to archive, the header of a column that went): the place where it stood takes the
+    // focus.
+    if (!board.focus_pending && board.focus_held != 0 && b.ctx->focused_id == board.focus_held && !b.held_made) {
+        board_focus_keep_place(board, b.columns);
+        app.shell.rebuild = true;
+    }
 }
 
 }  // namespace
@@ -441,335 +898,28 @@ void build_board(ui::Element* content, App_State& app) {
         return;
     }
     const Project& project = app.store.snapshot.projects[size_t(p)];
-    const ui::Theme& theme = ctx->theme;
-
-    ui::Scroll_View* view = ui::scroll_view_make(content, "board", {ui::Scroll_Axis::Horizontal},
-                                                 ui::Scroll_Bar_Policy::Overlay);
-    view->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
-    view->inspect_name = "Kanban";
-    board.scroll = view->id;
-    board.pan_columns.clear();
-    ui::Panel* row = ui::panel_make(view, "columns", true, Spacing_Size::MD, Spacing_Size::LG);
-    row->flags.add(Element_Flag::V_Fill);
-
-    const std::vector<Board_Column> columns = board_readiness_columns(app, p);
-    const int64_t n = int64_t(columns.size());
-    board_focus_follow(board, ctx->focused_id, project.tasks, columns);
-    // Notes the element that holds the focus, and whether the one that held it is made.
-    bool held_made = false;
-    const auto hold = [&](const ui::Element* e, std::string_view column_key, std::string_view path, int64_t i,
-                          int64_t r) {
-        held_made = held_made || e->id == board.focus_held;
-        if (board.focus_pending || ctx->focused_id != e->id) return;
-        held_made = true;
-        board.focus_held = e->id;
-        board.focus_held_column = column_key;
-        board.focus_path = path;
-        board.focus_column = i;
-        board.focus_row = r;
-    };
-    std::vector<float> folds(columns.size());
-    float folded = 0;
-    for (size_t i = 0; i < columns.size(); i++) {
-        const uint64_t id = ui::element_child_id(view, ui::frame_format(ctx, "fold-%.*s", int(columns[i].key.size()),
-                                                                        columns[i].key.data()));
-        folds[i] = ui::motion_value(ctx, id, columns[i].collapsed ? 1.0f : 0.0f, fold_seconds,
-                                    ui::Motion_Curve::Ease_In_Out);
-        folded += folds[i];
-    }
-    const int64_t room = ui::rect_width(ctx->viewport) - 2 * ui::theme_padding(theme, Spacing_Size::LG);
-    const int64_t width = board_column_width(board.width, n, folded, room, ui::theme_gap(theme, Spacing_Size::MD));
-
+    Board_Build b{.ctx = ctx, .app = app, .board = board, .p = p, .project = project,
+                  .columns = board_readiness_columns(app, p)};
+    columns_row_make(b, content);
+    board_focus_follow(board, ctx->focused_id, project.tasks, b.columns);
     // The dragged task by its path; a reload during the drag may have moved or removed it.
-    Board_Drag& drag = board.drag;
-    const int64_t dragged = drag.active ? task_by_path(project, drag.path) : -1;
-    const Project_Sort sort = project_task_sort(app, project.name);
+    b.dragged = board.drag.active ? task_by_path(project, board.drag.path) : -1;
+    b.sort = project_task_sort(app, project.name);
+    b.column_rects.resize(b.columns.size());
+    b.card_rects.resize(b.columns.size());
 
-    std::vector<ui::Rect> column_rects(columns.size());
-    std::vector<std::vector<ui::Rect>> card_rects(columns.size());
-    Board_Asks asks;
-    for (int64_t i = 0; i < n; i++) {
-        const Board_Column& column = columns[size_t(i)];
-        bool running = false;
-        for (int64_t t : column.tasks) running = running || !project.tasks[size_t(t)].fields.running.empty();
-        Column_Look look{.running = running,
-                         .title = column_title(ctx, column),
-                         .count = ui::frame_format(ctx, "%zu", column.tasks.size()),
-                         .tone = column.is_readiness ? readiness_tones[size_t(column.readiness)] : status_tone(column.key),
-                         .grouped = column.is_readiness};
+    for (int64_t i = 0; i < column_count(b); i++) {
+        const Board_Column& column = b.columns[size_t(i)];
         const std::string_view key = ui::element_unique_key(
-            row, ui::frame_format(ctx, "column-%.*s", int(column.key.size()), column.key.data()));
-        const bool here = drag.active && drag.target_column == i;
-
-        if (column.collapsed && folds[size_t(i)] >= 1.0f) {
-            // Cards still flying into the column land before they count.
-            int64_t shown = int64_t(column.tasks.size());
-            for (int64_t t : column.tasks) shown -= moves_on_its_way(app, project.tasks[size_t(t)].path) ? 1 : 0;
-            look.count = ui::frame_format(ctx, "%lld", (long long)shown);
-            look.drop_target = here;
-            Board_Box* strip = board_box_make(row, key, strip_width, 0, {Element_Flag::V_Fill}, strip_paint);
-            make_button(strip);
-            strip->look = look;
-            strip->inspect_name = ui::frame_format(ctx, "Expand %.*s", int(look.title.size()), look.title.data());
-            moves_strip(app, column.key, strip);
-            column_rects[size_t(i)] = committed(strip);
-            if (event_take(strip, ui::Frame_Event_Kind::Activated))
-                board_column_fold(app, column.key, false);
-            else
-                focus_serve(app, strip, i, -1, nullptr);
-            hold(strip, column.key, {}, i, -1);
-            continue;
-        }
-
-        const bool closed_column = status_is_closed(column.key);
-        const bool sorted = column.is_readiness || (!closed_column && sort.sort != Task_Sort::Board_Order);
-        const std::string& dragged_status = dragged >= 0 ? project.tasks[size_t(dragged)].fields.status : drag.status;
-        look.drop_target = here && !column.is_readiness && sorted && dragged_status != column.key;
-        int64_t marker = here && !sorted ? drag.target_index : -1;
-        const auto own = std::find(column.tasks.begin(), column.tasks.end(), dragged);
-        if (own != column.tasks.end() && marker == int64_t(own - column.tasks.begin())) marker = -1;
-
-        const float fold = folds[size_t(i)];
-        Board_Box* box = board_box_make(row, key, width + int64_t(fold * float(strip_width - width)), 0,
-                                        {Element_Flag::V_Fill}, column_paint);
-        box->look = look;
-        if (fold > 0) box->flags.add(Element_Flag::Clip_Children);
-        column_rects[size_t(i)] = committed(box);
-        ui::Panel* inside = ui::panel_make(box, "content", false);
-        inside->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
-
-        Board_Box* header = board_box_make(inside, "header", 0, header_height, {Element_Flag::H_Fill}, header_paint);
-        make_button(header);
-        header->look = look;
-        header->inspect_name = ui::frame_format(ctx, "Collapse %.*s", int(look.title.size()), look.title.data());
-        if (event_take(header, ui::Frame_Event_Kind::Activated))
-            board_column_fold(app, column.key, !column.collapsed);
-        else if (!column.collapsed)
-            focus_serve(app, header, i, -1, nullptr);
-        hold(header, column.key, {}, i, -1);
-
-        ui::Scroll_View* cards = ui::scroll_view_make(inside, "cards", {ui::Scroll_Axis::Vertical},
-                                                      ui::Scroll_Bar_Policy::Overlay);
-        cards->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
-        cards->hide_focus_ring = true;
-        cards->copy_inset = 28;
-        // Its edge shades follow the column's rounding.
-        cards->control.paint_post = running ? scroll_overlay_hot_column_paint : scroll_overlay_column_paint;
-        board.pan_columns.push_back({box->id, cards->id});
-        ui::Panel* list = ui::panel_make(cards, "list", false, closed_column ? Spacing_Size::None : Spacing_Size::MD,
-                                         Spacing_Size::MD);
-        list->flags.add(Element_Flag::H_Fill);
-
-        const int64_t archivable = column.key == "done" ? archive_candidate_count(app) : 0;
-        const int64_t last_card = int64_t(column.tasks.size()) - 1;
-        const int64_t gap = ui::theme_gap(theme, closed_column ? Spacing_Size::None : Spacing_Size::MD);
-        const int64_t pad = ui::theme_padding(theme, Spacing_Size::MD);
-        const int64_t marker_height = std::max<int64_t>(drag.height, 8);
-        const Column_Rows rows = column_rows(ctx, cards, column, dragged, marker, marker_height, gap, pad);
-        const ui::Rect list_laid = committed(list);
-        const auto card_laid = [&](int64_t r) {
-            const int64_t top = list_laid.t + rows.tops[size_t(r)];
-            return ui::Rect{list_laid.l + pad, list_laid.r - pad, top, top + card_height};
-        };
-        // The card that held the press or the focus in the last build is made wherever it is.
-        bool keeps_here = false;
-        for (const ui::Virtual_Keepalive& keep : ctx->virtual_keepalive) keeps_here = keeps_here || keep.parent_id == list->id;
-        // The cards left out stand as spacers; where the last element placed ends (-1: none).
-        int64_t placed_end = -1, skipped_from = -1;
-        const auto spacer_close = [&](int64_t next_top) {
-            if (skipped_from < 0) return;
-            const int64_t top = placed_end < 0 ? pad : placed_end + gap;
-            board_box_make(list, ui::frame_format(ctx, "skipped-%lld", (long long)skipped_from), 0,
-                           std::max<int64_t>(next_top - gap - top, 0), {Element_Flag::H_Fill}, nullptr);
-            skipped_from = -1;
-        };
-        for (int64_t r = 0; r < int64_t(column.tasks.size()); r++) {
-            const int64_t t = column.tasks[size_t(r)];
-            const Task& task = project.tasks[size_t(t)];
-            const bool is_dragged = t == dragged;
-            const bool near = r >= rows.first && r < rows.last;
-            if (!near && !is_dragged && r != rows.marker_row && !focus_asked(board, i, r) &&
-                !(keeps_here && ui::virtual_kept(ctx, list->id, ui::frame_format(ctx, "task-%s", task.path.c_str())))) {
-                if (skipped_from < 0) skipped_from = r;
-                moves_declare(app, task.path);
-                card_rects[size_t(i)].push_back(card_laid(r));
-                continue;
-            }
-            if (r == rows.marker_row) {
-                spacer_close(rows.tops[size_t(r)] - marker_height - gap);
-                board_box_make(list, "drop-marker", 0, marker_height, {Element_Flag::H_Fill}, marker_paint);
-            } else {
-                spacer_close(rows.tops[size_t(r)]);
-            }
-            placed_end = rows.tops[size_t(r)] + card_height;
-            const std::string_view card_key =
-                ui::element_unique_key(list, ui::frame_format(ctx, "task-%s", task.path.c_str()));
-            auto* card = ui::element_make_in_scope<Board_Card>(ctx, list, card_key,
-                                                                {Element_Flag::H_Fill, Element_Flag::Tab_Stop}, card_type);
-            card->task = &task;
-            card->closed = status_is_closed(task.fields.status);
-            card->selected = !card->closed && (app.store.selection.empty()
-                                                   ? t == app.store.selected_task
-                                                   : std::find(app.store.selection.begin(), app.store.selection.end(),
-                                                               t) != app.store.selection.end());
-            card->inspect_name = ui::frame_copy(ctx, task.label);
-            ui::input_menu_key_bind(card);
-            moves_track(app, card, task.path);
-            if (is_dragged) {
-                card->dimmed = true;
-                app.views.moves.lifted = card;
-                app.views.moves.lifted_dimmed = &card->dimmed;
-                app.views.moves.lifted_at = {drag.point.x - drag.grab.x, drag.point.y - drag.grab.y};
-            } else {
-                // A card made for the first time in this build has no layout yet.
-                const ui::Rect laid = committed(card);
-                card_rects[size_t(i)].push_back(ui::rect_width(laid) > 0 ? laid : card_laid(r));
-            }
-
-            while (ui::Frame_Event* event = ui::context_event_take(ctx, card->id, ui::Frame_Event_Kind::Value_Changed)) {
-                const int64_t code = int64_t(event->number);
-                if (code == Board_Drag_Point) {
-                    if (!drag.active) {
-                        const ui::Rect laid = committed(card);
-                        drag = {.active = true, .path = task.path, .status = task.fields.status,
-                                .grab = {event->point.x - laid.l, event->point.y - laid.t},
-                                .height = ui::rect_height(laid), .target_column = i, .target_index = r};
-                        if (app.views.moves.paints != 0) app.views.moves.armed = true;
-                        moves_lift_start(app, task.path);
-                    }
-                    drag.point = event->point;
-                    app.shell.rebuild = true;
-                } else if (code == Board_Drop) {
-                    if (drag.active) {
-                        drag.point = event->point;
-                        drag.drop_due = true;
-                    }
-                } else if (code >= Board_Move_Up && code <= Board_Move_Right) {
-                    Board_Key_Move move{.due = true, .path = task.path, .status = task.fields.status};
-                    if (code == Board_Move_Up || code == Board_Move_Down) {
-                        if (closed_column) continue;
-                        move.column = i;
-                        move.index = code == Board_Move_Up ? r - 1 : r + 1;
-                        if (move.index < 0) continue;
-                    } else {
-                        const int64_t step = code == Board_Move_Left ? -1 : 1;
-                        int64_t c = i + step;
-                        while (c >= 0 && c < n && columns[size_t(c)].collapsed) c += step;
-                        if (c < 0 || c >= n) continue;
-                        move.column = c;
-                        move.index = int64_t(columns[size_t(c)].tasks.size());
-                    }
-                    board.key_move = std::move(move);
-                } else {
-                    asks.focus = true;
-                    asks.focus_place = code == Board_Down && r == last_card && archivable > 0
-                                           ? Board_Place{i, last_card + 1}
-                                           : board_focus_step(columns, i, r, code);
-                }
-            }
-            if (ui::Frame_Event* menu = ui::context_event_take(ctx, card->id, ui::Frame_Event_Kind::Context_Menu_Requested);
-                menu && !card->closed) {
-                app.shell.item_menu.open = true;
-                app.shell.item_menu.kind = Item_Menu_Kind::Task;
-                app.shell.item_menu.index = t;
-                app.shell.item_menu.at = menu->point;
-                app.shell.item_menu.single = false;
-            }
-            if (event_take(card, ui::Frame_Event_Kind::Activated)) {
-                asks.open = true;
-                asks.open_task = t;
-            }
-            focus_serve(app, card, i, r, cards, card_laid(r));
-            hold(card, column.key, task.path, i, r);
-        }
-        if (skipped_from >= 0) spacer_close(rows.tops.back() + card_height + gap);
-        if (marker >= 0 && rows.marker_row < 0)
-            board_box_make(list, "drop-marker", 0, std::max<int64_t>(drag.height, 8), {Element_Flag::H_Fill},
-                           marker_paint);
-        if (column.tasks.empty()) {
-            Board_Box* empty = board_box_make(list, "empty", 0, empty_height, {Element_Flag::H_Fill}, empty_paint);
-            empty->inspect_name = "No tasks.";
-        }
-        if (ui::Box* line = archivable > 0 ? archive_line_make(list, app, archivable) : nullptr) {
-            line->input.key_down = board_archive_key_down;
-            while (ui::Frame_Event* event = ui::context_event_take(ctx, line->id, ui::Frame_Event_Kind::Value_Changed)) {
-                const int64_t code = int64_t(event->number);
-                const bool cards_here = last_card >= 0;
-                if (code == Board_Left || code == Board_Right) {
-                    const Board_Place place = board_focus_step(columns, i, std::max<int64_t>(last_card, 0), code);
-                    if (place.column == i && !cards_here) continue;
-                    asks.focus = true;
-                    asks.focus_place = place;
-                } else if (cards_here) {
-                    asks.focus = true;
-                    asks.focus_place = {i, code == Board_Home ? 0 : last_card};
-                }
-            }
-            focus_serve(app, line, i, last_card + 1, cards);
-            hold(line, column.key, {}, i, last_card + 1);
-        }
+            b.row, ui::frame_format(ctx, "column-%.*s", int(column.key.size()), column.key.data()));
+        const bool here = board.drag.active && board.drag.target_column == i;
+        if (column.collapsed && b.folds[size_t(i)] >= 1.0f)
+            strip_build(b, i, column_look(b, column), key, here);
+        else
+            column_build(b, i, column_look(b, column), key, here);
     }
-
-    // The drop target under the pointer: the first column whose rectangle holds it.
-    if (drag.active) {
-        int64_t target = -1, index = 0;
-        for (int64_t i = 0; i < n; i++) {
-            const ui::Rect r = column_rects[size_t(i)];
-            if (drag.point.x < r.l || drag.point.x >= r.r) continue;
-            target = i;
-            if (columns[size_t(i)].collapsed && folds[size_t(i)] >= 1.0f) {
-                index = int64_t(columns[size_t(i)].tasks.size());
-            } else {
-                for (const ui::Rect& card : card_rects[size_t(i)])
-                    if ((card.t + card.b) / 2 < drag.point.y) index++;
-            }
-            break;
-        }
-        if (target != drag.target_column || index != drag.target_index) {
-            drag.target_column = target;
-            drag.target_index = index;
-            if (app.views.moves.paints != 0) app.views.moves.armed = true;
-            app.shell.rebuild = true;
-        }
-        if (drag.drop_due) {
-            app.shell.rebuild = true;
-            const Board_Drag done = std::move(drag);
-            drag = {};
-            if (app.views.moves.paints != 0) {
-                app.views.moves.changed.insert(moves_key(done.path));
-                app.views.moves.armed = true;
-            }
-            if (done.target_column >= 0)
-                board_move(app, p, columns, done.path, done.status, done.target_column, done.target_index);
-        }
-    }
-    if (board.key_move.due) {
-        const Board_Key_Move move = std::move(board.key_move);
-        board.key_move = {};
-        if (app.views.moves.paints != 0) {
-            app.views.moves.changed.insert(moves_key(move.path));
-            app.views.moves.armed = true;
-        }
-        board_move(app, p, columns, move.path, move.status, move.column, move.index);
-    }
-    if (asks.open && app.store.selected_project == p && asks.open_task < int64_t(project.tasks.size()))
-        card_activate(app, ctx, p, asks.open_task);
-    if (asks.focus) {
-        const Board_Place at = asks.focus_place;
-        const bool card_row = at.column >= 0 && at.column < n && at.row >= 0 &&
-                              at.row < int64_t(columns[size_t(at.column)].tasks.size());
-        board_focus_request(board, at.column, at.row,
-                            card_row ? std::string_view(project.tasks[size_t(columns[size_t(at.column)].tasks[size_t(at.row)])].path)
-                                     : std::string_view());
-        app.shell.rebuild = true;
-    }
-    // The element that held the focus is gone, not moved (the archive line once nothing is
-    // left to archive, the header of a column that went): the place where it stood takes the
-    // focus.
-    if (!board.focus_pending && board.focus_held != 0 && ctx->focused_id == board.focus_held && !held_made) {
-        board_focus_keep_place(board, columns);
-        app.shell.rebuild = true;
-    }
+    if (board.drag.active) drag_follow(b);
+    asks_apply(b);
 }
 
 }  // namespace varnel

@@ -1,4 +1,5 @@
-// varnel/views/filter_row.cpp: the filter row's build, its selects and its paints.
+// varnel/views/filter_row.cpp: the filter row's build, its selects and its paints, and how the views
+// follow a change of the sort or the filter.
 #include "varnel/views/filter_row.h"
 
 #include <algorithm>
@@ -93,6 +94,34 @@ const ui::Element_Type filter_row_type{
     "Filter_Row", true, ui::Control_Receiver{.get_height = filter_row_measure, .layout = filter_row_layout}, {}};
 
 }  // namespace
+
+namespace {
+
+// Rows glide to their new places once the move scene has painted.
+void arm_moves(App_State& app) {
+    if (app.views.moves.paints > 0) app.views.moves.armed = true;
+}
+
+}  // namespace
+
+void task_sort_set(App_State& app, int64_t sort, bool descending) {
+    if (!task_sort_store(app, sort, descending)) return;
+    arm_moves(app);
+    if (app.views.view_mode == View_Mode::Board)
+        board_focus_reset(app);
+    else
+        app.views.reveal_selection = true;
+    app.shell.rebuild = true;
+    preferences_save(app);
+}
+
+void task_filter_set(App_State& app, const Task_Filter& filter) {
+    if (!task_filter_store(app, filter)) return;
+    arm_moves(app);
+    if (app.views.view_mode == View_Mode::Board) board_focus_reset(app);
+    app.shell.rebuild = true;
+    preferences_save(app);
+}
 
 int64_t filter_row_measure(ui::Element* row) {
     int64_t tallest = 0;

@@ -7,9 +7,11 @@
 #include <span>
 #include <string_view>
 
-#include "ui/element.h"
 #include "ui/box.h"
+#include "ui/element.h"
+#include "ui/geometry.h"
 #include "ui/select.h"
+#include "varnel/store/filter.h"
 
 namespace ui {
 struct Painter;
@@ -18,6 +20,26 @@ struct Painter;
 namespace varnel {
 
 struct App_State;
+
+// The filter row's state for the run: whether it is shown (a setting), each select's chosen
+// option, the select whose option list is open, and where the left button went down in
+// this frame.
+struct Filter_Row {
+    bool open = false;
+    int64_t area = 0, tag = 0, hardness = 0, state = 0, sort = 0, group = 0;
+    uint64_t open_choice = 0;
+    ui::Point press;
+    bool pressed = false;
+};
+
+// The selected project's sort and direction (task_sort_store). When they change, the rows
+// glide to their new places, the selection is revealed (on the board its card takes the
+// focus) and the settings are saved.
+void task_sort_set(App_State& app, int64_t sort, bool descending);
+
+// The selected project's filter (task_filter_store). When it changes, the rows glide, the
+// board's focus goes back to the selected card and the settings are saved.
+void task_filter_set(App_State& app, const Task_Filter& filter);
 
 // Makes "filter-row" under the shell for the project and applies what its controls chose:
 // the filter through task_filter_set, the sort through task_sort_set, the grouping into the

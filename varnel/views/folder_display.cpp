@@ -1,29 +1,11 @@
-// varnel/views/folder_display.cpp: the display form of folder paths and the path label.
+// varnel/views/folder_display.cpp: the path label.
 #include "varnel/views/folder_display.h"
 
-#include <cstdlib>
-
-#include "base/fs.h"
-#include "base/path.h"
 #include "ui/context.h"
 #include "ui/paint.h"
 #include "varnel/prefs/text_fit.h"
 
 namespace varnel {
-
-std::string folder_display(std::string_view given) {
-    // An absolute path is shown as given; only a relative one is joined and cleaned.
-    const std::string path = base::path_is_abs(given) ? std::string(given) : base::path_absolute(given);
-    const char* env = std::getenv("HOME");
-    if (!env || !*env) return path;
-    // A home written with a trailing separator still names the same folder.
-    std::string home = base::path_clean(env);
-    if (path == home) return "~";
-    if (path.size() > home.size() && path.starts_with(home) && home != "/" &&
-        (path[home.size()] == '/' || path[home.size()] == '\\'))
-        return "~" + path.substr(home.size());
-    return path;
-}
 
 ui::Box* folder_path_make(ui::Element* parent, std::string_view key, std::string_view text) {
     const ui::Text_Extent size = ui::text_size_styled(parent->ctx, ui::Text_Style::Body, text);

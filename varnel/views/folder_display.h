@@ -1,17 +1,13 @@
-// varnel/views/folder_display.h: folder paths as the interface shows them - absolute, with the
-// home folder as "~" - and the path label that shows one cut in the middle to its width.
+// varnel/views/folder_display.h: the path label that shows a folder path (as folder_display in
+// store/roots.h gives it) cut in the middle to its width.
 #pragma once
 #include <string>
 #include <string_view>
 
 #include "ui/box.h"
+#include "varnel/store/roots.h"
 
 namespace varnel {
-
-// The path made absolute (a relative one joined to the working folder and cleaned; kept as
-// given when that fails); then, with HOME set and not empty, HOME itself as "~" and a path
-// continuing it after "/" or "\" as "~" and the rest. Any other path stays as it is.
-std::string folder_display(std::string_view path);
 
 constexpr int64_t folder_path_width_max = 320;
 

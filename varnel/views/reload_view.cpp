@@ -63,7 +63,9 @@ void reload_view_apply(App_State& app, Reload_Result& result) {
     preview_follow(app, result);
 }
 
-void reload_projects(App_State& app) {
+void reload_projects(App_State& app, Reload_Cause cause) {
+    if (cause == Reload_Cause::Own_Edit) app.views.moves.own_edit = true;
+    if (cause == Reload_Cause::Discovery_Changed) app.views.moves.skip_next = true;
     Reload_Result result = reload_store(app, reload_trace_wanted(app));
     reload_view_apply(app, result);
 }

@@ -12,6 +12,7 @@
 #include "varnel/store/filter.h"
 #include "varnel/views/board.h"
 #include "varnel/views/connection_rows.h"
+#include "varnel/views/filter_row.h"
 #include "varnel/views/moves.h"
 #include "varnel/views/reader.h"
 #include "varnel/views/reference.h"

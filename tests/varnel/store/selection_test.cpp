@@ -12,7 +12,7 @@
 #include "varnel/app_state.h"
 #include "varnel/prefs/project_memory.h"
 #include "varnel/store/handoff.h"
-#include "varnel/store/pick.h"
+#include "varnel/views/pick_view.h"
 #include "varnel/store/selection.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // tests/varnel/store/task_write_test.cpp: the write-back of task headers: the edit rules with their
-// dates, the canonical header text byte for byte, every failure text, other writers in every
-// window between the read and the replace, files that are not rewritten, the temporary files
-// of others, permissions, hard links, batches of many files, the write-back off the main thread
-// and store_dump --edit.
+// dates, the order edits of a move in board order, the canonical header text byte for byte,
+// every failure text, other writers in every window between the read and the replace, files
+// that are not rewritten, the temporary files of others, permissions, hard links, batches of
+// many files, the write-back off the main thread and store_dump --edit.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -102,6 +102,56 @@ TEST(TaskWrite, EditRules) {
     varnel::task_edit_apply({.order = 0}, today, &f);
     EXPECT_EQ(f.order, 0);
     EXPECT_EQ(f.hardness, "hard");  // an empty hardness leaves it
+}
+
+// A column of tasks "a", "b", ... in card order with these order values, and a task "x" of
+// another status (order 0) that a move can bring in.
+struct Reorder_Case {
+    const char* name;
+    std::vector<int64_t> orders;
+    char moved;          // 'x': brought in from another status
+    int64_t index;
+    const char* edits;   // each "PATH[ STATUS] order N; "
+    size_t at;
+};
+
+TEST(TaskWrite, ReorderEditsOnlyWhatChanges) {
+    const Reorder_Case cases[] = {
+        {"increasing orders dropped back in place write nothing", {1, 2, 3}, 'b', 1, "", 1},
+        {"in place, only the values not yet increasing", {1, 1, 3}, 'a', 0, "b order 2; ", 0},
+        {"two places down", {1, 1, 1}, 'a', 2, "c order 2; a order 3; ", 2},
+        {"from another status: one above the project's largest", {1, 1, 1}, 'x', 1,
+         "x ready order 2; b order 3; c order 4; ", 1},
+        {"an index past the end lands last", {1, 2}, 'x', 9, "x ready order 3; ", 2},
+        {"an index before the start lands first", {4, 5}, 'x', -3, "x ready order 4; a order 5; b order 6; ", 0},
+    };
+    for (const Reorder_Case& c : cases) {
+        varnel::Project project;
+        std::vector<int64_t> column;
+        for (size_t i = 0; i < c.orders.size(); i++) {
+            varnel::Task& t = project.tasks.emplace_back();
+            t.path = std::string(1, char('a' + i));
+            t.fields.status = "ready";
+            t.fields.order = c.orders[i];
+            column.push_back(int64_t(i));
+        }
+        varnel::Task& x = project.tasks.emplace_back();
+        x.path = "x";
+        x.fields.status = "proposed";
+        const int64_t moved = c.moved == 'x' ? int64_t(project.tasks.size()) - 1 : int64_t(c.moved - 'a');
+        const varnel::Task_Reorder reorder =
+            varnel::task_reorder(project, column, moved, c.moved == 'x' ? "ready" : "", c.index);
+        std::string edits;
+        for (const varnel::Task_Edit& e : reorder.edits) {
+            edits += e.path;
+            if (!e.status.empty()) edits += " " + e.status;
+            if (e.order) edits += " order " + std::to_string(*e.order);
+            edits += "; ";
+        }
+        EXPECT_EQ(edits, c.edits) << c.name;
+        EXPECT_EQ(reorder.at, c.at) << c.name;
+        EXPECT_EQ(reorder.count, c.orders.size() + (c.moved == 'x' ? 1 : 0)) << c.name;
+    }
 }
 
 TEST(TaskWrite, CanonicalHeader) {
