@@ -4,44 +4,20 @@
 #include "varnel/app_state.h"
 #include "varnel/shell/project_picker.h"
 #include "varnel/shell/settings_dialog.h"
-#include "varnel/skills/skills.h"
-#include "varnel/store/archive.h"
 #include "varnel/store/roots.h"
-#include "varnel/views/board.h"
+#include "varnel/views/dialog_rivals.h"
 
 namespace varnel {
 
-namespace {
-
-// What the palettes cover.
-void palette_rivals_close(App_State& app) {
-    app.shell.settings_open = false;
-    app.shell.about_after_settings = false;
-    app.shell.about.open = false;
-    app.shell.whats_new.open = false;
-    app.shell.shortcut_sheet_open = false;
-    skills_close(app);
-    board_close(app);
-    cancel_prompt_close(app);
-    archive_prompt_close(app);
-}
-
-}  // namespace
-
 void picker_open(App_State& app) {
-    palette_rivals_close(app);
-    app.shell.search_palette.open = false;
+    overlay_rivals_close(app, Overlay_Opener::Picker);
     quick_open::open(&app.shell.picker.palette, picker_first_row(app));
     app.shell.picker.refocus = false;
     app.shell.rebuild = true;
 }
 
 void search_open(App_State& app) {
-    // The About dialog may stay open under the palette.
-    const bool about = app.shell.about.open;
-    palette_rivals_close(app);
-    app.shell.about.open = about;
-    app.shell.picker.palette.open = false;
+    overlay_rivals_close(app, Overlay_Opener::Search);
     quick_open::State& palette = app.shell.search_palette;
     quick_open::open(&palette, 0);
     quick_open::set_query(&palette, app.store.search.last_query);
@@ -55,16 +31,14 @@ void search_open(App_State& app) {
 }
 
 void settings_show(App_State& app) {
-    skills_close(app);
+    overlay_rivals_close(app, Overlay_Opener::Settings);
     settings_open(app);
     if (!app.store.snapshot.error.empty()) app.shell.settings_tab = Settings_Tab::Folders;
     tasks_folder_draft_reset(app);
 }
 
 void shortcut_sheet_show(App_State& app) {
-    app.shell.settings_open = false;
-    app.shell.about_after_settings = false;
-    skills_close(app);
+    overlay_rivals_close(app, Overlay_Opener::Shortcut_Sheet);
     app.shell.shortcut_sheet_open = true;
     app.shell.rebuild = true;
 }

@@ -11,9 +11,7 @@
 #include "varnel/skills/skills_fetch.h"
 #include "varnel/skills/skills_install.h"
 #include "varnel/skills/skills_pack.h"
-#include "varnel/store/archive.h"
-#include "varnel/views/board.h"
-#include "varnel/views/view.h"
+#include "varnel/views/dialog_rivals.h"
 
 namespace varnel {
 
@@ -59,13 +57,7 @@ std::string skills_archive_url(const Skills_Index& index) {
 std::string skills_manual_url() { return update::site_url("/varnel#skills"); }
 
 void skills_open(App_State& app) {
-    app.shell.settings_open = false;
-    app.shell.shortcut_sheet_open = false;
-    app.shell.about.open = false;
-    app.shell.whats_new.open = false;
-    board_close(app);
-    cancel_prompt_close(app);
-    archive_prompt_close(app);
+    overlay_rivals_close(app, Overlay_Opener::Skills);
     Skills_State& s = app.skills;
     skills_reset(s);
     s.open = true;

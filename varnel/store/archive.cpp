@@ -20,9 +20,9 @@
 #include "varnel/store/dates.h"
 #include "varnel/store/goals.h"
 #include "varnel/store/reload.h"
-#include "varnel/skills/skills.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/dialog_rivals.h"
 
 namespace varnel {
 
@@ -307,12 +307,7 @@ void archive_prompt_open(App_State& app) {
         set_status(app, "No project selected");
         return;
     }
-    archive_prompt_close(app);
-    app.shell.settings_open = false;
-    app.shell.shortcut_sheet_open = false;
-    skills_close(app);
-    board_close(app);
-    cancel_prompt_close(app);
+    overlay_rivals_close(app, Overlay_Opener::Archive_Prompt);
     app.queued.archive_prompt.open = true;
     app.queued.archive_prompt.project = project->name;
     app.shell.rebuild = true;

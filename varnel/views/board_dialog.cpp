@@ -15,6 +15,7 @@
 #include "varnel/store/store_state.h"
 #include "varnel/store/task_write.h"
 #include "varnel/views/board.h"
+#include "varnel/views/dialog_rivals.h"
 #include "varnel/views/events.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/reader_pane.h"
@@ -38,7 +39,7 @@ std::string cancel_reason_trim(std::string_view text) {
 }
 
 void cancel_prompt_open(App_State& app, const Task& task) {
-    cancel_prompt_close(app);
+    overlay_rivals_close(app, Overlay_Opener::Cancel_Prompt);
     Cancel_Prompt& prompt = app.views.cancel_prompt;
     prompt.reason.clear();
     prompt.path = task.path;

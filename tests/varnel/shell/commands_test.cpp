@@ -5,6 +5,7 @@
 // item-menu.bmp).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "base/fs.h"
@@ -17,6 +18,9 @@
 #include "ui/overlay.h"
 #include "ui_fixture.h"
 #include "varnel/shell/dialogs.h"
+#include "varnel/skills/skills.h"
+#include "varnel/store/archive.h"
+#include "varnel/views/board.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/project_picker.h"
 #include "varnel/overview/timeline.h"
@@ -155,6 +159,68 @@ TEST_F(Commands, PalettesSheetAndMenuBarPictures) {
     frames(2);
     EXPECT_NE(element({"menu-bar"}), nullptr);
     EXPECT_TRUE(save("menu-bar-view.bmp"));
+}
+
+// Each way to open a dialog, palette or prompt closes exactly the overlays it competes with
+// and leaves the others as they were.
+TEST_F(Commands, EachOpenerClosesItsOwnRivals) {
+    start();
+    struct Overlay_Field {
+        const char* name;
+        void (*show)(App_State&);
+        bool (*shown)(const App_State&);
+    };
+    static const Overlay_Field fields[] = {
+        {"settings", [](App_State& a) { a.shell.settings_open = true; },
+         [](const App_State& a) { return a.shell.settings_open; }},
+        {"about", [](App_State& a) { a.shell.about.open = true; },
+         [](const App_State& a) { return a.shell.about.open; }},
+        {"whats-new", [](App_State& a) { a.shell.whats_new.open = true; },
+         [](const App_State& a) { return a.shell.whats_new.open; }},
+        {"sheet", [](App_State& a) { a.shell.shortcut_sheet_open = true; },
+         [](const App_State& a) { return a.shell.shortcut_sheet_open; }},
+        {"picker", [](App_State& a) { a.shell.picker.palette.open = true; },
+         [](const App_State& a) { return a.shell.picker.palette.open; }},
+        {"search", [](App_State& a) { a.shell.search_palette.open = true; },
+         [](const App_State& a) { return a.shell.search_palette.open; }},
+        {"skills", [](App_State& a) { a.skills.open = true; }, [](const App_State& a) { return a.skills.open; }},
+        {"board-task", [](App_State& a) { a.views.board.open_path = "tasks/0001-x.md"; },
+         [](const App_State& a) { return !a.views.board.open_path.empty(); }},
+        {"cancel-prompt", [](App_State& a) { a.views.cancel_prompt.open = true; },
+         [](const App_State& a) { return a.views.cancel_prompt.open; }},
+        {"archive-prompt", [](App_State& a) { a.queued.archive_prompt.open = true; },
+         [](const App_State& a) { return a.queued.archive_prompt.open; }},
+    };
+    const Task task = s.app.store.snapshot.projects.at(0).tasks.at(0);
+    struct Opener {
+        const char* name;
+        std::function<void()> open;
+        std::string opens;   // the overlay it shows itself
+        std::string closes;  // the others it closes, each name followed by a space
+    };
+    const Opener openers[] = {
+        {"picker", [&] { picker_open(s.app); }, "picker",
+         "settings about sheet search skills board-task cancel-prompt archive-prompt "},
+        {"search", [&] { search_open(s.app); }, "search",
+         "settings sheet picker skills board-task cancel-prompt archive-prompt "},
+        {"settings", [&] { settings_show(s.app); }, "settings", "about whats-new sheet picker skills "},
+        {"sheet", [&] { shortcut_sheet_show(s.app); }, "sheet", "settings about picker search skills "},
+        {"skills", [&] { skills_open(s.app); }, "skills",
+         "settings about whats-new sheet picker board-task cancel-prompt archive-prompt "},
+        {"archive-prompt", [&] { archive_prompt_open(s.app); }, "archive-prompt",
+         "settings sheet picker search skills board-task cancel-prompt "},
+        {"cancel-prompt", [&] { cancel_prompt_open(s.app, task); }, "cancel-prompt", ""},
+    };
+    for (const Opener& opener : openers) {
+        SCOPED_TRACE(opener.name);
+        for (const Overlay_Field& field : fields) field.show(s.app);
+        opener.open();
+        for (const Overlay_Field& field : fields) {
+            const std::string name = field.name;
+            const bool closed = opener.closes.find(name + " ") != std::string::npos;
+            EXPECT_EQ(field.shown(s.app), name == opener.opens || !closed) << name;
+        }
+    }
 }
 
 // Letters typed into a field stay text; no shortcut runs under an open overlay except "?"
