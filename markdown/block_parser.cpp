@@ -75,13 +75,13 @@ int64_t innermost_container(const Block_Parser* p) {
 void set_literal(Block_Parser* p, int64_t index, const Work_Array<std::string_view>& lines) {
     Document* doc = p->doc;
     Block& b = block_of(p, index);
-    b.text_start = int64_t(doc->text.size());
+    b.text_start = int32_t(doc->text.size());
     for (size_t i = 0; i < lines.size(); i++) {
         if (i > 0) doc->text.push_back('\n');
         doc->text.append(lines[i]);
     }
-    b.text_end = int64_t(doc->text.size());
-    b.span_start = b.span_end = int64_t(doc->spans.size());
+    b.text_end = int32_t(doc->text.size());
+    b.span_start = b.span_end = int32_t(doc->spans.size());
 }
 
 std::string_view join_paragraph(Block_Parser* p) {
@@ -154,7 +154,7 @@ int64_t front_matter(Block_Parser* p, std::string_view source, size_t* pos) {
     }
     p->line = 1;
     int64_t index = add_block(p, Block_Kind::Front_Matter, 0);
-    block_of(p, index).line_last = count;
+    block_of(p, index).line_last = int32_t(count);
     set_literal(p, index, p->leaf_lines);
     p->leaf_lines.clear();
     *pos = q;
@@ -247,7 +247,8 @@ void mark_loose(Block_Parser* p) {
 }
 
 void extend_open_lines(Block_Parser* p) {
-    for (const Open_Block& e : p->stack) block_of(p, e.block).line_last = p->line;
+    const int32_t line = int32_t(p->line);
+    for (const Open_Block& e : p->stack) block_of(p, e.block).line_last = line;
 }
 
 bool closes_fence(std::string_view rest, const Open_Block& code) {
@@ -300,9 +301,9 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
         list.marker = m.marker;
         Block& b = block_of(p, list.block);
         b.ordered = m.ordered;
-        b.number = m.number;
+        b.number = int32_t(m.number);
         b.bullet = m.marker;
-        b.level = level;
+        b.level = uint8_t(level);
     }
     Open_Block& list = p->stack.back();
     int64_t position = list.items++;
@@ -315,7 +316,8 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
     ib.ordered = lb.ordered;
     ib.bullet = m.marker;
     ib.level = lb.level;
-    ib.number = m.ordered ? lb.number + position : 0;
+    // At most nine digits and one item per two bytes of the text: within 32 bits.
+    ib.number = m.ordered ? int32_t(lb.number + position) : 0;
     ib.task = m.task;
 
     size_t d = std::min(text.size(), size_t(m.text_offset));
@@ -449,7 +451,7 @@ void process_line(Block_Parser* p, std::string_view line) {
             close_leaf(p);
             mark_loose(p);
             int64_t index = add_block(p, Block_Kind::Heading, innermost_container(p));
-            block_of(p, index).level = heading.level;
+            block_of(p, index).level = uint8_t(heading.level);
             parse_block_inlines(p, index, heading.content);
             return;
         }
@@ -463,8 +465,11 @@ void process_line(Block_Parser* p, std::string_view line) {
             code.fence_char = fence.fence_char;
             code.fence_length = fence.length;
             code.fence_indent = n;
-            // The info string stays a view into the source unless tabs made the line a copy.
-            block_of(p, code.block).info = p->line_rewritten ? own(p->doc, fence.info) : fence.info;
+            Block& b = block_of(p, code.block);
+            std::string& infos = p->doc->infos;
+            b.info_start = int32_t(infos.size());
+            infos.append(fence.info);
+            b.info_end = int32_t(infos.size());
             return;
         }
 
@@ -477,7 +482,7 @@ void process_line(Block_Parser* p, std::string_view line) {
                 Block& b = block_of(p, e.block);
                 b.kind = Block_Kind::Heading;
                 b.level = t[0] == '=' ? 1 : 2;
-                b.line_last = p->line;
+                b.line_last = int32_t(p->line);
                 parse_block_inlines(p, e.block, join_paragraph(p));
                 p->leaf_lines.clear();
                 return;
@@ -530,14 +535,14 @@ void process_line(Block_Parser* p, std::string_view line) {
 void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) {
     Document* doc = p->doc;
     MD_ASSERT(index > 0 && index < int64_t(doc->blocks.size()));
-    int64_t text_start = int64_t(doc->text.size());
-    int64_t span_start = int64_t(doc->spans.size());
+    int32_t text_start = int32_t(doc->text.size());
+    int32_t span_start = int32_t(doc->spans.size());
     parse_inlines(p->inlines.get(), doc, text);
     Block& b = doc->blocks[size_t(index)];
     b.text_start = text_start;
     b.span_start = span_start;
-    b.text_end = int64_t(doc->text.size());
-    b.span_end = int64_t(doc->spans.size());
+    b.text_end = int32_t(doc->text.size());
+    b.span_end = int32_t(doc->spans.size());
 }
 
 namespace {
@@ -582,7 +587,9 @@ void end(Block_Parser* p, std::string_view source) {
 
 }  // namespace
 
-void parse(std::string_view source, Document* doc) {
+bool parse(std::string_view source, Document* doc) {
+    const bool fits = source.size() <= max_source_bytes;
+    if (!fits) source = {};
     document_begin(doc, source);
     Block root;
     root.kind = Block_Kind::Document;
@@ -590,6 +597,7 @@ void parse(std::string_view source, Document* doc) {
     root.line_first = 1;
     root.line_last = 0;
     doc->blocks.push_back(root);
+    if (!fits) return false;
 
     Block_Parser& p = thread_parser();
     begin(&p, doc, source);
@@ -602,8 +610,9 @@ void parse(std::string_view source, Document* doc) {
         process_line(&p, expand_tabs(&p, source, line));
     }
     while (p.stack.size() > 1) close_top(&p);
-    doc->blocks[0].line_last = count;
+    doc->blocks[0].line_last = int32_t(count);
     end(&p, source);
+    return true;
 }
 
 }  // namespace markdown

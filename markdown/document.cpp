@@ -15,6 +15,11 @@ namespace markdown {
 // Emptying and freeing the arrays must not visit their elements.
 static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
 static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
+static_assert(sizeof(Block) == 60 && sizeof(Span) == 16);
+// The 32-bit fields hold what the longest source can make: its text (at most four bytes per
+// byte), its lines, and its blocks (a few per byte, and the filled-in cells of short table
+// rows, at most one per 8 bytes and 65536 more).
+static_assert(4 * max_source_bytes + 65536 < size_t(INT32_MAX));
 
 namespace {
 
@@ -33,7 +38,7 @@ constexpr size_t bytes_per_block = 32, bytes_per_span = 64, bytes_per_link = 512
 constexpr size_t kept_spare_bytes = size_t(64) << 20;
 
 size_t capacity_bytes(const Document& doc) {
-    size_t bytes = doc.text.capacity() + doc.blocks.capacity() * sizeof(Block) +
+    size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity() * sizeof(Block) +
                    doc.spans.capacity() * sizeof(Span) + doc.links.capacity() * sizeof(Link);
     for (const std::string& chunk : doc.strings) bytes += chunk.capacity();
     return bytes;
@@ -59,6 +64,7 @@ void document_begin(Document* doc, std::string_view source) {
     doc->blocks.clear();
     doc->spans.clear();
     doc->links.clear();
+    doc->infos.clear();
     // The next parse writes into one chunk as large as all the last one used.
     std::vector<std::string>& chunks = doc->strings;
     if (chunks.size() > 1) {
@@ -77,9 +83,9 @@ void document_begin(Document* doc, std::string_view source) {
 
 int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     Document* doc = parser->doc;
-    std::vector<Block>& blocks = doc->blocks;
+    Work_Array<Block>& blocks = doc->blocks;
     MD_ASSERT(parent >= 0 && parent < int64_t(blocks.size()));
-    int64_t index = int64_t(blocks.size());
+    int32_t index = int32_t(blocks.size());
     // A blank block is copied in whole and its fields are then set where it lies: a block
     // made on the stack would be read back in wide words over its one-byte fields just
     // written, which the processor cannot forward and waits for; value-initialising the new
@@ -88,10 +94,10 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     blocks.push_back(blank);
     Block& b = blocks.back();
     b.kind = kind;
-    b.parent = parent;
-    b.text_start = b.text_end = int64_t(doc->text.size());
-    b.span_start = b.span_end = int64_t(doc->spans.size());
-    b.line_first = b.line_last = parser->line;
+    b.parent = int32_t(parent);
+    b.text_start = b.text_end = int32_t(doc->text.size());
+    b.span_start = b.span_end = int32_t(doc->spans.size());
+    b.line_first = b.line_last = int32_t(parser->line);
     Block& p = blocks[size_t(parent)];
     if (p.last_child == -1) p.first_child = index;
     else blocks[size_t(p.last_child)].next = index;

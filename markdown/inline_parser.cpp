@@ -295,9 +295,9 @@ struct Piece {
 // Appends the piece to the block's text; formatted text gets a span, or extends the last one
 // of this block when that ends where the piece starts with the same flags and link.
 inline void write_piece(Document* doc, Work_Array<char>* out, size_t first_span, const Piece& piece) {
-    int64_t start = int64_t(out->size());
+    int32_t start = int32_t(out->size());
     out->append(piece.data, piece.length);
-    int64_t end = start + int64_t(piece.length);
+    int32_t end = start + int32_t(piece.length);
     if (!piece.flags) return;
     if (doc->spans.size() > first_span) {
         Span& last = doc->spans.back();
@@ -306,7 +306,7 @@ inline void write_piece(Document* doc, Work_Array<char>* out, size_t first_span,
             return;
         }
     }
-    doc->spans.push_back({start, end, piece.flags, piece.link});
+    doc->spans.push_back({start, end, piece.flags, int32_t(piece.link)});
 }
 
 // Writes the nodes into the block buffer. Formatted: the block has emphasis pairs or links,

@@ -3,7 +3,7 @@
 // visible text of every block in one buffer, the inline spans over that buffer and the links.
 //
 //     markdown::Document doc = markdown::parse(body);
-//     for (int64_t i = 1; i < int64_t(doc.blocks.size()); i++) { ... doc.blocks[i] ... }
+//     for (size_t i = 1; i < doc.blocks.size(); i++) { ... doc.blocks[i] ... }
 //     markdown::destroy(&doc);
 //
 // A caller that parses many texts one after another (every task body, a reader whose text
@@ -14,21 +14,23 @@
 //     for (const std::string& body : bodies) { markdown::parse(body, &doc); ... }
 //     markdown::destroy(&doc);
 //
-// Parsing never fails: every text, an empty one too, gives a document. At most
-// max_container_depth quotes, lists and items nest; a marker that would open a deeper one is
-// read as text, so code that walks the tree may recurse.
+// Parsing never fails on a text of up to max_source_bytes: every one, an empty one too, gives
+// a document. At most max_container_depth quotes, lists and items nest; a marker that would
+// open a deeper one is read as text, so code that walks the tree may recurse.
 //
 // The parser's working memory belongs to the calling thread and keeps its pages from one parse
 // to the next (beyond 32 MiB an array gives back what a parse touched). A destroyed document's
 // arrays stay with the thread too, for the next parse(source) on it, so parsing and destroying
 // one document after another also touches no new memory. A document belongs to one thread at
-// a time. A paragraph, heading or cell whose text exceeds 2 GiB is kept as written.
+// a time.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "markdown/work_array.h"
 
 namespace markdown {
 
@@ -48,9 +50,14 @@ enum class Table_Align : uint8_t { None = 0, Left = 1, Center = 2, Right = 3 };
 
 constexpr int64_t max_container_depth = 32;
 
-// The one-byte fields come first so that a block takes 120 bytes instead of 144 (tables of
-// many cells are many blocks). Nothing in a block owns memory, so blocks are copied, cleared
-// and freed as plain bytes.
+// The longest text the parser reads. Every index, range, count and line number of a document
+// is 32-bit, which this bound keeps in range: a block's text is at most four times its
+// source (a tab becomes up to four spaces), and a byte of source makes at most a few blocks.
+constexpr size_t max_source_bytes = size_t(256) << 20;
+
+// 60 bytes, the one-byte fields first: tables make a block per cell and lists three per item,
+// so a long document is mostly blocks. Nothing in a block owns memory, so blocks are copied,
+// cleared and freed as plain bytes.
 struct Block {
     Block_Kind kind = Block_Kind::Document;
     bool ordered = false;     // List and Item: numbered
@@ -59,23 +66,23 @@ struct Block {
     Task_State task = Task_State::None;     // Item: the task box at its start
     Table_Align align = Table_Align::None;  // Table_Cell: its column's alignment
     bool header = false;      // Table_Row and Table_Cell: in the header row
-    int64_t parent = -1;
-    int64_t first_child = -1;
-    int64_t last_child = -1;
-    int64_t next = -1;
-    int64_t level = 0;        // Heading 1..6; List and Item: 1 + the List blocks above
-    int64_t number = 0;       // List: its first number; Item of a numbered list: its number
-    std::string_view info;    // fenced Code: the info string after the opening fence, in
-                              // the source or in Document::strings
-    int64_t text_start = 0, text_end = 0;   // range in Document::text
-    int64_t span_start = 0, span_end = 0;   // range in Document::spans
-    int64_t line_first = 0, line_last = 0;  // lines of the source, counted from 1
+    uint8_t level = 0;        // Heading 1..6; List and Item: 1 + the List blocks above
+    int32_t parent = -1;
+    int32_t first_child = -1;
+    int32_t last_child = -1;
+    int32_t next = -1;
+    int32_t number = 0;       // List: its first number; Item of a numbered list: its number
+    int32_t text_start = 0, text_end = 0;   // range in Document::text
+    int32_t span_start = 0, span_end = 0;   // range in Document::spans
+    int32_t line_first = 0, line_last = 0;  // lines of the source, counted from 1
+    int32_t info_start = 0, info_end = 0;   // fenced Code: the info string after the opening
+                                            // fence, a range in Document::infos
 };
 
 struct Span {
-    int64_t start = 0, end = 0;  // byte offsets relative to the owning block's text_start
+    int32_t start = 0, end = 0;  // byte offsets relative to the owning block's text_start
     uint8_t flags = 0;           // bit set of Inline_Flag
-    int64_t link = 0;            // 1-based index into Document::links, 0 for none
+    int32_t link = 0;            // 1-based index into Document::links, 0 for none
 };
 
 // Both strings are in Document::strings; an empty one owns nothing.
@@ -84,15 +91,19 @@ struct Link {
     std::string_view title;  // empty when absent
 };
 
+// The arrays grow as the parser's working arrays do (markdown/work_array.h): by moving page
+// mappings, never by copying, so a text larger than the parser guessed from its size costs
+// no second copy of them; the text reads as a std::string_view.
 struct Document {
     std::string_view source;  // the parsed text: referred to, not copied; keep it alive
-    std::string text;         // the text of every block, each block's one contiguous range
-    std::vector<Block> blocks;
-    std::vector<Span> spans;  // each block's spans are one contiguous range
-    std::vector<Link> links;  // in the order the inline parser completed them
+    Work_Array<char> text;    // the text of every block, each block's one contiguous range
+    Work_Array<Block> blocks;
+    Work_Array<Span> spans;   // each block's spans are one contiguous range
+    Work_Array<Link> links;   // in the order the inline parser completed them
+    std::string infos;        // the info strings of fenced code blocks, one after another
     // The bytes of the strings the document owns (every non-empty link destination and
-    // title, and the info string of a fence line that held tabs), one after another in
-    // chunks whose bytes never move, so the views into them stay valid as they are added.
+    // title), one after another in chunks whose bytes never move, so the views into them
+    // stay valid as they are added.
     std::vector<std::string> strings;
 };
 
@@ -100,7 +111,19 @@ Document parse(std::string_view source);
 
 // Parses into `doc`, replacing all it held: its arrays are emptied but keep their capacity.
 // The document refers to `source` afterwards, as one from parse(source) does.
-void parse(std::string_view source, Document* doc);
+// A source longer than max_source_bytes is refused: the document is then the root block
+// alone, over an empty source, and the call returns false (parse(source) gives that document
+// too, so a caller whose texts may be that long compares their size first).
+bool parse(std::string_view source, Document* doc);
+
+inline std::string_view block_text(const Document& doc, const Block& block) {
+    return std::string_view(doc.text).substr(size_t(block.text_start), size_t(block.text_end - block.text_start));
+}
+
+// A fenced code block's info string; empty for every other block.
+inline std::string_view code_info(const Document& doc, const Block& block) {
+    return std::string_view(doc.infos).substr(size_t(block.info_start), size_t(block.info_end - block.info_start));
+}
 
 // Empties the document record; the source is untouched. The arrays' memory is freed, or kept
 // for the thread's next parse(source) when no larger set is kept already (up to 64 MiB).

@@ -1,8 +1,11 @@
-// markdown/work_array.h: the growable arrays that hold the parser's working data. Each is a
-// reservation of address space of its own: growing widens the reservation with mremap, which
-// moves page mappings rather than bytes, so no element is ever copied and no page is touched
-// twice; emptying keeps the pages, so the next parse on the thread writes into memory it
-// already has. Only pages beyond `kept_bytes` that a parse touched are given back after it.
+// markdown/work_array.h: the growable arrays that hold the parser's working data and a
+// document's blocks, text, spans and links. Each is a reservation of address space of its own:
+// growing widens the reservation with mremap, which moves page mappings rather than bytes, so
+// no element is ever copied and no page is touched twice; emptying keeps the pages, so the
+// next parse writes into memory it already has. A reservation of 2 MiB or more is asked for
+// in huge pages, so that a large text's first parse takes one page fault per 2 MiB rather
+// than per 4 KiB. Only pages beyond `kept_bytes` that a parse touched are given back after
+// it, by the parser's own arrays (trim).
 //
 // Elements must be trivially copyable: they are moved and cleared as bytes. Element addresses
 // change when the array grows past its reservation (reserve() first where views must stay).
@@ -13,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace markdown {
 
@@ -38,8 +43,17 @@ public:
     ~Work_Array() { work_release(data_, capacity_ * sizeof(T)); }
     Work_Array(const Work_Array&) = delete;
     Work_Array& operator=(const Work_Array&) = delete;
+    Work_Array(Work_Array&& from) noexcept { take(&from); }
+    Work_Array& operator=(Work_Array&& from) noexcept {
+        if (this != &from) {
+            work_release(data_, capacity_ * sizeof(T));
+            take(&from);
+        }
+        return *this;
+    }
 
     size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
     T* data() { return data_; }
     const T* data() const { return data_; }
@@ -47,6 +61,12 @@ public:
     T* end() { return data_ + size_; }
     const T* begin() const { return data_; }
     const T* end() const { return data_ + size_; }
+    // An array of bytes reads as the text it holds.
+    operator std::string_view() const
+        requires std::is_same_v<T, char>
+    {
+        return {data_, size_};
+    }
 
     T& operator[](size_t i) {
         check(i);
@@ -77,6 +97,11 @@ public:
         } else {
             std::memcpy(static_cast<void*>(to), items, count * sizeof(T));
         }
+    }
+    void append(std::string_view text)
+        requires std::is_same_v<T, char>
+    {
+        append(text.data(), text.size());
     }
     // Makes `count` more elements and returns the first; they hold whatever was there.
     T* grow_by(size_t count) {
@@ -120,6 +145,12 @@ public:
     }
 
 private:
+    void take(Work_Array* from) {
+        data_ = std::exchange(from->data_, nullptr);
+        size_ = std::exchange(from->size_, 0);
+        capacity_ = std::exchange(from->capacity_, 0);
+        high_ = std::exchange(from->high_, 0);
+    }
     void check(size_t i) const {
 #ifndef NDEBUG
         if (i >= size_) {

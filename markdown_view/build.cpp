@@ -211,7 +211,7 @@ void build_code(View* v, Element* parent, std::string_view key, int64_t b) {
     ui::Scroll_View* scroll =
         ui::scroll_view_make(box, "scroll", {ui::Scroll_Axis::Horizontal}, ui::Scroll_Bar_Policy::Overlay);
     scroll->flags.add(ui::Element_Flag::H_Fill);
-    const std::string_view info = block.info;
+    const std::string_view info = markdown::code_info(*v->doc, block);
     scroll->inspect_name = info.empty() ? std::string_view("Code") : info;
     ui::Rich_Label* label = ui::rich_label_make(scroll, "code", code_rich(v, b), v->layouts, v->quote);
     label->nowrap = true;

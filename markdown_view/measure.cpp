@@ -58,7 +58,7 @@ const Block& block_at(const View* view, int64_t b) {
 }
 
 std::string_view block_text(const View* view, const Block& block) {
-    return std::string_view(view->doc->text).substr(size_t(block.text_start), size_t(block.text_end - block.text_start));
+    return markdown::block_text(*view->doc, block);
 }
 
 bool child_shown(const View* view, int64_t parent, int64_t child) {
@@ -133,8 +133,8 @@ void block_runs(View* view, int64_t b, bool bold, bool low, std::vector<ui::Rich
         const markdown::Span& span = doc.spans[size_t(s)];
         if (!(span.flags & markdown::flag_bit(Inline_Flag::Link)) || span.link <= 0) continue;
         if (highest < lowest) lowest = highest = span.link;
-        lowest = std::min(lowest, span.link);
-        highest = std::max(highest, span.link);
+        lowest = std::min<int64_t>(lowest, span.link);
+        highest = std::max<int64_t>(highest, span.link);
     }
     entry_of.assign(size_t(std::max<int64_t>(highest - lowest + 1, 0)), 0);
 

@@ -103,7 +103,7 @@ std::pair<std::string, std::vector<uint8_t>> parsed_emphasis(const std::string& 
     std::vector<uint8_t> flags(doc.text.size(), 0);
     for (const markdown::Span& s : doc.spans)
         for (int64_t k = s.start; k < s.end; k++) flags[size_t(k)] = s.flags;
-    return {doc.text, flags};
+    return {std::string(doc.text), flags};
 }
 
 TEST(MarkdownOracle, EmphasisPairsAsThePlainWalk) {
@@ -265,7 +265,7 @@ TEST(MarkdownReuse, ASmallerTextKeepsTheArrays) {
                            doc.strings.data(), doc.strings[0].data()};
     for (size_t i = 0; i < std::size(arrays); i++) EXPECT_EQ(arrays[i], again[i]) << i;
     EXPECT_EQ(md_test::links(doc), "c|");
-    EXPECT_EQ(doc.blocks.back().info, "go   e");
+    EXPECT_EQ(markdown::code_info(doc, doc.blocks.back()), "go   e");
     markdown::destroy(&doc);
 }
 

@@ -2,6 +2,7 @@
 // grammar, tables, the line recognisers, inlines, emphasis and links, each as a table of
 // (input, expected) cases. Every parse goes through the invariant checker.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <string>
 #include <string_view>
@@ -95,7 +96,7 @@ TEST(MarkdownDocument, DestroyEmptiesTheRecordAndLeavesTheSource) {
     markdown::destroy(&doc);
     EXPECT_TRUE(doc.source.empty());
     EXPECT_TRUE(doc.text.empty() && doc.blocks.empty() && doc.spans.empty() && doc.links.empty());
-    EXPECT_EQ(doc.text.capacity(), std::string().capacity());
+    EXPECT_EQ(doc.text.capacity(), 0u);
     EXPECT_EQ(doc.blocks.capacity(), 0u);
     EXPECT_EQ(source, copy);
 }
@@ -105,7 +106,45 @@ TEST(MarkdownDocument, FenceInfoIsOwnedByTheDocument) {
     markdown::Document doc = markdown::parse(source);
     source.assign(source.size(), 'z');
     ASSERT_EQ(doc.blocks.size(), 2u);
-    EXPECT_EQ(doc.blocks[1].info, "info");
+    EXPECT_EQ(markdown::code_info(doc, doc.blocks[1]), "info");
+}
+
+TEST(MarkdownDocument, ASourceOverTheLimitIsRefused) {
+    // Address space only: the parser must refuse the text before it reads a byte of it.
+    const size_t size = markdown::max_source_bytes + 1;
+    void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    markdown::Document doc;
+    markdown::parse("# kept\n\ntext", &doc);
+    EXPECT_FALSE(markdown::parse(std::string_view(static_cast<const char*>(pages), size), &doc));
+    EXPECT_EQ(md_test::check_document(doc, {}), "");
+    EXPECT_EQ(doc.blocks.size(), 1u);
+    EXPECT_TRUE(doc.source.empty() && doc.text.empty() && doc.spans.empty() && doc.links.empty());
+    munmap(pages, size);
+    // The document takes the next text as usual.
+    EXPECT_TRUE(markdown::parse("*a*", &doc));
+    EXPECT_EQ(md_test::check_document(doc, "*a*"), "");
+    EXPECT_EQ(doc.spans.size(), 1u);
+    markdown::destroy(&doc);
+}
+
+// Two arrays that grow in turns stand in each other's way, so past their first reservations
+// they are widened in place or moved, small ones and huge-page ones alike; no element may be
+// lost on the way, and a reservation in huge pages starts on a huge page boundary.
+TEST(MarkdownWorkArray, GrowingKeepsEveryElement) {
+    markdown::Work_Array<uint64_t> a, b;
+    const size_t count = size_t(3) << 20;  // 24 MiB each
+    for (size_t i = 0; i < count; i++) {
+        a.push_back(i);
+        b.push_back(~i);
+    }
+    size_t wrong = 0;
+    for (size_t i = 0; i < count; i++) wrong += a[i] != i || b[i] != ~i;
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.data()) % (size_t(2) << 20), 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b.data()) % (size_t(2) << 20), 0u);
+    markdown::Work_Array<uint64_t> moved = std::move(a);
+    EXPECT_TRUE(a.empty() && a.capacity() == 0 && moved.size() == count && moved[count - 1] == count - 1);
 }
 
 // ---- block parser ----

@@ -41,7 +41,7 @@ std::string at(int64_t i, const char* what) {
 }  // namespace
 
 std::string check_document(const markdown::Document& doc, std::string_view source) {
-    const std::vector<Block>& blocks = doc.blocks;
+    const markdown::Work_Array<Block>& blocks = doc.blocks;
     int64_t n = int64_t(blocks.size());
     int64_t lines = count_lines(source);
     if (doc.source.data() != source.data() || doc.source.size() != source.size())
@@ -106,7 +106,7 @@ std::string check_document(const markdown::Document& doc, std::string_view sourc
             return at(i, "a leaf with children");
         if (b.kind != Block_Kind::List && i > 0 && !b.tight) return at(i, "not tight but not a list");
         if (b.kind == Block_Kind::Heading && (b.level < 1 || b.level > 6)) return at(i, "heading level");
-        if (b.kind != Block_Kind::Code && !b.info.empty()) return at(i, "info on a block that is not code");
+        if (b.kind != Block_Kind::Code && b.info_start != b.info_end) return at(i, "info on a block that is not code");
         if (b.kind == Block_Kind::Front_Matter && (b.parent != 0 || blocks[0].first_child != i))
             return at(i, "front matter is not the root's first child");
         if (b.text_start < b.text_end) texts.push_back({b.text_start, b.text_end});

@@ -18,6 +18,11 @@ int main(int argc, char** argv) {
                      int(base::error_name(e).size()), base::error_name(e).data());
         return 1;
     }
+    if (source.size() > markdown::max_source_bytes) {
+        std::fprintf(stderr, "md_dump: %s is %zu bytes, over the parser's limit of %zu\n", argv[1], source.size(),
+                     markdown::max_source_bytes);
+        return 1;
+    }
     markdown::Document doc = markdown::parse(source);
     std::string json = md_test::document_json(doc);
     std::fwrite(json.data(), 1, json.size(), stdout);

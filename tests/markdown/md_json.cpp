@@ -46,7 +46,7 @@ std::string document_json(const markdown::Document& doc) {
         put_int(&out, "number", b.number);
         put_name(&out, "bullet", b.bullet ? std::string_view(reinterpret_cast<const char*>(&b.bullet), 1) : "");
         put_name(&out, "task", markdown::task_state_name(b.task));
-        put_name(&out, "info", b.info);
+        put_name(&out, "info", markdown::code_info(doc, b));
         put_name(&out, "align", markdown::table_align_name(b.align));
         put_bool(&out, "header", b.header);
         put_int(&out, "text_start", b.text_start);
@@ -61,7 +61,7 @@ std::string document_json(const markdown::Document& doc) {
     for (size_t i = 0; i < doc.spans.size(); i++) {
         const markdown::Span& s = doc.spans[i];
         base::append_format(&out, "%s{\"start\": %" PRId64 ", \"end\": %" PRId64 ", \"flags\": [",
-                            i ? ",\n  " : "\n  ", s.start, s.end);
+                            i ? ",\n  " : "\n  ", int64_t(s.start), int64_t(s.end));
         bool first = true;
         for (size_t f = 0; f < markdown::inline_flag_names.size(); f++) {
             if (!(s.flags & (1u << f))) continue;
@@ -69,7 +69,7 @@ std::string document_json(const markdown::Document& doc) {
             base::json_quote(&out, markdown::inline_flag_names[f]);
             first = false;
         }
-        base::append_format(&out, "], \"link\": %" PRId64 "}", s.link);
+        base::append_format(&out, "], \"link\": %" PRId64 "}", int64_t(s.link));
     }
     out.append(doc.spans.empty() ? "],\n\"links\": [" : "\n],\n\"links\": [");
     for (size_t i = 0; i < doc.links.size(); i++) {

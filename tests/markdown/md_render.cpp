@@ -53,7 +53,7 @@ void put_block(std::string* out, const markdown::Document& doc, int64_t i) {
             if (b.task == markdown::Task_State::Done) out->append("[x]");
             break;
         case Block_Kind::Code:
-            if (!b.info.empty()) out->append("(").append(b.info).append(")");
+            if (std::string_view info = markdown::code_info(doc, b); !info.empty()) out->append("(").append(info).append(")");
             break;
         case Block_Kind::Table_Row:
             if (b.header) out->append("(h)");
@@ -71,8 +71,7 @@ void put_block(std::string* out, const markdown::Document& doc, int64_t i) {
         if (inline_text) {
             put_escaped(out, markup(doc, i));
         } else {
-            put_escaped(out, std::string_view(doc.text).substr(size_t(b.text_start),
-                                                                 size_t(b.text_end - b.text_start)));
+            put_escaped(out, markdown::block_text(doc, b));
         }
         out->push_back('"');
     }
@@ -90,8 +89,7 @@ void put_block(std::string* out, const markdown::Document& doc, int64_t i) {
 
 std::string markup(const markdown::Document& doc, int64_t i) {
     const Block& b = doc.blocks[size_t(i)];
-    std::string_view text = std::string_view(doc.text).substr(size_t(b.text_start),
-                                                              size_t(b.text_end - b.text_start));
+    std::string_view text = markdown::block_text(doc, b);
     std::string out;
     int64_t at = 0;
     for (int64_t k = b.span_start; k < b.span_end; k++) {

@@ -61,6 +61,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "md_view: cannot read %.*s: %s\n", int(file.size()), file.data(), base::error_name(e).data());
         return 1;
     }
+    if (text.size() > markdown::max_source_bytes) {
+        std::fprintf(stderr, "md_view: %.*s is %zu bytes, over the parser's limit of %zu\n", int(file.size()),
+                     file.data(), text.size(), markdown::max_source_bytes);
+        return 1;
+    }
 
     // The document's height at the width, then a picture as tall as the pane needs.
     int64_t height = 0;

@@ -31,6 +31,9 @@ bool contains(const std::vector<T>& list, const T& value) {
 // The link destinations and inline-code texts of a body, in document order: links once per
 // link within a block, code spans outside links; nothing from code blocks and front matter.
 // The body is parsed into `doc`, whose arrays are kept for the next body.
+// A task file is read only up to a size the parser takes whole.
+static_assert(task_file_limit <= markdown::max_source_bytes);
+
 std::vector<Named_Value> named_values(std::string_view body, markdown::Document* document) {
     std::vector<Named_Value> values;
     markdown::parse(body, document);
@@ -44,12 +47,13 @@ std::vector<Named_Value> named_values(std::string_view body, markdown::Document*
             for (int64_t s = block.span_start; s < block.span_end; s++) {
                 const markdown::Span& span = doc.spans[size_t(s)];
                 if (span.flags & markdown::flag_bit(Inline_Flag::Link)) {
-                    if (span.link < 1 || span.link > int64_t(doc.links.size()) || contains(taken, span.link)) continue;
+                    if (span.link < 1 || span.link > int64_t(doc.links.size()) || contains(taken, int64_t(span.link))) continue;
                     taken.push_back(span.link);
                     values.push_back({std::string(doc.links[size_t(span.link - 1)].destination), true});
                 } else if (span.flags & markdown::flag_bit(Inline_Flag::Code)) {
                     const int64_t start = block.text_start + span.start;
-                    values.push_back({doc.text.substr(size_t(start), size_t(span.end - span.start)), false});
+                    const std::string_view text = std::string_view(doc.text).substr(size_t(start), size_t(span.end - span.start));
+                    values.push_back({std::string(text), false});
                 }
             }
         }

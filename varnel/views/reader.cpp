@@ -18,10 +18,6 @@ namespace {
 
 using markdown::Block_Kind;
 
-std::string_view block_text(const markdown::Document& doc, const markdown::Block& b) {
-    return std::string_view(doc.text).substr(size_t(b.text_start), size_t(b.text_end - b.text_start));
-}
-
 // Inline code outside links, code blocks and front matter that names a document in the root.
 void collect_code_links(Reader* reader, std::string_view root) {
     const markdown::Document& doc = reader->document;

@@ -176,6 +176,10 @@ Reader_Source task_reader_source(ui::Context* ctx, const Task& task, std::string
     return source;
 }
 
+// The reader's texts are task bodies and the reference document, both read with a bound
+// that the parser takes whole.
+static_assert(task_file_limit <= markdown::max_source_bytes && size_t(reference_max_bytes) <= markdown::max_source_bytes);
+
 void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app, Reader* reader,
                   const Reader_Source& source) {
     ui::Context* ctx = content->ctx;
