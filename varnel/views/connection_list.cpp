@@ -257,11 +257,11 @@ std::vector<Connection_Item> connection_items(const App_State& app, Task_Ref sel
     return std::move(c.items);
 }
 
-const Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task_Links& links, std::string_view path) {
+Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task_Links& links, std::string_view path) {
     Connection_Cache& cache = app.views.connection_rows;
     const uint64_t generation = app.store.snapshot_generation, builds = app.store.connections.builds;
     std::erase_if(cache.kept, [&](const Connection_Rows& r) { return r.generation != generation || r.builds != builds; });
-    for (const Connection_Rows& rows : cache.kept)
+    for (Connection_Rows& rows : cache.kept)
         if (rows.path == path) return rows;
     // One entry for each reader that can be open at once, and one to spare.
     constexpr size_t kept_max = 4;
@@ -272,8 +272,12 @@ const Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task
     rows.path = path;
     rows.items = connection_items(app, self, links);
     rows.keys.reserve(rows.items.size());
-    for (const Connection_Item& item : rows.items)
+    rows.opens.reserve(rows.items.size());
+    for (size_t i = 0; i < rows.items.size(); i++) {
+        const Connection_Item& item = rows.items[i];
         rows.keys.push_back(base::format("%s-%llx", item.group.c_str(), (unsigned long long)base::fnv1a(item.label)));
+        rows.opens.push_back(i == 0 || item.group != rows.items[i - 1].group);
+    }
     cache.collected++;
     return rows;
 }
@@ -287,7 +291,7 @@ std::optional<Connection_Target> build_connections(ui::Element* parent, App_Stat
     const Task_Ref self = found->second;
     const Task_Links* links = connections_links(connections, app.store.snapshot, self.project, self.task);
     if (!links) return std::nullopt;
-    const Connection_Rows& rows = connection_rows(app, self, *links, path);
+    Connection_Rows& rows = connection_rows(app, self, *links, path);
     const std::vector<Connection_Item>& items = rows.items;
     if (items.empty()) return std::nullopt;
 
@@ -295,11 +299,10 @@ std::optional<Connection_Target> build_connections(ui::Element* parent, App_Stat
     auto* block = ui::element_make_in_scope<Connection_Block>(ctx, parent, "connections", {ui::Element_Flag::H_Fill}, block_type);
     // The groups come in runs, and numbers are set in the monospaced face: a label is measured
     // once a run and a number only when it is longer than every one before it.
-    std::string_view measured_group;
     size_t longest_number = 0;
-    for (const Connection_Item& item : items) {
-        if (item.group != measured_group) {
-            measured_group = item.group;
+    for (size_t i = 0; i < items.size(); i++) {
+        const Connection_Item& item = items[i];
+        if (rows.opens[i]) {
             block->label_width = std::max(block->label_width, text_width(ctx, Face::Sans, Spacing_Size::None, item.group));
         }
         if (item.number.size() > longest_number) {
@@ -312,19 +315,22 @@ std::optional<Connection_Target> build_connections(ui::Element* parent, App_Stat
     // Each row's place, then only those in view are made.
     constexpr int64_t margin = 4 * connection_entry_height;
     const ui::Stack_Window window = scroll ? ui::stack_window(scroll, block, margin) : ui::Stack_Window{INT64_MIN, INT64_MAX, 0};
+    if (rows.ids_parent != block->id || rows.ids.size() != items.size()) {
+        rows.ids_parent = block->id;
+        rows.ids.clear();
+        rows.ids.reserve(items.size());
+        for (const std::string& key : rows.keys) rows.ids.push_back(ui::element_child_id(block, key));
+    }
     std::optional<Connection_Target> activated;
-    std::string_view previous_group;
     int64_t y = block_top;
     for (size_t i = 0; i < items.size(); i++) {
         const Connection_Item& item = items[i];
         const std::string& key = rows.keys[i];
-        const bool first = item.group != previous_group;
-        previous_group = item.group;
+        const bool first = rows.opens[i];
         if (first && i > 0) y += group_gap;
         const int64_t top = y;
         y += connection_entry_height;
-        if ((top + connection_entry_height <= window.top || top >= window.bottom) &&
-            !ui::stack_holds(ctx, ui::element_child_id(block, key)))
+        if ((top + connection_entry_height <= window.top || top >= window.bottom) && !ui::stack_holds(ctx, rows.ids[i]))
             continue;
         ui::Element_Flags flags{ui::Element_Flag::H_Fill};
         if (!item.inert) flags.add(ui::Element_Flag::Tab_Stop);

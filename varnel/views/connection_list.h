@@ -34,7 +34,7 @@ std::vector<Shared_Files> connections_shared(const App_State& app, Task_Ref self
 std::vector<Connection_Item> connection_items(const App_State& app, Task_Ref self, const Task_Links& links);
 
 // The rows of the task of `path` at `self`, from the cache when they are current.
-const Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task_Links& links, std::string_view path);
+Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task_Links& links, std::string_view path);
 
 struct Connection_Block : ui::Element {
     int64_t label_width = 0;   // the group label column

@@ -40,6 +40,12 @@ struct Connection_Rows {
     std::string path;
     std::vector<Connection_Item> items;
     std::vector<std::string> keys;
+    std::vector<bool> opens;  // the item opens its group (its group differs from the one before)
+    // The rows' element ids under the block of id `ids_parent`, worked out once a block id: a
+    // frame that makes only the rows in view still asks of every row whether it holds the
+    // focus, the press or an event.
+    uint64_t ids_parent = 0;
+    std::vector<uint64_t> ids;
 };
 
 // The rows of the few tasks the readers show (the preview, the reference, the board's

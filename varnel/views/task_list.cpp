@@ -312,10 +312,9 @@ void open_groups(List_Build& b, ui::Stack_Build& stack, const List_Model& model,
     const std::vector<int64_t>& rows = model.open;
     const auto& tasks = b.project.tasks;
     for (size_t i = 0; i < rows.size(); i++) {
-        const std::string& status = tasks[size_t(rows[i])].fields.status;
-        if (i == 0 || status != tasks[size_t(rows[i - 1])].fields.status) {
-            size_t end = i + 1;
-            while (end < rows.size() && tasks[size_t(rows[end])].fields.status == status) end++;
+        if (model.run_end[i] > 0) {
+            const std::string& status = tasks[size_t(rows[i])].fields.status;
+            const size_t end = size_t(model.run_end[i]);
             const std::string_view key =
                 ui::element_unique_key(list, ui::frame_format(b.ctx, "status-%s", status.c_str()));
             const std::string name = status.empty() ? std::string("No status") : status_name(status);

@@ -30,6 +30,14 @@ void gather(List_Model& m, const App_State& app) {
         m.can_start[i] = task_can_start(c, app, p, m.open[i]);
         m.unblocks[i] = connections_unblocks_open(c, app, p, m.open[i]);
     }
+    m.run_end.assign(m.open.size(), 0);
+    for (size_t i = 0; i < m.open.size();) {
+        const std::string& status = project.tasks[size_t(m.open[i])].fields.status;
+        size_t end = i + 1;
+        while (end < m.open.size() && project.tasks[size_t(m.open[end])].fields.status == status) end++;
+        m.run_end[i] = int64_t(end);
+        i = end;
+    }
     m.closed = recent_closed(project, m.view);
     m.startable = pick_startable(app);
     m.move_keys.clear();

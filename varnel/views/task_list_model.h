@@ -38,6 +38,9 @@ struct List_Model {
     std::vector<int64_t> open;      // list_open: the open rows in list order
     std::vector<bool> can_start;    // by row of `open`
     std::vector<int64_t> unblocks;  // by row of `open`: the open tasks each unblocks
+    // By row of `open`: where the run of rows of its status ends, at the run's first row; 0
+    // at the others.
+    std::vector<int64_t> run_end;
     std::vector<int64_t> closed;    // recent_closed
     Open_Task_Counts counts;
     int64_t done = 0, canceled = 0;  // the tasks in view with these statuses
