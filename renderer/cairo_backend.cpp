@@ -344,6 +344,17 @@ bool shape_coverage(const Shape_Paint& p, const Cover_Shape& shape, std::span<co
                            [&] { return coverage_render(p, areas, how, alpha, build); });
 }
 
+// The layer's pixels laid over `area` of the target at `alpha`: straight through pixman where
+// the target allows it, otherwise through Cairo under a clip to the area.
+void pixels_lay(cairo_t* cr, const Pixels& pixels, const Damage_Region& area, double alpha) {
+    if (paint_direct(cr, pixels.image, pixels.x, pixels.y, area, alpha)) return;
+    cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
+    cairo_rectangle(cr, double(area.left), double(area.top), double(area.right - area.left),
+                    double(area.bottom - area.top));
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+}
+
 template <typename Build>
 void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build build, const Cover_Shape& shape = {}) {
     const Rounded_Split* split = shape.split;
@@ -416,13 +427,7 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         build(cr);
         cairo_clip(cr);
         cairo_identity_matrix(cr);
-        if (!paint_direct(cr, pixels.image, pixels.x, pixels.y, rows, p.alpha)) {
-            cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
-            cairo_rectangle(cr, double(rows.left), double(rows.top), double(rows.right - rows.left),
-                            double(rows.bottom - rows.top));
-            cairo_clip(cr);
-            cairo_paint_with_alpha(cr, p.alpha);
-        }
+        pixels_lay(cr, pixels, rows, p.alpha);
         cairo_restore(cr);
         return;
     }
@@ -431,13 +436,7 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         if (!region_empty(in)) {
             cairo_save(cr);
             cairo_identity_matrix(cr);
-            if (!paint_direct(cr, pixels.image, pixels.x, pixels.y, in, p.alpha)) {
-                cairo_set_source_surface(cr, pixels.image, double(pixels.x), double(pixels.y));
-                cairo_rectangle(cr, double(in.left), double(in.top), double(in.right - in.left),
-                                double(in.bottom - in.top));
-                cairo_clip(cr);
-                cairo_paint_with_alpha(cr, p.alpha);
-            }
+            pixels_lay(cr, pixels, in, p.alpha);
             cairo_restore(cr);
         }
         const std::span<const Damage_Region> ring(split->ring, split->count);
