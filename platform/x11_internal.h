@@ -34,10 +34,11 @@ struct Native_Window {
     XIC ic = nullptr;
     bool input_method_tried = false;  // opened after the first frame
     XImage* image = nullptr;  // the presented frame (`shm_image`, or wrapping the caller's pixels)
-    // Where the server shares memory with us (MIT-SHM, a local display), frames are copied
-    // into a segment of the window's size and put from there: a frame of 4 MB through the
-    // socket cost more than drawing it. Unusable (-1) once the extension is missing or its
-    // attach refused (a remote display); 0 before it was tried.
+    // Where the server shares memory with us (MIT-SHM, a local display), frames are put from
+    // a segment of the window's size, drawn there by the caller (native_window_buffer) or
+    // copied in: a frame of 4 MB through the socket cost more than drawing it. Unusable (-1)
+    // once the extension is missing or its attach refused (a remote display); 0 before it was
+    // tried.
     XImage* shm_image = nullptr;
     XShmSegmentInfo shm = {};
     int shm_state = 0;
