@@ -72,7 +72,7 @@ struct Native_Window {
     std::vector<Clipboard_Send> sends;
     std::string received;  // selection data being received
 
-    Atom wm_delete_window = 0, utf8_string = 0, clipboard = 0, targets = 0, selection_prop = 0,
+    Atom wm_delete_window = 0, net_wm_name = 0, utf8_string = 0, clipboard = 0, targets = 0, selection_prop = 0,
          incr = 0, net_wm_state = 0, net_wm_state_max_horz = 0, net_wm_state_max_vert = 0,
          net_wm_state_fullscreen = 0, xdnd_enter = 0, xdnd_position = 0, xdnd_status = 0,
          xdnd_drop = 0, xdnd_finished = 0, xdnd_selection = 0, xdnd_type_list = 0,
