@@ -146,9 +146,23 @@ void native_window_set_title(Native_Window* window, const char* title);
 
 // Shows pixels (0x00RRGGBB words, rows `stride` bytes apart) in the whole window. The pixels
 // stay the caller's and must stay valid and unchanged until the next call or the window's
-// destruction; null pixels release the held frame.
+// destruction; null pixels release the held frame. The window's buffer (below) is put as it
+// is; other pixels are copied into it where there is one of their size, so they must not be
+// presented while a frame is drawn in the buffer.
 bool native_window_present(Native_Window* window, const void* pixels, int32_t width,
                            int32_t height, int32_t stride);
+// Memory the display server reads frames from without a copy (shared memory on a local X
+// server): `width` x `height` pixels as native_window_present takes them, rows `*stride` bytes
+// apart, zero when made, then keeping what was drawn into it. Frames drawn there and presented
+// from it skip copying the whole window every frame. Null (and a zero stride) where frames go
+// through the socket (a remote display, a server without the extension). The buffer is the
+// window's: a call for another size replaces it (the old one, and any frame held from it, is
+// gone), and native_window_destroy frees it. The server may still be reading the last frame put
+// from it: native_window_buffer_wait before drawing into it again.
+void* native_window_buffer(Native_Window* window, int32_t width, int32_t height, int32_t* stride);
+// Returns once the server has read every frame put from the buffer (at once when none is
+// outstanding), so that it can be drawn into.
+void native_window_buffer_wait(Native_Window* window);
 void native_window_set_cursor(Native_Window* window, Native_Cursor cursor);
 // Text input on or off; reset (or switching off) abandons a half-composed text. The caret
 // box is not used on X11.

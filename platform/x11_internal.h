@@ -34,10 +34,11 @@ struct Native_Window {
     XIC ic = nullptr;
     bool input_method_tried = false;  // opened after the first frame
     XImage* image = nullptr;  // the presented frame (`shm_image`, or wrapping the caller's pixels)
-    // Where the server shares memory with us (MIT-SHM, a local display), frames are copied
-    // into a segment of the window's size and put from there: a frame of 4 MB through the
-    // socket cost more than drawing it. Unusable (-1) once the extension is missing or its
-    // attach refused (a remote display); 0 before it was tried.
+    // Where the server shares memory with us (MIT-SHM, a local display), frames are put from
+    // a segment of the window's size, drawn there by the caller (native_window_buffer) or
+    // copied in: a frame of 4 MB through the socket cost more than drawing it. Unusable (-1)
+    // once the extension is missing or its attach refused (a remote display); 0 before it was
+    // tried.
     XImage* shm_image = nullptr;
     XShmSegmentInfo shm = {};
     int shm_state = 0;
@@ -71,7 +72,7 @@ struct Native_Window {
     std::vector<Clipboard_Send> sends;
     std::string received;  // selection data being received
 
-    Atom wm_delete_window = 0, utf8_string = 0, clipboard = 0, targets = 0, selection_prop = 0,
+    Atom wm_delete_window = 0, net_wm_name = 0, utf8_string = 0, clipboard = 0, targets = 0, selection_prop = 0,
          incr = 0, net_wm_state = 0, net_wm_state_max_horz = 0, net_wm_state_max_vert = 0,
          net_wm_state_fullscreen = 0, xdnd_enter = 0, xdnd_position = 0, xdnd_status = 0,
          xdnd_drop = 0, xdnd_finished = 0, xdnd_selection = 0, xdnd_type_list = 0,

@@ -1,5 +1,6 @@
 // platform/x11_present.cpp: putting the application's pixels into the window (and again on
-// Expose), pointer shapes, full-screen and the pointer grab.
+// Expose), from the caller's memory or from the segment shared with the server that frames can
+// be drawn into, pointer shapes, full-screen and the pointer grab.
 #include <X11/cursorfont.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
@@ -108,6 +109,22 @@ bool native_shm_prepare(Native_Window* w, int width, int height) {
     return true;
 }
 
+void* native_window_buffer(Native_Window* w, int32_t width, int32_t height, int32_t* stride) {
+    if (stride) *stride = 0;
+    if (!w || width <= 0 || height <= 0) return nullptr;
+    if (!native_shm_prepare(w, width, height)) return nullptr;
+    if (stride) *stride = w->shm_image->bytes_per_line;
+    return w->shm_image->data;
+}
+
+void native_window_buffer_wait(Native_Window* w) {
+    if (!w || !w->shm_put) return;
+    // The server handles requests in order: once the round trip is back, every put before it
+    // has been read out of the segment.
+    XSync(w->display, False);
+    w->shm_put = false;
+}
+
 bool native_window_present(Native_Window* w, const void* pixels, int32_t width, int32_t height,
                            int32_t stride) {
     if (!w) return false;
@@ -116,10 +133,18 @@ bool native_window_present(Native_Window* w, const void* pixels, int32_t width, 
     if (!pixels) return true;
     if (width <= 0 || height <= 0 || stride < width * 4) return false;
 
+    // Drawn straight into the segment: put as it is.
+    XImage* shared = w->shm_image;
+    if (shared && pixels == shared->data && shared->width == width && shared->height == height &&
+        stride == shared->bytes_per_line) {
+        w->image = shared;
+        put_image(w);
+        return true;
+    }
+
     // Into the shared segment, once the server has read the last frame out of it.
     if (native_shm_prepare(w, width, height)) {
-        if (w->shm_put) XSync(w->display, False);
-        w->shm_put = false;
+        native_window_buffer_wait(w);
         XImage* image = w->shm_image;
         const auto* from = static_cast<const char*>(pixels);
         const size_t row = size_t(width) * 4;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,7 +25,12 @@ constexpr long event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | Bu
                             StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
 static_assert(event_mask == 0x62806F);
 
-void setup_sync_counter(Native_Window* w) {
+// The atoms the window names only while it is made.
+struct Start_Atoms {
+    Atom sync_request = 0, sync_request_counter = 0, xdnd_aware = 0;
+};
+
+void setup_sync_counter(Native_Window* w, const Start_Atoms& atoms) {
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (!XSyncQueryExtension(w->display, &event_base, &error_base)) return;
     if (!XSyncInitialize(w->display, &major, &minor)) return;
@@ -32,16 +38,21 @@ void setup_sync_counter(Native_Window* w) {
     XSyncIntToValue(&zero, 0);
     w->sync_counter = XSyncCreateCounter(w->display, zero);
     if (!w->sync_counter) return;
-    Atom counter_atom = XInternAtom(w->display, "_NET_WM_SYNC_REQUEST_COUNTER", False);
     unsigned long id = w->sync_counter;
-    XChangeProperty(w->display, w->window, counter_atom, XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(w->display, w->window, atoms.sync_request_counter, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&id), 1);
-    w->net_wm_sync_request = XInternAtom(w->display, "_NET_WM_SYNC_REQUEST", False);
+    w->net_wm_sync_request = atoms.sync_request;
 }
 
-void intern_atoms(Native_Window* w) {
+// Every atom in one request: one by one they were a round trip each, two dozen waits on the
+// server before the window could be shown.
+void intern_atoms(Native_Window* w, Start_Atoms* start) {
     struct Name { Atom* atom; const char* name; };
     const Name names[] = {
+        {&w->wm_delete_window, "WM_DELETE_WINDOW"}, {&w->wm_protocols, "WM_PROTOCOLS"},
+        {&w->net_wm_name, "_NET_WM_NAME"},
+        {&start->sync_request, "_NET_WM_SYNC_REQUEST"},
+        {&start->sync_request_counter, "_NET_WM_SYNC_REQUEST_COUNTER"}, {&start->xdnd_aware, "XdndAware"},
         {&w->utf8_string, "UTF8_STRING"}, {&w->clipboard, "CLIPBOARD"},
         {&w->targets, "TARGETS"}, {&w->selection_prop, "OSTREL_SELECTION"}, {&w->incr, "INCR"},
         {&w->net_wm_state, "_NET_WM_STATE"},
@@ -54,7 +65,12 @@ void intern_atoms(Native_Window* w) {
         {&w->xdnd_type_list, "XdndTypeList"}, {&w->uri_list, "text/uri-list"},
         {&w->xdnd_action_copy, "XdndActionCopy"},
     };
-    for (const auto& n : names) *n.atom = XInternAtom(w->display, n.name, False);
+    constexpr size_t count = std::size(names);
+    char* texts[count];
+    Atom atoms[count] = {};
+    for (size_t i = 0; i < count; i++) texts[i] = const_cast<char*>(names[i].name);
+    XInternAtoms(w->display, texts, int(count), False, atoms);
+    for (size_t i = 0; i < count; i++) *names[i].atom = atoms[i];
 }
 
 void set_class_hint(Native_Window* w) {
@@ -133,18 +149,16 @@ Native_Window* native_window_create(void* user, const char* title, Native_Event_
     XkbSetDetectableAutoRepeat(d, True, &supported);
     w->detectable_repeat = supported;
 
-    // Protocols and the window manager's sync counter.
-    w->wm_delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    w->wm_protocols = XInternAtom(d, "WM_PROTOCOLS", False);
-    setup_sync_counter(w);
+    // Atoms, protocols and the window manager's sync counter.
+    Start_Atoms start;
+    intern_atoms(w, &start);
+    setup_sync_counter(w, start);
     Atom protocols[2] = {w->wm_delete_window, w->net_wm_sync_request};
     XSetWMProtocols(d, w->window, protocols, w->net_wm_sync_request ? 2 : 1);
 
-    // Atoms, and the drop target.
-    intern_atoms(w);
-    Atom xdnd_aware = XInternAtom(d, "XdndAware", False);
+    // The drop target.
     unsigned long version = 5;
-    XChangeProperty(d, w->window, xdnd_aware, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(d, w->window, start.xdnd_aware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&version), 1);
 
     // Minimum size and class.
@@ -182,8 +196,7 @@ Native_Window_Info native_window_info(const Native_Window* w) { return w ? w->in
 void native_window_set_title(Native_Window* w, const char* title) {
     if (!w || !title) return;
     XStoreName(w->display, w->window, title);
-    Atom net_wm_name = XInternAtom(w->display, "_NET_WM_NAME", False);
-    XChangeProperty(w->display, w->window, net_wm_name, w->utf8_string, 8, PropModeReplace,
+    XChangeProperty(w->display, w->window, w->net_wm_name, w->utf8_string, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title), int(strlen(title)));
     XFlush(w->display);
 }

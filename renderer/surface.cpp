@@ -72,6 +72,17 @@ Surface* surface_create(int64_t w, int64_t h) {
     return s;
 }
 
+Surface* surface_wrap(uint32_t* pixels, int64_t w, int64_t h) {
+    if (!pixels || w < 1 || h < 1 || w > surface_max_side || h > surface_max_side) return nullptr;
+    auto* s = new Surface;
+    s->w = w;
+    s->h = h;
+    s->pitch = w * 4;
+    s->pixels = pixels;
+    s->generation = surface_generation.fetch_add(1, std::memory_order_relaxed) + 1;
+    return s;
+}
+
 void surface_populate(Surface* surface) {
     if (surface && surface->storage)
         base::pages_populate(surface->storage, size_t(surface->w) * size_t(surface->h) * 4);

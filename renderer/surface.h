@@ -15,7 +15,7 @@ struct Surface {
     int64_t w = 0, h = 0;        // 1..32768 device pixels
     int64_t pitch = 0;           // w * 4
     uint64_t generation = 0;     // unique to this surface in the process
-    uint32_t* storage = nullptr;  // owned, w * h pixels
+    uint32_t* storage = nullptr;  // owned, w * h pixels; null for a wrapped surface
 };
 
 constexpr int64_t surface_max_side = 32768;
@@ -23,6 +23,10 @@ constexpr int64_t surface_max_side = 32768;
 // A zeroed (transparent black) surface with a new generation, or null when a side is outside
 // 1..32768. When the pixels cannot be allocated the surface comes back without pixels.
 Surface* surface_create(int64_t w, int64_t h);
+// A surface over pixels that stay the caller's (w * h words, rows w * 4 bytes apart, such as
+// memory shared with the display server), as they are, with a new generation; surface_destroy
+// frees only the record. Null when a side is outside 1..32768 or there are no pixels.
+Surface* surface_wrap(uint32_t* pixels, int64_t w, int64_t h);
 // Frees the storage and the record; null is ignored.
 void surface_destroy(Surface* surface);
 // Makes the pages of a surface that is about to be drawn whole, in one call: the calloc'd

@@ -5,12 +5,12 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <openssl/crypto.h>
+#include <openssl/sha.h>
 
 #include <atomic>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 
 #include "base/fs.h"
 
@@ -32,6 +32,38 @@ std::vector<std::string>& chosen_places() {
     return places;
 }
 
+// Takes a function of an opened library into `field`; false when it lacks it.
+template <typename Field>
+bool symbol_take(void* handle, Field& field, const char* name) {
+    field = reinterpret_cast<Field>(dlsym(handle, name));
+    return field != nullptr;
+}
+
+// libcrypto, opened by the first digest or transfer instead of by the loader. Its first
+// initialisation decides whether OpenSSL frees its global state at exit, under a worker that
+// may still be inside a TLS read: it is made here, before libcurl can make it, with the state
+// kept. Never closed.
+struct Crypto_Library {
+    bool loaded = false;
+    unsigned char* (*sha256)(const unsigned char*, size_t, unsigned char*) = nullptr;
+};
+
+const Crypto_Library& crypto_library() {
+    static Crypto_Library library;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* handle = dlopen(VARNEL_LIBCRYPTO, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return;
+        Crypto_Library l;
+        int (*init)(uint64_t, const OPENSSL_INIT_SETTINGS*) = nullptr;
+        if (!symbol_take(handle, init, "OPENSSL_init_crypto") || !symbol_take(handle, l.sha256, "SHA256")) return;
+        if (!init(OPENSSL_INIT_NO_ATEXIT, nullptr)) return;
+        l.loaded = true;
+        library = l;
+    });
+    return library;
+}
+
 // libcurl, opened by the first transfer instead of by the loader: with the libraries it pulls
 // in (TLS, HTTP/2, Kerberos, LDAP and more, about thirty) it doubled the dynamic linking that
 // every start pays before main, for a check that runs on a worker thread, if at all.
@@ -50,13 +82,12 @@ const Curl_Library& curl_library() {
     static Curl_Library library;
     static std::once_flag once;
     std::call_once(once, [] {
+        // OpenSSL set up to keep its state before libcurl loads it.
+        if (!crypto_library().loaded) return;
         void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (!handle) return;
         Curl_Library l;
-        const auto take = [&](auto& field, const char* name) {
-            field = reinterpret_cast<std::remove_reference_t<decltype(field)>>(dlsym(handle, name));
-            return field != nullptr;
-        };
+        const auto take = [&](auto& field, const char* name) { return symbol_take(handle, field, name); };
         CURLcode (*global_init)(long) = nullptr;
         if (!take(global_init, "curl_global_init") || !take(l.easy_init, "curl_easy_init") ||
             !take(l.easy_setopt, "curl_easy_setopt") || !take(l.easy_perform, "curl_easy_perform") ||
@@ -89,14 +120,12 @@ bool options_set(const Curl_Library& lib, CURL* curl, const Transfer& t) {
 
 }  // namespace
 
-// OpenSSL's first initialisation decides whether it frees its global state at exit, under a
-// worker that may still be inside a TLS read. A digest (the skills pack's SHA-256) can come
-// before any transfer, so the first one is made here, before main, with the state kept.
-[[maybe_unused]] const int openssl_kept_at_exit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-
-void network_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); });
+bool sha256(std::string_view bytes, unsigned char digest[32]) {
+    static_assert(SHA256_DIGEST_LENGTH == 32);
+    const Crypto_Library& lib = crypto_library();
+    if (!lib.loaded) return false;
+    lib.sha256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    return true;
 }
 
 std::string ca_bundle_find() {

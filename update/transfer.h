@@ -15,11 +15,14 @@
 
 namespace update {
 
-// The network's one-time set-up on the main thread, before the first worker starts (both job
-// starts call it): OpenSSL is told not to clean up at exit, since a worker may still run when
-// the program ends. libcurl itself is opened and set up by the first transfer, on its worker
-// (never at load time); its global clean-up is never called, for the same reason.
-void network_init();
+// libcrypto and libcurl are not linked but opened by the first call that needs them, on any
+// thread (never at load time: libcrypto's relocations alone were more of the dynamic linking
+// than those of every other library together, and libcurl pulls in some thirty more). OpenSSL
+// is told first not to clean up at exit, since a worker may still run when the program ends;
+// libcurl's global clean-up is never called, for the same reason.
+
+// SHA-256 of the bytes into `digest` (32 bytes); false when libcrypto cannot be opened.
+bool sha256(std::string_view bytes, unsigned char digest[32]);
 
 // The first candidate that is a regular file (links followed); empty when there is none. The
 // candidates are the standard places of the systems' CA bundles:

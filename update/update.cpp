@@ -22,7 +22,6 @@ void start(State* state, const Config& config) {
     state->download_url = std::string(config.download_url);
     std::string ca_bundle = ca_bundle_find();
     if (ca_bundle.empty()) return;  // never a request without certificates to check against
-    network_init();
     auto* job = new Job;
     job->url = std::string(config.versions_url);
     job->user_agent = std::string(config.name) + "/" + std::string(config.version);

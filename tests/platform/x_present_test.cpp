@@ -1,7 +1,10 @@
 // tests/platform/x_present_test.cpp: presented pixels read back from the server pixel for
-// pixel, repainted after being covered without a new frame, and released on request; the
-// pointer shapes and the pointer grab.
+// pixel, repainted after being covered without a new frame, and released on request; frames
+// drawn into the window's own buffer; the pointer shapes and the pointer grab.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "platform/x11_internal.h"
 #include "tests/platform/x_harness.h"
@@ -115,6 +118,57 @@ TEST_F(XPresent, PixelsReadBackFromSharedMemoryAndThroughTheSocket) {
         cover_and_uncover(p);
         EXPECT_EQ(mismatches_settled(p.d, h.xid, pixels, width, height, stride), 0);
     }
+}
+
+// Frames drawn into the window's own buffer are put from it as they are: read back, repainted
+// after a cover, drawn again once the server has read it, and replaced at another size.
+TEST_F(XPresent, FramesDrawnInTheWindowsBufferAreShownAsDrawn) {
+    const int width = 640, height = 480;
+    std::vector<uint32_t> frames[2] = {pattern(width, height, width, 21), pattern(width, height, width, 77)};
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        bool ok = false, from_segment = false, kept = false;
+        h.in_frame([&](Native_Window* w) {
+            int32_t stride = 0;
+            auto* buffer = static_cast<char*>(native_window_buffer(w, width, height, &stride));
+            if (!buffer || stride < width * 4) return;
+            // The buffer keeps the last frame until drawn over.
+            kept = i == 0 || std::memcmp(buffer, frames[0].data(), size_t(width) * 4) == 0;
+            native_window_buffer_wait(w);
+            for (int y = 0; y < height; y++)
+                std::memcpy(buffer + size_t(y) * size_t(stride), frames[i].data() + size_t(y) * width, size_t(width) * 4);
+            ok = native_window_present(w, buffer, width, height, stride);
+            from_segment = w->image && w->image == w->shm_image && w->image->data == buffer;
+        });
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(from_segment);
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(mismatches_settled(p.d, h.xid, frames[i], width, height, width), 0);
+        cover_and_uncover(p);
+        EXPECT_EQ(mismatches_settled(p.d, h.xid, frames[i], width, height, width), 0);
+    }
+
+    // Another size: a new buffer, zeroed, and nothing held of the old one.
+    bool zero = false, held = true;
+    h.in_frame([&](Native_Window* w) {
+        int32_t stride = 0;
+        auto* buffer = static_cast<const uint32_t*>(native_window_buffer(w, 320, 200, &stride));
+        held = w->image != nullptr;
+        zero = buffer && std::all_of(buffer, buffer + size_t(stride / 4) * 200, [](uint32_t v) { return v == 0; });
+    });
+    EXPECT_TRUE(zero);
+    EXPECT_FALSE(held);
+
+    // Without the extension there is no buffer to draw into.
+    void* none = reinterpret_cast<void*>(1);
+    int32_t stride = -1;
+    h.in_frame([&](Native_Window* w) {
+        native_shm_release(w);
+        w->shm_state = -1;
+        none = native_window_buffer(w, width, height, &stride);
+    });
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(stride, 0);
 }
 
 TEST_F(XPresent, PresentingAgainReleasesTheHeldImage) {

@@ -163,7 +163,6 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
 }
 
 bool fetch(const std::string& url, const std::string& ca, std::string* body) {
-    update::network_init();
     update::Transfer t;
     t.url = url.c_str();
     t.user_agent = "Varnel/test";

@@ -230,25 +230,36 @@ Session_Settings preferences_collect(const App_State& app) {
     return s;
 }
 
-void preferences_save(App_State& app) {
+bool preferences_encode(const App_State& app, Preferences_Text* out) {
+    out->path.clear();
+    out->text.clear();
     // A file that could not be read at the start is never written over.
-    if (app.settings.preferences_path.empty() || app.settings.preferences_blocked) return;
-    std::string text;
-    if (!settings_encode(preferences_collect(app), &text)) {
+    if (app.settings.preferences_path.empty() || app.settings.preferences_blocked) return true;
+    if (!settings_encode(preferences_collect(app), &out->text)) {
         std::fprintf(stderr, "Varnel could not encode settings.\n");
-        return;
+        out->text.clear();
+        return false;
     }
+    out->path = app.settings.preferences_path;
+    return true;
+}
+
+void preferences_write(const Preferences_Text& prepared) {
+    if (prepared.path.empty()) return;
     // A file spoiled since the start is kept beside the new one, never written over.
     base::Error e = 0;
     std::string kept;
-    if (!settings_keep_unreadable(app.settings.preferences_path, &kept, &e) ||
-        !settings_write_file(app.settings.preferences_path, text, &e)) {
+    if (!settings_keep_unreadable(prepared.path, &kept, &e) || !settings_write_file(prepared.path, prepared.text, &e)) {
         print_error("Varnel could not save settings", e);
         return;
     }
     if (!kept.empty())
-        print_line(base::format("Varnel found %s unreadable and kept it as %s", app.settings.preferences_path.c_str(),
-                                kept.c_str()));
+        print_line(base::format("Varnel found %s unreadable and kept it as %s", prepared.path.c_str(), kept.c_str()));
+}
+
+void preferences_save(App_State& app) {
+    Preferences_Text prepared;
+    if (preferences_encode(app, &prepared)) preferences_write(prepared);
 }
 
 static bool same_placement(const Window_Placement& a, const Window_Placement& b) {

@@ -4,6 +4,7 @@
 // The file's format and its safe replacement are settings_file.h's.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "varnel/prefs/settings_file.h"
@@ -35,6 +36,14 @@ void preferences_apply(App_State& app, const Session_Settings& settings);
 // Writes the state's settings to `preferences_path` (nothing when it is empty or blocked). A
 // file that stopped decoding since the start is kept beside it first. Failures are printed.
 void preferences_save(App_State& app);
+// preferences_save in its two steps, for a caller that writes the file on another thread: the
+// text read from the state (false after a failure, which is printed; nothing to write for an
+// empty or blocked path), then the file written from it alone.
+struct Preferences_Text {
+    std::string path, text;
+};
+bool preferences_encode(const App_State& app, Preferences_Text* out);
+void preferences_write(const Preferences_Text& prepared);
 // The settings the state would write.
 Session_Settings preferences_collect(const App_State& app);
 

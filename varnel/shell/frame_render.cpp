@@ -2,6 +2,7 @@
 #include "varnel/shell/frame_render.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "ui/frame_log.h"
 #include "ui/paint.h"
@@ -23,12 +24,24 @@ double ms_since(const Native_Runner& runner, uint64_t start) {
     return now > start ? double(now - start) / 1e6 : 0;
 }
 
-// Keeps the surface at the device size; an unchanged size keeps its pixels. A new one is
-// drawn whole by its first frame, so its pages are made at once.
+// Keeps the surface at the device size; an unchanged size keeps its pixels. Where the window
+// has a buffer of its own that the server reads (shared memory), the surface is that buffer,
+// so that a present copies nothing; otherwise it is the runner's memory, and a new one is
+// drawn whole by its first frame, so its pages are made at once. The old surface goes first:
+// the window's buffer of the old size goes when one of the new size is asked for.
 void surface_keep(Native_Runner& runner, const Device_Size& size) {
     renderer::Surface* s = runner.surface;
     if (s && s->w == size.width && s->h == size.height) return;
     frame_surface_release(runner);
+    if (runner.window && runner.platform.buffer && size.width <= INT32_MAX / 4 && size.height <= INT32_MAX) {
+        int32_t stride = 0;
+        void* shared = runner.platform.buffer(runner.window, int32_t(size.width), int32_t(size.height), &stride);
+        if (shared && stride == size.width * 4) {
+            runner.surface = renderer::surface_wrap(static_cast<uint32_t*>(shared), size.width, size.height);
+            runner.surface_shared = runner.surface != nullptr;
+            if (runner.surface) return;
+        }
+    }
     runner.surface = renderer::surface_create(size.width, size.height);
     renderer::surface_populate(runner.surface);
 }
@@ -76,6 +89,7 @@ void frame_surface_release(Native_Runner& runner) {
     if (runner.window) runner.platform.present(runner.window, nullptr, 0, 0, 0);
     renderer::surface_destroy(runner.surface);
     runner.surface = nullptr;
+    runner.surface_shared = false;
 }
 
 void frame_render(Native_Runner& runner, const Native_Window_Info& info) {
@@ -113,6 +127,9 @@ void frame_render(Native_Runner& runner, const Native_Window_Info& info) {
         // Paint and compose.
         ui::context_paint(ctx, runner.frame.get());
         if (ctx->debug.open && ctx->debug.force_full_compose) renderer::invalidate(runner.renderer.get());
+        // The server may still be reading the last frame out of the window's buffer. (A raster
+        // that fails there leaves it half drawn until the next frame, which draws it whole.)
+        if (runner.surface_shared && runner.platform.buffer_wait) runner.platform.buffer_wait(runner.window);
         bool ended = renderer::end(runner.renderer.get(), runner.frame.get());
         // Only new pixels are presented.
         if (ended && runner.renderer->last_result == renderer::Renderer_Result::Success && runner.window) {

@@ -24,6 +24,10 @@ struct App_State;
 struct Native_Platform {
     bool (*present)(Native_Window* window, const void* pixels, int32_t width, int32_t height,
                     int32_t stride) = native_window_present;
+    // The window's own pixel buffer that frames are drawn into (null: the surface's memory is
+    // the runner's) and the wait before drawing into it again.
+    void* (*buffer)(Native_Window* window, int32_t width, int32_t height, int32_t* stride) = native_window_buffer;
+    void (*buffer_wait)(Native_Window* window) = native_window_buffer_wait;
     void (*set_cursor)(Native_Window* window, Native_Cursor cursor) = native_window_set_cursor;
     void (*set_title)(Native_Window* window, const char* title) = native_window_set_title;
     void (*set_text_input)(Native_Window* window, bool enabled, bool reset, int32_t x, int32_t y,
@@ -56,6 +60,7 @@ struct Native_Runner {
     std::unique_ptr<renderer::Frame, Frame_Release> frame;
     Native_Window* window = nullptr;  // the platform's window, destroyed with the runner
     renderer::Surface* surface = nullptr;  // made by the first frame, remade on size changes
+    bool surface_shared = false;  // its pixels are the window's buffer, read by the server
     App_State* state = nullptr;
     std::vector<ui::Input_Event> input;  // queued by app_input for the next frame
     std::vector<std::string> drops;      // dropped paths for the next frame

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "base/arena.h"
 #include "base/fs.h"
@@ -162,13 +165,23 @@ void start_discovery(App_State& app, const std::function<void()>& beside) {
     preview_restore_prepare(app);
 }
 
-std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,
-                                           Native_Frame_Proc on_frame) {
-    // The runner and the renderer.
+namespace {
+
+// The runner without its renderer context made yet.
+std::unique_ptr<Native_Runner> runner_make(App_State& app) {
     auto runner = std::make_unique<Native_Runner>();
     runner->state = &app;
     runner->renderer.reset(new renderer::Context);
-    if (!renderer::context_init(runner->renderer.get(), render_config(fallbacks, window_raster_threads))) {
+    return runner;
+}
+
+// The rest of runner_open, once `renderer_made` answers whether the runner's renderer context
+// was made (it may be made on another thread meanwhile: nothing here touches it before).
+std::unique_ptr<Native_Runner> runner_open_with(App_State& app, std::unique_ptr<Native_Runner> runner,
+                                                Native_Frame_Proc on_frame, const std::function<bool()>& renderer_made) {
+    // The window first: opening the display waits on the server, which the fonts need not.
+    runner->window = native_window_create(runner.get(), "Varnel", app_input, on_frame, window_info_start(app));
+    if (!renderer_made() || !runner->window) {
         print_line("Varnel could not open its window");
         return nullptr;
     }
@@ -188,13 +201,8 @@ std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const std::
         ctx->zoom_changed = false;
     }
     ctx->motion_mode = app.settings.motion_mode;
-    // The frame and the window.
+    // The frame.
     runner->frame.reset(new renderer::Frame);
-    runner->window = native_window_create(runner.get(), "Varnel", app_input, on_frame, window_info_start(app));
-    if (!runner->window) {
-        print_line("Varnel could not open its window");
-        return nullptr;
-    }
     // The first frame's surface, its pages made here while the task files are still read.
     frame_surface_prepare(*runner, native_window_info(runner->window));
     app.shell.reveal_user = runner.get();
@@ -210,6 +218,17 @@ std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const std::
     task_writes_wake(app, native_wake, runner.get());
     update_check_start(app, native_wake, runner.get());
     return runner;
+}
+
+}  // namespace
+
+std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,
+                                           Native_Frame_Proc on_frame) {
+    std::unique_ptr<Native_Runner> runner = runner_make(app);
+    renderer::Context* context = runner->renderer.get();
+    return runner_open_with(app, std::move(runner), on_frame, [&] {
+        return renderer::context_init(context, render_config(fallbacks, window_raster_threads));
+    });
 }
 
 void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
@@ -233,13 +252,47 @@ void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
 }
 
 bool run_native(App_State& app, const std::function<std::span<const std::span<const uint8_t>>()>& fallbacks) {
-    // The fonts, the display and the window do not wait on the disk: they are opened while the
-    // task files are read. The loaded and moved settings are written back at once.
+    // The character type follows the environment (the input method's texts), set here before
+    // any thread runs: the window would set it again while the fonts are read.
+    std::setlocale(LC_CTYPE, "");
+    // Nothing of the window waits on the disk, and the fonts do not wait on the server: the
+    // system fallback fonts (fontconfig's configuration, its look-ups) and the renderer's faces
+    // are made on a thread of their own from the start, while the folders are listed and read
+    // and the display is opened.
+    std::unique_ptr<Native_Runner> made = runner_make(app);
+    renderer::Context* context = made->renderer.get();
+    bool renderer_ok = false;
+    const auto renderer_make = [&] {
+        renderer_ok = renderer::context_init(context, render_config(fallbacks(), window_raster_threads));
+    };
+    std::thread maker;
+    try {
+        maker = std::thread(renderer_make);
+    } catch (const std::system_error&) {
+        renderer_make();  // no thread to be had: made in turn
+    }
+    const auto renderer_wait = [&] {
+        if (maker.joinable()) maker.join();
+        return renderer_ok;
+    };
+    // The loaded and moved settings are written back at once: the text is taken here, and the
+    // file (flushed to disk twice) is written on a thread of its own while the window opens,
+    // done before the window is shown.
+    Preferences_Text settings;
+    std::thread saver;
     std::unique_ptr<Native_Runner> runner;
     start_discovery(app, [&] {
-        preferences_save(app);
-        runner = runner_open(app, fallbacks(), app_frame);
+        if (preferences_encode(app, &settings)) {
+            try {
+                saver = std::thread([&] { preferences_write(settings); });
+            } catch (const std::system_error&) {
+                preferences_write(settings);
+            }
+        }
+        runner = runner_open_with(app, std::move(made), app_frame, renderer_wait);
     });
+    renderer_wait();
+    if (saver.joinable()) saver.join();
     if (!runner) return false;
     // Run until the window closes.
     native_window_run(runner->window);

@@ -39,8 +39,9 @@ void start_selection(App_State& app);
 int program_main(std::span<const std::string_view> args);
 
 // The window's run, from the first discovery (the window opened while the task files are
-// read, with the fallback fonts `fallbacks` gives then) and the first settings save to the
-// tear-down of the window and its contexts; false after "Varnel could not open its window".
+// read, its renderer made meanwhile on a thread of its own with the fallback fonts `fallbacks`
+// gives there) and the first settings save to the tear-down of the window and its contexts;
+// false after "Varnel could not open its window".
 bool run_native(App_State& app, const std::function<std::span<const std::span<const uint8_t>>()>& fallbacks);
 
 // The window's record with its renderer and UI contexts, the window itself (shown by the run

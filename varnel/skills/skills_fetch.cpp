@@ -18,7 +18,6 @@ bool skills_fetch_start(Skills_State& state, const std::string& url, int64_t max
     if (state.fetch) return false;
     std::string ca_bundle = update::ca_bundle_find();
     if (ca_bundle.empty()) return false;  // never a request without certificates to check against
-    update::network_init();
     auto* job = new Skills_Fetch_Job;
     job->url = url;
     job->user_agent = "Varnel/" + std::string(varnel_version);

@@ -1,9 +1,8 @@
 // varnel/skills/skills_pack.cpp: the pack's digest, its zip and its comparison with the index.
 #include "varnel/skills/skills_pack.h"
 
-#include <openssl/sha.h>
-
 #include "base/format.h"
+#include "update/transfer.h"
 #include "varnel/skills/skills_names.h"
 
 namespace varnel {
@@ -44,11 +43,11 @@ std::string pack_compare(const std::vector<Skills_Pack_Entry>& entries, const Sk
 }  // namespace
 
 std::string skills_sha256(std::string_view bytes) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    unsigned char digest[32];
+    if (!update::sha256(bytes, digest)) return {};
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
-    out.reserve(2 * SHA256_DIGEST_LENGTH);
+    out.reserve(2 * sizeof digest);
     for (unsigned char b : digest) {
         out.push_back(hex[b >> 4]);
         out.push_back(hex[b & 15]);

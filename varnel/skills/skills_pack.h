@@ -11,7 +11,8 @@
 
 namespace varnel {
 
-// The SHA-256 of the bytes as 64 lower-case hexadecimal digits.
+// The SHA-256 of the bytes as 64 lower-case hexadecimal digits; empty when libcrypto cannot
+// be opened (which no checksum matches).
 std::string skills_sha256(std::string_view bytes);
 
 // The pack step up to the installation: `ok` and `body` of the finished pack download. On

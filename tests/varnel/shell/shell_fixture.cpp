@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fnv.h"
 #include "base/fonts.h"
 #include "varnel/shell/app_frame.h"
 #include "varnel/shell/frame_render.h"
@@ -17,9 +18,32 @@ namespace {
 Recorder* of(Native_Window* window) { return reinterpret_cast<Recorder*>(window); }
 
 bool fake_present(Native_Window* w, const void* pixels, int32_t width, int32_t height, int32_t stride) {
-    of(w)->presents.push_back({pixels != nullptr, width, height, stride});
+    Recorder* r = of(w);
+    Recorder::Present p{pixels != nullptr, width, height, stride};
+    if (pixels) {
+        p.from_buffer = !r->buffer.empty() && pixels == r->buffer.data();
+        p.waited = r->buffer_waited;
+        r->buffer_waited = false;
+        if (r->hash_pixels) {
+            uint64_t hash = base::fnv_basis;
+            for (int32_t y = 0; y < height; y++)
+                hash = base::fnv1a(static_cast<const char*>(pixels) + size_t(y) * size_t(stride), size_t(width) * 4, hash);
+            p.hash = hash;
+        }
+    }
+    r->presents.push_back(p);
     return true;
 }
+void* fake_buffer(Native_Window* w, int32_t width, int32_t height, int32_t* stride) {
+    Recorder* r = of(w);
+    r->buffer_calls++;
+    *stride = 0;
+    if (!r->shares) return nullptr;
+    r->buffer = std::vector<uint32_t>(size_t(width) * size_t(height), 0);
+    *stride = width * 4;
+    return r->buffer.data();
+}
+void fake_buffer_wait(Native_Window* w) { of(w)->buffer_waited = true; }
 void fake_set_cursor(Native_Window* w, Native_Cursor cursor) { of(w)->cursors.push_back(cursor); }
 void fake_set_title(Native_Window* w, const char* title) { of(w)->titles.push_back(title); }
 void fake_watch_fd(Native_Window* w, int fd) { of(w)->watch_fd = fd; }
@@ -66,6 +90,8 @@ Shell::Shell(bool with_project) {
     runner->frame.reset(new renderer::Frame);
     varnel::Native_Platform& p = runner->platform;
     p.present = fake_present;
+    p.buffer = fake_buffer;
+    p.buffer_wait = fake_buffer_wait;
     p.set_cursor = fake_set_cursor;
     p.set_title = fake_set_title;
     p.set_text_input = fake_set_text_input;

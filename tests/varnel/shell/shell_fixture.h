@@ -1,7 +1,7 @@
 // tests/varnel/shell/shell_fixture.h: the shell's headless fixture: an application state over a
 // small project tree, and a window runner whose platform calls go to a recorder instead of
-// an X server (presents, titles, cursors, text input, folder choosers, the watched descriptor)
-// with a fake clock.
+// an X server (presents, the window's buffer, titles, cursors, text input, folder choosers, the
+// watched descriptor) with a fake clock.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -20,8 +20,18 @@ struct Recorder {
     struct Present {
         bool pixels = false;  // false: the window was told to show nothing
         int32_t width = 0, height = 0, stride = 0;
+        bool from_buffer = false;  // the pixels were the window's buffer
+        bool waited = false;       // the buffer was waited for since the last present
+        uint64_t hash = 0;         // FNV-1a of the pixels' rows, with `hash_pixels`
     };
     std::vector<Present> presents;
+    // The window's own buffer, as a window on a local X server has (shared memory): when
+    // `shares`, each call for a size makes a new zeroed one. Without, the window has none.
+    bool shares = false;
+    std::vector<uint32_t> buffer;
+    int64_t buffer_calls = 0;
+    bool buffer_waited = false;
+    bool hash_pixels = false;
     std::vector<std::string> titles;
     std::vector<Native_Cursor> cursors;
     int64_t text_input_calls = 0;

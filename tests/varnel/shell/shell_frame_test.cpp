@@ -16,6 +16,7 @@
 #include "varnel/shell/frame_render.h"
 #include "varnel/store/task_write.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/select.h"
 
 namespace {
 
@@ -285,6 +286,51 @@ TEST(Frame, OnlyNewPicturesArePresentedAndOldPixelsAreNeverShown) {
     s.frame(900, 650);
     s.frame(900, 650);
     EXPECT_EQ(s.recorder.pixel_presents(), 4);
+}
+
+// A window with a buffer of its own is drawn straight into it, after waiting for the server
+// to have read it, and shows the pictures a window without one shows, frame after frame: full
+// rasters, partial ones (a hover, a moved selection) and a new size.
+TEST(Frame, FramesDrawnInTheWindowsBufferShowWhatTheRunnersMemoryShows) {
+    Shell own, shared;
+    for (Shell* s : {&own, &shared}) {
+        s->recorder.hash_pixels = true;
+        s->discover();
+        s->app.views.view_mode = View_Mode::List;
+    }
+    shared.recorder.shares = true;
+    const auto step = [](Shell& s, int i) {
+        if (i == 1) {
+            Native_Event e = {};
+            e.kind = Native_Event_Kind::Pointer_Move;
+            e.x = 300;
+            e.y = 200;
+            app_input(s.runner, &e);
+        } else if (i == 2 || i == 4) {
+            select_task(s.app, i == 2 ? 1 : 0);
+        }
+        if (i < 3) s.frame(1000, 700);
+        else s.frame(900, 650);
+    };
+    for (int i = 0; i < 6; i++) {
+        step(own, i);
+        step(shared, i);
+    }
+    EXPECT_EQ(shared.recorder.buffer_calls, 2) << "one buffer for each size";
+    ASSERT_EQ(own.recorder.presents.size(), shared.recorder.presents.size());
+    ASSERT_GE(own.recorder.pixel_presents(), 4);
+    for (size_t i = 0; i < own.recorder.presents.size(); i++) {
+        SCOPED_TRACE(i);
+        const auto& a = own.recorder.presents[i];
+        const auto& b = shared.recorder.presents[i];
+        EXPECT_EQ(a.pixels, b.pixels);
+        if (!b.pixels) continue;
+        EXPECT_FALSE(a.from_buffer);
+        EXPECT_TRUE(b.from_buffer);
+        EXPECT_TRUE(b.waited) << "drawn before the server had read the last frame";
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.hash, b.hash);
+    }
 }
 
 TEST(Frame, AFrameWithoutASurfaceDrawsNothing) {
