@@ -544,7 +544,7 @@ void body_decide(const Connections& c, std::string_view tasks_folder, size_t p, 
     const std::string_view bases_link[] = {task_folder, folder_key, project_key};
     const std::string_view bases_code[] = {project_key};
     const Project_Region& own = c.regions[p];
-    Link_Candidate candidates[3];
+    thread_local Link_Candidate candidates[3];  // their buffers serve body after body
     for (const Named_Value& value : c.named_entries[p][t]->second.values) {
         const auto bases = value.link ? std::span<const std::string_view>(bases_link)
                                       : std::span<const std::string_view>(bases_code);
@@ -769,6 +769,11 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     regions_make(b, parts);
     for (size_t p = 0; p < projects; p++) index_live(b, p, {}, part_of(p));
     for (size_t p = 0; p < projects; p++) index_archived(b, p, {}, part_of(p));
+    if (parts)  // their keys are copied into the arena now
+        for (Connections_Part& part : *parts) {
+            std::vector<std::string>().swap(part.task_keys);
+            std::vector<std::string>().swap(part.archived_keys);
+        }
     for (size_t p = 0; p < projects && c->regions_apart; p++)
         if (parts ? !(*parts)[p].keys_in_region : !keys_in_region(*c, snapshot.projects[p], p, b.tasks_folder))
             c->regions_apart = false;
