@@ -19,7 +19,19 @@ bool task_open_running(const Task& task) {
 
 }  // namespace
 
-void home_index_build(Home* home, const App_State& app) {
+Home_Part home_index_part(const Project& project) {
+    Home_Part part;
+    part.made = true;
+    for (size_t t = 0; t < project.tasks.size(); t++) {
+        if (!task_open_running(project.tasks[t])) continue;
+        base::File_Info info;
+        if (base::stat_path(project.tasks[t].path, &info)) continue;
+        part.modified.push_back({int64_t(t), info.mtime_ns});
+    }
+    return part;
+}
+
+void home_index_build(Home* home, const App_State& app, const std::vector<Home_Part>* parts) {
     const Connections& connections = app.store.connections;
     const auto& projects = app.store.snapshot.projects;
     const bool follow = connections.built && !connections.last_fresh && home->connections_build != 0 &&
@@ -27,6 +39,12 @@ void home_index_build(Home* home, const App_State& app) {
     home->connections_build = connections.builds;
     std::vector<Home_Modified> before = std::move(home->modified);
     home->modified.clear();
+    if (!follow && parts && parts->size() == projects.size() &&
+        std::all_of(parts->begin(), parts->end(), [](const Home_Part& part) { return part.made; })) {
+        for (size_t p = 0; p < projects.size(); p++)
+            for (const auto& [task, mtime] : (*parts)[p].modified) home->modified.push_back({{int64_t(p), task}, mtime});
+        return;
+    }
     size_t at = 0, changed = 0;
     for (size_t p = 0; p < projects.size(); p++) {
         const bool again = !follow || (changed < connections.last_changed.size() && connections.last_changed[changed] == p);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "varnel/store/connections.h"
@@ -24,10 +25,20 @@ struct Home {
     int64_t stats_scope = 0;              // the statistics card's scope, an index into its options
 };
 
+// What the index takes from one project: each open running task's index and file time,
+// asked of the disk where the project was read (a discovery worker, right after its files).
+struct Home_Part {
+    bool made = false;
+    std::vector<std::pair<int64_t, int64_t>> modified;  // task index, modification time
+};
+Home_Part home_index_part(const Project& project);
+
 // Rebuilds `home.modified` from the application's snapshot, right after the connections'
 // build; a file that cannot be looked at is left out. The projects that build took over
-// unchanged keep their entries: their files did not change.
-void home_index_build(Home* home, const App_State& app);
+// unchanged keep their entries: their files did not change. With `parts` (one a project, in
+// the snapshot's order) a rebuild of every project takes their entries instead of asking the
+// disk again.
+void home_index_build(Home* home, const App_State& app, const std::vector<Home_Part>* parts = nullptr);
 
 enum class Home_Event_Kind : int64_t { Finished = 0, Canceled = 1, Started = 2 };
 

@@ -159,8 +159,7 @@ void start_discovery(App_State& app, const std::function<void()>& beside) {
     // only the projects it touched. Everything is read below, so nothing is pending yet.
     watch_renew(app);
     watch_changes_take(app);
-    snapshot_replace(app, discover_roots(app.store.discovery_roots, app.store.tasks_folder, &app.store.task_reuse,
-                                         app.store.incremental, beside));
+    snapshot_discover(app, beside);
     start_selection(app);
     preview_restore_prepare(app);
 }

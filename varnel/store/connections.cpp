@@ -113,20 +113,28 @@ std::string absolute_root(std::string_view root) {
 
 }  // namespace
 
-std::string connections_key(const Connections& c, std::string_view path) {
+namespace {
+
+// The key of a path under the root's absolute and cleaned forms (the first tried first).
+std::string key_under_roots(std::string_view root_absolute, std::string_view root_clean, std::string_view path) {
     std::string cleaned = base::path_clean(path);
-    const std::string root = c.root_clean.empty() && !c.root.empty() ? base::path_clean(c.root) : std::string();
-    const std::string* roots[] = {&c.root_absolute, c.root_clean.empty() ? &root : &c.root_clean};
-    for (const std::string* r : roots) {
-        if (r->empty()) continue;  // no absolute form could be made
-        if (*r == ".") break;
-        if (cleaned == *r) return {};
-        if (*r == "/") return cleaned.substr(1);
-        if (cleaned.size() > r->size() && cleaned[r->size()] == '/' && cleaned.starts_with(*r))
-            return cleaned.substr(r->size() + 1);
+    for (std::string_view r : {root_absolute, root_clean}) {
+        if (r.empty()) continue;  // no absolute form could be made
+        if (r == ".") break;
+        if (cleaned == r) return {};
+        if (r == "/") return cleaned.substr(1);
+        if (cleaned.size() > r.size() && cleaned[r.size()] == '/' && cleaned.starts_with(r))
+            return cleaned.substr(r.size() + 1);
     }
     if (cleaned == ".") return {};
     return cleaned;
+}
+
+}  // namespace
+
+std::string connections_key(const Connections& c, std::string_view path) {
+    if (!c.root_clean.empty() || c.root.empty()) return key_under_roots(c.root_absolute, c.root_clean, path);
+    return key_under_roots(c.root_absolute, base::path_clean(c.root), path);
 }
 
 std::string connections_disk_path(const Connections& c, std::string_view key) {
@@ -155,7 +163,6 @@ struct Build {
     const Snapshot& snapshot;
     uint64_t number = 0;  // this build's count, the mark of the named values it used
     std::string_view tasks_folder;
-    std::unordered_map<std::string_view, int64_t> folder_region{};  // a folder, the project whose region holds it
     // Lists kept in snapshot order that this build appended to out of order: each is sorted
     // once at the build's end, however many references landed in it.
     std::vector<std::vector<Task_Ref>*> unsorted{};
@@ -219,7 +226,7 @@ uint64_t build_begin(Connections* c, const Snapshot& snapshot, std::string root_
 }
 
 // The maps sized for the snapshot, and one empty Task_Links per live task.
-void links_prepare(Connections* c, const Snapshot& snapshot) {
+void links_prepare(Connections* c, const Snapshot& snapshot, std::vector<Connections_Part>* parts) {
     size_t live = 0, archived = 0;
     for (const Project& project : snapshot.projects) {
         live += project.tasks.size();
@@ -230,6 +237,14 @@ void links_prepare(Connections* c, const Snapshot& snapshot) {
     c->keys.reserve(std::max<size_t>(256, 2 * (live + archived)));
     c->tasks.resize(snapshot.projects.size());
     for (size_t p = 0; p < snapshot.projects.size(); p++) {
+        if (parts) {
+            // The part's lists hold the blockers, their references made without the project's index.
+            c->tasks[p] = std::move((*parts)[p].links);
+            for (Task_Links& l : c->tasks[p])
+                for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks})
+                    for (Task_Ref& ref : *refs) ref.project = int64_t(p);
+            continue;
+        }
         c->tasks[p].resize(snapshot.projects[p].tasks.size());
         for (Task_Links& l : c->tasks[p]) {
             for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.links, &l.backlinks,
@@ -252,22 +267,9 @@ bool in_region(const Project_Region& region, std::string_view key) {
     return key_under(key, region.named) || key_under(key, region.real);
 }
 
-// The project whose region holds a key, -1 for none; the folders walked are remembered for
-// the rest of the build.
-int64_t region_project(Build& b, std::string_view key) {
-    const size_t slash = key.rfind('/');
-    if (slash == std::string_view::npos || slash == 0) return -1;
-    const std::string_view folder = key.substr(0, slash);
-    if (auto region = b.c->region_of.find(folder); region != b.c->region_of.end()) return region->second;
-    if (auto known = b.folder_region.find(folder); known != b.folder_region.end()) return known->second;
-    const int64_t project = region_project(b, folder);
-    b.folder_region.emplace(b.c->arena->copy(folder), project);
-    return project;
-}
-
 // The regions of every project, and whether they lie apart: no region inside or equal to
 // another project's. Only then can a change to one project's files be followed there alone.
-void regions_make(Build& b) {
+void regions_make(Build& b, const std::vector<Connections_Part>* parts) {
     Connections* c = b.c;
     c->regions.assign(b.snapshot.projects.size(), {});
     c->region_of.clear();
@@ -277,7 +279,9 @@ void regions_make(Build& b) {
         Project_Region& region = c->regions[p];
         region.named = c->arena->copy(base::path_join(c->project_keys[p], b.tasks_folder));
         std::string real;
-        if (base::real_path(base::path_join(project.path, b.tasks_folder), &real) == 0) {
+        if (parts) {
+            if (!(*parts)[p].region_real.empty()) region.real = c->arena->copy((*parts)[p].region_real);
+        } else if (base::real_path(base::path_join(project.path, b.tasks_folder), &real) == 0) {
             const std::string key = connections_key(*c, real);
             if (key != region.named) region.real = c->arena->copy(key);
         }
@@ -295,7 +299,8 @@ void regions_make(Build& b) {
 
 // The live tasks of a project by key; the first task of a key owns it. Keys the project
 // owned before and no longer names leave the map.
-void index_live(Build& b, size_t p, const std::vector<std::string_view>& before) {
+void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
+                const Connections_Part* part = nullptr) {
     Connections* c = b.c;
     const auto& tasks = b.snapshot.projects[p].tasks;
     for (std::string_view key : before) {
@@ -307,7 +312,7 @@ void index_live(Build& b, size_t p, const std::vector<std::string_view>& before)
     keys.reserve(tasks.size());
     c->patchable[p] = 1;
     for (size_t t = 0; t < tasks.size(); t++) {
-        auto& entry = key_entry(c, connections_key(*c, tasks[t].path));
+        auto& entry = part ? key_entry(c, part->task_keys[t]) : key_entry(c, connections_key(*c, tasks[t].path));
         keys.push_back(entry.first);
         const Task_Ref ref{int64_t(p), int64_t(t)};
         auto [at, made] = c->by_path.try_emplace(entry.first, ref);
@@ -330,7 +335,8 @@ void index_live(Build& b, size_t p, const std::vector<std::string_view>& before)
 
 // A project's archived tasks by key, and by the key they had before they were archived, so
 // that a link written earlier still finds them. Runs after every project's live tasks.
-void index_archived(Build& b, size_t p, const std::vector<std::string_view>& before) {
+void index_archived(Build& b, size_t p, const std::vector<std::string_view>& before,
+                    const Connections_Part* part = nullptr) {
     Connections* c = b.c;
     const Project& project = b.snapshot.projects[p];
     for (std::string_view key : before) {
@@ -353,6 +359,12 @@ void index_archived(Build& b, size_t p, const std::vector<std::string_view>& bef
                 taken.push_back(entry.first);
             }
         };
+        if (part) {
+            add(part->archived_keys[2 * a]);
+            const std::string_view former = part->archived_keys[2 * a + 1];
+            if (!c->by_path.contains(former)) add(former);
+            continue;
+        }
         const std::string key = connections_key(*c, project.archived[a].path);
         add(key);
         const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
@@ -432,20 +444,30 @@ void named_values_fill(std::vector<Named_Job>& jobs) {
 
 // The named values of the live tasks of the given projects, each kept in its cache entry
 // (by path), which the projects' per-task list then points at.
+// With `parts`, the values are the ones each project's part found in its bodies.
 void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::vector<size_t>& projects,
-                          uint64_t build) {
+                          uint64_t build, std::vector<Connections_Part>* parts = nullptr) {
     std::vector<Named_Job> jobs;
     for (size_t p : projects) {
         const auto& tasks = snapshot.projects[p].tasks;
         auto& entries = c->named_entries[p];
         entries.clear();
         entries.reserve(tasks.size());
-        for (const Task& task : tasks) {
+        for (size_t t = 0; t < tasks.size(); t++) {
+            const Task& task = tasks[t];
             auto& entry = *c->named_cache.try_emplace(task.path).first;
             entries.push_back(&entry);
             Named_Cache_Entry& cached = entry.second;
             const bool made = cached.build == 0;
             cached.build = build;
+            if (parts) {
+                Connections_Part::Body& body = (*parts)[p].bodies[t];
+                cached.body_hash = body.hash;
+                cached.body_size = body.size;
+                cached.text_number = task.text_number;
+                cached.values = std::move(body.values);
+                continue;
+            }
             jobs.push_back({&task, &cached, made, 0, {}});
         }
     }
@@ -458,58 +480,121 @@ struct Link_Candidate {
     std::string key;             // the resolved key; its buffer serves value after value
     bool resolved = false;       // resolving was tried
     bool valid = false;          // and gave a key
-    Key_Entry* found = nullptr;  // the entry of a ".md" key the build knows; only those name tasks
+    const Key_Entry* found = nullptr;  // the entry of a ".md" key the build knows; only those name tasks
 };
 
-bool candidate_valid(Connections* c, std::string_view base, const Named_Value& value, Link_Candidate& k) {
+bool candidate_valid(const Connections& c, std::string_view base, const Named_Value& value, Link_Candidate& k) {
     if (!k.resolved) {
         k.resolved = true;
         k.valid = link_target_resolve(base, value.text, value.link, &k.key);
         if (k.valid && k.key.ends_with(".md")) {
-            auto it = c->keys.find(k.key);
-            if (it != c->keys.end()) k.found = &*it;
+            auto it = c.keys.find(k.key);
+            if (it != c.keys.end()) k.found = &*it;
         }
     }
     return k.valid;
 }
 
-// What one named value names, by the first rule that matches: a live task at any candidate
-// (in base order), else an archived one, else a file: for a link one that exists on disk,
-// for a code text the first candidate. A ".md" file is a document too (a code text only
-// when it is a regular file).
-void resolve_named(Connections* c, Task_Ref self, const Named_Value& value,
-                   std::span<const std::string_view> bases, Link_Candidate* candidates, Task_Links& links) {
-    const size_t count = bases.size();
-    for (size_t k = 0; k < count; k++) {
-        candidates[k].resolved = candidates[k].valid = false;
-        candidates[k].found = nullptr;
-    }
-    const auto known = [&](size_t k) { return candidates[k].valid ? candidates[k].found : nullptr; };
+// What the mentions of one body come to as far as the keys of the build's tasks decide them:
+// each value a live task, an archived one (both go to the task's lists at once), or the files
+// its candidates may name (asked of the disk, in order, when the body is put in); and the
+// other projects whose folders the mentions looked into. Deciding reads the record and
+// writes only the task's own lists, so the bodies of a build are decided on a few threads at
+// once. The keys that putting bodies in adds are files, never tasks, so they change no
+// decision.
+struct Value_Decision {
+    enum class Kind : uint8_t { None, Live, Archived, Files };
+    Kind kind = Kind::None;
+    bool link = false;
+    Task_Ref ref;
+    uint32_t first = 0, count = 0;  // the file candidates, as indexes into Body_Decision::ends
+};
 
-    for (size_t k = 0; k < count; k++) {
-        if (!candidate_valid(c, bases[k], value, candidates[k]) || !known(k)) continue;
-        const Key_Info& info = known(k)->second;
-        if (info.live.project < 0) continue;
-        if (info.live != self && !contains(links.links, info.live)) links.links.push_back(info.live);
-        return;
+struct Body_Decision {
+    std::vector<Value_Decision> values;
+    std::string keys;            // the file candidates' keys one after the other
+    std::vector<uint32_t> ends;  // where each ends in `keys`
+    std::vector<uint32_t> looked;
+};
+
+// The project whose region holds a key, -1 for none.
+int64_t region_project_of(const Connections& c, std::string_view key) {
+    for (;;) {
+        const size_t slash = key.rfind('/');
+        if (slash == std::string_view::npos || slash == 0) return -1;
+        key = key.substr(0, slash);
+        if (auto region = c.region_of.find(key); region != c.region_of.end()) return region->second;
     }
-    for (size_t k = 0; k < count; k++) {
-        if (!known(k) || known(k)->second.archived.project < 0) continue;
-        const Task_Ref archived = known(k)->second.archived;
-        if (!contains(links.archived_links, archived)) links.archived_links.push_back(archived);
-        return;
+}
+
+// The rules in order: a live task at any candidate (in base order), else an archived one,
+// else a file: for a link one that exists on disk, for a code text the first candidate.
+// Links resolve against the task's own folder, the tasks folder and the project's folder;
+// code texts against the project's.
+void body_decide(const Connections& c, std::string_view tasks_folder, size_t p, size_t t, Body_Decision* out,
+                 Task_Links* links) {
+    const Task_Ref self{int64_t(p), int64_t(t)};
+    out->values.clear();
+    out->keys.clear();
+    out->ends.clear();
+    out->looked.clear();
+    const std::string_view project_key = c.project_keys[p];
+    const std::string task_folder = base::path_dir(c.task_keys[p][t]);
+    const std::string folder_key = base::path_join(project_key, tasks_folder);
+    const std::string_view bases_link[] = {task_folder, folder_key, project_key};
+    const std::string_view bases_code[] = {project_key};
+    const Project_Region& own = c.regions[p];
+    thread_local Link_Candidate candidates[3];  // their buffers serve body after body
+    for (const Named_Value& value : c.named_entries[p][t]->second.values) {
+        const auto bases = value.link ? std::span<const std::string_view>(bases_link)
+                                      : std::span<const std::string_view>(bases_code);
+        const size_t count = bases.size();
+        for (size_t k = 0; k < count; k++) {
+            candidates[k].resolved = candidates[k].valid = false;
+            candidates[k].found = nullptr;
+        }
+        const auto known = [&](size_t k) { return candidates[k].valid ? candidates[k].found : nullptr; };
+        Value_Decision decision;
+        decision.link = value.link;
+        for (size_t k = 0; k < count && decision.kind == Value_Decision::Kind::None; k++) {
+            if (!candidate_valid(c, bases[k], value, candidates[k]) || !known(k)) continue;
+            if (known(k)->second.live.project < 0) continue;
+            decision.kind = Value_Decision::Kind::Live;
+            decision.ref = known(k)->second.live;
+        }
+        for (size_t k = 0; k < count && decision.kind == Value_Decision::Kind::None; k++) {
+            if (!known(k) || known(k)->second.archived.project < 0) continue;
+            decision.kind = Value_Decision::Kind::Archived;
+            decision.ref = known(k)->second.archived;
+        }
+        if (decision.kind == Value_Decision::Kind::None) {
+            decision.first = uint32_t(out->ends.size());
+            for (size_t k = 0; k < count; k++) {
+                if (!candidates[k].valid) continue;
+                out->keys += candidates[k].key;
+                out->ends.push_back(uint32_t(out->keys.size()));
+            }
+            decision.count = uint32_t(out->ends.size()) - decision.first;
+            if (decision.count > 0) decision.kind = Value_Decision::Kind::Files;
+        }
+        if (decision.kind == Value_Decision::Kind::Live) {
+            if (decision.ref != self && !contains(links->links, decision.ref)) links->links.push_back(decision.ref);
+        } else if (decision.kind == Value_Decision::Kind::Archived) {
+            if (!contains(links->archived_links, decision.ref)) links->archived_links.push_back(decision.ref);
+        } else if (decision.kind == Value_Decision::Kind::Files) {
+            out->values.push_back(decision);
+        }
+        for (size_t k = 0; k < count; k++) {
+            const Link_Candidate& candidate = candidates[k];
+            if (!candidate.resolved || !candidate.valid || !candidate.key.ends_with(".md") ||
+                in_region(own, candidate.key))
+                continue;
+            const int64_t other = region_project_of(c, candidate.key);
+            if (other >= 0 && other != int64_t(p) && !contains(out->looked, uint32_t(other)))
+                out->looked.push_back(uint32_t(other));
+        }
     }
-    Key_Entry* file = nullptr;
-    for (size_t k = 0; k < count && !file; k++) {
-        if (!candidates[k].valid) continue;
-        Key_Entry& entry = known(k) ? *known(k) : key_entry(c, candidates[k].key);
-        if (!value.link || on_disk(c, entry).exists == 1) file = &entry;
-    }
-    if (!file) return;
-    const std::string_view key = file->first;
-    if (is_document_key(key) && !contains(links.documents, key) && (value.link || on_disk(c, *file).regular == 1))
-        links.documents.push_back(key);
-    if (!contains(links.files, key)) links.files.push_back(key);
+    links->files.reserve(out->values.size());
 }
 
 // The files a task names, in byte order, each listing the task under its key. The lists are
@@ -541,37 +626,54 @@ void forget_files(Connections* c, Task_Ref self, const Task_Links& links, std::v
     }
 }
 
-// What one live task's body names. Links resolve against the task's own folder, the tasks
-// folder and the project's folder; code texts against the project's. The other projects
-// whose regions the mentions looked into are noted both ways, so that a change there finds
-// this task again.
-void resolve_body(Build& b, size_t p, size_t t, Link_Candidate* candidates) {
+// What one live task's body names, put in as decided: the files asked of the disk in the
+// body's order (the tasks it names went in when it was decided), each key at most once a build (a ".md" file is a document too; a code text's
+// only when it is a regular file). The other projects whose regions the mentions looked into
+// are noted both ways, so that a change there finds this task again.
+void body_put(Build& b, size_t p, size_t t, const Body_Decision& decided) {
     Connections* c = b.c;
     const Task_Ref self{int64_t(p), int64_t(t)};
     Task_Links& links = c->tasks[p][t];
-    const std::string_view project_key = c->project_keys[p];
-    const std::string task_folder = base::path_dir(c->task_keys[p][t]);
-    const std::string folder_key = base::path_join(project_key, b.tasks_folder);
-    const std::string_view bases_link[] = {task_folder, folder_key, project_key};
-    const std::string_view bases_code[] = {project_key};
-    std::vector<uint32_t>& looked = c->looked_into[p][t];
-    looked.clear();
-    const Project_Region& own = c->regions[p];
-    for (const Named_Value& value : c->named_entries[p][t]->second.values) {
-        const auto bases = value.link ? std::span<const std::string_view>(bases_link)
-                                      : std::span<const std::string_view>(bases_code);
-        resolve_named(c, self, value, bases, candidates, links);
-        for (size_t k = 0; k < bases.size(); k++) {
-            const Link_Candidate& candidate = candidates[k];
-            if (!candidate.resolved || !candidate.valid || !candidate.key.ends_with(".md") ||
-                in_region(own, candidate.key))
-                continue;
-            const int64_t other = region_project(b, candidate.key);
-            if (other >= 0 && other != int64_t(p) && !contains(looked, uint32_t(other))) looked.push_back(uint32_t(other));
+    for (const Value_Decision& value : decided.values) {
+        Key_Entry* file = nullptr;
+        for (uint32_t k = value.first; k < value.first + value.count && !file; k++) {
+            const uint32_t from = k == 0 ? 0 : decided.ends[k - 1];
+            Key_Entry& entry = key_entry(c, std::string_view(decided.keys).substr(from, decided.ends[k] - from));
+            if (!value.link || on_disk(c, entry).exists == 1) file = &entry;
         }
+        if (!file) continue;
+        const std::string_view key = file->first;
+        if (is_document_key(key) && !contains(links.documents, key) && (value.link || on_disk(c, *file).regular == 1))
+            links.documents.push_back(key);
+        if (!contains(links.files, key)) links.files.push_back(key);
     }
+    std::vector<uint32_t>& looked = c->looked_into[p][t];
+    looked = decided.looked;
     for (uint32_t other : looked) append_ordered(c->lookers[other], self, b.unsorted);
     index_files(b, self, links);
+}
+
+void resolve_body(Build& b, size_t p, size_t t) {
+    Body_Decision decided;
+    body_decide(*b.c, b.tasks_folder, p, t, &decided, &b.c->tasks[p][t]);
+    body_put(b, p, t, decided);
+}
+
+// The bodies of the given tasks, in order: decided a batch at a time on a few threads, then
+// put in one by one.
+void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
+    constexpr size_t batch = 4096;
+    std::vector<Body_Decision> decided(std::min(batch, tasks.size()));
+    for (size_t from = 0; from < tasks.size(); from += batch) {
+        const size_t count = std::min(batch, tasks.size() - from);
+        base::parallel_for(count, 128, [&](size_t i) {
+            const Task_Ref ref = tasks[from + i];
+            body_decide(*b.c, b.tasks_folder, size_t(ref.project), size_t(ref.task), &decided[i],
+                        &b.c->tasks[size_t(ref.project)][size_t(ref.task)]);
+        });
+        for (size_t i = 0; i < count; i++)
+            body_put(b, size_t(tasks[from + i].project), size_t(tasks[from + i].task), decided[i]);
+    }
 }
 
 // The blockers of every live task of a project, and what each unblocks.
@@ -638,12 +740,13 @@ bool changed_projects(const Connections& c, const Snapshot& snapshot, std::strin
 }
 
 // A fresh build: every key, map and list made from the snapshot.
-void build_fresh(Build& b, std::string root_absolute) {
+// With `parts`, what each project's part worked out is taken instead of working it out here.
+void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Part>* parts = nullptr) {
     Connections* c = b.c;
     const Snapshot& snapshot = b.snapshot;
     const size_t projects = snapshot.projects.size();
     b.number = build_begin(c, snapshot, std::move(root_absolute));
-    links_prepare(c, snapshot);
+    links_prepare(c, snapshot, parts);
     c->tasks_folder = b.tasks_folder;
     c->project_paths.resize(projects);
     c->project_keys.resize(projects);
@@ -658,21 +761,30 @@ void build_fresh(Build& b, std::string root_absolute) {
     for (size_t p = 0; p < projects; p++) {
         all[p] = p;
         c->project_paths[p] = snapshot.projects[p].path;
-        c->project_keys[p] = connections_key(*c, snapshot.projects[p].path);
+        c->project_keys[p] = parts ? std::move((*parts)[p].project_key) : connections_key(*c, snapshot.projects[p].path);
         text_numbers_take(c, snapshot.projects[p], p);
         c->looked_into[p].resize(snapshot.projects[p].tasks.size());
     }
-    regions_make(b);
-    for (size_t p = 0; p < projects; p++) index_live(b, p, {});
-    for (size_t p = 0; p < projects; p++) index_archived(b, p, {});
+    const auto part_of = [&](size_t p) { return parts ? &(*parts)[p] : nullptr; };
+    regions_make(b, parts);
+    for (size_t p = 0; p < projects; p++) index_live(b, p, {}, part_of(p));
+    for (size_t p = 0; p < projects; p++) index_archived(b, p, {}, part_of(p));
+    if (parts)  // their keys are copied into the arena now
+        for (Connections_Part& part : *parts) {
+            std::vector<std::string>().swap(part.task_keys);
+            std::vector<std::string>().swap(part.archived_keys);
+        }
     for (size_t p = 0; p < projects && c->regions_apart; p++)
-        if (!keys_in_region(*c, snapshot.projects[p], p, b.tasks_folder)) c->regions_apart = false;
-    named_values_prepare(c, snapshot, all, b.number);
-    Link_Candidate candidates[3];
+        if (parts ? !(*parts)[p].keys_in_region : !keys_in_region(*c, snapshot.projects[p], p, b.tasks_folder))
+            c->regions_apart = false;
+    named_values_prepare(c, snapshot, all, b.number, parts);
+    std::vector<Task_Ref> bodies;
     for (size_t p = 0; p < projects; p++) {
-        resolve_blockers_of(b, p);
-        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) resolve_body(b, p, t, candidates);
+        if (!parts) resolve_blockers_of(b, p);
+        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) bodies.push_back({int64_t(p), int64_t(t)});
     }
+    resolve_bodies(b, bodies);
+    if (parts) c->from_parts += 1;
     for (size_t p = 0; p < c->tasks.size(); p++)
         for (size_t t = 0; t < c->tasks[p].size(); t++)
             for (const Task_Ref& target : c->tasks[p][t].links)
@@ -837,10 +949,9 @@ void build_patched(Build& b, const Patch& patch, std::vector<std::string_view>* 
     std::vector<Named_Job> jobs;
     for (uint32_t t : patch.rewritten) jobs.push_back({&project.tasks[t], &c->named_entries[p][t]->second, false, 0, {}});
     named_values_fill(jobs);
-    Link_Candidate candidates[3];
     for (uint32_t t : patch.rewritten) {
         c->named_entries[p][t]->second.build = b.number;
-        resolve_body(b, p, t, candidates);
+        resolve_body(b, p, t);
         const Task_Ref self{int64_t(p), int64_t(t)};
         for (const Task_Ref& target : c->tasks[p][t].links)
             append_ordered(c->tasks[size_t(target.project)][size_t(target.task)].backlinks, self, b.unsorted);
@@ -956,12 +1067,11 @@ void build_changed(Build& b, const std::vector<Patch>& patches, const std::vecto
     for (const std::string& path : gone)
         if (auto entry = c->named_cache.find(path); entry != c->named_cache.end() && entry->second.build != b.number)
             c->named_cache.erase(entry);
-    Link_Candidate candidates[3];
     for (size_t p : whole) {
         resolve_blockers_of(b, p);
-        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) resolve_body(b, p, t, candidates);
+        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) resolve_body(b, p, t);
     }
-    for (const Task_Ref& ref : lookers) resolve_body(b, size_t(ref.project), size_t(ref.task), candidates);
+    for (const Task_Ref& ref : lookers) resolve_body(b, size_t(ref.project), size_t(ref.task));
 
     // What links to each task: the whole projects' lists made anew, the others' added to.
     std::vector<Task_Ref> sources = lookers;
@@ -1003,7 +1113,94 @@ void connections_destroy(Connections* c) {
     c->kept_builds = 0;
 }
 
-void connections_build(Connections* c, const Snapshot& snapshot) {
+namespace {
+
+// Whether the parts were made for this snapshot: one a project, against its root and tasks
+// folder, each with an entry for every task.
+bool parts_fit(const std::vector<Connections_Part>& parts, const Snapshot& snapshot, std::string_view root_absolute,
+               std::string_view tasks_folder) {
+    if (parts.size() != snapshot.projects.size()) return false;
+    for (size_t p = 0; p < parts.size(); p++) {
+        const Connections_Part& part = parts[p];
+        const Project& project = snapshot.projects[p];
+        if (!part.made || part.root != snapshot.root || part.root_absolute != root_absolute ||
+            part.tasks_folder != tasks_folder || part.task_keys.size() != project.tasks.size() ||
+            part.links.size() != project.tasks.size() || part.bodies.size() != project.tasks.size() ||
+            part.archived_keys.size() != 2 * project.archived.size())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Connections_Base connections_base(std::string_view root, std::string_view tasks_folder) {
+    Connections_Base base;
+    base.root = root;
+    base.root_absolute = absolute_root(root);
+    base.root_clean = root.empty() ? std::string() : base::path_clean(root);
+    base.tasks_folder = tasks_folder_or_default(tasks_folder);
+    return base;
+}
+
+Connections_Part connections_part(const Connections_Base& base, const Project& project) {
+    Connections_Part part;
+    part.made = true;
+    part.root = base.root;
+    part.root_absolute = base.root_absolute;
+    part.tasks_folder = base.tasks_folder;
+    const auto key_of = [&](std::string_view path) { return key_under_roots(base.root_absolute, base.root_clean, path); };
+    part.project_key = key_of(project.path);
+    const std::string folder_key = base::path_join(part.project_key, base.tasks_folder);
+    std::string real;
+    if (base::real_path(base::path_join(project.path, base.tasks_folder), &real) == 0) {
+        std::string key = key_of(real);
+        if (key != folder_key) part.region_real = std::move(key);
+    }
+    const Project_Region region{folder_key, part.region_real};
+
+    // The keys, as index_live, index_archived and keys_in_region make them.
+    part.keys_in_region = true;
+    part.task_keys.reserve(project.tasks.size());
+    for (const Task& task : project.tasks) {
+        part.task_keys.push_back(key_of(task.path));
+        if (!in_region(region, part.task_keys.back())) part.keys_in_region = false;
+    }
+    const std::string prefix = base::path_join(folder_key, "archive") + "/";
+    part.archived_keys.reserve(2 * project.archived.size());
+    for (const Task& task : project.archived) {
+        std::string key = key_of(task.path);
+        const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
+                                                              : base::path_base(key);
+        std::string former = base::path_join(folder_key, rest);
+        if (!in_region(region, key) || !in_region(region, former)) part.keys_in_region = false;
+        part.archived_keys.push_back(std::move(key));
+        part.archived_keys.push_back(std::move(former));
+    }
+
+    // The blockers, under a project index that the build puts in.
+    part.links.resize(project.tasks.size());
+    const Id_Index ids = index_ids(project);
+    for (size_t t = 0; t < project.tasks.size(); t++)
+        resolve_blockers(project.tasks[t], -1, int64_t(t), ids, &part.links[t]);
+    for (size_t t = 0; t < project.tasks.size(); t++)
+        for (const Task_Ref& blocker : part.links[t].blocked_by)
+            part.links[size_t(blocker.task)].unblocks.push_back({-1, int64_t(t)});
+
+    // What each body names.
+    thread_local markdown::Document document;
+    part.bodies.resize(project.tasks.size());
+    for (size_t t = 0; t < project.tasks.size(); t++) {
+        Connections_Part::Body& body = part.bodies[t];
+        const std::string_view text = body_of(project.tasks[t]);
+        body.hash = std::hash<std::string_view>{}(text);
+        body.size = text.size();
+        body.values = named_values(text, &document);
+    }
+    return part;
+}
+
+void connections_build(Connections* c, const Snapshot& snapshot, std::vector<Connections_Part>* parts) {
     std::string root_absolute = absolute_root(snapshot.root);
     Build build{c, snapshot, 0, tasks_folder_or_default(snapshot.tasks_folder)};
     std::vector<size_t> changed, whole;
@@ -1011,7 +1208,8 @@ void connections_build(Connections* c, const Snapshot& snapshot) {
     c->last_fresh = !changed_projects(*c, snapshot, root_absolute, build.tasks_folder, &changed) ||
                     !build_plan(*c, snapshot, changed, build.tasks_folder, &patches, &whole);
     if (c->last_fresh) {
-        build_fresh(build, std::move(root_absolute));
+        if (parts && !parts_fit(*parts, snapshot, root_absolute, build.tasks_folder)) parts = nullptr;
+        build_fresh(build, std::move(root_absolute), parts);
     } else {
         build_changed(build, patches, whole);
     }

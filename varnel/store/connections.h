@@ -135,12 +135,54 @@ struct Connections {
     uint64_t kept_builds = 0;          // builds since the maps were made afresh
     uint64_t fresh_builds = 0;         // builds that made them afresh, for the tests
     uint64_t patched = 0;              // projects a build patched in place, for the tests
+    uint64_t from_parts = 0;           // fresh builds put together from projects' parts, for the tests
 };
+
+// What a fresh build works out from one project alone, made where the project was read (on a
+// discovery worker, right after its files), so that the build itself only puts the projects'
+// parts together: the keys of its folder, its tasks and its archive, its tasks folder as it
+// lies on disk, the blockers, and what each body names. A part holds for the root and tasks
+// folder it was made for.
+struct Connections_Part {
+    bool made = false;
+    std::string root;           // the snapshot's root it was made for
+    std::string root_absolute;  // and that root's absolute form
+    std::string tasks_folder;
+    std::string project_key;
+    std::string region_real;              // the real tasks folder's key; empty when the same or unknown
+    std::vector<std::string> task_keys;   // per live task
+    std::vector<std::string> archived_keys;  // per archived task: its key, then its former key
+    bool keys_in_region = false;          // every key of its tasks lies in its tasks folder
+    std::vector<Task_Links> links;        // per live task: the blockers and what each unblocks
+    struct Body {
+        uint64_t hash = 0;
+        size_t size = 0;
+        std::vector<Named_Value> values;
+    };
+    std::vector<Body> bodies;  // per live task
+};
+
+// Where the roots of a discovery lead: what every part of it is made against.
+struct Connections_Base {
+    std::string root;           // the first discovery root as configured
+    std::string root_absolute;  // its absolute form; empty when it could not be made
+    std::string root_clean;
+    std::string tasks_folder;   // never empty
+};
+Connections_Base connections_base(std::string_view root, std::string_view tasks_folder);
+
+// The part of one project; safe on any thread (it reads the project and asks the disk where
+// its tasks folder lies).
+Connections_Part connections_part(const Connections_Base& base, const Project& project);
 
 // Rebuilds the record from the snapshot. Never fails: what cannot be resolved is left out.
 // The lists keep their storage from one build to the next, and what still holds of the last
-// build is kept (see `project_paths`).
-void connections_build(Connections* connections, const Snapshot& snapshot);
+// build is kept (see `project_paths`). With `parts` (one a project, in the snapshot's order,
+// made against the snapshot's root and tasks folder) a fresh build takes what they worked out
+// instead of working it out again; the record is the same either way. Parts that do not fit
+// the snapshot are not used.
+void connections_build(Connections* connections, const Snapshot& snapshot,
+                       std::vector<Connections_Part>* parts = nullptr);
 
 // Frees everything and resets the record (the named-value cache too).
 void connections_destroy(Connections* connections);

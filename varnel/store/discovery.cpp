@@ -493,7 +493,8 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
 // then each project either taken over from `previous` or discovered.
 Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,
                        Snapshot* previous, const std::function<bool(const std::string&, size_t)>& keep,
-                       bool readers, const std::function<void()>& beside) {
+                       bool readers, const std::function<void()>& beside,
+                       const std::function<void(size_t, const Project&)>& after_read) {
     Snapshot snapshot;
     snapshot.tasks_folder = tasks_folder_or_default(tasks_folder);
     if (!roots.empty()) snapshot.root = roots.front().path;
@@ -565,6 +566,7 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
             [&](size_t i) {
                 read[i] = discover_project(planned[i].candidate.name, planned[i].candidate.path, folder,
                                            reuse ? &stamped[i] : nullptr);
+                if (after_read) after_read(i, read[i]);
             },
             beside);
     } else if (beside) {
@@ -601,14 +603,15 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot) {
 }
 
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,
-                        bool readers, const std::function<void()>& beside) {
-    return discover_with(roots, tasks_folder, reuse, nullptr, {}, readers, beside);
+                        bool readers, const std::function<void()>& beside,
+                        const std::function<void(size_t, const Project&)>& read) {
+    return discover_with(roots, tasks_folder, reuse, nullptr, {}, readers, beside, read);
 }
 
 Snapshot discover_roots_again(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
                               Task_Reuse* reuse, Snapshot* previous,
                               const std::function<bool(const std::string& path, size_t root)>& keep) {
-    return discover_with(roots, tasks_folder, reuse, previous, keep, false, {});
+    return discover_with(roots, tasks_folder, reuse, previous, keep, false, {}, {});
 }
 
 }  // namespace varnel

@@ -61,9 +61,12 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot);
 // threads, joined before it returns; the snapshot is put together on the calling thread in
 // the same order, so it is the same as a serial one. `beside` runs once on the calling
 // thread, while the workers read when there are any (the start opens its window meanwhile);
-// it must not touch the roots, the tasks folder nor `reuse`.
+// it must not touch the roots, the tasks folder nor `reuse`. `read`, when the workers read,
+// is called on the worker that read each project right after it, with the project's index in
+// the snapshot (before the project is given its unique name); it writes only its own slot.
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
-                        Task_Reuse* reuse = nullptr, bool readers = true, const std::function<void()>& beside = {});
+                        Task_Reuse* reuse = nullptr, bool readers = true, const std::function<void()>& beside = {},
+                        const std::function<void(size_t, const Project&)>& read = {});
 
 // A discovery after a change that the kernel reported folder by folder: a project of
 // `previous` that `keep` says did not change (by its folder and the index of the root that

@@ -3,6 +3,7 @@
 // name, one label, a list of paths and the old traces.
 #include "varnel/store/reload.h"
 
+#include <mutex>
 #include <unordered_set>
 
 #include "varnel/app_state.h"
@@ -108,6 +109,20 @@ Task_Changes narrow_changes(App_State& app, const std::vector<Task_Trace>& old_t
     return changes;
 }
 
+// The snapshot installed, with the parts its discovery's workers made when there are any.
+void snapshot_install(App_State& app, Snapshot snapshot, std::vector<Connections_Part>* parts,
+                      const std::vector<Home_Part>* home_parts) {
+    markdown_reset(&app.views.reader);
+    markdown_reset(&app.views.board.reader);
+    destroy_snapshot(&app.store.snapshot);
+    app.store.snapshot = std::move(snapshot);
+    app.store.snapshot_generation++;
+    app.store.search.results_valid = false;
+    connections_build(&app.store.connections, app.store.snapshot, parts);
+    home_index_build(&app.overview.home, app, home_parts);
+    reference_reload(app);
+}
+
 }  // namespace
 
 int64_t project_to_select(const Snapshot& snapshot, std::string_view name) {
@@ -121,16 +136,39 @@ int64_t project_to_select(const Snapshot& snapshot, std::string_view name) {
     return projects.empty() ? -1 : 0;
 }
 
-void snapshot_replace(App_State& app, Snapshot snapshot) {
-    markdown_reset(&app.views.reader);
-    markdown_reset(&app.views.board.reader);
-    destroy_snapshot(&app.store.snapshot);
-    app.store.snapshot = std::move(snapshot);
-    app.store.snapshot_generation++;
-    app.store.search.results_valid = false;
-    connections_build(&app.store.connections, app.store.snapshot);
-    home_index_build(&app.overview.home, app);
-    reference_reload(app);
+void snapshot_replace(App_State& app, Snapshot snapshot) { snapshot_install(app, std::move(snapshot), nullptr, nullptr); }
+
+void snapshot_discover(App_State& app, const std::function<void()>& beside) {
+    Store_State& store = app.store;
+    const Connections_Base base =
+        connections_base(store.discovery_roots.empty() ? std::string_view() : store.discovery_roots.front().path,
+                         store.tasks_folder);
+    // Each worker makes its project's parts unlocked and only hands them in under the lock.
+    struct Made {
+        size_t project;
+        Connections_Part links;
+        Home_Part home;
+    };
+    std::mutex lock;
+    std::vector<Made> made;
+    Snapshot snapshot = discover_roots(store.discovery_roots, store.tasks_folder, &store.task_reuse,
+                                       store.incremental, beside, [&](size_t p, const Project& project) {
+                                           Made part{p, connections_part(base, project), home_index_part(project)};
+                                           const std::lock_guard<std::mutex> hold(lock);
+                                           made.push_back(std::move(part));
+                                       });
+    std::vector<Connections_Part> parts(snapshot.projects.size());
+    std::vector<Home_Part> home_parts(snapshot.projects.size());
+    bool whole = made.size() == snapshot.projects.size();
+    for (Made& part : made) {
+        if (part.project >= parts.size() || parts[part.project].made) {
+            whole = false;
+            break;
+        }
+        parts[part.project] = std::move(part.links);
+        home_parts[part.project] = std::move(part.home);
+    }
+    snapshot_install(app, std::move(snapshot), whole ? &parts : nullptr, whole ? &home_parts : nullptr);
 }
 
 Reload_Result reload_store(App_State& app, Reload_Trace trace) {

@@ -24,6 +24,14 @@ struct Snapshot;
 // one, and each takes its own signature.
 void snapshot_replace(App_State& app, Snapshot snapshot);
 
+// The start's discovery: discover_roots of the configured roots and tasks folder (with the
+// task reuse, and `beside` run on the calling thread while the workers read), installed as
+// snapshot_replace installs one. The workers that read the projects also work out each one's
+// part of the connections and of the Home index right after reading it, so that what follows
+// the discovery only puts the parts together; the result is the one discover_roots and
+// snapshot_replace give in order.
+void snapshot_discover(App_State& app, const std::function<void()>& beside = {});
+
 // The project to select in a snapshot: the one of that name (when the name is not empty),
 // else the first project with an open task, else the first project; -1 without projects.
 int64_t project_to_select(const Snapshot& snapshot, std::string_view name);

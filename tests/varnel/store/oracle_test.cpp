@@ -20,8 +20,11 @@
 #include "tests/varnel/store/store_print.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
+#include "varnel/overview/dashboard.h"
+#include "varnel/store/discovery.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/select.h"
 
 namespace {
 
@@ -216,6 +219,24 @@ void start(varnel::App_State& app, const Tree& tree, bool incremental) {
     varnel::watch_renew(app);
 }
 
+// The connections and the Home index put together from every project's parts, as the start
+// makes them on its workers, in place of the ones the application holds.
+void rebuild_from_parts(varnel::App_State& app) {
+    const varnel::Snapshot& snapshot = app.store.snapshot;
+    const varnel::Connections_Base base = varnel::connections_base(snapshot.root, snapshot.tasks_folder);
+    std::vector<varnel::Connections_Part> parts;
+    std::vector<varnel::Home_Part> home;
+    for (const varnel::Project& project : snapshot.projects) {
+        parts.push_back(varnel::connections_part(base, project));
+        home.push_back(varnel::home_index_part(project));
+    }
+    varnel::connections_destroy(&app.store.connections);
+    app.overview.home.connections_build = 0;
+    varnel::connections_build(&app.store.connections, snapshot, &parts);
+    varnel::home_index_build(&app.overview.home, app, &home);
+    ASSERT_EQ(app.store.connections.from_parts, 1u);
+}
+
 // What the move detection of the last reload marked; the marks are cleared for the next one.
 std::string moves_taken(varnel::App_State& app) {
     std::vector<uint64_t> changed(app.views.moves.changed.begin(), app.views.moves.changed.end());
@@ -232,10 +253,12 @@ std::string moves_taken(varnel::App_State& app) {
 }
 
 // Runs `steps` random outside changes against both stores, checking after each.
-void run_oracle(Model& m, uint32_t seed, int steps, varnel::App_State& reported) {
+// With `from_parts`, the reported store starts from connections put together from parts.
+void run_oracle(Model& m, uint32_t seed, int steps, varnel::App_State& reported, bool from_parts = false) {
     varnel::App_State plain;
     start(reported, m.tree, true);
     start(plain, m.tree, false);
+    if (from_parts) rebuild_from_parts(reported);
     ASSERT_FALSE(varnel::watch_root_polled(reported.store.watch, 0));
     int64_t now = 0;
     for (int step = 0; step < steps; step++) {
@@ -266,9 +289,9 @@ void run_oracle(Model& m, uint32_t seed, int steps, varnel::App_State& reported)
     }
 }
 
-TEST(Oracle, TheReportedStoreEqualsThePlainOneAfterEveryOutsideChange) {
-    const uint32_t seed = 20261215;
-    Model m(seed);
+// Three projects under a root with a goal, an archive and a tasks folder that is a link,
+// and a project of its own.
+void mixed_tree(Model& m) {
     for (int p = 0; p < 3; p++) {
         for (int i = 0; i < 4; i++)
             m.tree.file(base::format("root/p%d/docs/tasks/%04d-t.md", p, m.next_id++), m.task_text());
@@ -281,11 +304,47 @@ TEST(Oracle, TheReportedStoreEqualsThePlainOneAfterEveryOutsideChange) {
     m.tree.remove("root/p2/docs/tasks");  // made as a folder above; a link takes its place
     m.tree.link("root/p2/docs/tasks", "../../../shared/linked-tasks");
     m.tree.file(base::format("solo/docs/tasks/%04d-s.md", m.next_id++), m.task_text());
+}
 
+// The store as it starts from connections put together from the projects' parts follows
+// every change as one that built them itself.
+TEST(Oracle, TheReportedStoreEqualsThePlainOneAfterEveryOutsideChange) {
+    const uint32_t seed = 20261215;
+    Model m(seed);
+    mixed_tree(m);
     varnel::App_State reported;
-    run_oracle(m, seed, 200, reported);
+    run_oracle(m, seed, 200, reported, true);
     // Most steps were followed by the reports alone: no fresh listing for a change.
     EXPECT_LT(reported.store.watch.fresh, 20u);
+}
+
+// The start reads the projects on its workers, each making its project's parts of the
+// connections and the Home index as it goes: what it installs equals a sequential discovery
+// with a fresh build, over several trees of the oracle.
+TEST(Oracle, TheStartOnTheWorkersEqualsTheSequentialOne) {
+    for (uint32_t seed : {20261217u, 20261218u, 20261219u}) {
+        SCOPED_TRACE(base::format("seed %u", seed));
+        Model m(seed, seed % 2 == 0);
+        mixed_tree(m);
+        for (int i = 0; i < 40; i++) m.change();
+        const std::vector<varnel::Discovery_Root> roots = {{m.tree.path("root"), false}, {m.tree.path("solo"), true}};
+        varnel::App_State workers, sequential;
+        for (varnel::App_State* app : {&workers, &sequential}) {
+            app->store.discovery_roots = roots;
+            app->settings.restored_project = "p1";
+        }
+        varnel::snapshot_discover(workers);
+        EXPECT_EQ(workers.store.connections.from_parts, 1u) << "the parts were not used";
+        varnel::snapshot_replace(sequential, varnel::discover_roots(roots, "", &sequential.store.task_reuse, false));
+        for (varnel::App_State* app : {&workers, &sequential}) {
+            app->store.selected_project = varnel::project_to_select(app->store.snapshot, app->settings.restored_project);
+            app->store.selected_task = varnel::project_task_restore(*app, app->store.selected_project);
+        }
+        EXPECT_EQ(state_text(workers), state_text(sequential));
+        expect_same_refs(workers.store.connections, sequential.store.connections);
+        EXPECT_EQ(home_text(workers), home_text(sequential));
+        EXPECT_FALSE(home_text(workers).empty());
+    }
 }
 
 // Projects whose every task names one design document, rewritten in place by the agents: the

@@ -221,10 +221,17 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
     varnel::watch_renew(app);
     varnel::watch_changes_take(app);
     phase_end("  watch");
-    varnel::Snapshot snapshot = varnel::discover_roots(app.store.discovery_roots, "", &app.store.task_reuse, !plain);
-    phase_end("  discovery");
-    varnel::snapshot_replace(app, std::move(snapshot));
-    phase_end("  connections and Home index");
+    if (plain) {
+        varnel::Snapshot snapshot = varnel::discover_roots(app.store.discovery_roots, "", &app.store.task_reuse, false);
+        phase_end("  discovery");
+        varnel::snapshot_replace(app, std::move(snapshot));
+        phase_end("  connections and Home index");
+    } else {
+        // As the program starts: the projects' parts of the connections and the Home index
+        // made by the workers that read them.
+        varnel::snapshot_discover(app);
+        phase_end("  discovery, connections, Home index");
+    }
     const double start_ms = since_ms(start), start_cpu = cpu_ms() - cpu;
     size_t tasks = 0, archived = 0;
     for (const auto& p : app.store.snapshot.projects) tasks += p.tasks.size(), archived += p.archived.size();
