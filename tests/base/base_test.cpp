@@ -19,6 +19,7 @@
 #include "base/number.h"
 #include "base/parallel.h"
 #include "base/path.h"
+#include "base/short_text.h"
 #include "base/text.h"
 #include "base/utf8.h"
 
@@ -346,3 +347,42 @@ TEST(Fonts, SixFacesInEightSlots) {
 }
 
 }  // namespace
+
+// Texts on both sides of the inline limit, a NUL inside one among them: each reads back byte
+// for byte with a NUL after it, copies are their own, a move leaves the source empty, and a
+// text given a piece of itself keeps the piece.
+TEST(ShortText, KeepsEveryLengthAcrossTheInlineLimit) {
+    const std::string texts[] = {"", "a", std::string("nul\0inside", 10), std::string(14, 'x'), std::string(15, 'y'),
+                                 std::string(16, 'z'), "a title long enough to need a heap block of its own"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        base::Short_Text t(text);
+        EXPECT_EQ(t.view(), text);
+        EXPECT_EQ(t.size(), text.size());
+        EXPECT_EQ(t.empty(), text.empty());
+        EXPECT_EQ(t.c_str()[text.size()], '\0');
+        base::Short_Text copy = t;
+        EXPECT_EQ(copy, t);
+        if (!text.empty()) EXPECT_NE(copy.data(), t.data());
+        base::Short_Text moved = std::move(copy);
+        EXPECT_EQ(moved.view(), text);
+        EXPECT_TRUE(copy.empty());
+        EXPECT_EQ(copy.c_str()[0], '\0');
+        for (const std::string& other : texts) {
+            base::Short_Text assigned(other);
+            assigned = t;
+            EXPECT_EQ(assigned.view(), text);
+            EXPECT_EQ(t < base::Short_Text(other), text < other);
+            EXPECT_EQ(t == other, text == other);
+        }
+        // A piece of itself: the tail, then the whole.
+        base::Short_Text self(text);
+        self = self.substr(text.size() / 2);
+        EXPECT_EQ(self.view(), std::string_view(text).substr(text.size() / 2));
+        self = self.view();
+        EXPECT_EQ(self.view(), std::string_view(text).substr(text.size() / 2));
+        self.clear();
+        EXPECT_TRUE(self.empty());
+        EXPECT_EQ(std::string(t), text);
+    }
+}

@@ -141,7 +141,7 @@ std::vector<Home_Day> home_recent(const App_State& app, std::string_view today) 
                                   f.id});
             }
             if (f.started.size() >= 10 && f.started.substr(0, 10) >= since && f.started.substr(0, 10) != closed)
-                events.push_back({int64_t(p), int64_t(t), Home_Event_Kind::Started, f.started.substr(0, 10), f.id});
+                events.push_back({int64_t(p), int64_t(t), Home_Event_Kind::Started, std::string(f.started.substr(0, 10)), f.id});
         }
     }
     std::stable_sort(events.begin(), events.end(), [](const Home_Event& a, const Home_Event& b) {

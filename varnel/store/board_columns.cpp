@@ -50,7 +50,7 @@ std::vector<Board_Column> board_columns(const Project& project, const std::vecto
             if (std::none_of(columns.begin(), columns.end(), [&](const Board_Column& c) { return c.key == status; }))
                 columns.push_back({.key = status});
     for (size_t t = 0; t < project.tasks.size(); t++) {
-        const std::string& status = project.tasks[t].fields.status;
+        const base::Short_Text& status = project.tasks[t].fields.status;
         auto column = std::find_if(columns.begin(), columns.end(), [&](const Board_Column& c) { return c.key == status; });
         if (column == columns.end()) {
             columns.push_back({.key = status});

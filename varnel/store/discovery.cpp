@@ -196,6 +196,8 @@ void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse
         }
     }
     if (archived->size() >= 2) sort_tasks(archived, archive_sorted_less);
+    // The list grew by doubling while the folders were read; it is kept as long as the snapshot.
+    archived->shrink_to_fit();
 }
 
 size_t status_rank(std::string_view status, const std::vector<std::string_view>& ranking) {

@@ -144,7 +144,7 @@ std::vector<int64_t> list_open(const Project& project, const Task_View& view) {
     size_t run = 0;
     while (run < rows.size()) {
         size_t end = run + 1;
-        const std::string& status = project.tasks[size_t(rows[run])].fields.status;
+        const base::Short_Text& status = project.tasks[size_t(rows[run])].fields.status;
         while (end < rows.size() && project.tasks[size_t(rows[end])].fields.status == status) end++;
         if (end - run >= 2) std::stable_sort(rows.begin() + run, rows.begin() + end, less);
         run = end;

@@ -136,14 +136,34 @@ Frontmatter split_frontmatter(std::string_view text) {
 }
 
 base::Json_Status read_task_fields(std::string_view header, Task_Fields* fields) {
+    // The texts are read into the thread's own strings, which keep their room from one header
+    // to the next, and only then copied into the record's short texts.
+    struct Texts {
+        std::string title, status, hardness, area, created, started, finished, reason, running, branch;
+    };
+    thread_local Texts t;
+    for (std::string* s : {&t.title, &t.status, &t.hardness, &t.area, &t.created, &t.started, &t.finished,
+                           &t.reason, &t.running, &t.branch})
+        s->clear();
     Task_Fields f;
     base::Json_Status status = base::json_read_direct(header, {
-        {"id", &f.id}, {"title", &f.title}, {"status", &f.status}, {"hardness", &f.hardness},
-        {"area", &f.area}, {"tags", &f.tags}, {"order", &f.order}, {"blocked_by", &f.blocked_by},
-        {"created", &f.created}, {"started", &f.started}, {"finished", &f.finished},
-        {"reason", &f.reason}, {"running", &f.running}, {"branch", &f.branch},
+        {"id", &f.id}, {"title", &t.title}, {"status", &t.status}, {"hardness", &t.hardness},
+        {"area", &t.area}, {"tags", &f.tags}, {"order", &f.order}, {"blocked_by", &f.blocked_by},
+        {"created", &t.created}, {"started", &t.started}, {"finished", &t.finished},
+        {"reason", &t.reason}, {"running", &t.running}, {"branch", &t.branch},
     });
-    if (status.ok()) *fields = std::move(f);
+    if (!status.ok()) return status;
+    f.title = t.title;
+    f.status = t.status;
+    f.hardness = t.hardness;
+    f.area = t.area;
+    f.created = t.created;
+    f.started = t.started;
+    f.finished = t.finished;
+    f.reason = t.reason;
+    f.running = t.running;
+    f.branch = t.branch;
+    *fields = std::move(f);
     return status;
 }
 

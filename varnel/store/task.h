@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/json.h"
+#include "base/short_text.h"
 
 namespace base {
 class Folder_Scan;
@@ -19,19 +20,19 @@ namespace varnel {
 // The task header as stored; the JSON keys are the field names, and this is their order.
 struct Task_Fields {
     int64_t id = 0;  // 0: not given (the reader then takes it from the file name)
-    std::string title;
-    std::string status;
-    std::string hardness;
-    std::string area;
+    base::Short_Text title;
+    base::Short_Text status;
+    base::Short_Text hardness;
+    base::Short_Text area;
     std::vector<std::string> tags;
     int64_t order = 0;
     std::vector<int64_t> blocked_by;
-    std::string created;   // dates YYYY-MM-DD
-    std::string started;
-    std::string finished;
-    std::string reason;
-    std::string running;
-    std::string branch;
+    base::Short_Text created;   // dates YYYY-MM-DD
+    base::Short_Text started;
+    base::Short_Text finished;
+    base::Short_Text reason;
+    base::Short_Text running;
+    base::Short_Text branch;
 };
 
 // The header's keys in their fixed order, the order the writer emits them in.
@@ -55,12 +56,12 @@ struct Task_Stamp {
 // One task as read.
 struct Task {
     Task_Fields fields;  // all empty when the header is missing or not valid
-    std::string label;   // "%04d — %s" of the id and the display title
+    base::Short_Text label;  // "%04d — %s" of the id and the display title
     std::string path;    // as the caller gave it
-    std::string name;    // the part of `path` after its last "/"
+    base::Short_Text name;   // the part of `path` after its last "/"
     std::string text;    // the whole file, or for a header-only read up to the closing line
     int64_t body = 0;    // byte offset of the body in `text`; 0 without a frontmatter
-    std::string error;   // why the file could not be read cleanly; empty otherwise
+    base::Short_Text error;  // why the file could not be read cleanly; empty otherwise
     int64_t goal = 0;    // the id of the goal the task belongs to, 0 for none
     // Numbers the reads of task files, so that two equal numbers mean one text (copies of a
     // task keep it); 0 for a task that was not read from a file.

@@ -157,10 +157,10 @@ std::string_view card_caption(ui::Context* ctx, const Task& task) {
     const Task_Fields& f = task.fields;
     const std::string error = task_error_caption(task.error);
     std::string text;
-    for (const std::string* part : {&error, &f.hardness, &f.area, &f.running}) {
-        if (part->empty()) continue;
+    for (std::string_view part : {std::string_view(error), f.hardness.view(), f.area.view(), f.running.view()}) {
+        if (part.empty()) continue;
         if (!text.empty()) text += " · ";
-        text += *part;
+        text += part;
     }
     return ui::frame_copy(ctx, text);
 }
@@ -714,7 +714,8 @@ void column_build(Board_Build& b, int64_t i, Column_Look look, std::string_view 
     const Board_Drag& drag = b.board.drag;
     const bool closed = status_is_closed(column.key);
     const bool sorted = column.is_readiness || (!closed && b.sort.sort != Task_Sort::Board_Order);
-    const std::string& dragged_status = b.dragged >= 0 ? b.project.tasks[size_t(b.dragged)].fields.status : drag.status;
+    const std::string_view dragged_status =
+        b.dragged >= 0 ? b.project.tasks[size_t(b.dragged)].fields.status.view() : std::string_view(drag.status);
     look.drop_target = here && !column.is_readiness && sorted && dragged_status != column.key;
     int64_t marker = here && !sorted ? drag.target_index : -1;
     const auto own = std::find(column.tasks.begin(), column.tasks.end(), b.dragged);

@@ -191,7 +191,7 @@ std::vector<Task_Property> task_properties(const App_State& app, const Task& tas
     const Task_Fields& f = task.fields;
     if (!f.running.empty()) {
         const std::string text = running_text(f.running, f.branch, now_ns);
-        add(&rows, "Running", text.empty() ? f.running : text, true);
+        add(&rows, "Running", text.empty() ? f.running.view() : std::string_view(text), true);
     } else {
         add(&rows, "Branch", f.branch);
     }

@@ -313,7 +313,7 @@ void open_groups(List_Build& b, ui::Stack_Build& stack, const List_Model& model,
     const auto& tasks = b.project.tasks;
     for (size_t i = 0; i < rows.size(); i++) {
         if (model.run_end[i] > 0) {
-            const std::string& status = tasks[size_t(rows[i])].fields.status;
+            const base::Short_Text& status = tasks[size_t(rows[i])].fields.status;
             const size_t end = size_t(model.run_end[i]);
             const std::string_view key =
                 ui::element_unique_key(list, ui::frame_format(b.ctx, "status-%s", status.c_str()));

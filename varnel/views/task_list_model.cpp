@@ -32,7 +32,7 @@ void gather(List_Model& m, const App_State& app) {
     }
     m.run_end.assign(m.open.size(), 0);
     for (size_t i = 0; i < m.open.size();) {
-        const std::string& status = project.tasks[size_t(m.open[i])].fields.status;
+        const base::Short_Text& status = project.tasks[size_t(m.open[i])].fields.status;
         size_t end = i + 1;
         while (end < m.open.size() && project.tasks[size_t(m.open[end])].fields.status == status) end++;
         m.run_end[i] = int64_t(end);

@@ -92,7 +92,7 @@ TEST_F(XTimeline, KeysSwitchAndZoomToolsMoveTheRangeAndABarOpensItsTask) {
     ASSERT_EQ(click(bar_rect), 0);
     EXPECT_TRUE(settings_have({"\"view_mode\": \"list\"", "\"selected_project\": \"" + project.name + "\"",
                                "\"task\": \"" + task.label + "\""}, 15000))
-        << project.name << " " << task.label << " in " << settings();
+        << project.name << " " << task.label.view() << " in " << settings();
 
     close_window();
 }

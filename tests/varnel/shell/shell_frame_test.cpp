@@ -192,7 +192,7 @@ TEST(Frame, OutsideChangesReloadAndOwnWritesDoNot) {
     s.frame();
     auto title_of = [&](int64_t id) {
         for (const Task& t : s.app.store.snapshot.projects.at(0).tasks)
-            if (t.fields.id == id) return t.fields.title;
+            if (t.fields.id == id) return t.fields.title.str();
         return std::string();
     };
     EXPECT_EQ(title_of(1), "First");

@@ -229,7 +229,7 @@ TEST(Discovery, GoalOfAnEarlierGoalFolderIsNotTaken) {
     tree.file("p/docs/tasks/01-a/02-b.md", task(R"("id": 4)"));
     varnel::Project p = varnel::discover_project("p", tree.path("p"), "");
     for (const auto& t : p.tasks) {
-        SCOPED_TRACE(t.name);
+        SCOPED_TRACE(t.name.view());
         if (t.name == "01-a.md") { EXPECT_TRUE(t.is_goal); }
         if (t.name == "0002-in-a.md" || t.name == "02-b.md") { EXPECT_EQ(t.goal, 1); }
         if (t.name == "02-b.md") { EXPECT_FALSE(t.is_goal); }
@@ -329,11 +329,11 @@ TEST(Discovery, DemoProjects) {
             return varnel::status_order_less(a, b, ranking);
         }));
         for (const auto& t : p.tasks) {
-            EXPECT_EQ(t.error, "") << t.name;
+            EXPECT_EQ(t.error, "") << t.name.view();
             goals += t.is_goal;
             members += t.goal != 0;
         }
-        for (const auto& t : p.archived) EXPECT_EQ(t.error, "") << t.name;
+        for (const auto& t : p.archived) EXPECT_EQ(t.error, "") << t.name.view();
         read += int(p.tasks.size() + p.archived.size());
         archived += int(p.archived.size());
         own_statuses += !p.statuses.empty();

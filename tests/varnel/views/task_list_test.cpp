@@ -115,7 +115,7 @@ struct List : ::testing::Test {
     }
     std::string selected_name() {
         const int64_t t = s.app.store.selected_task;
-        return t < 0 ? std::string() : project().tasks[size_t(t)].name;
+        return t < 0 ? std::string() : project().tasks[size_t(t)].name.str();
     }
 };
 
@@ -134,7 +134,7 @@ TEST_F(List, GroupsKeepRunsAndInterleavedStatusesGetUniqueHeaders) {
     // Closed rows: newest first, the same day higher id first, undated last.
     const std::vector<int64_t> rows = recent_closed(project(), task_view(s.app, s.app.store.selected_project));
     std::vector<std::string> names;
-    for (int64_t t : rows) names.push_back(project().tasks[size_t(t)].name.substr(0, 4));
+    for (int64_t t : rows) names.push_back(std::string(project().tasks[size_t(t)].name.substr(0, 4)));
     EXPECT_EQ(names, (std::vector<std::string>{"0011", "0010", "0009", "0012"}));
 }
 
@@ -597,9 +597,9 @@ TEST(Row_Texts, HeightsWithoutTheRowAreTheRowsOwn) {
             for (int64_t width = 20; width < 900; width += 23) {
                 const int64_t own = task_row_height_for_width(row, width);
                 EXPECT_EQ(task_row_height_of(ctx, p, task, card, 30, can_start, unblocks, width), own)
-                    << task.name << " card " << card << " at " << width;
+                    << task.name.view() << " card " << card << " at " << width;
                 EXPECT_EQ(task_row_height_of(ctx, p, task, card, 30, can_start, unblocks, width, &measures, int64_t(i)), own)
-                    << task.name << " card " << card << " at " << width << ", remembered";
+                    << task.name.view() << " card " << card << " at " << width << ", remembered";
             }
         }
     }
