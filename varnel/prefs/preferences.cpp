@@ -12,6 +12,7 @@
 #include "varnel/prefs/palette.h"
 #include "varnel/prefs/project_memory.h"
 #include "varnel/prefs/settings_location.h"
+#include "varnel/prefs/settings_saver.h"
 #include "varnel/store/roots.h"
 
 namespace varnel {
@@ -19,11 +20,6 @@ namespace varnel {
 namespace {
 
 void print_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
-
-void print_error(const char* what, base::Error e) {
-    std::string_view name = base::error_name(e);
-    std::fprintf(stderr, "%s: %.*s\n", what, int(name.size()), name.data());
-}
 
 // A stored palette key becomes the key in use when the lookup knows it; otherwise the
 // current choice stays. The key found is one of the lookup's own tables, which live for the
@@ -246,20 +242,16 @@ bool preferences_encode(const App_State& app, Preferences_Text* out) {
 
 void preferences_write(const Preferences_Text& prepared) {
     if (prepared.path.empty()) return;
-    // A file spoiled since the start is kept beside the new one, never written over.
-    base::Error e = 0;
-    std::string kept;
-    if (!settings_keep_unreadable(prepared.path, &kept, &e) || !settings_write_file(prepared.path, prepared.text, &e)) {
-        print_error("Varnel could not save settings", e);
-        return;
-    }
-    if (!kept.empty())
-        print_line(base::format("Varnel found %s unreadable and kept it as %s", prepared.path.c_str(), kept.c_str()));
+    settings_save_text(prepared.path, prepared.text);
 }
 
 void preferences_save(App_State& app) {
     Preferences_Text prepared;
-    if (preferences_encode(app, &prepared)) preferences_write(prepared);
+    if (!preferences_encode(app, &prepared) || prepared.path.empty()) return;
+    if (app.settings.save_in_frame)
+        preferences_write(prepared);
+    else
+        app.settings.saver.submit(std::move(prepared.path), std::move(prepared.text));
 }
 
 static bool same_placement(const Window_Placement& a, const Window_Placement& b) {

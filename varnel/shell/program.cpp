@@ -215,6 +215,8 @@ std::unique_ptr<Native_Runner> runner_open_with(App_State& app, std::unique_ptr<
     // The window goes on while the task files of a move are written.
     app.queued.writes.in_frame = false;
     task_writes_wake(app, native_wake, runner.get());
+    // And while the settings file is written.
+    app.settings.save_in_frame = false;
     update_check_start(app, native_wake, runner.get());
     return runner;
 }
@@ -248,6 +250,8 @@ void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
     runner.reset();
     // Writes still on their way are done once the window is gone; what failed is printed.
     task_writes_finish(app);
+    app.settings.saver.wait();
+    app.settings.save_in_frame = true;
 }
 
 bool run_native(App_State& app, const std::function<std::span<const std::span<const uint8_t>>()>& fallbacks) {

@@ -15,6 +15,7 @@
 #include "ui/motion.h"
 #include "ui/theme.h"
 #include "varnel/prefs/project_memory.h"
+#include "varnel/prefs/settings_saver.h"
 #include "varnel/prefs/settings_values.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/shortcuts.h"
@@ -58,6 +59,11 @@ constexpr int64_t stale_hours_default = 4;
 struct Settings_State {
     std::string preferences_path;  // the settings file; empty: settings are neither read nor written
     bool preferences_blocked = false;  // the file was there but could not be read: never written over
+    // Runs without a window (the snapshot and benchmark modes, tests) write the file within the
+    // call; the window's run clears it and hands each text to `saver`, so that a frame never
+    // waits on the disk.
+    bool save_in_frame = true;
+    Settings_Saver saver;
 
     // what is remembered of the projects
     std::vector<std::string> recent_projects;  // most recently selected first

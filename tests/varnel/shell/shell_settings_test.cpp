@@ -1,15 +1,20 @@
 // tests/varnel/shell/shell_settings_test.cpp: the settings as the program keeps them: a file of
 // every key read into the state and written back, the rules that turn stored values into the
 // running ones, files that are ignored and kept or left alone (and what is said of them), a
-// settings link that dangles, the move from the older folder, and the
-// delayed save of the window placement.
+// settings link that dangles, the move from the older folder, the
+// delayed save of the window placement, and the window's saves on the saver's thread.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/fs.h"
 #include "tests/varnel/store/store_tree.h"
@@ -17,6 +22,7 @@
 #include "varnel/prefs/preferences.h"
 #include "varnel/prefs/project_memory.h"
 #include "varnel/prefs/settings_file.h"
+#include "varnel/prefs/settings_saver.h"
 
 namespace {
 
@@ -402,6 +408,84 @@ TEST(Preferences, PlacementSavesOnceItSettles) {
     EXPECT_EQ(window_placement_note(app, {}, false, true, 3001 * ms), -1);
     ASSERT_EQ(settings_read_file(app.settings.preferences_path, &s), Settings_Read::Loaded);
     EXPECT_EQ(s.window_x, 10);
+}
+
+// The window's saves: the frame hands the text over and goes on while the file is written (a
+// safe replace flushes the file and its folder, which a busy disk makes take seconds), and the
+// texts that pile up meanwhile come down to the newest.
+TEST(Preferences, TheWindowsSavesAreWrittenBesideTheFrameAndTheNewestWins) {
+    store_tree::Tree tree;
+    App_State app;
+    app.settings.preferences_path = tree.path("settings.json");
+    app.settings.save_in_frame = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false, finished = false;
+    std::vector<std::thread::id> writers;
+    std::vector<int64_t> zooms;
+    app.settings.saver.write = [&](std::string_view path, std::string_view text) {
+        Session_Settings written;
+        std::string problem;
+        settings_decode(text, &written, &problem);
+        std::unique_lock lock(mutex);
+        writers.push_back(std::this_thread::get_id());
+        zooms.push_back(written.zoom_percent);
+        changed.notify_all();
+        // Held like a write on a busy disk until the test lets it go (never for ever).
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+        lock.unlock();
+        settings_save_text(path, text);
+        lock.lock();
+        finished = true;
+    };
+
+    app.settings.zoom = 1.5f;
+    preferences_save(app);
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return !writers.empty(); }));
+        EXPECT_FALSE(finished) << "the save waited for the file to be written";
+    }
+    app.settings.zoom = 2.0f;
+    preferences_save(app);
+    app.settings.zoom = 3.0f;
+    preferences_save(app);
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    app.settings.saver.wait();
+
+    ASSERT_EQ(zooms.size(), 2u) << "a text that was replaced before its turn was written too";
+    EXPECT_EQ(zooms[0], 150);
+    EXPECT_EQ(zooms[1], 300);
+    for (std::thread::id writer : writers) EXPECT_NE(writer, std::this_thread::get_id());
+    Session_Settings s;
+    ASSERT_EQ(settings_read_file(app.settings.preferences_path, &s), Settings_Read::Loaded);
+    EXPECT_EQ(s.zoom_percent, 300);
+}
+
+// A quit right after a change loses nothing: the saver's end writes what still waits.
+TEST(Preferences, TheSaversEndWritesTheLastText) {
+    store_tree::Tree tree;
+    const std::string path = tree.path("settings.json");
+    for (int64_t zoom : {125, 175}) {
+        Session_Settings first, last;
+        first.zoom_percent = 90;
+        last.zoom_percent = zoom;
+        std::string a, b;
+        ASSERT_TRUE(settings_encode(first, &a));
+        ASSERT_TRUE(settings_encode(last, &b));
+        {
+            Settings_Saver saver;
+            saver.submit(path, a);
+            saver.submit(path, b);
+        }
+        Session_Settings s;
+        ASSERT_EQ(settings_read_file(path, &s), Settings_Read::Loaded);
+        EXPECT_EQ(s.zoom_percent, zoom);
+    }
 }
 
 }  // namespace
