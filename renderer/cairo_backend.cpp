@@ -1009,10 +1009,18 @@ cairo_t* layer_begin(const Shape_Paint& p) {
     return lcr;
 }
 
-void layer_end(const Shape_Paint& p) {
+void layer_finish(const Shape_Paint& p) {
     Scratch& layer = p.worker->layer;
     cairo_restore(layer.cr);
     cairo_surface_flush(layer.surface);
+}
+
+void layer_end(const Shape_Paint& p) {
+    layer_finish(p);
+    layer_lay(p, p.worker->layer.surface);
+}
+
+void layer_lay(const Shape_Paint& p, cairo_surface_t* pixels) {
     const Damage_Region b = shape_bounds(p);
     cairo_t* cr = p.cr;
     cairo_save(cr);
@@ -1022,7 +1030,7 @@ void layer_end(const Shape_Paint& p) {
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, double(b.left), double(b.top), double(b.right - b.left), double(b.bottom - b.top));
     cairo_clip(cr);
-    cairo_set_source_surface(cr, layer.surface, 0, 0);
+    cairo_set_source_surface(cr, pixels, 0, 0);
     cairo_paint_with_alpha(cr, p.alpha);
     cairo_restore(cr);
 }
