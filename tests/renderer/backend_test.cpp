@@ -132,19 +132,22 @@ TEST(Backend, LinearGradientRunsBetweenItsPoints) {
     EXPECT_NEAR(double(c.at(50, 10) & 0xff), 128.0, 4.0);
 }
 
-// Rows (or columns) of one value are filled at once; every pixel must still be what the
-// per-pixel formula gives it, which a fill of that pixel alone computes.
+// Rows (or columns) of one value are filled at once, and a radial gradient's pixels two at
+// a time; every pixel must still be what the per-pixel formula gives it, which a fill of that
+// pixel alone computes.
 TEST(Backend, GradientShortcutsKeepEveryPixel) {
     struct Case {
         const char* name;
-        int64_t x2, y2;  // the gradient runs from (0, 0) to here
+        int64_t x2, y2;  // the gradient runs from (0, 0) to here; radial: centre and radius
         float offset_x, offset_y, rotation;
         double scale;
+        bool radial = false;
     };
     const Case cases[] = {
         {"vertical", 0, 30, 0, 0, 0, 1},          {"horizontal", 40, 0, 0, 0, 0, 1},
         {"diagonal", 40, 30, 0, 0, 0, 1},         {"vertical, offset", 0, 30, 3.5f, -2.25f, 0, 1},
         {"horizontal at 1.5", 40, 0, 1, 0, 0, 1.5}, {"vertical, rotated", 0, 30, 0, 0, 0.3f, 2},
+        {"radial", 20, 15, 0, 0, 0, 1, true},     {"radial, offset at 1.5", 12, 9, 0.75f, -1, 0, 1.5, true},
     };
     const Damage_Region area{2, 1, 62, 45};
     for (const Case& k : cases) {
@@ -156,6 +159,10 @@ TEST(Backend, GradientShortcutsKeepEveryPixel) {
         Gradient g;
         g.x1 = double(k.x2);
         g.y1 = double(k.y2);
+        g.radial = k.radial;
+        g.cx = double(k.x2);
+        g.cy = double(k.y2);
+        g.radius = double(k.x2 + k.y2);
         g.first = 0xff203040;
         g.last = 0x80f0e0d0;
         cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 48);
