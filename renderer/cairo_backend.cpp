@@ -355,6 +355,21 @@ void pixels_lay(cairo_t* cr, const Pixels& pixels, const Damage_Region& area, do
     cairo_paint_with_alpha(cr, alpha);
 }
 
+// The device pixels outside of which an unrotated radial gradient fading out to clear leaves
+// the pixels as they are: beyond its circle (less a margin for rounding) every pixel takes the
+// last stop, all zero, and laid over the pixels it changes none. Unbounded when that does not
+// hold (another operator, an opaque last stop, a turn).
+Damage_Region gradient_reach(const Gradient& g, const Command& c, double s) {
+    constexpr int64_t far = int64_t(1) << 40;
+    const Damage_Region all{-far, -far, far, far};
+    if (!g.radial || (g.last >> 24) != 0 || c.rotation != 0 || c.comp_op != Comp_Op::Src_Over || !(g.radius > 0))
+        return all;
+    const double kx = s * (double(c.offset_x) + g.cx), ky = s * (double(c.offset_y) + g.cy), r = s * g.radius;
+    if (!(std::fabs(kx) + r < 1e9) || !(std::fabs(ky) + r < 1e9)) return all;
+    return {int64_t(std::floor(kx - r)) - 2, int64_t(std::floor(ky - r)) - 2, int64_t(std::ceil(kx + r)) + 2,
+            int64_t(std::ceil(ky + r)) + 2};
+}
+
 template <typename Build>
 void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build build, const Cover_Shape& shape = {}) {
     const Rounded_Split* split = shape.split;
@@ -386,9 +401,11 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
     // sampling depends on where painting starts, so it must start at the same pixel in every
     // raster.
     const Damage_Region b = shape_bounds(p);
-    const Damage_Region rows = p.region && src.gradient ? intersect(b, *p.region) : b;
-    if (region_empty(rows)) return;
     const double scale = p.frame->scale;
+    // A glow's pixels beyond its circle are neither computed nor laid.
+    Damage_Region rows = p.region && src.gradient ? intersect(b, *p.region) : b;
+    if (src.gradient) rows = intersect(rows, gradient_reach(*src.gradient, *p.command, scale));
+    if (region_empty(rows)) return;
     if (src.gradient && box && how == Cover::Fill &&
         gradient_direct(cairo_get_target(cr), *src.gradient, *p.command, scale, rows))
         return;
@@ -440,12 +457,17 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
             cairo_restore(cr);
         }
         const std::span<const Damage_Region> ring(split->ring, split->count);
-        if (ring.empty()) return;
+        // The ring's parts that the gradient's pixels reach; its coverage is made whole.
+        Damage_Region lit[4];
+        size_t lit_count = 0;
+        for (const Damage_Region& r : ring)
+            if (const Damage_Region part = intersect(r, rows); !region_empty(part)) lit[lit_count++] = part;
+        if (lit_count == 0) return;
         // The ring's coverage lives in the coverage buffer, the gradient's pixels in the layer.
         if (!corner_coverage(p, ring, mask_key(p, how, 0, p.alpha, ring),
                              [&] { return coverage_render(p, ring, how, p.alpha, build); }))
             return;
-        composite_coverage(p, ring, pixels);
+        composite_coverage(p, {lit, lit_count}, pixels);
         return;
     }
     if (!shape_coverage(p, shape, {&b, 1}, how, p.alpha, build)) return;
@@ -1009,10 +1031,18 @@ cairo_t* layer_begin(const Shape_Paint& p) {
     return lcr;
 }
 
-void layer_end(const Shape_Paint& p) {
+void layer_finish(const Shape_Paint& p) {
     Scratch& layer = p.worker->layer;
     cairo_restore(layer.cr);
     cairo_surface_flush(layer.surface);
+}
+
+void layer_end(const Shape_Paint& p) {
+    layer_finish(p);
+    layer_lay(p, p.worker->layer.surface);
+}
+
+void layer_lay(const Shape_Paint& p, cairo_surface_t* pixels) {
     const Damage_Region b = shape_bounds(p);
     cairo_t* cr = p.cr;
     cairo_save(cr);
@@ -1022,7 +1052,7 @@ void layer_end(const Shape_Paint& p) {
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, double(b.left), double(b.top), double(b.right - b.left), double(b.bottom - b.top));
     cairo_clip(cr);
-    cairo_set_source_surface(cr, layer.surface, 0, 0);
+    cairo_set_source_surface(cr, pixels, 0, 0);
     cairo_paint_with_alpha(cr, p.alpha);
     cairo_restore(cr);
 }

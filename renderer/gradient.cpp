@@ -1,6 +1,9 @@
 // renderer/gradient.cpp: two-stop gradients computed pixel by pixel, and the cache of the
 // images of large radial gradients that stay in place from frame to frame.
 #include <cairo/cairo.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +89,24 @@ void fill_unrotated(unsigned char* data, int stride, int64_t ox_dev, int64_t oy_
         for (int64_t y = rows.top; y < rows.bottom; y++) {
             uint32_t* row = reinterpret_cast<uint32_t*>(data + (y - oy_dev) * stride) + (rows.left - ox_dev);
             const double dy = (double(y) + 0.5 - ky) * k, dy2 = dy * dy;
-            for (int64_t x = rows.left; x < rows.right; x++) {
+            int64_t x = rows.left;
+#if defined(__SSE2__)
+            // Two pixels at once, each lane the same IEEE operations as the loop below, so
+            // that the values are bit for bit those of one pixel at a time.
+            const __m128d half = _mm_set1_pd(0.5), kxv = _mm_set1_pd(kx), kv = _mm_set1_pd(k);
+            const __m128d dy2v = _mm_set1_pd(dy2), one = _mm_set1_pd(1.0), steps = _mm_set1_pd(gradient_steps);
+            for (; x + 1 < rows.right; x += 2) {
+                const __m128d xs = _mm_set_pd(double(x + 1), double(x));
+                const __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(xs, half), kxv), kv);
+                // min(d, 1) as std::min gives it for every d that is not NaN (sqrt of a sum of
+                // squares never is).
+                const __m128d t = _mm_min_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dy2v)), one);
+                const __m128i index = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(t, steps), half));
+                row[x - rows.left] = ramp[_mm_cvtsi128_si32(index)];
+                row[x + 1 - rows.left] = ramp[_mm_cvtsi128_si32(_mm_srli_si128(index, 4))];
+            }
+#endif
+            for (; x < rows.right; x++) {
                 const double dx = (double(x) + 0.5 - kx) * k;
                 const double t = std::min(std::sqrt(dx * dx + dy2), 1.0);
                 row[x - rows.left] = ramp[int(t * gradient_steps + 0.5)];

@@ -184,6 +184,8 @@ struct Context {
     // shadow image cache
     std::vector<std::unique_ptr<Shadow_Image>> shadows;
     int64_t shadow_bytes = 0;
+    // the layers of turned shadows, by what they hold (renderer/shadow.h)
+    std::vector<std::unique_ptr<Turned_Layer>> turned;
     // images of large radial gradients that stay in place, and the frame in which each
     // gradient not kept yet was last drawn
     std::vector<std::unique_ptr<Gradient_Image>> gradients;

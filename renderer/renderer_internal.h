@@ -122,6 +122,10 @@ bool paint_direct(_cairo* cr, _cairo_surface* image, int64_t x, int64_t y, const
 // operator and alpha. Null when there is nothing to draw.
 _cairo* layer_begin(const Shape_Paint& p);
 void layer_end(const Shape_Paint& p);
+// layer_end's two steps: the layer's drawing finished, then `pixels` (the layer, or a copy
+// of its bounds placed at them through its device offset) laid over the target.
+void layer_finish(const Shape_Paint& p);
+void layer_lay(const Shape_Paint& p, _cairo_surface* pixels);
 
 // ---- gradients (gradient.cpp) ----
 
@@ -165,6 +169,7 @@ bool shadow_rasterize(const Shadow_Key& key, int64_t mx, int64_t mt, int64_t mb,
 void shadow_trim(Shadow_Image* image);
 // Draws a Shadow command (inside draw_command's state).
 void shadow_draw(const Shape_Paint& p);
+// Clears the shadow images and the turned shadows' layers.
 void shadow_cache_clear(Context* ctx);
 
 // ---- fonts and shaping (fonts.cpp, text.cpp) ----

@@ -1,13 +1,15 @@
 // renderer/shadow.cpp: soft shadows. A shadow image is an anti-aliased rounded rectangle per
 // layer, blurred with three box passes per axis, tinted and trimmed; it is built for a
 // compact caster, cached, and blitted as a nine-slice whose middle row and column stretch,
-// unrotated straight onto the target's pixels through pixman, with Cairo's own blend. Under an opaque caster
-// the covered part is not painted.
+// unrotated straight onto the target's pixels through pixman, with Cairo's own blend; turned,
+// resampled into a layer that is kept and laid again wherever the shadow moves by whole
+// device pixels. Under an opaque caster the covered part is not painted.
 #include <cairo/cairo.h>
 #include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
@@ -314,6 +316,91 @@ Shadow_Image* shadow_find_or_build(Context* ctx, const Shadow_Plan& plan) {
     return ctx->shadows.back().get();
 }
 
+// The key of a turned shadow's layer over device bounds `b`, and the whole device pixels of
+// the command's offset that the key leaves out (where the layer is laid relative to its key).
+Turned_Key turned_key(const Command& c, float scale, const Damage_Region& b, int64_t* whole_x, int64_t* whole_y) {
+    const double ox = double(c.offset_x) * double(scale), oy = double(c.offset_y) * double(scale);
+    *whole_x = int64_t(std::floor(ox));
+    *whole_y = int64_t(std::floor(oy));
+    Turned_Key k;
+    k.scale = scale;
+    k.x = c.x, k.y = c.y, k.width = c.width, k.height = c.height, k.radius = c.radius;
+    k.blurs[0] = c.line_width, k.blurs[1] = c.font_size;
+    k.drops[0] = c.y2, k.drops[1] = c.x2;
+    k.colors[0] = c.primary_color, k.colors[1] = c.secondary_color;
+    k.hole = c.closed && c.alpha >= 1;
+    k.rotation = c.rotation;
+    k.pivot_x = c.pivot.x, k.pivot_y = c.pivot.y;
+    k.has_clip = c.has_clip;
+    if (c.has_clip) k.clip[0] = c.clip_x, k.clip[1] = c.clip_y, k.clip[2] = c.clip_width, k.clip[3] = c.clip_height;
+    k.fraction_x = ox - double(*whole_x);
+    k.fraction_y = oy - double(*whole_y);
+    k.bounds[0] = b.left - *whole_x, k.bounds[1] = b.top - *whole_y;
+    k.bounds[2] = b.right - *whole_x, k.bounds[3] = b.bottom - *whole_y;
+    return k;
+}
+
+Turned_Layer* turned_find(Context* ctx, const Turned_Key& key) {
+    for (auto& layer : ctx->turned) {
+        if (layer->key == key) {
+            layer->used = ctx->frame;
+            return layer.get();
+        }
+    }
+    return nullptr;
+}
+
+// Keeps a layer, in place of the least recently drawn one not drawn in this frame when the
+// cache is full; another thread may have kept the same key meanwhile.
+Turned_Layer* turned_keep(Context* ctx, std::unique_ptr<Turned_Layer> layer) {
+    if (Turned_Layer* kept = turned_find(ctx, layer->key)) return kept;
+    if (ctx->turned.size() >= size_t(turned_cache_layers)) {
+        size_t victim = ctx->turned.size();
+        for (size_t i = 0; i < ctx->turned.size(); i++) {
+            if (ctx->turned[i]->used >= ctx->frame) continue;
+            if (victim == ctx->turned.size() || ctx->turned[i]->used < ctx->turned[victim]->used) victim = i;
+        }
+        if (victim == ctx->turned.size()) return nullptr;
+        ctx->turned[victim] = std::move(layer);
+        return ctx->turned[victim].get();
+    }
+    ctx->turned.push_back(std::move(layer));
+    return ctx->turned.back().get();
+}
+
+// Lays a kept layer over the pixels at bounds `b`, exactly as the layer it was copied from.
+void turned_lay(const Shape_Paint& p, const Turned_Layer& layer, const Damage_Region& b) {
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(layer.pixels.data())), CAIRO_FORMAT_ARGB32,
+        int(layer.width), int(layer.height), int(layer.width * 4));
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_set_device_offset(image, double(-b.left), double(-b.top));
+        layer_lay(p, image);
+    }
+    cairo_surface_finish(image);
+    cairo_surface_destroy(image);
+}
+
+// The worker's layer over bounds `b` copied out, for keeping; null when too large to keep.
+std::unique_ptr<Turned_Layer> turned_copy(const Shape_Paint& p, const Turned_Key& key, const Damage_Region& b) {
+    const int64_t w = b.right - b.left, h = b.bottom - b.top;
+    if (w * h * 4 > turned_layer_bytes) return nullptr;
+    cairo_surface_t* surface = p.worker->layer.surface;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (!data || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return nullptr;
+    auto layer = std::make_unique<Turned_Layer>();
+    layer->key = key;
+    layer->width = w;
+    layer->height = h;
+    layer->used = p.ctx->frame;
+    layer->pixels.resize(size_t(w * h));
+    // The layer's pixel (0, 0) is the bounds' top left (its device offset places it there).
+    for (int64_t y = 0; y < h; y++)
+        std::memcpy(layer->pixels.data() + y * w, data + y * stride, size_t(w) * 4);
+    return layer;
+}
+
 }  // namespace
 
 int64_t shadow_box_radius(float blur, float scale) {
@@ -354,6 +441,7 @@ void shadow_cache_clear(Context* ctx) {
     for (auto& img : ctx->shadows) shadow_image_free(img.get());
     ctx->shadows.clear();
     ctx->shadow_bytes = 0;
+    ctx->turned.clear();
 }
 
 Shadow_Plan shadow_plan(const Command& c, float scale) {
@@ -463,11 +551,29 @@ void shadow_draw(const Shape_Paint& p) {
     // happens in the command's layer so that it never depends on the region.
     Blit_Target t{cr, c.rotation == 0, 0, 0, s, p.alpha};
     Direct_Pixels direct;
+    // A turned shadow's layer is kept: resampling its pieces is most of the cost of a frame
+    // that drags a tilted card, and the pointer moves it by whole device pixels.
+    Damage_Region bounds;
+    Turned_Key key;
     if (t.device) {
         t.ox = round_half_away(double(c.offset_x) * s);
         t.oy = round_half_away(double(c.offset_y) * s);
         cairo_identity_matrix(cr);
     } else {
+        bounds = command_device_bounds(ctx, *p.frame, c, command_points(p.frame->prepared, c));
+        if (region_empty(bounds)) return;
+        int64_t whole_x = 0, whole_y = 0;
+        key = turned_key(c, ctx->scale, bounds, &whole_x, &whole_y);
+        const Turned_Layer* kept = nullptr;
+        {
+            // A layer drawn in this frame is never evicted, so it outlives the lock.
+            const auto hold = caches_lock(ctx);
+            kept = turned_find(ctx, key);
+        }
+        if (kept) {
+            turned_lay(p, *kept, bounds);
+            return;
+        }
         t.cr = layer_begin(p);
         t.alpha = 1;
         if (!t.cr) return;
@@ -505,7 +611,20 @@ void shadow_draw(const Shape_Paint& p) {
             draw_piece_around(t, *img, x, y, hole);
         }
     }
-    if (!t.device) layer_end(p);
+    if (!t.device) {
+        layer_finish(p);
+        // Laid from the kept copy when there is one, so that the pixels never depend on
+        // whether the layer was drawn in this frame or kept from an earlier one.
+        const Turned_Layer* kept = nullptr;
+        if (auto copy = turned_copy(p, key, bounds)) {
+            const auto hold = caches_lock(ctx);
+            kept = turned_keep(ctx, std::move(copy));
+        }
+        if (kept)
+            turned_lay(p, *kept, bounds);
+        else
+            layer_lay(p, p.worker->layer.surface);
+    }
     if (t.direct) {
         pixman_image_unref(direct.target);
         if (direct.mask) pixman_image_unref(direct.mask);

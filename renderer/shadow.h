@@ -38,6 +38,37 @@ struct Shadow_Span {
     bool stretched = false;
 };
 
+// What the layer of a turned shadow holds, placed relative to the whole device pixels of the
+// command's offset: moved by whole device pixels (a dragged card following the pointer), a
+// shadow has the same key, and its layer the same pixels one place over.
+struct Turned_Key {
+    float scale = 0;
+    int64_t x = 0, y = 0, width = 0, height = 0, radius = 0;  // the caster
+    float blurs[2] = {0, 0};
+    int64_t drops[2] = {0, 0};
+    uint32_t colors[2] = {0, 0};
+    bool hole = false;  // the part under an opaque caster is left out
+    float rotation = 0;
+    float pivot_x = 0, pivot_y = 0;
+    bool has_clip = false;
+    int64_t clip[4] = {0, 0, 0, 0};
+    double fraction_x = 0, fraction_y = 0;  // the offset's part below a whole device pixel
+    int64_t bounds[4] = {0, 0, 0, 0};         // the layer's device bounds less the whole part
+    bool operator==(const Turned_Key&) const = default;
+};
+
+// A turned shadow's layer as its pieces were resampled into it, laid over the pixels at the
+// command's opacity wherever the same key is drawn again.
+struct Turned_Layer {
+    Turned_Key key;
+    std::vector<uint32_t> pixels;  // premultiplied ARGB, the bounds' rows
+    int64_t width = 0, height = 0;
+    uint64_t used = 0;  // context frame counter when last drawn
+};
+
+constexpr int turned_cache_layers = 4;
+constexpr int64_t turned_layer_bytes = int64_t(4) << 20;  // larger layers are not kept
+
 constexpr int shadow_cache_images = 48;
 constexpr int64_t shadow_cache_bytes = int64_t(16) << 20;
 

@@ -132,19 +132,22 @@ TEST(Backend, LinearGradientRunsBetweenItsPoints) {
     EXPECT_NEAR(double(c.at(50, 10) & 0xff), 128.0, 4.0);
 }
 
-// Rows (or columns) of one value are filled at once; every pixel must still be what the
-// per-pixel formula gives it, which a fill of that pixel alone computes.
+// Rows (or columns) of one value are filled at once, and a radial gradient's pixels two at
+// a time; every pixel must still be what the per-pixel formula gives it, which a fill of that
+// pixel alone computes.
 TEST(Backend, GradientShortcutsKeepEveryPixel) {
     struct Case {
         const char* name;
-        int64_t x2, y2;  // the gradient runs from (0, 0) to here
+        int64_t x2, y2;  // the gradient runs from (0, 0) to here; radial: centre and radius
         float offset_x, offset_y, rotation;
         double scale;
+        bool radial = false;
     };
     const Case cases[] = {
         {"vertical", 0, 30, 0, 0, 0, 1},          {"horizontal", 40, 0, 0, 0, 0, 1},
         {"diagonal", 40, 30, 0, 0, 0, 1},         {"vertical, offset", 0, 30, 3.5f, -2.25f, 0, 1},
         {"horizontal at 1.5", 40, 0, 1, 0, 0, 1.5}, {"vertical, rotated", 0, 30, 0, 0, 0.3f, 2},
+        {"radial", 20, 15, 0, 0, 0, 1, true},     {"radial, offset at 1.5", 12, 9, 0.75f, -1, 0, 1.5, true},
     };
     const Damage_Region area{2, 1, 62, 45};
     for (const Case& k : cases) {
@@ -156,6 +159,10 @@ TEST(Backend, GradientShortcutsKeepEveryPixel) {
         Gradient g;
         g.x1 = double(k.x2);
         g.y1 = double(k.y2);
+        g.radial = k.radial;
+        g.cx = double(k.x2);
+        g.cy = double(k.y2);
+        g.radius = double(k.x2 + k.y2);
         g.first = 0xff203040;
         g.last = 0x80f0e0d0;
         cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 48);
@@ -269,6 +276,70 @@ TEST(Backend, KeptRadialGradientGivesTheSamePixels) {
     Canvas moving(300, 200);
     for (int i = 0; i < 4; i++) draw_placed(moving, {{glow, 0.5f * float(i)}});
     EXPECT_TRUE(moving.ctx->gradients.empty());
+}
+
+// A glow that fades out to clear is drawn only within its circle: every pixel of the box,
+// inside the circle and beyond it, must be what laying the whole gradient over the
+// background through Cairo gives.
+TEST(Backend, GlowFadingToClearMatchesTheWholeGradientLaid) {
+    struct Case {
+        const char* name;
+        float scale, alpha, offset_x;
+    };
+    const Case cases[] = {
+        {"opaque at 1", 1, 1, 0}, {"faded at 2", 2, 0.55f, 0}, {"moved by a fraction at 2", 2, 1, 0.25f},
+        {"at 1.5", 1.5f, 0.8f, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int64_t W = int64_t(240 * k.scale), H = int64_t(160 * k.scale);
+        Command glow = rtest::rect(10, 8, 220, 140, 0xd0f0a070);
+        glow.kind = Command_Kind::Radial_Gradient;
+        glow.secondary_color = 0x00f0a070;
+        glow.line_start = {60, 50};
+        glow.line_width = 45;
+        Canvas c(W, H, k.scale);
+        begin(c.ctx.get(), c.frame.get(), c.surface.get());
+        prepared_append(c.frame.get(), rtest::rect(0, 0, 120, 160, 0xff1b2030));
+        prepared_append(c.frame.get(), rtest::rect(120, 0, 120, 160, 0x8020a0ff));
+        c.frame->alpha = k.alpha;
+        c.frame->offset_x = k.offset_x;
+        prepared_append(c.frame.get(), glow);
+        ASSERT_TRUE(end(c.ctx.get(), c.frame.get()));
+
+        Canvas want(W, H, k.scale);
+        begin(want.ctx.get(), want.frame.get(), want.surface.get());
+        prepared_append(want.frame.get(), rtest::rect(0, 0, 120, 160, 0xff1b2030));
+        prepared_append(want.frame.get(), rtest::rect(120, 0, 120, 160, 0x8020a0ff));
+        ASSERT_TRUE(end(want.ctx.get(), want.frame.get()));
+        Gradient g;
+        g.radial = true;
+        g.cx = 60;
+        g.cy = 50;
+        g.radius = 45;
+        g.first = glow.primary_color;
+        g.last = glow.secondary_color;
+        glow.offset_x = k.offset_x;
+        cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(W), int(H));
+        gradient_fill(pixels, 0, 0, {0, 0, W, H}, g, glow, k.scale);
+        cairo_surface_t* dst = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(want.surface->pixels), CAIRO_FORMAT_ARGB32, int(W), int(H),
+            int(want.surface->pitch));
+        cairo_t* cr = cairo_create(dst);
+        Rect_D box{10, 8, 220, 140};
+        if (!whole_scale(k.scale)) box = snap_rect(box.x, box.y, box.w, box.h, k.offset_x, 0, k.scale);
+        cairo_rectangle(cr, (box.x + k.offset_x) * k.scale, box.y * k.scale, box.w * k.scale, box.h * k.scale);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, pixels, 0, 0);
+        cairo_paint_with_alpha(cr, k.alpha);
+        cairo_destroy(cr);
+        cairo_surface_finish(dst);
+        cairo_surface_destroy(dst);
+        cairo_surface_destroy(pixels);
+        const rtest::Pixel_Diff diff = rtest::compare(*c.surface, *want.surface);
+        EXPECT_EQ(diff.count, 0) << "first at " << diff.x << ", " << diff.y << ": " << std::hex << diff.a << " vs "
+                                 << diff.b;
+    }
 }
 
 TEST(Backend, ImagesLandOnWholePixelsUnlessSmooth) {

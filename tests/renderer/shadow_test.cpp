@@ -194,6 +194,13 @@ constexpr Blend_Case blend_cases[] = {
     {"cut by a clip off whole pixels", 2, 0.6f, 0.3f, {90, 30, 250, 150}, false},
 };
 
+void set_clip(Frame* f, int64_t x, int64_t y, int64_t w, int64_t h) {
+    f->clip_x = x;
+    f->clip_y = y;
+    f->clip_w = w;
+    f->clip_h = h;
+}
+
 void background(Frame* f) {
     f->alpha = 1;
     f->offset_x = 0;
@@ -259,6 +266,70 @@ TEST(Shadow, LaidOverPixelsAsCairoBlendsThem) {
         const rtest::Pixel_Diff diff = rtest::compare(*drawn, *want);
         EXPECT_EQ(diff.count, 0) << "first at " << diff.x << ", " << diff.y << ": " << std::hex << diff.a << " vs "
                                  << diff.b;
+    }
+}
+
+// A turned shadow's layer is kept and laid again where the shadow moves by whole device
+// pixels: every frame of a drag must be the pixels a fresh context draws at that place. The
+// moves run through other turns and fractions too, which must never take a kept layer.
+struct Turned_Case {
+    const char* name;
+    float scale, rotation, alpha;
+    bool opaque;           // the caster hides what lies under it
+    float pivot_fraction;  // the pivot off whole logical pixels
+};
+constexpr Turned_Case turned_cases[] = {
+    {"a lifted card at 2", 2, 0.025f, 1, true, 0},
+    {"tilted the other way, faded, at 2", 2, -0.025f, 0.6f, true, 0.5f},
+    {"turned far at 1", 1, 0.7f, 1, false, 0.25f},
+    {"at 1.5, moving by fractions too", 1.5f, 0.025f, 0.8f, true, 0},
+};
+
+TEST(Shadow, TurnedLayerKeptAcrossWholePixelMoves) {
+    // The pointer's moves in logical pixels (half device pixels at 1.5), a turn changing on
+    // the way, and the last ones reaching past the surface's edges.
+    struct Step {
+        float dx, dy, turn;
+    };
+    constexpr Step steps[] = {{0, 0, 1},     {1, 0, 1},      {7, 3, 1},   {40, -11, 1}, {123, 60, 1},
+                              {0.25f, 0, 1}, {41, -11, 0.5f}, {40, -11, 1}, {-90, 0, 1}, {300, 250, 1}};
+    for (const Turned_Case& c : turned_cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t W = int64_t(600 * c.scale), H = int64_t(420 * c.scale);
+        auto draw = [&](Context* ctx, const Step& step) {
+            auto surface = rtest::make_surface(W, H);
+            auto f = rtest::make_frame();
+            begin(ctx, f.get(), surface.get());
+            background(f.get());
+            f->alpha = c.alpha;
+            f->offset_x = step.dx;
+            f->offset_y = step.dy;
+            f->rotation = c.rotation * step.turn;
+            f->pivot = {160 + 115 + c.pivot_fraction, 120 + 31};
+            set_clip(f.get(), 100, 60, 350, 180);
+            Command cmd = shadow(160, 120, 230, 62, 12, 3, 0x60101828);
+            cmd.y2 = 1;
+            cmd.font_size = 2;
+            cmd.x2 = 1;
+            cmd.secondary_color = 0x30203040;
+            cmd.closed = c.opaque;
+            prepared_append(f.get(), cmd);
+            EXPECT_TRUE(end(ctx, f.get()));
+            return surface;
+        };
+        auto dragging = rtest::make_context(false);
+        set_scale(dragging.get(), c.scale);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::to_string(step.dx) + ", " + std::to_string(step.dy) + " turned " +
+                         std::to_string(step.turn));
+            auto fresh = rtest::make_context(false);
+            set_scale(fresh.get(), c.scale);
+            const auto want = draw(fresh.get(), step);
+            const auto got = draw(dragging.get(), step);
+            const rtest::Pixel_Diff diff = rtest::compare(*got, *want);
+            EXPECT_EQ(diff.count, 0) << "first at " << diff.x << ", " << diff.y << ": " << std::hex << diff.a
+                                     << " vs " << diff.b;
+        }
     }
 }
 

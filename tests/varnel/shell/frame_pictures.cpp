@@ -1,9 +1,9 @@
 // tests/varnel/shell/frame_pictures.cpp: writes the window's frames as BMP pictures, at rest and
 // in motion (every frame of the view slides, a board column folding, the board regrouped and
-// its cards gliding, Home and the List scrolled by the wheel, the project picker fading in and
-// a hover over the toolbar), so that
-// two builds of the renderer can be compared byte for byte: frames at rest must not change,
-// and neither must frames in motion where the renderer only keeps what it drew before.
+// its cards gliding, a card dragged, Home and the List scrolled by the wheel, the project
+// picker fading in and a hover over the toolbar), so that two builds of the renderer can be
+// compared byte for byte: frames at rest must not change, and neither must frames in motion
+// where the renderer only keeps what it drew before.
 // Run by hand: target/tests/frame_pictures PROJECTS_FOLDER OUT_FOLDER [SCALE] [WIDTH HEIGHT]
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "varnel/shell/program.h"
 #include "varnel/store/roots.h"
 #include "varnel/views/board.h"
+#include "varnel/views/move_scene.h"
 #include "varnel/views/moves.h"
 #include "varnel/views/view.h"
 
@@ -104,6 +105,25 @@ int main(int argc, char** argv) {
             app.shell.rebuild = true;
             p.frame(group == Board_Group::Readiness ? "regroup-00" : "ungroup-00");
             p.motion(group == Board_Group::Readiness ? "regroup" : "ungroup");
+        }
+        // A card of the first column lifted (it tilts as it rises) and dragged over the next
+        // one, the pointer moving by whole pixels, then let go of where it was.
+        const Task* lifted = nullptr;
+        for (const Task& task : project->tasks)
+            if (!lifted && task.fields.status == status) lifted = &task;
+        if (lifted) {
+            Board_Drag& drag = app.views.board.drag;
+            drag = {.active = true, .path = lifted->path, .status = lifted->fields.status, .grab = {20, 20},
+                    .height = 62, .target_column = 1, .target_index = 0};
+            moves_lift_start(app, lifted->path);
+            for (int i = 0; i < 16; i++) {
+                drag.point = {int32_t(260 + 9 * i), int32_t(180 + 4 * i - (i % 3))};
+                app.shell.rebuild = true;
+                p.frame(base::format("drag-%02d", i));
+            }
+            drag = {};
+            app.shell.rebuild = true;
+            p.motion("drag-end");
         }
     }
     p.switch_to(View_Mode::Plan, "into-plan");
