@@ -2,8 +2,6 @@
 // close procedure of each overlay.
 #include "varnel/views/dialog_rivals.h"
 
-#include <iterator>
-
 #include "varnel/app_state.h"
 #include "varnel/skills/skills.h"
 #include "varnel/store/archive.h"
