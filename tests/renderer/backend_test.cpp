@@ -322,19 +322,11 @@ TEST(Backend, GlowFadingToClearMatchesTheWholeGradientLaid) {
         glow.offset_x = k.offset_x;
         cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(W), int(H));
         gradient_fill(pixels, 0, 0, {0, 0, W, H}, g, glow, k.scale);
-        cairo_surface_t* dst = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(want.surface->pixels), CAIRO_FORMAT_ARGB32, int(W), int(H),
-            int(want.surface->pitch));
-        cairo_t* cr = cairo_create(dst);
         Rect_D box{10, 8, 220, 140};
         if (!whole_scale(k.scale)) box = snap_rect(box.x, box.y, box.w, box.h, k.offset_x, 0, k.scale);
-        cairo_rectangle(cr, (box.x + k.offset_x) * k.scale, box.y * k.scale, box.w * k.scale, box.h * k.scale);
-        cairo_clip(cr);
-        cairo_set_source_surface(cr, pixels, 0, 0);
-        cairo_paint_with_alpha(cr, k.alpha);
-        cairo_destroy(cr);
-        cairo_surface_finish(dst);
-        cairo_surface_destroy(dst);
+        rtest::cairo_lay(*want.surface, pixels, k.alpha,
+                         std::array<double, 4>{(box.x + k.offset_x) * k.scale, box.y * k.scale, box.w * k.scale,
+                                               box.h * k.scale});
         cairo_surface_destroy(pixels);
         const rtest::Pixel_Diff diff = rtest::compare(*c.surface, *want.surface);
         EXPECT_EQ(diff.count, 0) << "first at " << diff.x << ", " << diff.y << ": " << std::hex << diff.a << " vs "

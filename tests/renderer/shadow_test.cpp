@@ -1,7 +1,6 @@
 // tests/renderer/shadow_test.cpp: shadow reach, the compact cache key, the nine-slice blit
 // against a shadow built directly at full size, the blend of its pieces against Cairo's, the
 // hole under an opaque caster, and the cache's eviction rules.
-#include <cairo/cairo.h>
 #include <gtest/gtest.h>
 
 #include "renderer/renderer_internal.h"
@@ -245,23 +244,11 @@ TEST(Shadow, LaidOverPixelsAsCairoBlendsThem) {
         begin(ctx.get(), f.get(), want.get());
         background(f.get());
         ASSERT_TRUE(end(ctx.get(), f.get()));
-        cairo_surface_t* dst = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(want->pixels), CAIRO_FORMAT_ARGB32, int(W), int(H), int(want->pitch));
-        cairo_surface_t* src = cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(alone->pixels), CAIRO_FORMAT_ARGB32, int(W), int(H), int(alone->pitch));
-        cairo_t* cr = cairo_create(dst);
-        if (clipped) {
-            cairo_rectangle(cr, (double(c.clip[0]) + c.offset) * c.scale, double(c.clip[1]) * c.scale,
-                            double(c.clip[2]) * c.scale, double(c.clip[3]) * c.scale);
-            cairo_clip(cr);
-        }
-        cairo_set_source_surface(cr, src, 0, 0);
-        cairo_paint_with_alpha(cr, c.alpha);
-        cairo_destroy(cr);
-        cairo_surface_finish(dst);
-        cairo_surface_finish(src);
-        cairo_surface_destroy(dst);
-        cairo_surface_destroy(src);
+        rtest::Device_Clip clip;
+        if (clipped)
+            clip = std::array<double, 4>{(double(c.clip[0]) + c.offset) * c.scale, double(c.clip[1]) * c.scale,
+                                         double(c.clip[2]) * c.scale, double(c.clip[3]) * c.scale};
+        rtest::cairo_lay(*want, *alone, c.alpha, clip);
 
         const rtest::Pixel_Diff diff = rtest::compare(*drawn, *want);
         EXPECT_EQ(diff.count, 0) << "first at " << diff.x << ", " << diff.y << ": " << std::hex << diff.a << " vs "

@@ -113,4 +113,34 @@ Pixel_Diff compare(const Surface& a, const Surface& b) {
     return d;
 }
 
+namespace {
+
+cairo_surface_t* cairo_wrap(const renderer::Surface& s) {
+    return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(s.pixels), CAIRO_FORMAT_ARGB32,
+                                               int(s.w), int(s.h), int(s.pitch));
+}
+
+}  // namespace
+
+void cairo_lay(renderer::Surface& dst, cairo_surface_t* src, double alpha, const Device_Clip& clip) {
+    cairo_surface_t* to = cairo_wrap(dst);
+    cairo_t* cr = cairo_create(to);
+    if (clip) {
+        cairo_rectangle(cr, (*clip)[0], (*clip)[1], (*clip)[2], (*clip)[3]);
+        cairo_clip(cr);
+    }
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_destroy(cr);
+    cairo_surface_finish(to);
+    cairo_surface_destroy(to);
+}
+
+void cairo_lay(renderer::Surface& dst, const renderer::Surface& src, double alpha, const Device_Clip& clip) {
+    cairo_surface_t* from = cairo_wrap(src);
+    cairo_lay(dst, from, alpha, clip);
+    cairo_surface_finish(from);
+    cairo_surface_destroy(from);
+}
+
 }  // namespace rtest

@@ -1,8 +1,12 @@
 // tests/renderer/support.h: a renderer context over the built-in faces with DejaVu Sans as
 // the fallback, and small helpers to record commands and read pixels.
 #pragma once
+#include <cairo/cairo.h>
+
 #include <cstdint>
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,5 +60,12 @@ struct Pixel_Diff {
     int max_channel = 0;  // largest difference of one channel
 };
 Pixel_Diff compare(const renderer::Surface& a, const renderer::Surface& b);
+
+// Lays `src` (premultiplied ARGB of `dst`'s size) over `dst` at `alpha` through Cairo, inside
+// the device rectangle `clip` (x, y, w, h) when one is given: the blend that the renderer's
+// direct paths must match pixel for pixel.
+using Device_Clip = std::optional<std::array<double, 4>>;
+void cairo_lay(renderer::Surface& dst, cairo_surface_t* src, double alpha, const Device_Clip& clip);
+void cairo_lay(renderer::Surface& dst, const renderer::Surface& src, double alpha, const Device_Clip& clip);
 
 }  // namespace rtest
