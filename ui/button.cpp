@@ -15,10 +15,12 @@ static int64_t button_width(Element* e) {
            2 * theme_padding(b->ctx->theme, Spacing_Size::LG);
 }
 
-static int64_t button_height(Element* e) {
-    const int64_t line = text_size_styled(e->ctx, Text_Style::Body, "Ag", true).line_height;
-    return std::max(line + 2 * theme_padding(e->ctx->theme, Spacing_Size::SM), button_min_height);
+int64_t button_height_of(Context* ctx) {
+    const int64_t line = text_size_styled(ctx, Text_Style::Body, "Ag", true).line_height;
+    return std::max(line + 2 * theme_padding(ctx->theme, Spacing_Size::SM), button_min_height);
 }
+
+static int64_t button_height(Element* e) { return button_height_of(e->ctx); }
 
 struct Button_Colors {
     Color fill, top, hover_fill, border, hover_border, text;

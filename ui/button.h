@@ -17,4 +17,8 @@ struct Button : Element {
 Button* button_make(Element* parent, std::string_view key, std::string_view label,
                     Button_Variant variant = Button_Variant::Default);
 
+// The height of every push button in the context's theme, for builders that place buttons
+// before making them.
+int64_t button_height_of(Context* ctx);
+
 }  // namespace ui

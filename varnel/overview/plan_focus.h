@@ -23,7 +23,7 @@ struct Plan_Card {
     int64_t task = -1;
     int64_t group = 0;     // the chain's index; the number of chains for the loose cards
     int64_t column = 0;    // the step in the chain, or the loose column
-    int64_t centre_y = 0;  // of the card's bounds in the last layout; 0 before it had one
+    int64_t centre_y = 0;  // the height of the card's centre in the page, made or not
     uint64_t id = 0;       // the card's element id, made or not
     uint64_t chain = 0;    // the id of its chain's card; 0 in the loose card
 };

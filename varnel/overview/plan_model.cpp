@@ -15,6 +15,7 @@ const Plan_Model* plan_model_update(App_State& app) {
     m.layout = plan_layout(app, m.key.project, task_view(app, m.key.project));
     m.chains = plan_chains(m.layout);
     m.ordered_valid = false;
+    m.heights.valid = false;
     m.valid = true;
     return &m;
 }

@@ -1,12 +1,14 @@
 // varnel/overview/plan_model.h: the Plan view's model of the selected project - the layout of
 // its open tasks in view and their chains, and the plan's tasks in order with their phases -
 // gathered once for each snapshot, project, filter, goal, sort and pick instead of in every
-// frame. What it holds is exactly what the plan procedures (plan.h) give afresh.
+// frame, with the heights of its cards (plan_heights.h). What it holds is exactly what the plan
+// procedures (plan.h) give afresh.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "varnel/overview/plan.h"
+#include "varnel/overview/plan_heights.h"
 #include "varnel/views/task_list_model.h"
 
 namespace varnel {
@@ -23,6 +25,11 @@ struct Plan_Model {
     std::vector<int64_t> ids;
     std::vector<int64_t> ordered;
     std::vector<Plan_Step> steps;
+    // The page's heights for the layout, measured as the view reaches them; begun again with a
+    // new layout.
+    Plan_Heights heights;
+    // Every card made wherever it lies, as the partial build must show it (for comparing the two).
+    bool every_card = false;
 };
 
 // The selected project's layout and chains, worked out again when the snapshot, the project,

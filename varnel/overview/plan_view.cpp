@@ -13,11 +13,13 @@
 #include "ui/label.h"
 #include "ui/panel.h"
 #include "ui/scroll.h"
+#include "ui/stack_build.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/home_layout.h"
 #include "varnel/overview/plan.h"
 #include "varnel/overview/plan_canvas.h"
 #include "varnel/overview/plan_focus.h"
+#include "varnel/overview/plan_heights.h"
 #include "varnel/overview/plan_model.h"
 #include "varnel/store/connections.h"
 #include "varnel/views/board.h"
@@ -38,14 +40,15 @@ using renderer::Face;
 
 constexpr ui::Text_Font title_font{Face::Sans_Bold, Spacing_Size::SM};
 constexpr ui::Text_Font phase_font{Face::Sans_Bold, Spacing_Size::XS};
-constexpr int64_t card_id_width = 48;
-constexpr int64_t loose_columns_max = 3;
 constexpr int64_t pane_width = 360, pane_width_min = 200, chains_width_min = 300, margin = 16;
 constexpr int64_t body_top = 6, body_bottom = 18;
-// Cards never laid out before are built in full up to this many a frame (more than two views
-// hold); the rest stand in at an estimated height until the next frame places them.
-constexpr int64_t fresh_cards_max = 200;
-constexpr int64_t estimated_card_height = 72;
+// Cards are made this far above and below the view (their shadows and the arrows' ends reach
+// past their bounds); the rest stand in as empty boxes of their height.
+constexpr int64_t near_margin = 80;
+// Cards measured in a frame past what the view needs, until the whole page is measured: a card
+// whose title breaks into lines is measured a word at a time, about 40 microseconds the first
+// time, so that 64 cost a few milliseconds a frame.
+constexpr int64_t measure_step = 64;
 
 // What one build collects and what its elements asked for.
 struct Plan_Build {
@@ -55,10 +58,12 @@ struct Plan_Build {
     int64_t project_index;
     std::unordered_set<int64_t> planned;  // the plan's ids as the build began
     int64_t now = 0;
+    const Plan_Heights& heights;
+    bool every_card = false;
+    ui::Stack_Window window;  // the page's part near the view, in the page's coordinates
     std::vector<Plan_Card> cards;
     std::vector<ui::Element*> card_of;  // by task index
-    ui::Rect near;  // where cards are built in full; empty: everywhere
-    int64_t fresh = 0;  // cards built in full without a last layout
+    std::unordered_set<uint64_t> left_out;  // the ids of the chains' keys given to chains left out
     uint64_t chain = 0;  // the id of the chain card being built; 0 in the loose card
     int64_t clicked = -1, toggled = -1, opened = -1;
 };
@@ -93,45 +98,30 @@ void item_menu_open(App_State& app, int64_t task, ui::Point at) {
     app.shell.item_menu = {.open = true, .kind = Item_Menu_Kind::Task, .index = task, .at = at, .single = false};
 }
 
-// A card that lay far from the view in the last layout, and has not the focus, is stood in for
-// by an empty box of its last size under the same key: a project of thousands of open tasks
-// would otherwise measure and lay out every card each frame. Its arrows still reach the box.
-ui::Element* stand_in_make(Plan_Build& b, ui::Element* column, std::string_view key) {
-    const uint64_t id = ui::element_child_id(column, key);
-    if (id == b.ctx->focused_id) return nullptr;
-    const ui::Rect last = ui::context_state(b.ctx, id)->committed_bounds;
-    if (ui::rect_height(last) <= 0) {
-        if (b.fresh < fresh_cards_max) {
-            b.fresh++;
-            return nullptr;
-        }
-        b.ctx->frame_requested = true;  // the next frame builds those it places near the view
-        return ui::box_make(column, key, plan_column_width, estimated_card_height);
-    }
-    if (ui::rect_empty(b.near) || (last.b > b.near.t && last.t < b.near.b)) return nullptr;
-    return ui::box_make(column, key, ui::rect_width(last), ui::rect_height(last));
+// Whether the card `height` high at `top` (page coordinates) is made: near the view, holding the
+// focus, the press or an event, or moving.
+bool card_wanted(const Plan_Build& b, uint64_t id, const Task& t, int64_t top, int64_t height) {
+    return b.every_card || (top + height > b.window.top && top < b.window.bottom) || ui::stack_holds(b.ctx, id) ||
+           moves_holds(b.app, t.path);
 }
 
-ui::Element* card_make(Plan_Build& b, ui::Element* column, int64_t task, int64_t group, int64_t column_index) {
+// A card left out: its place in the focus walk under its id, and the move scene told it is shown.
+void card_left_out(Plan_Build& b, int64_t task, int64_t group, int64_t column, int64_t centre, uint64_t id) {
+    b.cards.push_back({nullptr, task, group, column, centre, id, b.chain});
+    moves_declare_left_out(b.app, b.project.tasks[size_t(task)].path);
+}
+
+ui::Element* card_make(Plan_Build& b, ui::Element* column, std::string_view key, int64_t task, int64_t group,
+                       int64_t column_index, int64_t centre) {
     const Task& t = b.project.tasks[size_t(task)];
     const Connections& c = b.app.store.connections;
-    const std::string_view key = ui::element_unique_key(column, ui::frame_format(b.ctx, "task-%s", t.path.c_str()));
-    if (ui::Element* stand_in = stand_in_make(b, column, key)) {
-        stand_in->input.key_down = plan_card_key_down;
-        const ui::Rect last = ui::context_state(b.ctx, stand_in->id)->committed_bounds;
-        b.cards.push_back({stand_in, task, group, column_index, (last.t + last.b) / 2, stand_in->id, b.chain});
-        b.card_of[size_t(task)] = stand_in;
-        return stand_in;
-    }
-    Task_Row* row = task_caption(column, key, b.project, t, b.planned.count(t.fields.id) > 0, b.now, true, card_id_width,
-                                 task_can_start(c, b.app, b.project_index, task),
+    Task_Row* row = task_caption(column, key, b.project, t, b.planned.count(t.fields.id) > 0, b.now, true,
+                                 plan_card_id_width, task_can_start(c, b.app, b.project_index, task),
                                  connections_unblocks_open(c, b.app, b.project_index, task), Date_Format::European);
     row->no_glow = true;
     row->keyboard_ring = true;
     moves_track(b.app, row, t.path);
     row->input.key_down = plan_card_key_down;
-    const ui::Element_State* state = ui::context_state(b.ctx, row->id);
-    const int64_t centre = state ? (state->committed_bounds.t + state->committed_bounds.b) / 2 : 0;
     b.cards.push_back({row, task, group, column_index, centre, row->id, b.chain});
     b.card_of[size_t(task)] = row;
     if (ui::Frame_Event* menu = ui::context_event_take(b.ctx, row->id, ui::Frame_Event_Kind::Context_Menu_Requested))
@@ -142,6 +132,8 @@ ui::Element* card_make(Plan_Build& b, ui::Element* column, int64_t task, int64_t
     }
     return row;
 }
+
+std::string_view card_key(ui::Context* ctx, const Task& t) { return ui::frame_format(ctx, "task-%s", t.path.c_str()); }
 
 std::string_view step_label(ui::Context* ctx, int64_t s) {
     static constexpr std::string_view names[] = {"Now", "Next", "After that"};
@@ -163,42 +155,69 @@ uint64_t step_column_id(uint64_t chain, int64_t step) {
     return ui::id_derive(canvas, base::format("step-%lld", (long long)step));
 }
 
-// Whether a chain's card far from the view stands in whole, as one empty box of its last size:
-// not while a card of it holds the focus or the press, or a move, nor while its steps row is
-// scrolled sideways (a card not made loses its scroll view's place). Its cards stay in the
-// focus walk under their ids.
-bool chain_stands_in(Plan_Build& b, ui::Element* page, std::string_view key, const Plan_Layout& layout,
-                     const std::vector<int64_t>& chain, int64_t group) {
-    const uint64_t id = ui::element_child_id(page, key);
-    const ui::Element_State* state = ui::context_state(b.ctx, id);
-    const ui::Rect last = state->committed_bounds;
-    if (ui::rect_empty(b.near) || ui::rect_height(last) <= 0 || (last.b > b.near.t && last.t < b.near.b)) return false;
-    const std::vector<uint64_t>& held = b.app.overview.plan.held_chains;
-    if (std::find(held.begin(), held.end(), id) != held.end()) return false;
-    const uint64_t steps = ui::id_derive(ui::id_derive(id, "steps-frame"), "steps");
-    if (const auto* session = b.ctx->scroll_sessions.find(steps))
-        if ((*session)->scroll_x != 0 || (*session)->target_x != 0) return false;
-    if (moves_busy(b.app))
-        for (int64_t t : chain)
-            if (moves_holds(b.app, b.project.tasks[size_t(t)].path)) return false;
-    ui::box_make(page, key, 0, ui::rect_height(last), {Element_Flag::H_Fill});
-    for (int64_t t : chain) {
-        const Task& task = b.project.tasks[size_t(t)];
-        const int64_t step = layout.step[size_t(t)];
-        b.cards.push_back(
-            {nullptr, t, group, step, 0, ui::id_derive(step_column_id(id, step), base::format("task-%s", task.path.c_str())), id});
-        moves_declare_left_out(b.app, task.path);
+// A chain's key, unique over the chains made and those left out alike, so that a chain keeps the
+// key a build of every chain gives it (two tasks may share an id).
+std::string_view chain_key(Plan_Build& b, ui::Element* page, int64_t id) {
+    const std::string_view key = ui::frame_format(b.ctx, "chain-%lld", (long long)id);
+    const auto taken = [&](std::string_view k) {
+        const uint64_t child = ui::element_child_id(page, k);
+        return b.left_out.contains(child) || b.ctx->id_table.contains(child);
+    };
+    if (!taken(key)) return key;
+    for (int64_t n = 2;; n++) {
+        const std::string_view candidate = ui::frame_format(b.ctx, "%.*s#%lld", int(key.size()), key.data(), (long long)n);
+        if (!taken(candidate)) return candidate;
     }
-    return true;
 }
 
-// One chain's card; true when its "Plan all" was activated.
-bool chain_make(Plan_Build& b, ui::Element* page, const Plan_Layout& layout, const std::vector<int64_t>& chain,
-                int64_t group) {
+// Calls `card(task, step, top, height)` for each card of the chain, `top` in its column's
+// coordinates (below the step's header), in the chain's order (by step).
+template <typename F>
+void chain_cards(const Plan_Build& b, const Plan_Layout& layout, const std::vector<int64_t>& chain, F card) {
+    int64_t step = -1, y = 0;
+    for (int64_t t : chain) {
+        if (layout.step[size_t(t)] != step) {
+            step = layout.step[size_t(t)];
+            y = plan_step_height + b.heights.sizes.card_gap;
+        }
+        const int64_t h = plan_card_height(b.heights, t);
+        card(t, step, y, h);
+        y += h + b.heights.sizes.card_gap;
+    }
+}
+
+// Whether a chain's card at `top` (page coordinates) `height` high is made: near the view, or a
+// card of it holds the focus or the press, or a move, or its steps row is scrolled sideways (a
+// card not made loses its scroll view's place).
+bool chain_wanted(const Plan_Build& b, uint64_t id, const std::vector<int64_t>& chain, int64_t top, int64_t height) {
+    if (b.every_card || (top + height > b.window.top && top < b.window.bottom)) return true;
+    const std::vector<uint64_t>& held = b.app.overview.plan.held_chains;
+    if (std::find(held.begin(), held.end(), id) != held.end()) return true;
+    const uint64_t steps = ui::id_derive(ui::id_derive(id, "steps-frame"), "steps");
+    if (const auto* session = b.ctx->scroll_sessions.find(steps))
+        if ((*session)->scroll_x != 0 || (*session)->target_x != 0) return true;
+    if (moves_busy(b.app))
+        for (int64_t t : chain)
+            if (moves_holds(b.app, b.project.tasks[size_t(t)].path)) return true;
+    return false;
+}
+
+// A chain left out whole: its cards stay in the focus walk under their ids.
+void chain_left_out(Plan_Build& b, uint64_t id, const Plan_Layout& layout, const std::vector<int64_t>& chain,
+                    int64_t group, int64_t top) {
+    b.chain = id;
+    const int64_t columns_top = top + b.heights.sizes.pad + b.heights.sizes.head;
+    chain_cards(b, layout, chain, [&](int64_t t, int64_t step, int64_t y, int64_t h) {
+        const uint64_t card = ui::id_derive(step_column_id(id, step), card_key(b.ctx, b.project.tasks[size_t(t)]));
+        card_left_out(b, t, group, step, columns_top + y + h / 2, card);
+    });
+}
+
+// One chain's card at `top` (page coordinates); true when its "Plan all" was activated. Its
+// cards far from the view are empty boxes of their height, which the arrows still reach.
+bool chain_make(Plan_Build& b, ui::Element* page, std::string_view key, const Plan_Layout& layout,
+                const std::vector<int64_t>& chain, int64_t group, int64_t top) {
     ui::Context* ctx = b.ctx;
-    const std::string_view key =
-        ui::element_unique_key(page, ui::frame_format(ctx, "chain-%lld", (long long)b.project.tasks[size_t(chain[0])].fields.id));
-    if (chain_stands_in(b, page, key, layout, chain, group)) return false;
     int64_t steps = 0;
     std::vector<std::string> starts;
     for (int64_t t : chain) {
@@ -212,23 +231,36 @@ bool chain_make(Plan_Build& b, ui::Element* page, const Plan_Layout& layout, con
     ui::Panel* head = panel(card, "head", true, Spacing_Size::SM, Spacing_Size::None);
     home_header_make(head, "title", ui::frame_copy(ctx, chain_title(starts)), Home_Dot::None,
                      ui::frame_format(ctx, "%lld tasks \u00b7 %lld steps", (long long)chain.size(), (long long)steps), "",
-                     title_font, 36, 0);
+                     title_font, plan_title_height, 0);
     ui::Button* all = ui::button_make(head, "plan-all", "Plan all", ui::Button_Variant::Ghost);
     const bool planned = event_take(all, ui::Frame_Event_Kind::Activated);
 
     Plan_Canvas* canvas = plan_steps_make(card, false);
-    size_t at = 0;  // the chain lists its tasks by step
+    std::vector<ui::Panel*> columns;
     for (int64_t s = 0; s < steps; s++) {
-        const size_t first = at;
-        while (at < chain.size() && layout.step[size_t(chain[at])] == s) at++;
         ui::Panel* column = panel(canvas, ui::frame_format(ctx, "step-%lld", (long long)s), false, Spacing_Size::MD,
                                   Spacing_Size::None);
-        const int64_t count = int64_t(at - first);
+        columns.push_back(column);
+        int64_t count = 0;
+        for (int64_t t : chain) count += layout.step[size_t(t)] == s;
         home_header_make(column, "header", step_label(ctx, s), s == 0 ? Home_Dot::Status : Home_Dot::None,
                          count ? ui::frame_format(ctx, "%lld", (long long)count) : std::string_view{},
-                         s == 0 ? "ready" : "", title_font, 34, 0);
-        for (size_t i = first; i < at; i++) card_make(b, column, chain[i], group, s);
+                         s == 0 ? "ready" : "", title_font, plan_step_height, 0);
     }
+    const int64_t columns_top = top + b.heights.sizes.pad + b.heights.sizes.head;
+    chain_cards(b, layout, chain, [&](int64_t t, int64_t step, int64_t y, int64_t h) {
+        ui::Panel* column = columns[size_t(step)];
+        const Task& task = b.project.tasks[size_t(t)];
+        const std::string_view card_k = ui::element_unique_key(column, card_key(ctx, task));
+        const uint64_t id = ui::element_child_id(column, card_k);
+        const int64_t at = columns_top + y;
+        if (card_wanted(b, id, task, at, h)) {
+            card_make(b, column, card_k, t, group, step, at + h / 2);
+            return;
+        }
+        b.card_of[size_t(t)] = ui::box_make(column, "", plan_column_width, h, {Element_Flag::H_Fill});
+        card_left_out(b, t, group, step, at + h / 2, id);
+    });
     for (int64_t t : chain)
         for (int64_t blocker : layout.blockers[size_t(t)]) {
             ui::Element* from = b.card_of[size_t(blocker)];
@@ -241,20 +273,42 @@ bool chain_make(Plan_Build& b, ui::Element* page, const Plan_Layout& layout, con
     return planned;
 }
 
-void loose_make(Plan_Build& b, ui::Element* page, const std::vector<int64_t>& loose, int64_t group) {
+// The card of the tasks in no chain at `top` (page coordinates), always made; its tasks go to its
+// columns in turn, and in each column the runs of cards far from the view are one empty box.
+void loose_make(Plan_Build& b, ui::Element* page, const std::vector<int64_t>& loose, int64_t group, int64_t top) {
     ui::Context* ctx = b.ctx;
     b.chain = 0;
     ui::Panel* card = panel(page, "loose", false, Spacing_Size::None, Spacing_Size::MD);
     card->control.paint = well_paint;
     home_header_make(card, "title", "Not in a chain", Home_Dot::None, count_text(ctx, int64_t(loose.size())), "",
-                     title_font, 36, 0);
+                     title_font, plan_title_height, 0);
     Plan_Canvas* canvas = plan_steps_make(card, true);
-    const int64_t n = std::min(int64_t(loose.size()), loose_columns_max);
-    std::vector<ui::Panel*> columns;
-    for (int64_t i = 0; i < n; i++)
-        columns.push_back(panel(canvas, ui::frame_format(ctx, "loose-%lld", (long long)i), false, Spacing_Size::MD,
-                                Spacing_Size::None));
-    for (size_t i = 0; i < loose.size(); i++) card_make(b, columns[i % size_t(n)], loose[i], group, int64_t(i) % n);
+    const int64_t n = std::min(int64_t(loose.size()), plan_loose_columns_max);
+    const int64_t columns_top = top + b.heights.sizes.pad + plan_title_height;
+    const ui::Stack_Window w{b.window.top - columns_top, b.window.bottom - columns_top, plan_column_width};
+    std::vector<ui::Stack_Build> columns;
+    for (int64_t i = 0; i < n; i++) {
+        ui::Panel* column = panel(canvas, ui::frame_format(ctx, "loose-%lld", (long long)i), false, Spacing_Size::MD,
+                                  Spacing_Size::None);
+        columns.push_back({column, w, b.heights.sizes.card_gap, 0});
+    }
+    for (size_t i = 0; i < loose.size(); i++) {
+        ui::Stack_Build& at = columns[i % size_t(n)];
+        const int64_t t = loose[i], column = int64_t(i) % n, h = plan_card_height(b.heights, t);
+        const Task& task = b.project.tasks[size_t(t)];
+        const std::string_view key = card_key(ctx, task);
+        const uint64_t id = ui::element_child_id(at.column, key);
+        const int64_t centre = columns_top + at.y + h / 2;
+        if (b.every_card || ui::stack_shows(at, h) || ui::stack_holds(ctx, id) || moves_holds(b.app, task.path)) {
+            ui::stack_flush(&at);
+            card_make(b, at.column, ui::element_unique_key(at.column, key), t, group, column, centre);
+            ui::stack_advance(&at, h);
+        } else {
+            card_left_out(b, t, group, column, centre, id);
+            ui::stack_skip(&at, h);
+        }
+    }
+    for (ui::Stack_Build& at : columns) ui::stack_flush(&at);
 }
 
 void pane_make_rows(Plan_Build& b, ui::Element* content, const std::vector<int64_t>& ordered,
@@ -279,7 +333,7 @@ void pane_make_rows(Plan_Build& b, ui::Element* content, const std::vector<int64
             if (steps[i].phase != p) continue;
             const int64_t t = ordered[i];
             const Task& task = b.project.tasks[size_t(t)];
-            Task_Row* row = task_caption(rows, ui::element_unique_key(rows, ui::frame_format(ctx, "task-%s", task.path.c_str())),
+            Task_Row* row = task_caption(rows, ui::element_unique_key(rows, card_key(ctx, task)),
                                          b.project, task, false, b.now, false, id_width,
                                          task_can_start(c, b.app, b.project_index, t),
                                          connections_unblocks_open(c, b.app, b.project_index, t), Date_Format::European);
@@ -324,25 +378,44 @@ void build_plan(ui::Element* content, App_State& app) {
     const Plan_Model* model = plan_model_update(app);
     const Plan_Layout& layout = model->layout;
     const std::vector<std::vector<int64_t>>& chains = model->chains;
+    Plan_Heights& heights = app.overview.plan_model.heights;
+    const bool every_card = model->every_card;
+    plan_heights_check(&heights, layout, chains, plan_sizes(ctx));
     const std::vector<int64_t> plan_ids = plan_ids_of(app, project);
-    Plan_Build b{app, ctx, project, index, {plan_ids.begin(), plan_ids.end()}, wall_clock_ns(), {}, {}};
+    Plan_Build b{app, ctx, project, index, {plan_ids.begin(), plan_ids.end()}, wall_clock_ns(), heights, every_card, {}, {}, {},
+                 {}};
     b.card_of.assign(project.tasks.size(), nullptr);
 
     auto* body = ui::element_make_in_scope<Plan_Body>(ctx, content, "plan", {Element_Flag::H_Fill, Element_Flag::V_Fill}, body_type);
-    if (const ui::Element_State* view = ui::context_state(ctx, ui::element_child_id(body, "map"))) {
-        const ui::Rect v = view->committed_bounds;
-        const int64_t reach = ui::rect_height(v);  // a view's height above and below
-        if (reach > 0) b.near = {v.l, v.r, v.t - reach, v.b + reach};
-    }
     ui::Scroll_View* map = ui::scroll_view_make(body, "map", {ui::Scroll_Axis::Vertical}, ui::Scroll_Bar_Policy::Overlay);
     map->control.paint_post = scroll_overlay_paint;
     map->inspect_name = "Plan";
     ui::Panel* page = panel(map, "page", false, Spacing_Size::LG, Spacing_Size::None);
+    constexpr int64_t everywhere = int64_t(1) << 60;
+    b.window = every_card ? ui::Stack_Window{-everywhere, everywhere, 0} : ui::stack_window(map, page, near_margin);
+    // What the view reaches is measured now; the rest a step a frame until the page is measured.
+    if (!plan_heights_measure(&heights, app, ctx, layout, chains, b.window.bottom, every_card ? everywhere : measure_step))
+        ctx->frame_requested = true;
 
+    ui::Stack_Build at{page, b.window, heights.sizes.page_gap, 0};
     int64_t planned_chain = -1;
-    for (size_t c = 0; c < chains.size(); c++)
-        if (chain_make(b, page, layout, chains[c], int64_t(c))) planned_chain = int64_t(c);
-    if (!layout.loose.empty()) loose_make(b, page, layout.loose, int64_t(chains.size()));
+    for (size_t c = 0; c < chains.size(); c++) {
+        const std::vector<int64_t>& chain = chains[c];
+        const int64_t h = plan_chain_height(heights, layout, chain, c);
+        const std::string_view key = chain_key(b, page, project.tasks[size_t(chain[0])].fields.id);
+        const uint64_t id = ui::element_child_id(page, key);
+        if (!chain_wanted(b, id, chain, at.y, h)) {
+            b.left_out.insert(id);
+            chain_left_out(b, id, layout, chain, int64_t(c), at.y);
+            ui::stack_skip(&at, h);
+            continue;
+        }
+        ui::stack_flush(&at);
+        if (chain_make(b, page, key, layout, chain, int64_t(c), at.y)) planned_chain = int64_t(c);
+        ui::stack_advance(&at, h);
+    }
+    ui::stack_flush(&at);
+    if (!layout.loose.empty()) loose_make(b, page, layout.loose, int64_t(chains.size()), at.y);
     if (chains.empty() && layout.loose.empty()) note_make(page, "none", "No open tasks.");
 
     plan_focus_move(app, body, b.cards, map);

@@ -16,7 +16,8 @@ namespace varnel {
 
 struct App_State;
 
-// Builds the view under `content` and applies what its elements reported last frame.
+// Builds the view under `content` and applies what its elements reported last frame. Only the
+// cards near the view are made, unless the model says every card (plan_model.h).
 void build_plan(ui::Element* content, App_State& app);
 
 // Where the plan body puts the chains and the plan pane: the pane is 360 wide beside the

@@ -50,11 +50,11 @@ int64_t lines_for_width(Task_Row* row, int64_t width, std::string_view* out) {
                        g.max_lines, out);
 }
 
-// The whole trimmed title's width, from the remembered entry while it was measured for the
-// same title, face and size.
-int64_t title_width_remembered(ui::Context* ctx, renderer::Face face, std::string_view title, Row_Measures* measures,
-                               int64_t index) {
-    if (!measures || index < 0) return -1;
+// The remembered entry of the title (its whole trimmed width measured), made afresh unless it
+// was measured for the same title, face and size; none without `measures`.
+Row_Measures::Entry* title_remembered(ui::Context* ctx, renderer::Face face, std::string_view title, Row_Measures* measures,
+                                      int64_t index) {
+    if (!measures || index < 0) return nullptr;
     if (size_t(index) >= measures->entries.size()) measures->entries.resize(size_t(index) + 1);
     Row_Measures::Entry& entry = measures->entries[size_t(index)];
     const float px = ui::theme_font_size(ctx->theme, ui::Spacing_Size::MD);
@@ -63,8 +63,9 @@ int64_t title_width_remembered(ui::Context* ctx, renderer::Face face, std::strin
         entry.face = face;
         entry.px = px;
         entry.width = measure(ctx, face, ui::Spacing_Size::MD, trim_space(title));
+        entry.lines_room = -1;
     }
-    return entry.width;
+    return &entry;
 }
 
 int64_t height_for(const Row_Geometry& g, int64_t lines, bool caption) {
@@ -272,8 +273,15 @@ int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task&
     const std::string shown = f.title.empty() ? task_display_title(f, task.name) : std::string();
     const std::string_view title = f.title.empty() ? std::string_view(shown) : std::string_view(f.title);
     const renderer::Face face = title_face(closed);
-    const int64_t lines = title_line_count(ctx, face, title, std::max<int64_t>(width - g.inset, 1), g.max_lines,
-                                           title_width_remembered(ctx, face, title, measures, index));
+    const int64_t room = std::max<int64_t>(width - g.inset, 1);
+    Row_Measures::Entry* entry = title_remembered(ctx, face, title, measures, index);
+    if (entry && entry->lines_room == room && entry->lines_max == g.max_lines) return height_for(g, entry->lines, caption);
+    const int64_t lines = title_line_count(ctx, face, title, room, g.max_lines, entry ? entry->width : -1);
+    if (entry) {
+        entry->lines_room = room;
+        entry->lines_max = g.max_lines;
+        entry->lines = lines;
+    }
     return height_for(g, lines, caption);
 }
 

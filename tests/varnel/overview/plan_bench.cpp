@@ -4,7 +4,10 @@
 // its 50th and 99th percentile and worst: the model alone, the first frame on a new context
 // (where no card was laid out before) after the snapshot changed and with the model kept, the
 // first frame after another view on a context already drawing (as a view switch meets it),
-// and the frames after it. Run by hand: target/bench/plan_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
+// the frames after it, wheel steps down the chains and through the loose card, and the zoom
+// stepped up and down; a new context's first frame of an empty build is printed beside them
+// (the fonts' and the surface's start, which every first frame there pays). Run by hand:
+// target/bench/plan_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,8 @@
 #include "base/clock.h"
 #include "base/format.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/context.h"
+#include "ui/scroll.h"
 #include "tests/varnel/shell/frame_series.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/plan.h"
@@ -47,6 +52,13 @@ void generate(App_State& app, int64_t open_tasks) {
     app.store.snapshot.projects.push_back(std::move(p));
     app.store.selected_project = 0;
     connections_build(&app.store.connections, app.store.snapshot);
+}
+
+const ui::Element* keyed(const ui::Element* e, std::string_view key) {
+    if (e->key == key) return e;
+    for (const ui::Element* c = e->children.head; c; c = c->node.next)
+        if (const ui::Element* found = keyed(c, key)) return found;
+    return nullptr;
 }
 
 template <typename F>
@@ -93,7 +105,12 @@ int main(int argc, char** argv) {
 
     const auto build = [&](ui::Context* ctx) { build_plan(ctx->root, app); };
     const ui_test::Step_Options raster{.raster = true};
-    frame_series::Series first_new, first_kept;
+    frame_series::Series floor, first_new, first_kept;
+    for (int run = 0; run < 10; run++) {
+        ui_test::Fixture empty(args.width, args.height, args.scale);
+        time_into(floor, 1, [&] { empty.step([](ui::Context*) {}, raster); });
+    }
+    frame_series::print("first frame of an empty build on a new context", floor);
     for (int run = 0; run < 10; run++) {  // each on a context of its own
         app.store.snapshot_generation++;
         ui_test::Fixture fresh(args.width, args.height, args.scale);
@@ -117,10 +134,44 @@ int main(int argc, char** argv) {
         frame_series::print("first Plan frame after another view (new snapshot)", switched_new, 16);
         frame_series::print("first Plan frame after another view (model kept)", switched_kept, 16);
     }
+    // The frames that measure the rest of the page (a step a frame after the first), on a
+    // new snapshot, and the frames after them.
+    app.store.snapshot_generation++;
     ui_test::Fixture fixture(args.width, args.height, args.scale);
-    fixture.steps(3, build);
+    fixture.step(build, raster);
+    frame_series::Series measuring;
+    for (int i = 0; ui::context_needs_frame(fixture.ui) && i < 1000; i++) time_into(measuring, 1, [&] { fixture.step(build, raster); });
+    frame_series::print("frames measuring the rest of the page, rastered", measuring, 16);
     frame_series::Series frame;
     time_into(frame, frames, [&] { fixture.step(build); });
     frame_series::print("Plan frame (build, layout, paint)", frame, 16);
+
+    // Wheel steps of three lines down the chains, then from the loose card's top on down.
+    frame_series::Series wheel;
+    const int64_t x = args.width / 3, y = args.height / 2;
+    const auto wheel_steps = [&](int n) {
+        for (int i = 0; i < n; i++) {
+            fixture.wheel(x, y, 0, 120);
+            time_into(wheel, 1, [&] { fixture.step(build, raster); });
+        }
+    };
+    wheel_steps(frames);
+    const ui::Element* loose = keyed(fixture.ui->root, "loose");
+    const ui::Element* map = keyed(fixture.ui->root, "map");
+    if (loose && map) {
+        const double at = ui::context_scroll_session(fixture.ui, map->id)->scroll_y;
+        ui::scroll_view_scroll_to(fixture.ui, map->id, ui::Scroll_Axis::Vertical, at + double(loose->bounds.t - map->bounds.t));
+        fixture.steps(3, build, raster);
+        wheel_steps(frames);
+    }
+    frame_series::print("wheel steps, rastered", wheel, 16);
+
+    // The zoom up by two steps and back, each step and the frames until it settles.
+    frame_series::Series zoom;
+    for (ui::Key key : {ui::Key::Equal, ui::Key::Equal, ui::Key::Minus, ui::Key::Minus}) {
+        fixture.key(key, {ui::Modifier::Control});
+        for (int i = 0; i < 3; i++) time_into(zoom, 1, [&] { fixture.step(build, raster); });
+    }
+    frame_series::print("zoom steps, rastered", zoom, 16);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "varnel/overview/plan.h"
 #include "varnel/overview/plan_canvas.h"
 #include "varnel/overview/plan_focus.h"
+#include "varnel/overview/plan_heights.h"
 #include "varnel/overview/plan_model.h"
 #include "varnel/overview/plan_view.h"
 #include "renderer/renderer.h"
@@ -375,17 +377,19 @@ TEST_F(Plan_View, CardsFarFromTheViewAreBoxesUntilFocusedOrScrolledTo) {
     EXPECT_EQ(first.front(), 'c');
     EXPECT_EQ(first.back(), 'b') << first;
     EXPECT_EQ(first.find('b'), first.find_last_of('c') + 1) << "cards, then boxes: " << first;
-    // A box keeps its card's size, so the column keeps its height.
-    ui::Element* last = column()->children.tail;
-    const ui::Rect box = last->bounds;
+    // The run of boxes keeps the cards' size, so the column keeps its height.
+    const ui::Rect box = column()->children.tail->bounds;
     EXPECT_EQ(ui::rect_width(box), plan_column_width);
     EXPECT_GT(ui::rect_height(box), 40);
     const int64_t height = ui::rect_height(column()->bounds);
 
-    ctx()->focused_id = last->id;
+    // The column's last card, left out, is made where it lies once it has the focus.
+    const std::vector<int64_t>& loose = s.app.overview.plan_model.layout.loose;
+    const Task& last = s.app.store.snapshot.projects[0].tasks[size_t(loose[(loose.size() - 1) / 3 * 3])];
+    ctx()->focused_id = ui::element_child_id(column(), "task-" + last.path);
     build();
     EXPECT_EQ(column()->children.tail->struct_name, "Task_Row");
-    EXPECT_EQ(column()->children.tail->bounds, box);
+    EXPECT_EQ(column()->children.tail->bounds.b, box.b);
     EXPECT_EQ(ui::rect_height(column()->bounds), height);
     ctx()->focused_id = 0;
     ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), keyed("map")->id, ui::Scroll_Axis::Vertical, 1e9));
@@ -395,27 +399,29 @@ TEST_F(Plan_View, CardsFarFromTheViewAreBoxesUntilFocusedOrScrolledTo) {
     EXPECT_EQ(scrolled.front(), 'b') << "the first cards are now far above: " << scrolled;
 }
 
-// 250 new loose tasks at once: 200 cards are built in full, the rest stand in at an estimated
-// height and ask for another frame, which builds in full those placed near the view.
-TEST_F(Plan_View, NewCardsPastTwoHundredInAFrameStandInUntilTheNextFramePlacesThem) {
-    for (int64_t id = 10; id < 260; id++)
+// 400 new loose tasks at once: the first frame makes only the cards near the view, at their
+// places, and measures the rest over the next frames.
+TEST_F(Plan_View, TheFirstFrameAfterNewTasksMakesOnlyTheCardsNearTheView) {
+    for (int64_t id = 10; id < 410; id++)
         s.tree.file(base::format("projects/game/docs/tasks/%04lld-t.md", (long long)id), header(id, "ready"));
     s.discover();
     ctx()->frame_requested = false;
     build();
-    int64_t rows = 0, boxes = 0;
+    const ui::Rect view = keyed("map")->bounds;
+    int64_t rows = 0;
     for (int n = 0; n < 3; n++)
         for (ui::Element* c = keyed("loose-" + std::to_string(n), keyed("loose"))->children.head; c; c = c->node.next) {
-            if (c->struct_name == "Box") EXPECT_EQ(ui::rect_height(c->bounds), 72);
-            (c->struct_name == "Box" ? boxes : rows)++;
+            if (c->struct_name != "Task_Row") continue;
+            rows++;
+            EXPECT_LT(c->bounds.t, view.b + 80 + 1) << "made only near the view";
         }
-    EXPECT_EQ(rows, 200 + 2) << "the two loose cards laid out before, and 200 new ones";
-    EXPECT_EQ(boxes, 50);
+    EXPECT_GT(rows, 3);
+    EXPECT_LT(rows, 60);
+    const Plan_Model& model = s.app.overview.plan_model;
+    EXPECT_FALSE(plan_heights_done(model.heights, model.layout, model.chains)) << "the rest is measured later";
     EXPECT_TRUE(ctx()->frame_requested);
-    build();
-    const ui::Rect view = keyed("map")->bounds;
-    for (ui::Element* c = keyed("loose-0", keyed("loose"))->children.head; c; c = c->node.next)
-        if (c->bounds.t < view.b) EXPECT_EQ(c->struct_name, "Task_Row");
+    for (int i = 0; i < 20 && !plan_heights_done(model.heights, model.layout, model.chains); i++) build();
+    EXPECT_TRUE(plan_heights_done(model.heights, model.layout, model.chains));
 }
 
 // Thirty more chains of two stand far below the view: a chain's card a view's height or more
@@ -436,10 +442,11 @@ TEST_F(Plan_View, ChainsFarFromTheViewAreBoxesUntilTheArrowsWalkIn) {
         return out;
     };
     const std::string first = kinds();
-    ASSERT_EQ(first.size(), 32u) << "31 chains and the loose card";
     EXPECT_EQ(first.front(), 'c');
     EXPECT_EQ(first.back(), 'c') << "the loose card is always made";
-    EXPECT_NE(first.find('b'), std::string::npos) << first;
+    EXPECT_EQ(first.find('b'), first.rfind('b')) << "the chains below the view are one box: " << first;
+    EXPECT_LT(first.size(), 31u) << first;
+    EXPECT_EQ(keyed("chain-58", page()), nullptr) << "the 26th chain is far below the view";
     const int64_t height = ui::rect_height(page()->bounds);
 
     ctx()->focused_id = card(1)->id;
@@ -449,17 +456,98 @@ TEST_F(Plan_View, ChainsFarFromTheViewAreBoxesUntilTheArrowsWalkIn) {
     const ui::Element* focused = ui::context_element(ctx(), ctx()->focused_id);
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->struct_name, "Task_Row");
-    int64_t chain = 0;
     const ui::Element* at = focused;
     while (at->parent != page()) at = at->parent;
-    for (ui::Element* c = page()->children.head; c != at; c = c->node.next) chain++;
-    EXPECT_EQ(chain, 25);
-    EXPECT_EQ(first[size_t(chain)], 'b') << first;
+    EXPECT_EQ(at->key, "chain-58") << "25 steps down from the first chain";
     const ui::Rect view = keyed("map")->bounds;
     EXPECT_GE(focused->bounds.t, view.t);
     EXPECT_LE(focused->bounds.b, view.b);
     EXPECT_EQ(ui::rect_height(page()->bounds), height);
     EXPECT_EQ(kinds().front(), 'b') << "the first chains are far above now: " << kinds();
+}
+
+// What the window shows of the Plan, and where: the picture's hash, the page's height and the
+// bounds of every card and chain card made, by key (the cards' keys name their files).
+struct Plan_Picture {
+    uint64_t hash = 0;
+    int64_t page_height = 0;
+    std::map<std::string, ui::Rect> made;
+};
+
+// Over 40 chains of two and 360 loose tasks, titles of one to three lines and cards with and
+// without a caption line, the build that makes only the cards near the view shows, at rest,
+// what a build of every card shows: the same picture, the same page height and every card it
+// makes in the same place. So after the start, a scroll, a narrower window, a new snapshot
+// whose titles take other heights (above the view too), and a switch to another view and back.
+TEST_F(Plan_View, ThePartialBuildShowsWhatABuildOfEveryCardShows) {
+    const std::string long_title = "A much longer title that wraps onto a second line and on into a third one here";
+    const auto title = [&](int64_t id, int variant) {
+        return (id + variant) % 3 == 0 ? base::format("Task %lld: %s", (long long)id, long_title.c_str())
+               : (id + variant) % 3 == 1 ? base::format("Task %lld with a title of two lines at the card's width", (long long)id)
+                                         : base::format("Task %lld", (long long)id);
+    };
+    const auto write = [&](int variant) {
+        for (int64_t id = 10; id < 90; id += 2) {
+            s.tree.file(base::format("projects/game/docs/tasks/%04lld-c.md", (long long)id),
+                        store_tree::task_text(id, title(id, variant), "ready", id % 4 ? ", \"area\": \"core\"" : ""));
+            s.tree.file(base::format("projects/game/docs/tasks/%04lld-c.md", (long long)(id + 1)),
+                        store_tree::task_text(id + 1, title(id + 1, variant), "ready",
+                                              base::format(", \"blocked_by\": [%lld]", (long long)id)));
+        }
+        for (int64_t id = 100; id < 460; id++)
+            s.tree.file(base::format("projects/game/docs/tasks/%04lld-l.md", (long long)id),
+                        store_tree::task_text(id, title(id, variant), id % 5 ? "ready" : "proposed",
+                                              id % 7 ? "" : ", \"hardness\": \"hard\""));
+    };
+    write(0);
+    s.discover();
+    s.recorder.hash_pixels = true;
+    int32_t width = 1280, height = 760;
+    const auto capture = [&] {
+        for (int i = 0; i < 40 && (i < 2 || ui::context_needs_frame(ctx()) || s.app.shell.rebuild); i++) s.frame(width, height);
+        // A full raster, so that the picture does not depend on what the frames before repainted.
+        renderer::invalidate(ctx()->renderer);
+        s.app.shell.rebuild = true;
+        s.frame(width, height);
+        Plan_Picture p;
+        for (auto it = s.recorder.presents.rbegin(); it != s.recorder.presents.rend() && !p.hash; ++it)
+            if (it->pixels) p.hash = it->hash;
+        p.page_height = ui::rect_height(keyed("page", keyed("map"))->bounds);
+        std::function<void(ui::Element*)> walk = [&](ui::Element* e) {
+            if (e->struct_name == "Task_Row" || e->key.starts_with("chain-")) p.made[std::string(e->key)] = e->bounds;
+            for (ui::Element* c = e->children.head; c; c = c->node.next) walk(c);
+        };
+        walk(keyed("map"));
+        return p;
+    };
+    const auto compare = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const Plan_Picture partial = capture();
+        s.app.overview.plan_model.every_card = true;
+        const Plan_Picture every = capture();
+        s.app.overview.plan_model.every_card = false;
+        EXPECT_LT(partial.made.size(), every.made.size() / 4) << "the partial build makes few cards";
+        EXPECT_EQ(partial.page_height, every.page_height);
+        for (const auto& [key, bounds] : partial.made) {
+            const auto found = every.made.find(key);
+            ASSERT_NE(found, every.made.end()) << key;
+            EXPECT_EQ(bounds, found->second) << key;
+        }
+        EXPECT_EQ(partial.hash, every.hash) << "the pictures differ";
+    };
+    compare("start");
+    ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), keyed("map")->id, ui::Scroll_Axis::Vertical, 3000));
+    compare("scrolled");
+    width = 1000;
+    height = 700;
+    compare("narrower");
+    write(1);
+    reload_projects(s.app);
+    compare("new snapshot");
+    s.app.views.view_mode = View_Mode::List;
+    for (int i = 0; i < 3; i++) s.frame(width, height);
+    s.app.views.view_mode = View_Mode::Plan;
+    compare("back from the List");
 }
 
 TEST(Plan_Body, PlacesNeverGoNegativeInNarrowBodies) {
