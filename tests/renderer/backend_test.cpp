@@ -302,6 +302,11 @@ TEST(Backend, KeptGlowComputedByTilesGivesTheSamePixels) {
             prepared_append(c.frame.get(), rtest::rect(0, 0, 420, 300, white));
             c.frame->offset_x = step.glow_dx;
             prepared_append(c.frame.get(), glow);
+            // A rounded one too: its rim is laid from the kept image through Cairo.
+            Command panel = glow;
+            panel.radius = 24;
+            panel.y = 20;
+            prepared_append(c.frame.get(), panel);
             c.frame->offset_x = 0;
             prepared_append(c.frame.get(), rtest::rounded(step.card_x, step.card_y, 60, 30, 8, 0xff2050a0));
             EXPECT_TRUE(end(c.ctx.get(), c.frame.get()));
@@ -318,7 +323,7 @@ TEST(Backend, KeptGlowComputedByTilesGivesTheSamePixels) {
             if (i == 1) {
                 // Kept after two frames running, and not yet whole: the card's region met few
                 // of its tiles.
-                ASSERT_EQ(dragging.ctx->gradients.size(), 1u);
+                ASSERT_EQ(dragging.ctx->gradients.size(), 2u);
                 const std::vector<uint8_t>& ready = dragging.ctx->gradients[0]->ready;
                 EXPECT_GT(std::count(ready.begin(), ready.end(), 0), 0);
             }
