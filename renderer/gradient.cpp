@@ -188,16 +188,17 @@ void fill_pixels(unsigned char* data, int stride, int64_t ox_dev, int64_t oy_dev
         fill_rotated(data, stride, ox_dev, oy_dev, rows, g, c, s, ramp);
 }
 
-// Tiles computed beside those a call needs, so that a kept image is soon whole and a frame
-// that meets much more of it than the one before (a column's cards moving under a dragged
-// card) finds its tiles made.
+// Tiles computed beside those a frame needs (once a frame for each image), so that a kept
+// image is soon whole and a frame that meets much more of it than the one before (a
+// column's cards moving under a dragged card) finds its tiles made.
 constexpr int64_t gradient_spare_tiles = 8;
 
 // Computes the tiles of a kept image that meet `need` (device pixels, the image placed at
-// `area`) and are not computed yet, and a few more. Only the pixels are written, never
-// Cairo's state of the surface: other threads may be laying its computed tiles meanwhile.
+// `area`) and are not computed yet, and up to `spare` more. Only the pixels are written,
+// never Cairo's state of the surface: other threads may be laying its computed tiles
+// meanwhile.
 void tiles_fill(Gradient_Image& kept, const Damage_Region& area, const Damage_Region& need, const Gradient& g,
-                const Command& c, double s) {
+                const Command& c, double s, int64_t spare) {
     const Damage_Region want = intersect(need, area);
     if (region_empty(want)) return;
     const int64_t w = area.right - area.left, h = area.bottom - area.top;
@@ -228,7 +229,6 @@ void tiles_fill(Gradient_Image& kept, const Damage_Region& area, const Damage_Re
     const int64_t ty0 = (want.top - area.top) / gradient_tile, ty1 = (want.bottom - area.top - 1) / gradient_tile;
     for (int64_t ty = ty0; ty <= ty1; ty++)
         for (int64_t tx = tx0; tx <= tx1; tx++) compute(tx, ty);
-    int64_t spare = gradient_spare_tiles;
     for (size_t i = 0; i < kept.ready.size() && spare > 0; i++)
         if (compute(int64_t(i) % kept.tiles_x, int64_t(i) / kept.tiles_x)) spare--;
 }
@@ -293,8 +293,9 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
     }
     for (auto& image : ctx->gradients)
         if (image->key == key && same_size(image->area, area)) {
+            const int64_t spare = image->used != ctx->frame ? gradient_spare_tiles : 0;
             image->used = ctx->frame;
-            tiles_fill(*image, area, need, g, c, s);
+            tiles_fill(*image, area, need, g, c, s, spare);
             return image.get();
         }
     const int64_t bytes = image_bytes(area);
@@ -322,7 +323,7 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
     const int64_t tiles_y = (area.bottom - area.top + gradient_tile - 1) / gradient_tile;
     kept->ready.assign(size_t(kept->tiles_x * tiles_y), 0);
     kept->resident.assign(size_t(tiles_y), 0);
-    tiles_fill(*kept, area, need, g, c, s);
+    tiles_fill(*kept, area, need, g, c, s, gradient_spare_tiles);
     ctx->gradients.push_back(std::move(kept));
     ctx->gradient_bytes += bytes;
     return ctx->gradients.back().get();
