@@ -194,7 +194,9 @@ void composite_coverage(const Shape_Paint& p, std::span<const Damage_Region> are
 
 uint64_t mask_hash(const Mask_Key& k) {
     uint64_t h = base::fnv1a_value(k.stroke);
-    for (double v : {k.scale, k.line_width, k.alpha, k.left, k.top}) h = base::fnv1a_value(v, h);
+    for (double v : {k.scale, k.line_width, k.alpha, k.left, k.top, k.rotation, k.pivot_x, k.pivot_y, k.fraction_x,
+                     k.fraction_y})
+        h = base::fnv1a_value(v, h);
     for (int64_t v : {k.width, k.height, k.radius, k.count}) h = base::fnv1a_value(v, h);
     h = base::fnv1a_value(k.has_clip, h);
     for (double v : k.clip) h = base::fnv1a_value(v, h);
@@ -267,6 +269,7 @@ bool corner_coverage(const Shape_Paint& p, std::span<const Damage_Region> areas,
         return true;
     }
     if (!render()) return false;
+    if ((extent.right - extent.left) * (extent.bottom - extent.top) > mask_image_bytes) return true;
     auto image = std::make_unique<Mask_Image>();
     image->key = key;
     image->used = p.ctx->frame;
@@ -296,6 +299,15 @@ Mask_Key mask_key(const Shape_Paint& p, Cover how, double line_width, double alp
     k.radius = c.radius;
     k.left = (double(c.x) + c.offset_x) * s - double(e.left);
     k.top = (double(c.y) + c.offset_y) * s - double(e.top);
+    if (c.rotation != 0) {
+        // A turned shape's pixels follow its offset as rasterised: only whole device pixels
+        // of it leave them as they are.
+        k.rotation = c.rotation;
+        k.pivot_x = double(c.pivot.x) - double(c.x);
+        k.pivot_y = double(c.pivot.y) - double(c.y);
+        k.fraction_x = double(c.offset_x) * s - std::floor(double(c.offset_x) * s);
+        k.fraction_y = double(c.offset_y) * s - std::floor(double(c.offset_y) * s);
+    }
     if (c.has_clip) {
         Rect_D r{double(c.clip_x), double(c.clip_y), double(c.clip_width), double(c.clip_height)};
         if (!whole_scale(float(s))) r = snap_rect(r.x, r.y, r.w, r.h, c.offset_x, c.offset_y, s);
@@ -328,8 +340,8 @@ struct Rounded_Split {
 // what compositing through full coverage gives) and only its ring through coverage.
 struct Cover_Shape {
     const Rounded_Split* split = nullptr;
-    // The path is the command's own rounded rectangle, unrotated: its coverage is kept by its
-    // form like a split shape's corners (line_width: a stroke's).
+    // The path is the command's own rounded rectangle, turned or not: its coverage is kept by
+    // its form like a split shape's corners (line_width: a stroke's).
     bool kept = false;
     double line_width = 0;
 };
@@ -415,7 +427,7 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         unclipped.has_clip = false;
         const Damage_Region area = command_device_bounds(p.ctx, *p.frame, unclipped, {});
         const auto hold = caches_lock(p.ctx);
-        if (const Gradient_Image* kept = gradient_cached(p.ctx, *src.gradient, *p.command, scale, area))
+        if (const Gradient_Image* kept = gradient_cached(p.ctx, *src.gradient, *p.command, scale, area, rows))
             pixels = {kept->image, area.left, area.top};
     }
     if (!pixels.image) {
@@ -702,7 +714,7 @@ void draw_gradient(const Shape_Paint& p, const Command& c, const Gradient& g) {
             else
                 rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height), double(c.radius));
         },
-        {rounded_split ? &split : nullptr, c.radius > 0 && c.rotation == 0});
+        {rounded_split ? &split : nullptr, c.radius > 0});
 }
 
 void draw_image_command(const Shape_Paint& p, const Command& c, double scale) {
@@ -799,7 +811,7 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
                     rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height),
                                       double(c.radius));
                 },
-                {nullptr, !rotated});
+                {nullptr, true});
             return;
         case Command_Kind::Linear_Gradient: {
             if (c.width <= 0 || c.height <= 0) return;
@@ -844,7 +856,7 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
                     rounded_rect_path(cr, double(c.x), double(c.y), double(c.width), double(c.height),
                                       double(c.radius));
                 },
-                {nullptr, !rotated, width});
+                {nullptr, true, width});
             return;
         }
         case Command_Kind::Path_Fill:

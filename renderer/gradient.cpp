@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/fnv.h"
+#include "base/pages.h"
 #include "renderer/renderer_internal.h"
 
 namespace renderer {
@@ -179,6 +180,59 @@ void fill_rotated(unsigned char* data, int stride, int64_t ox_dev, int64_t oy_de
     }
 }
 
+void fill_pixels(unsigned char* data, int stride, int64_t ox_dev, int64_t oy_dev, const Damage_Region& rows,
+                 const Gradient& g, const Command& c, double s, const uint32_t* ramp) {
+    if (c.rotation == 0)
+        fill_unrotated(data, stride, ox_dev, oy_dev, rows, g, c, s, ramp);
+    else
+        fill_rotated(data, stride, ox_dev, oy_dev, rows, g, c, s, ramp);
+}
+
+// Tiles computed beside those a frame needs (once a frame for each image), so that a kept
+// image is soon whole and a frame that meets much more of it than the one before (a
+// column's cards moving under a dragged card) finds its tiles made.
+constexpr int64_t gradient_spare_tiles = 8;
+
+// Computes the tiles of a kept image that meet `need` (device pixels, the image placed at
+// `area`) and are not computed yet, and up to `spare` more. Only the pixels are written,
+// never Cairo's state of the surface: other threads may be laying its computed tiles
+// meanwhile.
+void tiles_fill(Gradient_Image& kept, const Damage_Region& area, const Damage_Region& need, const Gradient& g,
+                const Command& c, double s, int64_t spare) {
+    const Damage_Region want = intersect(need, area);
+    if (region_empty(want)) return;
+    const int64_t w = area.right - area.left, h = area.bottom - area.top;
+    unsigned char* data = cairo_image_surface_get_data(kept.image);
+    const int stride = cairo_image_surface_get_stride(kept.image);
+    uint32_t ramp[gradient_steps + 1];
+    bool ramp_made = false;
+    auto compute = [&](int64_t tx, int64_t ty) {
+        uint8_t& ready = kept.ready[size_t(ty * kept.tiles_x + tx)];
+        if (ready) return false;
+        if (!ramp_made) ramp_fill(ramp, g);
+        ramp_made = true;
+        if (!kept.resident[size_t(ty)]) {
+            // A tile's rows lie on as many pages: their faults one by one would cost more
+            // than computing the tile.
+            const int64_t top = ty * gradient_tile, rows = std::min(h, top + gradient_tile) - top;
+            base::pages_populate(data + top * stride, size_t(rows * stride));
+            kept.resident[size_t(ty)] = 1;
+        }
+        const Damage_Region tile{area.left + tx * gradient_tile, area.top + ty * gradient_tile,
+                                 area.left + std::min(w, (tx + 1) * gradient_tile),
+                                 area.top + std::min(h, (ty + 1) * gradient_tile)};
+        fill_pixels(data, stride, area.left, area.top, tile, g, c, s, ramp);
+        ready = 1;
+        return true;
+    };
+    const int64_t tx0 = (want.left - area.left) / gradient_tile, tx1 = (want.right - area.left - 1) / gradient_tile;
+    const int64_t ty0 = (want.top - area.top) / gradient_tile, ty1 = (want.bottom - area.top - 1) / gradient_tile;
+    for (int64_t ty = ty0; ty <= ty1; ty++)
+        for (int64_t tx = tx0; tx <= tx1; tx++) compute(tx, ty);
+    for (size_t i = 0; i < kept.ready.size() && spare > 0; i++)
+        if (compute(int64_t(i) % kept.tiles_x, int64_t(i) / kept.tiles_x)) spare--;
+}
+
 }  // namespace
 
 void gradient_fill(cairo_surface_t* image, int64_t ox_dev, int64_t oy_dev, const Damage_Region& rows,
@@ -188,10 +242,7 @@ void gradient_fill(cairo_surface_t* image, int64_t ox_dev, int64_t oy_dev, const
     cairo_surface_flush(image);
     unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
-    if (c.rotation == 0)
-        fill_unrotated(data, stride, ox_dev, oy_dev, rows, g, c, s, ramp);
-    else
-        fill_rotated(data, stride, ox_dev, oy_dev, rows, g, c, s, ramp);
+    fill_pixels(data, stride, ox_dev, oy_dev, rows, g, c, s, ramp);
     cairo_surface_mark_dirty_rectangle(image, int(rows.left - ox_dev), int(rows.top - oy_dev),
                                        int(rows.right - rows.left), int(rows.bottom - rows.top));
 }
@@ -219,7 +270,7 @@ bool gradient_direct(cairo_surface_t* target, const Gradient& g, const Command& 
 }
 
 const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double s,
-                                      const Damage_Region& area) {
+                                      const Damage_Region& area, const Damage_Region& need) {
     if (region_empty(area)) return nullptr;
     // Unrotated, the key is the gradient's form relative to the area (fill_unrotated), so
     // that the image serves the gradient wherever it is moved by whole device pixels;
@@ -242,7 +293,9 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
     }
     for (auto& image : ctx->gradients)
         if (image->key == key && same_size(image->area, area)) {
+            const int64_t spare = image->used != ctx->frame ? gradient_spare_tiles : 0;
             image->used = ctx->frame;
+            tiles_fill(*image, area, need, g, c, s, spare);
             return image.get();
         }
     const int64_t bytes = image_bytes(area);
@@ -262,8 +315,16 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
         cairo_surface_destroy(image);
         return nullptr;
     }
-    gradient_fill(image, area.left, area.top, area, g, c, s);
-    ctx->gradients.push_back(std::make_unique<Gradient_Image>(Gradient_Image{key, area, image, ctx->frame}));
+    // Marked written once, before any thread lays it: Cairo draws nothing from a surface it
+    // still takes for clear, and the tiles are written without telling it.
+    cairo_surface_mark_dirty(image);
+    auto kept = std::make_unique<Gradient_Image>(Gradient_Image{key, area, image, ctx->frame});
+    kept->tiles_x = (area.right - area.left + gradient_tile - 1) / gradient_tile;
+    const int64_t tiles_y = (area.bottom - area.top + gradient_tile - 1) / gradient_tile;
+    kept->ready.assign(size_t(kept->tiles_x * tiles_y), 0);
+    kept->resident.assign(size_t(tiles_y), 0);
+    tiles_fill(*kept, area, need, g, c, s, gradient_spare_tiles);
+    ctx->gradients.push_back(std::move(kept));
     ctx->gradient_bytes += bytes;
     return ctx->gradients.back().get();
 }

@@ -7,6 +7,7 @@
 // general two-circle one) costs several times more.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "renderer/command.h"
 
@@ -21,12 +22,18 @@ struct Gradient {
     uint32_t first = 0, last = 0;            // straight 0xAARRGGBB
 };
 
-// A gradient's pixels over a device area, kept between frames.
+// A gradient's pixels over a device area, kept between frames. The image is computed a tile
+// at a time as frames first need its pixels: a backdrop's glow that a small moving region
+// meets (a dragged card) costs that region's tiles, not the whole window's glow at once.
+constexpr int64_t gradient_tile = 128;  // device pixels a side
 struct Gradient_Image {
     uint64_t key = 0;                   // the gradient's form relative to its area, and the scale
     Damage_Region area;                 // device pixels the image was made for (its size)
     _cairo_surface* image = nullptr;    // ARGB32, its (0, 0) at the area's top left corner
     uint64_t used = 0;                  // context frame counter when last drawn
+    int64_t tiles_x = 0;                // tiles a row
+    std::vector<uint8_t> ready;         // by tile, row after row: computed
+    std::vector<uint8_t> resident;      // by row of tiles: its pages made
 };
 
 // A gradient's image is kept only when it is large (smaller ones are cheap to compute again)

@@ -142,9 +142,10 @@ bool gradient_direct(_cairo_surface* target, const Gradient& g, const Command& c
                      const Damage_Region& rows);
 // The kept image of a gradient drawn by `c` over `area` (its unclipped device bounds), made
 // when the gradient qualifies for keeping; null when it does not (fill the layer instead).
-// The image is placed at `area`, whatever area it was made for.
+// The image is placed at `area`, whatever area it was made for, and holds its pixels at least
+// within `need` (device pixels, inside `area`). Called under the caches' lock.
 const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double scale,
-                                      const Damage_Region& area);
+                                      const Damage_Region& area, const Damage_Region& need);
 void gradient_cache_clear(Context* ctx);
 
 // ---- corner masks (cairo_backend.cpp) ----

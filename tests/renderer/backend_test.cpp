@@ -278,6 +278,59 @@ TEST(Backend, KeptRadialGradientGivesTheSamePixels) {
     EXPECT_TRUE(moving.ctx->gradients.empty());
 }
 
+// A kept glow is computed a tile at a time as frames first need its pixels: a small card
+// dragged over a window-sized glow, then the glow itself moved by whole device pixels (the
+// kept image laid at another place, its missing tiles computed there), must every frame give
+// the pixels of a fresh context's whole raster.
+TEST(Backend, KeptGlowComputedByTilesGivesTheSamePixels) {
+    Command glow = rtest::rect(0, 0, 400, 280, 0xd0f0a070);
+    glow.kind = Command_Kind::Radial_Gradient;
+    glow.secondary_color = 0x40305090;
+    glow.line_start = {260, 90};
+    glow.line_width = 330;
+    struct Step {
+        int64_t card_x, card_y;
+        float glow_dx;
+    };
+    constexpr Step steps[] = {{20, 20, 0},  {24, 20, 0}, {40, 30, 0}, {200, 150, 0},
+                              {340, 240, 0}, {60, 200, 1}, {64, 204, 1}, {300, 40, 1.5f}};
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const int64_t W = int64_t(420 * scale), H = int64_t(300 * scale);
+        auto frame_of = [&](Canvas& c, const Step& step) {
+            begin(c.ctx.get(), c.frame.get(), c.surface.get());
+            prepared_append(c.frame.get(), rtest::rect(0, 0, 420, 300, white));
+            c.frame->offset_x = step.glow_dx;
+            prepared_append(c.frame.get(), glow);
+            // A rounded one too: its rim is laid from the kept image through Cairo.
+            Command panel = glow;
+            panel.radius = 24;
+            panel.y = 20;
+            prepared_append(c.frame.get(), panel);
+            c.frame->offset_x = 0;
+            prepared_append(c.frame.get(), rtest::rounded(step.card_x, step.card_y, 60, 30, 8, 0xff2050a0));
+            EXPECT_TRUE(end(c.ctx.get(), c.frame.get()));
+        };
+        Canvas dragging(W, H, scale);
+        for (size_t i = 0; i < std::size(steps); i++) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            frame_of(dragging, steps[i]);
+            Canvas fresh(W, H, scale);
+            frame_of(fresh, steps[i]);
+            const rtest::Pixel_Diff diff = rtest::compare(*dragging.surface, *fresh.surface);
+            EXPECT_EQ(diff.count, 0) << "first at " << diff.x << ", " << diff.y << ": " << std::hex << diff.a
+                                     << " vs " << diff.b;
+            if (i == 1) {
+                // Kept after two frames running, and not yet whole: the card's region met few
+                // of its tiles.
+                ASSERT_EQ(dragging.ctx->gradients.size(), 2u);
+                const std::vector<uint8_t>& ready = dragging.ctx->gradients[0]->ready;
+                EXPECT_GT(std::count(ready.begin(), ready.end(), 0), 0);
+            }
+        }
+    }
+}
+
 // A glow that fades out to clear is drawn only within its circle: every pixel of the box,
 // inside the circle and beyond it, must be what laying the whole gradient over the
 // background through Cairo gives.

@@ -4,6 +4,7 @@
 // one surface and, for reference, whole on a fresh surface by a second context.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -335,6 +336,83 @@ TEST(Oracle, PartialRasterEqualsFullRaster) {
         EXPECT_GT(stats.partial, 20) << "scale " << c.scale;
         EXPECT_GT(stats.scrolls, 5) << "scale " << c.scale;
         EXPECT_GT(stats.skipped, 0) << "scale " << c.scale;
+    }
+}
+
+// A turned rounded shape's coverage is kept by its form and laid again where the shape moves
+// by whole device pixels: every frame of a drag must be the pixels a fresh context draws at
+// that place. The moves run through other turns and fractions too, which must never take a
+// kept coverage, and past the surface's edges, where the shape is cut.
+struct Turned_Look {
+    const char* name;
+    float scale, rotation, alpha;
+    float pivot_fraction;  // the pivot off whole logical pixels
+};
+constexpr Turned_Look turned_looks[] = {
+    {"a lifted card at 2", 2, 0.025f, 1, 0},
+    {"tilted the other way, faded, at 2", 2, -0.025f, 0.6f, 0.5f},
+    {"turned far at 1", 1, 0.7f, 1, 0.25f},
+    {"at 1.5, moving by fractions too", 1.5f, 0.025f, 0.8f, 0},
+};
+
+TEST(Oracle, TurnedShapesKeptAcrossWholePixelMoves) {
+    struct Move {
+        float dx, dy, turn;
+        float pivot_dx = 0;  // the pivot moved along the card
+    };
+    constexpr Move moves[] = {{0, 0, 1},     {2, 0, 1},       {8, 4, 1},   {40, -12, 1}, {123, 60, 1},
+                              {0.25f, 0, 1}, {41, -11, 0.5f}, {40, -12, 1}, {40, -12, 1, 3}, {-90, 0, 1},
+                              {300, 250, 1}};
+    for (const Turned_Look& look : turned_looks) {
+        SCOPED_TRACE(look.name);
+        const int64_t W = int64_t(600 * look.scale), H = int64_t(420 * look.scale);
+        auto draw = [&](Context* ctx, const Move& m) {
+            auto surface = rtest::make_surface(W, H);
+            auto f = rtest::make_frame();
+            begin(ctx, f.get(), surface.get());
+            prepared_append(f.get(), rtest::rect(0, 0, 600, 420, 0xffe8ecf2));
+            prepared_append(f.get(), rtest::rect(300, 0, 300, 420, 0xff1c2230));
+            f->alpha = look.alpha;
+            f->offset_x = m.dx;
+            f->offset_y = m.dy;
+            f->rotation = look.rotation * m.turn;
+            f->pivot = {160 + 115 + look.pivot_fraction + m.pivot_dx, 120 + 31};
+            set_clip(f.get(), 100, 60, 450, 240);
+            prepared_append(f.get(), rtest::rounded(160, 120, 230, 62, 12, 0xf0fafbfd));
+            Command outline = rtest::rounded(160, 120, 230, 62, 12, 0x803b82f6);
+            outline.kind = Command_Kind::Rounded_Outline;
+            outline.line_width = 1.5f;
+            prepared_append(f.get(), outline);
+            Command band = rtest::rounded(170, 130, 120, 20, 6, 0xff3b82f6);
+            band.kind = Command_Kind::Linear_Gradient;
+            band.x2 = 290;
+            band.y2 = 150;
+            band.secondary_color = 0x20ff8800;
+            prepared_append(f.get(), band);
+            EXPECT_TRUE(end(ctx, f.get()));
+            return surface;
+        };
+        auto dragging = rtest::make_context(false);
+        set_scale(dragging.get(), look.scale);
+        size_t first_masks = 0;
+        for (size_t i = 0; i < std::size(moves); i++) {
+            const Move& m = moves[i];
+            SCOPED_TRACE(std::to_string(m.dx) + ", " + std::to_string(m.dy) + " turned " + std::to_string(m.turn) +
+                         " pivot moved " + std::to_string(m.pivot_dx));
+            auto fresh = rtest::make_context(false);
+            set_scale(fresh.get(), look.scale);
+            const auto want = draw(fresh.get(), m);
+            const auto got = draw(dragging.get(), m);
+            const rtest::Pixel_Diff diff = rtest::compare(*got, *want);
+            EXPECT_EQ(diff.count, 0) << "first at " << diff.x << ", " << diff.y << ": " << std::hex << diff.a
+                                     << " vs " << diff.b;
+            // Moved by whole device pixels inside the surface, the shapes take their kept coverage.
+            if (i == 0) first_masks = dragging->masks.size();
+            const bool whole = m.dx * look.scale == std::floor(m.dx * look.scale) &&
+                               m.dy * look.scale == std::floor(m.dy * look.scale);
+            if (i < 4 && whole) EXPECT_EQ(dragging->masks.size(), first_masks);
+        }
+        EXPECT_GT(first_masks, 0u);
     }
 }
 

@@ -1,8 +1,9 @@
 // tests/varnel/views/board_bench.cpp: the Kanban board's frames on a generated project of 1,000
 // open tasks (or --tasks=N) over six statuses, at scale 2: build + layout + paint (no raster) of
-// a frame at rest, of a frame during a drag (the pointer moving over another column) and of a
-// frame with 40 cards flying, and the raster of each (during the drag only around the moving
-// card), each as its 50th and 99th percentile and worst frame.
+// a frame at rest, of a frame during a drag (the card tilting as it is lifted, then the pointer
+// moving over another column) and of a frame with 40 cards flying, and the raster of each
+// (during the drag only around the moving card), each as its 50th and 99th percentile and
+// worst frame, and the longest frames by their place in the series.
 // Run by hand: target/bench/board_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "ui/paint.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/views/board.h"
+#include "varnel/views/move_scene.h"
 #include "varnel/views/moves.h"
 
 namespace {
@@ -57,6 +59,19 @@ void report(const char* name, const Timings& t, double raster_aim = 0) {
     std::printf("%s (%.0f px rastered, median)\n", name, frame_series::median(t.pixels));
     frame_series::print("build + layout + paint", t.frame, 16);
     frame_series::print("raster", t.raster, raster_aim);
+    // The longest frames by their place in the series, to tell a first frame or a periodic
+    // one from the load's.
+    std::vector<size_t> order(t.raster.total.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    const auto slower = [&](size_t a, size_t b) {
+        return t.raster.total[a] + t.frame.total[a] > t.raster.total[b] + t.frame.total[b];
+    };
+    std::sort(order.begin(), order.end(), slower);
+    std::printf("  longest:");
+    for (size_t k = 0; k < std::min<size_t>(order.size(), 4); k++)
+        std::printf(" #%zu %.2f+%.2f ms %.0f px", order[k], t.frame.total[order[k]], t.raster.total[order[k]],
+                    t.pixels[order[k]]);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -96,6 +111,9 @@ int main(int argc, char** argv) {
     Board_Drag& drag = s.app.views.board.drag;
     drag = {.active = true, .path = dragged->path, .status = dragged->fields.status, .grab = {20, 20}, .height = 62,
             .target_column = 1, .target_index = 0};
+    // The card tilts as it is lifted, as a press that starts a drag makes it.
+    if (s.app.views.moves.paints != 0) s.app.views.moves.armed = true;
+    moves_lift_start(s.app, dragged->path);
     Timings dragging;
     for (int i = 0; i < frames; i++) {
         drag.point = {300 + (i % 40), 200 + 5 * (i % 80)};
