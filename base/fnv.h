@@ -1,5 +1,6 @@
-// base/fnv.h: 64-bit FNV-1a, the one hash of the program (ids, command and tile hashes,
-// caches, the folder watch signature).
+// base/fnv.h: 64-bit FNV-1a, the one hash of the program (ids, tile hashes, caches, the
+// folder watch signature) but for the renderer's command hash, which reads words
+// (renderer/command.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -10,6 +10,8 @@
 // through the region. Boxes, glyphs and 1:1 image blits are exact under any clip and are
 // drawn directly.
 #include <cairo/cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <hb.h>
 #include <pixman.h>
 
@@ -605,68 +607,529 @@ const Shaped_Run* shaped_run(Context* ctx, const Font* font, std::string_view by
     return &run;
 }
 
+// ---- glyph runs ----
+//
+// Cairo composites the glyphs of every thread under one lock of its own, so the glyph runs of
+// a threaded raster would be drawn one at a time. A run laid over the pixels without a turn
+// or a skew, through a clip of whole device pixels, is composited by the drawing thread
+// instead, from the coverage Cairo itself gives each glyph (kept as a Glyph_Mask), through
+// the pixman call Cairo makes, glyph after glyph (pixman_composite_glyphs_no_mask), with a
+// glyph cache of the thread's own. That is what Cairo gives as long as no pixel is covered
+// by two glyphs of one run: where its glyphs' boxes overlap, Cairo adds their coverage first
+// and lays the sum, which differs from glyph after glyph only where glyphs meet. How Cairo
+// lays a run whose glyphs meet is found once by drawing it through Cairo (`glyphs_way`).
+
+// Halfway cases up, as Cairo rounds a glyph's device position to whole pixels.
+int64_t round_half_up(double v) {
+    const double f = std::floor(v);
+    return int64_t(f) + (v - f >= 0.5 ? 1 : 0);
+}
+
+// The covered pixels of one glyph drawn by Cairo onto clear 8-bit pixels at device position
+// (ox + fx, oy + fy), found by their box; false when Cairo fails or the glyph reaches the
+// buffer's edge.
+bool glyph_render(cairo_scaled_font_t* sf, uint32_t index, double scale, int64_t size, int64_t origin, double fx,
+                  double fy, Glyph_Mask* out) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, int(size), int(size));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    cairo_set_scaled_font(cr, sf);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    const cairo_glyph_t g{index, (double(origin) + fx) / scale, (double(origin) + fy) / scale};
+    cairo_show_glyphs(cr, &g, 1);
+    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int64_t l = size, t = size, r = 0, b = 0;
+    for (int64_t y = 0; ok && y < size; y++)
+        for (int64_t x = 0; x < size; x++)
+            if (data[y * stride + x]) l = std::min(l, x), r = std::max(r, x + 1), t = std::min(t, y), b = std::max(b, y + 1);
+    ok = ok && (l >= r || (l > 0 && t > 0 && r < size && b < size));
+    if (ok) {
+        const int64_t w = std::max<int64_t>(r - l, 0), h = std::max<int64_t>(b - t, 0);
+        out->left = int32_t(w ? l - origin : 0);
+        out->top = int32_t(h ? t - origin : 0);
+        out->width = int32_t(w);
+        out->height = int32_t(h);
+        out->stride = int32_t((w + 3) & ~int64_t(3));  // as pixman's 8-bit images need
+        out->coverage.assign(size_t(out->stride * h), 0);
+        for (int64_t y = 0; y < h; y++)
+            std::memcpy(out->coverage.data() + y * out->stride, data + (t + y) * stride + l, size_t(w));
+    }
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+bool same_mask(const Glyph_Mask& a, const Glyph_Mask& b, int dx, int dy) {
+    return a.width == b.width && a.height == b.height && a.coverage == b.coverage &&
+           (a.width == 0 || (a.left + dx == b.left && a.top + dy == b.top));
+}
+
+// The kept mask of a glyph, made on first use (under the caches lock). A glyph is usable
+// when Cairo places its coverage at its rounded position, unchanged by the fraction:
+// drawn at a quarter and three quarters of a pixel, it is the same as at the whole pixel
+// and the next one.
+const Glyph_Mask* glyph_mask(Context* ctx, const Font* font, cairo_scaled_font_t* sf, uint32_t index, double scale) {
+    uint64_t key = base::fnv1a_value(reinterpret_cast<uintptr_t>(font));
+    key = base::fnv1a_value(index, key);
+    auto it = ctx->glyph_masks.find(key);
+    if (it != ctx->glyph_masks.end()) {
+        if (it->second.font == font && it->second.index == index && it->second.scale == float(scale))
+            return &it->second;
+        // Another glyph under the same key: the kept one may be in use by another thread.
+        static const Glyph_Mask unusable;
+        return &unusable;
+    }
+    Glyph_Mask m;
+    m.font = font;
+    m.index = index;
+    m.scale = float(scale);
+    cairo_glyph_t g{index, 0, 0};
+    cairo_text_extents_t e;
+    cairo_scaled_font_glyph_extents(sf, &g, 1, &e);
+    const double reach = std::max({std::fabs(e.x_bearing), std::fabs(e.y_bearing), std::fabs(e.x_bearing + e.width),
+                                   std::fabs(e.y_bearing + e.height)}) * scale;
+    if (cairo_scaled_font_status(sf) == CAIRO_STATUS_SUCCESS && reach < 1024) {
+        const int64_t origin = int64_t(std::ceil(reach)) + 4, size = 2 * origin + 1;
+        Glyph_Mask quarter, three_quarters;
+        m.usable = glyph_render(sf, index, scale, size, origin, 0, 0, &m) &&
+                   glyph_render(sf, index, scale, size, origin, 0.25, 0.25, &quarter) &&
+                   glyph_render(sf, index, scale, size, origin, 0.75, 0.75, &three_quarters) &&
+                   same_mask(m, quarter, 0, 0) && same_mask(m, three_quarters, 1, 1);
+    }
+    ctx->glyph_mask_bytes += int64_t(m.coverage.size());
+    return &ctx->glyph_masks.emplace(key, std::move(m)).first->second;
+}
+
+// One glyph of a run placed on the device: its mask's pixel (0, 0) at (x, y).
+struct Placed_Glyph {
+    const Glyph_Mask* mask = nullptr;
+    int64_t x = 0, y = 0;
+};
+
+// Whether two glyphs of the run cover one pixel.
+bool glyphs_meet(std::span<const Placed_Glyph> glyphs) {
+    int64_t right = INT64_MIN;  // of the glyphs before; a glyph right of them all meets none
+    for (size_t i = 0; i < glyphs.size(); i++) {
+        const Placed_Glyph& a = glyphs[i];
+        if (a.mask->width == 0) continue;
+        const bool clear = a.x >= right;
+        right = std::max(right, a.x + a.mask->width);
+        if (clear) continue;
+        for (size_t j = 0; j < i; j++) {
+            const Placed_Glyph& b = glyphs[j];
+            if (b.mask->width == 0) continue;
+            const int64_t l = std::max(a.x, b.x), r = std::min(a.x + a.mask->width, b.x + b.mask->width);
+            const int64_t t = std::max(a.y, b.y), bt = std::min(a.y + a.mask->height, b.y + b.mask->height);
+            if (l >= r || t >= bt) continue;
+            for (int64_t y = t; y < bt; y++)
+                for (int64_t x = l; x < r; x++)
+                    if (a.mask->coverage[size_t((y - a.y) * a.mask->stride + (x - a.x))] &&
+                        b.mask->coverage[size_t((y - b.y) * b.mask->stride + (x - b.x))])
+                        return true;
+        }
+    }
+    return false;
+}
+
+// The premultiplied pixel Cairo makes of a colour at an opacity, found by painting it.
+uint32_t cairo_color_pixel(uint32_t color, double alpha) {
+    thread_local uint32_t last_color = 0, value = 0;
+    thread_local double last_alpha = -1;
+    if (color == last_color && alpha == last_alpha) return value;
+    uint32_t out = 0;
+    cairo_surface_t* dst = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(&out),
+                                                               CAIRO_FORMAT_ARGB32, 1, 1, 4);
+    cairo_t* cr = cairo_create(dst);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    set_color(cr, color, alpha);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(dst);
+    cairo_surface_destroy(dst);
+    last_color = color;
+    last_alpha = alpha;
+    value = out;
+    return value;
+}
+
+// The device pixels the glyphs' masks cover.
+Damage_Region glyphs_box(std::span<const Placed_Glyph> glyphs) {
+    Damage_Region b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (const Placed_Glyph& g : glyphs) {
+        if (g.mask->width == 0) continue;
+        b = {std::min(b.left, g.x), std::min(b.top, g.y), std::max(b.right, g.x + g.mask->width),
+             std::max(b.bottom, g.y + g.mask->height)};
+    }
+    return b.left < b.right ? b : Damage_Region{};
+}
+
+// a times b, each 0 to 255, rounded as pixman rounds.
+inline uint32_t unit_mul(uint32_t a, uint32_t b) {
+    const uint32_t t = a * b + 0x80;
+    return (t + (t >> 8)) >> 8;
+}
+
+// A run's glyphs laid over clear 8-bit pixels at opacity `a` (0 to 255), as pixman lays them:
+// glyph after glyph, or their coverage added first (`summed`). `box` is the pixels' place.
+std::vector<uint8_t> glyphs_model(std::span<const Placed_Glyph> glyphs, const Damage_Region& box, uint32_t a,
+                                  bool summed) {
+    const int64_t w = box.right - box.left;
+    std::vector<uint8_t> out(size_t(w * (box.bottom - box.top)), 0);
+    for (const Placed_Glyph& g : glyphs) {
+        const Glyph_Mask& m = *g.mask;
+        for (int64_t y = 0; y < m.height; y++)
+            for (int64_t x = 0; x < m.width; x++) {
+                const uint32_t c = m.coverage[size_t(y * m.stride + x)];
+                uint8_t& d = out[size_t((g.y + y - box.top) * w + (g.x + x - box.left))];
+                if (summed) {
+                    d = uint8_t(std::min<uint32_t>(255, d + c));
+                } else {
+                    const uint32_t s = unit_mul(a, c);
+                    d = uint8_t(std::min<uint32_t>(255, s + unit_mul(d, 255 - s)));
+                }
+            }
+    }
+    if (summed)
+        for (uint8_t& d : out) d = uint8_t(unit_mul(a, d));
+    return out;
+}
+
+// The same run drawn by Cairo in white at opacity `a` over clear 32-bit pixels (as the target's:
+// Cairo lays a run over 8-bit pixels otherwise), each glyph at its device position less
+// (dx, dy); the pixels' alpha.
+std::vector<uint8_t> glyphs_through_cairo(cairo_scaled_font_t* sf, std::span<const cairo_glyph_t> glyphs,
+                                          const cairo_matrix_t& m, int64_t dx, int64_t dy, const Damage_Region& box,
+                                          uint32_t a) {
+    const int64_t w = box.right - box.left, h = box.bottom - box.top;
+    std::vector<uint8_t> out;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+    cairo_t* cr = cairo_create(surface);
+    cairo_matrix_t moved = m;
+    moved.x0 -= double(dx + box.left);
+    moved.y0 -= double(dy + box.top);
+    cairo_set_matrix(cr, &moved);
+    cairo_set_scaled_font(cr, sf);
+    cairo_set_source_rgba(cr, 1, 1, 1, double(a) / 255.0);
+    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    if (cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        out.resize(size_t(w * h));
+        for (int64_t y = 0; y < h; y++)
+            for (int64_t x = 0; x < w; x++) {
+                uint32_t px;
+                std::memcpy(&px, data + y * stride + x * 4, 4);
+                out[size_t(y * w + x)] = uint8_t(px >> 24);
+            }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+// How Cairo lays a run whose glyphs meet, found by drawing the run once through Cairo apart
+// from the target (fully and half opaque) and comparing it with the two ways pixman can lay
+// it; Cairo when neither matches or both do. Kept by the run's glyphs and their places
+// relative to the first (under the caches lock).
+Glyph_Way glyphs_way(Context* ctx, cairo_scaled_font_t* sf, std::span<const cairo_glyph_t> glyphs,
+                     std::span<const Placed_Glyph> placed, const cairo_matrix_t& m) {
+    std::vector<int64_t> key;
+    key.reserve(placed.size() * 3);
+    for (const Placed_Glyph& g : placed)
+        key.insert(key.end(), {int64_t(reinterpret_cast<uintptr_t>(g.mask)), g.x - placed[0].x, g.y - placed[0].y});
+    const uint64_t hash = base::fnv1a(key.data(), key.size() * sizeof(int64_t));
+    if (auto it = ctx->glyph_ways.find(hash); it != ctx->glyph_ways.end())
+        return it->second.key == key ? it->second.way : Glyph_Way::Cairo;
+    Glyph_Way way = Glyph_Way::Cairo;
+    const Damage_Region tight = glyphs_box(placed);
+    if (!region_empty(tight) && (tight.right - tight.left) * (tight.bottom - tight.top) <= (int64_t(1) << 22)) {
+        // A margin, so that what Cairo might draw beyond the masks shows.
+        const Damage_Region box{4, 4, tight.right - tight.left + 4, tight.bottom - tight.top + 4};
+        const int64_t dx = tight.left - 4, dy = tight.top - 4;
+        std::vector<Placed_Glyph> moved(placed.begin(), placed.end());
+        for (Placed_Glyph& g : moved) g.x -= dx, g.y -= dy;
+        const Damage_Region all{0, 0, box.right + 4, box.bottom + 4};
+        bool one_by_one = true, summed = true, alike = true;
+        for (uint32_t a : {255u, 128u}) {
+            const std::vector<uint8_t> drawn = glyphs_through_cairo(sf, glyphs, m, dx, dy, all, a);
+            const std::vector<uint8_t> seq = glyphs_model(moved, all, a, false), sum = glyphs_model(moved, all, a, true);
+            one_by_one = one_by_one && drawn == seq;
+            summed = summed && drawn == sum;
+            alike = alike && seq == sum;
+        }
+        if (!alike) way = one_by_one ? Glyph_Way::One_By_One : summed ? Glyph_Way::Summed : Glyph_Way::Cairo;
+    }
+    ctx->glyph_mask_bytes += int64_t(key.size() * sizeof(int64_t)) + 64;  // bounded with the masks
+    ctx->glyph_ways[hash] = {std::move(key), way};
+    return way;
+}
+
+// What a command's direct runs are laid with: the target, clipped, and the colour.
+struct Direct_Glyphs {
+    pixman_image_t* dst = nullptr;
+    pixman_image_t* src = nullptr;  // none for a clear colour
+    Direct_Glyphs() = default;
+    Direct_Glyphs(const Direct_Glyphs&) = delete;
+    ~Direct_Glyphs() {
+        if (src) pixman_image_unref(src);
+        if (dst) pixman_image_unref(dst);
+    }
+};
+
+bool direct_glyphs_begin(const Shape_Paint& p, const Command& c, uint32_t* pixels, int64_t stride,
+                         std::span<const Damage_Region> clip, Direct_Glyphs* out) {
+    cairo_surface_t* target = cairo_get_target(p.cr);
+    out->dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, cairo_image_surface_get_width(target),
+                                        cairo_image_surface_get_height(target), pixels, int(stride * 4));
+    if (!out->dst) return false;
+    std::vector<pixman_box32_t> boxes;
+    for (const Damage_Region& r : clip) boxes.push_back({int32_t(r.left), int32_t(r.top), int32_t(r.right), int32_t(r.bottom)});
+    pixman_region32_t region;
+    pixman_region32_init_rects(&region, boxes.data(), int(boxes.size()));
+    const bool clipped = pixman_image_set_clip_region32(out->dst, &region);
+    pixman_region32_fini(&region);
+    if (!clipped) return false;
+    if (const uint32_t color = cairo_color_pixel(c.primary_color, p.alpha)) {
+        const pixman_color_t pc{uint16_t(((color >> 16) & 0xff) * 257), uint16_t(((color >> 8) & 0xff) * 257),
+                                uint16_t((color & 0xff) * 257), uint16_t((color >> 24) * 257)};
+        out->src = pixman_image_create_solid_fill(&pc);
+        if (!out->src) return false;
+    }
+    // The thread's glyph cache holds copies of the kept masks: it goes with them.
+    Raster_Worker& w = *p.worker;
+    if (w.glyphs && w.glyphs_generation != p.ctx->glyph_generation) {
+        pixman_glyph_cache_destroy(w.glyphs);
+        w.glyphs = nullptr;
+    }
+    if (!w.glyphs) {
+        w.glyphs = pixman_glyph_cache_create();
+        w.glyphs_generation = p.ctx->glyph_generation;
+    }
+    return w.glyphs != nullptr;
+}
+
+// Lays one run's glyphs as Cairo does: glyph after glyph, or (`summed`) their coverage added
+// first over the box they cover and laid at once.
+void direct_glyphs_lay(const Shape_Paint& p, const Direct_Glyphs& lay, std::span<const Placed_Glyph> glyphs,
+                       bool summed) {
+    pixman_glyph_cache_t* cache = p.worker->glyphs;
+    thread_local std::vector<pixman_glyph_t> pg;
+    pg.clear();
+    pixman_glyph_cache_freeze(cache);
+    for (const Placed_Glyph& g : glyphs) {
+        const Glyph_Mask& m = *g.mask;
+        if (m.width == 0) continue;
+        const void* glyph = pixman_glyph_cache_lookup(cache, const_cast<Glyph_Mask*>(&m), nullptr);
+        if (!glyph) {
+            pixman_image_t* image = pixman_image_create_bits(
+                PIXMAN_a8, m.width, m.height, reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(m.coverage.data())),
+                m.stride);
+            if (!image) continue;
+            glyph = pixman_glyph_cache_insert(cache, const_cast<Glyph_Mask*>(&m), nullptr, -m.left, -m.top, image);
+            pixman_image_unref(image);
+            if (!glyph) continue;
+        }
+        // The placed position is the mask's corner; pixman takes the glyph's origin.
+        pg.push_back({int(g.x - m.left), int(g.y - m.top), glyph});
+    }
+    if (!pg.empty() && !summed)
+        pixman_composite_glyphs_no_mask(PIXMAN_OP_OVER, lay.src, lay.dst, 0, 0, 0, 0, cache, int(pg.size()), pg.data());
+    if (!pg.empty() && summed) {
+        const Damage_Region box = glyphs_box(glyphs);
+        pixman_composite_glyphs(PIXMAN_OP_OVER, lay.src, lay.dst, PIXMAN_a8, 0, 0, int(box.left), int(box.top),
+                                int(box.left), int(box.top), int(box.right - box.left), int(box.bottom - box.top), cache,
+                                int(pg.size()), pg.data());
+    }
+    pixman_glyph_cache_thaw(cache);
+}
+
+// Where the drawing thread may composite a run itself: the clip as whole device rectangles
+// within the target. False when the clip is not such, or the target not the plain kind.
+bool direct_glyph_target(cairo_t* cr, std::vector<Damage_Region>* clip, uint32_t** pixels, int64_t* stride) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 || cairo_image_surface_get_stride(target) % 4 != 0)
+        return false;
+    double tx = 0, ty = 0;
+    cairo_surface_get_device_offset(target, &tx, &ty);
+    if (tx != 0 || ty != 0) return false;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    bool ok = list->status == CAIRO_STATUS_SUCCESS;
+    const Damage_Region bounds{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+    clip->clear();
+    for (int i = 0; ok && i < list->num_rectangles; i++) {
+        const cairo_rectangle_t& r = list->rectangles[i];
+        for (double v : {r.x, r.y, r.x + r.width, r.y + r.height}) ok = ok && std::fabs(v) < 1e9 && v == std::floor(v);
+        if (ok) {
+            const Damage_Region d = intersect(bounds, {int64_t(r.x), int64_t(r.y), int64_t(r.x + r.width), int64_t(r.y + r.height)});
+            if (!region_empty(d)) clip->push_back(d);
+        }
+    }
+    cairo_rectangle_list_destroy(list);
+    if (!ok) return false;
+    cairo_surface_flush(target);
+    *pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target));
+    *stride = cairo_image_surface_get_stride(target) / 4;
+    return true;
+}
+
 void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
     if (c.font_asset_id < 1 || c.font_asset_id > uint64_t(face_count) || c.text.empty()) return;
     Context* ctx = p.ctx;
     const Face face = Face(c.font_asset_id - 1);
-
-    // The whole run is drawn under the lock: the fonts and the shaped runs are the threads'
-    // common caches, and Cairo's scaled fonts (shared by every thread that draws the same
-    // face and size, and made anew for a skewed or turned one) must not be referenced, frozen
-    // and released by two threads at once. Cairo draws every glyph under a lock of its own
-    // anyway.
-    const auto hold = caches_lock(ctx);
-    Font_Choice fc = font_for(ctx, face, c.font_size);
-    if (!fc.font->ready) return;
-
     cairo_t* cr = p.cr;
-    // The scaled fonts set here are released with this state, before the lock is.
-    cairo_save(cr);
-    double ox = double(c.x), oy = double(c.y);
-    if (fc.font->synthetic_oblique) {
-        cairo_translate(cr, ox, oy);
-        cairo_matrix_t skew;
-        cairo_matrix_init(&skew, 1, 0, std::tan(-0.2), 1, 0, 0);
-        cairo_transform(cr, &skew);
-        ox = oy = 0;
-    }
+
+    // One run of one font, its glyphs as Cairo takes them and as they are placed.
+    struct Run {
+        const Font* font = nullptr;
+        size_t first = 0, count = 0;
+        bool direct = false;
+        bool summed = false;  // laid as Cairo lays glyphs whose boxes overlap
+    };
     thread_local std::vector<cairo_glyph_t> glyphs;
-    text_runs_into(ctx, face, c.text, c.font_size, &p.worker->runs);
-    double pen = 0;  // logical pixels from the origin
-    for (const Text_Run& run : p.worker->runs) {
-        std::string_view bytes = c.text.substr(size_t(run.start), size_t(run.end - run.start));
-        const Shaped_Run* shaped = shaped_run(ctx, run.font, bytes);
-        if (!shaped) continue;
-        const double k = font_units(run.font);
-        const size_t count = shaped->glyphs.size();
-        glyphs.resize(count);
-        int64_t units = 0;
-        for (size_t i = 0; i < count; i++) {
-            const Shaped_Glyph& sg = shaped->glyphs[i];
-            glyphs[i].index = sg.index;
-            glyphs[i].x = ox + pen + double(units + sg.x_offset) * k;
-            glyphs[i].y = oy - double(sg.y_offset) * k;
-            units += sg.x_advance;
+    thread_local std::vector<const Glyph_Mask*> masks;
+    thread_local std::vector<Placed_Glyph> placed;
+    thread_local std::vector<Run> runs;
+    thread_local std::vector<Damage_Region> clip;
+    glyphs.clear();
+    masks.clear();
+    runs.clear();
+
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    struct {
+        uint32_t* pixels = nullptr;
+        int64_t stride = 0;
+    } target;
+    const bool may_direct = ctx->glyphs_direct && !(p.copy && p.alpha < 1) &&
+                            cairo_get_operator(cr) == CAIRO_OPERATOR_OVER && m.xy == 0 && m.yx == 0 &&
+                            direct_glyph_target(cr, &clip, &target.pixels, &target.stride);
+
+    // Shaping and the glyphs' masks under the lock: the fonts, the shaped runs and the masks
+    // are the threads' common caches.
+    bool synthetic = false;
+    {
+        const auto hold = caches_lock(ctx);
+        Font_Choice fc = font_for(ctx, face, c.font_size);
+        if (!fc.font->ready) return;
+        synthetic = fc.font->synthetic_oblique;
+        const double ox = synthetic ? 0.0 : double(c.x), oy = synthetic ? 0.0 : double(c.y);
+        text_runs_into(ctx, face, c.text, c.font_size, &p.worker->runs);
+        double pen = 0;  // logical pixels from the origin
+        for (const Text_Run& tr : p.worker->runs) {
+            std::string_view bytes = c.text.substr(size_t(tr.start), size_t(tr.end - tr.start));
+            const Shaped_Run* shaped = shaped_run(ctx, tr.font, bytes);
+            if (!shaped) continue;
+            const double k = font_units(tr.font);
+            Run run{tr.font, glyphs.size(), shaped->glyphs.size(), false};
+            int64_t units = 0;
+            for (const Shaped_Glyph& sg : shaped->glyphs) {
+                glyphs.push_back({sg.index, ox + pen + double(units + sg.x_offset) * k, oy - double(sg.y_offset) * k});
+                units += sg.x_advance;
+            }
+            pen += double(units) * k;
+            masks.resize(glyphs.size(), nullptr);
+            if (run.count == 0) continue;
+            cairo_scaled_font_t* sf = scaled_font(ctx, tr.font, scale);
+            if (!sf) continue;
+            run.direct = may_direct && !synthetic && !FT_HAS_COLOR(tr.font->ft_face);
+            if (run.direct) {
+                if (shaped->masks_scale != float(scale) || shaped->masks_generation != ctx->glyph_generation ||
+                    shaped->masks.size() != run.count) {
+                    shaped->masks.clear();
+                    for (const Shaped_Glyph& sg : shaped->glyphs)
+                        shaped->masks.push_back(glyph_mask(ctx, tr.font, sf, sg.index, scale));
+                    shaped->masks_scale = float(scale);
+                    shaped->masks_generation = ctx->glyph_generation;
+                }
+                std::copy(shaped->masks.begin(), shaped->masks.end(), masks.begin() + ptrdiff_t(run.first));
+            }
+            runs.push_back(run);
         }
-        pen += double(units) * k;
+    }
+
+    // Where the direct runs' glyphs land: Cairo's device position of each (the matrix applied
+    // as cairo_matrix_transform_point does), rounded as Cairo rounds it.
+    placed.resize(glyphs.size());
+    Damage_Region clip_box = clip.empty() ? Damage_Region{} : clip[0];
+    for (const Damage_Region& r : clip)
+        clip_box = {std::min(clip_box.left, r.left), std::min(clip_box.top, r.top), std::max(clip_box.right, r.right),
+                    std::max(clip_box.bottom, r.bottom)};
+    for (Run& run : runs) {
+        for (size_t i = run.first; run.direct && i < run.first + run.count; i++) {
+            const Glyph_Mask* gm = masks[i];
+            const double dx = (m.xx * glyphs[i].x + m.xy * glyphs[i].y) + m.x0;
+            const double dy = (m.yx * glyphs[i].x + m.yy * glyphs[i].y) + m.y0;
+            run.direct = gm->usable && std::fabs(dx) < 1e9 && std::fabs(dy) < 1e9;
+            placed[i] = {gm, round_half_up(dx) + gm->left, round_half_up(dy) + gm->top};
+            // Cairo leaves out glyphs whose origin lies ten ems beyond the clip, which would
+            // change how it lays the rest.
+            const double reach = 9.0 * double(run.font->size) * scale;
+            run.direct = run.direct && dx >= double(clip_box.left) - reach && dx <= double(clip_box.right) + reach &&
+                         dy >= double(clip_box.top) - reach && dy <= double(clip_box.bottom) + reach;
+        }
+        if (!run.direct || !glyphs_meet(std::span(placed).subspan(run.first, run.count))) continue;
+        const auto hold = caches_lock(ctx);
         cairo_scaled_font_t* sf = scaled_font(ctx, run.font, scale);
-        if (!sf || count == 0) continue;
+        const Glyph_Way way = sf ? glyphs_way(ctx, sf, std::span(glyphs).subspan(run.first, run.count),
+                                              std::span(placed).subspan(run.first, run.count), m)
+                                 : Glyph_Way::Cairo;
+        run.direct = way != Glyph_Way::Cairo;
+        run.summed = way == Glyph_Way::Summed;
+    }
+
+    // The runs in order: those whose glyphs do not meet laid here, the others through Cairo
+    // (under the lock: Cairo's scaled fonts are shared by every thread).
+    cairo_surface_t* surface = cairo_get_target(cr);
+    Direct_Glyphs lay;
+    enum class Lay { Unready, Ready, Failed } state = Lay::Unready;
+    for (const Run& run : runs) {
+        if (run.direct && state == Lay::Unready)
+            state = direct_glyphs_begin(p, c, target.pixels, target.stride, clip, &lay) ? Lay::Ready : Lay::Failed;
+        if (run.direct && state == Lay::Ready) {
+            if (!lay.src) continue;  // clear over the pixels leaves them as they are
+            p.worker->glyph_runs_direct += 1;
+            cairo_surface_flush(surface);
+            direct_glyphs_lay(p, lay, std::span<const Placed_Glyph>(placed).subspan(run.first, run.count), run.summed);
+            for (const Damage_Region& r : clip)
+                cairo_surface_mark_dirty_rectangle(surface, int(r.left), int(r.top), int(r.right - r.left),
+                                                   int(r.bottom - r.top));
+            continue;
+        }
+        const auto hold = caches_lock(ctx);
+        cairo_scaled_font_t* sf = scaled_font(ctx, run.font, scale);
+        if (!sf) continue;
+        // The scaled fonts set here are released with this state, before the lock is.
+        cairo_save(cr);
+        if (synthetic) {
+            cairo_translate(cr, double(c.x), double(c.y));
+            cairo_matrix_t skew;
+            cairo_matrix_init(&skew, 1, 0, std::tan(-0.2), 1, 0, 0);
+            cairo_transform(cr, &skew);
+        }
         cairo_set_scaled_font(cr, sf);
         if (p.copy && p.alpha < 1) {
             // A translucent copy mixes by coverage x alpha; glyphs cannot become a clip.
             cairo_push_group(cr);
             cairo_set_source_rgba(cr, 0, 0, 0, p.alpha);
-            cairo_show_glyphs(cr, glyphs.data(), int(count));
+            cairo_show_glyphs(cr, glyphs.data() + run.first, int(run.count));
             cairo_pattern_t* mask = cairo_pop_group(cr);
             set_color(cr, c.primary_color, 1);
             cairo_mask(cr, mask);
             cairo_pattern_destroy(mask);
         } else {
             set_color(cr, c.primary_color, p.alpha);
-            cairo_show_glyphs(cr, glyphs.data(), int(count));
+            cairo_show_glyphs(cr, glyphs.data() + run.first, int(run.count));
         }
+        cairo_restore(cr);
     }
-    cairo_restore(cr);
 }
 
 // The split of an unrotated rounded gradient laid over the pixels (not a copy), whose clip,
@@ -876,6 +1339,13 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
 }
 
 }  // namespace
+
+void glyph_masks_clear(Context* ctx) {
+    ctx->glyph_masks.clear();
+    ctx->glyph_ways.clear();
+    ctx->glyph_generation += 1;
+    ctx->glyph_mask_bytes = 0;
+}
 
 void mask_cache_clear(Context* ctx) {
     ctx->masks.clear();

@@ -37,8 +37,8 @@ struct Point {
     float y = 0;
 };
 
-// One draw command. The field order and widths are also the byte order that command hashing
-// walks. What each kind reads:
+// One draw command; command hashing reads every field (renderer/command.cpp). What each kind
+// reads:
 //   Solid_Rect       x, y, width, height; primary_color
 //   Line             line_start, line_end, line_width; primary_color (the rectangle carries
 //                    the painter's bounding box only)

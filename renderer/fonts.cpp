@@ -276,6 +276,7 @@ void sized_fonts_clear(Context* ctx) {
 
 void retired_fonts_release(Context* ctx) {
     if (!ctx->retired_sized.empty()) ctx->shaped.clear();
+    if (!ctx->retired_sized.empty() || ctx->glyph_mask_bytes > glyph_mask_bytes_limit) glyph_masks_clear(ctx);
     for (auto& sized : ctx->retired_sized) sized_release(sized.get());
     ctx->retired_sized.clear();
 }

@@ -3,6 +3,7 @@
 #include "renderer/raster.h"
 
 #include <cairo/cairo.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <system_error>
@@ -100,6 +101,7 @@ void raster_release(Context* ctx) {
     for (auto& w : rs->workers) {
         scratch_free(&w->coverage);
         scratch_free(&w->layer);
+        if (w->glyphs) pixman_glyph_cache_destroy(w->glyphs);
     }
     delete rs;
     ctx->raster = nullptr;

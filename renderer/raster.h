@@ -24,6 +24,7 @@
 
 struct _cairo;
 struct _cairo_surface;
+struct pixman_glyph_cache_t;
 
 namespace renderer {
 
@@ -41,7 +42,12 @@ struct Raster_Worker {
     Scratch coverage;  // 8-bit coverage
     Scratch layer;     // 32-bit premultiplied pixels
     std::vector<Text_Run> runs;
+    // Copies of the kept glyph masks as pixman lays them, made on first use, for
+    // Context::glyph_generation.
+    pixman_glyph_cache_t* glyphs = nullptr;
+    uint64_t glyphs_generation = 0;
     uint64_t drawn = 0;  // commands drawn, added to Stats::program_commands after the raster
+    uint64_t glyph_runs_direct = 0;  // added to Stats::glyph_runs_direct
 };
 
 struct Raster_State {

@@ -156,7 +156,7 @@ bool rasterize(Context* ctx, Frame* frame, bool full) {
 
     Raster_State* rs = ctx->raster;
     if (rs)
-        for (auto& w : rs->workers) w->drawn = 0;
+        for (auto& w : rs->workers) w->drawn = w->glyph_runs_direct = 0;
     bool ok = true;
     if (full) {
         Prefix_Pixels& kept = ctx->prefix;
@@ -176,7 +176,10 @@ bool rasterize(Context* ctx, Frame* frame, bool full) {
         ok = draw_areas(ctx, frame, areas, false, 0, commands.size());
     }
     if ((rs = ctx->raster))
-        for (auto& w : rs->workers) st.program_commands += w->drawn;
+        for (auto& w : rs->workers) {
+            st.program_commands += w->drawn;
+            st.glyph_runs_direct += w->glyph_runs_direct;
+        }
     return ok;
 }
 
@@ -188,6 +191,7 @@ void set_scale(Context* ctx, float scale) {
     shadow_cache_clear(ctx);  // shadow images are built at a device size
     gradient_cache_clear(ctx);
     mask_cache_clear(ctx);
+    glyph_masks_clear(ctx);
     invalidate(ctx);
 }
 
@@ -240,10 +244,12 @@ bool end(Context* ctx, Frame* frame) {
     Stats& st = ctx->last_stats;
     const auto& commands = frame->prepared.commands;
 
-    // Full hashes, frame hash and the quick exit of an unchanged frame.
-    ctx->command_hashes.clear();
-    for (const Command& c : commands)
-        ctx->command_hashes.push_back(command_hash(c, command_points(frame->prepared, c), 0, 0, false));
+    // Full and content hashes, the frame hash and the quick exit of an unchanged frame.
+    ctx->command_hashes.resize(commands.size());
+    d.command_content_hashes.resize(commands.size());
+    for (size_t k = 0; k < commands.size(); k++)
+        command_hash_both(commands[k], command_points(frame->prepared, commands[k]), &ctx->command_hashes[k],
+                          &d.command_content_hashes[k]);
     const uint64_t hash = frame_hash(ctx->command_hashes, ctx->scale);
     if (ctx->target_hash != 0 && hash == ctx->target_hash) {
         frame->scroll.active = false;  // nothing moved
@@ -253,9 +259,6 @@ bool end(Context* ctx, Frame* frame) {
         return true;
     }
     const uint64_t plan_start = now_ns();
-    d.command_content_hashes.clear();
-    for (const Command& c : commands)
-        d.command_content_hashes.push_back(command_hash(c, command_points(frame->prepared, c), 0, 0, true));
 
     // The plan.
     Full_Raster_Reason reason = Full_Raster_Reason::None;

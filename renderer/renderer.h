@@ -152,11 +152,39 @@ struct Shaped_Glyph {
     uint32_t index = 0;
     int32_t x_offset = 0, y_offset = 0, x_advance = 0;  // design units
 };
+struct Glyph_Mask;
 struct Shaped_Run {
     const Font* font = nullptr;
     int64_t length = 0;
     std::vector<Shaped_Glyph> glyphs;
+    // The glyphs' kept masks (below) for masks_scale and masks_generation, found by the
+    // raster under the caches lock.
+    mutable std::vector<const Glyph_Mask*> masks;
+    mutable float masks_scale = 0;
+    mutable uint64_t masks_generation = 0;
 };
+
+// The coverage Cairo composites one glyph of a font with, at the scale of the font's Cairo
+// font, kept so that glyph runs are composited by the drawing threads themselves (Cairo
+// composites every glyph of every thread under one lock of its own).
+struct Glyph_Mask {
+    const Font* font = nullptr;
+    uint32_t index = 0;
+    float scale = 0;
+    bool usable = false;  // false: runs holding the glyph are drawn through Cairo
+    int32_t left = 0, top = 0;  // the first covered pixel less the glyph's rounded device origin
+    int32_t width = 0, height = 0, stride = 0;
+    std::vector<uint8_t> coverage;  // rows of `stride` bytes
+};
+// How Cairo lays a run of glyphs of which some cover one pixel: glyph after glyph, or their
+// coverage added first; Cairo: draw it through Cairo.
+enum class Glyph_Way : uint8_t { Cairo, One_By_One, Summed };
+struct Glyph_Run_Way {
+    std::vector<int64_t> key;  // each glyph's mask and place relative to the first
+    Glyph_Way way = Glyph_Way::Cairo;
+};
+// Kept glyph masks past this many bytes are dropped at the next begin.
+constexpr int64_t glyph_mask_bytes_limit = int64_t(16) << 20;
 
 // ---- context and frame ----
 
@@ -224,6 +252,13 @@ struct Context {
     // Shaped runs by a hash of font, length and bytes; dropped whole when full and whenever
     // sized fonts are released (a font's address may then be reused).
     std::unordered_map<uint64_t, Shaped_Run> shaped;
+    // Glyph masks by a hash of font and glyph; dropped with the shaped runs, on a scale
+    // change and past glyph_mask_bytes_limit. Only a begin drops them, never a raster.
+    std::unordered_map<uint64_t, Glyph_Mask> glyph_masks;
+    int64_t glyph_mask_bytes = 0;
+    std::unordered_map<uint64_t, Glyph_Run_Way> glyph_ways;  // dropped with the masks
+    uint64_t glyph_generation = 0;  // counts the drops, which the threads' glyph caches follow
+    bool glyphs_direct = true;  // false: every glyph run through Cairo (what the tests compare with)
     // The raster's threads and what each draws with (renderer/raster.h); made on first use.
     Raster_State* raster = nullptr;
     bool initialised = false;

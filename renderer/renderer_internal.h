@@ -42,10 +42,13 @@ inline Damage_Region intersect(const Damage_Region& a, const Damage_Region& b) {
 
 // ---- commands (command.cpp) ----
 
-// FNV-1a-64 over the command's fields in declaration order. (dx, dy) translates the position
-// fields (whole logical pixels); `content` hashes the clip as zeros.
+// A 64-bit hash of every field of the command, its text's bytes and its path points, read a
+// word at a time. (dx, dy) translates the position fields (whole logical pixels); `content`
+// leaves the clip out.
 uint64_t command_hash(const Command& c, std::span<const Point> points, int64_t dx, int64_t dy,
                       bool content);
+// The full and the content hash of a command in one walk, as command_hash gives them untranslated.
+void command_hash_both(const Command& c, std::span<const Point> points, uint64_t* full, uint64_t* content);
 // The command's slice of the frame's path points; empty when it lies outside the list.
 std::span<const Point> command_points(const Prepared& prepared, const Command& c);
 // The hash the quick exit compares: the command count, every full hash and the scale.
@@ -147,6 +150,10 @@ bool gradient_direct(_cairo_surface* target, const Gradient& g, const Command& c
 const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double scale,
                                       const Damage_Region& area, const Damage_Region& need);
 void gradient_cache_clear(Context* ctx);
+
+// ---- glyph masks (cairo_backend.cpp) ----
+
+void glyph_masks_clear(Context* ctx);
 
 // ---- corner masks (cairo_backend.cpp) ----
 

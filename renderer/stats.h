@@ -40,6 +40,7 @@ struct Stats {
     Damage_Region changed_bounds;
     Command_Kind changed_kind = Command_Kind::Solid_Rect;
     uint64_t composed_pixels = 0;  // device pixels rasterised
+    uint64_t glyph_runs_direct = 0;  // one font's runs of glyphs laid by the drawing threads, not by Cairo
 };
 
 // "None", "First_Frame", ... and "Success", "No_Changes", "Invalid_Replay".

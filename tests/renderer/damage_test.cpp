@@ -325,6 +325,119 @@ TEST(Damage, HashSets) {
     EXPECT_FALSE(scroll_set_contains(small, 69 * 977));
 }
 
+// Every field a command's pixels depend on changes both its hashes (the clip only the full
+// one); a copy hashes alike; a translated hash is the hash of the command moved.
+TEST(Damage, CommandHashes) {
+    static const Point points[] = {{1, 2}, {3, 4}, {5.5f, 6}};
+    const std::span<const Point> path(points);
+    Command base = rtest::rounded(10, 20, 30, 40, 5, 0x80112233);
+    base.text = "glyphs";
+    base.has_clip = true;
+    base.clip_width = base.clip_height = 100;
+    auto hashes = [](const Command& c, std::span<const Point> p = {}) {
+        uint64_t full = 0, content = 0;
+        command_hash_both(c, p, &full, &content);
+        EXPECT_EQ(full, command_hash(c, p, 0, 0, false));
+        EXPECT_EQ(content, command_hash(c, p, 0, 0, true));
+        return std::pair{full, content};
+    };
+    const auto [full, content] = hashes(base);
+    EXPECT_NE(full, content);
+    EXPECT_EQ(hashes(Command(base)), hashes(base));
+
+    using Edit = void (*)(Command&);
+    const std::pair<const char*, Edit> edits[] = {
+        {"kind", [](Command& c) { c.kind = Command_Kind::Rounded_Outline; }},
+        {"operator", [](Command& c) { c.comp_op = Comp_Op::Src_Copy; }},
+        {"closed", [](Command& c) { c.closed = true; }},
+        {"x", [](Command& c) { c.x += 1; }},
+        {"y, far", [](Command& c) { c.y += int64_t(1) << 40; }},
+        {"x2", [](Command& c) { c.x2 = -1; }},
+        {"y2", [](Command& c) { c.y2 = 3; }},
+        {"width", [](Command& c) { c.width += 1; }},
+        {"height", [](Command& c) { c.height -= 1; }},
+        {"radius", [](Command& c) { c.radius = 6; }},
+        {"line start", [](Command& c) { c.line_start.y = 0.5f; }},
+        {"line end", [](Command& c) { c.line_end.x = 0.5f; }},
+        {"line width", [](Command& c) { c.line_width = 1; }},
+        {"alpha", [](Command& c) { c.alpha = 0.999f; }},
+        {"offset", [](Command& c) { c.offset_y = 0.25f; }},
+        {"rotation", [](Command& c) { c.rotation = 1e-6f; }},
+        {"pivot", [](Command& c) { c.pivot.y = 2; }},
+        {"colour's top bit", [](Command& c) { c.primary_color ^= 0x80000000u; }},
+        {"second colour", [](Command& c) { c.secondary_color = 1; }},
+        {"font", [](Command& c) { c.font_asset_id = 2; }},
+        {"font size", [](Command& c) { c.font_size = 12; }},
+        {"text's last byte", [](Command& c) { c.text = "glyphz"; }},
+        {"text's length", [](Command& c) { c.text = std::string_view("glyphs\0", 7); }},
+        {"long text", [](Command& c) { c.text = "glyphs glyphs glyphs glyphs!"; }},
+        {"image pixels", [](Command& c) { c.image_pixels = &c; }},
+        {"image size", [](Command& c) { c.image_width = 4; }},
+        {"image pitch", [](Command& c) { c.image_pitch = 16; }},
+        {"image generation", [](Command& c) { c.image_generation = 7; }},
+        {"image smoothing", [](Command& c) { c.image_smooth = true; }},
+    };
+    for (const auto& [name, edit] : edits) {
+        Command c = base;
+        edit(c);
+        const auto [f, k] = hashes(c);
+        EXPECT_NE(f, full) << name;
+        EXPECT_NE(k, content) << name;
+    }
+    const std::pair<const char*, Edit> clip_edits[] = {
+        {"clip on", [](Command& c) { c.has_clip = false; }},
+        {"clip x", [](Command& c) { c.clip_x = 1; }},
+        {"clip height", [](Command& c) { c.clip_height = 99; }},
+    };
+    for (const auto& [name, edit] : clip_edits) {
+        Command c = base;
+        edit(c);
+        const auto [f, k] = hashes(c);
+        EXPECT_NE(f, full) << name;
+        EXPECT_EQ(k, content) << name;
+    }
+    // Path points are part of the hash, each bit of them.
+    Command p = base;
+    p.kind = Command_Kind::Path_Fill;
+    const Point moved[] = {{1, 2}, {3, 4}, {5.5f, 6.5f}};
+    EXPECT_NE(hashes(p, path), hashes(p, std::span<const Point>(moved)));
+    EXPECT_NE(hashes(p, path), hashes(p, path.first(2)));
+
+    // Translated: what each kind moves, against the command moved by hand.
+    struct Moved {
+        const char* name;
+        Command c;
+        std::span<const Point> points;
+    };
+    Command line = base;
+    line.kind = Command_Kind::Line;
+    line.line_start = {1, 2};
+    line.line_end = {30, 2};
+    Command gradient = base;
+    gradient.kind = Command_Kind::Linear_Gradient;
+    gradient.x2 = 40;
+    gradient.y2 = 60;
+    for (const Moved& m : {Moved{"rounded", base, {}}, Moved{"line", line, {}}, Moved{"gradient", gradient, {}},
+                           Moved{"path", p, path}}) {
+        const int64_t dx = 3, dy = -7;
+        Command by_hand = m.c;
+        std::vector<Point> pts(m.points.begin(), m.points.end());
+        if (m.c.kind == Command_Kind::Path_Fill) {
+            for (Point& q : pts) q = {q.x - float(dx), q.y - float(dy)};
+        } else {
+            by_hand.x -= dx;
+            by_hand.y -= dy;
+        }
+        if (m.c.kind == Command_Kind::Linear_Gradient) by_hand.x2 -= dx, by_hand.y2 -= dy;
+        if (m.c.kind == Command_Kind::Line) {
+            by_hand.line_start = {m.c.line_start.x - float(dx), m.c.line_start.y - float(dy)};
+            by_hand.line_end = {m.c.line_end.x - float(dx), m.c.line_end.y - float(dy)};
+        }
+        EXPECT_EQ(command_hash(m.c, m.points, dx, dy, true), command_hash(by_hand, pts, 0, 0, true)) << m.name;
+        EXPECT_NE(command_hash(m.c, m.points, dx, dy, true), command_hash(m.c, m.points, 0, 0, true)) << m.name;
+    }
+}
+
 // A list of rows inside a viewport, scrolled by `scroll` logical pixels.
 void paint_list(Frame* f, int64_t scroll, bool thumb) {
     prepared_append(f, rtest::rect(0, 0, f->clip_w, f->clip_h, white));

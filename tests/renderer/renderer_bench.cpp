@@ -2,7 +2,8 @@
 // 1280 x 760 logical pixels at scale 2 (or another size) - a toolbar, a scrolling task list, a
 // board of cards with shadows and a reader pane of text - for a full raster, a frame where one
 // card changed, a scroll move of the list and an unchanged frame, on the window's 4 raster
-// threads (or --threads=N). Prints the 50th and 99th percentile and the worst of each.
+// threads (or --threads=N). Prints the best frame (the one least disturbed by the machine's
+// other work), the 50th and 99th percentile and the worst of each.
 //   renderer_bench [iterations] [--size=WxH] [--scale=S] [--threads=N]
 // BENCH_ONLY=k keeps only the background and the commands of kind k (a Command_Kind value),
 // to see what one kind costs.
@@ -225,14 +226,14 @@ int main(int argc, char** argv) {
         return r;
     };
     auto report = [&](const char* name, const Result& r) {
-        std::printf("%-16s p50 %8.3f  p99 %8.3f  worst %8.3f ms  (%s, %s, %llu dirty of %llu tiles, %llu regions, %.2f MPx, "
-                    "%llu draws)\n",
-                    name, percentile(r.compose_ns, 0.5), percentile(r.compose_ns, 0.99), percentile(r.compose_ns, 1),
+        std::printf("%-16s best %7.3f  p50 %8.3f  p99 %8.3f  worst %8.3f ms  (%s, %s, %llu dirty of %llu tiles, %llu regions, %.2f MPx, "
+                    "%llu draws, %llu glyph runs laid directly)\n",
+                    name, percentile(r.compose_ns, 0), percentile(r.compose_ns, 0.5), percentile(r.compose_ns, 0.99), percentile(r.compose_ns, 1),
                     renderer_result_name(r.last.result).data(),
                     full_raster_reason_name(r.last.full_raster_reason).data(),
                     (unsigned long long)r.last.dirty_tiles, (unsigned long long)r.last.tile_count,
                     (unsigned long long)r.last.regions, double(r.last.composed_pixels) / 1e6,
-                    (unsigned long long)r.last.program_commands);
+                    (unsigned long long)r.last.program_commands, (unsigned long long)r.last.glyph_runs_direct);
     };
 
     auto nothing = [](int) {};

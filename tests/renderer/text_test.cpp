@@ -243,4 +243,72 @@ TEST(Text, DrawnAsMeasured) {
     EXPECT_GE(right, measured_end - 6);  // the H's right bearing
 }
 
+// Glyph runs the drawing threads lay themselves give Cairo's own pixels: every case drawn by
+// a context that lays them and by one that leaves every run to Cairo, over a background of
+// many colours, on four threads, whole and then in part.
+TEST(Text, GlyphRunsLaidAsCairoLaysThem) {
+    struct Case {
+        const char* name;
+        float scale;
+        Face face;
+        const char* text;
+        float size;
+        uint32_t color;
+        float alpha, offset_x, offset_y;
+        bool laid = true;  // some runs are laid by the threads (a clip off whole pixels leaves them to Cairo)
+    };
+    const Case cases[] = {
+        {"plain at 2", 2, Face::Sans, "Damage tracking on tiles", 14, 0xff111827, 1, 0, 0},
+        {"translucent colour at 1", 1, Face::Sans_Bold, "Shadow nine-slice, bold", 13, 0x80334155, 1, 0, 0},
+        {"faded at 1.5", 1.5f, Face::Caption, "#0104  updated 2 h ago", 12, 0xff6b7280, 0.45f, 0, 0},
+        {"kerning and tight pairs", 2, Face::Title, "AVATAR Ty fff illicit", 32, 0xff0f172a, 1, 0, 0},
+        {"tight pairs, small, at 1", 1, Face::Sans, "rnm ffi Wavy kerning", 9, 0xff000000, 1, 0, 0},
+        {"fallback runs", 2, Face::Sans, "HHHH \u2605 He\u0301llo \u2192 done", 16, 0xff1d4ed8, 1, 0, 0},
+        {"mono at 1", 1, Face::Mono, "0123 {}[] -> x", 12, 0xff9ca3af, 1, 0, 0},
+        {"moved by fractions", 2, Face::Sans, "Glyph runs and fallback", 14, 0xff1f2937, 0.8f, 0.3f, 0.55f, false},
+        {"moved by fractions at 1.5", 1.5f, Face::Heading, "Varnel Heading", 20, 0xffffffff, 1, 0.2f, 0.7f},
+        {"italic", 2, Face::Sans_Italic, "Italic text, fj", 16, 0xff7c2d12, 1, 0, 0},
+    };
+    for (const Case& k : cases) {
+        auto direct = rtest::make_context();
+        auto cairo = rtest::make_context();
+        cairo->glyphs_direct = false;
+        uint64_t laid = 0;
+        std::vector<rtest::Surface_Ptr> pictures;
+        for (renderer::Context* ctx : {direct.get(), cairo.get()}) {
+            ctx->thread_count = 4;
+            set_scale(ctx, k.scale);
+            auto s = rtest::make_surface(int64_t(800 * k.scale), int64_t(300 * k.scale));
+            auto f = rtest::make_frame();
+            // Twice: whole, then with a box changed under part of the text (a partial raster
+            // whose region cuts the runs).
+            for (int pass = 0; pass < 2; pass++) {
+                begin(ctx, f.get(), s.get());
+                prepared_append(f.get(), rtest::rect(0, 0, 800, 300, 0xfff8fafc));
+                for (int i = 0; i < 8; i++)
+                    prepared_append(f.get(), rtest::rect(i * 100, 0, 50, 300, 0xff000000u | uint32_t(i * 0x1f2b37)));
+                prepared_append(f.get(), rtest::rect(300, 100, 40, 33, pass == 0 ? 0x80ff0000 : 0x8000ff00));
+                f->alpha = k.alpha;
+                f->offset_x = k.offset_x;
+                f->offset_y = k.offset_y;
+                for (int line = 0; line < 6; line++) {
+                    // Cut by the clip on the last lines.
+                    f->clip_x = line < 4 ? 0 : 37;
+                    f->clip_w = line < 4 ? 800 : 211;
+                    const float size = k.size + float(line % 3) * 0.75f;
+                    prepared_append(f.get(), rtest::glyphs(ctx, k.face, k.text, 10 + line * 7, 10 + line * 45, size,
+                                                           line == 5 ? 0x40000000u | (k.color & 0xffffff) : k.color));
+                }
+                ASSERT_TRUE(end(ctx, f.get())) << k.name;
+                if (ctx == direct.get()) laid += ctx->last_stats.glyph_runs_direct;
+            }
+            pictures.push_back(std::move(s));
+        }
+        const rtest::Pixel_Diff d = rtest::compare(*pictures[0], *pictures[1]);
+        EXPECT_EQ(d.count, 0) << k.name << ": first at " << d.x << ", " << d.y << std::hex << " " << d.a << " vs "
+                              << d.b;
+        EXPECT_EQ(laid > 0, k.laid) << k.name;
+    }
+}
+
 }  // namespace
