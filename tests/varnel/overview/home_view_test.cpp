@@ -25,7 +25,9 @@
 #include "varnel/prefs/appearance.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/shell/app_build.h"
+#include "varnel/overview/home_model.h"
 #include "varnel/store/dates.h"
+#include "varnel/store/reload.h"
 #include "varnel/store/store_state.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/view.h"
@@ -483,6 +485,75 @@ TEST_F(Long_Home, EndFarOffFocusesTheLastCardAndScrollsItIn) {
     cards = home_test::home_at(ctx(), {"running", "cards"});
     EXPECT_EQ(ctx()->focused_id, cards->children.head->id);
     EXPECT_GE(cards->children.head->bounds.t, viewport.t);
+}
+
+// The model and its measures are kept between frames and snapshots. The oracle: the same
+// frame built after the model was forgotten. A window of 600 pixels scrolled into the middle
+// leaves out most items, so the page's height is the measures' sum, and every change that
+// moves a height or a row shows.
+TEST_F(Long_Home, AfterEachChangeTheKeptModelBuildsWhatAFreshOneBuilds) {
+    int64_t width = 1280;
+    const auto frame = [&] { app_build(ctx(), s.app, {0, width, 0, 600}, {}); };
+    for (int i = 0; i < 3; i++) frame();
+    const uint64_t view_id = page()->parent->id;
+    ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), view_id, ui::Scroll_Axis::Vertical, 3000.0));
+    const auto natural = [&] { return ui::element_height_for_width(page(), ui::rect_width(page()->bounds)); };
+    const auto compare = [&](const char* change) {
+        for (int i = 0; i < 2; i++) frame();
+        const auto kept = items();
+        const int64_t kept_height = natural();
+        s.app.overview.home_model = {};
+        for (int i = 0; i < 2; i++) frame();
+        EXPECT_EQ(natural(), kept_height) << change;
+        EXPECT_EQ(items(), kept) << change;
+    };
+    compare("as started");
+
+    // A new snapshot: a card's title now takes two lines, a ready row of the first group is
+    // done (the group's rows move up and its count drops) and another running task's title
+    // becomes the one the first had.
+    const int64_t now = wall_clock_ns();
+    const std::string running = ", \"running\": \"" + stamp(now - 600 * int64_t(1000000000)) + "\"";
+    s.tree.file("projects/p00/docs/tasks/0001-t.md",
+                store_tree::task_text(1, "A title long enough to wrap onto a second line of the running card, and longer still",
+                                      "in-progress", running));
+    s.tree.file("projects/p05/docs/tasks/0002-t.md", store_tree::task_text(2, "Task 1", "in-progress", running));
+    s.tree.file("projects/p00/docs/tasks/0005-t.md", header(5, "done", ", \"finished\": \"" + today + "\""));
+    reload_projects(s.app);
+    compare("a new snapshot");
+
+    width = 1100;
+    compare("a narrower window");
+
+    // The statistics' scope: one project, then all again.
+    s.app.overview.home.stats_scope = 1;
+    compare("the statistics of one project");
+    s.app.overview.home.stats_scope = 0;
+    compare("the statistics of all");
+}
+
+// A new day gathers the day's lists again and keeps the snapshot's: each equals the fresh one.
+TEST_F(Long_Home, ANewDayGathersTheRecentListAndTheStatisticsAgain) {
+    const std::string yesterday = date_add_days(today, -1), later = date_add_days(today, 3);
+    const auto events = [](const std::vector<Home_Day>& days) {
+        std::vector<std::string> out;
+        for (const Home_Day& d : days)
+            for (const Home_Event& e : d.events) out.push_back(base::format("%s %lld %lld %d", d.date.c_str(),
+                                                                            (long long)e.project, (long long)e.id, int(e.kind)));
+        return out;
+    };
+    home_model_stats(s.app, yesterday, -1);
+    for (const std::string& day : {today, later, yesterday}) {
+        const Home_Model& m = home_model_update(s.app, day);
+        EXPECT_EQ(events(m.recent), events(home_recent(s.app, day))) << day;
+        EXPECT_EQ(m.running, home_running_tasks(s.app)) << day;
+        ASSERT_EQ(m.ready.size(), home_ready(s.app).size()) << day;
+        const Home_Stats& stats = home_model_stats(s.app, day, -1);
+        const Home_Stats fresh = stats_compute(s.app, -1, day);
+        EXPECT_EQ(stats.first, fresh.first) << day;
+        EXPECT_EQ(stats.weeks, fresh.weeks) << day;
+        EXPECT_EQ(stats.week_total, fresh.week_total) << day;
+    }
 }
 
 }  // namespace
