@@ -9,11 +9,16 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/fnv.h"
 #include "base/format.h"
+#include "renderer/renderer.h"
+#include "renderer/surface.h"
 #include "tests/varnel/overview/home_find.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/box.h"
@@ -21,11 +26,11 @@
 #include "ui/scroll.h"
 #include "ui_fixture.h"
 #include "varnel/overview/home_layout.h"
+#include "varnel/overview/home_model.h"
 #include "varnel/overview/home_rows.h"
 #include "varnel/prefs/appearance.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/shell/app_build.h"
-#include "varnel/overview/home_model.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/store_state.h"
@@ -488,48 +493,106 @@ TEST_F(Long_Home, EndFarOffFocusesTheLastCardAndScrollsItIn) {
 }
 
 // The model and its measures are kept between frames and snapshots. The oracle: the same
-// frame built after the model was forgotten. A window of 600 pixels scrolled into the middle
-// leaves out most items, so the page's height is the measures' sum, and every change that
-// moves a height or a row shows.
+// frames drawn from the same layout with the model forgotten (the change taken back and the
+// page at rest again first). A window of 600 pixels scrolled into the middle leaves out most
+// items, so the page's height is the measures' sum, and every change that moves a height or a
+// row shows. The two frames after a change and the page at rest are each compared with their
+// fresh counterparts: the page's height, the picture, the items the viewport meets, and the
+// place of every item both made. (Which items beyond the viewport a frame makes follows the last layout and the move
+// scene's history, which taking a change back does not undo.)
 TEST_F(Long_Home, AfterEachChangeTheKeptModelBuildsWhatAFreshOneBuilds) {
     int64_t width = 1280;
-    const auto frame = [&] { app_build(ctx(), s.app, {0, width, 0, 600}, {}); };
-    for (int i = 0; i < 3; i++) frame();
-    const uint64_t view_id = page()->parent->id;
-    ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), view_id, ui::Scroll_Axis::Vertical, 3000.0));
-    const auto natural = [&] { return ui::element_height_for_width(page(), ui::rect_width(page()->bounds)); };
-    const auto compare = [&](const char* change) {
-        for (int i = 0; i < 2; i++) frame();
-        const auto kept = items();
-        const int64_t kept_height = natural();
-        s.app.overview.home_model = {};
-        for (int i = 0; i < 2; i++) frame();
-        EXPECT_EQ(natural(), kept_height) << change;
-        EXPECT_EQ(items(), kept) << change;
+    renderer::Context* r = s.runner->renderer.get();
+    renderer::set_scale(r, 1);
+    renderer::Frame drawn;
+    renderer::Surface* surface = nullptr;
+    struct Shown {
+        int64_t height = 0;
+        uint64_t picture = 0;
+        std::vector<std::pair<std::string, ui::Rect>> items, seen;  // seen: those the viewport meets
     };
-    compare("as started");
+    const auto frame = [&] {
+        if (!surface || surface->w != width) {
+            if (surface) renderer::surface_destroy(surface);
+            surface = renderer::surface_create(width, 600);
+        }
+        renderer::begin(r, &drawn, surface);
+        app_build(ctx(), s.app, {0, width, 0, 600}, {});
+        ui::context_paint(ctx(), &drawn);
+        EXPECT_TRUE(renderer::end(r, &drawn));
+        Shown shown{ui::element_height_for_width(page(), ui::rect_width(page()->bounds)),
+                    base::fnv1a(surface->pixels, size_t(surface->w * surface->h) * 4), items(), {}};
+        const ui::Rect vp = ui::context_scroll_session(ctx(), page()->parent->id)->viewport;
+        const int64_t top = vp.t - page()->bounds.t, bottom = vp.b - page()->bounds.t;
+        for (const auto& item : shown.items)
+            if (item.second.b > top && item.second.t < bottom) shown.seen.push_back(item);
+        return shown;
+    };
+    // Frames until the layout, the moves and the scroll bar's fade are at rest.
+    const auto settle = [&] {
+        for (int i = 0; i < 3 || (ui::context_needs_frame(ctx()) && i < 200); i++) frame();
+    };
+    settle();
+    ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), page()->parent->id, ui::Scroll_Axis::Vertical, 3000.0));
+    // `set(true)` makes the change, `set(false)` takes it back.
+    const auto compare = [&](const char* change, const std::function<void(bool)>& set) {
+        settle();
+        // The two frames after the change, and the page at rest.
+        const auto frames = [&] {
+            std::vector<Shown> out{frame(), frame()};
+            settle();
+            out.push_back(frame());
+            return out;
+        };
+        set(true);
+        const std::vector<Shown> kept = frames();
+        set(false);
+        settle();
+        s.app.overview.home_model = {};
+        set(true);
+        const std::vector<Shown> again = frames();
+        for (size_t i = 0; i < kept.size(); i++) {
+            const Shown& fresh = again[i];
+            EXPECT_EQ(fresh.height, kept[i].height) << change << ", frame " << i;
+            EXPECT_EQ(fresh.picture, kept[i].picture) << change << ", frame " << i;
+            EXPECT_EQ(fresh.seen, kept[i].seen) << change << ", frame " << i;
+            EXPECT_GE(fresh.seen.size(), 4u) << change;
+            for (const auto& [key, bounds] : fresh.items)
+                for (const auto& other : kept[i].items)
+                    if (other.first == key) EXPECT_EQ(bounds, other.second) << key << ", " << change << ", frame " << i;
+        }
+    };
+    compare("as started", [](bool) {});
 
-    // A new snapshot: a card's title now takes two lines, a ready row of the first group is
-    // done (the group's rows move up and its count drops) and another running task's title
-    // becomes the one the first had.
+    // A new snapshot: the first card (the oldest running, far above the view) and a ready row
+    // of the first group take long titles that wrap, another row of that group one that wraps
+    // in the narrower window only, a ready row of that group is done (its rows move up and its
+    // count drops) and another running task's title becomes the one the first card had.
     const int64_t now = wall_clock_ns();
-    const std::string running = ", \"running\": \"" + stamp(now - 600 * int64_t(1000000000)) + "\"";
-    s.tree.file("projects/p00/docs/tasks/0001-t.md",
-                store_tree::task_text(1, "A title long enough to wrap onto a second line of the running card, and longer still",
-                                      "in-progress", running));
-    s.tree.file("projects/p05/docs/tasks/0002-t.md", store_tree::task_text(2, "Task 1", "in-progress", running));
-    s.tree.file("projects/p00/docs/tasks/0005-t.md", header(5, "done", ", \"finished\": \"" + today + "\""));
-    reload_projects(s.app);
-    compare("a new snapshot");
-
-    width = 1100;
-    compare("a narrower window");
-
-    // The statistics' scope: one project, then all again.
-    s.app.overview.home.stats_scope = 1;
-    compare("the statistics of one project");
-    s.app.overview.home.stats_scope = 0;
-    compare("the statistics of all");
+    const auto running = [&](int64_t seconds) {
+        return ", \"running\": \"" + stamp(now - seconds * int64_t(1000000000)) + "\"";
+    };
+    const std::string long_title =
+        "A title long enough to wrap onto a second line of the running card, and longer still";
+    const std::pair<std::string, std::string> files[] = {
+        {"projects/p00/docs/tasks/0001-t.md", store_tree::task_text(1, long_title, "in-progress", running(7200))},
+        {"projects/p05/docs/tasks/0002-t.md", store_tree::task_text(2, "Task 1", "in-progress", running(1200))},
+        {"projects/p00/docs/tasks/0005-t.md", header(5, "done", ", \"finished\": \"" + today + "\"")},
+        {"projects/p00/docs/tasks/0006-t.md", store_tree::task_text(6, long_title, "ready")},
+        {"projects/p00/docs/tasks/0007-t.md", store_tree::task_text(7, long_title.substr(0, 61), "ready")},
+    };
+    std::vector<std::string> before;
+    for (const auto& [path, text] : files) before.push_back(s.tree.read(path));
+    compare("a new snapshot", [&](bool on) {
+        for (size_t i = 0; i < std::size(files); i++) s.tree.file(files[i].first, on ? files[i].second : before[i]);
+        reload_projects(s.app);
+    });
+    // The first frame at a new width places the stand-ins by the last layout's widths.
+    compare("a narrower window", [&](bool on) { width = on ? 1100 : 1280; });
+    compare("the statistics of one project", [&](bool on) { s.app.overview.home.stats_scope = on ? 1 : 0; });
+    compare("the statistics of all", [&](bool on) { s.app.overview.home.stats_scope = on ? 0 : 1; });
+    renderer::frame_destroy(&drawn);
+    renderer::surface_destroy(surface);
 }
 
 // A new day gathers the day's lists again and keeps the snapshot's: each equals the fresh one.
