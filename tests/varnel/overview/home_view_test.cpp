@@ -558,8 +558,11 @@ TEST_F(Long_Home, AfterEachChangeTheKeptModelBuildsWhatAFreshOneBuilds) {
             EXPECT_EQ(fresh.seen, kept[i].seen) << change << ", frame " << i;
             EXPECT_GE(fresh.seen.size(), 4u) << change;
             for (const auto& [key, bounds] : fresh.items)
-                for (const auto& other : kept[i].items)
-                    if (other.first == key) EXPECT_EQ(bounds, other.second) << key << ", " << change << ", frame " << i;
+                for (const auto& other : kept[i].items) {
+                    if (other.first == key) {
+                        EXPECT_EQ(bounds, other.second) << key << ", " << change << ", frame " << i;
+                    }
+                }
         }
     };
     compare("as started", [](bool) {});
