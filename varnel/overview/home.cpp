@@ -83,6 +83,18 @@ struct Home_Focus {
     int64_t top = 0, height = 0;
 };
 
+// Where the sections lie on a page not laid out before (the first frame after a switch), so
+// that the frame makes only the items near the view instead of every item: the page's columns
+// at the width of its view, and the top of the next section in each column, moved down by
+// each section built (its height from the heights the build knows).
+struct Page_Guess {
+    bool known = false;
+    Home_Columns columns;
+    int64_t top[2] = {0, 0};
+    int64_t view_top = 0, view_height = 0;  // the part of the page the view shows
+    int64_t built = 0;                      // the page's children built so far
+};
+
 // What one build collects: the focus list and what its items asked for.
 struct Home_Build {
     App_State& app;
@@ -93,12 +105,36 @@ struct Home_Build {
     std::vector<int64_t> groups;
     Task_Ref open_task;
     int64_t open_project = -1;
+    Page_Guess guess;
 };
+
+// The guess for `page`, when neither it nor its view was laid out before: the view shows the
+// page from its scroll position down, as wide and high as the window.
+Page_Guess page_guess(const Home_Build& b, const ui::Element* page) {
+    if (page->state && !ui::rect_empty(page->state->committed_bounds)) return {};
+    const ui::Scroll_Session* s = ui::context_scroll_session(b.ctx, b.view->id);
+    const ui::Rect vp = ui::rect_empty(s->viewport) ? b.ctx->viewport : s->viewport;
+    if (ui::rect_width(vp) <= 0) return {};
+    Page_Guess g{true, home_page_columns(ui::rect_width(vp)), {0, 0}, int64_t(s->scroll_y), ui::rect_height(vp), 0};
+    g.top[0] = g.top[1] = g.columns.top;
+    return g;
+}
+
+int64_t guess_column(const Page_Guess& g) { return g.columns.two ? g.built % 2 : 0; }
+
+// Passes the page's child just built: the next one in its column starts below it.
+void guess_advance(Home_Build& b, ui::Element* child) {
+    Page_Guess& g = b.guess;
+    if (!g.known || !child) return;
+    const int64_t column = guess_column(g);
+    g.top[column] += ui::element_height_for_width(child, g.columns.width[column]) + g.columns.gap;
+    g.built++;
+}
 
 // The items of a section are made only near the visible part of the page (ui/stack_build.h):
 // the section's children stack from its padding without gaps, and each list panel in it
 // stacks its items with the section's window moved to the panel's top. A section not laid out
-// before has no window yet and is made whole.
+// before takes its window from the page's guess, or without one is made whole.
 struct Section_Stack {
     ui::Stack_Build at;  // the section's children
     bool whole = false;
@@ -106,7 +142,13 @@ struct Section_Stack {
 
 Section_Stack section_stack(Home_Build& b, ui::Element* section) {
     const int64_t pad = ui::theme_padding(b.ctx->theme, Spacing_Size::MD);
-    Section_Stack st{{section, ui::stack_window(b.view, section, item_margin), 0, pad}};
+    ui::Stack_Window window = ui::stack_window(b.view, section, item_margin);
+    if (window.width <= 0 && b.guess.known) {
+        const int64_t column = guess_column(b.guess);
+        const int64_t top = b.guess.view_top - b.guess.top[column];
+        window = {top - item_margin, top + b.guess.view_height + item_margin, b.guess.columns.width[column]};
+    }
+    Section_Stack st{{section, window, 0, pad}};
     st.whole = st.at.window.width <= 0;
     return st;
 }
@@ -573,10 +615,14 @@ void build_home(ui::Element* content, App_State& app) {
     Home_Page* page = home_page_make(view);
     page->input.key_down = navigation_key_emit;
 
-    Home_Build b{app, ctx, view, model, {}, {}, {}, -1};
+    Home_Build b{app, ctx, view, model, {}, {}, {}, -1, {}};
+    b.guess = page_guess(b, page);
     build_running(b, page, running, now);
+    guess_advance(b, page->children.tail);
     build_ready(b, page, ready, now);
+    guess_advance(b, page->children.tail);
     build_recent(b, page, recent, today);
+    guess_advance(b, page->children.tail);
     const std::vector<Home_Project> counts = home_projects_of(app, model.projects, running);
     Home_Column* side = home_column_make(page, "side");
     build_projects(b, side, counts);

@@ -404,6 +404,38 @@ struct Long_Home : ::testing::Test {
     void build(int64_t height, std::vector<ui::Input_Event> input = {}) {
         app_build(ctx(), s.app, {0, 1280, 0, height}, input);
     }
+    // Builds and draws a frame of a window of the size (scale 1); the picture's hash.
+    renderer::Frame drawn;
+    renderer::Surface* surface = nullptr;
+    void TearDown() override {
+        renderer::frame_destroy(&drawn);
+        if (surface) renderer::surface_destroy(surface);
+    }
+    uint64_t draw(int64_t width, int64_t height) {
+        renderer::Context* r = s.runner->renderer.get();
+        renderer::set_scale(r, 1);
+        if (!surface || surface->w != width || surface->h != height) {
+            if (surface) renderer::surface_destroy(surface);
+            surface = renderer::surface_create(width, height);
+        }
+        renderer::begin(r, &drawn, surface);
+        app_build(ctx(), s.app, {0, width, 0, height}, {});
+        ui::context_paint(ctx(), &drawn);
+        EXPECT_TRUE(renderer::end(r, &drawn));
+        return base::fnv1a(surface->pixels, size_t(surface->w * surface->h) * 4);
+    }
+    // The hash of the last picture's pixels within `r`.
+    uint64_t picture_in(ui::Rect r) const {
+        uint64_t hash = base::fnv_basis;
+        for (int64_t y = std::max<int64_t>(r.t, 0); y < std::min<int64_t>(r.b, surface->h); y++)
+            hash = base::fnv1a(surface->pixels + y * surface->w + r.l, size_t(r.r - r.l) * 4, hash);
+        return hash;
+    }
+    // Frames until the layout, the moves and the motions are at rest.
+    void settle(int64_t width, int64_t height) {
+        for (int i = 0; i < 3 || (ui::context_needs_frame(ctx()) && i < 200); i++) draw(width, height);
+    }
+    int64_t natural() { return ui::element_height_for_width(page(), ui::rect_width(page()->bounds)); }
     ui::Element* page() { return home_test::home_at(ctx(), {}); }
     // The page's focusable items by their keys from the page down, with their bounds from the
     // page's top.
@@ -430,7 +462,6 @@ TEST_F(Long_Home, OnlyTheItemsNearTheViewAreMadeWhereTheWholePageHasThem) {
     for (int i = 0; i < 3; i++) build(40000);
     const auto whole = items();
     ASSERT_EQ(whole.size(), 240u);  // 36 cards, 60 ready rows, 12 "more" lines, 120 events, 12 projects
-    const auto natural = [&] { return ui::element_height_for_width(page(), ui::rect_width(page()->bounds)); };
     const int64_t whole_height = natural();
 
     ui::Scroll_View* view = static_cast<ui::Scroll_View*>(page()->parent);
@@ -502,36 +533,21 @@ TEST_F(Long_Home, EndFarOffFocusesTheLastCardAndScrollsItIn) {
 // scene's history, which taking a change back does not undo.)
 TEST_F(Long_Home, AfterEachChangeTheKeptModelBuildsWhatAFreshOneBuilds) {
     int64_t width = 1280;
-    renderer::Context* r = s.runner->renderer.get();
-    renderer::set_scale(r, 1);
-    renderer::Frame drawn;
-    renderer::Surface* surface = nullptr;
     struct Shown {
         int64_t height = 0;
         uint64_t picture = 0;
         std::vector<std::pair<std::string, ui::Rect>> items, seen;  // seen: those the viewport meets
     };
     const auto frame = [&] {
-        if (!surface || surface->w != width) {
-            if (surface) renderer::surface_destroy(surface);
-            surface = renderer::surface_create(width, 600);
-        }
-        renderer::begin(r, &drawn, surface);
-        app_build(ctx(), s.app, {0, width, 0, 600}, {});
-        ui::context_paint(ctx(), &drawn);
-        EXPECT_TRUE(renderer::end(r, &drawn));
-        Shown shown{ui::element_height_for_width(page(), ui::rect_width(page()->bounds)),
-                    base::fnv1a(surface->pixels, size_t(surface->w * surface->h) * 4), items(), {}};
+        const uint64_t picture = draw(width, 600);
+        Shown shown{natural(), picture, items(), {}};
         const ui::Rect vp = ui::context_scroll_session(ctx(), page()->parent->id)->viewport;
         const int64_t top = vp.t - page()->bounds.t, bottom = vp.b - page()->bounds.t;
         for (const auto& item : shown.items)
             if (item.second.b > top && item.second.t < bottom) shown.seen.push_back(item);
         return shown;
     };
-    // Frames until the layout, the moves and the scroll bar's fade are at rest.
-    const auto settle = [&] {
-        for (int i = 0; i < 3 || (ui::context_needs_frame(ctx()) && i < 200); i++) frame();
-    };
+    const auto settle = [&] { Long_Home::settle(width, 600); };
     settle();
     ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), page()->parent->id, ui::Scroll_Axis::Vertical, 3000.0));
     // `set(true)` makes the change, `set(false)` takes it back.
@@ -594,8 +610,32 @@ TEST_F(Long_Home, AfterEachChangeTheKeptModelBuildsWhatAFreshOneBuilds) {
     compare("a narrower window", [&](bool on) { width = on ? 1100 : 1280; });
     compare("the statistics of one project", [&](bool on) { s.app.overview.home.stats_scope = on ? 1 : 0; });
     compare("the statistics of all", [&](bool on) { s.app.overview.home.stats_scope = on ? 0 : 1; });
-    renderer::frame_destroy(&drawn);
-    renderer::surface_destroy(surface);
+}
+
+// The first frame into Home lays out a page not laid out before: it makes only the items near
+// the top, where the sections are expected to lie, and its view shows what it shows at rest,
+// the page at its whole height. In two columns and in one.
+TEST_F(Long_Home, TheFirstFrameAfterASwitchMakesOnlyTheItemsNearTheTop) {
+    ctx()->motion_mode = ui::Motion_Mode::Off;
+    for (const auto& [width, height] : {std::pair<int64_t, int64_t>{1280, 760}, {800, 600}}) {
+        view_mode_set(s.app, View_Mode::List);
+        settle(width, height);
+        // As a click on the switch does: the frame's last build is Home's first.
+        view_mode_set(s.app, View_Mode::Home);
+        s.app.shell.rebuild = false;
+        s.app.views.focus_pane = Focus_Pane::None;  // nothing focused, in the first frame or later
+        draw(width, height);
+        const ui::Rect view = ui::context_scroll_session(ctx(), page()->parent->id)->viewport;
+        const uint64_t first = picture_in(view);
+        const size_t made = items().size();
+        const int64_t first_height = natural();
+        settle(width, height);
+        EXPECT_EQ(ui::context_scroll_session(ctx(), page()->parent->id)->viewport, view) << width;
+        EXPECT_EQ(first, picture_in(view)) << width;
+        EXPECT_EQ(first_height, natural()) << width;
+        EXPECT_GE(made, 4u) << width;
+        EXPECT_LE(made, 60u) << width;  // of 240
+    }
 }
 
 // A new day gathers the day's lists again and keeps the snapshot's: each equals the fresh one.
