@@ -28,9 +28,11 @@ uint64_t id_root_seed() {
     return seed;
 }
 
-uint64_t id_derive(uint64_t parent_id, std::string_view key) {
+uint64_t id_derive(uint64_t parent_id, std::string_view key) { return id_derive_hashed(parent_id, element_key_hash(key)); }
+
+uint64_t id_derive_hashed(uint64_t parent_id, uint64_t key_hash) {
     const uint64_t p = parent_id ? parent_id : id_root_seed();
-    return id_nonzero(p ^ (element_key_hash(key) + id_golden + (p << 6) + (p >> 2)));
+    return id_nonzero(p ^ (key_hash + id_golden + (p << 6) + (p >> 2)));
 }
 
 }  // namespace ui

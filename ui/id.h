@@ -31,5 +31,8 @@ uint64_t id_root_seed();
 
 // The id of `key` under the id-bearing ancestor `parent_id`; 0 stands for the root seed.
 uint64_t id_derive(uint64_t parent_id, std::string_view key);
+// The same from the key's element_key_hash, for a builder that keeps its items' key hashes
+// between frames.
+uint64_t id_derive_hashed(uint64_t parent_id, uint64_t key_hash);
 
 }  // namespace ui

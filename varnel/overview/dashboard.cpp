@@ -86,9 +86,10 @@ std::vector<Home_Running> home_running_of(const App_State& app, const std::vecto
     // The index holds the running tasks in snapshot order, so one cursor walks it alongside.
     const std::vector<Home_Modified>& index = app.overview.home.modified;
     size_t at = 0;
-    for (const Task_Ref& ref : tasks) {
+    for (size_t i = 0; i < tasks.size(); i++) {
+        const Task_Ref& ref = tasks[i];
         const Task& task = app.store.snapshot.projects[size_t(ref.project)].tasks[size_t(ref.task)];
-        Home_Running r{.project = ref.project, .task = ref.task};
+        Home_Running r{.project = ref.project, .task = ref.task, .index = int64_t(i)};
         // Read as the card's elapsed text reads it.
         timestamp_parse(base::trim_space(task.fields.running), &r.start);
         while (at < index.size() && task_ref_less(index[at].task, ref)) at++;

@@ -47,6 +47,7 @@ struct Home_Running {
     int64_t start = 0;  // the running mark's time, 0 when it is not a timestamp
     int64_t quiet = 0;  // nanoseconds since the last sign of life
     bool stale = false;
+    int64_t index = 0;  // in the list of tasks it was made from
 };
 
 struct Home_Ready {

@@ -40,7 +40,7 @@ namespace {
 using ui::Spacing_Size;
 using renderer::Face;
 
-constexpr int64_t ready_rows_shown = 5;
+constexpr int64_t ready_rows_shown = home_ready_rows_shown;
 constexpr ui::Text_Font section_font{Face::Sans_Bold, Spacing_Size::SM};
 constexpr ui::Text_Font group_font{Face::Sans_Bold, Spacing_Size::XS};
 
@@ -83,6 +83,18 @@ struct Home_Focus {
     int64_t top = 0, height = 0;
 };
 
+// Where the sections lie on a page not laid out before (the first frame after a switch), so
+// that the frame makes only the items near the view instead of every item: the page's columns
+// at the width of its view, and the top of the next section in each column, moved down by
+// each section built (its height from the heights the build knows).
+struct Page_Guess {
+    bool known = false;
+    Home_Columns columns;
+    int64_t top[2] = {0, 0};
+    int64_t view_top = 0, view_height = 0;  // the part of the page the view shows
+    int64_t built = 0;                      // the page's children built so far
+};
+
 // What one build collects: the focus list and what its items asked for.
 struct Home_Build {
     App_State& app;
@@ -93,12 +105,36 @@ struct Home_Build {
     std::vector<int64_t> groups;
     Task_Ref open_task;
     int64_t open_project = -1;
+    Page_Guess guess;
 };
+
+// The guess for `page`, when neither it nor its view was laid out before: the view shows the
+// page from its scroll position down, as wide and high as the window.
+Page_Guess page_guess(const Home_Build& b, const ui::Element* page) {
+    if (page->state && !ui::rect_empty(page->state->committed_bounds)) return {};
+    const ui::Scroll_Session* s = ui::context_scroll_session(b.ctx, b.view->id);
+    const ui::Rect vp = ui::rect_empty(s->viewport) ? b.ctx->viewport : s->viewport;
+    if (ui::rect_width(vp) <= 0) return {};
+    Page_Guess g{true, home_page_columns(ui::rect_width(vp)), {0, 0}, int64_t(s->scroll_y), ui::rect_height(vp), 0};
+    g.top[0] = g.top[1] = g.columns.top;
+    return g;
+}
+
+int64_t guess_column(const Page_Guess& g) { return g.columns.two ? g.built % 2 : 0; }
+
+// Passes the page's child just built: the next one in its column starts below it.
+void guess_advance(Home_Build& b, ui::Element* child) {
+    Page_Guess& g = b.guess;
+    if (!g.known || !child) return;
+    const int64_t column = guess_column(g);
+    g.top[column] += ui::element_height_for_width(child, g.columns.width[column]) + g.columns.gap;
+    g.built++;
+}
 
 // The items of a section are made only near the visible part of the page (ui/stack_build.h):
 // the section's children stack from its padding without gaps, and each list panel in it
 // stacks its items with the section's window moved to the panel's top. A section not laid out
-// before has no window yet and is made whole.
+// before takes its window from the page's guess, or without one is made whole.
 struct Section_Stack {
     ui::Stack_Build at;  // the section's children
     bool whole = false;
@@ -106,7 +142,13 @@ struct Section_Stack {
 
 Section_Stack section_stack(Home_Build& b, ui::Element* section) {
     const int64_t pad = ui::theme_padding(b.ctx->theme, Spacing_Size::MD);
-    Section_Stack st{{section, ui::stack_window(b.view, section, item_margin), 0, pad}};
+    ui::Stack_Window window = ui::stack_window(b.view, section, item_margin);
+    if (window.width <= 0 && b.guess.known) {
+        const int64_t column = guess_column(b.guess);
+        const int64_t top = b.guess.view_top - b.guess.top[column];
+        window = {top - item_margin, top + b.guess.view_height + item_margin, b.guess.columns.width[column]};
+    }
+    Section_Stack st{{section, window, 0, pad}};
     st.whole = st.at.window.width <= 0;
     return st;
 }
@@ -182,6 +224,27 @@ std::string_view unique_key(const ui::Element* parent, uint64_t parent_id, Uniqu
     }
 }
 
+// unique_key for a key the model holds with its hash: the key itself, untouched, unless it is
+// taken (then as unique_key gives it, in the frame). The key is the model's until the item is
+// made, which copies it into the frame.
+std::string_view unique_key_of(const ui::Element* parent, Unique_Keys& keys, const Home_Key& k) {
+    const uint64_t id = ui::id_derive_hashed(parent->id, k.hash);
+    if (!keys.left_out.contains(id) && !parent->ctx->id_table.contains(id)) return k.key;
+    return unique_key(parent, parent->id, keys, k.key);
+}
+
+// The key element_unique_key gives a model's key under `parent`, and its id.
+struct Item_Key {
+    std::string_view key;
+    uint64_t id = 0;
+};
+Item_Key item_key(const ui::Element* parent, const Home_Key& k) {
+    const uint64_t id = ui::id_derive_hashed(parent->id, k.hash);
+    if (!parent->ctx->id_table.contains(id)) return {k.key, id};
+    const std::string_view key = ui::element_unique_key(parent, temp(k.key));
+    return {key, ui::element_child_id(parent, key)};
+}
+
 void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Running>& running, int64_t now) {
     const auto& projects = b.app.store.snapshot.projects;
     const bool live = std::any_of(running.begin(), running.end(), [](const Home_Running& r) { return !r.stale; });
@@ -195,28 +258,32 @@ void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Runn
     ui::stack_advance(&st.at, header->height);
     ui::Panel* cards = list_panel(section, "cards", Spacing_Size::MD);
     ui::Stack_Build in = panel_stack(st, cards, ui::theme_gap(b.ctx->theme, Spacing_Size::MD));
+    // A section made whole (not laid out before) places nothing by the heights: none is
+    // measured, and the measures of its width stay.
     const int64_t width = inner_width(b, st);
-    home_model_measures_check(b.ctx, b.model, width);
+    if (!st.whole) home_model_cards_check(b.ctx, b.model, width);
     for (const Home_Running& r : running) {
         const Project& p = projects[size_t(r.project)];
         const Task& t = p.tasks[size_t(r.task)];
-        const std::string_view key = ui::element_unique_key(cards, temp("task-" + t.path));
-        const std::string_view title = temp(task_display_title(t.fields, t.name));
-        const uint64_t task_key = (uint64_t(r.project) << 32) | uint64_t(r.task);
-        auto [measured, fresh] = b.model.card_heights.try_emplace(task_key, 0);
-        if (fresh) measured->second = home_card_height(b.ctx, title, width);
-        const int64_t height = measured->second;
-        const uint64_t id = ui::element_child_id(cards, key);
-        if (!item_wanted(b, st, in, id, t.path, height)) {
-            item_skip(b, st, in, id, t.path, height, 0);
+        const Item_Key k = item_key(cards, b.model.running_keys[size_t(r.index)]);
+        const std::string& title = b.model.running_titles[size_t(r.index)];
+        int64_t height = 0;
+        if (!st.whole) {
+            auto measured = b.model.card_heights.find(title);
+            if (measured == b.model.card_heights.end())
+                measured = b.model.card_heights.emplace(title, home_card_height(b.ctx, title, width)).first;
+            height = measured->second;
+        }
+        if (!item_wanted(b, st, in, k.id, t.path, height)) {
+            item_skip(b, st, in, k.id, t.path, height, 0);
             continue;
         }
         ui::stack_flush(&in);
-        Home_Card* card = home_card_make(cards, key);
+        Home_Card* card = home_card_make(cards, temp(k.key));
         card->label = t.label;
         card->project = p.name;
         card->number = t.fields.id >= 1 ? number_text(t.fields.id) : std::string_view{};
-        card->title = title;
+        card->title = temp(title);
         const std::string elapsed = elapsed_text(t.fields.running, now);
         card->running = elapsed.empty() ? std::string_view("running") : temp("running " + elapsed);
         card->branch = t.fields.branch;
@@ -241,33 +308,41 @@ void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>
     if (ready.empty()) return none_note(section, "Nothing is ready to start.");
     Section_Stack st = section_stack(b, section);
     ui::stack_advance(&st.at, header->height);
+    // As with the cards, a section made whole measures nothing.
     const int64_t width = inner_width(b, st);
-    home_model_measures_check(b.ctx, b.model, width);
+    if (!st.whole) home_model_rows_check(b.ctx, b.model, width);
     std::vector<int64_t>& measured = b.model.ready_heights;
-    const bool measure = measured.empty();
+    const bool measure = !st.whole && measured.empty();
+    std::vector<int64_t>& id_widths = b.model.ready_id_widths;
+    if (id_widths.size() != ready.size()) {
+        id_widths.clear();
+        for (const Home_Ready& r : ready) id_widths.push_back(id_column_width(b.ctx, projects[size_t(r.project)]));
+    }
     size_t at = 0;  // into the measured heights
     constexpr int64_t group_header_height = 26;
     Unique_Keys keys;
-    for (const Home_Ready& r : ready) {
+    for (size_t g = 0; g < ready.size(); g++) {
+        const Home_Ready& r = ready[g];
+        const Home_Ready_Keys& group_keys = b.model.ready_keys[g];
         const Project& p = projects[size_t(r.project)];
         const int64_t count = int64_t(r.tasks.size());
         const int64_t shown = std::min(count, ready_rows_shown);
-        const int64_t id_width = id_column_width(b.ctx, p);
+        const int64_t id_width = id_widths[g];
         // A group (its header, its rows and its "more" line) is made or left out as a whole.
         int64_t rows_height = 0;
         int64_t heights[ready_rows_shown];
         for (int64_t i = 0; i < shown; i++, at++) {
             if (measure)
-                measured.push_back(
-                    task_row_height_of(b.ctx, p, p.tasks[size_t(r.tasks[size_t(i)])], false, id_width, false, 0, width));
-            heights[i] = measured[at];
+                measured.push_back(task_row_height_of(b.ctx, p, p.tasks[size_t(r.tasks[size_t(i)])], false, id_width,
+                                                      false, 0, width, &b.model.ready_titles, int64_t(at)));
+            heights[i] = st.whole ? 0 : measured[at];
             rows_height += heights[i];
         }
         const int64_t more_height = count > ready_rows_shown ? home_more_height : 0;
-        const std::string_view header_key = unique_key(section, section->id, keys, temp("ready-" + p.name + "-header"));
-        const std::string_view rows_key = unique_key(section, section->id, keys, temp("ready-" + p.name));
+        const std::string_view header_key = unique_key_of(section, keys, group_keys.header);
+        const std::string_view rows_key = unique_key_of(section, keys, group_keys.rows);
         const std::string_view more_key =
-            more_height > 0 ? unique_key(section, section->id, keys, temp("ready-" + p.name + "-more")) : std::string_view{};
+            more_height > 0 ? unique_key_of(section, keys, group_keys.more) : std::string_view{};
         const uint64_t rows_id = ui::element_child_id(section, rows_key);
         const int64_t group_height = group_header_height + rows_height + more_height;
         bool wanted = st.whole || ui::stack_shows(st.at, group_height) ||
@@ -275,7 +350,8 @@ void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>
                       moves_holds(b.app, header_key);
         for (int64_t i = 0; i < shown && !wanted; i++) {
             const Task& task = p.tasks[size_t(r.tasks[size_t(i)])];
-            wanted = ui::stack_holds(b.ctx, ui::id_derive(rows_id, "task-" + task.path)) || moves_holds(b.app, task.path);
+            wanted = ui::stack_holds(b.ctx, ui::id_derive_hashed(rows_id, group_keys.row_hashes[size_t(i)])) ||
+                     moves_holds(b.app, task.path);
         }
         if (!wanted) {
             keys.left_out.insert(ui::element_child_id(section, header_key));
@@ -283,7 +359,8 @@ void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>
             int64_t y = st.at.y + group_header_height;
             for (int64_t i = 0; i < shown; i++) {
                 const Task& task = p.tasks[size_t(r.tasks[size_t(i)])];
-                b.focus.push_back({ui::id_derive(rows_id, "task-" + task.path), nullptr, section, y, heights[i]});
+                b.focus.push_back({ui::id_derive_hashed(rows_id, group_keys.row_hashes[size_t(i)]), nullptr, section, y,
+                                   heights[i]});
                 b.groups.push_back(1);
                 moves_declare_left_out(b.app, task.path);
                 y += heights[i];
@@ -298,10 +375,10 @@ void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>
             continue;
         }
         ui::stack_flush(&st.at);
-        Home_Header* group =
-            home_header_make(section, header_key, p.name, Home_Dot::None, number_text(count), "", group_font, 26, 0);
-        moves_track(b.app, group, header_key);
-        ui::Panel* rows = list_panel(section, rows_key, Spacing_Size::None);
+        Home_Header* group = home_header_make(section, temp(header_key), p.name, Home_Dot::None, number_text(count), "",
+                                              group_font, 26, 0);
+        moves_track(b.app, group, group->key);
+        ui::Panel* rows = list_panel(section, temp(rows_key), Spacing_Size::None);
         for (int64_t i = 0; i < shown; i++) {
             const int64_t t = r.tasks[size_t(i)];
             const Task& task = p.tasks[size_t(t)];
@@ -313,7 +390,7 @@ void build_ready(Home_Build& b, ui::Element* page, const std::vector<Home_Ready>
         }
         if (more_height > 0) {
             ui::Box* more = home_more_make(
-                section, more_key,
+                section, temp(more_key),
                 temp(base::format("%lld more in %s", (long long)(count - ready_rows_shown), p.name.c_str())));
             project_item(b, more, 1, r.project, false);
         }
@@ -334,7 +411,7 @@ void build_recent(Home_Build& b, ui::Element* page, const std::vector<Home_Day>&
                          base::format("Nothing started or closed in the last %lld days.", (long long)home_recent_days));
     Section_Stack st = section_stack(b, section);
     ui::stack_advance(&st.at, header->height);
-    home_model_measures_check(b.ctx, b.model, b.model.rows_width);
+    home_model_sizes_check(b.ctx, b.model);
     if (b.model.recent_width < 0) {
         b.model.recent_width = 0;
         for (const Home_Day& day : days)
@@ -538,10 +615,14 @@ void build_home(ui::Element* content, App_State& app) {
     Home_Page* page = home_page_make(view);
     page->input.key_down = navigation_key_emit;
 
-    Home_Build b{app, ctx, view, model, {}, {}, {}, -1};
+    Home_Build b{app, ctx, view, model, {}, {}, {}, -1, {}};
+    b.guess = page_guess(b, page);
     build_running(b, page, running, now);
+    guess_advance(b, page->children.tail);
     build_ready(b, page, ready, now);
+    guess_advance(b, page->children.tail);
     build_recent(b, page, recent, today);
+    guess_advance(b, page->children.tail);
     const std::vector<Home_Project> counts = home_projects_of(app, model.projects, running);
     Home_Column* side = home_column_make(page, "side");
     build_projects(b, side, counts);

@@ -115,13 +115,19 @@ Home_Header* home_header_make(ui::Element* parent, std::string_view key, std::st
     return h;
 }
 
-int64_t home_page_arrange(Home_Page* page, int64_t w, bool place) {
-    const ui::Rect b = page->bounds;
+Home_Columns home_page_columns(int64_t w) {
     const bool two = w >= home_two_column_width;
     const int64_t inner = w - 3 * page_margin;
     const int64_t w1 = two ? int64_t(double(inner) * 0.56) : w - 2 * page_margin;
-    const int64_t widths[2] = {w1, two ? inner - w1 : w1};
-    const int64_t xs[2] = {b.l + page_margin, b.l + w1 + 2 * page_margin};
+    return {two, {page_margin, w1 + 2 * page_margin}, {w1, two ? inner - w1 : w1}, page_top, page_gap};
+}
+
+int64_t home_page_arrange(Home_Page* page, int64_t w, bool place) {
+    const ui::Rect b = page->bounds;
+    const Home_Columns columns = home_page_columns(w);
+    const bool two = columns.two;
+    const int64_t* widths = columns.width;
+    const int64_t xs[2] = {b.l + columns.x[0], b.l + columns.x[1]};
     int64_t cursor[2] = {page_top, page_top};
     ui::Element* held = nullptr;
     int64_t i = 0;

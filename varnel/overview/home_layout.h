@@ -41,6 +41,17 @@ Home_Header* home_header_make(ui::Element* parent, std::string_view key, std::st
                               std::string_view note, std::string_view tone_word, ui::Text_Font font, int64_t height,
                               int64_t inset);
 
+// The page's columns at a width: each one's left edge from the page's and its width (one
+// column, both entries alike, below home_two_column_width); a column's first child lies `top`
+// below the page's top, and each next one `gap` below the one before.
+struct Home_Columns {
+    bool two = false;
+    int64_t x[2] = {0, 0};
+    int64_t width[2] = {0, 0};
+    int64_t top = 0, gap = 0;
+};
+Home_Columns home_page_columns(int64_t width);
+
 // The page's height for `width`; with `place` it also lays out the children in its bounds.
 int64_t home_page_arrange(Home_Page* page, int64_t width, bool place);
 

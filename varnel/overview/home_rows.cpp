@@ -62,7 +62,14 @@ void row_wash_paint(ui::Element* e, ui::Painter* painter, bool last) {
 
 constexpr int64_t card_line_height = 20, card_base_height = 62;
 
-int64_t card_height_for_width(ui::Element* e, int64_t w) { return home_card_height(e->ctx, static_cast<Home_Card*>(e)->title, w); }
+int64_t card_height_for_width(ui::Element* e, int64_t w) {
+    Home_Card* c = static_cast<Home_Card*>(e);
+    if (c->asked_width != w) {
+        c->asked_height = home_card_height(e->ctx, c->title, w);
+        c->asked_width = w;
+    }
+    return c->asked_height;
+}
 int64_t card_height(ui::Element*) { return card_line_height + card_base_height; }
 void card_layout(ui::Element* e) {
     Home_Card* c = static_cast<Home_Card*>(e);

@@ -19,6 +19,8 @@ struct Home_Card : ui::Element {
     bool stale = false;
     std::string_view lines[2];  // the title's lines at the laid-out width
     int64_t line_count = 0;
+    // The height last asked for and its width: a layout asks a card's height many times over.
+    int64_t asked_width = -1, asked_height = 0;
 };
 
 struct Home_Event_Row : ui::Element {

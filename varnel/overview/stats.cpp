@@ -124,6 +124,21 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
     std::vector<Hardness_Duration> measured;
     std::vector<Stats_Tally> hardness, areas;
     std::vector<Stats_Oldest> candidates;
+    // The window's first day and today, parsed once for every task's date.
+    int64_t first_ns = 0;
+    const bool window = !s.first.empty() && date_parse(s.first, &first_ns);
+    const auto days_from = [](int64_t from_ns, std::string_view to, int64_t* days) {
+        int64_t to_ns = 0;
+        if (!date_parse(to, &to_ns)) return false;
+        *days = (to_ns - from_ns) / day_ns;
+        return true;
+    };
+    const auto days_to = [](std::string_view from, int64_t to_ns, int64_t* days) {
+        int64_t from_ns = 0;
+        if (!date_parse(from, &from_ns)) return false;
+        *days = (to_ns - from_ns) / day_ns;
+        return true;
+    };
     const auto& projects = app.store.snapshot.projects;
     for (size_t p = 0; p < projects.size(); p++) {
         if (project >= 0 && int64_t(p) != project) continue;
@@ -133,7 +148,7 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
             if (!task.error.empty() || f.status == "canceled") continue;
             if (f.status == "done") {
                 int64_t d = 0;
-                if (!s.first.empty() && days_between(s.first, f.finished, &d) && d >= 0 &&
+                if (window && days_from(first_ns, f.finished, &d) && d >= 0 &&
                     d < stats_week_count * 7) {
                     s.weeks[size_t(d / 7)]++;
                     s.week_total++;
@@ -149,7 +164,7 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
             tally(&hardness, f.hardness);
             tally(&areas, f.area);
             int64_t age = 0;
-            if (!s.first.empty() && days_between(f.created, today, &age))
+            if (window && days_to(f.created, today_ns, &age))
                 candidates.push_back({int64_t(p), int64_t(t), std::max<int64_t>(0, age), f.id});
         }
     }
@@ -182,12 +197,17 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
         s.by_area.push_back(other);
     }
     if (no_area.count > 0) s.by_area.push_back({"", no_area.count});
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Stats_Oldest& a, const Stats_Oldest& b) {
+    // Oldest first, then by project and id; equal ones (a project's duplicate ids) keep the
+    // snapshot's order, which the task index gives, so that only the shown ones need sorting.
+    const auto older = [](const Stats_Oldest& a, const Stats_Oldest& b) {
         if (a.age != b.age) return a.age > b.age;
         if (a.project != b.project) return a.project < b.project;
-        return a.id < b.id;
-    });
-    if (candidates.size() > oldest_shown) candidates.resize(oldest_shown);
+        if (a.id != b.id) return a.id < b.id;
+        return a.task < b.task;
+    };
+    const size_t shown = std::min(candidates.size(), oldest_shown);
+    std::partial_sort(candidates.begin(), candidates.begin() + ptrdiff_t(shown), candidates.end(), older);
+    candidates.resize(shown);
     s.oldest = std::move(candidates);
     return s;
 }

@@ -2,6 +2,8 @@
 // measuring its rows.
 #include "varnel/views/task_list_model.h"
 
+#include <algorithm>
+
 #include "ui/context.h"
 #include "varnel/app_state.h"
 #include "varnel/prefs/project_memory.h"
@@ -17,6 +19,9 @@
 namespace varnel {
 
 namespace {
+
+// The models kept besides the current one; each holds a few lists as long as the project.
+constexpr size_t list_kept_max = 4;
 
 void gather(List_Model& m, const App_State& app) {
     const int64_t p = m.key.project;
@@ -92,6 +97,25 @@ List_Model* list_model_update(App_State& app) {
     List_Model_Key key = list_model_key(app);
     if (key.project < 0) return nullptr;
     if (m.valid && m.key == key) return &m;
+    // A model is its key's over its snapshot: those of another snapshot are dropped, one of the
+    // same key comes back as it was left.
+    std::vector<List_Model>& kept = app.views.list_kept;
+    std::erase_if(kept, [&](const List_Model& k) { return k.key.generation != key.generation; });
+    List_Model back;
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const List_Model& k) { return k.key == key; });
+    if (found != kept.end()) {
+        back = std::move(*found);
+        kept.erase(found);
+    }
+    if (m.valid && m.key.generation == key.generation) {
+        kept.insert(kept.begin(), std::move(m));
+        if (kept.size() > list_kept_max) kept.pop_back();
+    }
+    if (back.valid) {
+        m = std::move(back);
+        return &m;
+    }
+    m = {};
     m.key = std::move(key);
     gather(m, app);
     m.valid = true;

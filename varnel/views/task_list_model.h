@@ -67,8 +67,8 @@ List_Model_Key list_model_key(const App_State& app);
 // The model when it belongs to the application as it stands, else none.
 const List_Model* list_model_find(const App_State& app);
 
-// The selected project's model, gathered again when its key changed; none without a selected
-// project.
+// The selected project's model, gathered again when its key changed to one that none of the
+// models kept for the snapshot has (View_State::list_kept); none without a selected project.
 List_Model* list_model_update(App_State& app);
 
 // The rows' heights of the model at `width` with `id_width` (measured again when either or the

@@ -67,6 +67,9 @@ struct View_State {
     std::vector<List_Built_Row> list_built;
     Row_Measures list_measures;  // the List view's title widths, by task index
     List_Model list_model;       // what the List and the title read of the selected project
+    // The models of the same snapshot that list_model held before (other filters, sorts, goals
+    // or projects), the latest first, so that going back gathers nothing.
+    std::vector<List_Model> list_kept;
 };
 
 }  // namespace varnel

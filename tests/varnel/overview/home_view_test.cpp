@@ -9,11 +9,16 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/fnv.h"
 #include "base/format.h"
+#include "renderer/renderer.h"
+#include "renderer/surface.h"
 #include "tests/varnel/overview/home_find.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/box.h"
@@ -21,11 +26,13 @@
 #include "ui/scroll.h"
 #include "ui_fixture.h"
 #include "varnel/overview/home_layout.h"
+#include "varnel/overview/home_model.h"
 #include "varnel/overview/home_rows.h"
 #include "varnel/prefs/appearance.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/store/dates.h"
+#include "varnel/store/reload.h"
 #include "varnel/store/store_state.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/view.h"
@@ -397,6 +404,38 @@ struct Long_Home : ::testing::Test {
     void build(int64_t height, std::vector<ui::Input_Event> input = {}) {
         app_build(ctx(), s.app, {0, 1280, 0, height}, input);
     }
+    // Builds and draws a frame of a window of the size (scale 1); the picture's hash.
+    renderer::Frame drawn;
+    renderer::Surface* surface = nullptr;
+    void TearDown() override {
+        renderer::frame_destroy(&drawn);
+        if (surface) renderer::surface_destroy(surface);
+    }
+    uint64_t draw(int64_t width, int64_t height) {
+        renderer::Context* r = s.runner->renderer.get();
+        renderer::set_scale(r, 1);
+        if (!surface || surface->w != width || surface->h != height) {
+            if (surface) renderer::surface_destroy(surface);
+            surface = renderer::surface_create(width, height);
+        }
+        renderer::begin(r, &drawn, surface);
+        app_build(ctx(), s.app, {0, width, 0, height}, {});
+        ui::context_paint(ctx(), &drawn);
+        EXPECT_TRUE(renderer::end(r, &drawn));
+        return base::fnv1a(surface->pixels, size_t(surface->w * surface->h) * 4);
+    }
+    // The hash of the last picture's pixels within `r`.
+    uint64_t picture_in(ui::Rect r) const {
+        uint64_t hash = base::fnv_basis;
+        for (int64_t y = std::max<int64_t>(r.t, 0); y < std::min<int64_t>(r.b, surface->h); y++)
+            hash = base::fnv1a(surface->pixels + y * surface->w + r.l, size_t(r.r - r.l) * 4, hash);
+        return hash;
+    }
+    // Frames until the layout, the moves and the motions are at rest.
+    void settle(int64_t width, int64_t height) {
+        for (int i = 0; i < 3 || (ui::context_needs_frame(ctx()) && i < 200); i++) draw(width, height);
+    }
+    int64_t natural() { return ui::element_height_for_width(page(), ui::rect_width(page()->bounds)); }
     ui::Element* page() { return home_test::home_at(ctx(), {}); }
     // The page's focusable items by their keys from the page down, with their bounds from the
     // page's top.
@@ -423,7 +462,6 @@ TEST_F(Long_Home, OnlyTheItemsNearTheViewAreMadeWhereTheWholePageHasThem) {
     for (int i = 0; i < 3; i++) build(40000);
     const auto whole = items();
     ASSERT_EQ(whole.size(), 240u);  // 36 cards, 60 ready rows, 12 "more" lines, 120 events, 12 projects
-    const auto natural = [&] { return ui::element_height_for_width(page(), ui::rect_width(page()->bounds)); };
     const int64_t whole_height = natural();
 
     ui::Scroll_View* view = static_cast<ui::Scroll_View*>(page()->parent);
@@ -483,6 +521,145 @@ TEST_F(Long_Home, EndFarOffFocusesTheLastCardAndScrollsItIn) {
     cards = home_test::home_at(ctx(), {"running", "cards"});
     EXPECT_EQ(ctx()->focused_id, cards->children.head->id);
     EXPECT_GE(cards->children.head->bounds.t, viewport.t);
+}
+
+// The model and its measures are kept between frames and snapshots. The oracle: the same
+// frames drawn from the same layout with the model forgotten (the change taken back and the
+// page at rest again first). A window of 600 pixels scrolled into the middle leaves out most
+// items, so the page's height is the measures' sum, and every change that moves a height or a
+// row shows. The two frames after a change and the page at rest are each compared with their
+// fresh counterparts: the page's height, the picture, the items the viewport meets, and the
+// place of every item both made. (Which items beyond the viewport a frame makes follows the last layout and the move
+// scene's history, which taking a change back does not undo.)
+TEST_F(Long_Home, AfterEachChangeTheKeptModelBuildsWhatAFreshOneBuilds) {
+    int64_t width = 1280;
+    struct Shown {
+        int64_t height = 0;
+        uint64_t picture = 0;
+        std::vector<std::pair<std::string, ui::Rect>> items, seen;  // seen: those the viewport meets
+    };
+    const auto frame = [&] {
+        const uint64_t picture = draw(width, 600);
+        Shown shown{natural(), picture, items(), {}};
+        const ui::Rect vp = ui::context_scroll_session(ctx(), page()->parent->id)->viewport;
+        const int64_t top = vp.t - page()->bounds.t, bottom = vp.b - page()->bounds.t;
+        for (const auto& item : shown.items)
+            if (item.second.b > top && item.second.t < bottom) shown.seen.push_back(item);
+        return shown;
+    };
+    const auto settle = [&] { Long_Home::settle(width, 600); };
+    settle();
+    ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), page()->parent->id, ui::Scroll_Axis::Vertical, 3000.0));
+    // `set(true)` makes the change, `set(false)` takes it back.
+    const auto compare = [&](const char* change, const std::function<void(bool)>& set) {
+        settle();
+        // The two frames after the change, and the page at rest.
+        const auto frames = [&] {
+            std::vector<Shown> out{frame(), frame()};
+            settle();
+            out.push_back(frame());
+            return out;
+        };
+        set(true);
+        const std::vector<Shown> kept = frames();
+        set(false);
+        settle();
+        s.app.overview.home_model = {};
+        set(true);
+        const std::vector<Shown> again = frames();
+        for (size_t i = 0; i < kept.size(); i++) {
+            const Shown& fresh = again[i];
+            EXPECT_EQ(fresh.height, kept[i].height) << change << ", frame " << i;
+            EXPECT_EQ(fresh.picture, kept[i].picture) << change << ", frame " << i;
+            EXPECT_EQ(fresh.seen, kept[i].seen) << change << ", frame " << i;
+            EXPECT_GE(fresh.seen.size(), 4u) << change;
+            for (const auto& [key, bounds] : fresh.items)
+                for (const auto& other : kept[i].items) {
+                    if (other.first == key) {
+                        EXPECT_EQ(bounds, other.second) << key << ", " << change << ", frame " << i;
+                    }
+                }
+        }
+    };
+    compare("as started", [](bool) {});
+
+    // A new snapshot: the first card (the oldest running, far above the view) and a ready row
+    // of the first group take long titles that wrap, another row of that group one that wraps
+    // in the narrower window only, a ready row of that group is done (its rows move up and its
+    // count drops) and another running task's title becomes the one the first card had.
+    const int64_t now = wall_clock_ns();
+    const auto running = [&](int64_t seconds) {
+        return ", \"running\": \"" + stamp(now - seconds * int64_t(1000000000)) + "\"";
+    };
+    const std::string long_title =
+        "A title long enough to wrap onto a second line of the running card, and longer still";
+    const std::pair<std::string, std::string> files[] = {
+        {"projects/p00/docs/tasks/0001-t.md", store_tree::task_text(1, long_title, "in-progress", running(7200))},
+        {"projects/p05/docs/tasks/0002-t.md", store_tree::task_text(2, "Task 1", "in-progress", running(1200))},
+        {"projects/p00/docs/tasks/0005-t.md", header(5, "done", ", \"finished\": \"" + today + "\"")},
+        {"projects/p00/docs/tasks/0006-t.md", store_tree::task_text(6, long_title, "ready")},
+        {"projects/p00/docs/tasks/0007-t.md", store_tree::task_text(7, long_title.substr(0, 61), "ready")},
+    };
+    std::vector<std::string> before;
+    for (const auto& [path, text] : files) before.push_back(s.tree.read(path));
+    compare("a new snapshot", [&](bool on) {
+        for (size_t i = 0; i < std::size(files); i++) s.tree.file(files[i].first, on ? files[i].second : before[i]);
+        reload_projects(s.app);
+    });
+    // The first frame at a new width places the stand-ins by the last layout's widths.
+    compare("a narrower window", [&](bool on) { width = on ? 1100 : 1280; });
+    compare("the statistics of one project", [&](bool on) { s.app.overview.home.stats_scope = on ? 1 : 0; });
+    compare("the statistics of all", [&](bool on) { s.app.overview.home.stats_scope = on ? 0 : 1; });
+}
+
+// The first frame into Home lays out a page not laid out before: it makes only the items near
+// the top, where the sections are expected to lie, and its view shows what it shows at rest,
+// the page at its whole height. In two columns and in one.
+TEST_F(Long_Home, TheFirstFrameAfterASwitchMakesOnlyTheItemsNearTheTop) {
+    ctx()->motion_mode = ui::Motion_Mode::Off;
+    for (const auto& [width, height] : {std::pair<int64_t, int64_t>{1280, 760}, {800, 600}}) {
+        view_mode_set(s.app, View_Mode::List);
+        settle(width, height);
+        // As a click on the switch does: the frame's last build is Home's first.
+        view_mode_set(s.app, View_Mode::Home);
+        s.app.shell.rebuild = false;
+        s.app.views.focus_pane = Focus_Pane::None;  // nothing focused, in the first frame or later
+        draw(width, height);
+        const ui::Rect view = ui::context_scroll_session(ctx(), page()->parent->id)->viewport;
+        const uint64_t first = picture_in(view);
+        const size_t made = items().size();
+        const int64_t first_height = natural();
+        settle(width, height);
+        EXPECT_EQ(ui::context_scroll_session(ctx(), page()->parent->id)->viewport, view) << width;
+        EXPECT_EQ(first, picture_in(view)) << width;
+        EXPECT_EQ(first_height, natural()) << width;
+        EXPECT_GE(made, 4u) << width;
+        EXPECT_LE(made, 60u) << width;  // of 240
+    }
+}
+
+// A new day gathers the day's lists again and keeps the snapshot's: each equals the fresh one.
+TEST_F(Long_Home, ANewDayGathersTheRecentListAndTheStatisticsAgain) {
+    const std::string yesterday = date_add_days(today, -1), later = date_add_days(today, 3);
+    const auto events = [](const std::vector<Home_Day>& days) {
+        std::vector<std::string> out;
+        for (const Home_Day& d : days)
+            for (const Home_Event& e : d.events) out.push_back(base::format("%s %lld %lld %d", d.date.c_str(),
+                                                                            (long long)e.project, (long long)e.id, int(e.kind)));
+        return out;
+    };
+    home_model_stats(s.app, yesterday, -1);
+    for (const std::string& day : {today, later, yesterday}) {
+        const Home_Model& m = home_model_update(s.app, day);
+        EXPECT_EQ(events(m.recent), events(home_recent(s.app, day))) << day;
+        EXPECT_EQ(m.running, home_running_tasks(s.app)) << day;
+        ASSERT_EQ(m.ready.size(), home_ready(s.app).size()) << day;
+        const Home_Stats& stats = home_model_stats(s.app, day, -1);
+        const Home_Stats fresh = stats_compute(s.app, -1, day);
+        EXPECT_EQ(stats.first, fresh.first) << day;
+        EXPECT_EQ(stats.weeks, fresh.weeks) << day;
+        EXPECT_EQ(stats.week_total, fresh.week_total) << day;
+    }
 }
 
 }  // namespace

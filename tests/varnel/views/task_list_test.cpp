@@ -523,14 +523,17 @@ TEST_F(Long_List, AKeyStepFarOffMakesTheSelectedRowAndScrollsToIt) {
     EXPECT_LE(row->bounds.b, viewport.b);
 }
 
-// The List's model is kept between frames; after each change (a filter, a sort, a goal left, a
-// task closed on disk and reloaded) it equals one gathered afresh, and the title's counts read
-// from it equal the ones counted over the project.
+// The List's model is kept between frames, and those of other filters of the same snapshot
+// beside it; after each change (a filter, a sort, a filter seen before, a task closed on disk
+// and reloaded, a filter seen before the reload) it equals one gathered afresh, and the title's
+// counts read from it equal the ones counted over the project.
 TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
     const auto same = [&](const char* step) {
         const List_Model kept = s.app.views.list_model;
+        const std::vector<List_Model> others = s.app.views.list_kept;
         ASSERT_TRUE(kept.valid) << step;
         s.app.views.list_model = {};
+        s.app.views.list_kept.clear();
         const List_Model fresh = *list_model_update(s.app);
         EXPECT_EQ(kept.key, fresh.key) << step;
         EXPECT_EQ(kept.view.visible, fresh.view.visible) << step;
@@ -547,6 +550,7 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
         EXPECT_EQ(kept.canceled, status_task_count(s.app, "canceled")) << step;
         EXPECT_EQ(list_model_pick_available(s.app), pick_available(s.app)) << step;
         s.app.views.list_model = kept;
+        s.app.views.list_kept = others;
     };
     for (int i = 0; i < 3; i++) build(500);
     same("start");
@@ -561,6 +565,12 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
     build(500);
     same("no filter");
     EXPECT_EQ(title_text(s.app).text, "80 open \u00b7 3 done \u00b7 0 canceled");
+    // Back to a filter seen before: the model kept for it.
+    task_filter_set(s.app, {.area = "ui"});
+    build(500);
+    same("the filter again");
+    task_filter_set(s.app, {});
+    build(500);
     // Task 1 closes on disk: the reload brings a new snapshot, the model follows it.
     s.tree.file("projects/big/docs/tasks/0001-t.md",
                 task_text(1, "Task 1", "done", ", \"area\": \"ui\", \"finished\": \"2025-01-03\""));
@@ -568,6 +578,10 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
     build(500);
     same("reload");
     EXPECT_EQ(title_text(s.app).text, "79 open \u00b7 4 done \u00b7 0 canceled");
+    // The filter's model kept before the reload belongs to the old snapshot.
+    task_filter_set(s.app, {.area = "ui"});
+    build(500);
+    same("the filter after the reload");
 }
 
 TEST(Row_Texts, HeightsWithoutTheRowAreTheRowsOwn) {
