@@ -109,6 +109,18 @@ ui::Element* build_view(App_State& app, ui::Element* content) {
 
 bool is_split_pane(const ui::Element* e) { return e && e->struct_name == "Pane_Split"; }
 
+// The one child of `e` that is not hidden (the move scene's hidden ghost cards aside), or none
+// when it has another.
+const ui::Element* only_shown_child(const ui::Element* e) {
+    const ui::Element* only = nullptr;
+    for (const ui::Element* c = e->children.head; c; c = c->node.next) {
+        if (c->flags.has(ui::Element_Flag::Hidden)) continue;
+        if (only) return nullptr;
+        only = c;
+    }
+    return only;
+}
+
 }  // namespace
 
 uint64_t scene_motion_id() {
@@ -139,8 +151,7 @@ void shell_paint(ui::Element* shell, ui::Painter* painter) {
         // A split paints the backdrop round its own panes; under a content panel that fades or
         // slides the backdrop stays, so that nothing shows through.
         const bool resting = child->opacity >= 1 && child->paint_offset.x == 0 && child->paint_offset.y == 0;
-        const ui::Element* only = child->children.head;
-        if (is_split_pane(child) || (resting && is_split_pane(only) && !only->node.next)) continue;
+        if (is_split_pane(child) || (resting && is_split_pane(only_shown_child(child)))) continue;
         paint_backdrop(painter, shell->ctx->viewport, child->bounds);
     }
 }

@@ -375,15 +375,17 @@ void moves_build_ghosts(App_State& app, ui::Element* parent) {
     if (!moves.armed && !ghost_flying) return;
     const Project* project = selected_project_of(app.store);
     if (!project) return;
+    const std::vector<uint64_t>& keys = moves_task_keys(app, app.store.selected_project);
     const int64_t now = wall_clock_ns();
     size_t made = 0;
-    for (const Task& task : project->tasks) {
-        if (made == ghost_limit) break;
-        const uint64_t key = moves_key(task.path);
-        if (moves.declared.contains(key)) continue;
+    for (size_t t = 0; t < project->tasks.size() && made < ghost_limit; t++) {
+        const Task& task = project->tasks[t];
+        const uint64_t key = keys[t];
+        // Few tasks fly or were painted last frame: that test first, the declared ones after.
         const auto found = moves.active.find(key);
         const bool in_flight = found != moves.active.end() && found->second.ghost;
         if (!in_flight && !(moves.armed && recent(moves, place_of(moves, key)))) continue;
+        if (moves.declared.contains(key)) continue;
         if (!moves.ghosts) moves.ghosts = ui::element_make(parent->ctx, parent, "moves-ghosts", {ui::Element_Flag::Hidden});
         const bool card = app.views.view_mode == View_Mode::Board || status_is_closed(task.fields.status);
         const std::string_view row_key =

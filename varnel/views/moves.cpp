@@ -24,6 +24,20 @@ struct New_Entry {
 
 uint64_t moves_key(std::string_view path) { return base::fnv1a(path); }
 
+const std::vector<uint64_t>& moves_task_keys(App_State& app, int64_t project) {
+    Moves& moves = app.views.moves;
+    const std::vector<Task>& tasks = app.store.snapshot.projects[size_t(project)].tasks;
+    if (moves.task_keys_project == project && moves.task_keys_generation == app.store.snapshot_generation &&
+        moves.task_keys.size() == tasks.size())
+        return moves.task_keys;
+    moves.task_keys.clear();
+    moves.task_keys.reserve(tasks.size());
+    for (const Task& task : tasks) moves.task_keys.push_back(moves_key(task.path));
+    moves.task_keys_project = project;
+    moves.task_keys_generation = app.store.snapshot_generation;
+    return moves.task_keys;
+}
+
 std::vector<Task_Trace> task_traces(const Snapshot& snapshot) {
     std::vector<Task_Trace> traces;
     traces.reserve(64);

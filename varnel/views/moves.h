@@ -95,10 +95,21 @@ struct Moves {
     ui::Element* lifted = nullptr; // the card being dragged, drawn again under the pointer
     bool* lifted_dimmed = nullptr; // that card's dimmed look, cleared while its copy is drawn
     ui::Point lifted_at = {};      // where the lifted copy's top-left corner goes
+
+    // The move keys of one project's tasks by task index, hashed once for each snapshot
+    // (moves_task_keys): the ghosts' walk over the project and the List's rows left out read
+    // them instead of hashing every path again in each frame.
+    std::vector<uint64_t> task_keys;
+    uint64_t task_keys_generation = 0;
+    int64_t task_keys_project = -1;
 };
 
 // The FNV-1a hash of a task path: the key of its marks and of its painted card.
 uint64_t moves_key(std::string_view path);
+
+// moves_key of each task's path of the snapshot's project `project`, by task index; hashed
+// again only for another snapshot or project.
+const std::vector<uint64_t>& moves_task_keys(App_State& app, int64_t project);
 
 // One trace per live task, projects in snapshot order and tasks in project order.
 std::vector<Task_Trace> task_traces(const Snapshot& snapshot);

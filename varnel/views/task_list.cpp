@@ -138,6 +138,8 @@ struct List_Build {
     int64_t project_index;
     int64_t now_ns;
     List_Model* model = nullptr;
+    bool busy = false;                                // moves_busy, as it stands for the build
+    const std::vector<uint64_t>* move_keys = nullptr;  // moves_task_keys, once a row asks
     int64_t row_width = 0;        // what the rows are measured at
     std::vector<int64_t> kept{};  // tasks whose rows are made wherever they lie, sorted
     std::vector<List_Built_Row> built{};
@@ -162,10 +164,11 @@ std::vector<int64_t> rows_kept(const App_State& app, ui::Context* ctx, int64_t p
 
 // Whether a row is made: it meets the visible part, is kept, or is moving (a task that the last
 // change moved away flies out of the list from its row).
-bool row_wanted(List_Build& b, const ui::Stack_Build& stack, int64_t task, int64_t row, int64_t height) {
+bool row_wanted(List_Build& b, const ui::Stack_Build& stack, int64_t task, int64_t height) {
     if (ui::stack_shows(stack, height) || std::binary_search(b.kept.begin(), b.kept.end(), task)) return true;
-    if (!moves_busy(b.app)) return false;
-    return moves_holds_key(b.app, list_model_move_keys(b.app, *b.model)[size_t(row)]);
+    if (!b.busy) return false;
+    if (!b.move_keys) b.move_keys = &moves_task_keys(b.app, b.project_index);
+    return moves_holds_key(b.app, (*b.move_keys)[size_t(task)]);
 }
 
 bool row_selected(const App_State& app, int64_t task) {
@@ -293,11 +296,10 @@ void list_keys(App_State& app, ui::Element* list, ui::Element* archive_line) {
     app.shell.rebuild = true;
 }
 
-// One row of a group (`row` of the model's rows, `height` high), or its place in the run of
-// rows left out.
-void group_row(List_Build& b, ui::Stack_Build& stack, int64_t t, int64_t row, int64_t height, bool card,
+// One row of a group (task `t`, `height` high), or its place in the run of rows left out.
+void group_row(List_Build& b, ui::Stack_Build& stack, int64_t t, int64_t height, bool card,
                int64_t id_width, bool can_start, int64_t unblocks, Date_Format format) {
-    if (!row_wanted(b, stack, t, row, height)) return ui::stack_skip(&stack, height);
+    if (!row_wanted(b, stack, t, height)) return ui::stack_skip(&stack, height);
     ui::stack_flush(&stack);
     Task_Row* made = row_make(b, stack.column, t, card, id_width, can_start, unblocks, format);
     row_react(b, made, t);
@@ -324,7 +326,7 @@ void open_groups(List_Build& b, ui::Stack_Build& stack, const List_Model& model,
             moves_track(b.app, header, key);
             ui::stack_advance(&stack, ui::element_height(header));
         }
-        group_row(b, stack, rows[i], int64_t(i), heights[i], false, id_width, model.can_start[i], model.unblocks[i],
+        group_row(b, stack, rows[i], heights[i], false, id_width, model.can_start[i], model.unblocks[i],
                   Date_Format::European);
     }
     ui::stack_flush(&stack);
@@ -349,8 +351,7 @@ void closed_group(List_Build& b, ui::Stack_Build& stack, List_Model& model, cons
     // The panel's rows stack without gaps from the panel's top.
     ui::Stack_Build rows{panel, {stack.window.top - stack.y, stack.window.bottom - stack.y, stack.window.width}};
     for (size_t i = 0; i < closed.size(); i++) {
-        const int64_t row = int64_t(model.open.size() + i);
-        group_row(b, rows, closed[i], row, heights[size_t(row)], true, id_column_max, false, 0,
+        group_row(b, rows, closed[i], heights[model.open.size() + i], true, id_column_max, false, 0,
                   app.settings.date_format);
     }
     ui::stack_flush(&rows);
@@ -452,7 +453,7 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
     }
     const Project& project = app.store.snapshot.projects[size_t(p)];
     List_Model& model = *list_model_update(app);
-    List_Build b{app, ctx, project, p, wall_clock_ns(), &model};
+    List_Build b{app, ctx, project, p, wall_clock_ns(), &model, moves_busy(app)};
     b.kept = rows_kept(app, ctx, p);
     const int64_t pad = ui::theme_padding(ctx->theme, Spacing_Size::SM);
     ui::Stack_Build stack{list, ui::stack_window(scroll, list, row_margin), ui::theme_gap(ctx->theme, Spacing_Size::MD), pad};

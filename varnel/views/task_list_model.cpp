@@ -11,7 +11,6 @@
 #include "varnel/store/connections.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/pick.h"
-#include "varnel/views/moves.h"
 #include "varnel/views/task_list.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/view.h"
@@ -45,7 +44,6 @@ void gather(List_Model& m, const App_State& app) {
     }
     m.closed = recent_closed(project, m.view);
     m.startable = pick_startable(app);
-    m.move_keys.clear();
 
     // The title's counts, as open_task_counts and status_task_count count them.
     const int64_t goal = project_goal(app, p);
@@ -130,30 +128,28 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
         return m.heights;
     const Project& project = app.store.snapshot.projects[size_t(m.key.project)];
     Row_Measures* measures = &app.views.list_measures;
+    List_Heights& shared = app.views.list_heights;
+    if (shared.generation != m.key.generation || shared.project != m.key.project || shared.width != width ||
+        shared.id_width != id_width || shared.px != px || shared.by_task.size() != project.tasks.size()) {
+        shared = {.generation = m.key.generation, .project = m.key.project, .width = width, .id_width = id_width,
+                  .px = px, .by_task = std::vector<List_Heights::Entry>(project.tasks.size())};
+    }
+    const auto height = [&](int64_t t, bool card, bool can_start, int64_t unblocks) {
+        List_Heights::Entry& e = shared.by_task[size_t(t)];
+        if (e.height < 0 || e.card != card || e.can_start != can_start || e.unblocks != unblocks)
+            e = {.height = task_row_height_of(ctx, project, project.tasks[size_t(t)], card,
+                                              card ? id_column_max : id_width, can_start, unblocks, width, measures, t),
+                 .unblocks = unblocks, .card = card, .can_start = can_start};
+        return e.height;
+    };
     m.heights.clear();
     m.heights.reserve(m.open.size() + m.closed.size());
-    for (size_t i = 0; i < m.open.size(); i++) {
-        const int64_t t = m.open[i];
-        m.heights.push_back(task_row_height_of(ctx, project, project.tasks[size_t(t)], false, id_width, m.can_start[i],
-                                               m.unblocks[i], width, measures, t));
-    }
-    for (int64_t t : m.closed)
-        m.heights.push_back(
-            task_row_height_of(ctx, project, project.tasks[size_t(t)], true, id_column_max, false, 0, width, measures, t));
+    for (size_t i = 0; i < m.open.size(); i++) m.heights.push_back(height(m.open[i], false, m.can_start[i], m.unblocks[i]));
+    for (int64_t t : m.closed) m.heights.push_back(height(t, true, false, 0));
     m.heights_width = width;
     m.heights_id_width = id_width;
     m.heights_px = px;
     return m.heights;
-}
-
-const std::vector<uint64_t>& list_model_move_keys(const App_State& app, List_Model& m) {
-    if (m.move_keys.size() == m.open.size() + m.closed.size()) return m.move_keys;
-    const Project& project = app.store.snapshot.projects[size_t(m.key.project)];
-    m.move_keys.clear();
-    m.move_keys.reserve(m.open.size() + m.closed.size());
-    for (int64_t t : m.open) m.move_keys.push_back(moves_key(project.tasks[size_t(t)].path));
-    for (int64_t t : m.closed) m.move_keys.push_back(moves_key(project.tasks[size_t(t)].path));
-    return m.move_keys;
 }
 
 bool list_model_pick_available(const App_State& app) {

@@ -46,9 +46,6 @@ struct List_Model {
     int64_t done = 0, canceled = 0;  // the tasks in view with these statuses
     int64_t largest_id = 0;          // of the open tasks, filters aside
     std::vector<int64_t> startable;  // pick_startable: what pick for me draws from
-    // The rows' move keys (moves_key of their paths), `open` then `closed`; hashed the first
-    // time a move asks for them.
-    std::vector<uint64_t> move_keys;
 
     // The archive count for the day it was counted on.
     std::string archive_today;
@@ -61,6 +58,22 @@ struct List_Model {
     std::vector<int64_t> heights;
 };
 
+// The rows' heights by task index for one snapshot, project, width, id column and font size,
+// shared by the models of all its filters, goals and sorts: a filter shown for the first time
+// measures no row that another one measured. An entry holds for the row's form (row or card)
+// and the readiness and unblocked count it was measured with.
+struct List_Heights {
+    struct Entry {
+        int64_t height = -1;  // -1: not measured
+        int64_t unblocks = 0;
+        bool card = false, can_start = false;
+    };
+    uint64_t generation = 0;
+    int64_t project = -1, width = -1, id_width = -1;
+    float px = 0;
+    std::vector<Entry> by_task;
+};
+
 // The key of the selected project's model as the application stands.
 List_Model_Key list_model_key(const App_State& app);
 
@@ -71,16 +84,13 @@ const List_Model* list_model_find(const App_State& app);
 // models kept for the snapshot has (View_State::list_kept); none without a selected project.
 List_Model* list_model_update(App_State& app);
 
-// The rows' heights of the model at `width` with `id_width` (measured again when either or the
-// font size changed).
+// The rows' heights of the model at `width` with `id_width` (taken again when either or the
+// font size changed, from View_State::list_heights where it has them, else measured).
 const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app, List_Model& model, int64_t width,
                                                int64_t id_width);
 
 // The archive line's count, counted again when the day changed.
 int64_t list_model_archive_count(App_State& app, List_Model& model);
-
-// The rows' move keys.
-const std::vector<uint64_t>& list_model_move_keys(const App_State& app, List_Model& model);
 
 // pick_available through the model while it belongs to the application as it stands.
 bool list_model_pick_available(const App_State& app);

@@ -64,6 +64,7 @@ struct View_State {
     ui::Rect title_holes[title_holes_max] = {};  // title bar controls, not window-drag area
     Filter_Row filter_row;
     int64_t list_built_project = -1;
+    List_Heights list_heights;  // the List's rows' heights for the snapshot, by task index
     std::vector<List_Built_Row> list_built;
     Row_Measures list_measures;  // the List view's title widths, by task index
     List_Model list_model;       // what the List and the title read of the selected project

@@ -3,8 +3,10 @@
 // the 1280 x 760 window at scale 2 unless asked otherwise, measured as the "--bench-" modes
 // measure (build, paint and compose, a surface in memory, no present), each kind as its 50th
 // and 99th percentile and worst frame: settling after the start, scrolling 40 pixels a frame
-// down and back, a step of the Down key, and a filter change.
-// Run by hand: target/bench/list_bench [OPEN CLOSED] [--size=WxH] [--scale=S]
+// down and back, a step of the Down key, and a filter change. "--slow=MS" lists every timed frame
+// longer than MS milliseconds with its parts and what the renderer drew, to find what the long
+// ones spend.
+// Run by hand: target/bench/list_bench [OPEN CLOSED] [--size=WxH] [--scale=S] [--slow=MS]
 #include <stdlib.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "base/format.h"
 #include "base/fs.h"
+#include "renderer/stats.h"
 #include "varnel/app_state.h"
 #include "tests/varnel/shell/frame_series.h"
 #include "varnel/shell/bench_rig.h"
@@ -30,6 +33,23 @@ using frame_series::find_key;
 using frame_series::print;
 using frame_series::write_big_project;
 
+// Frames longer than this many milliseconds are listed; 0 lists none.
+double slow_ms = 0;
+
+// Adds a frame to the series and lists it when it is slow.
+void add(Series& series, const varnel::Bench_Rig& rig, const char* kind, const Frame_Timings& t) {
+    series.add(t);
+    const double total = varnel::bench_ms(t.total());
+    if (!(slow_ms > 0 && total > slow_ms)) return;
+    const renderer::Stats& r = rig.renderer->last_stats;
+    const std::string_view whole = renderer::full_raster_reason_name(r.full_raster_reason);
+    std::printf("    slow %-8s frame %4zu  total %8.3f  build %8.3f  paint %7.3f  compose %8.3f ms  "
+                "%.2f Mpx in %llu of %llu tiles, %llu changed commands, whole: %.*s\n",
+                kind, series.total.size() - 1, total, varnel::bench_ms(t.build), varnel::bench_ms(t.paint),
+                varnel::bench_ms(t.compose), double(r.composed_pixels) / 1e6, (unsigned long long)r.dirty_tiles,
+                (unsigned long long)r.tile_count, (unsigned long long)r.changed_commands, int(whole.size()), whole.data());
+}
+
 ui::Input_Event key_event(ui::Key key) {
     ui::Input_Event e;
     e.kind = ui::Input_Event_Kind::Key_Down;
@@ -40,7 +60,12 @@ ui::Input_Event key_event(ui::Key key) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const frame_series::Bench_Args args = frame_series::bench_args(argc, argv);
+    frame_series::Bench_Args args = frame_series::bench_args(argc, argv);
+    std::erase_if(args.rest, [](const std::string& arg) {
+        if (arg.rfind("--slow=", 0) != 0) return false;
+        slow_ms = std::atof(arg.c_str() + 7);
+        return true;
+    });
     const int open = args.rest.size() >= 2 ? std::atoi(args.rest[0].c_str()) : 5000;
     const int closed = args.rest.size() >= 2 ? std::atoi(args.rest[1].c_str()) : 5000;
     std::string root = "/tmp/varnel-list-bench-XXXXXX";
@@ -82,7 +107,7 @@ int main(int argc, char** argv) {
         wheel.kind = ui::Input_Event_Kind::Wheel;
         wheel.position = {box.l + (box.r - box.l) / 2, box.t + (box.b - box.t) / 2};
         wheel.delta_y = direction * 40;
-        scroll.add(varnel::bench_one(rig, app, {wheel}));
+        add(scroll, rig, "scroll", varnel::bench_one(rig, app, {wheel}));
         const ui::Scroll_Session* s = ui::context_scroll_session(rig.ui.get(), list_id);
         const double largest = std::max<double>(double(s->content_height - ui::rect_height(s->viewport)), 0);
         if (s->target_y >= largest) direction = -1;
@@ -97,7 +122,7 @@ int main(int argc, char** argv) {
     // The Down key: the selection steps and is scrolled into view.
     Series step;
     for (int i = 0; i < 60; i++) {
-        step.add(varnel::bench_one(rig, app, {key_event(ui::Key::Down)}));
+        add(step, rig, "step", varnel::bench_one(rig, app, {key_event(ui::Key::Down)}));
         varnel::bench_settle(rig, app, 400);
     }
     print("Down key step (one frame)", step, 16);
@@ -109,7 +134,7 @@ int main(int argc, char** argv) {
         varnel::task_filter_set(app, {.area = i % 2 ? "" : "ui"});
         Frame_Timings t = varnel::bench_one(rig, app);
         t.build += varnel::bench_now() - begin - t.total();
-        filter.add(t);
+        add(filter, rig, "filter", t);
         varnel::bench_settle(rig, app, 400);
     }
     print("filter change (set + frame)", filter, 16);

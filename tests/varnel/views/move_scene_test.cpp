@@ -4,17 +4,26 @@
 // same frame; a card moving into a folded column leaves through a ghost that flies to the
 // strip; nothing starts while the window is hidden; a rename carries the card's place over. On
 // Home, a finished ready task leaves its group: the row below slides up, the section shrinks,
-// the side column below it moves as a whole and the new event row fades in.
+// the side column below it moves as a whole and the new event row fades in. In the List, the
+// rows a filter hides leave as ghosts under their own tasks' paths, in another project and after
+// a rename too, and the window is not drawn again outside the list for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "base/format.h"
+#include "renderer/damage.h"
+#include "renderer/renderer.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/board.h"
+#include "varnel/views/filter_row.h"
 #include "varnel/views/move_scene.h"
 #include "varnel/views/moves.h"
+#include "varnel/views/select.h"
 
 namespace {
 
@@ -197,6 +206,68 @@ TEST_F(Home_Scene, AFinishedReadyTaskLeavesItsGroupTheRowsAndSectionsBelowFollow
     EXPECT_TRUE(moves().active.empty());
     EXPECT_LT(place("home-projects").t, mid.t);
     EXPECT_EQ(place(third).t, first_was.t) << "Third ends where First was";
+}
+
+// Two projects of four tasks each, the odd ones in the area "ui", in the List.
+struct List_Scene : ::testing::Test {
+    shell_test::Shell s{false};
+
+    void SetUp() override {
+        for (const char* project : {"alpha", "beta"})
+            for (int i = 1; i <= 4; i++)
+                s.tree.file(base::format("projects/%s/docs/tasks/%04d-t.md", project, i),
+                            shell_test::task_text(i, base::format("Task %d", i), "ready", i % 2 ? ", \"area\": \"ui\"" : ""));
+        s.discover();
+        s.app.views.view_mode = View_Mode::List;
+        show("alpha");
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; i++) s.frame();
+    }
+    void show(std::string_view name) {
+        const auto& projects = s.app.store.snapshot.projects;
+        for (size_t p = 0; p < projects.size(); p++)
+            if (projects[p].name == name) select_project(s.app, int64_t(p));
+        frames(30);
+    }
+    std::string path(std::string_view project, std::string_view file) {
+        return s.tree.path(base::format("projects/%.*s/docs/tasks/%.*s", int(project.size()), project.data(),
+                                        int(file.size()), file.data()));
+    }
+    // The keys of the ghosts the frame after the area filter "ui" started; the filter is then
+    // taken off again and the view settles. `corner_drawn`: that frame drew the window's bottom
+    // right tile again (under the preview, which the filter leaves alone).
+    bool corner_drawn = false;
+    std::set<uint64_t> ghosts_of_the_filter() {
+        task_filter_set(s.app, {.area = "ui"});
+        s.frame();
+        const renderer::Damage& damage = s.runner->renderer->damage;
+        const int64_t corner = damage.columns * damage.rows - 1;
+        corner_drawn = std::find(damage.dirty.begin(), damage.dirty.begin() + damage.dirty_count, corner) !=
+                       damage.dirty.begin() + damage.dirty_count;
+        std::set<uint64_t> keys;
+        for (const auto& [key, move] : s.app.views.moves.active)
+            if (move.ghost) keys.insert(key);
+        task_filter_set(s.app, {});
+        frames(30);
+        return keys;
+    }
+};
+
+TEST_F(List_Scene, TheRowsAFilterHidesLeaveAsGhostsOfTheirOwnTasks) {
+    EXPECT_EQ(ghosts_of_the_filter(), (std::set{moves_key(path("alpha", "0002-t.md")), moves_key(path("alpha", "0004-t.md"))}));
+    EXPECT_FALSE(corner_drawn) << "the ghosts' hidden container puts no backdrop under the whole view";
+    show("beta");
+    EXPECT_EQ(ghosts_of_the_filter(), (std::set{moves_key(path("beta", "0002-t.md")), moves_key(path("beta", "0004-t.md"))}))
+        << "another project of as many tasks";
+    // A rename keeps the number of tasks; the new snapshot's paths are the keys.
+    s.tree.remove("projects/beta/docs/tasks/0002-t.md");
+    s.tree.file("projects/beta/docs/tasks/0002-renamed.md", shell_test::task_text(2, "Task 2", "ready"));
+    reload_projects(s.app);
+    frames(30);
+    EXPECT_EQ(ghosts_of_the_filter(),
+              (std::set{moves_key(path("beta", "0002-renamed.md")), moves_key(path("beta", "0004-t.md"))}))
+        << "after the rename";
 }
 
 }  // namespace

@@ -525,16 +525,26 @@ TEST_F(Long_List, AKeyStepFarOffMakesTheSelectedRowAndScrollsToIt) {
 
 // The List's model is kept between frames, and those of other filters of the same snapshot
 // beside it; after each change (a filter, a sort, a filter seen before, a task closed on disk
-// and reloaded, a filter seen before the reload) it equals one gathered afresh, and the title's
-// counts read from it equal the ones counted over the project.
+// and reloaded, a filter seen before the reload) it equals one gathered afresh, its rows' heights
+// (taken from those the snapshot's other filters measured) equal the rows' own measured afresh,
+// and the title's counts read from it equal the ones counted over the project.
 TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
     const auto same = [&](const char* step) {
         const List_Model kept = s.app.views.list_model;
         const std::vector<List_Model> others = s.app.views.list_kept;
         ASSERT_TRUE(kept.valid) << step;
+        ASSERT_EQ(kept.heights.size(), kept.open.size() + kept.closed.size()) << step;
+        const List_Heights heights = s.app.views.list_heights;
+        const Row_Measures measures = s.app.views.list_measures;
         s.app.views.list_model = {};
         s.app.views.list_kept.clear();
-        const List_Model fresh = *list_model_update(s.app);
+        s.app.views.list_heights = {};
+        s.app.views.list_measures = {};
+        List_Model fresh = *list_model_update(s.app);
+        EXPECT_EQ(list_model_heights(ctx(), s.app, fresh, kept.heights_width, kept.heights_id_width), kept.heights)
+            << step;
+        s.app.views.list_heights = heights;
+        s.app.views.list_measures = measures;
         EXPECT_EQ(kept.key, fresh.key) << step;
         EXPECT_EQ(kept.view.visible, fresh.view.visible) << step;
         EXPECT_EQ(kept.open, fresh.open) << step;
