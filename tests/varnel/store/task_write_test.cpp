@@ -694,7 +694,14 @@ TEST(TaskWrite, AnOpenRightAfterAnExchangeFindsTheOtherWritersText) {
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(waited) << "the open did not wait for the save";
         if (!writes) {
-            EXPECT_EQ(tree.read("seen"), agents);
+            // The reader's open waits for the save to decide; the read after it finds the
+            // agent's text, or, when the save's next attempt lands before the read, that
+            // attempt's edit of the agent's text: never the version before the agent's.
+            const std::string seen = tree.read("seen");
+            EXPECT_TRUE(seen == agents || (seen.find("Agent\n") != std::string::npos &&
+                                           seen.find("Body.\n") == std::string::npos &&
+                                           varnel::parse_task(path, seen).fields.status == "done"))
+                << seen;
         }
         const std::string now = tree.read("t.md");
         EXPECT_NE(now.find("Agent\n"), std::string::npos) << now;
