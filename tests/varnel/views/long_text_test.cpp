@@ -12,6 +12,7 @@
 #include "renderer/renderer.h"
 #include "renderer/renderer_internal.h"
 #include "tests/varnel/shell/shell_fixture.h"
+#include "tests/varnel/views/long_words.h"
 #include "ui/context.h"
 #include "varnel/prefs/text_fit.h"
 #include "varnel/shell/native_runner.h"
@@ -25,18 +26,6 @@ namespace {
 using namespace varnel;
 
 constexpr std::string_view ellipsis = "\u2026";
-
-// Words with single spaces, exactly `bytes` long.
-std::string words_of(size_t bytes) {
-    static const char* words[] = {"the", "window", "shows", "a", "title", "longer", "than", "any", "screen"};
-    std::string out;
-    for (size_t i = 0; out.size() < bytes; i++) {
-        if (!out.empty()) out += ' ';
-        out += words[i % 9];
-    }
-    out.resize(bytes);
-    return out;
-}
 
 // A glyph run of the last frame: its text, place, face and size.
 using Drawn_Run = std::tuple<std::string, int64_t, int64_t, int32_t, float>;
@@ -93,7 +82,7 @@ constexpr size_t lengths[] = {0, 1, 15, 16, shown_text_limit, shown_text_limit +
 TEST(Long_Text, AViewShowsTheHeadOfALongTitleAsATitleOfThatHeadAndShapesNothingAtRest) {
     for (size_t length : lengths) {
         SCOPED_TRACE(base::format("a title of %zu bytes", length));
-        const std::string title = words_of(length);
+        const std::string title = long_words::words_of(length);
         const bool cut = length > shown_text_limit;
         const std::string shown = cut ? std::string(base::text_head(title, shown_text_limit)) + std::string(ellipsis) : title;
         Window window(title);
@@ -118,7 +107,9 @@ TEST(Long_Text, AViewShowsTheHeadOfALongTitleAsATitleOfThatHeadAndShapesNothingA
         const std::vector<Title_Row*> titles = window.elements<Title_Row>("Title_Row");
         ASSERT_FALSE(rows.empty());
         ASSERT_EQ(titles.size(), 1u);
-        if (length > 0) EXPECT_EQ(titles[0]->title, shown);
+        if (length > 0) {
+            EXPECT_EQ(titles[0]->title, shown);
+        }
         EXPECT_EQ(titles[0]->title.ends_with(ellipsis), cut);
         for (Task_Row* row : rows)
             if (row->number == "1") {

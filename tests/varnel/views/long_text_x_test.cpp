@@ -10,6 +10,7 @@
 #include "base/clock.h"
 #include "base/format.h"
 #include "tests/varnel/shell/shell_process.h"
+#include "tests/varnel/views/long_words.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
 #include "tests/varnel/shell/window_test.h"
@@ -63,21 +64,8 @@ double ping(Display* d, Window w, int64_t value, int bound_ms = 10000) {
     return answered;
 }
 
-// Words with single spaces, exactly `bytes` long.
-std::string words_of(size_t bytes) {
-    static const char* words[] = {"the", "window", "shows", "a", "title", "longer", "than", "any", "screen"};
-    std::string out;
-    out.reserve(bytes + 8);
-    for (size_t i = 0; out.size() < bytes; i++) {
-        if (!out.empty()) out += ' ';
-        out += words[i % 9];
-    }
-    out.resize(bytes);
-    return out;
-}
-
 TEST_F(XLong, AWindowShowingATitleOfSixteenMegabytesAnswersAndFollowsKeys) {
-    const std::string title = words_of(16700000);  // its file just under the 16 MiB a task file may have
+    const std::string title = long_words::words_of(16700000);  // its file just under the 16 MiB a task file may have
     const std::string folder = "home/game/docs/tasks/";
     tree.file(folder + "0001-long.md", "---\n{\"id\": 1, \"title\": \"" + title +
                                            "\", \"status\": \"ready\", \"area\": \"core\"}\n---\nBody.\n");
@@ -114,7 +102,10 @@ TEST_F(XLong, AWindowShowingATitleOfSixteenMegabytesAnswersAndFollowsKeys) {
         key_changes_picture({"ctrl+5"}, "the Timeline");
         key_changes_picture({"ctrl+2"}, "the List again");
         close_window();
-        // The program reopens on the project and task it showed.
+        // The program reopens on the project and task it showed, which it remembers by the
+        // head of its label.
+        EXPECT_NE(settings().find("\"0001 \u2014 the window shows a title"), std::string::npos);
+        EXPECT_LT(settings().size(), size_t(1) << 20);
     }
 }
 

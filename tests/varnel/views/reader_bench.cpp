@@ -19,6 +19,7 @@
 #include "base/format.h"
 #include "tests/varnel/shell/frame_series.h"
 #include "tests/varnel/shell/shell_fixture.h"
+#include "tests/varnel/views/long_words.h"
 #include "ui/context.h"
 #include "ui/scroll.h"
 #include "varnel/shell/bench_rig.h"
@@ -136,19 +137,6 @@ void memory_peak_reset() {
 }
 double mib(int64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
-// Words of about `bytes` with no line break: what a careless agent might put in one field.
-std::string words_of(size_t bytes) {
-    static const char* words[] = {"the", "window", "shows", "a", "title", "longer", "than", "any", "screen"};
-    std::string out;
-    out.reserve(bytes + 16);
-    for (size_t i = 0; out.size() < bytes; i++) {
-        if (!out.empty()) out += ' ';
-        out += words[i % 9];
-    }
-    out.resize(bytes);
-    return out;
-}
-
 // One task of a long title (or body) among 50 small ones, shown in each view in turn.
 int run_long(const frame_series::Bench_Args& args, size_t title_bytes, size_t body_bytes) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a frame may take minutes: each line as it comes
@@ -156,7 +144,7 @@ int run_long(const frame_series::Bench_Args& args, size_t title_bytes, size_t bo
     shell_test::Shell s(false);
     const std::string folder = "projects/big/docs/tasks/";
     for (int id = 1; id <= 50; id++) {
-        const std::string title = id == 1 && title_bytes ? words_of(title_bytes) : base::format("Task %d", id);
+        const std::string title = id == 1 && title_bytes ? long_words::words_of(title_bytes) : base::format("Task %d", id);
         const std::string body = id == 1 && body_bytes ? body_of(body_bytes) : base::format("Body of task %d.\n", id);
         s.tree.file(base::format("%s%04d-task-%d.md", folder.c_str(), id, id),
                     base::format("---\n{\"id\": %d, \"title\": \"", id) + title +
