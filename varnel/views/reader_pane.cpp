@@ -1,8 +1,6 @@
 // varnel/views/reader_pane.cpp: the task's property rows, its Markdown body and its links.
 #include "varnel/views/reader_pane.h"
 
-#include "varnel/prefs/text_fit.h"
-
 #include <algorithm>
 #include <cctype>
 
@@ -16,6 +14,7 @@
 #include "ui/rich_label.h"
 #include "ui/wrapped_label.h"
 #include "varnel/app_state.h"
+#include "varnel/prefs/text_fit.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/goals.h"
 #include "varnel/store/search.h"
