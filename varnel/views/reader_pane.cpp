@@ -14,6 +14,7 @@
 #include "ui/rich_label.h"
 #include "ui/wrapped_label.h"
 #include "varnel/app_state.h"
+#include "varnel/prefs/text_fit.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/goals.h"
 #include "varnel/store/search.h"
@@ -169,7 +170,7 @@ Reader_Source task_reader_source(ui::Context* ctx, const Task& task, std::string
     source.root = root;
     source.body = std::string_view(task.text).substr(body);
     source.text_number = task.text_number;
-    source.display_title = ui::frame_copy(ctx, task_display_title(task.fields, task.name));
+    source.display_title = shown_text(ctx, task_display_title_view(task.fields, task.name));
     if (task.fields.id >= 1) source.number = ui::frame_format(ctx, "%lld", static_cast<long long>(task.fields.id));
     source.title = task.fields.title;
     source.task = &task;
