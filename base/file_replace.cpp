@@ -375,8 +375,11 @@ bool displaced_unchanged(const Replacing& r, bool exchanged) {
 // Not `exclusive`: the displaced version is open elsewhere (its writer keeps the file it renamed
 // into place open), so it may not be taken over, but its text is copied all the same, without
 // its lease, before it goes back by the exchange: whoever opened our file by name meanwhile
-// (waiting on its lease) then reads the other writer's text, not the one being undone.
-bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_held, bool exclusive = true) {
+// (waiting on its lease) then reads the other writer's text, not the one being undone. A copy
+// that goes away with the exchange back is not flushed (`flush` false), so that the moment in
+// which our file still stands in the file's place stays as short as the exchange alone.
+bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_held, bool exclusive = true,
+                          bool flush = true) {
     Held_File& held = *r.item->held;
     if (!r.temp.leased || ::fcntl(r.temp.fd, F_GETLEASE) < 0) return false;
     if (displaced.st_nlink != 1 || !S_ISREG(displaced.st_mode)) return false;
@@ -416,7 +419,7 @@ bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_he
         // From here our file is in the file's place with a text that is not yet the other
         // writer's: on any failure the displaced file goes back by the exchange instead.
         ok = ::ftruncate(r.temp.fd, 0) == 0 && write_all(r.temp.fd, text) == 0 &&
-             ::fchmod(r.temp.fd, now.st_mode & 07777) == 0 && ::fsync(r.temp.fd) == 0;
+             ::fchmod(r.temp.fd, now.st_mode & 07777) == 0 && (!flush || ::fsync(r.temp.fd) == 0);
     }
     release();
     return ok;
@@ -440,7 +443,7 @@ void exchange_undo(Replacing& r, const struct stat& displaced, bool is_held, boo
     // The other writer's text goes into ours first, whatever happens next: a program waiting on
     // ours reads it, or writes on it, and our file then stays with it (our edit is tried again
     // on it); nobody waiting, the displaced version goes back by the exchange.
-    const bool copied = !writer_on_held && displaced_taken_over(r, displaced, is_held, false);
+    const bool copied = !writer_on_held && displaced_taken_over(r, displaced, is_held, false, opened);
     if (opened && copied) return decide(r, Replace_Result::Changed);
     if (options.at_stage) options.at_stage(Replace_Stage::Undoing);
     // The displaced version goes back at once. Should a third writer have replaced ours
