@@ -172,6 +172,15 @@ bool archive_move(std::string_view path, std::string* reason, const Archive_Move
         }
     }
 
+    // The file, held from before its header is read again until after it moved: a program
+    // that opens it for writing meanwhile waits (where the lease is granted) and is seen.
+    base::Held_File held;
+    if (!task_file_hold(file, !hooks.no_lease, hurry, &held, reason)) return false;
+    if (!status_is_closed(parse_task(file, held.text()).fields.status)) {
+        *reason = "it was reopened meanwhile";
+        return false;
+    }
+
     // The archive folder, one level; a link in its place is not taken for it.
     if (entry_kind(archive, &exists) != base::File_Kind::Folder) {
         const base::Error e = base::make_folder(archive);
@@ -182,14 +191,6 @@ bool archive_move(std::string_view path, std::string* reason, const Archive_Move
         }
     }
 
-    // The file, held from before its header is read again until after it moved: a program
-    // that opens it for writing meanwhile waits (where the lease is granted) and is seen.
-    base::Held_File held;
-    if (!task_file_hold(file, !hooks.no_lease, hurry, &held, reason)) return false;
-    if (!status_is_closed(parse_task(file, held.text()).fields.status)) {
-        *reason = "it was reopened meanwhile";
-        return false;
-    }
     if (hooks.held) hooks.held();
     if (const base::Error e = rename_no_replace(file, target)) {
         *reason = e == EEXIST ? already_exists(name) : "could not move it: " + error_text(e);
