@@ -374,12 +374,9 @@ bool displaced_unchanged(const Replacing& r, bool exchanged) {
 //
 // Not `exclusive`: the displaced version is open elsewhere (its writer keeps the file it renamed
 // into place open), so it may not be taken over, but its text is copied all the same, without
-// its lease, before it goes back by the exchange: whoever opened our file by name meanwhile
-// (waiting on its lease) then reads the other writer's text, not the one being undone. A copy
-// that goes away with the exchange back is not flushed (`flush` false), so that the moment in
-// which our file still stands in the file's place stays as short as the exchange alone.
-bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_held, bool exclusive = true,
-                          bool flush = true) {
+// its lease, when a program already waits on ours: that program then reads, or writes on, the
+// other writer's text, not the one the exchange back would undo.
+bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_held, bool exclusive = true) {
     Held_File& held = *r.item->held;
     if (!r.temp.leased || ::fcntl(r.temp.fd, F_GETLEASE) < 0) return false;
     if (displaced.st_nlink != 1 || !S_ISREG(displaced.st_mode)) return false;
@@ -419,7 +416,7 @@ bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_he
         // From here our file is in the file's place with a text that is not yet the other
         // writer's: on any failure the displaced file goes back by the exchange instead.
         ok = ::ftruncate(r.temp.fd, 0) == 0 && write_all(r.temp.fd, text) == 0 &&
-             ::fchmod(r.temp.fd, now.st_mode & 07777) == 0 && (!flush || ::fsync(r.temp.fd) == 0);
+             ::fchmod(r.temp.fd, now.st_mode & 07777) == 0 && ::fsync(r.temp.fd) == 0;
     }
     release();
     return ok;
@@ -440,11 +437,13 @@ void exchange_undo(Replacing& r, const struct stat& displaced, bool is_held, boo
     const bool written = ::fstat(r.temp.fd, &ours) == 0 &&
                          (ours.st_size != r.temp.st.st_size || ns_of(ours.st_mtim) != ns_of(r.temp.st.st_mtim));
     if (written || (writer_on_held && opened)) return decide(r, Replace_Result::Replaced);
-    // The other writer's text goes into ours first, whatever happens next: a program waiting on
-    // ours reads it, or writes on it, and our file then stays with it (our edit is tried again
-    // on it); nobody waiting, the displaced version goes back by the exchange.
-    const bool copied = !writer_on_held && displaced_taken_over(r, displaced, is_held, false, opened);
-    if (opened && copied) return decide(r, Replace_Result::Changed);
+    // A program waits on ours: the other writer's text goes into ours, which then stays with it
+    // (the waiting program reads it, or writes on it, and our edit is tried again on it).
+    // Nobody waiting, the displaced version goes back by the exchange at once: copying first
+    // would only widen the moment in which ours stands in the file's place, and a writer that
+    // opens ours within it writes into a file that is about to go.
+    const bool copied = opened && !writer_on_held && displaced_taken_over(r, displaced, is_held, false);
+    if (copied) return decide(r, Replace_Result::Changed);
     if (options.at_stage) options.at_stage(Replace_Stage::Undoing);
     // The displaced version goes back at once. Should a third writer have replaced ours
     // meanwhile, the exchange back would displace theirs: it is exchanged once more, and what

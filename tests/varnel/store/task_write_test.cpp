@@ -804,7 +804,13 @@ TEST(TaskWrite, AnAgentsRenameThatItHoldsOpenIsNeverUndoneUnseen) {
         if (c.writes) {
             EXPECT_NE(now.find("Writer\n"), std::string::npos) << now;
         }
-        if (child >= 0 && !c.writes) {
+        // A reader that opened the file before the save looked again reads the agent's text; one
+        // that came as the exchange was undone may read the text being undone, and then the
+        // save says that it failed.
+        if (c.opens_at == base::Replace_Stage::Undoing) {
+            EXPECT_FALSE(saved) << "saved though a program read the text being undone";
+        }
+        if (child >= 0 && !c.writes && saved) {
             const std::string seen = tree.read("seen");
             EXPECT_NE(seen.find("Agent\n"), std::string::npos) << "the reader read the text being undone:\n" << seen;
         }
