@@ -307,7 +307,16 @@ Error Held_File::open(std::string_view path, size_t limit, bool lease) {
         return r;
     }
     stamp_ = stamp_of(st);
+    // Where the file system cannot tell, the only hole is the end of the file.
+    const off_t hole = ::lseek(fd_, 0, SEEK_HOLE);
+    sparse_ = hole >= 0 && hole < st.st_size;
     return 0;
+}
+
+bool Held_File::unchanged() const {
+    struct stat st;
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && same_version(stamp_, stamp_of(st), false) &&
+           reads_the_same(fd_, text_) && !lease_broken(*this, fd_);
 }
 
 void Held_File::close() {
@@ -320,7 +329,7 @@ void Held_File::close() {
     name_.clear();
     text_.clear();
     stamp_ = {};
-    leased_ = others_writing_ = locked_elsewhere_ = false;
+    leased_ = others_writing_ = locked_elsewhere_ = sparse_ = false;
 }
 
 
@@ -362,7 +371,12 @@ bool displaced_unchanged(const Replacing& r, bool exchanged) {
 // looked the name up waits), and its owner can be given. Those who wait then read, or write
 // on, the other writer's text, and nobody's write stands on ours. The displaced file is then
 // removed with the temporary name.
-bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_held) {
+//
+// Not `exclusive`: the displaced version is open elsewhere (its writer keeps the file it renamed
+// into place open), so it may not be taken over, but its text is copied all the same, without
+// its lease, when a program already waits on ours: that program then reads, or writes on, the
+// other writer's text, not the one the exchange back would undo.
+bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_held, bool exclusive = true) {
     Held_File& held = *r.item->held;
     if (!r.temp.leased || ::fcntl(r.temp.fd, F_GETLEASE) < 0) return false;
     if (displaced.st_nlink != 1 || !S_ISREG(displaced.st_mode)) return false;
@@ -371,13 +385,13 @@ bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_he
     if (displaced.st_size > copy_limit) return false;
     int fd = -1;
     if (is_held) {
-        if (!held.leased() || !lease_take(r.fd, F_WRLCK)) return false;
+        if (exclusive && (!held.leased() || !lease_take(r.fd, F_WRLCK))) return false;
     } else {
         fd = ::openat(r.folder, r.temp.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat st;
         if (fd < 0) return false;
         if (::fstat(fd, &st) != 0 || st.st_ino != displaced.st_ino || st.st_dev != displaced.st_dev ||
-            !lease_take(fd, F_WRLCK)) {
+            (exclusive && !lease_take(fd, F_WRLCK))) {
             ::close(fd);
             return false;
         }
@@ -386,15 +400,15 @@ bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_he
     const auto release = [&] {
         if (is_held) {
             // Back to the read lease the hold had, so that its close gives up what it took.
-            if (!lease_take(r.fd, F_RDLCK)) ::fcntl(r.fd, F_SETLEASE, F_UNLCK);
+            if (exclusive && !lease_take(r.fd, F_RDLCK)) ::fcntl(r.fd, F_SETLEASE, F_UNLCK);
         } else {
-            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            if (exclusive) ::fcntl(fd, F_SETLEASE, F_UNLCK);
             ::close(fd);
         }
     };
     struct stat now;
     std::string text;
-    bool ok = ::fstat(source, &now) == 0 && now.st_nlink == 1 &&
+    bool ok = ::fstat(source, &now) == 0 && (now.st_nlink == 1 || !exclusive) &&
               full_read(source, size_t(copy_limit), size_t(now.st_size), &text) == 0 &&
               (now.st_uid == r.temp.st.st_uid || ::fchown(r.temp.fd, now.st_uid, now.st_gid) == 0) &&
               (now.st_gid == r.temp.st.st_gid || ::fchown(r.temp.fd, uint32_t(-1), now.st_gid) == 0);
@@ -410,18 +424,27 @@ bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_he
 
 // Our file is in the file's place, and may not stay there as it is: what was displaced was not
 // the version held, or was changed, or a program waits to write the held file.
-void exchange_undo(Replacing& r, const struct stat& displaced, bool is_held, bool writer_on_held) {
+void exchange_undo(Replacing& r, const struct stat& displaced, bool is_held, bool writer_on_held,
+                   const Replace_Options& options) {
     // A writer waiting on the held file goes on with it wherever it is: it must be in place.
     if (!writer_on_held && displaced_taken_over(r, displaced, is_held)) return decide(r, Replace_Result::Changed);
-    // A program already writes, or waits to write, the new file in the file's place: its write
-    // stands on the new text and would be lost with it, so the new text stays. (The displaced
-    // version needed undoing too: two writers raced the replace, and the later one wins, as
-    // with any two writes.)
+    // A program already writes the new file in the file's place: its write stands on the new
+    // text and would be lost with it, so the new text stays. (The displaced version needed
+    // undoing too: two writers raced the replace, and the later one wins, as with any two
+    // writes.) So it does when a writer waits on the held file and another on ours.
     struct stat ours;
-    if ((r.temp.leased && ::fcntl(r.temp.fd, F_GETLEASE) == F_UNLCK) ||
-        (::fstat(r.temp.fd, &ours) == 0 &&
-         (ours.st_size != r.temp.st.st_size || ns_of(ours.st_mtim) != ns_of(r.temp.st.st_mtim))))
-        return decide(r, Replace_Result::Replaced);
+    const bool opened = r.temp.leased && ::fcntl(r.temp.fd, F_GETLEASE) == F_UNLCK;
+    const bool written = ::fstat(r.temp.fd, &ours) == 0 &&
+                         (ours.st_size != r.temp.st.st_size || ns_of(ours.st_mtim) != ns_of(r.temp.st.st_mtim));
+    if (written || (writer_on_held && opened)) return decide(r, Replace_Result::Replaced);
+    // A program waits on ours: the other writer's text goes into ours, which then stays with it
+    // (the waiting program reads it, or writes on it, and our edit is tried again on it).
+    // Nobody waiting, the displaced version goes back by the exchange at once: copying first
+    // would only widen the moment in which ours stands in the file's place, and a writer that
+    // opens ours within it writes into a file that is about to go.
+    const bool copied = opened && !writer_on_held && displaced_taken_over(r, displaced, is_held, false);
+    if (copied) return decide(r, Replace_Result::Changed);
+    if (options.at_stage) options.at_stage(Replace_Stage::Undoing);
     // The displaced version goes back at once. Should a third writer have replaced ours
     // meanwhile, the exchange back would displace theirs: it is exchanged once more, and what
     // the temporary name then holds was replaced by them anyway.
@@ -435,6 +458,10 @@ void exchange_undo(Replacing& r, const struct stat& displaced, bool is_held, boo
     if (::fstatat(r.folder, r.temp.name.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
         (back.st_ino != r.temp.st.st_ino || back.st_dev != r.temp.st.st_dev))
         exchange(r.folder, r.temp.name, *r.name);
+    // A program that opened ours by name meanwhile reads the text being undone: nothing may be
+    // said to be saved, nor tried again on top of what it will write.
+    if (!writer_on_held && !copied && r.temp.leased && ::fcntl(r.temp.fd, F_GETLEASE) == F_UNLCK)
+        return decide(r, Replace_Result::Raced);
     decide(r, Replace_Result::Changed);
 }
 
@@ -521,18 +548,18 @@ bool exchange_checked(Replacing& r, const Replace_Options& options) {
     }
     const bool is_held = same_file(read, displaced);
     if (is_held && displaced_unchanged(r, true)) return true;
-    exchange_undo(r, displaced, is_held, is_held && lease_broken(held, r.fd));
+    exchange_undo(r, displaced, is_held, is_held && lease_broken(held, r.fd), options);
     return false;
 }
 
 // After the moment: the held version goes, unless a program came to write it meanwhile.
-void exchange_settled(Replacing& r) {
+void exchange_settled(Replacing& r, const Replace_Options& options) {
     const Held_File& held = *r.item->held;
     if (!lease_broken(held, r.fd)) return decide(r, Replace_Result::Replaced);
     struct stat displaced;
     if (::fstatat(r.folder, r.temp.name.c_str(), &displaced, AT_SYMLINK_NOFOLLOW) != 0)
         return decide(r, Replace_Result::Vanished, ENOENT);
-    exchange_undo(r, displaced, same_file(held.stamp(), displaced), true);
+    exchange_undo(r, displaced, same_file(held.stamp(), displaced), true, options);
 }
 
 // The folder as a file system object, to sweep each folder of a batch once.
@@ -607,7 +634,7 @@ void file_replace_all(std::span<Replace_Item> items, const Replace_Options& opti
     // version read goes.
     if (settling && leased) ::usleep(lease_settle_us);
     for (Replacing& r : files)
-        if (r.open) exchange_settled(r);
+        if (r.open) exchange_settled(r, options);
 }
 
 Replace_Outcome file_replace(Held_File* held, std::string_view data, const Replace_Options& options) {

@@ -24,7 +24,10 @@
 // and the exchange), that version's text and permission bits go into the new file, which stays:
 // whoever looked the file up meanwhile is waiting on the lease and then reads or writes the
 // other writer's text; only where that cannot be done (the other version is open elsewhere, no
-// lease) is it exchanged back, as before.
+// lease) is it exchanged back, its text copied into the new file first, so that whoever opened
+// the new file meanwhile still finds the other writer's text (and the new file then stays).
+// Where even the copy fails and a program opened the new file before it went back, the replace
+// says so (Raced) instead of trying again.
 //
 // Where the exchange is not offered (some network and FUSE file systems) the replace falls
 // back to a rename with the same checks, and puts the displaced writer's text back from the
@@ -86,6 +89,12 @@ public:
     // Another writer of this kind is replacing the file (it holds the file's lock); replace
     // only once it is done.
     bool locked_elsewhere() const { return locked_elsewhere_; }
+    // The file has holes (parts never written, which read as zero bytes and take no room on
+    // the disk): a replace would write them out whole.
+    bool sparse() const { return sparse_; }
+    // The held file is still the version read (its size, modification time and bytes, wherever
+    // it now stands by name) and, where the lease tells, no program waits to open it for writing.
+    bool unchanged() const;
 
 private:
     friend struct Replace_Access;
@@ -97,6 +106,7 @@ private:
     bool leased_ = false;
     bool others_writing_ = false;
     bool locked_elsewhere_ = false;
+    bool sparse_ = false;
 };
 
 enum class Replace_Result : uint8_t {
@@ -105,6 +115,10 @@ enum class Replace_Result : uint8_t {
     Vanished,      // the file is gone (deleted, moved away): nothing was written in its place
     Not_Written,   // the file may not be written (read-only), or the temporary file failed
     Not_Replaced,  // the rename failed
+    // Another writer replaced the file in the same moment, and the replace was undone after a
+    // program had opened the new file by name: that program may have read this writer's text,
+    // which is no longer in place. Nothing of this writer's stands; it is not tried again.
+    Raced,
 };
 
 struct Replace_Outcome {
@@ -118,6 +132,7 @@ enum class Replace_Stage : uint8_t {
     Written,     // the temporary file is written; the file has not been looked at again
     Checked,     // the file was found to be the version held; the rename comes next
     Exchanged,   // the rename is done; what it displaced has not been checked yet
+    Undoing,     // what it displaced was another writer's and goes back by the exchange next
 };
 
 struct Replace_Options {

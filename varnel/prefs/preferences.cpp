@@ -242,16 +242,36 @@ bool preferences_encode(const App_State& app, Preferences_Text* out) {
     return true;
 }
 
-void preferences_write(const Preferences_Text& prepared) {
-    if (prepared.path.empty()) return;
-    settings_save_text(prepared.path, prepared.text);
+base::Error preferences_write(const Preferences_Text& prepared) {
+    if (prepared.path.empty()) return 0;
+    return settings_save_text(prepared.path, prepared.text);
+}
+
+void preferences_save_tell(App_State& app, base::Error error) {
+    Settings_State& s = app.settings;
+    if (error == 0) {
+        if (!s.save_failure.empty() && app.shell.status_message == s.save_failure) set_status(app, {});
+        s.save_failure.clear();
+        return;
+    }
+    const std::string_view name = base::error_name(error);
+    s.save_failure = base::format("Varnel could not save settings: %.*s", int(name.size()), name.data());
+    set_status(app, s.save_failure);
+    app.shell.rebuild = true;
+}
+
+void preferences_save_follow(App_State& app) {
+    const Settings_Save_Result result = app.settings.saver.result();
+    if (result.written == app.settings.saves_seen) return;
+    app.settings.saves_seen = result.written;
+    preferences_save_tell(app, result.error);
 }
 
 void preferences_save(App_State& app) {
     Preferences_Text prepared;
     if (!preferences_encode(app, &prepared) || prepared.path.empty()) return;
     if (app.settings.save_in_frame)
-        preferences_write(prepared);
+        preferences_save_tell(app, preferences_write(prepared));
     else
         app.settings.saver.submit(std::move(prepared.path), std::move(prepared.text));
 }

@@ -43,7 +43,13 @@ struct Preferences_Text {
     std::string path, text;
 };
 bool preferences_encode(const App_State& app, Preferences_Text* out);
-void preferences_write(const Preferences_Text& prepared);
+base::Error preferences_write(const Preferences_Text& prepared);  // 0: written, or nothing to write
+// A save's outcome said in the window as well as on standard error: a failure on the status
+// line ("Varnel could not save settings: %v"), which the next save that succeeds takes away
+// again; every change saves anew, so a failure is tried again at the next one.
+void preferences_save_tell(App_State& app, base::Error error);
+// The same for what the saver's worker wrote since the last call (the frame's step).
+void preferences_save_follow(App_State& app);
 // The settings the state would write.
 Session_Settings preferences_collect(const App_State& app);
 

@@ -1,6 +1,7 @@
 // varnel/prefs/settings_saver.cpp: the settings file's safe write and its worker thread.
 #include "varnel/prefs/settings_saver.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -12,17 +13,19 @@
 
 namespace varnel {
 
-void settings_save_text(std::string_view path, std::string_view text) {
+base::Error settings_save_text(std::string_view path, std::string_view text) {
     base::Error e = 0;
     std::string kept;
     if (!settings_keep_unreadable(path, &kept, &e) || !settings_write_file(path, text, &e)) {
+        if (e == 0) e = EIO;  // a failure always has a name to show
         std::string_view name = base::error_name(e);
         std::fprintf(stderr, "Varnel could not save settings: %.*s\n", int(name.size()), name.data());
-        return;
+        return e;
     }
     if (!kept.empty())
         std::fprintf(stderr, "Varnel found %.*s unreadable and kept it as %s\n", int(path.size()), path.data(),
                      kept.c_str());
+    return 0;
 }
 
 // What the worker and the main thread share, under the mutex.
@@ -30,12 +33,13 @@ struct Settings_Saver::Shared {
     struct Text {
         std::string path, text;
     };
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable work;  // a text came, or the saver goes
     std::condition_variable done;  // a text is written
     std::optional<Text> waiting;   // handed over, not started: only the newest is kept
     bool writing = false;
     bool stop = false;
+    Settings_Save_Result result;
     std::thread thread;
 };
 
@@ -68,11 +72,9 @@ void Settings_Saver::submit(std::string path, std::string text) {
                     w.waiting.reset();
                     w.writing = true;
                     lock.unlock();
-                    if (write)
-                        write(next.path, next.text);
-                    else
-                        settings_save_text(next.path, next.text);
+                    const base::Error e = write ? write(next.path, next.text) : settings_save_text(next.path, next.text);
                     lock.lock();
+                    w.result = {w.result.written + 1, e};
                     w.writing = false;
                     w.done.notify_all();
                 }
@@ -86,6 +88,11 @@ void Settings_Saver::wait() {
     Shared& s = *shared_;
     std::unique_lock lock(s.mutex);
     s.done.wait(lock, [&] { return !s.waiting && !s.writing; });
+}
+
+Settings_Save_Result Settings_Saver::result() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->result;
 }
 
 }  // namespace varnel

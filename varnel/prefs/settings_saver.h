@@ -14,12 +14,22 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace varnel {
 
 // Writes `text` as the settings file at `path` the safe way: a file that stopped decoding since
 // the start is kept beside it first (settings_keep_unreadable), then the file is replaced whole
-// (settings_write_file). Failures and the kept file are said on standard error.
-void settings_save_text(std::string_view path, std::string_view text);
+// (settings_write_file). Failures and the kept file are said on standard error; the failure's
+// error is returned (0: saved).
+base::Error settings_save_text(std::string_view path, std::string_view text);
+
+// What the saver's writes came to: how many texts it wrote (or failed to), and the last one's
+// error (0: saved).
+struct Settings_Save_Result {
+    uint64_t written = 0;
+    base::Error error = 0;
+};
 
 class Settings_Saver {
 public:
@@ -32,10 +42,12 @@ public:
     void submit(std::string path, std::string text);
     // Returns once every text handed over is written or has failed.
     void wait();
+    // The outcome so far, which the frame reads to show a failure in the window.
+    Settings_Save_Result result() const;
 
-    // Tests only, set before the first text: what writes a text (called on the worker);
-    // settings_save_text when empty.
-    std::function<void(std::string_view path, std::string_view text)> write;
+    // Tests only, set before the first text: what writes a text (called on the worker) and
+    // its error; settings_save_text when empty.
+    std::function<base::Error(std::string_view path, std::string_view text)> write;
 
 private:
     struct Shared;

@@ -1,6 +1,9 @@
 // varnel/shell/app_frame.cpp: the frame driver.
 #include "varnel/shell/app_frame.h"
 
+#include <algorithm>
+
+#include "base/clock.h"
 #include "base/format.h"
 #include "base/fs.h"
 #include "ui/caret_blink.h"
@@ -171,6 +174,7 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     menu_commands_apply(&runner->ui, app);
     if (app.update.job && update::poll(&app.update)) app.shell.rebuild = true;
     if (app.skills.fetch) skills_poll(app);
+    preferences_save_follow(app);
     // Build, paint and present.
     frame_render(*runner, info);
     runner->info = info;
@@ -183,9 +187,11 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     Noted_Placement noted = window_placement_from_info(info);
     int64_t placement_ms =
         window_placement_note(app, noted.placement, noted.usable, false, runner_now_ns(*runner));
-    // How long to wait for the next frame.
+    // How long to wait for the next frame; a batch of writes still out is told in time.
     bool animating = info.viewable && ui::context_needs_frame(&runner->ui);
     uint64_t now = runner_now_ns(*runner);
+    if (const int64_t told_ms = task_writes_tell(app, base::monotonic_ns()); told_ms >= 0)
+        placement_ms = placement_ms < 0 ? told_ms : std::min(placement_ms, told_ms);
     int64_t frame_ms = now > started ? int64_t((now - started) / 1'000'000) : 0;
     return frame_wait_ms(info.viewable, animating, frame_ms, placement_ms, ui::caret_blink_wait_ms(&runner->ui));
 }

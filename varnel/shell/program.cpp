@@ -282,20 +282,22 @@ bool run_native(App_State& app, const std::function<std::span<const std::span<co
     // file (flushed to disk twice) is written on a thread of its own while the window opens,
     // done before the window is shown.
     Preferences_Text settings;
+    base::Error settings_error = 0;
     std::thread saver;
     std::unique_ptr<Native_Runner> runner;
     start_discovery(app, [&] {
         if (preferences_encode(app, &settings)) {
             try {
-                saver = std::thread([&] { preferences_write(settings); });
+                saver = std::thread([&] { settings_error = preferences_write(settings); });
             } catch (const std::system_error&) {
-                preferences_write(settings);
+                settings_error = preferences_write(settings);
             }
         }
         runner = runner_open_with(app, std::move(made), app_frame, renderer_wait);
     });
     renderer_wait();
     if (saver.joinable()) saver.join();
+    preferences_save_tell(app, settings_error);
     if (!runner) return false;
     // Run until the window closes.
     native_window_run(runner->window);

@@ -64,6 +64,8 @@ struct Settings_State {
     // waits on the disk.
     bool save_in_frame = true;
     Settings_Saver saver;
+    uint64_t saves_seen = 0;       // the saver's writes whose outcome the window took in
+    std::string save_failure;      // the status line's text of the last failed save; empty when none
 
     // what is remembered of the projects
     std::vector<std::string> recent_projects;  // most recently selected first

@@ -10,8 +10,10 @@
 #include <optional>
 #include <unordered_set>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "base/error.h"
+#include "base/file_replace.h"
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/path.h"
@@ -20,6 +22,7 @@
 #include "varnel/store/dates.h"
 #include "varnel/store/goals.h"
 #include "varnel/store/reload.h"
+#include "varnel/store/task_write.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
 #include "varnel/views/dialog_rivals.h"
@@ -137,7 +140,8 @@ void task_archive_queue(App_State& app, const std::vector<std::string>& paths) {
     app.shell.rebuild = true;
 }
 
-bool archive_move(std::string_view path, std::string* reason, const std::function<void()>& between) {
+bool archive_move(std::string_view path, std::string* reason, const Archive_Move_Hooks& hooks,
+                  const std::atomic<bool>* hurry) {
     // The names involved.
     const std::string folder = base::path_dir(path);
     const std::string name = path.empty() ? std::string(".") : std::string(base::path_base(path));
@@ -168,6 +172,15 @@ bool archive_move(std::string_view path, std::string* reason, const std::functio
         }
     }
 
+    // The file, held from before its header is read again until after it moved: a program
+    // that opens it for writing meanwhile waits (where the lease is granted) and is seen.
+    base::Held_File held;
+    if (!task_file_hold(file, !hooks.no_lease, hurry, &held, reason)) return false;
+    if (!status_is_closed(parse_task(file, held.text()).fields.status)) {
+        *reason = "it was reopened meanwhile";
+        return false;
+    }
+
     // The archive folder, one level; a link in its place is not taken for it.
     if (entry_kind(archive, &exists) != base::File_Kind::Folder) {
         const base::Error e = base::make_folder(archive);
@@ -178,12 +191,23 @@ bool archive_move(std::string_view path, std::string* reason, const std::functio
         }
     }
 
-    // The file.
+    if (hooks.held) hooks.held();
     if (const base::Error e = rename_no_replace(file, target)) {
         *reason = e == EEXIST ? already_exists(name) : "could not move it: " + error_text(e);
         return false;
     }
-    if (between) between();
+    // What moved must be the file read, as it was read, with nobody waiting to write it: a
+    // rename over the task or a write in place since the read goes back where the agent put it.
+    struct stat moved;
+    if (::lstat(target.c_str(), &moved) != 0 || uint64_t(moved.st_ino) != held.stamp().inode ||
+        uint64_t(moved.st_dev) != held.stamp().device || !held.unchanged()) {
+        *reason = "it changed while it was being archived";
+        if (const base::Error back = rename_no_replace(target, file))
+            *reason += base::format("; its file stays in %.*s/ because moving it back failed: %s",
+                                    int(archive_folder_name.size()), archive_folder_name.data(), error_text(back).c_str());
+        return false;
+    }
+    if (hooks.between) hooks.between();
 
     // Its folder; when that fails the file goes back, and when even that fails the reason
     // says where the file is.
@@ -238,7 +262,7 @@ void archives_preview(App_State& app, const std::vector<Archive_Step>& steps) {
             project.tasks = std::move(kept);
             if (!touched) continue;
             project_tasks_sort(&project);
-            watch_project_changed(app, project.path);
+            watch_project_moved(app, project.path);
         }
     });
 }
@@ -273,13 +297,14 @@ void task_archives_apply(App_State& app) {
     task_writes_hand(app, std::move(job));
 }
 
-void archive_steps_move(std::vector<Archive_Step>* steps) {
+void archive_steps_move(std::vector<Archive_Step>* steps, const Archive_Move_Hooks& hooks,
+                        const std::atomic<bool>* hurry) {
     for (Archive_Step& step : *steps)
-        if (step.move) step.moved = archive_move(step.path, &step.reason);
+        if (step.move) step.moved = archive_move(step.path, &step.reason, hooks, hurry);
 }
 
 std::string archive_steps_status(const std::vector<Archive_Step>& steps) {
-    int64_t moved = 0;
+    int64_t moved = 0, failed = 0;
     std::string moved_id, first_failure;
     for (const Archive_Step& step : steps) {
         if (step.moved) {
@@ -287,13 +312,15 @@ std::string archive_steps_status(const std::vector<Archive_Step>& steps) {
             moved_id = step.id;
             continue;
         }
-        if (first_failure.empty()) {
+        if (failed++ == 0) {
             const std::string name = step.path.empty() ? std::string(".") : std::string(base::path_base(step.path));
             first_failure = base::format("Could not archive %s: %s", name.c_str(), step.reason.c_str());
         }
     }
+    // How many stayed, the first of them named with its reason.
+    if (failed > 1) first_failure += base::format(" (%lld more stayed)", (long long)(failed - 1));
     if (moved == 0) return first_failure;
-    if (first_failure.empty())
+    if (failed == 0)
         return moved == 1 ? "Archived task " + moved_id : base::format("Archived %lld tasks", (long long)moved);
     first_failure[0] = char(std::tolower(static_cast<unsigned char>(first_failure[0])));
     return base::format("Archived %lld; %s", (long long)moved, first_failure.c_str());

@@ -5,6 +5,7 @@
 // after the frame's build, which reloads the projects afterwards. The prompt's dialog and the
 // Home line belong to the views; the prompt's state and texts live here.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -63,17 +64,32 @@ struct Archive_Step {
 // the watch signature renewed.
 void task_archives_apply(App_State& app);
 
-// The worker's part: the moves of the steps that passed the checks, in order.
-void archive_steps_move(std::vector<Archive_Step>* steps);
+// What tests play between the steps of a move (called on the worker for a batch), and the hold
+// without its lease (so that a hook may write the file in place).
+struct Archive_Move_Hooks {
+    std::function<void()> held = {};     // the file is held and read closed; its rename is next
+    std::function<void()> between = {};  // the file moved; its folder moves next
+    bool no_lease = false;
+};
+
+// The worker's part: the moves of the steps that passed the checks, in order; `hurry` as the
+// saves take it (task_file_hold).
+void archive_steps_move(std::vector<Archive_Step>* steps, const Archive_Move_Hooks& hooks = {},
+                        const std::atomic<bool>* hurry = nullptr);
 
 // "Archived task 7", "Archived 3 tasks", "Archived 2; could not archive NAME: REASON" or
-// "Could not archive NAME: REASON"; empty for no steps.
+// "Could not archive NAME: REASON", with " (N more stayed)" after a first failure of several;
+// empty for no steps.
 std::string archive_steps_status(const std::vector<Archive_Step>& steps);
 
-// One move: the file, then its companion folder, never replacing what is at the target. On
-// failure `*reason` follows "Could not archive NAME: ". `between` runs after the file moved
-// and before the folder moves; tests use it to play another program.
-bool archive_move(std::string_view path, std::string* reason, const std::function<void()>& between = {});
+// One move: the file, then its companion folder, never replacing what is at the target. The
+// file is held as a save holds it (task_file_hold) from before its header is read again until
+// after its rename: a task reopened since it was offered ("it was reopened meanwhile") stays,
+// and so does one that changed in that time or that a program waits to write ("it changed
+// while it was being archived": it is moved back), so that an agent's write is never carried
+// into the archive. On failure `*reason` follows "Could not archive NAME: ".
+bool archive_move(std::string_view path, std::string* reason, const Archive_Move_Hooks& hooks = {},
+                  const std::atomic<bool>* hurry = nullptr);
 
 void task_archives_destroy(App_State& app);
 

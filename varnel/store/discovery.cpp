@@ -429,9 +429,20 @@ bool reread_place(const Project& project, std::string_view tasks_folder, std::st
 bool reread_reported(Project* project, std::string_view tasks_folder, const base::String_Set& reported) {
     std::string prefix(tasks_folder);
     if (prefix != "/") prefix.push_back('/');
+    // A task whose stamp was dropped was changed in memory ahead of the disk (an edit shown
+    // while it is saved): its file is read again as a reported one is, since a save that was
+    // refused left the file as it was and the kernel reports nothing of it.
+    std::vector<std::string> paths;
+    for (const std::vector<Task>* list : {&project->tasks, &project->archived})
+        for (const Task& task : *list)
+            if (!task.stamp.taken && !reported.contains(task.path)) paths.push_back(task.path);
+    for (const std::string& path : reported) paths.push_back(path);
     std::vector<Reread> rereads;
-    for (const std::string& path : reported) {
-        if (!path.starts_with(prefix)) continue;
+    for (const std::string& path : paths) {
+        if (!path.starts_with(prefix)) {
+            if (reported.contains(path)) continue;
+            return false;  // not where the watch vouches for: the full discovery reads it
+        }
         Reread r;
         r.path = path;
         std::string folder;

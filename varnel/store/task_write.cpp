@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <memory>
 #include <unordered_set>
 
+#include "base/clock.h"
 #include "base/file_replace.h"
 #include "base/format.h"
 #include "base/fs.h"
@@ -125,39 +127,84 @@ bool utf8_throughout(const base::Json_Value& value) {
 constexpr int writer_wait_ms = 200;
 constexpr int writer_poll_ms = 5;
 
-// Holds the file for one attempt; false with the reason when it cannot be, or when another
-// program kept it open for writing all the while.
-bool task_file_hold(const std::string& path, bool lease, base::Held_File* held, std::string* reason) {
-    for (int waited = 0;; waited += writer_poll_ms) {
-        if (base::Error e = held->open(path, task_file_limit, lease)) {
-            if (e == ELOOP) {
-                *reason = "it is a symbolic link";
-            } else if (e == EMLINK) {
-                // Replacing one name of a hard-linked file would leave the others on the old
-                // text; writing it in place would tear it for anyone reading meanwhile.
-                const uint64_t others = held->stamp().links - 1;
-                *reason = others == 1 ? std::string("it has another name (a hard link) that would keep the old text")
-                                      : base::format("it has %llu other names (hard links) that would keep the old text",
-                                                     static_cast<unsigned long long>(others));
-            } else if (e == EFBIG) {
-                *reason = task_file_too_large(held->stamp().size);
-            } else {
-                fail(reason, "could not read it: ", e);
-            }
-            return false;
+enum class Hold : uint8_t { Held, Busy, Refused };
+
+// One try at holding the file for an attempt: Refused with the reason when it cannot be
+// rewritten at all, Busy with the reason while another program writes or saves it.
+Hold task_file_try_hold(const std::string& path, bool lease, base::Held_File* held, std::string* reason) {
+    if (base::Error e = held->open(path, task_file_limit, lease)) {
+        if (e == ELOOP) {
+            *reason = "it is a symbolic link";
+        } else if (e == EMLINK) {
+            // Replacing one name of a hard-linked file would leave the others on the old
+            // text; writing it in place would tear it for anyone reading meanwhile.
+            const uint64_t others = held->stamp().links - 1;
+            *reason = others == 1 ? std::string("it has another name (a hard link) that would keep the old text")
+                                  : base::format("it has %llu other names (hard links) that would keep the old text",
+                                                 static_cast<unsigned long long>(others));
+        } else if (e == EFBIG) {
+            *reason = task_file_too_large(held->stamp().size);
+        } else {
+            fail(reason, "could not read it: ", e);
         }
-        if (!held->others_writing() && !held->locked_elsewhere()) return true;
-        const bool writing = held->others_writing();
-        held->close();
-        if (waited >= writer_wait_ms) {
-            *reason = writing ? "another program has it open for writing" : "another program is saving it";
-            return false;
-        }
+        return Hold::Refused;
+    }
+    if (!held->others_writing() && !held->locked_elsewhere()) return Hold::Held;
+    *reason = held->others_writing() ? "another program has it open for writing" : "another program is saving it";
+    held->close();
+    return Hold::Busy;
+}
+
+// What a save refuses of a file it holds (and a move into the archive does not): its holes
+// would be written out, and a file of a few bytes' text could take gigabytes.
+bool task_file_rewritable(const base::Held_File& held, std::string* reason) {
+    if (!held.sparse()) return true;
+    *reason = "it is a sparse file (with holes) that a save would write out whole";
+    return false;
+}
+
+bool hurried(const std::atomic<bool>* hurry) { return hurry && hurry->load(std::memory_order_relaxed); }
+
+// Holds the files of `paths` for an attempt each. A file that another program has open for
+// writing, or is saving, is tried again until writer_wait_ms after the first try, all such
+// files side by side, so that a batch of many waits that time once and not once a file; once
+// `hurry` is set (the program is ending) they are refused at once. `ok[i]` tells which are
+// held; the others have their reason.
+void task_files_hold(std::span<const std::string* const> paths, bool lease, const std::atomic<bool>* hurry,
+                     std::span<base::Held_File* const> held, std::span<std::string* const> reasons,
+                     std::vector<bool>* ok) {
+    ok->assign(paths.size(), false);
+    const int64_t until = base::monotonic_ns() + int64_t(writer_wait_ms) * 1000000;
+    std::vector<size_t> busy;
+    for (size_t i = 0; i < paths.size(); i++) {
+        const Hold h = task_file_try_hold(*paths[i], lease, held[i], reasons[i]);
+        if (h == Hold::Held) (*ok)[i] = true;
+        if (h == Hold::Busy) busy.push_back(i);
+    }
+    while (!busy.empty() && !hurried(hurry) && base::monotonic_ns() < until) {
         ::usleep(writer_poll_ms * 1000);
+        std::erase_if(busy, [&](size_t i) {
+            const Hold h = task_file_try_hold(*paths[i], lease, held[i], reasons[i]);
+            if (h == Hold::Held) {
+                (*ok)[i] = true;
+                reasons[i]->clear();
+            }
+            return h != Hold::Busy;
+        });
     }
 }
 
 }  // namespace
+
+bool task_file_hold(const std::string& path, bool lease, const std::atomic<bool>* hurry, base::Held_File* held,
+                    std::string* reason) {
+    const std::string* paths[] = {&path};
+    base::Held_File* helds[] = {held};
+    std::string* reasons[] = {reason};
+    std::vector<bool> ok;
+    task_files_hold(paths, lease, hurry, helds, reasons, &ok);
+    return ok[0];
+}
 
 void task_edit_apply(const Task_Edit& edit, std::string_view today, Task_Fields* f) {
     if (!edit.status.empty() && edit.status != f->status) {
@@ -212,6 +259,13 @@ bool task_edit_text(const Task_Edit& edit, std::string_view text, std::string_vi
     out->reserve(text.size() + 256);
     write_header(out, fields, header);
     out->append(text.substr(size_t(fm.body)));
+    // The canonical layout can be longer than what it replaces (a header written compactly,
+    // a tag a line): a file pushed over the limit could be neither read nor saved again.
+    if (out->size() > task_file_limit) {
+        out->clear();
+        *reason = "the saved header would make it larger than the 16 MiB a task file may have";
+        return false;
+    }
     return true;
 }
 
@@ -227,6 +281,7 @@ bool replace_reason(const base::Replace_Outcome& r, std::string* reason, bool* a
         case base::Replace_Result::Not_Written: return fail(reason, "could not write it: ", r.error);
         case base::Replace_Result::Not_Replaced: return fail(reason, "could not replace it: ", r.error);
         case base::Replace_Result::Changed: *again = true; return false;
+        case base::Replace_Result::Raced: *reason = "another program replaced it while it was being saved"; return false;
     }
     return false;
 }
@@ -242,10 +297,11 @@ Task written_task(const std::string& path, std::string text, const base::File_St
 
 // The attempts of one edit from `attempt` on; `written`, when given, gets the task saved.
 bool task_write_from(const Task_Edit& edit, std::string_view today, std::string* reason, const Task_Write_Hooks& hooks,
-                     int attempt, Task* written = nullptr) {
+                     int attempt, Task* written = nullptr, const std::atomic<bool>* hurry = nullptr) {
     for (; attempt < write_attempts; attempt++) {
         base::Held_File held;
-        if (!task_file_hold(edit.path, !hooks.no_lease, &held, reason)) return false;
+        if (!task_file_hold(edit.path, !hooks.no_lease, hurry, &held, reason) || !task_file_rewritable(held, reason))
+            return false;
         std::string new_text;
         if (!task_edit_text(edit, held.text(), today, &new_text, reason)) return false;
 
@@ -275,7 +331,7 @@ bool task_write(const Task_Edit& edit, std::string_view today, std::string* reas
 }
 
 std::vector<Task_Write_Result> task_write_all(std::span<const Task_Edit> edits, std::string_view today,
-                                              const Task_Write_Hooks& hooks) {
+                                              const Task_Write_Hooks& hooks, const std::atomic<bool>* hurry) {
     std::vector<Task_Write_Result> results(edits.size());
     for (size_t at = 0; at < edits.size();) {
         // A group: the next edits in order, each of another file (a second edit of a file waits
@@ -295,16 +351,26 @@ std::vector<Task_Write_Result> task_write_all(std::span<const Task_Edit> edits, 
         std::vector<size_t> edit_of, text_of;
         held.reserve(group.size());
         items.reserve(group.size());
+        std::vector<const std::string*> group_paths;
+        std::vector<base::Held_File*> holds;
+        std::vector<std::string*> reasons;
+        for (size_t i : group) {
+            held.push_back(std::make_unique<base::Held_File>());
+            group_paths.push_back(&edits[i].path);
+            holds.push_back(held.back().get());
+            reasons.push_back(&results[i].reason);
+        }
+        std::vector<bool> ok;
+        task_files_hold(group_paths, !hooks.no_lease, hurry, holds, reasons, &ok);
         for (size_t k = 0; k < group.size(); k++) {
             const size_t i = group[k];
-            held.push_back(std::make_unique<base::Held_File>());
             std::string& reason = results[i].reason;
-            if (!task_file_hold(edits[i].path, !hooks.no_lease, held.back().get(), &reason) ||
-                !task_edit_text(edits[i], held.back()->text(), today, &texts[k], &reason)) {
-                held.back()->close();
+            if (!ok[k] || !task_file_rewritable(*held[k], &reason) ||
+                !task_edit_text(edits[i], held[k]->text(), today, &texts[k], &reason)) {
+                held[k]->close();
                 continue;
             }
-            items.push_back({held.back().get(), texts[k]});
+            items.push_back({held[k].get(), texts[k]});
             edit_of.push_back(i);
             text_of.push_back(k);
         }
@@ -319,7 +385,8 @@ std::vector<Task_Write_Result> task_write_all(std::span<const Task_Edit> edits, 
             result.saved = replace_reason(items[j].outcome, &result.reason, &again);
             if (result.saved)
                 result.written = written_task(edits[edit_of[j]].path, std::move(texts[text_of[j]]), items[j].outcome.stamp);
-            if (again) result.saved = task_write_from(edits[edit_of[j]], today, &result.reason, hooks, 1, &result.written);
+            if (again)
+                result.saved = task_write_from(edits[edit_of[j]], today, &result.reason, hooks, 1, &result.written, hurry);
             if (result.saved) result.reason.clear();
         }
     }

@@ -6,7 +6,9 @@
 //     task_edit_queue(app, {.path = task.path, .status = "done"});
 //     ...after the build: task_edits_apply(app);   // "Could not save 0007-x.md: ..." on failure
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,17 +62,26 @@ void task_edits_apply(App_State& app);
 // the other writer left. The file is held from its read until after the replace
 // (base/file_replace.h); a file another program has open for writing is waited for briefly.
 // A file that vanished is never recreated; a symbolic link, a file with more than one name
-// (hard links), a read-only file, a file larger than task_file_limit and a header that is not
-// valid UTF-8 are never rewritten. On failure
-// `*reason` is the text that follows "Could not save NAME: " and the file is as it was.
+// (hard links), a sparse file, a read-only file, a file larger than task_file_limit (or one
+// the save would make larger) and a header that is not valid UTF-8 are never rewritten. On
+// failure `*reason` is the text that follows "Could not save NAME: " and the file is as it was.
 bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason);
 
 // The test hooks of one write: the replace's, and holding the file without its lease (so that
-// a hook may write it in place).
+// a hook may write it in place); also what a move into the archive runs once it holds its file
+// and found it closed, before its rename.
 struct Task_Write_Hooks {
     base::Replace_Options replace = {};
     bool no_lease = false;
+    std::function<void()> archive_held = {};
 };
+
+// Holds a task file as a save holds it (base::Held_File: read whole, with its lease where the
+// file system grants one, and its lock). A file that another program has open for writing, or
+// is saving, is waited for a moment (not at all once `hurry` is set) and then refused. False
+// with the reason, which follows "Could not save NAME: ", when it cannot be held.
+bool task_file_hold(const std::string& path, bool lease, const std::atomic<bool>* hurry, base::Held_File* held,
+                    std::string* reason);
 
 // The same, with the test hooks; tests use them to play another writer.
 bool task_write(const Task_Edit& edit, std::string_view today, std::string* reason, const Task_Write_Hooks& hooks);
@@ -91,12 +102,16 @@ constexpr size_t task_write_group = 64;
 // replaced together (base::file_replace_all): their new texts flushed to disk in one go and
 // the wait after the exchanges shared. A second edit of a file goes to a later group, so it
 // applies to what the first one wrote. One result an edit, in the same order. The tasks of
-// the results (`written`) come without their goal; discovery gives them that.
+// the results (`written`) come without their goal; discovery gives them that. The files of a
+// group that other programs hold open for writing are waited for side by side, the wait of one
+// file for all of them; once `hurry` is set (the program is ending) they are refused at once.
 std::vector<Task_Write_Result> task_write_all(std::span<const Task_Edit> edits, std::string_view today,
-                                              const Task_Write_Hooks& hooks = {});
+                                              const Task_Write_Hooks& hooks = {},
+                                              const std::atomic<bool>* hurry = nullptr);
 
 // The file's new text: its header with the edit applied, in the canonical layout, and its body
-// unchanged. False with the reason when the text has no frontmatter or its header does not read.
+// unchanged. False with the reason when the text has no frontmatter, its header does not read,
+// or the new text would be larger than task_file_limit.
 bool task_edit_text(const Task_Edit& edit, std::string_view text, std::string_view today,
                     std::string* out, std::string* reason);
 

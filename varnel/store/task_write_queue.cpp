@@ -2,6 +2,7 @@
 // thread's hand-over and take-in, and the edits shown from memory while they are written.
 #include "varnel/store/task_write_queue.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -10,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/clock.h"
 #include "base/format.h"
 #include "base/path.h"
 #include "varnel/app_state.h"
@@ -28,6 +30,7 @@ struct Task_Writer::Shared {
     std::vector<Write_Job> finished;
     bool running = false;          // the worker carries a job out
     bool stop = false;
+    std::atomic<bool> hurry{false};  // the program ends: nothing waits on other programs
     void (*wake)(void* user) = nullptr;
     void* wake_user = nullptr;
     std::thread thread;
@@ -57,9 +60,10 @@ void written_take_over(App_State& app) {
     app.store.snapshot_generation++;
 }
 
-void job_run(Write_Job* job, const Task_Write_Hooks& hooks) {
-    if (!job->edits.empty()) job->results = task_write_all(job->edits, job->today, hooks);
-    if (!job->archives.empty()) archive_steps_move(&job->archives);
+void job_run(Write_Job* job, const Task_Write_Hooks& hooks, const std::atomic<bool>* hurry) {
+    if (!job->edits.empty()) job->results = task_write_all(job->edits, job->today, hooks, hurry);
+    if (!job->archives.empty())
+        archive_steps_move(&job->archives, {.held = hooks.archive_held, .no_lease = hooks.no_lease}, hurry);
 }
 
 }  // namespace
@@ -68,6 +72,7 @@ Task_Writer::Task_Writer() : shared_(std::make_unique<Shared>()) {}
 
 Task_Writer::~Task_Writer() {
     Shared& s = *shared_;
+    s.hurry = true;
     {
         std::lock_guard lock(s.mutex);
         s.stop = true;
@@ -94,7 +99,7 @@ void Task_Writer::submit(Write_Job job) {
                     w.queue.pop_front();
                     w.running = true;
                     lock.unlock();
-                    job_run(&next, hooks);
+                    job_run(&next, hooks, &w.hurry);
                     lock.lock();
                     w.running = false;
                     w.finished.push_back(std::move(next));
@@ -117,6 +122,8 @@ void Task_Writer::wait() {
     std::unique_lock lock(s.mutex);
     s.done.wait(lock, [&] { return s.queue.empty() && !s.running; });
 }
+
+void Task_Writer::hurry() { shared_->hurry = true; }
 
 void Task_Writer::wake_set(void (*wake)(void* user), void* user) {
     std::lock_guard lock(shared_->mutex);
@@ -142,6 +149,14 @@ std::string task_writes_status(const Write_Job& job) {
 
 void task_writes_hand(App_State& app, Write_Job job) {
     Write_Back& w = app.queued.writes;
+    if (w.handed == w.taken) {
+        w.out_since_ns = base::monotonic_ns();
+        w.out_files = 0;
+        w.out_edits = false;
+    }
+    w.out_files += job.edits.size();
+    w.out_edits = w.out_edits || !job.edits.empty();
+    for (const Archive_Step& step : job.archives) w.out_files += step.move ? 1 : 0;
     w.writer.submit(std::move(job));
     w.handed++;
     if (!w.in_frame) return;
@@ -149,11 +164,28 @@ void task_writes_hand(App_State& app, Write_Job job) {
     task_writes_poll(app);
 }
 
+int64_t task_writes_tell(App_State& app, int64_t now_ns) {
+    Write_Back& w = app.queued.writes;
+    if (w.handed == w.taken || !w.out_status.empty() || w.out_files == 0) return -1;
+    const int64_t due_ns = w.out_since_ns + task_writes_told_after_ms * 1000000;
+    if (now_ns < due_ns) return (due_ns - now_ns) / 1000000 + 1;
+    const char* verb = w.out_edits ? "Saving" : "Archiving";
+    w.out_status = w.out_files == 1 ? base::format("%s 1 task\u2026", verb)
+                                    : base::format("%s %zu tasks\u2026", verb, w.out_files);
+    set_status(app, w.out_status);
+    app.shell.rebuild = true;
+    return 0;
+}
+
 void task_writes_poll(App_State& app) {
     Write_Back& w = app.queued.writes;
     if (w.handed == w.taken) return;
     std::vector<Write_Job> done = w.writer.take();
-    if (done.empty()) return;
+    if (done.empty()) {
+        task_writes_tell(app, base::monotonic_ns());
+        return;
+    }
+
     for (Write_Job& job : done) {
         // A later failure replaces an earlier one on the status line; a success leaves it.
         if (std::string text = task_writes_status(job); !text.empty()) set_status(app, text);
@@ -164,6 +196,9 @@ void task_writes_poll(App_State& app) {
     }
     // Another job still out would be read half written.
     if (w.handed != w.taken) return;
+    // The saving note goes, unless what the jobs reported took its place.
+    if (!w.out_status.empty() && app.shell.status_message == w.out_status) set_status(app, {});
+    w.out_status.clear();
     written_take_over(app);
     reload_projects(app, Reload_Cause::Own_Edit);
     watch_renew(app);
@@ -183,6 +218,7 @@ void task_writes_wake(App_State& app, void (*wake)(void* user), void* user) {
 void task_writes_finish(App_State& app) {
     Write_Back& w = app.queued.writes;
     if (w.handed == w.taken) return;
+    w.writer.hurry();
     w.writer.wait();
     for (const Write_Job& job : w.writer.take()) {
         for (size_t i = 0; i < job.results.size(); i++) {

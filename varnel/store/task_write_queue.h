@@ -47,6 +47,9 @@ public:
     std::vector<Write_Job> take();
     // Returns once every job handed over is done.
     void wait();
+    // From now on (the program ends) no write waits for another program: a file that one holds
+    // open for writing is refused at once, and the rest are written. The writer's end does it.
+    void hurry();
     // Called on the worker's thread after each job (the run loop's wake); null for none. The
     // call never overlaps a change of it.
     void wake_set(void (*wake)(void* user), void* user);
@@ -68,7 +71,16 @@ struct Write_Back {
     // Every batch is written within its frame, as a run without a window needs it (the
     // snapshot and benchmark modes, tests); the window's run clears it.
     bool in_frame = true;
+    // While jobs are out: since when (the monotonic clock), how many files they save or move,
+    // whether any of them saves edits, and the status line's text once it said so.
+    int64_t out_since_ns = 0;
+    size_t out_files = 0;
+    bool out_edits = false;
+    std::string out_status;
 };
+
+// How long jobs may be out before the status line says that they still are.
+constexpr int64_t task_writes_told_after_ms = 400;
 
 // Hands a job over; with `in_frame`, waits for it and takes it in at once.
 void task_writes_hand(App_State& app, Write_Job job);
@@ -81,14 +93,21 @@ void task_writes_poll(App_State& app);
 // Whether jobs are out that were not taken in yet; the watch takes no signature meanwhile.
 bool task_writes_busy(const App_State& app);
 
+// While jobs are out: once they were out task_writes_told_after_ms, the status line says so
+// ("Saving 600 tasks…", "Archiving 3 tasks…"; the text goes again when they are done, unless
+// something else took its place). Answers the milliseconds until that is due: 0 when it was
+// said now (a frame is wanted), -1 for nothing due. `now_ns` is the monotonic clock.
+int64_t task_writes_tell(App_State& app, int64_t now_ns);
+
 // Returns once the worker has done every job handed over (taken in by the next poll).
 void task_writes_wait(App_State& app);
 
 // The run loop's wake for the worker (null to stop waking it).
 void task_writes_wake(App_State& app, void (*wake)(void* user), void* user);
 
-// At the end of the run, when the window is gone: carries out what is still out and prints
-// each failure on standard error ("Varnel could not save NAME: REASON").
+// At the end of the run, when the window is gone: carries out what is still out, waiting on no
+// other program (Task_Writer::hurry), and prints each failure on standard error ("Varnel could
+// not save NAME: REASON").
 void task_writes_finish(App_State& app);
 
 // The status line's text for a batch of edits with failures; empty when all were saved.

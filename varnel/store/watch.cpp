@@ -997,6 +997,12 @@ void watch_project_changed(App_State& app, const std::string& project_path) {
     watch_for(app).cache->changes.projects.insert(project_path);
 }
 
+void watch_project_moved(App_State& app, const std::string& project_path) {
+    Watch_Changes& changes = watch_for(app).cache->changes;
+    changes.projects.insert(project_path);
+    changes.whole.insert(project_path);
+}
+
 bool watch_root_polled(const Folder_Watch& w, size_t index) {
     return w.cache && index < w.cache->roots.size() && w.cache->roots[index].polled;
 }

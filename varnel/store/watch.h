@@ -110,9 +110,14 @@ void watch_renew(App_State& app);
 Watch_Changes watch_changes_take(App_State& app);
 
 // A project the program changed in memory ahead of the disk (its own edits shown before they
-// are written): the next reload reads it again, whatever the kernel reports. `project_path`
-// is the project's path in the snapshot.
+// are written, their tasks unstamped): the next reload looks at it again, whatever the kernel
+// reports, and reads the unstamped tasks' files again. `project_path` is the project's path in
+// the snapshot.
 void watch_project_changed(App_State& app, const std::string& project_path);
+// The same for a project whose files were moved in memory (archived ahead of the disk): the
+// next reload discovers the whole project again, since a move that fails leaves nothing on the
+// disk for the kernel to report.
+void watch_project_moved(App_State& app, const std::string& project_path);
 
 // Whether root `index` of the last check is listed every frame (the kernel cannot serve it).
 bool watch_root_polled(const Folder_Watch& watch, size_t index);

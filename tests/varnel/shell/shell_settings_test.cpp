@@ -434,9 +434,10 @@ TEST(Preferences, TheWindowsSavesAreWrittenBesideTheFrameAndTheNewestWins) {
         // Held like a write on a busy disk until the test lets it go (never for ever).
         changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
         lock.unlock();
-        settings_save_text(path, text);
+        const base::Error e = settings_save_text(path, text);
         lock.lock();
         finished = true;
+        return e;
     };
 
     app.settings.zoom = 1.5f;
@@ -464,6 +465,41 @@ TEST(Preferences, TheWindowsSavesAreWrittenBesideTheFrameAndTheNewestWins) {
     Session_Settings s;
     ASSERT_EQ(settings_read_file(app.settings.preferences_path, &s), Settings_Read::Loaded);
     EXPECT_EQ(s.zoom_percent, 300);
+}
+
+// A save that fails is said in the window (the status line, as a settings file that cannot be
+// read is), from the saver's worker as from a save within the frame, and the next change tries
+// again: once that one is written the message goes.
+TEST(Preferences, AFailedSaveIsShownAndTheNextChangeTriesAgain) {
+    for (bool in_frame : {false, true}) {
+        SCOPED_TRACE(in_frame ? "within the frame" : "on the saver's worker");
+        store_tree::Tree tree;
+        App_State app;
+        app.settings.preferences_path = tree.path("settings/settings.json");  // its folder is missing
+        app.settings.save_in_frame = in_frame;
+        const auto saved = [&] {
+            app.settings.saver.wait();
+            preferences_save_follow(app);
+        };
+        app.settings.zoom = 1.5f;
+        preferences_save(app);
+        saved();
+        EXPECT_EQ(app.shell.status_message, "Varnel could not save settings: Not_Exist");
+        preferences_save_follow(app);  // told once
+        app.shell.status_message = "something else";
+        preferences_save_follow(app);
+        EXPECT_EQ(app.shell.status_message, "something else");
+        app.shell.status_message = "Varnel could not save settings: Not_Exist";
+
+        tree.folder("settings");
+        app.settings.zoom = 2.0f;
+        preferences_save(app);
+        saved();
+        EXPECT_EQ(app.shell.status_message, "");
+        Session_Settings s;
+        ASSERT_EQ(settings_read_file(app.settings.preferences_path, &s), Settings_Read::Loaded);
+        EXPECT_EQ(s.zoom_percent, 200);
+    }
 }
 
 // A quit right after a change loses nothing: the saver's end writes what still waits.

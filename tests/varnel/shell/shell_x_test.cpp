@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -310,6 +311,67 @@ TEST_F(XProgram, AnOutsideChangeIsReadWithinASecondAndOwnWritesAreNot) {
     EXPECT_LT(watch_run.seen_after, 1000);
     EXPECT_FALSE(watch_run.sentinel_lost) << "the program's own write was taken for an outside change";
     EXPECT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);
+}
+
+// A move whose save is refused (a read-only file) is shown at once, as every move is, and goes
+// back to what the disk holds as soon as the save's refusal is taken in: the folder watch, which
+// reports nothing of a file left as it was, does not keep the move on the screen.
+struct Refused_Run {
+    shell_test::Shell* shell = nullptr;
+    int phase = 0;
+    int64_t started = 0, viewable_at = 0;
+    bool shown_moved = false, back = false;
+    std::string status;
+
+    std::string status_of(int64_t id) const {
+        for (const Task& t : shell->app.store.snapshot.projects.at(0).tasks)
+            if (t.fields.id == id) return std::string(t.fields.status);
+        return {};
+    }
+};
+Refused_Run refused_run;
+
+int32_t refused_frame(void* user, Native_Window_Info* info) {
+    Refused_Run& r = refused_run;
+    const int32_t wait = app_frame(user, info);
+    if (wait == frame_end_loop) return wait;
+    if (now_ms() - r.started > 15000) return frame_end_loop;
+    if (!info->viewable) return wait;
+    App_State& app = r.shell->app;
+    switch (r.phase) {
+        case 0:  // the watch has settled on the tree: the card is dropped into Done
+            if (r.viewable_at == 0) r.viewable_at = now_ms();
+            if (now_ms() - r.viewable_at < 500) break;
+            task_edit_queue(app, {.path = r.shell->task_path(0), .status = "done"});
+            r.phase = 1;
+            return 0;
+        case 1:
+            if (task_writes_busy(app) && r.status_of(1) == "done") r.shown_moved = true;
+            if (task_writes_busy(app) || app.shell.status_message.empty()) break;
+            r.status = app.shell.status_message;
+            r.back = r.status_of(1) == "ready";
+            return frame_end_loop;
+    }
+    return wait;
+}
+
+TEST_F(XProgram, AMoveWhoseSaveIsRefusedGoesBackToWhatTheDiskHolds) {
+    shell_test::Shell s;
+    ASSERT_EQ(chmod(s.task_path(0).c_str(), 0444), 0);
+    s.discover();
+    s.app.views.view_mode = View_Mode::Board;
+    refused_run = Refused_Run{};
+    refused_run.shell = &s;
+    refused_run.started = now_ms();
+    std::unique_ptr<Native_Runner> runner = runner_open(s.app, {}, refused_frame);
+    ASSERT_NE(runner, nullptr);
+    native_window_run(runner->window);
+    runner_close(s.app, std::move(runner));
+
+    EXPECT_EQ(refused_run.phase, 1) << "the move was never made";
+    EXPECT_EQ(refused_run.status, "Could not save 0001-first.md: could not write it: Permission_Denied");
+    EXPECT_TRUE(refused_run.back) << "the board still shows the refused move";
+    EXPECT_EQ(s.tree.read("projects/api/docs/tasks/0001-first.md"), shell_test::task_text(1, "First", "ready"));
 }
 
 // An outside write is taken in by the frame that the watch's report wakes: the frames here

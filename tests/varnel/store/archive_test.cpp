@@ -1,6 +1,7 @@
 // tests/varnel/store/archive_test.cpp: which closed tasks may be archived and why others stay, the
 // goal rules, the moves of files and their folders with every status text, and a move that
 // never replaces what it finds at its target.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,11 +146,13 @@ TEST(Archive, FailuresAndTheirTexts) {
     varnel::App_State app;
     store_app::load(app, tree.root());
 
-    // Moves and failures: the first failure's message, lower-cased, after the count.
+    // Moves and failures: the first failure's message, lower-cased, after the count, and how
+    // many more stayed.
     varnel::task_archive_queue(app, {tree.path(t + "0004-recent.md"), tree.path(t + "0001-old.md"),
                                      tree.path(t + "0008-foldered.md"), tree.path(t + "0005-open.md")});
     varnel::task_archives_apply(app);
-    EXPECT_EQ(app.shell.status_message, "Archived 1; could not archive 0004-recent.md: archive/0004-recent.md already exists");
+    EXPECT_EQ(app.shell.status_message,
+              "Archived 1; could not archive 0004-recent.md: archive/0004-recent.md already exists (2 more stayed)");
     EXPECT_EQ(tree.read(t + "archive/0004-recent.md"), "already here\n");
     EXPECT_TRUE(base::is_regular_file(tree.path(t + "0004-recent.md")));
     EXPECT_TRUE(base::is_regular_file(tree.path(t + "0008-foldered.md")));  // its folder's target exists
@@ -185,26 +188,80 @@ TEST(Archive, FailuresAndTheirTexts) {
 // where the file is.
 TEST(Archive, NothingIsReplacedAndAFailedMoveIsUndone) {
     store_tree::Tree tree;
-    tree.file("tasks/0001-a.md", "task\n");
+    const std::string text = closed(1, "2025-01-01");
+    tree.file("tasks/0001-a.md", text);
     tree.file("tasks/0001-a/data.csv", "1,2\n");
     std::string reason;
     EXPECT_FALSE(varnel::archive_move(tree.path("tasks/0001-a.md"), &reason,
-                                      [&] { tree.file("tasks/archive/0001-a/theirs.txt", "theirs\n"); }));
+                                      {.between = [&] { tree.file("tasks/archive/0001-a/theirs.txt", "theirs\n"); }}));
     EXPECT_EQ(reason, "archive/0001-a already exists");
-    EXPECT_EQ(tree.read("tasks/0001-a.md"), "task\n");
+    EXPECT_EQ(tree.read("tasks/0001-a.md"), text);
     EXPECT_FALSE(base::path_exists(tree.path("tasks/archive/0001-a.md")));
     EXPECT_TRUE(base::is_regular_file(tree.path("tasks/0001-a/data.csv")));
     EXPECT_EQ(tree.read("tasks/archive/0001-a/theirs.txt"), "theirs\n");
 
     tree.remove("tasks/archive/0001-a");
-    EXPECT_FALSE(varnel::archive_move(tree.path("tasks/0001-a.md"), &reason, [&] {
+    EXPECT_FALSE(varnel::archive_move(tree.path("tasks/0001-a.md"), &reason, {.between = [&] {
         tree.file("tasks/archive/0001-a/theirs.txt", "theirs\n");
         tree.file("tasks/0001-a.md", "a new file at the old name\n");
-    }));
+    }}));
     EXPECT_EQ(reason, "archive/0001-a already exists; its file stays in archive/ because moving it back failed: Exist");
-    EXPECT_EQ(tree.read("tasks/archive/0001-a.md"), "task\n");
+    EXPECT_EQ(tree.read("tasks/archive/0001-a.md"), text);
     EXPECT_EQ(tree.read("tasks/0001-a.md"), "a new file at the old name\n");
+}
 
+// An agent reopens a task that the archive prompt offered, between the check on the snapshot and
+// the move, in each way it can write: what it wrote stays where it wrote it, the others move, and
+// the status line says how many stayed and why.
+TEST(Archive, ATaskReopenedBeforeItsMoveStays) {
+    const std::string reopened = task(R"("id": 1, "status": "in-progress", "running": "agent")");
+    struct Case {
+        const char* name;
+        std::function<void(store_tree::Tree&, const std::string& path)> agent;
+        bool before_hold;  // the agent writes before the worker holds the file
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"rewritten in place before the hold",
+         [&](store_tree::Tree&, const std::string& path) { base::write_entire_file(path, reopened); }, true,
+         "it was reopened meanwhile"},
+        {"rewritten in place while held",
+         [&](store_tree::Tree&, const std::string& path) { base::write_entire_file(path, reopened); }, false,
+         "it changed while it was being archived"},
+        {"replaced by a rename while held",
+         [&](store_tree::Tree& tr, const std::string& path) {
+             tr.file(t + "agent.tmp", reopened);
+             base::rename_path(tr.path(t + "agent.tmp"), path);
+         },
+         false, "it changed while it was being archived"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_tree::Tree tree;
+        project(tree);
+        varnel::App_State app;
+        store_app::load(app, tree.root());
+        const std::string path = tree.path(t + "0001-old.md");
+        if (c.before_hold) c.agent(tree, path);
+        app.queued.writes.writer.hooks.no_lease = true;
+        app.queued.writes.writer.hooks.archive_held = [&] {
+            if (!c.before_hold && base::path_exists(path)) c.agent(tree, path);
+        };
+        varnel::task_archive_queue(app, {path, tree.path(t + "0003-linked.md"), tree.path(t + "20-done-goal.md")});
+        // 0003 is linked to by an open task: it stays on the snapshot's check.
+        varnel::task_archives_apply(app);
+        EXPECT_EQ(app.shell.status_message,
+                  std::string("Archived 1; could not archive 0001-old.md: ") + c.reason + " (1 more stayed)");
+        EXPECT_EQ(tree.read(t + "0001-old.md"), reopened);
+        EXPECT_FALSE(base::path_exists(tree.path(t + "archive/0001-old.md")));
+        EXPECT_TRUE(base::is_regular_file(tree.path(t + "0001-old/notes.txt")));
+        EXPECT_TRUE(base::is_regular_file(tree.path(t + "archive/20-done-goal.md")));
+        // The reload that follows shows it open where it was.
+        const int64_t index = index_of(app, 1);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(app.store.snapshot.projects[size_t(store_app::project_index(app, "p"))].tasks[size_t(index)].fields.status,
+                  "in-progress");
+    }
 }
 
 TEST(Archive, PromptAndTexts) {

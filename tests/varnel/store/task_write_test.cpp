@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/file_replace.h"
 #include "base/format.h"
 #include "base/fs.h"
@@ -506,18 +507,33 @@ TEST(TaskWrite, FilesThatAreNotRewritten) {
     tree.file("thrice.md", original);
     ASSERT_EQ(::link(tree.path("thrice.md").c_str(), tree.path("thrice-2.md").c_str()), 0);
     ASSERT_EQ(::link(tree.path("thrice.md").c_str(), tree.path("thrice-3.md").c_str()), 0);
+    // Under the limit as it stands; its header in the canonical layout would take it over.
+    const std::string compact = "---\n{\"id\":1,\"status\":\"ready\",\"tags\":[\"a\",\"b\"]}\n---\n";
+    tree.file("near.md", compact + std::string(varnel::task_file_limit - 100 - compact.size(), 'x'));
+    // Holes after the header: a rewrite would give the file its whole size on the disk.
+    tree.file("sparse.md", original);
+    ASSERT_EQ(truncate(tree.path("sparse.md").c_str(), 10 << 20), 0);
+    bool holes_told = false;
+    if (int fd = ::open(tree.path("sparse.md").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        holes_told = ::lseek(fd, 0, SEEK_HOLE) < (10 << 20);
+        ::close(fd);
+    }
     struct Case { const char* name; const char* reason; };
     const Case cases[] = {
         {"link.md", "it is a symbolic link"},
         {"readonly.md", "could not write it: Permission_Denied"},
         {"large.md", "it is 17825792 bytes, over the 16 MiB a task file may have"},
+        {"near.md", "the saved header would make it larger than the 16 MiB a task file may have"},
         {"linked.md", "it has another name (a hard link) that would keep the old text"},
         {"thrice.md", "it has 2 other names (hard links) that would keep the old text"},
+        {"sparse.md", "it is a sparse file (with holes) that a save would write out whole"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (std::string_view(c.name) == "sparse.md" && !holes_told) continue;  // the file system cannot tell
         base::File_Info before, after;
         ASSERT_EQ(base::lstat_path(tree.path(c.name), &before), 0);
+        const std::string text = tree.read(c.name);
         std::string reason;
         EXPECT_FALSE(varnel::task_write({.path = tree.path(c.name), .status = "done"}, today, &reason));
         EXPECT_EQ(reason, c.reason);
@@ -525,6 +541,7 @@ TEST(TaskWrite, FilesThatAreNotRewritten) {
         EXPECT_EQ(after.mode, before.mode);
         EXPECT_EQ(after.size, before.size);
         EXPECT_EQ(after.mtime_ns, before.mtime_ns);
+        EXPECT_TRUE(tree.read(c.name) == text) << "the file changed";
     }
     EXPECT_EQ(tree.read("target.md"), original);
     EXPECT_EQ(tree.read("twin.md"), original);
@@ -713,6 +730,94 @@ TEST(TaskWrite, AnOpenRightAfterAnExchangeFindsTheOtherWritersText) {
     }
 }
 
+// The same race when the agent keeps the file it renamed into place open (so that it may not be
+// taken over), with another program opening the file by name at each moment of the undo, or
+// none: the agent's rewrite is on the disk, and what the opener read or wrote is made from it;
+// or the save says that it failed. It never says "Saved" over an agent's rename it undid.
+TEST(TaskWrite, AnAgentsRenameThatItHoldsOpenIsNeverUndoneUnseen) {
+    const std::string original = task(R"("id": 1, "status": "ready")", "Body.\n");
+    const std::string agents = task(R"("id": 1, "status": "ready")", "Agent\n");
+    struct Case {
+        const char* name;
+        base::Replace_Stage opens_at;  // Written: nobody opens it
+        bool writes;
+    };
+    const Case cases[] = {
+        {"nobody opens it", base::Replace_Stage::Written, false},
+        {"a reader waits from the exchange on", base::Replace_Stage::Exchanged, false},
+        {"a writer waits from the exchange on", base::Replace_Stage::Exchanged, true},
+        {"a reader comes as the exchange is undone", base::Replace_Stage::Undoing, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        tree.file("t.md", original);
+        const std::string path = tree.path("t.md");
+        {
+            base::Held_File probe;
+            ASSERT_EQ(probe.open(path, 1 << 20), 0);
+            if (!probe.leased()) GTEST_SKIP() << "the file system grants no lease here";
+        }
+        int agent = -1;
+        pid_t child = -1;
+        varnel::Task_Write_Hooks hooks;
+        hooks.replace.at_stage = [&](base::Replace_Stage s) {
+            if (s == base::Replace_Stage::Checked && agent < 0) {
+                // The agent's rewrite, renamed over the task and kept open for writing.
+                const std::string mine = tree.path("agent.tmp");
+                agent = ::open(mine.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                ASSERT_GE(agent, 0);
+                ASSERT_EQ(::write(agent, agents.data(), agents.size()), ssize_t(agents.size()));
+                base::rename_path(mine, path);
+            }
+            if (s != c.opens_at || c.opens_at == base::Replace_Stage::Written || child >= 0) return;
+            child = fork();
+            if (child == 0) {
+                ::close_range(3, ~0u, 0);
+                if (c.writes) {
+                    int f = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                    _exit(f >= 0 && ::write(f, "Writer\n", 7) == 7 ? 0 : 1);
+                }
+                std::string seen;
+                _exit(base::read_entire_file(path, &seen) == 0 && base::write_entire_file(tree.path("seen"), seen) == 0
+                          ? 0
+                          : 1);
+            }
+            EXPECT_TRUE(lease_break_waits()) << "the open did not wait for the save";
+        };
+        std::string reason;
+        const bool saved = varnel::task_write({.path = path, .status = "done"}, today, &reason, hooks);
+        if (child >= 0) {
+            int status = -1;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_EQ(status, 0);
+        }
+        if (agent >= 0) ::close(agent);
+        const std::string now = tree.read("t.md");
+        EXPECT_NE(now.find("Agent\n"), std::string::npos) << (saved ? "saved: " : "not saved: ") << reason << "\n" << now;
+        EXPECT_EQ(now.find("Body.\n"), std::string::npos) << now;
+        if (saved) {
+            EXPECT_EQ(varnel::read_task(path).fields.status, "done");
+        } else {
+            EXPECT_FALSE(reason.empty());
+        }
+        if (c.writes) {
+            EXPECT_NE(now.find("Writer\n"), std::string::npos) << now;
+        }
+        // A reader that opened the file before the save looked again reads the agent's text; one
+        // that came as the exchange was undone may read the text being undone, and then the
+        // save says that it failed.
+        if (c.opens_at == base::Replace_Stage::Undoing) {
+            EXPECT_FALSE(saved) << "saved though a program read the text being undone";
+        }
+        if (child >= 0 && !c.writes && saved) {
+            const std::string seen = tree.read("seen");
+            EXPECT_NE(seen.find("Agent\n"), std::string::npos) << "the reader read the text being undone:\n" << seen;
+        }
+        EXPECT_TRUE(temporaries(tree).empty());
+    }
+}
+
 // A batch: two groups' worth of files, a second edit of one file (applied to what the first
 // wrote), a file that cannot be saved, and one that an agent rewrites on the first attempt.
 TEST(TaskWrite, BatchOfManyFiles) {
@@ -841,6 +946,66 @@ TEST(TaskWrite, QuitWaitsForTheBatch) {
     app.reset();
     opener.join();
     EXPECT_EQ(varnel::read_task(tree.path("p/docs/tasks/0001-a.md")).fields.status, "done");
+}
+
+// Files that another program holds open for writing: a batch of several groups of them waits
+// for them side by side, not one after another (which took 200 ms a file), says on the status
+// line that it is still saving, and then refuses them; the window shows them as the disk has
+// them again. At the end of the run nothing is waited for: the held files are refused at once
+// and the others written.
+TEST(TaskWrite, FilesHeldOpenByOthersAreWaitedForTogether) {
+    Tree tree;
+    const size_t files = 3 * varnel::task_write_group;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < files + 1; i++) {
+        const std::string name = base::format("p/docs/tasks/%04zu-t.md", i + 1);
+        tree.file(name, task(base::format(R"("id": %zu, "status": "ready", "order": 1)", i + 1)));
+        paths.push_back(tree.path(name));
+    }
+    {
+        base::Held_File probe;
+        ASSERT_EQ(probe.open(paths[0], 1 << 20), 0);
+        if (!probe.leased()) GTEST_SKIP() << "the file system grants no lease here";
+    }
+    std::vector<int> holders;
+    for (size_t i = 0; i < files; i++) holders.push_back(::open(paths[i].c_str(), O_WRONLY | O_CLOEXEC));
+    const std::string text = tree.read("p/docs/tasks/0001-t.md");
+
+    for (bool at_end : {false, true}) {
+        SCOPED_TRACE(at_end ? "at the end of the run" : "in the run");
+        varnel::App_State app;
+        app.store.discovery_roots.push_back({tree.path("p"), true});
+        varnel::reload_projects(app);
+        varnel::watch_renew(app);
+        app.queued.writes.in_frame = false;
+        for (const std::string& path : paths) varnel::task_edit_queue(app, {.path = path, .order = 5});
+        varnel::task_edits_apply(app);
+        EXPECT_EQ(task_named(app, "0001-t.md")->fields.order, 5);  // shown at once
+        const int64_t start = base::monotonic_ns();
+        if (at_end) {
+            varnel::task_writes_finish(app);
+        } else {
+            // One after another the batch took 40 s; side by side it is done in well under 15.
+            bool told = false;
+            while (varnel::task_writes_busy(app) && base::monotonic_ns() - start < 15'000'000'000) {
+                varnel::task_writes_poll(app);
+                told = told || app.shell.status_message == base::format("Saving %zu tasks\u2026", files + 1);
+                ::usleep(5000);
+            }
+            ASSERT_FALSE(varnel::task_writes_busy(app)) << "the batch waited on the files one by one";
+            EXPECT_TRUE(told) << "the status line never said that the batch was still out";
+            EXPECT_EQ(app.shell.status_message,
+                      base::format("Saved 1 of %zu tasks; could not save %04zu-t.md: another program has it open for "
+                                   "writing (%zu more could not be saved)",
+                                   files + 1, files, files - 1));
+            // What the window shows is what the disk has: the refused orders went back.
+            EXPECT_EQ(task_named(app, "0001-t.md")->fields.order, 1);
+        }
+        EXPECT_LT(base::monotonic_ns() - start, 15'000'000'000) << "the end waited on the held files";
+        EXPECT_EQ(tree.read("p/docs/tasks/0001-t.md"), text);
+        EXPECT_EQ(varnel::read_task(paths[files]).fields.order, 5);
+    }
+    for (int fd : holders) ::close(fd);
 }
 
 TEST(TaskWrite, StoreDumpEdit) {
