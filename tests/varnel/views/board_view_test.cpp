@@ -1,8 +1,10 @@
 // tests/varnel/views/board_view_test.cpp: a long board column in real builds: only the cards in
 // and near its view are made while the column keeps its whole height, the focus walks to cards
 // that were never built and scrolls them into view, and a drag counts the cards out of view
-// when it finds its drop place, and a card moved to the end of the column is scrolled to;
-// Shift+F10 opens a card's item menu, and a card opens in the task dialog through the reader.
+// when it finds its drop place, and a card moved to the end of the column is scrolled to, even
+// when a reload lands between the move and its reveal; Shift+F10 opens a card's item menu, a
+// card opens in the task dialog through the reader, and the prompts over the board give the
+// keys back when they close.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,13 +70,13 @@ struct Long_Column : ::testing::Test {
         ui::Element* view = ui::context_element(ctx(), id_of(column(status)));
         return view ? view->bounds : ui::Rect{};
     }
-    void key(ui::Key k, ui::Modifiers modifiers = {}) {
+    void key(ui::Key k, ui::Modifiers modifiers = {}, int then = 2) {
         ui::Input_Event e;
         e.kind = ui::Input_Event_Kind::Key_Down;
         e.key = k;
         e.modifiers = modifiers;
         s.runner->input.push_back(e);
-        frames(2);
+        frames(then);
     }
     void pointer(ui::Input_Event_Kind kind, ui::Point at) {
         ui::Input_Event e;
@@ -250,12 +252,7 @@ TEST_F(Long_Column, AReloadBetweenAMoveAndItsRevealStillScrollsToTheCard) {
             s.tree.file(base::format("projects/api/docs/tasks/%04lld-agent.md", (long long)id),
                         store_tree::task_text(id, "Agent's", "ready", ", \"order\": 0"));
     };
-    ui::Input_Event e;
-    e.kind = ui::Input_Event_Kind::Key_Down;
-    e.key = ui::Key::Right;
-    e.modifiers = {ui::Modifier::Shift};
-    s.runner->input.push_back(e);
-    frames(1);
+    key(ui::Key::Right, {ui::Modifier::Shift}, 1);
     task_writes_wait(s.app);
     ASSERT_TRUE(agent_wrote);
     frames(30);
