@@ -161,12 +161,22 @@ Native_Window* native_window_create(void* user, const char* title, Native_Event_
     XChangeProperty(d, w->window, start.xdnd_aware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&version), 1);
 
-    // Minimum size and class.
+    // Minimum size, the saved position and class. A window manager places a new window where
+    // it likes unless the position is the user's own (USPosition). The saved position is the
+    // window's own top-left corner on the root, read inside any frame the window manager added,
+    // so the gravity is Static: the frame goes round the window there, instead of the frame's
+    // corner going there and the window creeping down by its title bar at every start.
     XSizeHints* hints = XAllocSizeHints();
     if (hints) {
         hints->flags = PMinSize;
         hints->min_width = native_min_width;
         hints->min_height = native_min_height;
+        if (initial.has_position) {
+            hints->flags |= USPosition | PWinGravity;
+            hints->x = place.x;
+            hints->y = place.y;
+            hints->win_gravity = StaticGravity;
+        }
         XSetWMNormalHints(d, w->window, hints);
         XFree(hints);
     }

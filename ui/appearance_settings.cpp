@@ -13,11 +13,19 @@ namespace ui {
 
 constexpr int64_t settings_label_min_width = 104;
 
+// The label stands on the line of the row's first control, not in the middle of the whole
+// row, which a control with a paragraph under it (a checkbox and its note) makes tall: the
+// first control is the first element without children down the controls' first children.
 static void settings_label_paint(Box* box, Painter* painter) {
     const std::string_view label = box->inspect_props.name;
     if (label.empty()) return;
-    paint_text_styled(painter, box->ctx, Text_Style::Body, label, box->bounds.l,
-                      box->bounds.t + rect_height(box->bounds) / 2, painter->theme->text_hi);
+    int64_t middle = box->bounds.t + rect_height(box->bounds) / 2;
+    if (const Element* first = box->node.next) {
+        while (first->children.head) first = first->children.head;
+        if (!rect_empty(first->bounds))
+            middle = std::clamp((first->bounds.t + first->bounds.b) / 2, box->bounds.t, box->bounds.b);
+    }
+    paint_text_styled(painter, box->ctx, Text_Style::Body, label, box->bounds.l, middle, painter->theme->text_hi);
 }
 
 Panel* settings_row_make(Element* parent, std::string_view key, std::string_view label) {

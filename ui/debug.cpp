@@ -135,7 +135,7 @@ void debug_tray_make(Context* ctx) {
     checkbox_make(content, "clips", "Show clipping bounds", &d.show_clip_bounds);
     checkbox_make(content, "damage", "Show damage outside the tray", &d.show_damage);
     checkbox_make(content, "freeze", "Freeze frame history", &d.freeze_history);
-    checkbox_make(content, "force", "Force full Blend2D compose", &d.force_full_compose);
+    checkbox_make(content, "force", "Force full compose", &d.force_full_compose);
     if (checkbox_make(content, "log", "Log frames to a CSV", &d.log_frames)) log_switched(&d);
 
     const Debug_Frame_Stats& s = d.last;

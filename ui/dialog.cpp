@@ -56,7 +56,10 @@ Dialog_Result dialog_make(Context* ctx, std::string_view key, bool open, Dialog_
         if (!open) {
             d->flags.add(Element_Flag::Disabled);
             if (!ctx->overlays.empty()) ctx->overlays.pop_back();
-            if (was_visible) ctx->focused_id = s.focus_return;
+            // The focus goes back to where it was when the dialog opened, unless an element
+            // built before the dialog in this build has taken it meanwhile (the view's own
+            // request for a card that moved while the dialog stood over it).
+            if (was_visible && !context_element(ctx, ctx->focused_id)) ctx->focused_id = s.focus_return;
         }
     } else {
         s.focus_initialized = false;

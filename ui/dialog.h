@@ -24,7 +24,9 @@ struct Dialog_Result {
 };
 
 // A dialog under the root, always modal; the caller builds one child, the card's content,
-// and stops passing open = true after a dismissal.
+// and stops passing open = true after a dismissal. Closing gives the focus back to the
+// element that had it when the dialog opened, unless an element built earlier in the same
+// build holds it by then.
 Dialog_Result dialog_make(Context* ctx, std::string_view key, bool open, Dialog_Style style,
                           Size preferred, Overlay_Options options);
 // Whether dialog_make with `key` and `open` makes the dialog: it is open, or closed while its

@@ -2,6 +2,8 @@
 // driven by scripted pointer and key input over several frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "ui/appearance_settings.h"
@@ -218,6 +220,30 @@ TEST(AppearanceRows, TheSettingsRowReturnsItsControlsBesideALabelColumn) {
     EXPECT_EQ(controls->bounds.r, f.element(id_path({"page", "motion"}))->bounds.r);
     Element* bare = f.element(id_path({"page", "bare", "label"}));
     EXPECT_EQ(bare->control.inspect(bare).role, "");
+}
+
+// A row whose control has a paragraph under it (a checkbox and its note) is tall: the label
+// reads on the line of the checkbox, not halfway down the paragraph.
+TEST(AppearanceRows, TheLabelStandsOnTheLineOfTheFirstControl) {
+    Fixture f;
+    bool on = true;
+    f.step([&](Context* ctx) {
+        Panel* controls = settings_row_make(column(ctx), "updates", "Updates");
+        Panel* stack = panel_make(controls, "column", false, Spacing_Size::SM);
+        stack->flags.add(Element_Flag::H_Fill);
+        checkbox_make(stack, "check", "Check for updates", &on);
+        wrapped_label_make(stack, "note", "One line of the note.\nAnother line.\nAnd a third one.", Text_Style::Caption);
+    });
+    const auto runs = f.commands_of(Command_Kind::Glyph_Run);
+    const auto run = [&](std::string_view text) {
+        const auto found = std::find_if(runs.begin(), runs.end(), [&](const renderer::Command& c) { return c.text == text; });
+        return found == runs.end() ? nullptr : &*found;
+    };
+    const renderer::Command* label = run("Updates");
+    const renderer::Command* check = run("Check for updates");
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(check, nullptr);
+    EXPECT_LE(std::abs(label->y - check->y), 1) << "the label at " << label->y << ", the checkbox at " << check->y;
 }
 
 TEST(AppearanceRows, ThePaletteSelectOffersTheAppearancesPalettesOnce) {

@@ -21,6 +21,7 @@
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
 #include "varnel/views/moves.h"
+#include "varnel/views/path_reveal.h"
 #include "varnel/views/reference.h"
 
 namespace varnel {
@@ -115,6 +116,15 @@ bool choosers_run(Native_Runner& runner, App_State& app) {
     return false;
 }
 
+// A folder that the desktop could not show, once its opener's thread ended, is said in the
+// status line as a reveal that could not start is.
+void reveal_failures_take(App_State& app) {
+    for (const std::string& path : native::open_failures_take(*app.shell.open_failures)) {
+        set_status(app, path_reveal_failure_text(path));
+        app.shell.rebuild = true;
+    }
+}
+
 void cursor_take(Native_Runner& runner) {
     ui::Context* ctx = &runner.ui;
     ui::Cursor cursor = ui::Cursor::Arrow;
@@ -175,6 +185,7 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     if (app.update.job && update::poll(&app.update)) app.shell.rebuild = true;
     if (app.skills.fetch) skills_poll(app);
     preferences_save_follow(app);
+    reveal_failures_take(app);
     // Build, paint and present.
     frame_render(*runner, info);
     runner->info = info;

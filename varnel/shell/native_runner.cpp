@@ -2,10 +2,14 @@
 // user data.
 #include "varnel/shell/native_runner.h"
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include "base/clock.h"
+#include "native/open_url.h"
+#include "platform/chooser.h"
 #include "platform/keys.h"
+#include "varnel/app_state.h"
 
 namespace varnel {
 
@@ -55,7 +59,13 @@ void native_clipboard_set(void* user, std::string_view text) {
 // The platform layer checks the path itself (a path that cannot be read reveals nothing).
 bool native_reveal_path(void* user, std::string_view path) {
     auto* runner = static_cast<Native_Runner*>(user);
-    return native_window_reveal_path(runner ? runner->window : nullptr, std::string(path).c_str());
+    if (!runner || !runner->state) return false;
+    const std::string copy(path);
+    struct stat st;
+    if (stat(copy.c_str(), &st) != 0) return false;
+    // The opener runs on a thread of its own, which reports a folder the desktop cannot show
+    // (no file manager) to the frames through the state's failures.
+    return native::open_folder(native_reveal_folder(copy, S_ISDIR(st.st_mode)), copy, runner->state->shell.open_failures);
 }
 
 void native_wake(void* user) {

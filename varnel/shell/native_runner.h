@@ -90,7 +90,8 @@ std::string native_clipboard_get(void* user);
 void native_clipboard_set(void* user, std::string_view text);
 
 // App_State::reveal_path: opens the folder of `path` (the path itself when it is a folder)
-// in the desktop's file manager. False when the path cannot be read or no opener started.
+// in the desktop's file manager. False when the path cannot be read or no opener started; an
+// opener that fails later puts `path` in the state's open failures.
 bool native_reveal_path(void* user, std::string_view path);
 
 // The worker jobs' wake procedure: makes the run loop produce a frame soon. Any thread.

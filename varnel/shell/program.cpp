@@ -206,6 +206,7 @@ std::unique_ptr<Native_Runner> runner_open_with(App_State& app, std::unique_ptr<
     frame_surface_prepare(*runner, native_window_info(runner->window));
     app.shell.reveal_user = runner.get();
     app.shell.reveal_path = native_reveal_path;
+    native::open_failures_wake(*app.shell.open_failures, native_wake, runner.get());
     // The native menu, and the jobs that wake the run loop.
     menu_install(runner->window);
     app.shell.menu_bar.drawn = true;
@@ -245,6 +246,7 @@ void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
     app.shell.menu_pending.clear();
     app.shell.reveal_path = nullptr;
     app.shell.reveal_user = nullptr;
+    native::open_failures_wake(*app.shell.open_failures, nullptr, nullptr);
     app.skills.wake_user = nullptr;
     task_writes_wake(app, nullptr, nullptr);
     runner.reset();

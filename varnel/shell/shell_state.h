@@ -4,12 +4,14 @@
 // chooser (`Shell_State`).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "about/about.h"
 #include "menu_bar/menu_bar.h"
+#include "native/open_url.h"
 #include "quick_open/quick_open.h"
 #include "ui/geometry.h"
 #include "ui/motion.h"
@@ -133,9 +135,11 @@ struct Shell_State {
     whats_new::State whats_new;
     bool shortcut_sheet_open = false;
 
-    // the desktop's file manager, set by the windowed run
+    // the desktop's file manager, set by the windowed run, and what it could not show, which
+    // the openers' threads report after the reveal returned
     Reveal_Path reveal_path = nullptr;
     void* reveal_user = nullptr;
+    std::shared_ptr<native::Open_Failures> open_failures = std::make_shared<native::Open_Failures>();
 };
 
 }  // namespace varnel

@@ -102,7 +102,9 @@ bool shortcut_back_out(ui::Context* ctx, App_State& app) {
     }
     if (home_or_timeline(app)) return false;
     if (!goal_show(app)) return false;
-    app.views.reveal_selection = true;
+    // Selecting the goal's task asked the preview for the keys; leaving the goal keeps them
+    // in the list, on that task's row.
+    list_refocus(app);
     return true;
 }
 

@@ -290,7 +290,7 @@ void crumbs_make(ui::Context* ctx, App_State& app, Window_Title* title, ui::Elem
             picker_open(app);
             return;
         }
-        goal_show(app);
+        if (goal_show(app)) list_refocus(app);
     }
     if (!goal) return;
     ui::box_make(panel, "goal-chevron", chevron_width, title_control_height, {}, title_chevron_paint);

@@ -19,6 +19,7 @@
 #include "varnel/shell/project_picker.h"
 #include "varnel/shell/settings_dialog.h"
 #include "varnel/shell/shortcut_sheet.h"
+#include "varnel/shell/shortcuts.h"
 #include "varnel/shell/task_search_palette.h"
 #include "varnel/shell/title_bar.h"
 #include "varnel/skills/skills_dialog.h"
@@ -173,6 +174,11 @@ ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height) {
     shell->control.paint_post = focus_glide_reset;
 
     const bool content_shown = any_content(app);
+    // The welcome screen gives way to the views (its first folder was added): the view shown
+    // takes the keys as a switch to it gives them, but for the List, whose preview takes them
+    // as at the start. The welcome screen's own button held them until then.
+    if (content_shown && app.views.welcome_shown && app.views.view_mode != View_Mode::List) list_refocus(app);
+    app.views.welcome_shown = !content_shown;
     build_title_bar(ctx, app, shell, title_height, content_shown);
 
     ui::Element* preview = nullptr;

@@ -82,6 +82,7 @@ void build_archive_dialog(ui::Context* ctx, App_State& app) {
                                                 ui::Dialog_Style::Centered, {460, 0}, {true, true, true});
     if (d.dismissed && prompt.open) {
         archive_prompt_close(app);
+        board_focus_restore(app);
         app.shell.rebuild = true;
     }
     if (!d.dialog || project < 0) return;
@@ -117,11 +118,13 @@ void build_archive_dialog(ui::Context* ctx, App_State& app) {
 
     if (event_take(cancel, Frame_Event_Kind::Activated)) {
         archive_prompt_close(app);
+        board_focus_restore(app);
         app.shell.rebuild = true;
     } else if (any && prompt.open && event_take(confirm, Frame_Event_Kind::Activated)) {
         std::vector<std::string> paths;
         for (int64_t t : candidates.tasks) paths.push_back(projects[size_t(project)].tasks[size_t(t)].path);
         archive_prompt_close(app);
+        board_focus_restore(app);
         task_archive_queue(app, paths);
     }
 }

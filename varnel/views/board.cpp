@@ -102,6 +102,14 @@ void board_focus_keep_place(Board& board, const std::vector<Board_Column>& colum
     board.focus_row = count > 0 && !column.collapsed ? std::clamp<int64_t>(board.focus_row, 0, count - 1) : -1;
 }
 
+void board_focus_restore(App_State& app) {
+    if (app.views.view_mode != View_Mode::Board) return;
+    Board& board = app.views.board;
+    const std::string path = board.focus_path;  // the request takes a copy of its own
+    board_focus_request(board, board.focus_column, board.focus_row, path);
+    app.shell.rebuild = true;
+}
+
 void board_column_fold(App_State& app, std::string_view key, bool collapsed) {
     const int64_t p = app.store.selected_project;
     if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return;

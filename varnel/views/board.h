@@ -90,9 +90,14 @@ struct Board {
     std::string focus_path;
     uint64_t focus_held = 0;        // the element of the board that holds the focus; 0: none
     std::string focus_held_column;  // the key of its column
-    // The element that took the focus in the last build: scrolled into view once more, now
-    // that the content grown by a card moved in is laid out and the scroll can reach it.
+    // The element that took the focus by a request: scrolled into view again in the builds
+    // after, from its last layout (the content grown by a card moved in is laid out by then
+    // and the scroll can reach it), until the views stand still on it.
     uint64_t focus_reveal = 0;
+    // The snapshot its last layout was of. A reload since (an agent's write landing between
+    // the move and its reveal) may have put the card elsewhere: its place is known only once
+    // the new snapshot is laid out, so the reveal waits one build more.
+    uint64_t focus_reveal_generation = 0;
     Board_Drag drag;
     Board_Key_Move key_move;
 };
@@ -158,6 +163,10 @@ void board_focus_follow(Board& board, uint64_t focused_id, const std::vector<Tas
 // Asks for the place where the focus stood, kept inside `columns`: the card now there, or the
 // column's header (its strip when folded) when it has no card.
 void board_focus_keep_place(Board& board, const std::vector<Board_Column>& columns);
+// A prompt that stood over the board closed: in the Board view the focus goes back to the
+// card that held it, wherever the prompt's answer moved it, or to its place when the card
+// left the board (archived, filtered out).
+void board_focus_restore(App_State& app);
 
 // The selected project's open tasks in its goal scope (their goal is the remembered one, 0
 // outside every goal) and how many of them are in view; 0 and 0 without a selected project.

@@ -223,30 +223,45 @@ bool focus_asked(const Board& board, int64_t column, int64_t row) {
     return board.focus_pending && board.focus_column == column && board.focus_row == row;
 }
 
-// Scrolls `cards` and the board to where the element lies.
-void focus_reveal(App_State& app, ui::Context* ctx, ui::Scroll_View* cards, ui::Rect laid) {
-    if (ui::rect_width(laid) <= 0 || ui::rect_height(laid) <= 0) return;
+bool scroll_resting(const ui::Scroll_View* view) {
+    const ui::Scroll_Session* s = view ? view->session : nullptr;
+    return !s || (std::fabs(s->scroll_x - s->target_x) < 0.5 && std::fabs(s->scroll_y - s->target_y) < 0.5);
+}
+
+// Scrolls `cards` and the board to where the element lies; whether both stand still there.
+bool focus_reveal(App_State& app, ui::Context* ctx, ui::Scroll_View* cards, ui::Rect laid) {
+    if (ui::rect_width(laid) <= 0 || ui::rect_height(laid) <= 0) return true;
+    ui::Scroll_View* board = nullptr;
+    if (ui::Element* e = ui::context_element(ctx, app.views.board.scroll); e && e->struct_name == "Scroll_View")
+        board = static_cast<ui::Scroll_View*>(e);
     if (cards) ui::scroll_into_view(cards, laid, 8);
-    if (ui::Element* board = ui::context_element(ctx, app.views.board.scroll); board && board->struct_name == "Scroll_View")
-        ui::scroll_into_view(static_cast<ui::Scroll_View*>(board), laid, 8);
+    if (board) ui::scroll_into_view(board, laid, 8);
+    return scroll_resting(cards) && scroll_resting(board);
 }
 
 // Takes the focus when the board's pending request names this place, and scrolls `cards` to
 // where the element lies (`laid`; its last layout when empty). A scroll clamps to the content
-// of the last layout, which a card that just moved in may lie beyond: the next build scrolls
-// to it once more.
+// of the last layout, which a card that just moved in may lie beyond, so the builds after
+// scroll to it again, from its layout, until the views stand still there. A reload in
+// between (an agent's write landing meanwhile) may put the card elsewhere in its column: its
+// last layout is then of the snapshot before, and the reveal waits for this build's.
 void focus_serve(App_State& app, ui::Element* e, int64_t column, int64_t row, ui::Scroll_View* cards,
                  ui::Rect laid = {}) {
     Board& board = app.views.board;
-    if (board.focus_reveal == e->id && e->ctx->focused_id == e->id) {
-        board.focus_reveal = 0;
-        focus_reveal(app, e->ctx, cards, committed(e));
+    const uint64_t generation = app.store.snapshot_generation;
+    if (board.focus_reveal == e->id && e->ctx->focused_id != e->id) board.focus_reveal = 0;
+    if (board.focus_reveal == e->id) {
+        if (board.focus_reveal_generation == generation && focus_reveal(app, e->ctx, cards, committed(e)))
+            board.focus_reveal = 0;
+        board.focus_reveal_generation = generation;
+        e->ctx->frame_requested = true;
     }
     if (!focus_asked(board, column, row)) return;
     e->ctx->focused_id = e->id;
     e->ctx->focus_from_keyboard = true;
     board.focus_pending = false;
     board.focus_reveal = e->id;
+    board.focus_reveal_generation = generation;
     e->ctx->frame_requested = true;
     if (ui::rect_width(laid) <= 0) laid = committed(e);
     focus_reveal(app, e->ctx, cards, laid);
@@ -353,6 +368,7 @@ struct Board_Build {
     std::vector<std::vector<ui::Rect>> card_rects = {};
     Board_Asks asks = {};
     bool held_made = false;    // the element that held the focus is made in this build
+    int64_t archive_column = -1;  // the column whose archive line is made; -1: none
 };
 
 int64_t column_count(const Board_Build& b) { return int64_t(b.columns.size()); }
@@ -677,6 +693,7 @@ void cards_build(Board_Build& b, const Column_Part& part, int64_t marker) {
 void archive_line_build(Board_Build& b, const Column_Part& part) {
     ui::Box* line = part.archivable > 0 ? archive_line_make(part.list, b.app, part.archivable) : nullptr;
     if (!line) return;
+    b.archive_column = part.index;
     line->input.key_down = board_archive_key_down;
     archive_events_apply(b, part, line);
     const int64_t row = part.last_card() + 1;
@@ -833,6 +850,15 @@ void drag_follow(Board_Build& b) {
         board_move(app, b.p, b.columns, done.path, done.status, done.target_column, done.target_index);
 }
 
+// Whether a focus request for (column, row) names an element of this build: a header or a
+// strip, a card of an expanded column, or the archive line.
+bool place_exists(const Board_Build& b, int64_t column, int64_t row) {
+    if (column < 0 || column >= column_count(b)) return false;
+    if (b.columns[size_t(column)].collapsed) return row == -1;
+    const int64_t cards = int64_t(b.columns[size_t(column)].tasks.size());
+    return row >= -1 && (row < cards || (row == cards && b.archive_column == column));
+}
+
 // What the cards asked for, once every column is built: the keyboard move, the activation,
 // the focus, and the place of a focused element that is gone.
 void asks_apply(Board_Build& b) {
@@ -862,8 +888,14 @@ void asks_apply(Board_Build& b) {
     }
     // The element that held the focus is gone, not moved (the archive line once nothing is
     // left to archive, the header of a column that went): the place where it stood takes the
-    // focus.
-    if (!board.focus_pending && board.focus_held != 0 && b.ctx->focused_id == board.focus_held && !b.held_made) {
+    // focus. So does a request for a place alone that no longer is (the archive line, asked
+    // for again once its prompt archived every task it offered); a request that names a card
+    // is aimed at the card's place by the next build.
+    const bool held_gone =
+        !board.focus_pending && board.focus_held != 0 && b.ctx->focused_id == board.focus_held && !b.held_made;
+    const bool place_gone =
+        board.focus_pending && board.focus_path.empty() && !place_exists(b, board.focus_column, board.focus_row);
+    if (held_gone || place_gone) {
         board_focus_keep_place(board, b.columns);
         app.shell.rebuild = true;
     }

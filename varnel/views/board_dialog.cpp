@@ -98,6 +98,7 @@ void build_cancel_prompt(ui::Context* ctx, App_State& app) {
                         {.modal = false, .dismiss_outside = true, .dismiss_escape = true});
     if (result.dismissed) {
         cancel_prompt_close(app);
+        board_focus_restore(app);
         app.shell.rebuild = true;
     }
     if (!result.dialog) return;
@@ -125,6 +126,7 @@ void build_cancel_prompt(ui::Context* ctx, App_State& app) {
         ctx->focused_id = field->id;
     if (event_take(keep, ui::Frame_Event_Kind::Activated)) {
         cancel_prompt_close(app);
+        board_focus_restore(app);
         app.shell.rebuild = true;
         return;
     }
@@ -135,6 +137,7 @@ void build_cancel_prompt(ui::Context* ctx, App_State& app) {
     if (reason.empty()) return;
     task_edit_queue(app, {.path = prompt.path, .status = "canceled", .reason = reason});
     cancel_prompt_close(app);
+    board_focus_restore(app);
     app.shell.rebuild = true;
 }
 

@@ -118,7 +118,12 @@ void task_sort_set(App_State& app, int64_t sort, bool descending) {
 void task_filter_set(App_State& app, const Task_Filter& filter) {
     if (!task_filter_store(app, filter)) return;
     arm_moves(app);
-    if (app.views.view_mode == View_Mode::Board) board_focus_reset(app);
+    // The selection may now stand elsewhere in a shorter list, or be a new one (the first row
+    // when the old one left the list): the list scrolls to it, as after a change of sort.
+    if (app.views.view_mode == View_Mode::Board)
+        board_focus_reset(app);
+    else
+        app.views.reveal_selection = true;
     app.shell.rebuild = true;
     preferences_save(app);
 }

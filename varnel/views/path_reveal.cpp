@@ -16,8 +16,10 @@ bool path_reveal(App_State& app, std::string_view given) {
         set_status(app, "");
         return true;
     }
-    set_status(app, "Could not show " + path);
+    set_status(app, path_reveal_failure_text(path));
     return false;
 }
+
+std::string path_reveal_failure_text(std::string_view path) { return "Could not show " + std::string(path); }
 
 }  // namespace varnel

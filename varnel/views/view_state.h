@@ -42,6 +42,7 @@ struct View_State {
     View_Mode scene_from = View_Mode::List;
     int64_t scene_slide = 0;     // 8, -8 or 0 logical pixels
     bool pick_rolled = false;    // pick for me chose a task; the dice button rolls
+    bool welcome_shown = false;  // the last build showed the welcome screen
     uint64_t preview_shown = 0;  // hash of the task the preview last showed
     Moves moves;
     Board board;

@@ -1,14 +1,21 @@
 // tests/varnel/shell/dialogs_test.cpp: the settings, About and What's new dialogs driven through
 // the real frame on the shell's headless fixture: what each control changes and saves, how the
 // dialogs close and hand over, the page switch, the icon, and the pictures of every page in
-// the dark theme (target/test-output/settings-*.bmp, about*.bmp, whats-new.bmp).
+// the dark theme (target/test-output/settings-*.bmp, about*.bmp, whats-new.bmp), and the words
+// the window says.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "about/about.h"
+#include "base/clock.h"
+#include "base/path.h"
 #include "renderer/renderer.h"
+#include "tests/platform/stub_path.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/box.h"
 #include "ui/button.h"
@@ -23,6 +30,7 @@
 #include "varnel/prefs/palette.h"
 #include "varnel/prefs/settings_file.h"
 #include "varnel/shell/app_build.h"
+#include "varnel/shell/native_runner.h"
 #include "varnel/shell/settings_dialog.h"
 #include "varnel/shell/window_build.h"
 #include "whats_new/whats_new.h"
@@ -386,6 +394,55 @@ TEST_F(Dialogs, WhatsNewOpensFromATest) {
     EXPECT_TRUE(save("whats-new.bmp"));
     key(ui::Key::Escape);
     EXPECT_FALSE(s.app.shell.whats_new.open);
+}
+
+// What the window says where it used to say nothing or the wrong thing, each read in the
+// texts the frame draws: the debug tray's switch names no renderer but Cairo's, and the
+// settings folder that the desktop cannot show (xdg-open finds no file manager and says so
+// on its standard error only) is said in the status line.
+TEST_F(Dialogs, TheWindowsWords) {
+    Stub_Path stubs("settings-folder");
+    stubs.write("xdg-open", "echo 'xdg-open: no method available for opening' >&2\nexit 3");
+    s.app.shell.reveal_path = native_reveal_path;
+    s.app.shell.reveal_user = s.runner;
+    const std::string folder = base::path_dir(s.app.settings.preferences_path);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> done;
+        std::string_view shown;   // a text the frame draws
+        std::string_view absent;  // a word no text of it holds; empty: none
+    };
+    const Case cases[] = {
+        {"the debug tray", [&] { ctx()->debug.open = true; }, [] { return true; }, "Force full compose", "Blend2D"},
+        {"the settings folder without a file manager",
+         [&] {
+             open_settings(Settings_Tab::Folders);
+             click(in_settings(*this, {"footer", "settings-folder"}));
+         },
+         [&] { return s.app.shell.status_message == "Could not show " + folder; }, "Could not show ", ""},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        // The opener's thread reports back whenever it ends: frames run until it has.
+        const int64_t deadline = base::monotonic_ns() + 20'000'000'000;
+        while (!c.done() && base::monotonic_ns() < deadline) {
+            frames();
+            usleep(10000);
+        }
+        EXPECT_TRUE(c.done()) << c.name << ": " << s.app.shell.status_message;
+        s.app.shell.settings_open = false;
+        frames(20);
+        std::vector<std::string> texts;
+        for (const renderer::Command& command : s.runner->frame->prepared.commands)
+            if (command.kind == renderer::Command_Kind::Glyph_Run) texts.emplace_back(command.text);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(c.shown); }))
+            << c.name;
+        EXPECT_FALSE(!c.absent.empty() && std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.find(c.absent) != std::string::npos;
+        })) << c.name;
+        ctx()->debug.open = false;
+    }
 }
 
 TEST(Whats_New, AnchorUrlAndHighlights) {

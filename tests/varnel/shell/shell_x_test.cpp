@@ -118,6 +118,7 @@ TEST_F(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
     EXPECT_TRUE(hints.flags & PMinSize);
     EXPECT_EQ(hints.min_width, 760);
     EXPECT_EQ(hints.min_height, 520);
+    EXPECT_FALSE(hints.flags & (USPosition | PPosition)) << "a first start leaves the place to the window manager";
 
     // Frames that noted the placement come at least every 750 ms; then the close request.
     usleep(900000);
@@ -130,6 +131,31 @@ TEST_F(XProgram, OpensVarnelAndSavesItsPlacementWhenClosed) {
     EXPECT_FALSE(saved.window_maximized);
     ASSERT_EQ(saved.discovery_roots.size(), 1u);
     EXPECT_EQ(saved.discovery_roots[0].path, tree.path("home"));
+}
+
+// A saved placement reaches the window manager as the user's own position, the window's
+// corner itself (Static gravity), as xprop reads the size hints.
+TEST_F(XProgram, TheSavedPlaceIsTheUsersPositionInTheSizeHints) {
+    tree.file("config/varnel/settings.json",
+              "{\"window_x\": 300, \"window_y\": 200, \"window_width\": 1000, \"window_height\": 700, "
+              "\"update_check_disabled\": true}");
+    ASSERT_TRUE(open_window({.at_once = true}));
+    std::string hints, err;
+    ASSERT_EQ(shell_test::run_program_out("/usr/bin/xprop", {"-id", std::to_string(w), "WM_NORMAL_HINTS"}, tree.root(),
+                                          {}, &hints, &err),
+              0)
+        << err;
+    for (std::string_view line : {"user specified location: 300, 200", "program specified minimum size: 760 by 520",
+                                  "window gravity: Static"})
+        EXPECT_NE(hints.find(line), std::string::npos) << line << " in " << hints;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+    EXPECT_EQ(attrs.width, 1000);
+    EXPECT_EQ(attrs.height, 700);
+    close_window();
 }
 
 // The first picture the window shows is already the whole start: the selected project's

@@ -1,19 +1,25 @@
 // tests/varnel/views/board_view_test.cpp: a long board column in real builds: only the cards in
 // and near its view are made while the column keeps its whole height, the focus walks to cards
 // that were never built and scrolls them into view, and a drag counts the cards out of view
-// when it finds its drop place, and a card moved to the end of the column is scrolled to;
-// Shift+F10 opens a card's item menu, and a card opens in the task dialog through the reader.
+// when it finds its drop place, and a card moved to the end of the column is scrolled to, even
+// when a reload lands between the move and its reveal; Shift+F10 opens a card's item menu, a
+// card opens in the task dialog through the reader, and the prompts over the board give the
+// keys back when they close.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/format.h"
+#include "base/file_replace.h"
+#include "base/fs.h"
 #include "renderer/surface.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/id.h"
 #include "ui/scroll.h"
+#include "varnel/store/reload.h"
+#include "varnel/store/task_write_queue.h"
 #include "varnel/views/board.h"
 
 namespace {
@@ -64,13 +70,13 @@ struct Long_Column : ::testing::Test {
         ui::Element* view = ui::context_element(ctx(), id_of(column(status)));
         return view ? view->bounds : ui::Rect{};
     }
-    void key(ui::Key k, ui::Modifiers modifiers = {}) {
+    void key(ui::Key k, ui::Modifiers modifiers = {}, int then = 2) {
         ui::Input_Event e;
         e.kind = ui::Input_Event_Kind::Key_Down;
         e.key = k;
         e.modifiers = modifiers;
         s.runner->input.push_back(e);
-        frames(2);
+        frames(then);
     }
     void pointer(ui::Input_Event_Kind kind, ui::Point at) {
         ui::Input_Event e;
@@ -142,10 +148,14 @@ TEST_F(Long_Column, TheFocusReachesCardsNeverMadeAndScrollsThemIntoView) {
 // Shift+Right puts "Second" at the end of "Ready", far below its view and below the end of
 // the content the column had: the column scrolls all the way to it, and it keeps the focus.
 TEST_F(Long_Column, ACardMovedToTheEndOfALongColumnIsScrolledIntoView) {
+    // Written as the window writes, on its worker: the in-frame write's reload leaves the
+    // moved card at the column's top.
+    s.app.queued.writes.in_frame = false;
     focus_on("0002-second.md");
     ASSERT_TRUE(focused(card("proposed", "0002-second.md")));
     key(ui::Key::Right, {ui::Modifier::Shift});
-    frames(30);  // the write, the reload and the smooth scroll
+    task_writes_wait(s.app);
+    frames(30);  // the reload and the smooth scroll
     ASSERT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);
     ui::Element* moved = card("ready", "0002-second.md");
     ASSERT_TRUE(focused(moved));
@@ -224,6 +234,112 @@ TEST_F(Long_Column, ACardOpensInTheTaskDialogThroughTheReader) {
     EXPECT_EQ(board.reader.path, folder + "0001-first.md");
     EXPECT_EQ(board.reader.text, "Body.\n");
     EXPECT_EQ(renderer::surface_save_bmp(s.runner->surface, VARNEL_TEST_OUTPUT "/board-task-dialog.bmp"), 0);
+}
+
+// An agent's write lands between the move and its reveal: the window's writer saves "Second"
+// at the end of "Ready" while an agent puts twelve cards at the column's top (the writer's
+// hook plays the agent), so the reload that takes the save in, at the start of the next
+// frame, finds "Second" twelve cards below where the move's build laid it out. The column
+// still scrolls to it.
+TEST_F(Long_Column, AReloadBetweenAMoveAndItsRevealStillScrollsToTheCard) {
+    focus_on("0002-second.md");
+    s.app.queued.writes.in_frame = false;
+    bool agent_wrote = false;
+    s.app.queued.writes.writer.hooks.replace.at_stage = [&](base::Replace_Stage stage) {
+        if (stage != base::Replace_Stage::Exchanged || agent_wrote) return;
+        agent_wrote = true;
+        for (int64_t id = 200; id < 212; id++)
+            s.tree.file(base::format("projects/api/docs/tasks/%04lld-agent.md", (long long)id),
+                        store_tree::task_text(id, "Agent's", "ready", ", \"order\": 0"));
+    };
+    key(ui::Key::Right, {ui::Modifier::Shift}, 1);
+    task_writes_wait(s.app);
+    ASSERT_TRUE(agent_wrote);
+    frames(30);
+    ASSERT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);
+    ASSERT_EQ(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks.size(), 2u + extra + 12u);
+    ui::Element* moved = card("ready", "0002-second.md");
+    ASSERT_TRUE(focused(moved));
+    EXPECT_TRUE(inside(moved->bounds, view_of("ready"))) << "the moved card is scrolled into view";
+}
+
+// The prompts over the board hand the keyboard back when they close: to the card canceled
+// through the reason prompt (by Shift+Right or its item menu), in its new column, and to
+// the place of the archive line once it archived what it offered.
+TEST_F(Long_Column, ThePromptsGiveTheKeyboardBackToTheCardOrItsPlace) {
+    const auto text = [&](std::string_view typed) {
+        ui::Input_Event e;
+        e.kind = ui::Input_Event_Kind::Text_Input;
+        e.text = std::string(typed);
+        s.runner->input.push_back(e);
+        frames(2);
+    };
+    const auto canceled = [&](std::string_view name) {
+        const std::string file = s.tree.read("projects/api/docs/tasks/" + std::string(name));
+        return file.find("\"status\": \"canceled\"") != std::string::npos;
+    };
+
+    // "First" from "Ready" through "In progress" and "Done" into "Canceled".
+    focus_first();
+    for (int i = 0; i < 3; i++) {
+        key(ui::Key::Right, {ui::Modifier::Shift});
+        frames(10);
+    }
+    ASSERT_TRUE(s.app.views.cancel_prompt.open);
+    text("obsolete");
+    key(ui::Key::Enter);
+    frames(10);
+    ASSERT_TRUE(canceled("0001-first.md"));
+    EXPECT_TRUE(focused(card("canceled", "0001-first.md"))) << "after Shift+Right and Enter";
+    EXPECT_TRUE(ctx()->focus_from_keyboard);
+
+    // "Second" through its item menu: Shift+F10, the menu's "Move to Canceled", a reason.
+    focus_on("0002-second.md");
+    key(ui::Key::F10, {ui::Modifier::Shift});
+    ASSERT_TRUE(s.app.shell.item_menu.open);
+    for (int i = 0; i < 12 && !s.app.views.cancel_prompt.open; i++) {
+        ui::Element* row = ui::context_element(ctx(), ctx()->focused_id);
+        if (row && row->key == "status-canceled") key(ui::Key::Enter);
+        else key(ui::Key::Down);
+    }
+    ASSERT_TRUE(s.app.views.cancel_prompt.open) << "the item menu moves to Canceled";
+    text("duplicate");
+    key(ui::Key::Enter);
+    frames(10);
+    ASSERT_TRUE(canceled("0002-second.md"));
+    EXPECT_TRUE(focused(card("canceled", "0002-second.md"))) << "after the item menu's prompt";
+
+    // Keep task leaves the card where it was, with the keyboard.
+    focus_on("0003-task.md");
+    key(ui::Key::Right, {ui::Modifier::Shift});
+    frames(10);
+    key(ui::Key::Right, {ui::Modifier::Shift});
+    frames(10);
+    key(ui::Key::Right, {ui::Modifier::Shift});
+    ASSERT_TRUE(s.app.views.cancel_prompt.open);
+    key(ui::Key::Escape);
+    frames(10);
+    EXPECT_TRUE(focused(card("done", "0003-task.md"))) << "after Escape";
+
+    // The archive line under "Done": Enter opens the prompt, Enter archives the one old task,
+    // and the line is gone; the focus stands on the column's last card.
+    s.tree.file("projects/api/docs/tasks/0500-old.md",
+                store_tree::task_text(500, "Old", "done", ", \"finished\": \"2020-01-02\""));
+    reload_projects(s.app);
+    frames(2);
+    key(ui::Key::End);
+    key(ui::Key::Down);
+    ui::Element* line = ui::context_element(ctx(), ctx()->focused_id);
+    ASSERT_TRUE(line && line->key == "archive-line");
+    key(ui::Key::Enter);
+    ASSERT_TRUE(s.app.queued.archive_prompt.open);
+    key(ui::Key::Enter);
+    frames(10);
+    ASSERT_TRUE(base::is_regular_file(s.tree.path("projects/api/docs/tasks/archive/0500-old.md")));
+    ui::Element* now = ui::context_element(ctx(), ctx()->focused_id);
+    ASSERT_NE(now, nullptr) << "the keyboard is lost after the archive prompt";
+    EXPECT_EQ(now->struct_name, "Board_Card");
+    EXPECT_TRUE(focused(card("done", "0003-task.md")));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // body byte for byte. The program's own write moves its card untinted (it is not an outside
 // change), while files another process writes meanwhile are read again, tinted, and can be
 // dragged in their turn. The focus follows a card that moves, and Enter archives from the
-// archive prompt.
+// archive prompt; the prompts over the board give the keys back when they close.
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
@@ -48,6 +48,12 @@ const char* const files[][2] = {
     {"0002-second.md", R"("id": 2, "title": "Second", "status": "ready", "order": 1)"},
     {"0003-third.md", R"("id": 3, "title": "Third", "status": "ready", "order": 2)"},
 };
+
+// The List with "Mover" selected, and a task closed long ago that the archive line offers.
+constexpr std::string_view settings_on_mover =
+    "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"selected_task\": \"0001 \u2014 Mover\", "
+    "\"update_check_disabled\": true}";
+constexpr std::string_view old_done = R"("id": 40, "title": "Old", "status": "done", "finished": "2020-01-02")";
 
 constexpr std::string_view settings_start =
     "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"selected_task\": \"0002 \u2014 Second\", "
@@ -290,10 +296,8 @@ TEST_F(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
         tree.file(tasks + base::format("%04lld-ready.md", (long long)id),
                   task_file(base::format(R"("id": %lld, "title": "Ready %lld", "status": "ready", "order": %lld)",
                                          (long long)id, (long long)id, (long long)id)));
-    tree.file(tasks + "0040-old.md", task_file(R"("id": 40, "title": "Old", "status": "done", "finished": "2020-01-02")"));
-    tree.file("config/varnel/settings.json",
-              "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"selected_task\": \"0001 \u2014 Mover\", "
-              "\"update_check_disabled\": true}");
+    tree.file(tasks + "0040-old.md", task_file(old_done));
+    tree.file("config/varnel/settings.json", settings_on_mover);
     ASSERT_TRUE(open_window());
     focus();
 
@@ -330,6 +334,55 @@ TEST_F(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
     ASSERT_TRUE(keys({"Return"}));
     EXPECT_TRUE(shell_test::wait_until([&] { return base::is_regular_file(tree.path(tasks + "archive/0040-old.md")); }))
         << "Enter in the prompt archives";
+
+    close_window();
+}
+
+// The prompts over the board give the keys back when they close: the card canceled through
+// the reason prompt (by Shift+Right, or by its item menu) keeps the focus in its new column,
+// and once the archive prompt archived the card under the focus, the focus stands on the
+// column's last card. Each time the next Shift+Left moves the card that has it.
+TEST_F(XBoard, ThePromptsOverTheBoardGiveTheKeysBack) {
+    const std::string tasks = "home/game/docs/tasks/";
+    tree.file(tasks + "0001-mover.md", task_file(R"("id": 1, "title": "Mover", "status": "in-progress", "order": 1)"));
+    tree.file(tasks + "0002-other.md", task_file(R"("id": 2, "title": "Other", "status": "in-progress", "order": 2)"));
+    tree.file(tasks + "0040-old.md", task_file(old_done));
+    tree.file("config/varnel/settings.json", settings_on_mover);
+    ASSERT_TRUE(open_window());
+    focus();
+    const auto status_is = [&](std::string_view name, std::string_view status) {
+        return shell_test::wait_until(
+            [&] { return read_back(tree.read(tasks + std::string(name))).fields.status == status; });
+    };
+
+    // Shift+Right into "Done" and on into "Canceled", a reason and Enter.
+    ASSERT_TRUE(keys({"ctrl+3", "shift+Right"}));
+    ASSERT_TRUE(status_is("0001-mover.md", "done"));
+    ASSERT_TRUE(keys({"shift+Right"}));
+    ASSERT_EQ(xdotool({"type", "obsolete"}), 0);
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(status_is("0001-mover.md", "canceled"));
+    ASSERT_TRUE(keys({"shift+Left"}));
+    EXPECT_TRUE(status_is("0001-mover.md", "done")) << "the card canceled by Shift+Right lost the keys";
+
+    // "Other" through its item menu: its last row is "Mark hard", "Move to Canceled" stands
+    // three above it.
+    ASSERT_TRUE(keys({"Left", "shift+F10", "End", "Up", "Up", "Up", "Return"}));
+    ASSERT_EQ(xdotool({"type", "duplicate"}), 0);
+    ASSERT_TRUE(keys({"Return"}));
+    ASSERT_TRUE(status_is("0002-other.md", "canceled")) << tree.read(tasks + "0002-other.md");
+    ASSERT_TRUE(keys({"shift+Left"}));
+    EXPECT_TRUE(status_is("0002-other.md", "done")) << "the card canceled from its item menu lost the keys";
+
+    // The archive line under "Done"'s last card, Enter, Enter: "Old" is archived, the focus
+    // stands on the last card left, which Shift+Left moves.
+    ASSERT_TRUE(keys({"End", "Down", "Return", "Return"}));
+    ASSERT_TRUE(shell_test::wait_until([&] { return base::is_regular_file(tree.path(tasks + "archive/0040-old.md")); }));
+    ASSERT_TRUE(keys({"shift+Left"}));
+    EXPECT_TRUE(shell_test::wait_until([&] {
+        return read_back(tree.read(tasks + "0001-mover.md")).fields.status == "in-progress" ||
+               read_back(tree.read(tasks + "0002-other.md")).fields.status == "in-progress";
+    })) << "the keys were lost after the archive prompt";
 
     close_window();
 }

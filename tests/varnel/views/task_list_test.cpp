@@ -27,6 +27,7 @@
 #include "varnel/store/pick.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/board.h"
+#include "varnel/views/select.h"
 #include "varnel/views/split.h"
 #include "varnel/views/status_header.h"
 #include "varnel/views/task_list.h"
@@ -521,6 +522,49 @@ TEST_F(Long_List, AKeyStepFarOffMakesTheSelectedRowAndScrollsToIt) {
     const ui::Rect viewport = ui::context_scroll_session(ctx(), view()->id)->viewport;
     EXPECT_GE(row->bounds.t, viewport.t);
     EXPECT_LE(row->bounds.b, viewport.b);
+}
+
+// A filter change scrolls the list to the selection, wherever the shorter list puts it: the
+// selected row higher up, or the first row once the selected task left the list.
+TEST_F(Long_List, AFilterChangeRevealsTheSelection) {
+    struct Case {
+        const char* name;
+        int selected;  // "Task N"; every fifth has no area and leaves the "ui" filter
+        bool stays;    // else the first row of the list is selected
+    };
+    const Case cases[] = {
+        {"the selected task stays in view of the filter", 79, true},
+        {"the selected task leaves: the first row", 80, false},
+    };
+    for (const Case& c : cases) {
+        const Project& p = s.app.store.snapshot.projects[size_t(s.app.store.selected_project)];
+        const auto task_of = [&](int id) {
+            for (size_t t = 0; t < p.tasks.size(); t++)
+                if (p.tasks[t].fields.id == id) return int64_t(t);
+            return int64_t(-1);
+        };
+        task_filter_set(s.app, {});
+        select_task(s.app, task_of(c.selected));
+        s.app.views.reveal_selection = true;
+        for (int i = 0; i < 60; i++) build(500);
+        task_filter_set(s.app, {.area = "ui"});
+        for (int i = 0; i < 60; i++) build(500);
+        const int64_t expected = c.stays ? task_of(c.selected) : selected_list_order(s.app).front();
+        ASSERT_EQ(s.app.store.selected_task, expected) << c.name;
+        const std::string key = "task-" + p.tasks[size_t(expected)].path;
+        const auto find = [&](auto&& self, ui::Element* e) -> ui::Element* {
+            for (ui::Element* child = e->children.head; child; child = child->node.next) {
+                if (child->struct_name == "Task_Row" && child->key == key) return child;
+                if (ui::Element* found = self(self, child)) return found;
+            }
+            return nullptr;
+        };
+        const ui::Element* row = find(find, list());
+        ASSERT_NE(row, nullptr) << c.name;
+        const ui::Rect viewport = ui::context_scroll_session(ctx(), view()->id)->viewport;
+        EXPECT_GE(row->bounds.t, viewport.t) << c.name;
+        EXPECT_LE(row->bounds.b, viewport.b) << c.name;
+    }
 }
 
 // The List's model is kept between frames, and those of other filters of the same snapshot

@@ -138,4 +138,30 @@ TEST_F(XList, AfterHomeTheListTakesTheKeysAndPickForMeWorksAtOnce) {
     close_window();
 }
 
+// Enter on a goal's row narrows the list to the goal; Escape gives the keys from the preview
+// back to the list, and Escape again leaves the goal with its row selected and the keys still
+// in the list: Down selects the row after it.
+TEST_F(XList, LeavingAGoalWithEscapeKeepsTheKeysInTheList) {
+    project_files(tree, "home");
+    const std::string t = "home/game/docs/tasks/";
+    tree.file(t + "0001-launch.md", header(1, "Launch", "ready"));
+    tree.file(t + "0001-launch/0002-step.md", header(2, "First step", "ready"));
+    tree.file("config/varnel/settings.json",
+              "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"selected_task\": \"0001 \u2014 Launch\", "
+              "\"update_check_disabled\": true}");
+    ASSERT_TRUE(open_window());
+    focus();
+
+    ASSERT_TRUE(keys({"ctrl+2", "Return"}));
+    ASSERT_TRUE(settings_have({"\"goal\": 1"})) << settings();
+    ASSERT_TRUE(keys({"Escape", "Escape"}));
+    ASSERT_TRUE(shell_test::wait_until([&] {
+        const std::string now = settings();
+        return now.find("\"goal\": 1") == std::string::npos && now.find("\"task\": \"0001 \u2014 Launch\"") != std::string::npos;
+    })) << settings();
+    ASSERT_TRUE(keys({"Down"}));
+    EXPECT_TRUE(settings_have({"\"task\": \"0003 \u2014 Ready one\""})) << settings();
+    close_window();
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 // tests/varnel/views/window_x_test.cpp: the main window in the real program on the X server: it
 // opens with the title bar and the view switch, a click on the switch moves the pill and saves
 // the view, the settings button opens the settings dialog, and the welcome screen's "Add
-// folder…" takes the folder chooser's answer (a zenity of the test's own) and shows its project,
-// the card holding all of the welcome screen in the default window.
+// folder…" takes the folder chooser's answer (a zenity of the test's own) and shows its project
+// in Home, which takes the keys at once, the card holding all of the welcome screen in the
+// default window.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -127,6 +128,7 @@ TEST_F(XWindow, TheWelcomeScreenAddsTheChosenFolderAndThenShowsItsProject) {
     const ui::Rect card = laid_out(s, {"shell", "welcome", "welcome-pane"});
 
     ASSERT_TRUE(open_over(s, s.tree.path("bin")));
+    focus();
     // The welcome screen: no Home and Timeline switch, only the backdrop where it would be.
     EXPECT_TRUE(wait_until([&] { return pill_probe(home) > 160; })) << pill_probe(home);
     // The card holds the last row with room to spare: below "Add folder…" lies the card's own
@@ -148,6 +150,10 @@ TEST_F(XWindow, TheWelcomeScreenAddsTheChosenFolderAndThenShowsItsProject) {
             if (root.path == s.tree.path("chosen")) return true;
         return false;
     })) << "the chosen folder was not saved as a root";
+    // Home takes the keys at once, as after any start: Down rings its first ready row, Enter
+    // opens that task in the List.
+    ASSERT_TRUE(keys({"Down", "Return"}));
+    EXPECT_TRUE(wait_until([&] { return view_saved() == "list"; })) << "Home took no keys: " << view_saved();
     close_window();
 }
 
