@@ -1,7 +1,7 @@
 // markdown/work_array.cpp: the reservations behind the parser's working arrays and the
 // document's: anonymous mappings that pages fill as they are first written, widened in place
-// or moved by mremap. Those of 2 MiB or more lie on 2 MiB boundaries and are advised as huge
-// pages, which the kernel then fills 2 MiB at a time where it has them to give.
+// or moved by mremap. Those of 2 MiB or more lie on 2 MiB boundaries, so that once advised as
+// huge pages the kernel can fill them 2 MiB at a time where it has them to give.
 #include "markdown/work_array.h"
 
 #include <sys/mman.h>
@@ -13,7 +13,7 @@ namespace {
 
 // The first reservation of an array; a page-multiple, so that later ones are too.
 constexpr size_t first_reservation = size_t(64) << 10;
-constexpr size_t huge_page = size_t(2) << 20;
+constexpr size_t huge_page = work_huge_page;
 
 [[noreturn]] void out_of_memory(size_t bytes) {
     std::fprintf(stderr, "markdown: cannot reserve %zu bytes of working memory\n", bytes);
@@ -68,10 +68,11 @@ void* work_reserve(void* old, size_t old_bytes, size_t bytes, size_t* reserved) 
         }
     }
     if (p == MAP_FAILED) out_of_memory(want);
-    if (huge) madvise(p, want, MADV_HUGEPAGE);
     *reserved = want;
     return p;
 }
+
+void work_advise_huge(void* data, size_t bytes) { madvise(data, bytes, MADV_HUGEPAGE); }
 
 void work_release(void* data, size_t bytes) {
     if (data) munmap(data, bytes);
