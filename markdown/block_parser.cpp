@@ -465,11 +465,12 @@ void process_line(Block_Parser* p, std::string_view line) {
             code.fence_char = fence.fence_char;
             code.fence_length = fence.length;
             code.fence_indent = n;
-            Block& b = block_of(p, code.block);
-            std::string& infos = p->doc->infos;
-            b.info_start = int32_t(infos.size());
-            infos.append(fence.info);
-            b.info_end = int32_t(infos.size());
+            if (!fence.info.empty()) {
+                std::string& infos = p->doc->infos;
+                const int32_t start = int32_t(infos.size());
+                infos.append(fence.info);
+                p->doc->code_infos.push_back({int32_t(code.block), start, int32_t(infos.size())});
+            }
             return;
         }
 

@@ -106,7 +106,8 @@ std::string check_document(const markdown::Document& doc, std::string_view sourc
             return at(i, "a leaf with children");
         if (b.kind != Block_Kind::List && i > 0 && !b.tight) return at(i, "not tight but not a list");
         if (b.kind == Block_Kind::Heading && (b.level < 1 || b.level > 6)) return at(i, "heading level");
-        if (b.kind != Block_Kind::Code && b.info_start != b.info_end) return at(i, "info on a block that is not code");
+        if (b.kind != Block_Kind::Code && !markdown::code_info(doc, int64_t(i)).empty())
+            return at(i, "info on a block that is not code");
         if (b.kind == Block_Kind::Front_Matter && (b.parent != 0 || blocks[0].first_child != i))
             return at(i, "front matter is not the root's first child");
         if (b.text_start < b.text_end) texts.push_back({b.text_start, b.text_end});
