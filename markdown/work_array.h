@@ -2,12 +2,13 @@
 // document's blocks, text, spans and links. Each is a reservation of address space of its own:
 // growing widens the reservation with mremap, which moves page mappings rather than bytes, so
 // no element is ever copied and no page is touched twice; emptying keeps the pages, so the
-// next parse writes into memory it already has. Once an array holds more than 2 MiB its
-// reservation is asked for in huge pages, so that a large text's first parse takes one page
-// fault per 2 MiB rather than per 4 KiB; a reservation made from a guess at the input's needs
-// is not, until the parse has filled its first 2 MiB, as a huge page is zeroed whole on its
-// first touch however little of it the parse writes. Only pages beyond `kept_bytes` that a
-// parse touched are given back after it, by the parser's own arrays (trim).
+// next parse writes into memory it already has. Reservations are made in ordinary pages, each
+// filled as it is first written, so that a parse holds the memory it wrote and no more: a
+// huge page is zeroed whole on its first touch and held whole however little of it is
+// written, which kept a third more memory resident over a large text's first parse than
+// its arrays held, for page faults that cost a few per cent of its time. Only pages beyond
+// `kept_bytes` that a parse touched are given back after it, by the parser's own arrays
+// (trim).
 //
 // Elements must be trivially copyable: they are moved and cleared as bytes. Element addresses
 // change when the array grows past its reservation (reserve() first where views must stay).
@@ -31,10 +32,6 @@ constexpr size_t kept_bytes = size_t(32) << 20;
 // The byte-level operations behind Work_Array (work_array.cpp).
 // Returns a reservation of at least `bytes` holding what `old` (of `old_bytes`) held.
 void* work_reserve(void* old, size_t old_bytes, size_t bytes, size_t* reserved);
-// Reservations of at least this many bytes lie on its boundaries and may take huge pages.
-constexpr size_t work_huge_page = size_t(2) << 20;
-// Asks for the reservation's pages as huge pages from here on.
-void work_advise_huge(void* data, size_t bytes);
 void work_release(void* data, size_t bytes);
 // Gives the pages of [from, to) back to the system; they read as zero afterwards.
 void work_discard(void* data, size_t from, size_t to);
@@ -46,20 +43,20 @@ class Work_Array {
 
 public:
     Work_Array() = default;
-    ~Work_Array() { work_release(data_, reserved_ * sizeof(T)); }
+    ~Work_Array() { work_release(data_, capacity_ * sizeof(T)); }
     Work_Array(const Work_Array&) = delete;
     Work_Array& operator=(const Work_Array&) = delete;
     Work_Array(Work_Array&& from) noexcept { take(&from); }
     Work_Array& operator=(Work_Array&& from) noexcept {
         if (this != &from) {
-            work_release(data_, reserved_ * sizeof(T));
+            work_release(data_, capacity_ * sizeof(T));
             take(&from);
         }
         return *this;
     }
 
     size_t size() const { return size_; }
-    size_t capacity() const { return reserved_; }
+    size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
     T* data() { return data_; }
     const T* data() const { return data_; }
@@ -136,23 +133,10 @@ public:
     void reserve(size_t count) {
         if (count <= capacity_) return;
         if (count > SIZE_MAX / sizeof(T) / 2) too_large();
-        if (count > reserved_) {
-            size_t want = count < 2 * reserved_ ? 2 * reserved_ : count;
-            size_t bytes = 0;
-            data_ = static_cast<T*>(work_reserve(data_, reserved_ * sizeof(T), want * sizeof(T), &bytes));
-            reserved_ = bytes / sizeof(T);
-            if (huge_) work_advise_huge(data_, bytes);
-        }
-        // Until then the room ends at 2 MiB, so that the array comes back here as it passes it.
-        capacity_ = reserved_;
-        if (!huge_ && reserved_ * sizeof(T) >= work_huge_page) {
-            if (count * sizeof(T) > work_huge_page) {
-                huge_ = true;
-                work_advise_huge(data_, reserved_ * sizeof(T));
-            } else {
-                capacity_ = work_huge_page / sizeof(T);
-            }
-        }
+        size_t want = count < 2 * capacity_ ? 2 * capacity_ : count;
+        size_t reserved = 0;
+        data_ = static_cast<T*>(work_reserve(data_, capacity_ * sizeof(T), want * sizeof(T), &reserved));
+        capacity_ = reserved / sizeof(T);
     }
     // Gives back what earlier parses touched beyond kept_bytes; the array must be empty.
     void trim() {
@@ -168,8 +152,6 @@ private:
         data_ = std::exchange(from->data_, nullptr);
         size_ = std::exchange(from->size_, 0);
         capacity_ = std::exchange(from->capacity_, 0);
-        reserved_ = std::exchange(from->reserved_, 0);
-        huge_ = std::exchange(from->huge_, false);
         high_ = std::exchange(from->high_, 0);
     }
     void check(size_t i) const {
@@ -189,10 +171,8 @@ private:
 
     T* data_ = nullptr;
     size_t size_ = 0;
-    size_t capacity_ = 0;  // the room before reserve() is asked again
-    size_t reserved_ = 0;  // the reservation's elements
+    size_t capacity_ = 0;
     size_t high_ = 0;  // the most elements held since the last trim
-    bool huge_ = false;  // the reservation is asked for in huge pages
 };
 
 }  // namespace markdown
