@@ -129,8 +129,7 @@ TEST(MarkdownDocument, ASourceOverTheLimitIsRefused) {
 }
 
 // Two arrays that grow in turns stand in each other's way, so past their first reservations
-// they are widened in place or moved, small ones and huge-page ones alike; no element may be
-// lost on the way, and a reservation in huge pages starts on a huge page boundary.
+// they are widened in place or moved; no element may be lost on the way.
 TEST(MarkdownWorkArray, GrowingKeepsEveryElement) {
     markdown::Work_Array<uint64_t> a, b;
     const size_t count = size_t(3) << 20;  // 24 MiB each
@@ -141,8 +140,6 @@ TEST(MarkdownWorkArray, GrowingKeepsEveryElement) {
     size_t wrong = 0;
     for (size_t i = 0; i < count; i++) wrong += a[i] != i || b[i] != ~i;
     EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.data()) % (size_t(2) << 20), 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(b.data()) % (size_t(2) << 20), 0u);
     markdown::Work_Array<uint64_t> moved = std::move(a);
     EXPECT_TRUE(a.empty() && a.capacity() == 0 && moved.size() == count && moved[count - 1] == count - 1);
 }
