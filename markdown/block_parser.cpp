@@ -72,16 +72,42 @@ int64_t innermost_container(const Block_Parser* p) {
     return 0;
 }
 
+// Whether `text` is a stretch of the parsed source (not a rewritten or joined copy).
+bool in_source(const Block_Parser* p, std::string_view text) {
+    const uintptr_t start = uintptr_t(p->doc->source.data()), at = uintptr_t(text.data());
+    return !text.empty() && at >= start && at + text.size() <= start + p->doc->source.size();
+}
+
+// A block's text range in the source.
+void refer_to_source(Block_Parser* p, Block& b, std::string_view text) {
+    b.in_source = true;
+    b.text_start = int32_t(text.data() - p->doc->source.data());
+    b.text_end = b.text_start + int32_t(text.size());
+}
+
 void set_literal(Block_Parser* p, int64_t index, const Work_Array<std::string_view>& lines) {
     Document* doc = p->doc;
     Block& b = block_of(p, index);
+    b.span_start = b.span_end = int32_t(doc->spans.size());
+    // Lines that follow each other in the source, one line feed apart, are their own text
+    // there: a fenced code block's, most often.
+    size_t k = 1;
+    while (k < lines.size() && lines[k - 1].data() + lines[k - 1].size() + 1 == lines[k].data() &&
+           lines[k].data()[-1] == '\n')
+        k++;
+    if (!lines.empty() && k == lines.size()) {
+        const std::string_view all(lines[0].data(), size_t(lines[k - 1].data() + lines[k - 1].size() - lines[0].data()));
+        if (in_source(p, all)) {
+            refer_to_source(p, b, all);
+            return;
+        }
+    }
     b.text_start = int32_t(doc->text.size());
     for (size_t i = 0; i < lines.size(); i++) {
         if (i > 0) doc->text.push_back('\n');
         doc->text.append(lines[i]);
     }
     b.text_end = int32_t(doc->text.size());
-    b.span_start = b.span_end = int32_t(doc->spans.size());
 }
 
 std::string_view join_paragraph(Block_Parser* p) {
@@ -538,12 +564,16 @@ void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) 
     MD_ASSERT(index > 0 && index < int64_t(doc->blocks.size()));
     int32_t text_start = int32_t(doc->text.size());
     int32_t span_start = int32_t(doc->spans.size());
-    parse_inlines(p->inlines.get(), doc, text);
+    const bool refer = parse_inlines(p->inlines.get(), doc, text, in_source(p, text));
     Block& b = doc->blocks[size_t(index)];
-    b.text_start = text_start;
     b.span_start = span_start;
-    b.text_end = int32_t(doc->text.size());
     b.span_end = int32_t(doc->spans.size());
+    if (refer) {
+        refer_to_source(p, b, text);
+        return;
+    }
+    b.text_start = text_start;
+    b.text_end = int32_t(doc->text.size());
 }
 
 namespace {

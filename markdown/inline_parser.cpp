@@ -300,13 +300,21 @@ struct Piece {
 // text gets a span, or extends the last one of this block when that ends where the piece
 // starts with the same flags and link. A line feed of the block text is a soft break and is
 // written as a space.
+// A verbatim block writes the span alone: `base` is then the piece's offset in the block text.
+template <bool Verbatim>
 inline void write_piece(Document* doc, size_t base, size_t first_span, bool line_feeds, const Piece& piece) {
     Work_Array<char>& out = doc->text;
-    int32_t start = int32_t(out.size() - base);
-    char* to = out.grow_by(piece.length);
-    std::memcpy(to, piece.data, piece.length);
-    if (line_feeds && !piece.extra) {
-        for (char* at = to; (at = static_cast<char*>(std::memchr(at, '\n', size_t(to + piece.length - at))));) *at++ = ' ';
+    int32_t start;
+    if constexpr (Verbatim) {
+        start = int32_t(base);
+    } else {
+        start = int32_t(out.size() - base);
+        char* to = out.grow_by(piece.length);
+        std::memcpy(to, piece.data, piece.length);
+        if (line_feeds && !piece.extra) {
+            for (char* at = to; (at = static_cast<char*>(std::memchr(at, '\n', size_t(to + piece.length - at))));)
+                *at++ = ' ';
+        }
     }
     int32_t end = start + int32_t(piece.length);
     if (!piece.flags) return;
@@ -322,10 +330,13 @@ inline void write_piece(Document* doc, size_t base, size_t first_span, bool line
 
 // Writes the nodes into the document's text. Formatted: the block has emphasis pairs or
 // links, whose marks and ranges add flags; a block without them (most of them) skips that work.
-template <bool Formatted>
+// Verbatim: the visible text is the block text itself, and only the spans are written.
+template <bool Formatted, bool Verbatim>
 void emit_nodes(Inline_State* s, size_t first_span) {
     Document* doc = s->doc;
-    const size_t base = doc->text.size();
+    // Where the next piece goes: the document's text size before the block's text, or for a
+    // verbatim block the offset in the block text, counted on here.
+    size_t base = Verbatim ? 0 : doc->text.size();
     Work_Array<uint32_t>& open = s->open_ranges;
     open.clear();
     size_t next_range = 0;
@@ -380,19 +391,45 @@ void emit_nodes(Inline_State* s, size_t first_span) {
             piece.length += length;
             continue;
         }
-        if (piece.length) write_piece(doc, base, first_span, s->line_feeds, piece);
+        if (piece.length) {
+            write_piece<Verbatim>(doc, base, first_span, s->line_feeds, piece);
+            if constexpr (Verbatim) base += piece.length;
+        }
         piece = {data, length, flags, extra, link};
     }
-    if (piece.length) write_piece(doc, base, first_span, s->line_feeds, piece);
+    if (piece.length) write_piece<Verbatim>(doc, base, first_span, s->line_feeds, piece);
 }
 
-void emit(Inline_State* s) {
+// Whether the nodes show the block text exactly as it stands: every byte of it in order,
+// none dropped or replaced, no soft break to show as a space.
+bool verbatim(const Inline_State* s) {
+    if (s->line_feeds) return false;
+    uint64_t at = 0;
+    for (const Inline_Node& node : s->nodes) {
+        const uint32_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
+        if (length == 0) continue;
+        if (node.extra() || node.start != at || length != node.length) return false;
+        at += length;
+    }
+    return at == s->text.size();
+}
+
+// Returns true when the block is verbatim and `may_refer` let its text go unwritten.
+bool emit(Inline_State* s, bool may_refer) {
     size_t first_span = s->doc->spans.size();
     if (s->ranges.size() > 1)
         std::sort(s->ranges.begin(), s->ranges.end(),
                   [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
-    if (s->marks.empty() && s->ranges.empty()) emit_nodes<false>(s, first_span);
-    else emit_nodes<true>(s, first_span);
+    const bool formatted = !s->marks.empty() || !s->ranges.empty();
+    const bool refer = may_refer && verbatim(s);
+    if (refer) {
+        if (formatted) emit_nodes<true, true>(s, first_span);
+        else emit_nodes<false, true>(s, first_span);
+    } else {
+        if (formatted) emit_nodes<true, false>(s, first_span);
+        else emit_nodes<false, false>(s, first_span);
+    }
+    return refer;
 }
 
 }  // namespace
@@ -444,11 +481,11 @@ bool entity(std::string_view s, Entity* out) {
     return true;
 }
 
-void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
-    if (text.empty()) return;  // empty table cells are common; they add nothing
+bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool may_refer) {
+    if (text.empty()) return false;  // empty table cells are common; they add nothing
     if (text.size() > max_inline_text) {
         doc->text.append(text);
-        return;
+        return false;
     }
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
     int64_t n = int64_t(text.size());
@@ -456,8 +493,9 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
     // its own visible text and has no spans: no state to set up, no nodes to emit.
     int64_t i = next_special(all_specials, t, 0, n);
     if (i >= n) {
+        if (may_refer) return true;
         doc->text.append(text);
-        return;
+        return false;
     }
     reset(s, doc, text);
     const Special_Set* specials = &all_specials;
@@ -502,7 +540,7 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
     s->i = n;
     flush(s);
     process_emphasis(s, 0, s->delim_head);
-    emit(s);
+    return emit(s, may_refer);
 }
 
 void inline_state_trim(Inline_State* s) {

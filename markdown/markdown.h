@@ -1,6 +1,9 @@
 // markdown/markdown.h: the Markdown document model and the parser that fills it.
 // A Document is a few flat arrays: a block tree linked by indices (index 0 is the root), the
-// visible text of every block in one buffer, the inline spans over that buffer and the links.
+// visible text of the blocks in one buffer, the inline spans over each block's text and the
+// links. A block whose visible text is a stretch of the source as it stands (a line without
+// markup, a fenced code block) refers to the source instead, so that a text is not copied
+// only to be read; block_text gives either.
 //
 //     markdown::Document doc = markdown::parse(body);
 //     for (size_t i = 1; i < doc.blocks.size(); i++) { ... doc.blocks[i] ... }
@@ -68,12 +71,14 @@ struct Block {
     bool header : 1 = false;   // Table_Row and Table_Cell: in the header row
     Task_State task : 2 = Task_State::None;     // Item: the task box at its start
     Table_Align align : 2 = Table_Align::None;  // Table_Cell: its column's alignment
+    bool in_source : 1 = false;  // the text range is in Document::source, not Document::text
     int32_t parent = -1;
     int32_t first_child = -1;
     int32_t last_child = -1;
     int32_t next = -1;
     int32_t number = 0;       // List: its first number; Item of a numbered list: its number
-    int32_t text_start = 0, text_end = 0;   // range in Document::text
+    int32_t text_start = 0, text_end = 0;   // range in Document::text, or the source
+
     int32_t span_start = 0, span_end = 0;   // range in Document::spans
     int32_t line_first = 0, line_last = 0;  // lines of the source, counted from 1
 };
@@ -101,7 +106,7 @@ struct Link {
 // no second copy of them; the text reads as a std::string_view.
 struct Document {
     std::string_view source;  // the parsed text: referred to, not copied; keep it alive
-    Work_Array<char> text;    // the text of every block, each block's one contiguous range
+    Work_Array<char> text;    // the text of every block not in_source, each block's one range
     Work_Array<Block> blocks;
     Work_Array<Span> spans;   // each block's spans are one contiguous range
     Work_Array<Link> links;   // in the order the inline parser completed them
@@ -122,8 +127,10 @@ Document parse(std::string_view source);
 // too, so a caller whose texts may be that long compares their size first).
 bool parse(std::string_view source, Document* doc);
 
+// A block's visible text; span offsets are relative to its start.
 inline std::string_view block_text(const Document& doc, const Block& block) {
-    return std::string_view(doc.text).substr(size_t(block.text_start), size_t(block.text_end - block.text_start));
+    const std::string_view all = block.in_source ? doc.source : std::string_view(doc.text);
+    return all.substr(size_t(block.text_start), size_t(block.text_end - block.text_start));
 }
 
 // A fenced code block's info string; empty for every other block.

@@ -154,6 +154,9 @@ std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out);
 
 // ---- inline parser (inline_parser.cpp) ----
 
-void parse_inlines(Inline_State* state, Document* doc, std::string_view text);
+// Appends the text's visible form to the document's text and its spans to the spans. With
+// `may_refer`, a text whose visible form is the text itself is not copied: the call returns
+// true and appends the spans alone.
+bool parse_inlines(Inline_State* state, Document* doc, std::string_view text, bool may_refer = false);
 
 }  // namespace markdown

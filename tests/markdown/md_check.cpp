@@ -69,8 +69,10 @@ std::string check_document(const markdown::Document& doc, std::string_view sourc
                 blocks[size_t(b.parent)].kind != Block_Kind::Table_Row)
                 return at(i, "parent cannot have children");
         }
-        if (b.text_start < 0 || b.text_start > b.text_end || b.text_end > text_size)
+        if (b.text_start < 0 || b.text_start > b.text_end ||
+            b.text_end > (b.in_source ? int64_t(doc.source.size()) : text_size))
             return at(i, "text range outside the text");
+        if (b.in_source && b.text_start == b.text_end) return at(i, "an empty text in the source");
         if (b.span_start < 0 || b.span_start > b.span_end || b.span_end > span_count)
             return at(i, "span range outside the spans");
         if (i > 0 && (b.line_first < 1 || b.line_first > b.line_last || b.line_last > lines))
@@ -110,7 +112,7 @@ std::string check_document(const markdown::Document& doc, std::string_view sourc
             return at(i, "info on a block that is not code");
         if (b.kind == Block_Kind::Front_Matter && (b.parent != 0 || blocks[0].first_child != i))
             return at(i, "front matter is not the root's first child");
-        if (b.text_start < b.text_end) texts.push_back({b.text_start, b.text_end});
+        if (b.text_start < b.text_end && !b.in_source) texts.push_back({b.text_start, b.text_end});
         if (b.span_start < b.span_end) span_ranges.push_back({b.span_start, b.span_end});
 
         if (b.kind == Block_Kind::List || b.kind == Block_Kind::Item) {
