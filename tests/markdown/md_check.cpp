@@ -73,6 +73,10 @@ std::string check_document(const markdown::Document& doc, std::string_view sourc
             b.text_end > (b.in_source ? int64_t(doc.source.size()) : text_size))
             return at(i, "text range outside the text");
         if (b.in_source && b.text_start == b.text_end) return at(i, "an empty text in the source");
+        // A soft break shows as a space, so inline text with a line feed is never the source's.
+        if (b.in_source && has_inline_text(b.kind) &&
+            markdown::block_text(doc, b).find('\n') != std::string_view::npos)
+            return at(i, "inline text in the source holds a line feed");
         if (b.span_start < 0 || b.span_start > b.span_end || b.span_end > span_count)
             return at(i, "span range outside the spans");
         if (i > 0 && (b.line_first < 1 || b.line_first > b.line_last || b.line_last > lines))
