@@ -12,8 +12,11 @@
 //   - every pathological input of 1 MiB.
 // The parser runs twice: "fresh" parses into a new document and destroys it, "reused"
 // parses into one document kept from the parse before. Peak memory is what the first parse
-// added to the process's peak resident memory, beside the input's size.
+// added to the process's peak resident memory, beside the input's size. An engine whose fresh
+// process has not parsed an input within 20 s (md4c is quadratic on some) shows "-" there.
 //   markdown_bench [PATH...]
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <spawn.h>
@@ -128,15 +131,16 @@ double median(std::vector<double> values) {
 // The median MB/s of every engine over `bytes`, the engines taking turns run after run so
 // that a change in the machine's load falls on all of them alike; those kept apart take
 // their turns among themselves afterwards.
+// Engines marked in `skip` are not run (they give 0).
 template <typename F>
-std::vector<double> rates(size_t bytes, F run_one) {
+std::vector<double> rates(size_t bytes, F run_one, const std::vector<bool>& skip = {}) {
     std::vector<std::vector<double>> times(engine_count);
     for (bool apart : {false, true}) {
         double spent = 0;
         // A parser that is quadratic on an input is timed once or twice rather than five times.
         for (int round = 0; round < 41 && (round < 5 || spent < 3.0) && (round < 1 || spent < 10.0); round++) {
             for (size_t e = 0; e < engine_count; e++) {
-                if (engines[e].apart != apart) continue;
+                if (engines[e].apart != apart || (e < skip.size() && skip[e])) continue;
                 double t0 = now_seconds();
                 run_one(engines[e]);
                 double t = now_seconds() - t0;
@@ -146,7 +150,7 @@ std::vector<double> rates(size_t bytes, F run_one) {
         }
     }
     std::vector<double> out;
-    for (const std::vector<double>& t : times) out.push_back(double(bytes) / 1e6 / median(t));
+    for (const std::vector<double>& t : times) out.push_back(t.empty() ? 0 : double(bytes) / 1e6 / median(t));
     return out;
 }
 
@@ -223,6 +227,7 @@ struct First_Parse {
     double seconds = 0;
     double added_mb = 0;  // peak resident memory the parse added
     long faults = 0;      // page faults the parse took
+    bool late = false;    // ended unanswered after child_limit_ms
 };
 
 // The process's peak resident memory. Not getrusage: its maximum survives exec, so a child
@@ -283,6 +288,8 @@ int first_parse_child(const Engine& engine, const std::vector<std::string>& sour
     return sink == 0;
 }
 
+constexpr int child_limit_ms = 20'000;
+
 bool run_child(const char* self, const Engine& engine, const std::vector<std::string>& source,
                First_Parse* out) {
     int fds[2];
@@ -302,12 +309,27 @@ bool run_child(const char* self, const Engine& engine, const std::vector<std::st
     close(fds[1]);
     std::string reply;
     char buf[256];
-    ssize_t got;
-    while ((got = read(fds[0], buf, sizeof buf)) > 0) reply.append(buf, size_t(got));
+    ssize_t got = 0;
+    // A child that has not answered within child_limit_ms is ended and gives no figure.
+    pollfd ready = {fds[0], POLLIN, 0};
+    bool late = false;
+    while (!late) {
+        if (poll(&ready, 1, child_limit_ms) <= 0) {
+            late = true;
+            break;
+        }
+        if ((got = read(fds[0], buf, sizeof buf)) <= 0) break;
+        reply.append(buf, size_t(got));
+    }
     close(fds[0]);
     if (rc != 0) return false;
+    if (late) kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (late) {
+        out->late = true;
+        return false;
+    }
     return std::sscanf(reply.c_str(), "%lf %lf %ld", &out->seconds, &out->added_mb, &out->faults) == 3;
 }
 
@@ -315,15 +337,23 @@ bool run_child(const char* self, const Engine& engine, const std::vector<std::st
 // that need a kept document give none.
 struct First_Parses {
     std::vector<double> rate, peak_mb, faults;
+    std::vector<bool> late;  // an engine ended unanswered: too slow to time repeated too
 };
 
 First_Parses first_parses(const std::vector<std::string>& source, size_t bytes, int runs) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe");
     std::vector<std::vector<double>> times(engine_count), memory(engine_count), faults(engine_count);
+    std::vector<double> spent(engine_count, 0);
+    std::vector<bool> late(engine_count, false);
     for (int run = 0; run < runs; run++) {
         for (size_t e = 0; e < engine_count; e++) {
             First_Parse f;
-            if (engines[e].in_fresh_process && run_child(self.c_str(), engines[e], source, &f)) {
+            // An engine quadratic on the input is timed once or twice, as in rates().
+            if (run > 0 && (spent[e] > 10.0 || late[e])) continue;
+            const bool answered = engines[e].in_fresh_process && run_child(self.c_str(), engines[e], source, &f);
+            late[e] = late[e] || f.late;
+            if (answered) {
+                spent[e] += f.seconds;
                 times[e].push_back(f.seconds);
                 memory[e].push_back(f.added_mb);
                 faults[e].push_back(double(f.faults));
@@ -331,6 +361,7 @@ First_Parses first_parses(const std::vector<std::string>& source, size_t bytes, 
         }
     }
     First_Parses out;
+    out.late = late;
     for (size_t e = 0; e < engine_count; e++) {
         double t = median(times[e]);
         out.rate.push_back(t > 0 ? double(bytes) / 1e6 / t : 0);
@@ -401,6 +432,7 @@ void print_rows(const char* title, const std::vector<Row>& rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows show as they are made
     std::vector<std::string> paths(argv + 1, argv + argc);
     if (paths.size() >= 2 && paths[0] == "--first") {
         const Engine* engine = engine_named(paths[1]);
@@ -421,16 +453,17 @@ int main(int argc, char** argv) {
 
     std::vector<Row> documents;
     auto add = [&](std::vector<Row>* rows, std::string name, std::string_view text,
-                   const std::vector<std::string>& source) {
+                   const std::vector<std::string>& source, int runs) {
         Row r;
         r.name = "  " + name;
         r.bytes = text.size();
-        r.repeated = rates(text.size(), [&](const Engine& e) { e.parse(text); });
-        r.first = first_parses(source, text.size(), 7);
+        // First parses first: an engine too slow for a fresh process is not timed repeated.
+        r.first = first_parses(source, text.size(), runs);
+        r.repeated = rates(text.size(), [&](const Engine& e) { e.parse(text); }, r.first.late);
         rows->push_back(std::move(r));
     };
-    add(&documents, "generated task bodies", generated.text, {"--generated"});
-    if (!real.text.empty()) add(&documents, "real documents", real.text, real_source);
+    add(&documents, "generated task bodies", generated.text, {"--generated"}, 7);
+    if (!real.text.empty()) add(&documents, "real documents", real.text, real_source, 7);
 
     std::vector<std::string_view> bodies = cut_bodies(generated.text, body_count);
     Row body_row;
@@ -446,7 +479,7 @@ int main(int argc, char** argv) {
 
     std::vector<Row> pathological;
     for (const md_test::Generated& g : md_test::pathological_inputs(size_t(1) << 20))
-        add(&pathological, g.name, g.text, {"--pathological", g.name});
+        add(&pathological, g.name, g.text, {"--pathological", g.name}, 5);
     print_rows("pathological inputs of 1 MiB each", pathological);
     markdown::destroy(&reused_document);
     return sink == 0;
