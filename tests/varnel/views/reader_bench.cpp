@@ -2,10 +2,8 @@
 // --tasks=N), at scale 2 in the benchmarks' rig, each kind as its 50th and 99th percentile and
 // worst frame: switching the selection to a task with a 20 KB and with a 1 MiB body (the frame
 // that opens it, and the frames until its body is whole; the parse alone is timed apart) and
-// the wheel's steps over its body afterwards, down and back. With --memory, only what a body
-// of 16 MB (under the task file limit) adds to the process's memory from its selection until
-// it is whole: the peak and what stays, the parsed document's part and the view's.
-// Run by hand: target/bench/reader_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S] [--memory]
+// the wheel's steps over its body afterwards, down and back.
+// Run by hand: target/bench/reader_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,7 +13,6 @@
 
 #include "base/clock.h"
 #include "base/format.h"
-#include "base/fs.h"
 #include "tests/varnel/shell/frame_series.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
@@ -108,77 +105,17 @@ void run(Bench_Rig& rig, App_State& app, int64_t id, const char* name, int count
     std::printf("  %-40s %lld px\n", "body height", static_cast<long long>(session->content_height));
 }
 
-// The process's resident memory now and at its peak, in bytes (/proc/self/status).
-struct Resident {
-    double now = 0, peak = 0;
-};
-
-Resident resident() {
-    std::string status;
-    Resident r;
-    if (base::read_entire_file("/proc/self/status", &status) != 0) return r;
-    auto field = [&](const char* name) {
-        const size_t at = status.find(name);
-        return at == std::string::npos ? 0.0 : std::atof(status.c_str() + at + std::string_view(name).size()) * 1024;
-    };
-    r.now = field("VmRSS:");
-    r.peak = field("VmHWM:");
-    return r;
-}
-
-double mb(double bytes) { return bytes / 1e6; }
-
-// Selects the task `id` and runs frames until its body is whole, with what that added.
-void run_memory(Bench_Rig& rig, App_State& app, int64_t id) {
-    const Project& project = app.store.snapshot.projects[0];
-    const int64_t big = task_index(project, id);
-    const Task& task = project.tasks[size_t(big)];
-    const size_t body = task.text.size() - size_t(task.body);
-    bench_settle(rig, app, 400);
-    const Resident before = resident();
-    const int64_t start = base::monotonic_raw_ns();
-    select_task(app, big);
-    bench_one(rig, app);
-    int64_t frames = 1;
-    for (; frames < 20000 && ui::context_needs_frame(rig.ui.get()); frames++) bench_one(rig, app);
-    const double whole = ms(start, base::monotonic_raw_ns());
-    const Resident after = resident();
-    const Reader& reader = app.views.reader;
-    const markdown::Document& doc = reader.document;
-    const double document = double(doc.text.size() + doc.blocks.size() * sizeof(markdown::Block) +
-                                   doc.spans.size() * sizeof(markdown::Span) + doc.links.size() * sizeof(markdown::Link));
-    const markdown_view::Cache& c = reader.cache;
-    double view = double(c.heights.capacity() * sizeof(int64_t) + c.measured.capacity() +
-                         (c.placement.blocks.capacity() + c.placement.starts.capacity() + c.placement.ends.capacity()) *
-                             sizeof(int64_t));
-    for (const auto& [block, p] : c.child_placements)
-        view += double((p.blocks.capacity() + p.starts.capacity() + p.ends.capacity()) * sizeof(int64_t));
-    std::printf("a body of %.1f MB: whole after %.0f ms and %lld frames (%zu blocks)\n", mb(double(body)), whole,
-                static_cast<long long>(frames), doc.blocks.size());
-    std::printf("  %-44s %8.1f MB (before the selection %.1f MB)\n", "peak resident memory of the process",
-                mb(after.peak), mb(before.now));
-    std::printf("  %-44s %8.1f MB (%.2fx the body)\n", "peak resident memory added", mb(after.peak - before.now),
-                (after.peak - before.now) / double(body));
-    std::printf("  %-44s %8.1f MB (%.2fx the body)\n", "resident memory added, kept", mb(after.now - before.now),
-                (after.now - before.now) / double(body));
-    std::printf("  %-44s %8.1f MB\n", "the reader's copy of the body", mb(double(reader.text.size())));
-    std::printf("  %-44s %8.1f MB\n", "the parsed document (text, blocks, spans)", mb(document));
-    std::printf("  %-44s %8.1f MB\n", "the view's heights and placements", mb(view));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const frame_series::Bench_Args args = frame_series::bench_args(argc, argv);
-    const int frames = !args.rest.empty() && args.rest[0] != "--memory" ? std::max(1, std::atoi(args.rest[0].c_str())) : 100;
+    const int frames = !args.rest.empty() ? std::max(1, std::atoi(args.rest[0].c_str())) : 100;
     const int tasks = args.tasks >= 501 ? int(args.tasks) : 1000;
     shell_test::Shell s(false);
     const std::string folder = "projects/big/docs/tasks/";
-    bool memory = false;
-    for (const std::string& a : args.rest) memory |= a == "--memory";
-    const std::string bodies[] = {body_of(20 * 1024), body_of(1024 * 1024), memory ? body_of(16'000'000) : ""};
+    const std::string bodies[] = {body_of(20 * 1024), body_of(1024 * 1024)};
     for (int id = 1; id <= tasks; id++) {
-        const std::string body = id <= 3 && !bodies[id - 1].empty() ? bodies[id - 1] : base::format("Body of task %d.\n", id);
+        const std::string body = id <= 2 ? bodies[id - 1] : base::format("Body of task %d.\n", id);
         s.tree.file(base::format("%s%04d-task-%d.md", folder.c_str(), id, id),
                     base::format("---\n{\"id\": %d, \"title\": \"Generated task number %d\", \"status\": \"ready\", "
                                  "\"area\": \"area-%d\", \"tags\": [\"t%d\", \"shared\"], \"blocked_by\": [%d, %d]}\n"
@@ -193,10 +130,6 @@ int main(int argc, char** argv) {
     bench_frames(rig, s.app, 30);
     std::printf("reader over %d tasks at %lldx%lld, scale %.1f\n", tasks, (long long)args.width, (long long)args.height,
                 double(args.scale));
-    if (memory) {
-        run_memory(rig, s.app, 3);
-        return 0;
-    }
     run(rig, s.app, 1, "20 KB", 20, frames);
     run(rig, s.app, 2, "1 MiB", 8, frames);
     return 0;
