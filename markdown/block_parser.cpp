@@ -72,19 +72,107 @@ int64_t innermost_container(const Block_Parser* p) {
     return 0;
 }
 
+// Whether `text` is a stretch of the parsed source (not a rewritten or joined copy).
+bool in_source(const Block_Parser* p, std::string_view text) {
+    const uintptr_t start = uintptr_t(p->doc->source.data()), at = uintptr_t(text.data());
+    return !text.empty() && at >= start && at + text.size() <= start + p->doc->source.size();
+}
+
+// A block's text range in the source.
+void refer_to_source(Block_Parser* p, Block& b, std::string_view text) {
+    b.in_source = true;
+    b.text_start = int32_t(text.data() - p->doc->source.data());
+    b.text_end = b.text_start + int32_t(text.size());
+}
+
+// A literal block's text that is one stretch of a text already: the source's own, or copied.
+void set_literal_text(Block_Parser* p, int64_t index, std::string_view text) {
+    Document* doc = p->doc;
+    Block& b = block_of(p, index);
+    b.span_start = b.span_end = int32_t(doc->spans.size());
+    if (in_source(p, text)) {
+        refer_to_source(p, b, text);
+        return;
+    }
+    b.text_start = int32_t(doc->text.size());
+    doc->text.append(text);
+    b.text_end = int32_t(doc->text.size());
+}
+
 void set_literal(Block_Parser* p, int64_t index, const Work_Array<std::string_view>& lines) {
     Document* doc = p->doc;
     Block& b = block_of(p, index);
+    b.span_start = b.span_end = int32_t(doc->spans.size());
+    // Lines that follow each other in the source, one line feed apart, are their own text
+    // there: a fenced code block's, most often.
+    size_t k = 1;
+    while (k < lines.size() && lines[k - 1].data() + lines[k - 1].size() + 1 == lines[k].data() &&
+           lines[k].data()[-1] == '\n')
+        k++;
+    if (!lines.empty() && k == lines.size()) {
+        const std::string_view all(lines[0].data(), size_t(lines[k - 1].data() + lines[k - 1].size() - lines[0].data()));
+        if (in_source(p, all)) {
+            refer_to_source(p, b, all);
+            return;
+        }
+    }
     b.text_start = int32_t(doc->text.size());
     for (size_t i = 0; i < lines.size(); i++) {
         if (i > 0) doc->text.push_back('\n');
         doc->text.append(lines[i]);
     }
     b.text_end = int32_t(doc->text.size());
-    b.span_start = b.span_end = int32_t(doc->spans.size());
+}
+
+// The stretch of the leaf's lines as entries of leaf_lines, each its piece between line feeds.
+void leaf_run_spill(Block_Parser* p) {
+    std::string_view rest = p->leaf_run;
+    for (int64_t k = 0; k < p->leaf_run_lines; k++) {
+        const size_t end = k + 1 < p->leaf_run_lines ? rest.find('\n') : rest.size();
+        p->leaf_lines.push_back(rest.substr(0, end));
+        if (k + 1 < p->leaf_run_lines) rest.remove_prefix(end + 1);
+    }
+    p->leaf_run_lines = 0;
+}
+
+// The leaf's next line; `paragraph`: the leaf is a paragraph, whose lines lose their leading
+// spaces when joined.
+void leaf_line(Block_Parser* p, std::string_view line, bool paragraph) {
+    if (p->leaf_lines.empty()) {
+        std::string_view& run = p->leaf_run;
+        if (p->leaf_run_lines == 0) {
+            run = line;
+            p->leaf_run_lines = 1;
+            return;
+        }
+        if (run.data() && line.data() == run.data() + run.size() + 1 && line.data()[-1] == '\n' &&
+            !(paragraph && !line.empty() && line[0] == ' ')) {
+            run = std::string_view(run.data(), run.size() + 1 + line.size());
+            p->leaf_run_lines++;
+            return;
+        }
+        leaf_run_spill(p);
+    }
+    p->leaf_lines.push_back(line);
+}
+
+size_t leaf_line_count(const Block_Parser* p) {
+    return p->leaf_lines.empty() ? size_t(p->leaf_run_lines) : p->leaf_lines.size();
+}
+
+// The leaf's lines as entries of leaf_lines.
+Work_Array<std::string_view>& leaf_lines_spilled(Block_Parser* p) {
+    if (p->leaf_lines.empty()) leaf_run_spill(p);
+    return p->leaf_lines;
 }
 
 std::string_view join_paragraph(Block_Parser* p) {
+    if (p->leaf_lines.empty() && p->leaf_run_lines > 0) {
+        std::string_view l = p->leaf_run;
+        l.remove_prefix(size_t(leading_spaces(l)));
+        while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
+        return l;
+    }
     const Work_Array<std::string_view>& lines = p->leaf_lines;
     // Lines that follow each other in their text, each after one line feed and with no
     // leading space, are already joined there: a slice needs no copy. So is a single line.
@@ -219,14 +307,18 @@ void close_top(Block_Parser* p) {
     Open_Block e = p->stack.back();
     p->stack.pop_back();
     if (e.kind == Block_Kind::Code) {
-        Work_Array<std::string_view>& lines = p->leaf_lines;
-        if (!e.fenced)
-            while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
-        set_literal(p, e.block, lines);
-        lines.clear();
+        if (e.fenced && p->leaf_lines.empty() && p->leaf_run_lines > 0) {
+            set_literal_text(p, e.block, p->leaf_run);
+        } else {
+            Work_Array<std::string_view>& lines = leaf_lines_spilled(p);
+            if (!e.fenced)
+                while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
+            set_literal(p, e.block, lines);
+        }
+        leaf_lines_clear(p);
     } else if (e.kind == Block_Kind::Paragraph) {
         parse_block_inlines(p, e.block, join_paragraph(p));
-        p->leaf_lines.clear();
+        leaf_lines_clear(p);
     }
     Block& b = block_of(p, e.block);
     if (b.last_child != -1) b.line_last = std::max(b.line_last, block_of(p, b.last_child).line_last);
@@ -372,18 +464,18 @@ void process_line(Block_Parser* p, std::string_view line) {
                 return;
             }
             int64_t spaces = std::min(leading_spaces(rest), code.fence_indent);
-            p->leaf_lines.push_back(rest.substr(size_t(spaces)));
+            leaf_line(p, rest.substr(size_t(spaces)), false);
             extend_open_lines(p);
             return;
         }
         if (all_matched) {
             if (leading_spaces(rest) >= 4) {
-                p->leaf_lines.push_back(rest.substr(4));
+                leaf_line(p, rest.substr(4), false);
                 extend_open_lines(p);
                 return;
             }
             if (is_blank(rest)) {
-                p->leaf_lines.push_back({});
+                leaf_line(p, {}, false);
                 return;
             }
         } else if (code.fenced) {
@@ -394,7 +486,7 @@ void process_line(Block_Parser* p, std::string_view line) {
     // A lazy continuation line of an open paragraph.
     if (!all_matched && leaf_open(p) && st.back().kind == Block_Kind::Paragraph && !is_blank(rest) &&
         !interrupts_paragraph(rest, !list_open(p))) {
-        p->leaf_lines.push_back(rest);
+        leaf_line(p, rest, true);
         extend_open_lines(p);
         return;
     }
@@ -425,7 +517,7 @@ void process_line(Block_Parser* p, std::string_view line) {
                 close_leaf(p);
                 mark_loose(p);
                 open_block(p, Block_Kind::Code);
-                p->leaf_lines.push_back(rest.substr(4));
+                leaf_line(p, rest.substr(4), false);
                 return;
             }
         } else if (top == Block_Kind::List) {
@@ -465,11 +557,12 @@ void process_line(Block_Parser* p, std::string_view line) {
             code.fence_char = fence.fence_char;
             code.fence_length = fence.length;
             code.fence_indent = n;
-            Block& b = block_of(p, code.block);
-            std::string& infos = p->doc->infos;
-            b.info_start = int32_t(infos.size());
-            infos.append(fence.info);
-            b.info_end = int32_t(infos.size());
+            if (!fence.info.empty()) {
+                std::string& infos = p->doc->infos;
+                const int32_t start = int32_t(infos.size());
+                infos.append(fence.info);
+                p->doc->code_infos.push_back({int32_t(code.block), start, int32_t(infos.size())});
+            }
             return;
         }
 
@@ -484,7 +577,7 @@ void process_line(Block_Parser* p, std::string_view line) {
                 b.level = t[0] == '=' ? 1 : 2;
                 b.line_last = int32_t(p->line);
                 parse_block_inlines(p, e.block, join_paragraph(p));
-                p->leaf_lines.clear();
+                leaf_lines_clear(p);
                 return;
             }
         }
@@ -502,9 +595,9 @@ void process_line(Block_Parser* p, std::string_view line) {
             continue;
         }
 
-        if ((starts & Starts_Row) && all_matched && top == Block_Kind::Paragraph && p->leaf_lines.size() == 1 &&
+        if ((starts & Starts_Row) && all_matched && top == Block_Kind::Paragraph && leaf_line_count(p) == 1 &&
             delimiter_row(text, &p->delim_cells, &p->aligns)) {
-            split_row(p->leaf_lines[0], &p->cells);
+            split_row(leaf_lines_spilled(p)[0], &p->cells);
             if (p->cells.size() == p->aligns.size()) {
                 start_table(p, p->cells);
                 return;
@@ -518,31 +611,40 @@ void process_line(Block_Parser* p, std::string_view line) {
                 return;
             }
         } else if (top == Block_Kind::Paragraph) {
-            p->leaf_lines.push_back(text);
+            leaf_line(p, text, true);
             extend_open_lines(p);
             return;
         }
         close_leaf(p);
         mark_loose(p);
         open_block(p, Block_Kind::Paragraph);
-        p->leaf_lines.push_back(text);
+        leaf_line(p, text, true);
         return;
     }
 }
 
 }  // namespace
 
+void leaf_lines_clear(Block_Parser* p) {
+    p->leaf_lines.clear();
+    p->leaf_run_lines = 0;
+}
+
 void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) {
     Document* doc = p->doc;
     MD_ASSERT(index > 0 && index < int64_t(doc->blocks.size()));
     int32_t text_start = int32_t(doc->text.size());
     int32_t span_start = int32_t(doc->spans.size());
-    parse_inlines(p->inlines.get(), doc, text);
+    const bool refer = parse_inlines(p->inlines.get(), doc, text, in_source(p, text));
     Block& b = doc->blocks[size_t(index)];
-    b.text_start = text_start;
     b.span_start = span_start;
-    b.text_end = int32_t(doc->text.size());
     b.span_end = int32_t(doc->spans.size());
+    if (refer) {
+        refer_to_source(p, b, text);
+        return;
+    }
+    b.text_start = text_start;
+    b.text_end = int32_t(doc->text.size());
 }
 
 namespace {
@@ -559,7 +661,7 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->stack.emplace_back();
     p->line = 0;
     p->line_rewritten = false;
-    p->leaf_lines.clear();
+    leaf_lines_clear(p);
     p->aligns.clear();
     p->rewritten.clear();
     p->next_tab = source.find('\t');

@@ -15,7 +15,7 @@ namespace markdown {
 // Emptying and freeing the arrays must not visit their elements.
 static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
 static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
-static_assert(sizeof(Block) == 60 && sizeof(Span) == 16);
+static_assert(sizeof(Block) == 48 && sizeof(Span) == 16);
 // The 32-bit fields hold what the longest source can make: its text (at most four bytes per
 // byte), its lines, and its blocks (a few per byte, and the filled-in cells of short table
 // rows, at most one per 8 bytes and 65536 more).
@@ -39,7 +39,8 @@ constexpr size_t kept_spare_bytes = size_t(64) << 20;
 
 size_t capacity_bytes(const Document& doc) {
     size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity() * sizeof(Block) +
-                   doc.spans.capacity() * sizeof(Span) + doc.links.capacity() * sizeof(Link);
+                   doc.spans.capacity() * sizeof(Span) + doc.links.capacity() * sizeof(Link) +
+                   doc.code_infos.capacity() * sizeof(Code_Info);
     for (const std::string& chunk : doc.strings) bytes += chunk.capacity();
     return bytes;
 }
@@ -65,6 +66,7 @@ void document_begin(Document* doc, std::string_view source) {
     doc->spans.clear();
     doc->links.clear();
     doc->infos.clear();
+    doc->code_infos.clear();
     // The next parse writes into one chunk as large as all the last one used.
     std::vector<std::string>& chunks = doc->strings;
     if (chunks.size() > 1) {
@@ -103,6 +105,13 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     else blocks[size_t(p.last_child)].next = index;
     p.last_child = index;
     return index;
+}
+
+std::string_view code_info(const Document& doc, int64_t block) {
+    const Code_Info* it = std::lower_bound(doc.code_infos.begin(), doc.code_infos.end(), block,
+                                           [](const Code_Info& info, int64_t b) { return info.block < b; });
+    if (it == doc.code_infos.end() || it->block != block) return {};
+    return std::string_view(doc.infos).substr(size_t(it->start), size_t(it->end - it->start));
 }
 
 std::string_view own(Document* doc, std::string_view text) {

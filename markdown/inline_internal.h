@@ -36,13 +36,11 @@ struct Inline_Node {
     bool can_open() const { return bits & Can_Open; }
     bool can_close() const { return bits & Can_Close; }
     bool extra() const { return bits & Extra; }
-    bool soft_break() const { return bits & Soft_Break; }
     void cannot_pair() { bits &= uint8_t(~(Can_Open | Can_Close)); }
 
     enum Node_Bit : uint8_t {
         Can_Open = 1, Can_Close = 2,
-        Extra = 4,       // the text is in Inline_State::extra
-        Soft_Break = 8,  // the text's last byte is a line feed shown as a space
+        Extra = 4,  // the text is in Inline_State::extra
     };
 };
 static_assert(sizeof(Inline_Node) == 24);
@@ -116,9 +114,8 @@ struct Inline_State {
     Work_Array<uint32_t> destination_stop;  // per position: the first byte <= 32 token
     Work_Array<uint32_t> destination_drop;  // per position: the first unbalanced ")"
     Work_Array<Open_Destination> drop_stack;
-    Work_Array<uint32_t> open_ranges;                      // emit's sweep over `ranges`
-    Work_Array<char> out;                                  // emit's text of the block
-    Work_Array<uint32_t> soft_breaks;                      // emit's line feeds to show as spaces
+    Work_Array<uint32_t> open_ranges;     // emit's sweep over `ranges`
+    bool line_feeds = false;              // the block text has a soft break
 };
 
 // The longest leaf block text that the inline parser reads; a longer one is kept as written.

@@ -140,6 +140,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     for (Search_Memo& m : s->title_end) m = Search_Memo{};
     s->runs_indexed = false;
     s->no_gt_after = false;
+    s->line_feeds = false;
     s->runs.clear();
     s->destination_scanned = 0;
     s->destination_indexed = false;
@@ -147,26 +148,28 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
 
 // A soft break shows as one space, a hard one (two spaces or more before it) as a line feed;
 // the spaces go. A soft break's space is the text's own where it can be: the one space
-// before the line feed, or the line feed itself, which emit shows as a space, so that the
-// lines of a paragraph stay one slice of its text.
+// before the line feed, or the line feed itself, which stays in the pending text and which
+// emit writes as a space (every line feed of the block text that reaches emit is a soft
+// break), so that the lines of a paragraph stay one slice of its text and one node.
 void line_break(Inline_State* s) {
     std::string_view t = s->text;
     int64_t k = s->i;
     while (k > s->p && t[size_t(k - 1)] == ' ') k--;
     int64_t spaces = s->i - k;
+    int64_t i = s->i + 1;
     if (spaces == 0) {
-        Inline_Node node;
-        node.start = uint32_t(s->p);
-        node.length = uint32_t(s->i + 1 - s->p);
-        node.bits = Inline_Node::Soft_Break;
-        push_node(s, node);
+        s->line_feeds = true;
+        if (i >= int64_t(t.size()) || t[size_t(i)] != ' ') {
+            s->i = i;
+            return;
+        }
+        push_text(s, s->p, i);
     } else if (spaces == 1) {
         push_text(s, s->p, s->i);
     } else {
         push_text(s, s->p, k);
         push_extra(s, "\n");
     }
-    int64_t i = s->i + 1;
     while (i < int64_t(t.size()) && t[size_t(i)] == ' ') i++;
     s->i = s->p = i;
 }
@@ -289,14 +292,30 @@ struct Piece {
     const char* data = nullptr;
     size_t length = 0;
     uint8_t flags = 0;
+    bool extra = false;  // from Inline_State::extra, whose line feeds are the text's own
     int64_t link = 0;
 };
 
-// Appends the piece to the block's text; formatted text gets a span, or extends the last one
-// of this block when that ends where the piece starts with the same flags and link.
-inline void write_piece(Document* doc, Work_Array<char>* out, size_t first_span, const Piece& piece) {
-    int32_t start = int32_t(out->size());
-    out->append(piece.data, piece.length);
+// Appends the piece to the block's text, which begins at `base` in the document's; formatted
+// text gets a span, or extends the last one of this block when that ends where the piece
+// starts with the same flags and link. A line feed of the block text is a soft break and is
+// written as a space.
+// A verbatim block writes the span alone: `base` is then the piece's offset in the block text.
+template <bool Verbatim>
+inline void write_piece(Document* doc, size_t base, size_t first_span, bool line_feeds, const Piece& piece) {
+    Work_Array<char>& out = doc->text;
+    int32_t start;
+    if constexpr (Verbatim) {
+        start = int32_t(base);
+    } else {
+        start = int32_t(out.size() - base);
+        char* to = out.grow_by(piece.length);
+        std::memcpy(to, piece.data, piece.length);
+        if (line_feeds && !piece.extra) {
+            for (char* at = to; (at = static_cast<char*>(std::memchr(at, '\n', size_t(to + piece.length - at))));)
+                *at++ = ' ';
+        }
+    }
     int32_t end = start + int32_t(piece.length);
     if (!piece.flags) return;
     if (doc->spans.size() > first_span) {
@@ -309,12 +328,15 @@ inline void write_piece(Document* doc, Work_Array<char>* out, size_t first_span,
     doc->spans.push_back({start, end, piece.flags, int32_t(piece.link)});
 }
 
-// Writes the nodes into the block buffer. Formatted: the block has emphasis pairs or links,
-// whose marks and ranges add flags; a block without them (most of them) skips that work.
-template <bool Formatted>
+// Writes the nodes into the document's text. Formatted: the block has emphasis pairs or
+// links, whose marks and ranges add flags; a block without them (most of them) skips that work.
+// Verbatim: the visible text is the block text itself, and only the spans are written.
+template <bool Formatted, bool Verbatim>
 void emit_nodes(Inline_State* s, size_t first_span) {
     Document* doc = s->doc;
-    Work_Array<char>& out = s->out;
+    // Where the next piece goes: the document's text size before the block's text, or for a
+    // verbatim block the offset in the block text, counted on here.
+    size_t base = Verbatim ? 0 : doc->text.size();
     Work_Array<uint32_t>& open = s->open_ranges;
     open.clear();
     size_t next_range = 0;
@@ -348,7 +370,8 @@ void emit_nodes(Inline_State* s, size_t first_span) {
         }
         size_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
         if (length == 0) continue;
-        const char* data = (node.extra() ? s->extra.data() : s->text.data()) + node.start;
+        const bool extra = node.extra();
+        const char* data = (extra ? s->extra.data() : s->text.data()) + node.start;
 
         uint8_t flags = node.flags;
         int64_t link = flags & flag_bit(Inline_Flag::Link) ? int64_t(s->link_base + node.count) : 0;
@@ -363,30 +386,50 @@ void emit_nodes(Inline_State* s, size_t first_span) {
                 link = int64_t(s->link_base + s->ranges[open[0]].link);
             }
         }
-        if (node.soft_break()) s->soft_breaks.push_back(uint32_t(out.size() + piece.length + length - 1));
-        if (piece.length && piece.data + piece.length == data && piece.flags == flags && piece.link == link) {
+        if (piece.length && piece.data + piece.length == data && piece.extra == extra && piece.flags == flags &&
+            piece.link == link) {
             piece.length += length;
             continue;
         }
-        if (piece.length) write_piece(doc, &out, first_span, piece);
-        piece = {data, length, flags, link};
+        if (piece.length) {
+            write_piece<Verbatim>(doc, base, first_span, s->line_feeds, piece);
+            if constexpr (Verbatim) base += piece.length;
+        }
+        piece = {data, length, flags, extra, link};
     }
-    if (piece.length) write_piece(doc, &out, first_span, piece);
+    if (piece.length) write_piece<Verbatim>(doc, base, first_span, s->line_feeds, piece);
 }
 
-void emit(Inline_State* s) {
-    Document* doc = s->doc;
-    size_t first_span = doc->spans.size();
-    Work_Array<char>& out = s->out;
-    out.clear();
-    s->soft_breaks.clear();
+// Whether the nodes show the block text exactly as it stands: every byte of it in order,
+// none dropped or replaced, no soft break to show as a space.
+bool verbatim(const Inline_State* s) {
+    if (s->line_feeds) return false;
+    uint64_t at = 0;
+    for (const Inline_Node& node : s->nodes) {
+        const uint32_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
+        if (length == 0) continue;
+        if (node.extra() || node.start != at || length != node.length) return false;
+        at += length;
+    }
+    return at == s->text.size();
+}
+
+// Returns true when the block is verbatim and `may_refer` let its text go unwritten.
+bool emit(Inline_State* s, bool may_refer) {
+    size_t first_span = s->doc->spans.size();
     if (s->ranges.size() > 1)
         std::sort(s->ranges.begin(), s->ranges.end(),
                   [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
-    if (s->marks.empty() && s->ranges.empty()) emit_nodes<false>(s, first_span);
-    else emit_nodes<true>(s, first_span);
-    for (uint32_t at : s->soft_breaks) out[at] = ' ';
-    doc->text.append(out.data(), out.size());
+    const bool formatted = !s->marks.empty() || !s->ranges.empty();
+    const bool refer = may_refer && verbatim(s);
+    if (refer) {
+        if (formatted) emit_nodes<true, true>(s, first_span);
+        else emit_nodes<false, true>(s, first_span);
+    } else {
+        if (formatted) emit_nodes<true, false>(s, first_span);
+        else emit_nodes<false, false>(s, first_span);
+    }
+    return refer;
 }
 
 }  // namespace
@@ -438,11 +481,11 @@ bool entity(std::string_view s, Entity* out) {
     return true;
 }
 
-void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
-    if (text.empty()) return;  // empty table cells are common; they add nothing
+bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool may_refer) {
+    if (text.empty()) return false;  // empty table cells are common; they add nothing
     if (text.size() > max_inline_text) {
         doc->text.append(text);
-        return;
+        return false;
     }
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
     int64_t n = int64_t(text.size());
@@ -450,8 +493,9 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
     // its own visible text and has no spans: no state to set up, no nodes to emit.
     int64_t i = next_special(all_specials, t, 0, n);
     if (i >= n) {
+        if (may_refer) return true;
         doc->text.append(text);
-        return;
+        return false;
     }
     reset(s, doc, text);
     const Special_Set* specials = &all_specials;
@@ -496,7 +540,7 @@ void parse_inlines(Inline_State* s, Document* doc, std::string_view text) {
     s->i = n;
     flush(s);
     process_emphasis(s, 0, s->delim_head);
-    emit(s);
+    return emit(s, may_refer);
 }
 
 void inline_state_trim(Inline_State* s) {
@@ -510,8 +554,6 @@ void inline_state_trim(Inline_State* s) {
     s->destination_drop.trim();
     s->drop_stack.trim();
     s->open_ranges.trim();
-    s->out.trim();
-    s->soft_breaks.trim();
 }
 
 }  // namespace markdown

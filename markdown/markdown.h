@@ -1,6 +1,9 @@
 // markdown/markdown.h: the Markdown document model and the parser that fills it.
 // A Document is a few flat arrays: a block tree linked by indices (index 0 is the root), the
-// visible text of every block in one buffer, the inline spans over that buffer and the links.
+// visible text of the blocks in one buffer, the inline spans over each block's text and the
+// links. A block whose visible text is a stretch of the source as it stands (a line without
+// markup, a fenced code block) refers to the source instead, so that a text is not copied
+// only to be read; block_text gives either.
 //
 //     markdown::Document doc = markdown::parse(body);
 //     for (size_t i = 1; i < doc.blocks.size(); i++) { ... doc.blocks[i] ... }
@@ -55,28 +58,35 @@ constexpr int64_t max_container_depth = 32;
 // source (a tab becomes up to four spaces), and a byte of source makes at most a few blocks.
 constexpr size_t max_source_bytes = size_t(256) << 20;
 
-// 60 bytes, the one-byte fields first: tables make a block per cell and lists three per item,
-// so a long document is mostly blocks. Nothing in a block owns memory, so blocks are copied,
-// cleared and freed as plain bytes.
+// 48 bytes: tables make a block per cell and lists three per item, so a long document is
+// mostly blocks; the flags share one byte, and a fenced code block's info string is kept
+// beside the blocks (Document::code_infos). Nothing in a block owns memory, so blocks are
+// copied, cleared and freed as plain bytes.
 struct Block {
     Block_Kind kind = Block_Kind::Document;
-    bool ordered = false;     // List and Item: numbered
-    bool tight = true;        // List: no blank line between its blocks; false on the root
-    uint8_t bullet = 0;       // List and Item: '-', '*', '+', or '.' / ')' after a number
-    Task_State task = Task_State::None;     // Item: the task box at its start
-    Table_Align align = Table_Align::None;  // Table_Cell: its column's alignment
-    bool header = false;      // Table_Row and Table_Cell: in the header row
     uint8_t level = 0;        // Heading 1..6; List and Item: 1 + the List blocks above
+    uint8_t bullet = 0;       // List and Item: '-', '*', '+', or '.' / ')' after a number
+    bool ordered : 1 = false;  // List and Item: numbered
+    bool tight : 1 = true;     // List: no blank line between its blocks; false on the root
+    bool header : 1 = false;   // Table_Row and Table_Cell: in the header row
+    Task_State task : 2 = Task_State::None;     // Item: the task box at its start
+    Table_Align align : 2 = Table_Align::None;  // Table_Cell: its column's alignment
+    bool in_source : 1 = false;  // the text range is in Document::source, not Document::text
     int32_t parent = -1;
     int32_t first_child = -1;
     int32_t last_child = -1;
     int32_t next = -1;
     int32_t number = 0;       // List: its first number; Item of a numbered list: its number
-    int32_t text_start = 0, text_end = 0;   // range in Document::text
+    int32_t text_start = 0, text_end = 0;   // range in Document::text, or the source
+
     int32_t span_start = 0, span_end = 0;   // range in Document::spans
     int32_t line_first = 0, line_last = 0;  // lines of the source, counted from 1
-    int32_t info_start = 0, info_end = 0;   // fenced Code: the info string after the opening
-                                            // fence, a range in Document::infos
+};
+
+// A fenced code block's info string: a range in Document::infos.
+struct Code_Info {
+    int32_t block = 0;
+    int32_t start = 0, end = 0;
 };
 
 struct Span {
@@ -96,11 +106,12 @@ struct Link {
 // no second copy of them; the text reads as a std::string_view.
 struct Document {
     std::string_view source;  // the parsed text: referred to, not copied; keep it alive
-    Work_Array<char> text;    // the text of every block, each block's one contiguous range
+    Work_Array<char> text;    // the text of every block not in_source, each block's one range
     Work_Array<Block> blocks;
     Work_Array<Span> spans;   // each block's spans are one contiguous range
     Work_Array<Link> links;   // in the order the inline parser completed them
     std::string infos;        // the info strings of fenced code blocks, one after another
+    Work_Array<Code_Info> code_infos;  // by block index, for the fenced code blocks with one
     // The bytes of the strings the document owns (every non-empty link destination and
     // title), one after another in chunks whose bytes never move, so the views into them
     // stay valid as they are added.
@@ -116,13 +127,17 @@ Document parse(std::string_view source);
 // too, so a caller whose texts may be that long compares their size first).
 bool parse(std::string_view source, Document* doc);
 
+// A block's visible text; span offsets are relative to its start.
 inline std::string_view block_text(const Document& doc, const Block& block) {
-    return std::string_view(doc.text).substr(size_t(block.text_start), size_t(block.text_end - block.text_start));
+    const std::string_view all = block.in_source ? doc.source : std::string_view(doc.text);
+    return all.substr(size_t(block.text_start), size_t(block.text_end - block.text_start));
 }
 
 // A fenced code block's info string; empty for every other block.
+std::string_view code_info(const Document& doc, int64_t block);
+// The same for a block of the document's own array.
 inline std::string_view code_info(const Document& doc, const Block& block) {
-    return std::string_view(doc.infos).substr(size_t(block.info_start), size_t(block.info_end - block.info_start));
+    return code_info(doc, &block - doc.blocks.data());
 }
 
 // Empties the document record; the source is untouched. The arrays' memory is freed, or kept

@@ -117,7 +117,13 @@ struct Block_Parser {
     std::vector<Open_Block> stack;
     int64_t line = 0;
     bool line_rewritten = false;  // the line being read is a rewritten one, not the source's
+    // The open leaf's lines. While they follow each other in one text, one line feed apart
+    // (and for a paragraph, none after the first beginning with a space), they are kept as
+    // that one stretch, `leaf_run` of `leaf_run_lines` lines, and `leaf_lines` stays empty: a
+    // long paragraph or code block then costs no entry a line.
     Work_Array<std::string_view> leaf_lines;
+    std::string_view leaf_run;
+    int64_t leaf_run_lines = 0;
     Work_Array<Table_Align> aligns;
     // Lines rewritten without tabs, one after another, kept while a leaf may still refer to
     // them. Its reservation is made once per parse for the whole text, so they never move.
@@ -135,6 +141,7 @@ struct Block_Parser {
 };
 
 int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent);
+void leaf_lines_clear(Block_Parser* parser);
 // Empties the document for a parse of `source`, keeping the capacity of its arrays, and
 // reserves what a text of this size usually needs.
 void document_begin(Document* doc, std::string_view source);
@@ -154,6 +161,9 @@ std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out);
 
 // ---- inline parser (inline_parser.cpp) ----
 
-void parse_inlines(Inline_State* state, Document* doc, std::string_view text);
+// Appends the text's visible form to the document's text and its spans to the spans. With
+// `may_refer`, a text whose visible form is the text itself is not copied: the call returns
+// true and appends the spans alone.
+bool parse_inlines(Inline_State* state, Document* doc, std::string_view text, bool may_refer = false);
 
 }  // namespace markdown

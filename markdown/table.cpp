@@ -62,7 +62,7 @@ bool delimiter_row(std::string_view line, Work_Array<std::string_view>* scratch,
 void start_table(Block_Parser* parser, const Work_Array<std::string_view>& header) {
     Open_Block paragraph = parser->stack.back();
     parser->stack.pop_back();
-    parser->leaf_lines.clear();
+    leaf_lines_clear(parser);
     Block& table = parser->doc->blocks[size_t(paragraph.block)];
     table.kind = Block_Kind::Table;
     table.line_last = parser->line;

@@ -1,7 +1,6 @@
 // markdown/work_array.cpp: the reservations behind the parser's working arrays and the
 // document's: anonymous mappings that pages fill as they are first written, widened in place
-// or moved by mremap. Those of 2 MiB or more lie on 2 MiB boundaries and are advised as huge
-// pages, which the kernel then fills 2 MiB at a time where it has them to give.
+// or moved by mremap, in ordinary pages.
 #include "markdown/work_array.h"
 
 #include <sys/mman.h>
@@ -13,7 +12,6 @@ namespace {
 
 // The first reservation of an array; a page-multiple, so that later ones are too.
 constexpr size_t first_reservation = size_t(64) << 10;
-constexpr size_t huge_page = size_t(2) << 20;
 
 [[noreturn]] void out_of_memory(size_t bytes) {
     std::fprintf(stderr, "markdown: cannot reserve %zu bytes of working memory\n", bytes);
@@ -33,42 +31,14 @@ void* map(size_t bytes) {
     return mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
 }
 
-// A mapping of `bytes` (a multiple of huge_page) that starts on a huge page boundary: one
-// huge page more is mapped and the ends beyond the boundaries are unmapped again.
-void* map_aligned(size_t bytes) {
-    char* p = static_cast<char*>(map(bytes + huge_page));
-    if (p == MAP_FAILED) return MAP_FAILED;
-    char* start = reinterpret_cast<char*>(round_up(reinterpret_cast<uintptr_t>(p), huge_page));
-    if (start > p) munmap(p, size_t(start - p));
-    munmap(start + bytes, size_t(p + huge_page - start));
-    return start;
-}
-
 }  // namespace
 
 void* work_reserve(void* old, size_t old_bytes, size_t bytes, size_t* reserved) {
     size_t want = round_to_pages(bytes < first_reservation ? first_reservation : bytes);
-    const bool huge = want >= huge_page;
-    if (huge) want = round_up(want, huge_page);
-    void* p;
-    if (!old) {
-        p = huge ? map_aligned(want) : map(want);
-    } else if (!huge) {
-        p = mremap(old, old_bytes, want, MREMAP_MAYMOVE);
-    } else {
-        // Widened in place where the addresses after it are free; otherwise its pages move to
-        // an aligned reservation, whose huge pages then stay whole.
-        p = mremap(old, old_bytes, want, 0);
-        if (p == MAP_FAILED) {
-            void* to = map_aligned(want);
-            if (to != MAP_FAILED) {
-                p = mremap(old, old_bytes, want, MREMAP_MAYMOVE | MREMAP_FIXED, to);
-                if (p == MAP_FAILED) munmap(to, want);
-            }
-        }
-    }
+    void* p = old ? mremap(old, old_bytes, want, MREMAP_MAYMOVE) : map(want);
     if (p == MAP_FAILED) out_of_memory(want);
-    if (huge) madvise(p, want, MADV_HUGEPAGE);
+    // Where the system gives huge pages unasked, these stay ordinary ones (see work_array.h).
+    madvise(p, want, MADV_NOHUGEPAGE);
     *reserved = want;
     return p;
 }

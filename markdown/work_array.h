@@ -2,10 +2,13 @@
 // document's blocks, text, spans and links. Each is a reservation of address space of its own:
 // growing widens the reservation with mremap, which moves page mappings rather than bytes, so
 // no element is ever copied and no page is touched twice; emptying keeps the pages, so the
-// next parse writes into memory it already has. A reservation of 2 MiB or more is asked for
-// in huge pages, so that a large text's first parse takes one page fault per 2 MiB rather
-// than per 4 KiB. Only pages beyond `kept_bytes` that a parse touched are given back after
-// it, by the parser's own arrays (trim).
+// next parse writes into memory it already has. Reservations are made in ordinary pages, each
+// filled as it is first written, so that a parse holds the memory it wrote and no more: a
+// huge page is zeroed whole on its first touch and held whole however little of it is
+// written, which kept a third more memory resident over a large text's first parse than
+// its arrays held, for page faults that cost a few per cent of its time. Only pages beyond
+// `kept_bytes` that a parse touched are given back after it, by the parser's own arrays
+// (trim).
 //
 // Elements must be trivially copyable: they are moved and cleared as bytes. Element addresses
 // change when the array grows past its reservation (reserve() first where views must stay).

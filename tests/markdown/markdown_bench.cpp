@@ -1,16 +1,23 @@
 // tests/markdown/markdown_bench.cpp: parsing throughput, run by hand, side by side with md4c and
 // cmark when their Debian packages (libmd4c-dev, libcmark-dev) were found at configure time.
-// Every figure is parse plus release of the result, the median of several runs, in MB/s:
-//   - a large document: the Markdown files under the given paths, concatenated (folders are
-//     searched for *.md), or without paths a generated one of task bodies;
-//   - repeated parses of it in one process, and the first parse of a fresh process (each a
-//     child process of its own, which also reports the peak memory the parse added);
-//   - 7,000 bodies of about 600 bytes cut from it, parsed one by one as the Task store does;
-//   - every pathological input of 1 MiB, repeated and as the first parse of a fresh process.
+// Every figure is parse plus release of the result, the median of several runs, in MB/s, for
+// each input both repeated in one process and as the first parse of a fresh process (a child
+// process of its own for each run, which also reports the peak memory and the page faults the
+// parse added):
+//   - generated task bodies, about 8 MB;
+//   - real documents: the repository's Markdown files and those under the given paths
+//     (folders are searched for *.md), one after another, repeated to about 8 MB;
+//   - 7,000 bodies of about 600 bytes cut from the task bodies, parsed one by one as the
+//     Task store does;
+//   - every pathological input of 1 MiB.
 // The parser runs twice: "fresh" parses into a new document and destroys it, "reused"
 // parses into one document kept from the parse before. Peak memory is what the first parse
-// added to the process's peak resident memory, beside the input's size.
+// added to the process's peak resident memory, beside the input's size. An engine whose fresh
+// process has not parsed an input within 20 s (md4c is quadratic on some) shows "-" there.
 //   markdown_bench [PATH...]
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -25,6 +32,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/format.h"
 #include "base/fs.h"
 #include "markdown/markdown.h"
 #include "tests/markdown/md_inputs.h"
@@ -123,14 +131,16 @@ double median(std::vector<double> values) {
 // The median MB/s of every engine over `bytes`, the engines taking turns run after run so
 // that a change in the machine's load falls on all of them alike; those kept apart take
 // their turns among themselves afterwards.
+// Engines marked in `skip` are not run (they give 0).
 template <typename F>
-std::vector<double> rates(size_t bytes, F run_one) {
+std::vector<double> rates(size_t bytes, F run_one, const std::vector<bool>& skip = {}) {
     std::vector<std::vector<double>> times(engine_count);
     for (bool apart : {false, true}) {
         double spent = 0;
-        for (int round = 0; round < 41 && (round < 5 || spent < 3.0); round++) {
+        // A parser that is quadratic on an input is timed once or twice rather than five times.
+        for (int round = 0; round < 41 && (round < 5 || spent < 3.0) && (round < 1 || spent < 10.0); round++) {
             for (size_t e = 0; e < engine_count; e++) {
-                if (engines[e].apart != apart) continue;
+                if (engines[e].apart != apart || (e < skip.size() && skip[e])) continue;
                 double t0 = now_seconds();
                 run_one(engines[e]);
                 double t = now_seconds() - t0;
@@ -140,7 +150,7 @@ std::vector<double> rates(size_t bytes, F run_one) {
         }
     }
     std::vector<double> out;
-    for (const std::vector<double>& t : times) out.push_back(double(bytes) / 1e6 / median(t));
+    for (const std::vector<double>& t : times) out.push_back(t.empty() ? 0 : double(bytes) / 1e6 / median(t));
     return out;
 }
 
@@ -151,16 +161,28 @@ struct Input {
     std::string what;
 };
 
-Input large_input(const std::vector<std::string>& paths) {
-    Input in;
-    if (paths.empty()) {
-        in.text = md_test::realistic_document(size_t(8) << 20);
-        in.what = "generated task bodies";
-        return in;
-    }
+// About 8 MB of each large input.
+constexpr size_t large_size = size_t(8) << 20;
+
+Input generated_input() { return {md_test::realistic_document(large_size), "generated task bodies"}; }
+
+// The Markdown files of the source tree (not its build and cache folders) and of `paths`,
+// one after another, repeated until they make large_size bytes.
+Input real_input(const std::vector<std::string>& paths) {
     std::vector<std::string> files;
+    std::error_code ec;
+    const std::filesystem::path root = VARNEL_SOURCE_DIR;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const std::string name = it->path().filename();
+        if (it->is_directory(ec) && (name == "target" || name.starts_with("."))) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec) && it->path().extension() == ".md") files.push_back(it->path());
+    }
     for (const std::string& p : paths) {
-        std::error_code ec;
         if (std::filesystem::is_directory(p, ec)) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(p, ec))
                 if (entry.is_regular_file() && entry.path().extension() == ".md") files.push_back(entry.path());
@@ -169,16 +191,18 @@ Input large_input(const std::vector<std::string>& paths) {
         }
     }
     std::sort(files.begin(), files.end());
-    size_t total = 0;
-    for (const std::string& f : files) total += size_t(std::max<uintmax_t>(0, std::filesystem::file_size(f)));
-    in.text.reserve(total + files.size());
-    std::string one;
+    std::string all, one;
     for (const std::string& f : files) {
         if (base::read_entire_file(f, &one) != 0) continue;
-        in.text.append(one);
-        if (!one.empty() && one.back() != '\n') in.text.push_back('\n');
+        all.append(one);
+        if (!one.empty() && one.back() != '\n') all.push_back('\n');
+        all.push_back('\n');
     }
-    in.what = std::to_string(files.size()) + " files";
+    Input in;
+    in.what = std::to_string(files.size()) + " files of " + base::format("%.2f", double(all.size()) / 1e6) + " MB";
+    if (all.empty()) return in;
+    in.text.reserve(large_size + all.size());
+    while (in.text.size() < large_size) in.text.append(all);
     return in;
 }
 
@@ -202,6 +226,8 @@ std::vector<std::string_view> cut_bodies(std::string_view text, size_t count) {
 struct First_Parse {
     double seconds = 0;
     double added_mb = 0;  // peak resident memory the parse added
+    long faults = 0;      // page faults the parse took
+    bool late = false;    // ended unanswered after child_limit_ms
 };
 
 // The process's peak resident memory. Not getrusage: its maximum survives exec, so a child
@@ -213,25 +239,56 @@ long peak_kb() {
     return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
 }
 
-// A child's input: the large document of the paths, or with "--pathological NAME" that input.
-Input child_input(const std::vector<std::string>& source) {
-    // Made alone, so that no memory freed by the making of the others is there to reuse.
-    if (source.size() == 2 && source[0] == "--pathological")
-        return {md_test::pathological_input(source[1], size_t(1) << 20), source[1]};
-    return large_input(source);
+// The page faults the process has taken: each first touch of a fresh page is one.
+long minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// What a child parses: "--generated", "--real PATH...", "--bodies" (every body once) or
+// "--pathological NAME". Each is made alone, so that no memory freed by the making of the
+// others is there to reuse.
+struct Child_Input {
+    Input input;
+    std::vector<std::string_view> bodies;  // with "--bodies", cut from the input
+};
+
+std::vector<std::string_view> cut_bodies(std::string_view text, size_t count);
+
+constexpr size_t body_count = 7000;
+
+void child_input(const std::vector<std::string>& source, Child_Input* out) {
+    if (source.size() == 2 && source[0] == "--pathological") {
+        out->input = {md_test::pathological_input(source[1], size_t(1) << 20), source[1]};
+    } else if (!source.empty() && source[0] == "--real") {
+        out->input = real_input(std::vector<std::string>(source.begin() + 1, source.end()));
+    } else {
+        out->input = generated_input();
+        if (!source.empty() && source[0] == "--bodies") out->bodies = cut_bodies(out->input.text, body_count);
+    }
 }
 
 // The child: makes the input, then times one parse of it.
 int first_parse_child(const Engine& engine, const std::vector<std::string>& source) {
-    Input in = child_input(source);
+    Child_Input in;
+    child_input(source, &in);
     long before = peak_kb();
+    long faults_before = minor_faults();
     double t0 = now_seconds();
-    engine.parse(in.text);
+    if (in.bodies.empty()) {
+        engine.parse(in.input.text);
+    } else {
+        for (std::string_view b : in.bodies) engine.parse(b);
+    }
     double t = now_seconds() - t0;
+    long faults = minor_faults() - faults_before;
     long after = peak_kb();
-    std::printf("%.9f %.3f\n", t, double(after - before) * 1024.0 / 1e6);
+    std::printf("%.9f %.3f %ld\n", t, double(after - before) * 1024.0 / 1e6, faults);
     return sink == 0;
 }
+
+constexpr int child_limit_ms = 20'000;
 
 bool run_child(const char* self, const Engine& engine, const std::vector<std::string>& source,
                First_Parse* out) {
@@ -252,38 +309,64 @@ bool run_child(const char* self, const Engine& engine, const std::vector<std::st
     close(fds[1]);
     std::string reply;
     char buf[256];
-    ssize_t got;
-    while ((got = read(fds[0], buf, sizeof buf)) > 0) reply.append(buf, size_t(got));
+    ssize_t got = 0;
+    // A child that has not answered within child_limit_ms is ended and gives no figure.
+    pollfd ready = {fds[0], POLLIN, 0};
+    bool late = false;
+    while (!late) {
+        if (poll(&ready, 1, child_limit_ms) <= 0) {
+            late = true;
+            break;
+        }
+        if ((got = read(fds[0], buf, sizeof buf)) <= 0) break;
+        reply.append(buf, size_t(got));
+    }
     close(fds[0]);
     if (rc != 0) return false;
+    if (late) kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    return std::sscanf(reply.c_str(), "%lf %lf", &out->seconds, &out->added_mb) == 2;
+    if (late) {
+        out->late = true;
+        return false;
+    }
+    return std::sscanf(reply.c_str(), "%lf %lf %ld", &out->seconds, &out->added_mb, &out->faults) == 3;
 }
 
 // The median time and peak memory of the first parse in fresh processes, per engine; engines
 // that need a kept document give none.
 struct First_Parses {
-    std::vector<double> rate, peak_mb;
+    std::vector<double> rate, peak_mb, faults;
+    std::vector<bool> late;  // an engine ended unanswered: too slow to time repeated too
 };
 
 First_Parses first_parses(const std::vector<std::string>& source, size_t bytes, int runs) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    std::vector<std::vector<double>> times(engine_count), memory(engine_count);
+    std::vector<std::vector<double>> times(engine_count), memory(engine_count), faults(engine_count);
+    std::vector<double> spent(engine_count, 0);
+    std::vector<bool> late(engine_count, false);
     for (int run = 0; run < runs; run++) {
         for (size_t e = 0; e < engine_count; e++) {
             First_Parse f;
-            if (engines[e].in_fresh_process && run_child(self.c_str(), engines[e], source, &f)) {
+            // An engine quadratic on the input is timed once or twice, as in rates().
+            if (run > 0 && (spent[e] > 10.0 || late[e])) continue;
+            const bool answered = engines[e].in_fresh_process && run_child(self.c_str(), engines[e], source, &f);
+            late[e] = late[e] || f.late;
+            if (answered) {
+                spent[e] += f.seconds;
                 times[e].push_back(f.seconds);
                 memory[e].push_back(f.added_mb);
+                faults[e].push_back(double(f.faults));
             }
         }
     }
     First_Parses out;
+    out.late = late;
     for (size_t e = 0; e < engine_count; e++) {
         double t = median(times[e]);
         out.rate.push_back(t > 0 ? double(bytes) / 1e6 / t : 0);
         out.peak_mb.push_back(times[e].empty() ? 0 : median(memory[e]));
+        out.faults.push_back(times[e].empty() ? 0 : median(faults[e]));
     }
     return out;
 }
@@ -316,20 +399,40 @@ void print_row(const char* name, const std::vector<double>& values, const char* 
     std::printf("\n");
 }
 
-// Megabytes per engine, then ours as a multiple of the input's size.
-void print_peak(const char* name, const std::vector<double>& peak_mb, size_t input_bytes) {
+// Megabytes and page faults per engine, then ours as a multiple of the input's size.
+void print_peak(const char* name, const First_Parses& first, size_t input_bytes) {
     std::printf("%-36s", name);
-    for (double m : peak_mb) {
+    for (double m : first.peak_mb) {
         if (m > 0) std::printf(" %8.1f", m);
         else std::printf(" %8s", "-");
     }
-    std::printf("   (input %.1f MB, fresh %.1fx it)\n", double(input_bytes) / 1e6,
-                peak_mb[0] * 1e6 / double(std::max<size_t>(input_bytes, 1)));
+    std::printf("   (input %.1f MB, fresh %.2fx it; page faults", double(input_bytes) / 1e6,
+                first.peak_mb[0] * 1e6 / double(std::max<size_t>(input_bytes, 1)));
+    for (size_t e = 0; e < engine_count; e++)
+        if (engines[e].in_fresh_process) std::printf(" %s %.0f", engines[e].name, first.faults[e]);
+    std::printf(")\n");
+}
+
+struct Row {
+    std::string name;
+    std::vector<double> repeated;
+    First_Parses first;
+    size_t bytes = 0;
+};
+
+void print_rows(const char* title, const std::vector<Row>& rows) {
+    std::printf("\n%s, repeated:\n", title);
+    for (const Row& r : rows) print_row(r.name.c_str(), r.repeated);
+    std::printf("\n%s, first parse of a fresh process:\n", title);
+    for (const Row& r : rows) print_row(r.name.c_str(), r.first.rate);
+    std::printf("\n%s, peak memory added by the first parse, MB:\n", title);
+    for (const Row& r : rows) print_peak(r.name.c_str(), r.first, r.bytes);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // rows show as they are made
     std::vector<std::string> paths(argv + 1, argv + argc);
     if (paths.size() >= 2 && paths[0] == "--first") {
         const Engine* engine = engine_named(paths[1]);
@@ -340,49 +443,44 @@ int main(int argc, char** argv) {
         std::printf("md4c and cmark were not found when the build was configured: only our own "
                     "figures (install libmd4c-dev and libcmark-dev, then configure again)\n");
 
-    Input large = large_input(paths);
-    std::printf("large document: %.2f MB from %s\n\n", double(large.text.size()) / 1e6, large.what.c_str());
+    const Input generated = generated_input();
+    std::vector<std::string> real_source = {"--real"};
+    real_source.insert(real_source.end(), paths.begin(), paths.end());
+    const Input real = real_input(paths);
+    std::printf("generated task bodies: %.2f MB; real documents: %.2f MB, %s repeated\n",
+                double(generated.text.size()) / 1e6, double(real.text.size()) / 1e6, real.what.c_str());
     print_header();
-    print_row("repeated: large document",
-              rates(large.text.size(), [&](const Engine& e) { e.parse(large.text); }));
 
-    First_Parses first = first_parses(paths, large.text.size(), 7);
-    print_row("first parse of a fresh process", first.rate);
+    std::vector<Row> documents;
+    auto add = [&](std::vector<Row>* rows, std::string name, std::string_view text,
+                   const std::vector<std::string>& source, int runs) {
+        Row r;
+        r.name = "  " + name;
+        r.bytes = text.size();
+        // First parses first: an engine too slow for a fresh process is not timed repeated.
+        r.first = first_parses(source, text.size(), runs);
+        r.repeated = rates(text.size(), [&](const Engine& e) { e.parse(text); }, r.first.late);
+        rows->push_back(std::move(r));
+    };
+    add(&documents, "generated task bodies", generated.text, {"--generated"}, 7);
+    if (!real.text.empty()) add(&documents, "real documents", real.text, real_source, 7);
 
-    std::vector<std::string_view> bodies = cut_bodies(large.text, 7000);
-    size_t body_bytes = 0;
-    for (std::string_view b : bodies) body_bytes += b.size();
-    char bodies_name[64];
-    std::snprintf(bodies_name, sizeof bodies_name, "%zu bodies of %zu bytes", bodies.size(),
-                  bodies.empty() ? 0 : body_bytes / bodies.size());
-    print_row(bodies_name, rates(body_bytes, [&](const Engine& e) {
-                  for (std::string_view b : bodies) e.parse(b);
-              }));
+    std::vector<std::string_view> bodies = cut_bodies(generated.text, body_count);
+    Row body_row;
+    for (std::string_view b : bodies) body_row.bytes += b.size();
+    body_row.name = base::format("  %zu bodies of %zu bytes", bodies.size(),
+                                 bodies.empty() ? size_t(0) : body_row.bytes / bodies.size());
+    body_row.repeated = rates(body_row.bytes, [&](const Engine& e) {
+        for (std::string_view b : bodies) e.parse(b);
+    });
+    body_row.first = first_parses({"--bodies"}, body_row.bytes, 7);
+    documents.push_back(std::move(body_row));
+    print_rows("documents", documents);
 
-    std::printf("\n");
-    print_peak("peak memory added, MB (first parse)", first.peak_mb, large.text.size());
-
-    std::vector<md_test::Generated> pathological = md_test::pathological_inputs(size_t(1) << 20);
-    std::printf("\npathological inputs of 1 MiB each, repeated:\n");
-    for (const md_test::Generated& g : pathological) {
-        char name[64];
-        std::snprintf(name, sizeof name, "  %s", g.name);
-        print_row(name, rates(g.text.size(), [&](const Engine& e) { e.parse(g.text); }));
-    }
-    std::printf("\npathological inputs of 1 MiB each, first parse of a fresh process:\n");
-    std::vector<First_Parses> firsts;
-    for (const md_test::Generated& g : pathological) {
-        char name[64];
-        std::snprintf(name, sizeof name, "  %s", g.name);
-        firsts.push_back(first_parses({"--pathological", g.name}, g.text.size(), 5));
-        print_row(name, firsts.back().rate);
-    }
-    std::printf("\npathological inputs of 1 MiB each, peak memory added by the first parse, MB:\n");
-    for (size_t k = 0; k < pathological.size(); k++) {
-        char name[64];
-        std::snprintf(name, sizeof name, "  %s", pathological[k].name);
-        print_peak(name, firsts[k].peak_mb, pathological[k].text.size());
-    }
+    std::vector<Row> pathological;
+    for (const md_test::Generated& g : md_test::pathological_inputs(size_t(1) << 20))
+        add(&pathological, g.name, g.text, {"--pathological", g.name}, 5);
+    print_rows("pathological inputs of 1 MiB each", pathological);
     markdown::destroy(&reused_document);
     return sink == 0;
 }

@@ -68,6 +68,52 @@ TEST(MarkdownDocument, EmptyAndLineCounts) {
     EXPECT_EQ(parse_checked("\n\n  \n").blocks.size(), 1u);
 }
 
+// A block whose visible text is the source's own refers to it; one whose text differs from
+// its source (a soft break shown as a space, markup taken out, a tab expanded, a line end's
+// carriage return dropped) is copied. Either way block_text gives the visible text.
+TEST(MarkdownDocument, TextsAsTheyStandReferToTheSource) {
+    struct Text_Case {
+        const char* name;
+        std::string_view input;
+        Block_Kind kind;  // the first block of this kind is looked at
+        bool in_source;
+        std::string_view text;
+    };
+    constexpr Text_Case cases[] = {
+        {"a plain line", "abc", Block_Kind::Paragraph, true, "abc"},
+        {"two lines", "a\nb", Block_Kind::Paragraph, false, "a b"},
+        {"emphasis", "*a* b", Block_Kind::Paragraph, false, "a b"},
+        {"a star that pairs with nothing", "a * b", Block_Kind::Paragraph, true, "a * b"},
+        {"an escape", "a\\*b", Block_Kind::Paragraph, false, "a*b"},
+        {"a bare address", "see www.a.com", Block_Kind::Paragraph, true, "see www.a.com"},
+        {"a tab", "a\tb", Block_Kind::Paragraph, false, "a   b"},
+        {"a heading", "# Title #", Block_Kind::Heading, true, "Title"},
+        {"a table cell", "|a|b|\n|-|-|\n|c|d|", Block_Kind::Table_Cell, true, "a"},
+        {"fenced code", "```\nx\n\ny\n```", Block_Kind::Code, true, "x\n\ny"},
+        {"fenced code with carriage returns", "```\r\nx\r\ny\r\n```", Block_Kind::Code, false, "x\ny"},
+        {"indented code", "    x\n    y", Block_Kind::Code, false, "x\ny"},
+    };
+    for (const Text_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        markdown::Document doc = parse_checked(c.input);
+        const markdown::Block* found = nullptr;
+        for (const markdown::Block& b : doc.blocks)
+            if (!found && b.kind == c.kind) found = &b;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->in_source, c.in_source);
+        EXPECT_EQ(markdown::block_text(doc, *found), c.text);
+        markdown::destroy(&doc);
+    }
+    // A span over a text in the source is relative to that text too.
+    markdown::Document doc = parse_checked("see www.a.com");
+    ASSERT_EQ(doc.spans.size(), 1u);
+    EXPECT_EQ(markdown::block_text(doc, doc.blocks[1]).substr(size_t(doc.spans[0].start),
+                                                              size_t(doc.spans[0].end - doc.spans[0].start)),
+              "www.a.com");
+    EXPECT_TRUE(doc.text.empty());
+    markdown::destroy(&doc);
+}
+
 TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
     markdown::Document doc = parse_checked("*a* [b](c)\n\n**d** e");
     ASSERT_EQ(doc.blocks.size(), 3u);
@@ -129,8 +175,7 @@ TEST(MarkdownDocument, ASourceOverTheLimitIsRefused) {
 }
 
 // Two arrays that grow in turns stand in each other's way, so past their first reservations
-// they are widened in place or moved, small ones and huge-page ones alike; no element may be
-// lost on the way, and a reservation in huge pages starts on a huge page boundary.
+// they are widened in place or moved; no element may be lost on the way.
 TEST(MarkdownWorkArray, GrowingKeepsEveryElement) {
     markdown::Work_Array<uint64_t> a, b;
     const size_t count = size_t(3) << 20;  // 24 MiB each
@@ -141,8 +186,6 @@ TEST(MarkdownWorkArray, GrowingKeepsEveryElement) {
     size_t wrong = 0;
     for (size_t i = 0; i < count; i++) wrong += a[i] != i || b[i] != ~i;
     EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.data()) % (size_t(2) << 20), 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(b.data()) % (size_t(2) << 20), 0u);
     markdown::Work_Array<uint64_t> moved = std::move(a);
     EXPECT_TRUE(a.empty() && a.capacity() == 0 && moved.size() == count && moved[count - 1] == count - 1);
 }

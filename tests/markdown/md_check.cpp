@@ -69,8 +69,14 @@ std::string check_document(const markdown::Document& doc, std::string_view sourc
                 blocks[size_t(b.parent)].kind != Block_Kind::Table_Row)
                 return at(i, "parent cannot have children");
         }
-        if (b.text_start < 0 || b.text_start > b.text_end || b.text_end > text_size)
+        if (b.text_start < 0 || b.text_start > b.text_end ||
+            b.text_end > (b.in_source ? int64_t(doc.source.size()) : text_size))
             return at(i, "text range outside the text");
+        if (b.in_source && b.text_start == b.text_end) return at(i, "an empty text in the source");
+        // A soft break shows as a space, so inline text with a line feed is never the source's.
+        if (b.in_source && has_inline_text(b.kind) &&
+            markdown::block_text(doc, b).find('\n') != std::string_view::npos)
+            return at(i, "inline text in the source holds a line feed");
         if (b.span_start < 0 || b.span_start > b.span_end || b.span_end > span_count)
             return at(i, "span range outside the spans");
         if (i > 0 && (b.line_first < 1 || b.line_first > b.line_last || b.line_last > lines))
@@ -106,10 +112,11 @@ std::string check_document(const markdown::Document& doc, std::string_view sourc
             return at(i, "a leaf with children");
         if (b.kind != Block_Kind::List && i > 0 && !b.tight) return at(i, "not tight but not a list");
         if (b.kind == Block_Kind::Heading && (b.level < 1 || b.level > 6)) return at(i, "heading level");
-        if (b.kind != Block_Kind::Code && b.info_start != b.info_end) return at(i, "info on a block that is not code");
+        if (b.kind != Block_Kind::Code && !markdown::code_info(doc, int64_t(i)).empty())
+            return at(i, "info on a block that is not code");
         if (b.kind == Block_Kind::Front_Matter && (b.parent != 0 || blocks[0].first_child != i))
             return at(i, "front matter is not the root's first child");
-        if (b.text_start < b.text_end) texts.push_back({b.text_start, b.text_end});
+        if (b.text_start < b.text_end && !b.in_source) texts.push_back({b.text_start, b.text_end});
         if (b.span_start < b.span_end) span_ranges.push_back({b.span_start, b.span_end});
 
         if (b.kind == Block_Kind::List || b.kind == Block_Kind::Item) {

@@ -4,6 +4,7 @@
 #include "tests/markdown/md_json.h"
 
 #include <cinttypes>
+#include <vector>
 
 #include "base/format.h"
 #include "base/json.h"
@@ -28,8 +29,17 @@ void put_name(std::string* out, const char* key, std::string_view name) {
 }  // namespace
 
 std::string document_json(const markdown::Document& doc) {
+    // The blocks' texts one after another in block order, as the parser lays out those it
+    // copies, with those that refer to the source in their places among them: the dump reads
+    // the same whichever a block does.
+    std::string text;
+    std::vector<int64_t> starts;
+    for (const markdown::Block& b : doc.blocks) {
+        starts.push_back(int64_t(text.size()));
+        text.append(markdown::block_text(doc, b));
+    }
     std::string out = "{\n\"text\": ";
-    base::json_quote(&out, doc.text);
+    base::json_quote(&out, text);
     out.append(",\n\"blocks\": [");
     for (size_t i = 0; i < doc.blocks.size(); i++) {
         const markdown::Block& b = doc.blocks[i];
@@ -49,8 +59,8 @@ std::string document_json(const markdown::Document& doc) {
         put_name(&out, "info", markdown::code_info(doc, b));
         put_name(&out, "align", markdown::table_align_name(b.align));
         put_bool(&out, "header", b.header);
-        put_int(&out, "text_start", b.text_start);
-        put_int(&out, "text_end", b.text_end);
+        put_int(&out, "text_start", starts[i]);
+        put_int(&out, "text_end", starts[i] + (b.text_end - b.text_start));
         put_int(&out, "span_start", b.span_start);
         put_int(&out, "span_end", b.span_end);
         put_int(&out, "line_first", b.line_first);

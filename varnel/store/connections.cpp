@@ -51,8 +51,8 @@ std::vector<Named_Value> named_values(std::string_view body, markdown::Document*
                     taken.push_back(span.link);
                     values.push_back({std::string(doc.links[size_t(span.link - 1)].destination), true});
                 } else if (span.flags & markdown::flag_bit(Inline_Flag::Code)) {
-                    const int64_t start = block.text_start + span.start;
-                    const std::string_view text = std::string_view(doc.text).substr(size_t(start), size_t(span.end - span.start));
+                    const std::string_view text =
+                        markdown::block_text(doc, block).substr(size_t(span.start), size_t(span.end - span.start));
                     values.push_back({std::string(text), false});
                 }
             }

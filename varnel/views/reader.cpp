@@ -28,8 +28,7 @@ void collect_code_links(Reader* reader, std::string_view root) {
         for (int64_t i = b.span_start; i < b.span_end; i++) {
             const markdown::Span& span = doc.spans[size_t(i)];
             if (!(span.flags & code) || (span.flags & link)) continue;
-            const std::string text(
-                std::string_view(doc.text).substr(size_t(b.text_start + span.start), size_t(span.end - span.start)));
+            const std::string text(markdown::block_text(doc, b).substr(size_t(span.start), size_t(span.end - span.start)));
             if (reader->code_links.count(text)) continue;
             std::string resolved;
             if (document_link_resolve(root, dir, text, &resolved)) reader->code_links.emplace(text, std::move(resolved));

@@ -30,7 +30,7 @@ TEST(Reader, ParsesOnlyOnAChange) {
     body.shrink_to_fit();
     ASSERT_FALSE(reader.document.blocks.empty());
     EXPECT_EQ(reader.document.source, reader.text);
-    EXPECT_NE(std::string_view(reader.document.text).find("Title"), std::string::npos);
+    EXPECT_EQ(markdown::block_text(reader.document, reader.document.blocks[1]), "Title");
     markdown_reset(&reader);
     EXPECT_TRUE(markdown_document(&reader, "a/0002-y.md", "x")) << "a reset reader parses again";
     reader_destroy(&reader);
