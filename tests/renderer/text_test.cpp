@@ -63,7 +63,7 @@ TEST(Fonts, ConfigSizesStandInsAndRefusals) {
     EXPECT_FALSE(context_init(&ctx, broken));
     // A fallback that is no font is skipped.
     Renderer_Config bad_fallback = rtest::builtin_config(false);
-    bad_fallback.fallbacks.push_back(junk);
+    bad_fallback.fallbacks.push_back({.data = junk});
     ASSERT_TRUE(context_init(&ctx, bad_fallback));
     EXPECT_TRUE(ctx.fallbacks[0].empty());
     context_destroy(&ctx);
