@@ -213,11 +213,6 @@ std::vector<renderer::Fallback_Font> Fallback_Worker::take() {
     return std::exchange(ready_, {});
 }
 
-bool Fallback_Worker::busy() {
-    std::lock_guard hold(lock_);
-    return looking_ || (!queue_.empty() && thread_.joinable());
-}
-
 void Fallback_Worker::stop() {
     {
         std::lock_guard hold(lock_);
@@ -235,11 +230,9 @@ void Fallback_Worker::run() {
         asked_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
         if (stopping_) return;
         std::vector<char32_t> missing = std::exchange(queue_, {});
-        looking_ = true;
         hold.unlock();
         std::vector<renderer::Fallback_Font> fonts = finder_.map(finder_.find(missing));
         hold.lock();
-        looking_ = false;
         if (fonts.empty()) continue;
         ready_.insert(ready_.end(), fonts.begin(), fonts.end());
         hold.unlock();

@@ -84,8 +84,6 @@ public:
 
     void ask(std::span<const char32_t> missing);
     std::vector<renderer::Fallback_Font> take();
-    // True while characters asked for are still being looked up.
-    bool busy();
     // Ends the thread (a look-up under way finishes first); the mapped fonts stay. No wake
     // after it returns.
     void stop();
@@ -99,7 +97,6 @@ private:
     std::condition_variable asked_;
     std::vector<char32_t> queue_;
     std::vector<renderer::Fallback_Font> ready_;
-    bool looking_ = false;
     bool stopping_ = false;
     std::thread thread_;
 };
