@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <memory>
 
 namespace base {
 
@@ -61,15 +62,49 @@ Error File_Reader::adopt(int fd) {
     return 0;
 }
 
+namespace {
+
+// A string's room past its size, written without being cleared first: resize() would clear
+// it, and for a fresh block that clearing is what first touches (faults in) every page.
+#if defined(__cpp_lib_string_resize_and_overwrite)
+template <typename Fill>
+void append_filled(std::string* out, size_t limit, Fill fill) {
+    const size_t old = out->size();
+    out->resize_and_overwrite(old + limit, [&](char* p, size_t) { return old + fill(p + old, limit); });
+}
+#else
+// Without resize_and_overwrite a read lands in a buffer of the thread's own, warm after the
+// first read, and is appended from there (a copy, in place of the clearing and a page fault
+// a page).
+constexpr size_t read_chunk = size_t(64) << 10;
+template <typename Fill>
+void append_filled(std::string* out, size_t limit, Fill fill) {
+    thread_local std::unique_ptr<char[]> chunk;
+    if (!chunk) chunk.reset(new char[read_chunk]);
+    out->append(chunk.get(), fill(chunk.get(), std::min(limit, read_chunk)));
+}
+#endif
+
+}  // namespace
+
 Error File_Reader::read(size_t limit, std::string* out, size_t* got) {
     *got = 0;
     if (fd_ < 0) return EBADF;
-    size_t old = out->size();
-    out->resize(old + limit);
-    ssize_t n;
+    ssize_t n = 0;
+    Error e = 0;
+    append_filled(out, limit, [&](char* to, size_t room) -> size_t {
+        n = read_into(to, room, &e);
+        return n > 0 ? size_t(n) : 0;
+    });
+    if (n > 0) *got = size_t(n);
+    return e;
+}
+
+ssize_t File_Reader::read_into(char* to, size_t room, Error* error) {
     bool blocking = false;
+    ssize_t n;
     while (true) {
-        n = ::read(fd_, out->data() + old, limit);
+        n = ::read(fd_, to, room);
         if (n >= 0) break;
         if (errno == EINTR) continue;
         if ((errno == EAGAIN || errno == EWOULDBLOCK) && !blocking) {
@@ -79,10 +114,8 @@ Error File_Reader::read(size_t limit, std::string* out, size_t* got) {
         }
         break;
     }
-    Error e = n < 0 ? errno : 0;
-    out->resize(old + (n > 0 ? size_t(n) : 0));
-    if (n > 0) *got = size_t(n);
-    return e;
+    *error = n < 0 ? errno : 0;
+    return n;
 }
 
 Error File_Reader::read_all(size_t limit, std::string* out) {

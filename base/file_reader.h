@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 #include "base/error.h"
 
@@ -30,7 +31,8 @@ public:
     // Opens the entry `name` of the open folder `folder_fd`, one path step instead of a walk
     // from the root; a symbolic link in its place is not followed (ELOOP).
     Error open_in(int folder_fd, std::string_view name);
-    // Appends at most `limit` bytes to `out` and sets `*got`; 0 bytes means the end.
+    // Appends at most `limit` bytes to `out` and sets `*got`; 0 bytes means the end. The room
+    // read into is never cleared first.
     Error read(size_t limit, std::string* out, size_t* got);
     // Reads on to the end, at most `limit` bytes in all in `out`. A small file costs one
     // allocation of its own size and one read.
@@ -48,6 +50,9 @@ public:
 
 private:
     Error adopt(int fd);
+    // One read(2) of at most `room` bytes into `to`, EINTR retried and a file system's EAGAIN
+    // answered by turning O_NONBLOCK off; `*error` is the errno of a failure, else 0.
+    ssize_t read_into(char* to, size_t room, Error* error);
 
     int fd_ = -1;
     size_t size_ = 0;

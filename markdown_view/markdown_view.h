@@ -124,6 +124,7 @@ struct Cache {
     Theme height_theme;
     float font_size[ui::spacing_size_count] = {};
     ui::Text_Font text_fonts[ui::text_style_count] = {};
+    uint64_t fonts_generation = 0;  // the renderer's fonts (its fallbacks) the heights were measured with
     bool height_valid = false;
     // Measured with the heights: each table's columns and each ordered list's marker width,
     // by block index, so that a long table or list is not measured again every frame.

@@ -426,8 +426,9 @@ void heights_ensure(View* view, Cache* cache, int64_t width) {
                                            return a.face == b.face && a.size == b.size;
                                        });
     // Heights depend on the width only up to the measure: a pane resized above it keeps them.
+    const uint64_t generation = view->ctx->renderer ? view->ctx->renderer->fonts_generation : 0;
     if (cache->height_valid && cache->heights.size() == view->doc->blocks.size() && cache->height_theme == view->theme &&
-        fonts_same && measuring_width(view->theme, cache->height_width) == measuring_width(view->theme, width)) {
+        fonts_same && cache->fonts_generation == generation && measuring_width(view->theme, cache->height_width) == measuring_width(view->theme, width)) {
         cache->height_width = width;
         return;
     }
@@ -449,6 +450,7 @@ void heights_ensure(View* view, Cache* cache, int64_t width) {
     cache->height_theme = view->theme;
     std::copy(std::begin(t.font_size), std::end(t.font_size), cache->font_size);
     std::copy(std::begin(t.text_fonts), std::end(t.text_fonts), cache->text_fonts);
+    cache->fonts_generation = generation;
     cache->height_valid = true;
 }
 

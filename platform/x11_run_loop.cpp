@@ -163,6 +163,11 @@ void native_window_dispatch(Native_Window* w, XEvent* event) {
         break;
     case Expose: native_handle_expose(w); break;
     case MapNotify:
+        // The picture drawn before mapping is laid at once, not after the frame that the map
+        // brings (the Expose may come only after it).
+        native_handle_expose(w);
+        w->dirty = true;
+        break;
     case UnmapNotify:
     case ConfigureNotify: w->dirty = true; break;
     case PropertyNotify:
@@ -181,10 +186,19 @@ void native_window_dispatch(Native_Window* w, XEvent* event) {
 void native_window_run(Native_Window* w) {
     if (!w) return;
     Display* d = w->display;
-    // Show the window, maximised when asked.
+    // The first frame is drawn into the window before it is mapped, so that the window appears
+    // with its picture: the Expose that mapping brings lays the picture already made, where
+    // mapping first left the window blank for as long as that frame took.
+    // The wanted state is kept: the window's own is not maximised before it is mapped, and the
+    // frame must not take that for the user's choice (the placement it saves).
+    const bool maximize = w->info.maximized;
     w->running = true;
+    native_window_refresh_info(w);
+    w->info.maximized = maximize;
+    if (w->on_frame && w->on_frame(w->user, &w->info) == native_frame_end_loop) return;
+    // Show the window, maximised when asked.
     XMapRaised(d, w->window);
-    if (w->info.maximized)
+    if (maximize)
         native_send_wm_state(w, 1, w->net_wm_state_max_horz, w->net_wm_state_max_vert);
     XFlush(d);
 

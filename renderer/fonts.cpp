@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
@@ -26,18 +27,19 @@ struct Face_Source {
     Data_Slot slot;
     Data_Slot stand_in;   // used when slot's data is empty (== slot: none)
     bool oblique_stand_in;  // the stand-in is drawn obliquely
+    bool bold;              // its fallbacks are the fallback fonts' bold faces where they have one
 };
 constexpr Face_Source face_sources[face_count] = {
-    {Data_Slot::Sans, Data_Slot::Sans, false},
-    {Data_Slot::Sans_Bold, Data_Slot::Sans_Bold, false},
-    {Data_Slot::Mono, Data_Slot::Mono, false},
-    {Data_Slot::Icons, Data_Slot::Icons, false},
-    {Data_Slot::Sans_Bold, Data_Slot::Sans_Bold, false},   // Heading
-    {Data_Slot::Sans_Bold, Data_Slot::Sans_Bold, false},   // Title
-    {Data_Slot::Sans, Data_Slot::Sans, false},             // Caption
-    {Data_Slot::Sans_Italic, Data_Slot::Sans, true},
-    {Data_Slot::Sans_Bold_Italic, Data_Slot::Sans_Bold, true},
-    {Data_Slot::Mono_Bold, Data_Slot::Mono, false},
+    {Data_Slot::Sans, Data_Slot::Sans, false, false},
+    {Data_Slot::Sans_Bold, Data_Slot::Sans_Bold, false, true},
+    {Data_Slot::Mono, Data_Slot::Mono, false, false},
+    {Data_Slot::Icons, Data_Slot::Icons, false, false},
+    {Data_Slot::Sans_Bold, Data_Slot::Sans_Bold, false, true},   // Heading
+    {Data_Slot::Sans_Bold, Data_Slot::Sans_Bold, false, true},   // Title
+    {Data_Slot::Sans, Data_Slot::Sans, false, false},             // Caption
+    {Data_Slot::Sans_Italic, Data_Slot::Sans, true, false},
+    {Data_Slot::Sans_Bold_Italic, Data_Slot::Sans_Bold, true, true},
+    {Data_Slot::Mono_Bold, Data_Slot::Mono, false, true},
 };
 
 std::span<const uint8_t> slot_data(const Renderer_Config& config, Data_Slot slot) {
@@ -118,11 +120,12 @@ void font_release(Font* font) {
     *font = Font{};
 }
 
-bool font_load(Context* ctx, Font* font, std::span<const uint8_t> data, float size) {
+bool font_load(Context* ctx, Font* font, std::span<const uint8_t> data, float size, int32_t index = 0) {
     *font = Font{};
-    if (data.empty()) return false;
+    if (data.empty() || index < 0) return false;
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(ctx->ft_library, data.data(), FT_Long(data.size()), 0, &face) != 0) return false;
+    if (FT_New_Memory_Face(ctx->ft_library, data.data(), FT_Long(data.size()), FT_Long(index), &face) != 0)
+        return false;
     font->ft_face = face;
 
     cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
@@ -143,7 +146,7 @@ bool font_load(Context* ctx, Font* font, std::span<const uint8_t> data, float si
 
     font->hb_blob = hb_blob_create(reinterpret_cast<const char*>(data.data()), unsigned(data.size()),
                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    font->hb_face = hb_face_create(font->hb_blob, 0);
+    font->hb_face = hb_face_create(font->hb_blob, unsigned(index));
     font->hb_font = hb_font_create(font->hb_face);
     font->units_per_em = hb_face_get_upem(font->hb_face);
     if (font->units_per_em <= 0 || hb_face_get_glyph_count(font->hb_face) == 0) {
@@ -177,6 +180,29 @@ bool font_resize(const Font& from, float size, Font* out) {
 void fallbacks_release(std::vector<Font>* list) {
     for (Font& f : *list) font_release(&f);
     list->clear();
+}
+
+// Each font's faces loaded once (the bold one where given), lent at every face's size to the
+// face's list of fallbacks, after those it has. Returns how many fonts loaded.
+size_t fallbacks_load(Context* ctx, std::span<const Fallback_Font> fonts) {
+    size_t loaded = 0;
+    for (const Fallback_Font& fb : fonts) {
+        Font regular, bold;
+        if (!font_load(ctx, &regular, fb.data, face_default_sizes[0], fb.index)) continue;
+        const bool has_bold = !fb.bold.empty() && font_load(ctx, &bold, fb.bold, face_default_sizes[0], fb.bold_index);
+        for (int i = 0; i < face_count; i++) {
+            if (Face(i) == Face::Icons) continue;
+            const bool italic = Face(i) == Face::Sans_Italic || Face(i) == Face::Sans_Bold_Italic;
+            Font f;
+            if (!font_resize(has_bold && face_sources[i].bold ? bold : regular, ctx->fonts[i].size, &f)) continue;
+            f.synthetic_oblique = italic || ctx->fonts[i].synthetic_oblique;
+            ctx->fallbacks[i].push_back(f);
+        }
+        ctx->fallback_faces.push_back(regular);
+        if (has_bold) ctx->fallback_faces.push_back(bold);
+        loaded++;
+    }
+    return loaded;
 }
 
 void sized_release(Sized_Font* s) {
@@ -238,17 +264,33 @@ bool context_init(Context* ctx, const Renderer_Config& config) {
         ctx->fonts[i].synthetic_oblique = oblique;
     }
 
-    for (int i = 0; i < face_count; i++) {
-        if (Face(i) == Face::Icons) continue;
-        const bool italic = Face(i) == Face::Sans_Italic || Face(i) == Face::Sans_Bold_Italic;
-        for (std::span<const uint8_t> data : config.fallbacks) {
-            Font f;
-            if (!font_load(ctx, &f, data, sizes[i])) continue;
-            f.synthetic_oblique = italic || ctx->fonts[i].synthetic_oblique;
-            ctx->fallbacks[i].push_back(f);
-        }
-    }
+    fallbacks_load(ctx, config.fallbacks);
     return true;
+}
+
+size_t fallbacks_add(Context* ctx, std::span<const Fallback_Font> fonts) {
+    if (!ctx || !ctx->initialised) return 0;
+    // The lists grow, so every font handed out from them may move: nothing kept by a font's
+    // address stays.
+    sized_fonts_clear(ctx);
+    const size_t loaded = fallbacks_load(ctx, fonts);
+    if (loaded == 0) return 0;
+    ctx->text_sizes.clear();
+    ctx->shaped.clear();
+    glyph_masks_clear(ctx);
+    // The commands of the next frame may be those of the last, drawn differently now.
+    ctx->prefix = Prefix_Pixels{};
+    invalidate(ctx);
+    ctx->fonts_generation++;
+    // What was missing may be drawn now; what still is will be met again.
+    ctx->missing.clear();
+    ctx->missing_seen.clear();
+    return loaded;
+}
+
+std::vector<char32_t> missing_take(Context* ctx) {
+    if (!ctx) return {};
+    return std::exchange(ctx->missing, {});
 }
 
 void context_destroy(Context* ctx) {
@@ -259,6 +301,7 @@ void context_destroy(Context* ctx) {
         font_release(&ctx->fonts[i]);
         fallbacks_release(&ctx->fallbacks[i]);
     }
+    fallbacks_release(&ctx->fallback_faces);  // after the fonts that borrow them
     shadow_cache_clear(ctx);
     gradient_cache_clear(ctx);
     raster_release(ctx);

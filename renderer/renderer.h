@@ -13,6 +13,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "renderer/command.h"
@@ -137,12 +138,21 @@ struct Text_Size {
     int64_t line_h = 0;  // the font's line height
 };
 
+// A system font that draws what the built-in faces lack: the face `index` of a font file's
+// bytes and, where its family has one, the bold face the bold faces draw with.
+struct Fallback_Font {
+    std::span<const uint8_t> data;
+    int32_t index = 0;
+    std::span<const uint8_t> bold;
+    int32_t bold_index = 0;
+};
+
 // What the application hands to context_init. The font bytes are not copied; they must
 // outlive the context. Empty slices are absent fonts; sizes of 0 or less are the defaults.
 struct Renderer_Config {
     std::span<const uint8_t> sans, sans_bold, mono, icons, sans_italic, sans_bold_italic,
         mono_bold;
-    std::vector<std::span<const uint8_t>> fallbacks;
+    std::vector<Fallback_Font> fallbacks;
     uint32_t thread_count = 0;
     float sizes[face_count] = {};
 };
@@ -206,6 +216,15 @@ struct Context {
     // fonts: one per face, with per-face fallbacks and the other sizes asked for
     Font fonts[face_count];
     std::vector<Font> fallbacks[face_count];
+    // The fallback fonts' own faces, each loaded once and lent to every face's list above.
+    std::vector<Font> fallback_faces;
+    // Counts the fallback fonts added after the start: what callers measured before a change
+    // may be measured differently after it.
+    uint64_t fonts_generation = 0;
+    // Characters met in text that no font of the context draws, in the order met, each once
+    // (missing_take hands them out).
+    std::vector<char32_t> missing;
+    std::unordered_set<char32_t> missing_seen;
     std::unordered_map<Sized_Key, std::unique_ptr<Sized_Font>, Sized_Key_Hash> sized;
     std::unordered_map<Text_Size_Key, double, Text_Size_Key_Hash> text_sizes;
 
@@ -284,6 +303,15 @@ struct Frame {
 bool context_init(Context* ctx, const Renderer_Config& config);
 // Frees everything the context owns and resets it; null is ignored.
 void context_destroy(Context* ctx);
+
+// Adds fallback fonts after the context's own, for every face but Icons (the bold faces draw
+// with a font's bold face where it has one); returns how many loaded. Between frames only:
+// what was measured, the sized fonts, the shaped runs and the glyph masks are dropped, the
+// next frame is drawn whole and fonts_generation counts the change. The bytes must outlive
+// the context.
+size_t fallbacks_add(Context* ctx, std::span<const Fallback_Font> fonts);
+// The characters that text met since the last call and that no font of the context has.
+std::vector<char32_t> missing_take(Context* ctx);
 
 // The font of a face at a size (sizes are kept in quarter pixels) and its fallbacks.
 Font_Choice font_for(Context* ctx, Face face, float size);

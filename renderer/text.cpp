@@ -3,6 +3,7 @@
 // is measured is what is drawn.
 #include <hb.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/arena.h"
@@ -28,6 +29,13 @@ bool font_covers(const Font* font, std::string_view text) {
         at += size_t(d.width);
     }
     return true;
+}
+
+// A character no font of the context has, noted once for the application to look fonts up
+// for; control characters draw nothing in any font.
+void missing_note(Context* ctx, char32_t code) {
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return;
+    if (ctx->missing_seen.insert(code).second) ctx->missing.push_back(code);
 }
 
 // The shaping buffer of the calling thread, for callers without a context.
@@ -73,7 +81,7 @@ void text_runs_into(Context* ctx, Face face, std::string_view text, float size,
     out->clear();
     Font_Choice fc = font_for(ctx, face, size);
     const int64_t length = int64_t(text.size());
-    if (fc.fallbacks.empty() || text.empty() || !fc.font->ready || font_covers(fc.font, text)) {
+    if (text.empty() || !fc.font->ready || font_covers(fc.font, text)) {
         out->push_back({0, length, fc.font});
         return;
     }
@@ -85,12 +93,10 @@ void text_runs_into(Context* ctx, Face face, std::string_view text, float size,
         char32_t code = base::utf8_decode(text, at).code;
         const Font* chosen = fc.font;
         if (!has_glyph(fc.font, code)) {
-            for (const Font& fb : fc.fallbacks) {
-                if (fb.ready && has_glyph(&fb, code)) {
-                    chosen = &fb;
-                    break;
-                }
-            }
+            const auto found = std::find_if(fc.fallbacks.begin(), fc.fallbacks.end(),
+                                            [&](const Font& fb) { return fb.ready && has_glyph(&fb, code); });
+            if (found != fc.fallbacks.end()) chosen = &*found;
+            else missing_note(ctx, code);
         }
         if (out->empty() || out->back().font != chosen) {
             if (!out->empty()) out->back().end = int64_t(at);

@@ -274,10 +274,12 @@ Rich_Layout* rich_text_layout_for(Context* ctx, const Rich_Text& rich, int64_t w
         return layout;
     }
     const uint64_t text_hash = rich.content_hash != 0 ? rich.content_hash : rich_text_hash(rich);
-    if (cache->fonts_hash == 0 || !fonts_equal(*cache, ctx->theme)) {
+    const uint64_t generation = ctx->renderer ? ctx->renderer->fonts_generation : 0;
+    if (cache->fonts_hash == 0 || !fonts_equal(*cache, ctx->theme) || cache->fonts_generation != generation) {
         std::copy(std::begin(ctx->theme.font_size), std::end(ctx->theme.font_size), cache->fonts_size);
         std::copy(std::begin(ctx->theme.text_fonts), std::end(ctx->theme.text_fonts), cache->fonts_presets);
-        cache->fonts_hash = fonts_hash_of(*cache);
+        cache->fonts_generation = generation;
+        cache->fonts_hash = base::fnv1a_value(generation, fonts_hash_of(*cache));
     }
     const Rich_Cache_Key key{text_hash, int64_t(rich.text.size()), width, rich.line_height, rich.block,
                              ctx->renderer, cache->fonts_hash};

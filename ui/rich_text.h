@@ -109,6 +109,7 @@ struct Rich_Layout_Cache {
     float fonts_size[spacing_size_count] = {};
     Text_Font fonts_presets[text_style_count] = {};
     uint64_t fonts_hash = 0;  // 0 until first computed
+    uint64_t fonts_generation = 0;  // the renderer's fonts (its fallbacks) the hash was taken with
 };
 
 // Layouts made without a cache, reused frame after frame (their arrays keep their room);

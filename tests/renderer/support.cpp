@@ -34,7 +34,7 @@ Renderer_Config builtin_config(bool with_fallback) {
     config.mono_bold = base::builtin_font(Font_Slot::Mono_Bold).data;
     if (with_fallback) {
         const std::string& f = fallback_font_data();
-        config.fallbacks.push_back({reinterpret_cast<const uint8_t*>(f.data()), f.size()});
+        config.fallbacks.push_back({.data = {reinterpret_cast<const uint8_t*>(f.data()), f.size()}});
     }
     return config;
 }

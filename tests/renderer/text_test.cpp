@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/arena.h"
+#include "base/fs.h"
 #include "support.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(Fonts, ConfigSizesStandInsAndRefusals) {
     EXPECT_FALSE(context_init(&ctx, broken));
     // A fallback that is no font is skipped.
     Renderer_Config bad_fallback = rtest::builtin_config(false);
-    bad_fallback.fallbacks.push_back(junk);
+    bad_fallback.fallbacks.push_back({.data = junk});
     ASSERT_TRUE(context_init(&ctx, bad_fallback));
     EXPECT_TRUE(ctx.fallbacks[0].empty());
     context_destroy(&ctx);
@@ -312,3 +313,75 @@ TEST(Text, GlyphRunsLaidAsCairoLaysThem) {
 }
 
 }  // namespace
+
+namespace fallback_arrival {
+
+const std::string& bold_fallback_data() {
+    static const std::string data = [] {
+        std::string out;
+        base::read_entire_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", &out);
+        return out;
+    }();
+    return data;
+}
+
+Fallback_Font dejavu_fallback() {
+    const std::string& regular = rtest::fallback_font_data();
+    const std::string& bold = bold_fallback_data();
+    return {.data = {reinterpret_cast<const uint8_t*>(regular.data()), regular.size()},
+            .bold = {reinterpret_cast<const uint8_t*>(bold.data()), bold.size()}};
+}
+
+// One frame of a star (which the built-in faces lack) in a regular and a bold line, then
+// the widths each line measures.
+std::vector<int64_t> draw(Context* ctx, Surface* s) {
+    auto f = rtest::make_frame();
+    begin(ctx, f.get(), s);
+    prepared_append(f.get(), rtest::rect(0, 0, 300, 90, 0xffffffff));
+    const char* text = "HH \u2605 HH";
+    prepared_append(f.get(), rtest::glyphs(ctx, Face::Sans, text, 10, 10, 16, 0xff000000));
+    prepared_append(f.get(), rtest::glyphs(ctx, Face::Title, text, 10, 40, 32, 0xff000000));
+    EXPECT_TRUE(end(ctx, f.get()));
+    return {text_size(ctx, Face::Sans, text, 16).width, text_size(ctx, Face::Title, text, 32).width,
+            text_size(ctx, Face::Title, text, 20).width};
+}
+
+}  // namespace fallback_arrival
+
+// A character the built-in faces lack is noted once as missing; a fallback added between
+// frames draws it from the next frame on, as a context that had the fallback from the start
+// draws it, pixel for pixel and width for width, the bold faces from the font's bold face.
+TEST(Text, FallbackAddedBetweenFramesDrawsAsOneThatHadItFromTheStart) {
+    using namespace fallback_arrival;
+    if (bold_fallback_data().empty()) GTEST_SKIP() << "no DejaVu Sans Bold";
+    Context later;
+    ASSERT_TRUE(context_init(&later, rtest::builtin_config(false)));
+    auto s = rtest::make_surface(300, 90);
+    const std::vector<int64_t> before = draw(&later, s.get());
+    EXPECT_EQ(missing_take(&later), std::vector<char32_t>{U'\u2605'});
+    draw(&later, s.get());
+    EXPECT_TRUE(missing_take(&later).empty());  // once, not at every frame
+    const auto boxes = rtest::make_surface(300, 90);
+    std::copy(s->pixels, s->pixels + s->w * s->h, boxes->pixels);
+
+    const Fallback_Font font = dejavu_fallback();
+    EXPECT_EQ(fallbacks_add(&later, std::span(&font, 1)), 1u);
+    EXPECT_EQ(later.fonts_generation, 1u);
+    const std::vector<int64_t> after = draw(&later, s.get());
+    EXPECT_TRUE(missing_take(&later).empty());
+
+    Renderer_Config config = rtest::builtin_config(false);
+    config.fallbacks.push_back(font);
+    Context from_start;
+    ASSERT_TRUE(context_init(&from_start, config));
+    auto t = rtest::make_surface(300, 90);
+    EXPECT_EQ(after, draw(&from_start, t.get()));
+    EXPECT_NE(after, before);
+    EXPECT_EQ(rtest::compare(*s, *t).count, 0) << "the frame after the fallback came";
+    EXPECT_GT(rtest::compare(*s, *boxes).count, 0) << "the star is drawn anew";
+    // The bold faces lean on the bold file, the regular ones on the regular.
+    EXPECT_NE(later.fallbacks[int(Face::Title)][0].hb_face, later.fallbacks[int(Face::Sans)][0].hb_face);
+    EXPECT_EQ(later.fallbacks[int(Face::Title)][0].hb_face, later.fallbacks[int(Face::Sans_Bold)][0].hb_face);
+    context_destroy(&later);
+    context_destroy(&from_start);
+}

@@ -12,6 +12,7 @@
 #include "update/update.h"
 #include "varnel/app_state.h"
 #include "varnel/prefs/preferences.h"
+#include "varnel/shell/fallback_follow.h"
 #include "varnel/shell/frame_render.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/native_runner.h"
@@ -186,8 +187,10 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     if (app.skills.fetch) skills_poll(app);
     preferences_save_follow(app);
     reveal_failures_take(app);
-    // Build, paint and present.
+    // Fallback fonts found since the last frame; build, paint and present; what it missed.
+    fallback_fonts_take(*runner, app);
     frame_render(*runner, info);
+    fallback_fonts_ask(*runner);
     runner->info = info;
     // A file chooser runs outside the frame loop.
     if (choosers_run(*runner, app)) return 0;

@@ -7,11 +7,13 @@
 #include <span>
 #include <string_view>
 
+#include "renderer/renderer.h"
+
 namespace varnel {
 
 struct App_State;
 
-using Bench_Fonts = std::span<const std::span<const uint8_t>>;
+using Bench_Fonts = std::span<const renderer::Fallback_Font>;
 
 // One benchmark mode: its option and its run, false after its failure message.
 struct Bench_Option {

@@ -14,6 +14,7 @@
 #include "ui/context.h"
 #include "ui/input.h"
 #include "ui/keys.h"
+#include "varnel/shell/fallback_fonts.h"
 
 namespace varnel {
 
@@ -50,10 +51,11 @@ struct Frame_Release {
 };
 
 // The runner owns what it makes. Its members go in the reverse of their order here: the window
-// first, then the frame, the toolkit context and last the renderer the toolkit measures with.
-// The surface goes before all of them, through frame_surface_release, once the window shows
-// nothing of it.
+// first, then the frame, the toolkit context, the renderer the toolkit measures with and last
+// the fallback fonts it draws with (their bytes are mapped by the finder). The surface goes
+// before all of them, through frame_surface_release, once the window shows nothing of it.
 struct Native_Runner {
+    std::unique_ptr<Fallback_Worker> fonts;  // null: the built-in faces alone
     std::unique_ptr<renderer::Context, Renderer_Release> renderer;
     ui::Context ui;
     bool ui_open = false;  // ui::context_init ran on `ui`

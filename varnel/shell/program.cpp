@@ -174,6 +174,13 @@ std::unique_ptr<Native_Runner> runner_make(App_State& app) {
     return runner;
 }
 
+// The fallback fonts' worker of the window, which wakes the run loop when fonts it found are
+// ready to be added.
+void runner_fonts_start(Native_Runner& runner) {
+    Native_Runner* r = &runner;
+    runner.fonts = std::make_unique<Fallback_Worker>([r] { native_wake(r); });
+}
+
 // The rest of runner_open, once `renderer_made` answers whether the runner's renderer context
 // was made (it may be made on another thread meanwhile: nothing here touches it before).
 std::unique_ptr<Native_Runner> runner_open_with(App_State& app, std::unique_ptr<Native_Runner> runner,
@@ -224,7 +231,7 @@ std::unique_ptr<Native_Runner> runner_open_with(App_State& app, std::unique_ptr<
 
 }  // namespace
 
-std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,
+std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const renderer::Fallback_Font> fallbacks,
                                            Native_Frame_Proc on_frame) {
     std::unique_ptr<Native_Runner> runner = runner_make(app);
     renderer::Context* context = runner->renderer.get();
@@ -234,8 +241,9 @@ std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const std::
 }
 
 void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
-    // Worker jobs are let go, never waited for.
+    // Worker jobs are let go, never waited for; the fonts' worker wakes the window no more.
     update::abandon(&app.update);
+    if (runner->fonts) runner->fonts->stop();
     skills_fetch_abandon(app.skills);
     // The placement of the last frame is saved at once.
     Noted_Placement noted = window_placement_from_info(runner->info);
@@ -256,20 +264,19 @@ void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
     app.settings.save_in_frame = true;
 }
 
-bool run_native(App_State& app, const std::function<std::span<const std::span<const uint8_t>>()>& fallbacks) {
+bool run_native(App_State& app) {
     // The character type follows the environment (the input method's texts), set here before
     // any thread runs: the window would set it again while the fonts are read.
     std::setlocale(LC_CTYPE, "");
     // Nothing of the window waits on the disk, and the fonts do not wait on the server: the
-    // system fallback fonts (fontconfig's configuration, its look-ups) and the renderer's faces
-    // are made on a thread of their own from the start, while the folders are listed and read
-    // and the display is opened.
+    // renderer's faces are made on a thread of their own from the start, while the folders are
+    // listed and read and the display is opened, and fontconfig's configuration is read on
+    // another, which then looks up the fallback fonts for what the frames' text misses.
     std::unique_ptr<Native_Runner> made = runner_make(app);
+    runner_fonts_start(*made);
     renderer::Context* context = made->renderer.get();
     bool renderer_ok = false;
-    const auto renderer_make = [&] {
-        renderer_ok = renderer::context_init(context, render_config(fallbacks(), window_raster_threads));
-    };
+    const auto renderer_make = [&] { renderer_ok = renderer::context_init(context, render_config({}, window_raster_threads)); };
     std::thread maker;
     try {
         maker = std::thread(renderer_make);
@@ -323,15 +330,13 @@ int program_main(std::span<const std::string_view> args) {
         }
     }
     bool checkout = root.has_value();
-    // The fallback fonts, kept for the whole run; read when the mode needs them (the window's
-    // while the task files are read).
-    std::vector<std::string> fallback;
-    std::vector<std::span<const uint8_t>> fallbacks;
-    const auto fallbacks_load = [&]() -> std::span<const std::span<const uint8_t>> {
-        fallback = load_fallback_fonts();
-        fallbacks.clear();
-        for (const std::string& bytes : fallback)
-            fallbacks.push_back({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    // The headless modes' fallback fonts, found and mapped when the mode starts and kept for
+    // the run (the window finds its own as its text needs them).
+    std::unique_ptr<Fallback_Finder> finder;
+    std::vector<renderer::Fallback_Font> fallbacks;
+    const auto fallbacks_load = [&]() -> std::span<const renderer::Fallback_Font> {
+        finder = std::make_unique<Fallback_Finder>();
+        fallbacks = fallback_fonts_for_samples(*finder);
         return fallbacks;
     };
 
@@ -340,7 +345,8 @@ int program_main(std::span<const std::string_view> args) {
     int status = 0;
     auto finish = [&](int result) {
         app_state_destroy(*app);
-        fallback.clear();
+        fallbacks.clear();
+        finder.reset();
         base::temp_arena().reset();
         return result;
     };
@@ -381,7 +387,7 @@ int program_main(std::span<const std::string_view> args) {
             return finish(option->run(*app, args, fallbacks_load()) ? 0 : 1);
         }
     }
-    if (!run_native(*app, fallbacks_load)) status = 1;
+    if (!run_native(*app)) status = 1;
     return finish(status);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "renderer/renderer.h"
 
 namespace varnel {
 
@@ -39,15 +40,15 @@ void start_selection(App_State& app);
 int program_main(std::span<const std::string_view> args);
 
 // The window's run, from the first discovery (the window opened while the task files are
-// read, its renderer made meanwhile on a thread of its own with the fallback fonts `fallbacks`
-// gives there) and the first settings save to the tear-down of the window and its contexts;
-// false after "Varnel could not open its window".
-bool run_native(App_State& app, const std::function<std::span<const std::span<const uint8_t>>()>& fallbacks);
+// read, its renderer made meanwhile on a thread of its own with the built-in faces, and the
+// fallback fonts' worker started beside them) and the first settings save to the tear-down of
+// the window and its contexts; false after "Varnel could not open its window".
+bool run_native(App_State& app);
 
 // The window's record with its renderer and UI contexts, the window itself (shown by the run
 // loop), the native menu, the worker jobs' wake-up and the update check; none after
 // "Varnel could not open its window". `on_frame` is the frame callback (app_frame).
-std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const std::span<const uint8_t>> fallbacks,
+std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const renderer::Fallback_Font> fallbacks,
                                            Native_Frame_Proc on_frame);
 // After the run loop: the jobs let go, the placement saved, the window and the contexts freed.
 void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner);

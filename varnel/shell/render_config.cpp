@@ -5,7 +5,7 @@
 
 namespace varnel {
 
-renderer::Renderer_Config render_config(std::span<const std::span<const uint8_t>> fallbacks, uint32_t threads) {
+renderer::Renderer_Config render_config(std::span<const renderer::Fallback_Font> fallbacks, uint32_t threads) {
     using base::Font_Slot;
     renderer::Renderer_Config config;
     config.sans = base::builtin_font(Font_Slot::Sans_Regular).data;

@@ -1,5 +1,5 @@
 // varnel/shell/render_config.h: the renderer configuration every run mode uses: the built-in faces
-// in their slots and the system fallback font read at start.
+// in their slots and the system fallback fonts the mode starts with.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -11,6 +11,6 @@ namespace varnel {
 // Raster threads: the window and the benchmarks rasterise on 4, snapshots on the caller.
 constexpr uint32_t window_raster_threads = 4;
 
-renderer::Renderer_Config render_config(std::span<const std::span<const uint8_t>> fallbacks, uint32_t threads);
+renderer::Renderer_Config render_config(std::span<const renderer::Fallback_Font> fallbacks, uint32_t threads);
 
 }  // namespace varnel

@@ -67,7 +67,7 @@ float snapshot_scale_parse(std::optional<std::string_view> argument) {
 }
 
 bool write_snapshot(App_State& app, const Snapshot_Option& option, float scale,
-                    std::span<const std::span<const uint8_t>> fallbacks, std::string_view path) {
+                    std::span<const renderer::Fallback_Font> fallbacks, std::string_view path) {
     // The option's view, appearance and projects.
     app.views.view_mode = option.view;
     app.settings.appearance.follow_system = false;

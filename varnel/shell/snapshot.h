@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "renderer/renderer.h"
 #include "varnel/prefs/settings_values.h"
 
 namespace varnel {
@@ -35,6 +36,6 @@ float snapshot_scale_parse(std::optional<std::string_view> argument);
 // "Varnel could not write its snapshot" when the renderer or the surface cannot be made or
 // the file cannot be written. `fallbacks` are the renderer's fallback fonts.
 bool write_snapshot(App_State& app, const Snapshot_Option& option, float scale,
-                    std::span<const std::span<const uint8_t>> fallbacks, std::string_view path = snapshot_path);
+                    std::span<const renderer::Fallback_Font> fallbacks, std::string_view path = snapshot_path);
 
 }  // namespace varnel

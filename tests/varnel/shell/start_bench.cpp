@@ -3,7 +3,15 @@
 // under an X server:
 //
 //     xvfb-run -a -s "-screen 0 1920x1200x24" target/bench/start_bench TREE [RUNS] [--home]
-//         [--before PROGRAM] [--pictures DIR]
+//         [--before PROGRAM] [--pictures DIR] [--fonts-conf FILE]
+//
+// The trees the start is measured over: varnel/demo/scale_tree.py with --tasks 1000, 10000
+// and 50000 (100 tasks a project), and --tasks 10000 --per-project 10000 (one project). The
+// desktop's fallback fonts change what a start costs where they are installed: for those
+// figures install fonts-noto-cjk, fonts-noto-color-emoji and fonts-symbola first (the program
+// itself needs none of them, and scripts/setup.sh does not install them). --fonts-conf runs the
+// programs with FONTCONFIG_FILE set to FILE (a configuration that knows no fonts stands for a
+// desktop without them, but for the fixed font files the program looks for by path).
 //
 // TREE is a folder of projects (varnel/demo/scale_tree.py writes one). The floor is every
 // file under the projects' tasks folders read on 8 threads (open, one read into a buffer the
@@ -15,7 +23,8 @@
 // threads) and its peak resident memory after the settle are printed beside. With --before,
 // another build of the program (say one of main) takes turns with this one, each run with its
 // own floor, so that both meet the same load. With --pictures, every distinct picture of the
-// last run is written to DIR as a PPM file named by its number and time.
+// last run is written to DIR as a PPM file named by its number and time. RUNS is 7 unless given;
+// the medians are of the runs.
 #include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -165,7 +174,7 @@ struct Run {
 };
 
 Run run_once(const std::string& home, const std::string& program, const std::vector<std::string>& files,
-             size_t largest, const std::string& pictures) {
+             size_t largest, const std::string& pictures, const std::string& fonts_conf) {
     Run run;
     // The floor of this run: the median of five reads, a single one swings with the load.
     std::vector<double> floors;
@@ -175,8 +184,9 @@ Run run_once(const std::string& home, const std::string& program, const std::vec
     Display* d = XOpenDisplay(nullptr);
     if (!d) return run;
     const double t0 = now_ms_exact();
-    const shell_test::Started started = shell_test::start_program(
-        program, {}, home, {{"HOME", home + "/home"}, {"XDG_CONFIG_HOME", home + "/config"}});
+    std::vector<std::pair<std::string, std::string>> env = {{"HOME", home + "/home"}, {"XDG_CONFIG_HOME", home + "/config"}};
+    if (!fonts_conf.empty()) env.push_back({"FONTCONFIG_FILE", fonts_conf});
+    const shell_test::Started started = shell_test::start_program(program, {}, home, env);
     // The window, looked for as fast as the server answers.
     Window w = 0;
     while (!w && now_ms_exact() - t0 < 120000) {
@@ -254,7 +264,8 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || !base::is_folder(argv[1])) {
-        std::fprintf(stderr, "usage: start_bench TREE [RUNS] [--home] [--before PROGRAM] [--pictures DIR] (under an X server)\n");
+        std::fprintf(stderr, "usage: start_bench TREE [RUNS] [--home] [--before PROGRAM] [--pictures DIR] [--fonts-conf FILE] "
+                             "(under an X server)\n");
         return 2;
     }
     if (!std::getenv("DISPLAY")) {
@@ -263,14 +274,16 @@ int main(int argc, char** argv) {
     }
     std::string tree;
     if (base::real_path(argv[1], &tree)) tree = argv[1];
-    int runs = 5;
+    int runs = 7;
     bool home_view = false;
     std::string pictures;  // every distinct picture of the last run goes there
     std::string before;    // a program to compare with, run in turns with the built one
+    std::string fonts_conf;  // FONTCONFIG_FILE of the programs' runs
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "--home") == 0) home_view = true;
         else if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc) before = argv[++i];
         else if (std::strcmp(argv[i], "--pictures") == 0 && i + 1 < argc) pictures = argv[++i];
+        else if (std::strcmp(argv[i], "--fonts-conf") == 0 && i + 1 < argc) fonts_conf = argv[++i];
         else runs = std::max(1, std::atoi(argv[i]));
     }
 
@@ -326,7 +339,7 @@ int main(int argc, char** argv) {
         for (Program& program : programs) {
             // Each run starts from the same settings: the program saves its own at the start.
             base::write_entire_file(home + "/config/varnel/settings.json", settings);
-            const Run run = run_once(home, program.path, files, largest, r + 1 == runs ? pictures : std::string());
+            const Run run = run_once(home, program.path, files, largest, r + 1 == runs ? pictures : std::string(), fonts_conf);
             const std::string name = base::format("%s %d", program.name.c_str(), r + 1);
             if (!run.ok) {
                 std::printf("%-7s the window showed nothing\n", name.c_str());

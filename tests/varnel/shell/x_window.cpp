@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "tests/varnel/shell/shell_process.h"
 
@@ -22,7 +24,11 @@ Window x_window_find(Display* d, const char* name, int timeout_ms) {
         for (unsigned int i = 0; i < count && !found; i++) {
             char* title = nullptr;
             if (XFetchName(d, children[i], &title) && title) {
-                if (std::string(title) == name) found = children[i];
+                // The program's window is titled "Varnel" until its first frame names the
+                // selected project ("Varnel - NAME"): either is the window.
+                const std::string_view t = title;
+                if (t == name || (t.starts_with(name) && t.substr(std::strlen(name)).starts_with(" - ")))
+                    found = children[i];
                 XFree(title);
             }
         }

@@ -15,7 +15,8 @@
 
 namespace shell_test {
 
-// The top-level window titled `name`, looked for until `timeout_ms` has passed; 0 for none.
+// The top-level window titled `name` (or "NAME - ...", as the program names its selected
+// project), looked for until `timeout_ms` has passed; 0 for none.
 Window x_window_find(Display* d, const char* name, int timeout_ms);
 
 // Polls `done` every 20 ms until it holds or `timeout_ms` has passed; its last answer.
