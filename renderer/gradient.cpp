@@ -318,7 +318,11 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
     // Marked written once, before any thread lays it: Cairo draws nothing from a surface it
     // still takes for clear, and the tiles are written without telling it.
     cairo_surface_mark_dirty(image);
-    auto kept = std::make_unique<Gradient_Image>(Gradient_Image{key, area, image, ctx->frame});
+    auto kept = std::make_unique<Gradient_Image>();
+    kept->key = key;
+    kept->area = area;
+    kept->image = image;
+    kept->used = ctx->frame;
     kept->tiles_x = (area.right - area.left + gradient_tile - 1) / gradient_tile;
     const int64_t tiles_y = (area.bottom - area.top + gradient_tile - 1) / gradient_tile;
     kept->ready.assign(size_t(kept->tiles_x * tiles_y), 0);

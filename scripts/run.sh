@@ -5,7 +5,8 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 cmake -S . -B target -G Ninja -DCMAKE_BUILD_TYPE="${VARNEL_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build target
+# The program and what it links only; the tests, benchmarks and picture tools are make test's.
+cmake --build target --target varnel
 
 if [ ! -d demo/fixtures ] && [ -f varnel/demo/demo_data.py ]; then
   python3 varnel/demo/demo_data.py --fixtures

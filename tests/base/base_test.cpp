@@ -363,7 +363,9 @@ TEST(ShortText, KeepsEveryLengthAcrossTheInlineLimit) {
         EXPECT_EQ(t.c_str()[text.size()], '\0');
         base::Short_Text copy = t;
         EXPECT_EQ(copy, t);
-        if (!text.empty()) EXPECT_NE(copy.data(), t.data());
+        if (!text.empty()) {
+            EXPECT_NE(copy.data(), t.data());
+        }
         base::Short_Text moved = std::move(copy);
         EXPECT_EQ(moved.view(), text);
         EXPECT_TRUE(copy.empty());

@@ -410,7 +410,9 @@ TEST(Oracle, TurnedShapesKeptAcrossWholePixelMoves) {
             if (i == 0) first_masks = dragging->masks.size();
             const bool whole = m.dx * look.scale == std::floor(m.dx * look.scale) &&
                                m.dy * look.scale == std::floor(m.dy * look.scale);
-            if (i < 4 && whole) EXPECT_EQ(dragging->masks.size(), first_masks);
+            if (i < 4 && whole) {
+                EXPECT_EQ(dragging->masks.size(), first_masks);
+            }
         }
         EXPECT_GT(first_masks, 0u);
     }

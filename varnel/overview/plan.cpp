@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "base/format.h"
+#include "base/utf8.h"
 #include "ui/context.h"
 #include "varnel/app_state.h"
 #include "varnel/store/connections.h"
@@ -71,13 +72,36 @@ int64_t root_of(std::vector<int64_t>& parent, int64_t t) {
     return root;
 }
 
-void line_write(std::string* out, const Handoff_Task& record, const Plan_Step& step) {
+// A status as a line of the text names it: "in-progress" as "in progress".
+std::string status_words(std::string_view status) {
+    if (status.empty()) return "no status";
+    std::string out = base::utf8_to_lower(status);
+    std::replace(out.begin(), out.end(), '-', ' ');
+    return out;
+}
+
+// "waits on 0006 (in progress), which is not in this plan", or with more of them
+// "waits on 0006 (in progress), 0007 (ready) and 0009 (proposed), which are not in this plan".
+void waits_write(std::string* out, const std::vector<Plan_Wait>& waits) {
+    *out += "waits on ";
+    for (size_t i = 0; i < waits.size(); i++) {
+        if (i > 0) *out += i + 1 == waits.size() ? " and " : ", ";
+        base::append_format(out, "%04lld (%s)", (long long)waits[i].id, status_words(waits[i].status).c_str());
+    }
+    *out += waits.size() == 1 ? ", which is not in this plan" : ", which are not in this plan";
+}
+
+void line_write(std::string* out, const Handoff_Task& record, const Plan_Step& step,
+                const std::vector<Plan_Wait>& waits) {
     *out += "\n- ";
     if (step.running)
         *out += already_running;
+    else if (!waits.empty())
+        waits_write(out, waits);
     else
         handoff_command_write(out, record);
-    base::append_format(out, " (%.*s, %s)", int(record.label.size()), record.label.data(), record.path.c_str());
+    const std::string path = handoff_path_text(record.path);
+    base::append_format(out, " (%.*s, %s)", int(record.label.size()), record.label.data(), path.c_str());
     if (step.after.empty()) return;
     *out += ", after ";
     for (size_t i = 0; i < step.after.size(); i++) base::append_format(out, "%s%lld", i ? ", " : "", (long long)step.after[i]);
@@ -240,14 +264,39 @@ std::vector<Plan_Step> plan_steps(const Plan_Layout& layout, const Project& proj
     return out;
 }
 
-std::string plan_text_make(const std::vector<Handoff_Task>& records, const std::vector<Plan_Step>& steps) {
+std::vector<std::vector<Plan_Wait>> plan_waits_outside(const App_State& app, int64_t project,
+                                                       const std::vector<int64_t>& ordered) {
+    std::vector<std::vector<Plan_Wait>> out(ordered.size());
+    const Snapshot& snapshot = app.store.snapshot;
+    const auto planned = [&](Task_Ref ref) {
+        return ref.project == project && std::find(ordered.begin(), ordered.end(), ref.task) != ordered.end();
+    };
+    for (size_t i = 0; i < ordered.size(); i++) {
+        const Task_Links* links = connections_links(app.store.connections, snapshot, project, ordered[i]);
+        if (!links) continue;
+        std::vector<Task_Ref> seen;
+        for (const Task_Ref& ref : links->blocked_by) {
+            const Task* blocker = snapshot_task(snapshot, ref);
+            if (!blocker || status_is_closed(blocker->fields.status) || planned(ref)) continue;
+            if (std::find(seen.begin(), seen.end(), ref) != seen.end()) continue;
+            seen.push_back(ref);
+            out[i].push_back({blocker->fields.id, blocker->fields.status.view()});
+        }
+    }
+    return out;
+}
+
+std::string plan_text_make(const std::vector<Handoff_Task>& records, const std::vector<Plan_Step>& steps,
+                           const std::vector<std::vector<Plan_Wait>>& waits) {
     std::string out;
     const size_t n = std::min(records.size(), steps.size());
     if (n == 0) return out;
+    static const std::vector<Plan_Wait> no_waits;
+    const auto line = [&](size_t i) { line_write(&out, records[i], steps[i], i < waits.size() ? waits[i] : no_waits); };
     const int command = int(start_command.size());
     if (n == 1) {
         base::append_format(&out, "Run %.*s for this task, then commit:\n", command, start_command.data());
-        line_write(&out, records[0], steps[0]);
+        line(0);
         return out;
     }
     int64_t phases = 1;
@@ -257,7 +306,7 @@ std::string plan_text_make(const std::vector<Handoff_Task>& records, const std::
                             "These %zu tasks do not wait on each other, so they can run in parallel. Run %.*s for "
                             "each, in its own session:\n",
                             n, command, start_command.data());
-        for (size_t i = 0; i < n; i++) line_write(&out, records[i], steps[i]);
+        for (size_t i = 0; i < n; i++) line(i);
         return out;
     }
     base::append_format(&out,
@@ -271,7 +320,7 @@ std::string plan_text_make(const std::vector<Handoff_Task>& records, const std::
         if (held == 0) continue;
         base::append_format(&out, "\nPhase %lld%s", (long long)p, held >= 2 ? ", in parallel" : "");
         for (size_t i = 0; i < n; i++)
-            if (steps[i].phase == p) line_write(&out, records[i], steps[i]);
+            if (steps[i].phase == p) line(i);
         out += '\n';
     }
     out.pop_back();
@@ -286,7 +335,8 @@ bool plan_text(App_State& app, ui::Context* ctx) {
     const std::vector<int64_t> chosen = goals_left_out(*project, plan_ordered(layout, *project, plan_ids_of(app, *project)));
     if (chosen.empty()) return false;
     const std::vector<Handoff_Task> records = handoff_tasks(app, chosen);
-    const std::string text = plan_text_make(records, plan_steps(layout, *project, chosen));
+    const std::string text =
+        plan_text_make(records, plan_steps(layout, *project, chosen), plan_waits_outside(app, index, chosen));
     ctx->clipboard_set(ctx->clipboard_user_data, text);
     set_status(app, records.size() == 1 ? std::string("Copied plan for 1 task")
                                         : base::format("Copied plan for %zu tasks", records.size()));

@@ -76,10 +76,26 @@ struct Plan_Step {
 std::vector<Plan_Step> plan_steps(const Plan_Layout& layout, const Project& project,
                                   const std::vector<int64_t>& ordered);
 
-// The hand-off text for the records and their steps (parallel lists): the single, parallel
-// or phased form; empty without records. A running task's line says so in place of its start
-// command, so that no agent starts it twice; the phases after it still wait on it.
-std::string plan_text_make(const std::vector<Handoff_Task>& records, const std::vector<Plan_Step>& steps);
+// An open task that a planned task waits on and the plan leaves out: its id and its status as
+// the header has it (a view into the snapshot).
+struct Plan_Wait {
+    int64_t id = 0;
+    std::string_view status;
+};
+// Per entry of `ordered` (task indices of the project): its live blockers that are open and
+// not in `ordered` - picked by nobody, hidden by the filter or the goal, or a goal left out of
+// the text - in header order, each once. The phases never count them; the text must say them.
+std::vector<std::vector<Plan_Wait>> plan_waits_outside(const App_State& app, int64_t project,
+                                                       const std::vector<int64_t>& ordered);
+
+// The hand-off text for the records, their steps and their waits outside the plan (parallel
+// lists; no waits: none outside): the single, parallel or phased form; empty without records.
+// A running task's line says so in place of its start command, so that no agent starts it
+// twice; the phases after it still wait on it. A task that waits on an open task outside the
+// plan names that task in place of its start command, so that no agent starts it before it
+// can start.
+std::string plan_text_make(const std::vector<Handoff_Task>& records, const std::vector<Plan_Step>& steps,
+                           const std::vector<std::vector<Plan_Wait>>& waits = {});
 
 // Copies the selected project's plan (goals left out) to the clipboard and reports it on the
 // status line; false, changing nothing, without a project, a clipboard or a task to copy.

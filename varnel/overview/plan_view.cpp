@@ -435,13 +435,22 @@ void build_plan(ui::Element* content, App_State& app) {
     home_header_make(pane_content, "header", "Plan", Home_Dot::None,
                      ordered.size() == 1 ? std::string_view("1 task") : count_text(ctx, int64_t(ordered.size())), "",
                      title_font, 30, 10);
+    // The phases scroll in the room between the header and the actions, so that a long plan
+    // never pushes "Copy plan" and "Clear" out of the window; the view fills that room, which
+    // keeps the actions at the pane's bottom.
+    ui::Scroll_View* list = ui::scroll_view_make(pane_content, "phases", {ui::Scroll_Axis::Vertical},
+                                                 ui::Scroll_Bar_Policy::Overlay);
+    list->flags.add(Element_Flag::H_Fill);
+    list->flags.add(Element_Flag::V_Fill);
+    list->control.paint_post = scroll_overlay_paint;
+    list->inspect_name = "Plan phases";
+    ui::Panel* phases = panel(list, "list", false, Spacing_Size::SM, Spacing_Size::None);
     if (!ordered.empty()) {
-        pane_make_rows(b, pane_content, ordered, in_order->steps);
+        pane_make_rows(b, phases, ordered, in_order->steps);
     } else {
-        note_make(pane_content, "none", "Click a card to plan its chain.");
-        note_make(pane_content, "toggle", "Ctrl-click adds or removes one task.");
+        note_make(phases, "none", "Click a card to plan its chain.");
+        note_make(phases, "toggle", "Ctrl-click adds or removes one task.");
     }
-    ui::box_make(pane_content, "grow", 0, 0, {Element_Flag::H_Fill, Element_Flag::V_Fill});
     ui::Panel* actions = ui::panel_make(pane_content, "actions", true, Spacing_Size::SM);
     ui::Button* copy = ui::button_make(actions, "copy", "Copy plan", ui::Button_Variant::Primary);
     ui::Button* clear = ui::button_make(actions, "clear", "Clear", ui::Button_Variant::Ghost);

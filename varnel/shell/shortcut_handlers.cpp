@@ -197,7 +197,10 @@ bool shortcut_copy_prompt(ui::Context* ctx, App_State& app) { return copy_other(
 bool shortcut_copy_full_task(ui::Context* ctx, App_State& app) { return copy_other(ctx, app, Handoff_Kind::Full_Task); }
 
 bool shortcut_select_all(ui::Context* ctx, App_State& app) {
-    if (!task_row_focused(ctx, app)) return false;
+    // The board holds no text to select: there the keys select the cards wherever its focus
+    // lies (a header, a strip, the archive line), as the menu command does.
+    const bool board = app.views.view_mode == View_Mode::Board && !overlay_open(ctx) && !caret_active(ctx);
+    if (!board && !task_row_focused(ctx, app)) return false;
     selection_select_all(app);
     app.shell.rebuild = true;
     return true;
@@ -246,7 +249,8 @@ bool preview_has_focus(ui::Context* ctx, const App_State& app) { return within(c
 bool task_row_focused(ui::Context* ctx, const App_State& app) {
     if (home_or_timeline(app) || overlay_open(ctx)) return false;
     const ui::Element* focused = ui::context_element(ctx, ctx->focused_id);
-    return focused && focused->struct_name == "Task_Row";
+    // The board draws its cards itself; they are its task rows.
+    return focused && (focused->struct_name == "Task_Row" || focused->struct_name == "Board_Card");
 }
 
 void list_refocus(App_State& app) {

@@ -74,8 +74,8 @@ std::string shortcut_text(Shortcut_Id id);
 // Binds every row with a handler as a context shortcut, once, when the context has none yet.
 void shortcuts_bind(ui::Context* ctx, App_State& app);
 
-// The focus lies in the preview pane; a task row of the list has the focus (not in Home or
-// Timeline, not while an overlay is open).
+// The focus lies in the preview pane; a task row (of the list or the Plan) or a board card has
+// the focus (not in Home or Timeline, not while an overlay is open).
 bool preview_has_focus(ui::Context* ctx, const App_State& app);
 bool task_row_focused(ui::Context* ctx, const App_State& app);
 

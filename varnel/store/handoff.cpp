@@ -1,7 +1,10 @@
 // varnel/store/handoff.cpp: the hand-off texts and the copy to the clipboard.
 #include "varnel/store/handoff.h"
 
+#include <algorithm>
+
 #include "base/format.h"
+#include "base/utf8.h"
 #include "varnel/app_state.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/goals.h"
@@ -75,11 +78,25 @@ std::vector<Handoff_Task> handoff_tasks(const App_State& app, const std::vector<
     return out;
 }
 
+std::string handoff_path_text(std::string_view path) {
+    bool plain = true;
+    for (size_t at = 0; at < path.size() && plain;) {
+        const base::Decoded d = base::utf8_decode(path, at);
+        plain = !base::is_space(d.code) && d.code != U'\'' && d.code != U'"';
+        at += size_t(std::max(d.width, 1));
+    }
+    if (plain) return std::string(path);
+    std::string out = "'";
+    for (char c : path) out += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+    out += '\'';
+    return out;
+}
+
 void handoff_command_write(std::string* out, const Handoff_Task& task) {
     *out += start_command;
     *out += ' ';
     if (!task.project.empty()) {
-        *out += task.project;
+        *out += handoff_path_text(task.project);
         *out += ' ';
     }
     base::append_format(out, "%04lld", (long long)task.id);
@@ -108,7 +125,8 @@ std::string handoff_text(const std::vector<Handoff_Task>& tasks, Handoff_Kind ki
                                   : base::format("Run %.*s for each of these %zu tasks:\n", int(start_command.size()),
                                                  start_command.data(), tasks.size());
             for (const Handoff_Task& t : tasks)
-                base::append_format(&out, "\n- %.*s (%s)", int(t.label.size()), t.label.data(), t.path.c_str());
+                base::append_format(&out, "\n- %.*s (%s)", int(t.label.size()), t.label.data(),
+                                    handoff_path_text(t.path).c_str());
             return out;
         }
     }

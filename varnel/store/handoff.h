@@ -35,7 +35,13 @@ Clipboard_Hook clipboard_hook(const ui::Context& ctx);
 // to the snapshot.
 std::vector<Handoff_Task> handoff_tasks(const App_State& app, const std::vector<int64_t>& tasks);
 
-// "/varnel-start", then the project path and a blank when there is one, then the id as "%04d".
+// A path as the texts write it: as it stands, or, when white space or a quote in it would
+// split or end it on an agent's command line, in single quotes, each quote inside written as
+// '\'' (the POSIX shell's form, which command lines and argument splitters read as one word).
+std::string handoff_path_text(std::string_view path);
+
+// "/varnel-start", then the project path (handoff_path_text) and a blank when there is one,
+// then the id as "%04d".
 void handoff_command_write(std::string* out, const Handoff_Task& task);
 
 // The text of a kind; empty without records.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/geometry.h"
@@ -78,6 +79,10 @@ struct Board {
     Board_Pan pan;
     uint64_t scroll = 0;  // id of the board's horizontal scroll view
     std::vector<Board_Pan_Column> pan_columns;
+    // Each column's card list's scroll place, by the list's scroll view id (one a project and
+    // column, board_cards_key): the toolkit drops a view's session once a build leaves it out,
+    // so the place a board's column had is given back from here when it is shown again.
+    std::unordered_map<uint64_t, double> column_scrolls;
 
     // the keyboard focus as a request the next build serves: a column index and a row (-1:
     // the header or the folded strip; the column's card count: the archive line)
@@ -105,6 +110,11 @@ struct Board {
 // The Kanban board in the view area: columns (or folded strips) with headers and cards, the
 // drop marker during a drag, and the moves, activations and focus moves the cards report.
 void build_board(ui::Element* content, App_State& app);
+
+// The key of a column's scrolled list of cards on the board of the project at `project_path`:
+// one for each project, so that every board keeps its columns' scroll places of its own and a
+// board never seen opens with its columns at the top.
+std::string board_cards_key(std::string_view project_path);
 
 // The width of an expanded column for a width setting: `columns` columns of which `folded`
 // (the sum of their fold values, 0..columns) are folded, `room` the board's width inside its

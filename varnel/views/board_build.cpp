@@ -151,18 +151,35 @@ void marker_paint(ui::Element* e, ui::Painter* painter) {
     ui::paint_rect(painter, b, with_alpha(aurora.ink, 15), std::min<int64_t>(std::min(ui::rect_width(b), ui::rect_height(b)) / 2, 18));
 }
 
-// The card's caption: the read error as the List's rows say it, then hardness, area and the
-// running mark, as many as there are.
-std::string_view card_caption(ui::Context* ctx, const Task& task) {
+// The card's caption line from x within `right`: the read error as the List's rows say it,
+// then hardness and area as values (in their value colours or pills when those are on, as
+// every other view draws them), then the running mark, joined by " · ".
+void card_caption_paint(ui::Painter* painter, ui::Context* ctx, const Task& task, int64_t x, int64_t right,
+                        int64_t y) {
+    constexpr std::string_view separator = " \u00b7 ";
     const Task_Fields& f = task.fields;
-    const std::string error = task_error_caption(task.error);
-    std::string text;
-    for (std::string_view part : {std::string_view(error), f.hardness.view(), f.area.view(), f.running.view()}) {
-        if (part.empty()) continue;
-        if (!text.empty()) text += " · ";
-        text += shown_text(ctx, part);
+    const renderer::Face face = renderer::Face::Sans;
+    const std::string_view values[] = {shown_text(ctx, f.hardness.view()), shown_text(ctx, f.area.view())};
+    const std::string_view error = shown_text(ctx, task_error_caption(task.error));
+    const std::string_view running = shown_text(ctx, f.running.view());
+    const auto plain = [&](std::string_view text) {
+        if (x >= right) return;
+        const std::string_view fitted = fit_text(ctx, face, Spacing_Size::SM, text, right - x);
+        x += ui::paint_text_line(painter, ctx, face, Spacing_Size::SM, fitted, x, y, aurora.muted);
+    };
+    const int64_t start = x;
+    if (!error.empty()) plain(error);
+    if (!values[0].empty() || !values[1].empty()) {
+        if (x > start) plain(separator);
+        if (x < right)
+            x += values_paint(painter, ctx, face, Spacing_Size::SM, values, separator, x, right, y, aurora.muted,
+                              aurora.surface);
     }
-    return shown_text(ctx, text);
+    // The mark goes with its separator, so that a cut never leaves a separator alone.
+    if (!running.empty())
+        plain(x > start ? ui::frame_format(ctx, "%.*s%.*s", int(separator.size()), separator.data(),
+                                           int(running.size()), running.data())
+                        : running);
 }
 
 void card_paint(ui::Element* e, ui::Painter* painter) {
@@ -187,9 +204,7 @@ void card_paint(ui::Element* e, ui::Painter* painter) {
     const std::string_view title = fit_text(ctx, renderer::Face::Sans, Spacing_Size::MD, display, room);
     ui::paint_text_line(painter, ctx, renderer::Face::Sans, Spacing_Size::MD, title, x, top,
                         card->closed ? aurora.muted : aurora.ink);
-    const std::string_view caption =
-        fit_text(ctx, renderer::Face::Sans, Spacing_Size::SM, card_caption(ctx, *card->task), room);
-    ui::paint_text_line(painter, ctx, renderer::Face::Sans, Spacing_Size::SM, caption, x, bottom, aurora.muted);
+    card_caption_paint(painter, ctx, *card->task, x, x + room, bottom);
     if (keyboard_focused(e)) focus_glide_paint(e, painter, b);
     frame->alpha = alpha;
 }
@@ -757,8 +772,15 @@ void column_build(Board_Build& b, int64_t i, Column_Look look, std::string_view 
         focus_serve(b.app, header, i, -1, nullptr);
     focus_hold(b, header, column.key, {}, i, -1);
 
+    const std::string_view cards_key = ui::frame_copy(ctx, board_cards_key(b.project.path));
+    const bool fresh = !ctx->scroll_sessions.find(ui::element_child_id(inside, cards_key));
     ui::Scroll_View* cards =
-        ui::scroll_view_make(inside, "cards", {ui::Scroll_Axis::Vertical}, ui::Scroll_Bar_Policy::Overlay);
+        ui::scroll_view_make(inside, cards_key, {ui::Scroll_Axis::Vertical}, ui::Scroll_Bar_Policy::Overlay);
+    // A column shown again (another project's board or another view was shown meanwhile)
+    // takes up the place it had; the layout clamps it to the cards it has now.
+    double& place = b.board.column_scrolls[cards->id];
+    if (fresh) cards->session->scroll_y = cards->session->target_y = place;
+    place = cards->session->target_y;
     cards->flags.add(Element_Flag::H_Fill).add(Element_Flag::V_Fill);
     cards->hide_focus_ring = true;
     cards->copy_inset = 28;
@@ -902,6 +924,8 @@ void asks_apply(Board_Build& b) {
 }
 
 }  // namespace
+
+std::string board_cards_key(std::string_view project_path) { return "cards-" + std::string(project_path); }
 
 int64_t board_column_width(Board_Width width, int64_t columns, float folded, int64_t room, int64_t gap) {
     switch (width) {

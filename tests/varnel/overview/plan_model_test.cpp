@@ -306,6 +306,50 @@ TEST(PlanText, ARunningTaskIsNotStartedAgain) {
               "\n- /varnel-start 0002 (0002 \u2014 T2, docs/tasks/0002-t.md), after 1");
 }
 
+// A task that waits on an open task the plan leaves out names that task in place of its start
+// command: the phases count only planned blockers, so it would stand among those that can start.
+TEST(PlanText, ATaskWaitingOnAnOpenTaskOutsideThePlanIsNotStarted) {
+    Graph g({{1, "ready", {}},
+             {6, "in-progress", {}},
+             {7, "ready", {6}},
+             {8, "ready", {6, 9, 6}},
+             {9, "proposed", {}},
+             {11, "ready", {12}},
+             {13, "ready", {1, 6}},
+             {14, "ready", {6}, false, true},
+             {12, "done", {}}});
+    const std::string phased =
+        "Work through these 2 tasks in 2 phases with /varnel-start. Tasks in one phase do not wait on each other "
+        "and can run in parallel; start a phase only when every task before it is done and committed.\n";
+    EXPECT_EQ(g.copy({1, 7}),
+              "These 2 tasks do not wait on each other, so they can run in parallel. Run /varnel-start for each, in its "
+              "own session:\n"
+              "\n- /varnel-start 0001 (0001 \u2014 T1, docs/tasks/0001-t.md)"
+              "\n- waits on 0006 (in progress), which is not in this plan (0007 \u2014 T7, docs/tasks/0007-t.md)");
+    // Each blocker once, in header order; a closed blocker is no wait.
+    EXPECT_EQ(g.copy({8, 11}),
+              "These 2 tasks do not wait on each other, so they can run in parallel. Run /varnel-start for each, in its "
+              "own session:\n"
+              "\n- waits on 0006 (in progress) and 0009 (proposed), which are not in this plan (0008 \u2014 T8, "
+              "docs/tasks/0008-t.md)"
+              "\n- /varnel-start 0011 (0011 \u2014 T11, docs/tasks/0011-t.md)");
+    // The phases stay: a wait outside and one inside the plan together.
+    EXPECT_EQ(g.copy({1, 13}), phased +
+                                   "\nPhase 1"
+                                   "\n- /varnel-start 0001 (0001 \u2014 T1, docs/tasks/0001-t.md)\n"
+                                   "\nPhase 2"
+                                   "\n- waits on 0006 (in progress), which is not in this plan (0013 \u2014 T13, "
+                                   "docs/tasks/0013-t.md), after 1");
+    // A blocker in the plan is no wait outside it; a running task says it runs.
+    EXPECT_EQ(g.copy({6, 7}), phased +
+                                   "\nPhase 1"
+                                   "\n- /varnel-start 0006 (0006 \u2014 T6, docs/tasks/0006-t.md)\n"
+                                   "\nPhase 2"
+                                   "\n- /varnel-start 0007 (0007 \u2014 T7, docs/tasks/0007-t.md), after 6");
+    EXPECT_EQ(g.copy({14}), "Run /varnel-start for this task, then commit:\n"
+                            "\n- already running (0014 \u2014 T14, docs/tasks/0014-t.md)");
+}
+
 TEST(PlanText, SeveralProjectsCarryTheProjectKey) {
     Graph g({{7, "ready", {}}, {8, "ready", {7}}}, "shop");
     EXPECT_EQ(g.copy({7, 8}),
@@ -315,6 +359,10 @@ TEST(PlanText, SeveralProjectsCarryTheProjectKey) {
               "\n- /varnel-start shop 0007 (0007 \u2014 T7, shop/docs/tasks/0007-t.md)\n"
               "\nPhase 2"
               "\n- /varnel-start shop 0008 (0008 \u2014 T8, shop/docs/tasks/0008-t.md), after 7");
+    // A folder name with blanks is one quoted word, in the command and the path alike.
+    Graph spaced({{7, "ready", {}}}, "Mobile App");
+    EXPECT_EQ(spaced.copy({7}), "Run /varnel-start for this task, then commit:\n"
+                                "\n- /varnel-start 'Mobile App' 0007 (0007 \u2014 T7, 'Mobile App/docs/tasks/0007-t.md')");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "varnel/overview/plan_model.h"
 #include "varnel/overview/plan_view.h"
 #include "renderer/renderer.h"
+#include "renderer/surface.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/shell/native_runner.h"
 #include "varnel/store/filter.h"
@@ -550,6 +551,88 @@ TEST_F(Plan_View, ThePartialBuildShowsWhatABuildOfEveryCardShows) {
     compare("back from the List");
 }
 
+// A plan longer than the pane scrolls inside it: at every window size the shell allows, "Copy
+// plan" and "Clear" stay in the window and work, and the wheel over the phases moves them.
+TEST(Plan_Pane, ALongPlanScrollsAndKeepsItsActionsInView) {
+    Shell s{false};
+    std::string copied;
+    constexpr int64_t chain = 20;
+    for (int64_t id = 1; id <= chain; id++)
+        s.tree.file(base::format("projects/long/docs/tasks/%04lld-step.md", (long long)id),
+                    store_tree::task_text(id, base::format("Step %lld", (long long)id), "ready",
+                                          id > 1 ? base::format(", \"blocked_by\": [%lld]", (long long)(id - 1)) : ""));
+    s.app.store.discovery_roots[0] = {s.tree.path("projects"), false};
+    s.app.settings.preferences_path = s.tree.path("settings.json");
+    s.discover();
+    s.app.views.view_mode = View_Mode::Plan;
+    ui::Context* ctx = &s.runner->ui;
+    ctx->clipboard_user_data = &copied;
+    ctx->clipboard_set = [](void* user, std::string_view text) { *static_cast<std::string*>(user) = text; };
+    const auto keyed = [&](std::string_view key, ui::Element* from) {
+        std::function<ui::Element*(ui::Element*)> find = [&](ui::Element* e) -> ui::Element* {
+            if (!e || e->key == key) return e;
+            for (ui::Element* c = e->children.head; c; c = c->node.next)
+                if (ui::Element* hit = find(c)) return hit;
+            return nullptr;
+        };
+        return find(from);
+    };
+    const auto at = [](K kind, ui::Rect r) {
+        ui::Input_Event e;
+        e.kind = kind;
+        e.position = {(r.l + r.r) / 2, (r.t + r.b) / 2};
+        return e;
+    };
+    for (const ui::Rect window : {ui::Rect{0, 760, 0, 520}, ui::Rect{0, 1280, 0, 760}, ui::Rect{0, 1920, 0, 1200}}) {
+        SCOPED_TRACE(ui::rect_height(window));
+        const auto build = [&](std::vector<ui::Input_Event> input = {}) { app_build(ctx, s.app, window, input); };
+        const auto click = [&](ui::Element* e) {
+            ASSERT_NE(e, nullptr);
+            build({at(K::Pointer_Move, e->bounds), at(K::Pointer_Down, e->bounds), at(K::Pointer_Up, e->bounds)});
+            build();
+        };
+        plan_set(s.app, "long", {});
+        for (int i = 0; i < 3; i++) build();
+        click(keyed("plan-all", ctx->root));
+        ASSERT_EQ(s.app.overview.plan.ids.size(), size_t(chain));
+        for (int i = 0; i < 3; i++) build();
+        ui::Element* pane = keyed("plan-pane", ctx->root);
+        ASSERT_NE(pane, nullptr);
+        for (const char* action : {"copy", "clear"}) {
+            ui::Element* button = keyed(action, pane);
+            ASSERT_NE(button, nullptr) << action;
+            EXPECT_EQ(ui::rect_intersect(pane->bounds, button->bounds), button->bounds) << action;
+            EXPECT_LE(button->bounds.b, window.b) << action;
+            EXPECT_GT(ui::rect_height(button->bounds), 0) << action;
+        }
+        // The phases scroll within the pane, between its header and its actions.
+        auto* phases = static_cast<ui::Scroll_View*>(keyed("phases", pane));
+        ASSERT_NE(phases, nullptr);
+        ui::Scroll_Session* session = phases->session;  // kept by the context; the element lives one build
+        ASSERT_NE(session, nullptr);
+        EXPECT_TRUE(session->overflow_y);
+        EXPECT_LE(phases->bounds.b, keyed("actions", pane)->bounds.t);
+        const ui::Rect list = phases->bounds;
+        ui::Input_Event wheel = at(K::Wheel, list);
+        wheel.delta_y = 200;
+        s.recorder.clock_ns += 1'000'000'000;  // past the wheel latch
+        build({at(K::Pointer_Move, list), wheel});
+        for (int i = 0; i < 40; i++) build();
+        EXPECT_GT(session->scroll_y, 0);
+        for (int i = 0; i < 3; i++) s.frame(int32_t(window.r), int32_t(window.b));
+        EXPECT_EQ(renderer::surface_save_bmp(s.runner->surface,
+                                             base::format(VARNEL_TEST_OUTPUT "/plan-pane-%lldx%lld.bmp",
+                                                          (long long)window.r, (long long)window.b)
+                                                 .c_str()),
+                  0);
+        copied.clear();
+        click(keyed("copy", keyed("plan-pane", ctx->root)));
+        EXPECT_TRUE(copied.starts_with("Work through these 20 tasks in 20 phases")) << copied;
+        click(keyed("clear", keyed("plan-pane", ctx->root)));
+        EXPECT_TRUE(s.app.overview.plan.ids.empty());
+    }
+}
+
 TEST(Plan_Body, PlacesNeverGoNegativeInNarrowBodies) {
     const Plan_Body_Places wide = plan_body_places({0, 1280, 0, 700});
     EXPECT_EQ(wide.chains, (ui::Rect{16, 888, 6, 682}));
@@ -561,8 +644,10 @@ TEST(Plan_Body, PlacesNeverGoNegativeInNarrowBodies) {
         EXPECT_GE(ui::rect_width(p.pane), 0);
         EXPECT_GE(ui::rect_height(p.pane), 0);
         EXPECT_LE(p.chains.r, p.pane.l);
-        if (width >= 548) EXPECT_GE(ui::rect_width(p.chains), 300);
-        if (width >= 548) EXPECT_GE(ui::rect_width(p.pane), 200);
+        if (width >= 548) {
+            EXPECT_GE(ui::rect_width(p.chains), 300);
+            EXPECT_GE(ui::rect_width(p.pane), 200);
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "ui/context.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/store/store_state.h"
+#include "varnel/overview/plan.h"
 #include "varnel/views/view.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
@@ -163,6 +164,79 @@ TEST_F(XPlan, PlanAllAControlClickAndCopyPlanPutThePhasedTextOnTheClipboard) {
         "\nPhase 2" + line(chain_cards[1], after_first);
     EXPECT_EQ(clipboard_wait(expected, 10000), expected);
 
+    close_window();
+}
+
+// A chain longer than the pane at the window's first size: "Plan all" fills the pane, the wheel
+// over its phases scrolls them, and "Copy plan", still in the window, copies the whole plan.
+TEST_F(XPlan, ALongPlanScrollsInThePaneAndCopyPlanStaysInReach) {
+    constexpr int64_t chain = 20;
+    const auto files = [&](store_tree::Tree& t, const std::string& folder) {
+        for (int64_t id = 1; id <= chain; id++)
+            t.file(base::format("%s/long/docs/tasks/%04lld-step.md", folder.c_str(), (long long)id),
+                   store_tree::task_text(id, base::format("Step %lld", (long long)id), "ready",
+                                         id > 1 ? base::format(", \"blocked_by\": [%lld]", (long long)(id - 1)) : ""));
+    };
+    files(tree, "home");
+    tree.file("config/varnel/settings.json",
+              "{\"selected_project\": \"long\", \"view_mode\": \"plan\", \"update_check_disabled\": true}");
+    ASSERT_TRUE(open_window());
+    focus();
+
+    // The twin: the same project built headless at the window's size, before and after "Plan all";
+    // its plan text is the window's too, the paths being relative to each one's root.
+    shell_test::Shell twin(false);
+    files(twin.tree, "projects");
+    twin.discover();
+    twin.app.views.view_mode = View_Mode::Plan;
+    twin.app.shell.menu_bar.drawn = true;
+    std::string expected;
+    ui::Context* ctx = &twin.runner->ui;
+    ctx->clipboard_user_data = &expected;
+    ctx->clipboard_set = [](void* user, std::string_view text) { *static_cast<std::string*>(user) = text; };
+    const ui::Rect window{0, attrs.width, 0, attrs.height};
+    const auto settle = [&] {
+        for (int i = 0; i < 30; i++) app_build(ctx, twin.app, window, {});
+    };
+    const auto bounds = [](ui::Element* e) { return e ? e->bounds : ui::Rect{}; };
+    settle();
+    const ui::Rect plan_all = bounds(descendant(descendant(ctx->root, "map"), "plan-all"));
+    std::vector<int64_t> ids;
+    for (const Task& t : twin.app.store.snapshot.projects[0].tasks) ids.push_back(t.fields.id);
+    plan_set(twin.app, "long", ids);
+    settle();
+    ASSERT_TRUE(plan_text(twin.app, ctx));
+    ui::Element* pane = descendant(ctx->root, "plan-pane");
+    const ui::Rect phases = bounds(descendant(pane, "phases"));
+    const ui::Rect copy = bounds(descendant(pane, "copy"));
+    for (ui::Rect r : {plan_all, phases, copy}) {
+        ASSERT_GT(ui::rect_width(r), 0);
+        ASSERT_LE(r.b, attrs.height) << "in the window";
+    }
+
+    const auto move = [&](ui::Rect r) {
+        return std::vector<std::string>{"mousemove", "--window", std::to_string(w), std::to_string((r.l + r.r) / 2),
+                                        std::to_string((r.t + r.b) / 2)};
+    };
+    const auto changes = [&](ui::Rect region, const std::vector<std::string>& act) {
+        std::vector<uint32_t> before;
+        EXPECT_TRUE(shell_test::x_window_settle(d, w, &before));
+        const std::vector<uint32_t> was = region_of(before, attrs.width, region);
+        EXPECT_EQ(xdotool(act), 0);
+        return shell_test::wait_until(
+            [&] { return region_of(shell_test::x_window_pixels(d, w), attrs.width, region) != was; }, 10000);
+    };
+    std::vector<std::string> plan_click = move(plan_all);
+    plan_click.insert(plan_click.end(), {"click", "1"});
+    EXPECT_TRUE(changes(phases, plan_click)) << "Plan all";
+    // The wheel over the phases scrolls them (the pointer stays there, so its hover is steady).
+    ASSERT_EQ(xdotool(move(phases)), 0);
+    std::vector<std::string> wheel = move(phases);
+    wheel.insert(wheel.end(), {"click", "5", "click", "5", "click", "5"});
+    EXPECT_TRUE(changes(phases, wheel)) << "the wheel over the phases";
+
+    ASSERT_EQ(click(copy), 0);
+    EXPECT_EQ(clipboard_wait(expected, 10000), expected);
     close_window();
 }
 

@@ -262,10 +262,12 @@ TEST(TimelineBars, AnIdIsShownWholeOrNotAtAll) {
     const std::string t = "projects/web/docs/tasks/";
     int64_t id = 10;
     for (int64_t days : {0, 1, 2, 3, 5, 8})
-        for (int64_t width : {1, 2})
+        for (int64_t width : {1, 2}) {
             s.tree.file(t + base::format("%04lld-bar.md", (long long)id),
-                        task_text(id++ * 10 + width, "Short one", "done",
+                        task_text(id * 10 + width, "Short one", "done",
                                ", \"started\": \"" + ago(days + width - 1) + "\", \"finished\": \"" + ago(days) + "\""));
+            id++;
+        }
     s.tree.file(t + "0001-running.md", task_text(1, "Running one", "in-progress",
                                                 ", \"started\": \"" + ago(1) + "\", \"running\": \"2025-01-01T00:00:00Z\""));
     s.discover();

@@ -261,6 +261,49 @@ TEST(Handoff, ProjectAtTheRoot) {
     EXPECT_EQ(varnel::handoff_text({}, varnel::Handoff_Kind::Prompt), "");
 }
 
+// A path is written as it stands unless white space or a quote in it would split or end it
+// on an agent's command line; then it goes in single quotes, a quote inside as '\''.
+TEST(Handoff, PathsThatWouldSplitAreQuoted) {
+    const struct {
+        const char* name;
+        std::string path, text;
+    } cases[] = {
+        {"plain", "shop", "shop"},
+        {"letters beyond ASCII and a dash", "caf\u00e9\u2013\u00dcn\u00efcode/x", "caf\u00e9\u2013\u00dcn\u00efcode/x"},
+        {"a blank", "Mobile App \u2013 \u00dcn\u00efcode", "'Mobile App \u2013 \u00dcn\u00efcode'"},
+        {"a tab", "a\tb", "'a\tb'"},
+        {"a no-break space", "a\u00a0b", "'a\u00a0b'"},
+        {"an ideographic space", "\u30a2\u30d7\u30ea\u3000\u30a2", "'\u30a2\u30d7\u30ea\u3000\u30a2'"},
+        {"a single quote", "Bob's", "'Bob'\\''s'"},
+        {"a double quote", "say\"hi\"", "'say\"hi\"'"},
+        {"a backslash alone", "a\\b", "a\\b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(varnel::handoff_path_text(c.path), c.text) << c.name;
+}
+
+// A project folder whose name holds blanks: the start command, the prompt's paths and the status
+// line carry it quoted, as one word.
+TEST(Handoff, AProjectFolderWithBlanks) {
+    store_tree::Tree tree;
+    const std::string folder = "Mobile App \u2013 \u00dcn\u00efcode";
+    tree.file(folder + "/docs/tasks/0017-a.md", task(R"("id": 17, "status": "ready", "title": "First")"));
+    tree.file("shop/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready", "title": "Other")"));
+    varnel::App_State app;
+    store_app::load(app, tree.root());
+    const int64_t p = store_app::project_index(app, folder);
+    ASSERT_GE(p, 0);
+    app.store.selected_project = p;
+    Clipboard clipboard;
+    const varnel::Clipboard_Hook hook{Clipboard::set, &clipboard};
+    const std::vector<int64_t> first{store_app::task_index(app, p, 17)};
+    const std::string quoted = "'" + folder + "'";
+    varnel::handoff_copy(app, hook, first, varnel::Handoff_Kind::Start_Command);
+    EXPECT_EQ(clipboard.text, "/varnel-start " + quoted + " 0017");
+    EXPECT_EQ(app.shell.status_message, "Copied /varnel-start " + quoted + " 0017");
+    varnel::handoff_copy(app, hook, first, varnel::Handoff_Kind::Prompt);
+    EXPECT_EQ(clipboard.text, "Run /varnel-start for this task:\n\n- 0017 \u2014 First ('" + folder + "/docs/tasks/0017-a.md')");
+}
+
 }  // namespace
 
 namespace {

@@ -21,6 +21,7 @@
 #include "varnel/store/reload.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/views/board.h"
+#include "varnel/views/select.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ struct Long_Column : ::testing::Test {
         return id;
     }
     std::vector<std::string> column(std::string_view status) {
-        return {"shell", "board", "columns", "column-" + std::string(status), "content", "cards"};
+        return {"shell", "board", "columns", "column-" + std::string(status), "content",
+                board_cards_key(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].path)};
     }
     ui::Element* list(std::string_view status) {
         std::vector<std::string> keys = column(status);
@@ -340,6 +342,78 @@ TEST_F(Long_Column, ThePromptsGiveTheKeyboardBackToTheCardOrItsPlace) {
     ASSERT_NE(now, nullptr) << "the keyboard is lost after the archive prompt";
     EXPECT_EQ(now->struct_name, "Board_Card");
     EXPECT_TRUE(focused(card("done", "0003-task.md")));
+// A project's columns keep their scroll places of their own: a board opened for the first time
+// shows its columns at the top, and going back to a board finds its columns where they were.
+// The columns checked are the "done" ones, where the board's focus never goes on a switch.
+TEST_F(Long_Column, EachBoardKeepsItsColumnsScrollAndANewOneStartsAtTheTop) {
+    for (const char* name : {"api", "web"})
+        for (int64_t id = 200; id < 240; id++)
+            s.tree.file(base::format("projects/%s/docs/tasks/%04lld-done.md", name, (long long)id),
+                        store_tree::task_text(id, base::format("Done %lld", (long long)id), "done",
+                                              ", \"finished\": \"2025-01-01\""));
+    s.tree.file("projects/web/docs/tasks/0001-open.md", store_tree::task_text(1, "Open", "ready"));
+    s.discover();
+    const auto project = [&](std::string_view name) {
+        for (size_t p = 0; p < s.app.store.snapshot.projects.size(); p++)
+            if (s.app.store.snapshot.projects[p].name == name) return int64_t(p);
+        return int64_t(-1);
+    };
+    const auto done = [&]() -> const ui::Scroll_Session* {
+        return ui::context_scroll_session(ctx(), id_of(column("done")));
+    };
+    // As the project picker switches: the board's focus goes to the project's own task.
+    const auto open = [&](std::string_view name) {
+        select_project(s.app, project(name));
+        board_focus_reset(s.app);
+        frames(30);
+    };
+    open("api");
+    const ui::Rect view = view_of("done");
+    ASSERT_GT(ui::rect_height(view), 0);
+    const ui::Point middle{(view.l + view.r) / 2, (view.t + view.b) / 2};
+    pointer(ui::Input_Event_Kind::Pointer_Move, middle);
+    ui::Input_Event wheel;
+    wheel.kind = ui::Input_Event_Kind::Wheel;
+    wheel.position = middle;
+    wheel.delta_y = 600;
+    s.recorder.clock_ns += 1'000'000'000;  // past the wheel latch
+    s.runner->input.push_back(wheel);
+    frames(30);
+    ASSERT_NE(done(), nullptr);
+    const double api_scroll = done()->scroll_y;
+    ASSERT_GT(api_scroll, 0) << "the wheel scrolled the column";
+
+    open("web");
+    ASSERT_NE(done(), nullptr);
+    EXPECT_EQ(done()->scroll_y, 0) << "a board never seen starts at the top";
+    EXPECT_EQ(done()->target_y, 0);
+
+    open("api");
+    ASSERT_NE(done(), nullptr);
+    EXPECT_EQ(done()->scroll_y, api_scroll) << "the board seen before keeps its place";
+}
+
+// Ctrl+A on the board selects every open card in the board's order, with the focus on a card
+// as with it on a column's header.
+TEST_F(Long_Column, ControlASelectsEveryOpenCardWhereverTheBoardsFocusLies) {
+    const size_t open = size_t(extra) + 2;  // "First" and the fixture's ready tasks, "Second" proposed
+    focus_first();
+    key(ui::Key::A, {ui::Modifier::Control});
+    EXPECT_EQ(s.app.store.selection.size(), open) << "focus on a card";
+
+    s.app.store.selection.clear();
+    const std::vector<Board_Column> columns = board_readiness_columns(s.app, s.app.store.selected_project);
+    int64_t ready = -1;
+    for (size_t c = 0; c < columns.size(); c++)
+        if (columns[c].key == "ready") ready = int64_t(c);
+    ASSERT_GE(ready, 0);
+    board_focus_request(s.app.views.board, ready, -1);
+    frames(2);
+    const ui::Element* focused = ui::context_element(ctx(), ctx()->focused_id);
+    ASSERT_NE(focused, nullptr);
+    ASSERT_NE(focused->struct_name, "Board_Card");
+    key(ui::Key::A, {ui::Modifier::Control});
+    EXPECT_EQ(s.app.store.selection.size(), open) << "focus on the header";
 }
 
 }  // namespace

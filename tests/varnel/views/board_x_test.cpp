@@ -27,6 +27,7 @@
 #include "ui/id.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/store/task.h"
+#include "varnel/views/board.h"
 
 // Last: Xlib's macros (None, Success, Status) would clash with the names above.
 #include "tests/varnel/shell/window_test.h"
@@ -138,8 +139,9 @@ ui::Rect laid_out(const std::vector<std::pair<std::string, std::string>>& now, V
 ui::Rect card_at(const std::vector<std::pair<std::string, std::string>>& now, int64_t width, int64_t height,
                  std::string_view status, std::string_view name) {
     return laid_out(now, View_Mode::Board, width, height, [&](const std::string& folder) {
+        const std::string project = folder.substr(0, folder.rfind("/docs/tasks/"));
         return std::vector<std::string>{"shell", "board", "columns", "column-" + std::string(status), "content",
-                                        "cards", "list", "task-" + folder + std::string(name)};
+                                        board_cards_key(project), "list", "task-" + folder + std::string(name)};
     });
 }
 

@@ -23,12 +23,15 @@
 #include "base/fs.h"
 #include "platform/placement.h"
 #include "renderer/renderer.h"
+#include "renderer/surface.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/paint.h"
 #include "varnel/overview/home_rows.h"
 #include "varnel/overview/timeline_chart.h"
+#include "varnel/prefs/appearance.h"
 #include "varnel/prefs/palette.h"
+#include "varnel/prefs/value_colors.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/store/dates.h"
 
@@ -162,10 +165,10 @@ std::vector<Read> value_contrasts(const renderer::Frame& frame, const std::vecto
     return out;
 }
 
+// The store tree's task file; GCC saw the null data of an empty `extra` reach "%.*s" when it
+// formatted the text here itself.
 std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
-    return base::format("---\n{\"id\": %lld, \"title\": \"%.*s\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
-                        (long long)id, int(title.size()), title.data(), int(status.size()), status.data(),
-                        int(extra.size()), extra.data());
+    return store_tree::task_text(id, title, status, extra);
 }
 
 std::string ago(int64_t days) { return date_add_days(date_today(), -days); }
@@ -288,6 +291,60 @@ TEST_F(Rows, ValuesReadOnTheirOwnFillInEveryModeAndLook) {
             }
             renderer::frame_destroy(&frame);
         }
+}
+
+// The board's cards draw hardness and area as every other view does: plain and muted with value
+// colours off, each in its own value colour as text, or on a pill of it with the surface's ink.
+TEST_F(Rows, BoardCardsPaintTheirValuesInTheirColours) {
+    const std::vector<std::string> values = {"medium", "hard", "easy", "core", "ui", "rendering-pipeline",
+                                             "platform-integration", "release", "observability-and-metrics"};
+    s.app.views.view_mode = View_Mode::Board;
+    for (Value_Colors mode : {Value_Colors::Off, Value_Colors::Text, Value_Colors::Pills}) {
+        SCOPED_TRACE(int(mode));
+        s.app.settings.value_colors = mode;
+        for (int i = 0; i < 3; i++) build(1700);
+        std::vector<ui::Rect> cards;
+        for (ui::Element* e : elements("Board_Card")) cards.push_back(e->bounds);
+        ASSERT_FALSE(cards.empty());
+        renderer::Frame frame;
+        ui::Painter p{ctx()->renderer, &frame, &ctx()->theme, ctx()->viewport, ctx()};
+        ui::element_paint(ctx()->root, &p);
+        const auto& commands = frame.prepared.commands;
+        int64_t seen = 0;
+        for (size_t i = 0; i < commands.size(); i++) {
+            const renderer::Command& g = commands[i];
+            if (g.kind != renderer::Command_Kind::Glyph_Run || !all_values(g.text, values)) continue;
+            const int64_t x = g.x + g.width / 2, y = g.y - g.height / 4;
+            if (std::none_of(cards.begin(), cards.end(), [&](ui::Rect r) { return ui::rect_contains(r, x, y); }))
+                continue;
+            seen++;
+            const std::string text(g.text);
+            if (mode == Value_Colors::Off) {
+                EXPECT_EQ(g.primary_color, aurora.muted) << text;
+                continue;
+            }
+            ASSERT_TRUE(std::find(values.begin(), values.end(), text) != values.end()) << "one value a run: " << text;
+            const ui::Color own = value_color(text, aurora.surface);
+            if (mode == Value_Colors::Text) {
+                EXPECT_EQ(g.primary_color, own) << text;
+                continue;
+            }
+            EXPECT_EQ(g.primary_color, aurora.surface) << text;
+            bool pill = false;
+            for (size_t j = 0; j < i; j++) {
+                ui::Color fill = 0;
+                pill = pill || (fill_at(commands[j], float(x), float(y), &fill) && fill == own);
+            }
+            EXPECT_TRUE(pill) << text << " stands on no pill of its colour";
+        }
+        EXPECT_GE(seen, 3) << "values painted on the cards";
+        renderer::frame_destroy(&frame);
+        for (int i = 0; i < 3; i++) s.frame(1700, 900);
+        EXPECT_EQ(renderer::surface_save_bmp(
+                      s.runner->surface,
+                      base::format(VARNEL_TEST_OUTPUT "/board-values-%d.bmp", int(mode)).c_str()),
+                  0);
+    }
 }
 
 // A task file that could not be read and one whose header is not JSON say which it is, on the

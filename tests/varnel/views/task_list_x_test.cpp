@@ -28,10 +28,10 @@ namespace {
 using XList = shell_test::Window_Test;
 using namespace varnel;
 
+// The store tree's task file; GCC saw the null data of an empty `extra` reach "%.*s" when it
+// formatted the text here itself.
 std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
-    return base::format("---\n{\"id\": %lld, \"title\": \"%.*s\", \"status\": \"%.*s\"%.*s}\n---\nBody.\n",
-                        static_cast<long long>(id), int(title.size()), title.data(), int(status.size()),
-                        status.data(), int(extra.size()), extra.data());
+    return store_tree::task_text(id, title, status, extra);
 }
 
 // The project's files under `folder` (the program's home, or the headless twin's projects).
