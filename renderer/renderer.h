@@ -141,9 +141,9 @@ struct Text_Size {
 // A system font that draws what the built-in faces lack: the face `index` of a font file's
 // bytes and, where its family has one, the bold face the bold faces draw with.
 struct Fallback_Font {
-    std::span<const uint8_t> data;
+    std::span<const uint8_t> data{};
     int32_t index = 0;
-    std::span<const uint8_t> bold;
+    std::span<const uint8_t> bold{};
     int32_t bold_index = 0;
 };
 

@@ -34,7 +34,9 @@ protected:
                                             "</dir><cachedir>" + tree.path(name + "/cache") + "</cachedir></fontconfig>\n");
         std::vector<uint32_t> pixels;
         EXPECT_TRUE(open_window({.env = {{"FONTCONFIG_FILE", tree.path(name + "/fonts.conf")}}}));
-        if (d && w) EXPECT_TRUE(shell_test::x_window_settle(d, w, &pixels, 30000));
+        if (d && w) {
+            EXPECT_TRUE(shell_test::x_window_settle(d, w, &pixels, 30000));
+        }
         close_window();
         return pixels;
     }

@@ -342,6 +342,8 @@ TEST_F(Long_Column, ThePromptsGiveTheKeyboardBackToTheCardOrItsPlace) {
     ASSERT_NE(now, nullptr) << "the keyboard is lost after the archive prompt";
     EXPECT_EQ(now->struct_name, "Board_Card");
     EXPECT_TRUE(focused(card("done", "0003-task.md")));
+}
+
 // A project's columns keep their scroll places of their own: a board opened for the first time
 // shows its columns at the top, and going back to a board finds its columns where they were.
 // The columns checked are the "done" ones, where the board's focus never goes on a switch.
