@@ -193,6 +193,8 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     if (!keeps || runner->keep.mode == Frame_Keep_Mode::Check) {
         frame_render(*runner, info);
         frame_keep_note(*runner, info, steady, keeps, clock_ns);
+        // A kept frame leaves the toolkit as the last build left it, still.
+        runner->keep.moving = ui::context_needs_frame(&runner->ui);
     }
     runner->info = info;
     // A file chooser runs outside the frame loop.
@@ -205,7 +207,6 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     int64_t placement_ms =
         window_placement_note(app, noted.placement, noted.usable, false, runner_now_ns(*runner));
     // How long to wait for the next frame.
-    runner->keep.moving = ui::context_needs_frame(&runner->ui);
     bool animating = info.viewable && runner->keep.moving;
     uint64_t now = runner_now_ns(*runner);
     int64_t frame_ms = now > started ? int64_t((now - started) / 1'000'000) : 0;
