@@ -1,4 +1,4 @@
-// base/text.cpp: trimming white space.
+// base/text.cpp: trimming white space and cutting a text's head.
 #include "base/text.h"
 
 #include <cstdint>
@@ -57,5 +57,20 @@ std::string_view trim_space_end(std::string_view text) {
 }
 
 std::string_view trim_space(std::string_view text) { return trim_space_end(trim_space_start(text)); }
+
+std::string_view text_head(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return text;
+    // Clusters are found walking forward, from a point well before the limit, as
+    // grapheme_prev does: the clusters of real text are far shorter than that distance.
+    size_t at = utf8_floor(text, limit > 256 ? limit - 256 : 0);
+    size_t cut = at;
+    while (at < limit) {
+        cut = at;
+        at = grapheme_next(text, at);
+    }
+    if (at == limit) cut = limit;
+    if (cut == 0) cut = utf8_floor(text, limit);
+    return text.substr(0, cut);
+}
 
 }  // namespace base

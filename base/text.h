@@ -1,5 +1,6 @@
 // base/text.h: white space trimmed off the ends of a text, by one of two rules: the six ASCII
-// white space bytes, or Unicode white space (base::is_space) decoded from UTF-8.
+// white space bytes, or Unicode white space (base::is_space) decoded from UTF-8; and the head
+// of a text cut between whole characters.
 #pragma once
 #include <string_view>
 
@@ -18,5 +19,10 @@ std::string_view trim_ascii_end(std::string_view text);
 std::string_view trim_space_start(std::string_view text);
 std::string_view trim_space_end(std::string_view text);
 std::string_view trim_space(std::string_view text);
+
+// The longest start of the text of at most `limit` bytes that ends between two grapheme
+// clusters, or between two code points when the first cluster alone is longer than `limit`.
+// Reads only the bytes near `limit`, however long the text is.
+std::string_view text_head(std::string_view text, size_t limit);
 
 }  // namespace base

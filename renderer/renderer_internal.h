@@ -187,6 +187,8 @@ void text_runs_into(Context* ctx, Face face, std::string_view text, float size,
                     std::vector<Text_Run>* out);
 // Shapes a text with a font into a buffer (direction left to right, design units).
 bool shape_text(const Font* font, std::string_view text, hb_buffer_t* buffer);
+// Texts shaped so far by this process, measured or drawn: what tests of frames at rest count.
+uint64_t shapings_count();
 // Design units to logical pixels for a font.
 inline double font_units(const Font* font) {
     return font->units_per_em > 0 ? double(font->size) / double(font->units_per_em) : 0.0;

@@ -3,6 +3,8 @@
 // is measured is what is drawn.
 #include <hb.h>
 
+#include <atomic>
+
 #include "base/arena.h"
 #include "base/fnv.h"
 #include "base/utf8.h"
@@ -48,7 +50,12 @@ double shaped_advance(const Font* font, std::string_view text, hb_buffer_t* buff
     return double(units) * font_units(font);
 }
 
+// Relaxed: the drawing threads shape too, and only the count matters.
+std::atomic<uint64_t> shapings{0};
+
 }  // namespace
+
+uint64_t shapings_count() { return shapings.load(std::memory_order_relaxed); }
 
 bool shape_text(const Font* font, std::string_view text, hb_buffer_t* buffer) {
     if (!font || !font->ready || !buffer || text.size() > 0x7fffffff) return false;
@@ -57,6 +64,7 @@ bool shape_text(const Font* font, std::string_view text, hb_buffer_t* buffer) {
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_buffer_guess_segment_properties(buffer);
     hb_shape(font->hb_font, buffer, nullptr, 0);
+    shapings.fetch_add(1, std::memory_order_relaxed);
     return hb_buffer_allocation_successful(buffer);
 }
 

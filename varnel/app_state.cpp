@@ -4,11 +4,12 @@
 
 #include <memory>
 
+#include "varnel/prefs/text_fit.h"
 #include "varnel/skills/skills_fetch.h"
 
 namespace varnel {
 
-void set_status(App_State& app, std::string_view text) { app.shell.status_message.assign(text); }
+void set_status(App_State& app, std::string_view text) { app.shell.status_message = shown_text_string(text); }
 
 // The worker jobs are let go before anything else goes, never waited for; the members then
 // go in the reverse of their declaration.

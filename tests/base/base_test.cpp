@@ -386,3 +386,23 @@ TEST(ShortText, KeepsEveryLengthAcrossTheInlineLimit) {
         EXPECT_EQ(std::string(t), text);
     }
 }
+
+// A text's head is cut between whole characters and clusters.
+TEST(Text, TheHeadOfATextEndsBetweenWholeCharacters) {
+    const std::string acute = "e\u0301";  // a cluster of three bytes
+    const struct {
+        const char* what;
+        std::string text;
+        size_t limit;
+        size_t head;
+    } cases[] = {
+        {"a text within the limit is whole", "abc", 3, 3},
+        {"an ASCII text is cut at the limit", "abcdef", 4, 4},
+        {"a character of two bytes is not split", "a\u00e9b", 2, 1},
+        {"a cluster is not split", "ab" + acute, 3, 2},
+        {"a cluster ending at the limit stays", "ab" + acute + "c", 5, 5},
+        {"a first cluster longer than the limit is cut between code points", "e\u0301\u0301\u0301", 4, 3},
+        {"no limit, no head", "abc", 0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(base::text_head(c.text, c.limit).size(), c.head) << c.what;
+}

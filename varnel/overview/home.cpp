@@ -7,6 +7,7 @@
 
 #include "base/arena.h"
 #include "base/format.h"
+#include "base/text.h"
 #include "ui/context.h"
 #include "ui/id.h"
 #include "ui/label.h"
@@ -20,6 +21,7 @@
 #include "varnel/overview/home_rows.h"
 #include "varnel/overview/stats.h"
 #include "varnel/prefs/project_memory.h"
+#include "varnel/prefs/text_fit.h"
 #include "varnel/store/dates.h"
 #include "varnel/views/archive_line.h"
 #include "varnel/views/board.h"
@@ -289,13 +291,13 @@ void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Runn
         }
         ui::stack_flush(&in);
         Home_Card* card = home_card_make(cards, temp(k.key));
-        card->label = t.label;
+        card->label = shown_text(b.ctx, t.label);
         card->project = p.name;
         card->number = t.fields.id >= 1 ? number_text(t.fields.id) : std::string_view{};
         card->title = temp(title);
-        const std::string elapsed = elapsed_text_shown(b.ctx, t.fields.running, now);
+        const std::string elapsed = elapsed_text_shown(b.ctx, base::text_head(t.fields.running, shown_text_limit), now);
         card->running = elapsed.empty() ? std::string_view("running") : temp("running " + elapsed);
-        card->branch = t.fields.branch;
+        card->branch = shown_text(b.ctx, t.fields.branch);
         card->stale = r.stale;
         if (r.stale) card->quiet = temp("stale · quiet " + home_quiet_text(r.quiet));
         moves_track(b.app, card, t.path);

@@ -8,6 +8,7 @@
 #include "ui/id.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/home_totals.h"
+#include "varnel/prefs/text_fit.h"
 #include "varnel/store/task.h"
 
 namespace varnel {
@@ -29,7 +30,7 @@ void keys_gather(Home_Model& m, const App_State& app) {
     for (const Task_Ref& ref : m.running) {
         const Task& t = projects[size_t(ref.project)].tasks[size_t(ref.task)];
         m.running_keys.push_back(key_of("task-" + t.path));
-        m.running_titles.push_back(task_display_title(t.fields, t.name));
+        m.running_titles.push_back(shown_text_string(task_display_title_view(t.fields, t.name)));
     }
     m.ready_keys.clear();
     m.ready_keys.reserve(m.ready.size());

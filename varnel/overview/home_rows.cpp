@@ -262,10 +262,10 @@ std::string_view id_text(int64_t id) { return id >= 1 ? temp(std::to_string(id))
 
 Home_Event_Row* task_row_make(ui::Element* parent, std::string_view key, const Task& task, std::string_view project) {
     Home_Event_Row* r = ui::element_make_in_scope<Home_Event_Row>(parent->ctx, parent, key, item_flags, event_row_type);
-    r->label = task.label;
+    r->label = shown_text(parent->ctx, task.label);
     r->project = project;
     r->number = id_text(task.fields.id);
-    r->title = temp(task_display_title(task.fields, task.name));
+    r->title = shown_text(parent->ctx, task_display_title_view(task.fields, task.name));
     return r;
 }
 

@@ -13,6 +13,7 @@
 #include "varnel/prefs/project_memory.h"
 #include "varnel/prefs/settings_location.h"
 #include "varnel/prefs/settings_saver.h"
+#include "varnel/prefs/text_fit.h"
 #include "varnel/store/roots.h"
 
 namespace varnel {
@@ -187,7 +188,8 @@ Session_Settings preferences_collect(const App_State& app) {
     s.dark_palette = std::string(app.settings.appearance.dark_palette);
     if (const Project* project = selected_project_of(app.store)) {
         s.selected_project = project->name;
-        if (const Task* task = selected_task_of(app.store)) s.selected_task = task->label;
+        // As the project memory keeps it: the shown head of a label past the bound.
+        if (const Task* task = selected_task_of(app.store)) s.selected_task = shown_text_string(task->label);
     }
     for (const auto& entry : app.settings.project_tasks) {
         Stored_Project_Task stored;

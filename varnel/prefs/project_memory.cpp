@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "varnel/app_state.h"
+#include "varnel/prefs/text_fit.h"
 
 namespace varnel {
 
@@ -30,9 +31,13 @@ const Project_Task_Selection* project_selection_find(const App_State& app, std::
 
 void remember_project_task(App_State& app, std::string_view project_name, std::string_view task_label) {
     if (project_name.empty() || task_label.empty()) return;
+    // A label past shown_text_limit (its title a file made megabytes long) is kept, compared
+    // and saved as the head the views show: it is compared in every frame. The restore by label
+    // (project_task_restore) compares the same head.
     Project_Task_Selection* entry = project_selection(app, project_name);
-    if (entry->task == task_label) return;
-    entry->task = task_label;
+    if (task_label.size() > shown_text_limit ? entry->task == shown_text_string(task_label) : entry->task == task_label)
+        return;
+    entry->task = shown_text_string(task_label);
     entry->scroll_y = 0;
 }
 

@@ -1,10 +1,14 @@
 // varnel/prefs/text_fit.cpp: cutting texts to a width at the end or in the middle.
 #include "varnel/prefs/text_fit.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/arena.h"
+#include "base/fnv.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "ui/context.h"
@@ -27,7 +31,77 @@ std::string_view joined(std::string_view before, std::string_view after) {
     return base::temp_arena().copy(scratch);
 }
 
+// Heads of texts this short are measured one after another; longer texts get caret stops.
+constexpr size_t head_stops_from = 64;
+// A head whose place in the whole text is this much wider than the width is not measured.
+constexpr int64_t head_slack = 16;
+
+struct Cut_Key {
+    // The renderer and its first font: another context may later stand at the same address.
+    const renderer::Context* renderer = nullptr;
+    const void* font = nullptr;
+    renderer::Face face = renderer::Face::Sans;
+    int32_t quarter_px = 0;
+    int kind = 0;
+    int64_t width = 0;
+    size_t length = 0;
+    uint64_t hash = 0;
+    bool operator==(const Cut_Key&) const = default;
+};
+struct Cut_Key_Hash {
+    size_t operator()(const Cut_Key& k) const {
+        return size_t(k.hash ^ (uint64_t(k.width) * 0x9e3779b97f4a7c15ull) ^ (uint64_t(k.quarter_px) << 48) ^
+                      (uint64_t(k.face) << 40) ^ (uint64_t(k.kind) << 36) ^
+                      uint64_t(reinterpret_cast<uintptr_t>(k.renderer)) ^
+                      (uint64_t(reinterpret_cast<uintptr_t>(k.font)) << 7));
+    }
+};
+// Dropped whole when full, as the renderer's widths are.
+constexpr size_t kept_cuts_limit = 8192;
+
 }  // namespace
+
+Head_Widths::Head_Widths(ui::Context* ctx, renderer::Face face, float px, std::string_view text, int64_t width)
+    : max_width(width) {
+    if (text.size() <= head_stops_from) return;
+    renderer::text_stops(ctx->renderer, face, text, &stops, px);
+    ellipsis_width = renderer::text_size(ctx->renderer, face, ellipsis, px).width;
+}
+
+bool Head_Widths::surely_wider(size_t head_length) const {
+    if (stops.empty()) return false;
+    // The last stop at or before the head's end: inside a ligature the head is taken narrower.
+    auto after = std::upper_bound(stops.begin(), stops.end(), int64_t(head_length),
+                                  [](int64_t at, const renderer::Text_Stop& s) { return at < s.offset; });
+    if (after == stops.begin()) return false;
+    const float x = std::prev(after)->x;
+    return int64_t(std::floor(x)) + ellipsis_width > max_width + head_slack;
+}
+
+int64_t kept_cut(ui::Context* ctx, renderer::Face face, float px, int64_t max_width, int kind, std::string_view text,
+                 const std::function<int64_t()>& cut) {
+    thread_local std::unordered_map<Cut_Key, int64_t, Cut_Key_Hash> kept;
+    const Cut_Key key{ctx->renderer, ctx->renderer ? ctx->renderer->fonts[0].hb_font : nullptr,
+                      face,          int32_t(std::lround(px * 4)),
+                      kind,          max_width,
+                      text.size(),   base::fnv1a(text)};
+    if (auto it = kept.find(key); it != kept.end()) return it->second;
+    const int64_t result = cut();
+    if (kept.size() >= kept_cuts_limit) kept.clear();
+    kept.emplace(key, result);
+    return result;
+}
+
+std::string_view shown_text(ui::Context* ctx, std::string_view text) {
+    if (text.size() <= shown_text_limit) return ui::frame_copy(ctx, text);
+    return ui::frame_format(ctx, "%.*s%.*s", int(base::text_head(text, shown_text_limit).size()), text.data(),
+                            int(ellipsis.size()), ellipsis.data());
+}
+
+std::string shown_text_string(std::string_view text) {
+    if (text.size() <= shown_text_limit) return std::string(text);
+    return std::string(base::text_head(text, shown_text_limit)) + std::string(ellipsis);
+}
 
 int64_t text_width(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view text) {
     return renderer::text_size(ctx->renderer, face, text, ui::theme_font_size(ctx->theme, size)).width;
@@ -36,18 +110,23 @@ int64_t text_width(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size,
 std::string_view fit_text(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view text,
                           int64_t max_width) {
     const float px = ui::theme_font_size(ctx->theme, size);
-    int64_t width = renderer::text_size(ctx->renderer, face, text, px).width;
-    std::string_view result = text;
-    while (width > max_width) {
-        // A single byte left is never shown as itself plus "…".
-        if (text.size() < 2) return {};
-        size_t start = text.size() - 1;
-        while (start > 0 && continuation_byte(text[start])) start--;
-        text = base::trim_space_end(text.substr(0, start));
-        result = joined(text, {});
-        width = renderer::text_size(ctx->renderer, face, result, px).width;
-    }
-    return result;
+    if (renderer::text_size(ctx->renderer, face, text, px).width <= max_width) return text;
+    // The head kept with "…", or -1 for none.
+    const int64_t head = kept_cut(ctx, face, px, max_width, 0, text, [&]() -> int64_t {
+        const Head_Widths widths(ctx, face, px, text, max_width);
+        std::string_view rest = text;
+        while (true) {
+            // A single byte left is never shown as itself plus "…".
+            if (rest.size() < 2) return -1;
+            size_t start = rest.size() - 1;
+            while (start > 0 && continuation_byte(rest[start])) start--;
+            rest = base::trim_space_end(rest.substr(0, start));
+            if (widths.surely_wider(rest.size())) continue;
+            if (renderer::text_size(ctx->renderer, face, joined(rest, {}), px).width <= max_width)
+                return int64_t(rest.size());
+        }
+    });
+    return head < 0 ? std::string_view() : joined(text.substr(0, size_t(head)), {});
 }
 
 std::string_view fit_text_middle(ui::Context* ctx, std::string_view text, int64_t max_width) {

@@ -1,9 +1,13 @@
-// varnel/prefs/text_fit.h: labels cut to a width - at the end with "…" (titles, captions,
-// values) or in the middle (paths, so that the start and the file or folder name stay). Each
-// pass removes one character and measures again through the renderer's text-size cache.
+// varnel/prefs/text_fit.h: what the views show of a text that a file can make as long as it
+// likes (its head, at most shown_text_limit bytes), and labels cut to a width - at the end with
+// "…" (titles, captions, values) or in the middle (paths, so that the start and the file or
+// folder name stay).
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "renderer/renderer.h"
 #include "ui/theme.h"
@@ -14,6 +18,18 @@ struct Context;
 
 namespace varnel {
 
+// The most bytes of one text that a view shows. A task file may hold a title (an area, a tag,
+// a branch, a reason) of megabytes, and every text shown is shaped and broken into lines:
+// past this a row, a card, the reader or a palette shows the text's head and "…", so that no
+// file costs a frame more than this bound does. What is read and written is never cut.
+constexpr size_t shown_text_limit = 4096;
+
+// The text when it has at most shown_text_limit bytes; else its head of whole characters
+// (base::text_head) with "…" after it; either in the frame element arena.
+std::string_view shown_text(ui::Context* ctx, std::string_view text);
+// The same as a string, for what is kept beyond the frame.
+std::string shown_text_string(std::string_view text);
+
 // The width of one line of text in the face at the theme's font size for `size`.
 int64_t text_width(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view text);
 
@@ -23,6 +39,25 @@ int64_t text_width(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size,
 // live in the frame's temporary arena.
 std::string_view fit_text(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view text,
                           int64_t max_width);
+
+// Which heads of a text, each with "…" after it, are sure to be wider than `max_width`, told
+// from the caret stops of the whole text, shaped once: cutting a long text back a character or
+// a word at a time then measures only the last few heads instead of every one. A head
+// measured alone differs from its place in the whole text only by the shaping at the cut, a
+// few pixels, far below the slack allowed. Texts of up to 64 bytes have no stops and
+// nothing is passed over, which is cheaper for them.
+struct Head_Widths {
+    Head_Widths(ui::Context* ctx, renderer::Face face, float px, std::string_view text, int64_t max_width);
+    bool surely_wider(size_t head_length) const;
+
+    std::vector<renderer::Text_Stop> stops;
+    int64_t max_width = 0, ellipsis_width = 0;
+};
+
+// A cut that a kind of cutting found for a text at a face, size and width, kept so that a frame
+// at rest measures nothing again: `cut` runs on a miss and its result is kept.
+int64_t kept_cut(ui::Context* ctx, renderer::Face face, float px, int64_t max_width, int kind, std::string_view text,
+                 const std::function<int64_t()>& cut);
 
 // The text when it fits in the Body style; else the text with characters removed from its
 // middle and "…" in their place (the part before it as long as the part after it, or one

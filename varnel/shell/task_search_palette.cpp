@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "quick_open/quick_open.h"
 #include "ui/button.h"
 #include "ui/context.h"
 #include "ui/label.h"
 #include "ui/panel.h"
 #include "varnel/app_state.h"
+#include "varnel/prefs/text_fit.h"
 #include "varnel/store/search.h"
 #include "varnel/store/task.h"
 #include "varnel/views/events.h"
@@ -77,10 +79,10 @@ void build_task_search(ui::Context* ctx, App_State& app) {
         const Task* task = snapshot_task(app.store.snapshot, r.project, r.task);
         if (!task) continue;
         quick_open::Item item;
-        item.title = ui::frame_copy(ctx, task->label.empty() ? std::string_view(task->name) : std::string_view(task->label));
-        item.detail = ui::frame_copy(ctx, status_name(task->fields.status));
+        item.title = shown_text(ctx, task->label.empty() ? std::string_view(task->name) : std::string_view(task->label));
+        item.detail = shown_text(ctx, status_name(base::text_head(task->fields.status, shown_text_limit)));
         if (r.body_at >= 0)
-            item.note = ui::frame_copy(ctx, search_note(task->text, task->body, r.body_at));
+            item.note = shown_text(ctx, search_note(task->text, task->body, r.body_at));
         item.key = ui::frame_format(ctx, "task-%s", task->path.c_str());
         if (search.scope == Search_Scope::All && r.project != last_project)
             item.group = projects[size_t(r.project)].name;

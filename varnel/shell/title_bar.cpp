@@ -411,7 +411,7 @@ ui::Box* title_crumb_make(ui::Element* parent, std::string_view key, std::string
 }
 
 std::string goal_label(const Task& goal) {
-    if (!goal.fields.title.empty()) return goal.fields.title;
+    if (!goal.fields.title.empty()) return shown_text_string(goal.fields.title);
     std::string_view name = goal.name;
     if (name.ends_with(".md")) name.remove_suffix(3);
     std::string_view rest = name;

@@ -45,17 +45,6 @@ int64_t leading_number(std::string_view name) {
 // The last text number given; files are read on worker threads at the start.
 std::atomic<uint64_t> texts_read{0};
 
-// The display title as a view into the fields or the name (task_display_title's rule).
-std::string_view display_title_of(const Task_Fields& fields, std::string_view name) {
-    if (!fields.title.empty()) return fields.title;
-    std::string_view stem = name;
-    if (stem.size() > 2 && stem.ends_with(".md")) stem.remove_suffix(3);
-    std::string_view title = stem;
-    title.remove_prefix(std::min(title.find_first_not_of("0123456789"), title.size()));
-    title.remove_prefix(std::min(title.find_first_not_of("-_ "), title.size()));
-    return title.empty() ? stem : title;
-}
-
 // parse_task over a path and a text that the Task takes over instead of copying.
 Task parse_task_text(std::string path, std::string text) {
     Task task;
@@ -74,7 +63,7 @@ Task parse_task_text(std::string path, std::string text) {
     }
 
     if (task.fields.id == 0) task.fields.id = leading_number(task.name);
-    task.label = task_label(task.fields.id, display_title_of(task.fields, task.name));
+    task.label = task_label(task.fields.id, task_display_title_view(task.fields, task.name));
     return task;
 }
 
@@ -167,8 +156,18 @@ base::Json_Status read_task_fields(std::string_view header, Task_Fields* fields)
     return status;
 }
 
+std::string_view task_display_title_view(const Task_Fields& fields, std::string_view name) {
+    if (!fields.title.empty()) return fields.title;
+    std::string_view stem = name;
+    if (stem.size() > 2 && stem.ends_with(".md")) stem.remove_suffix(3);
+    std::string_view title = stem;
+    title.remove_prefix(std::min(title.find_first_not_of("0123456789"), title.size()));
+    title.remove_prefix(std::min(title.find_first_not_of("-_ "), title.size()));
+    return title.empty() ? stem : title;
+}
+
 std::string task_display_title(const Task_Fields& fields, std::string_view name) {
-    return std::string(display_title_of(fields, name));
+    return std::string(task_display_title_view(fields, name));
 }
 
 std::string task_label(int64_t id, std::string_view display_title) {

@@ -150,6 +150,9 @@ base::Json_Status read_task_fields(std::string_view header, Task_Fields* fields)
 
 // The display title: the header's title, else one made from the file name.
 std::string task_display_title(const Task_Fields& fields, std::string_view name);
+// The same as a view into the fields or the name, for what is shown of it without copying it
+// whole (views cut it with shown_text).
+std::string_view task_display_title_view(const Task_Fields& fields, std::string_view name);
 // "%04d — %s" of the id and the display title.
 std::string task_label(int64_t id, std::string_view display_title);
 

@@ -160,9 +160,9 @@ std::string_view card_caption(ui::Context* ctx, const Task& task) {
     for (std::string_view part : {std::string_view(error), f.hardness.view(), f.area.view(), f.running.view()}) {
         if (part.empty()) continue;
         if (!text.empty()) text += " · ";
-        text += part;
+        text += shown_text(ctx, part);
     }
-    return ui::frame_copy(ctx, text);
+    return shown_text(ctx, text);
 }
 
 void card_paint(ui::Element* e, ui::Painter* painter) {
@@ -183,7 +183,7 @@ void card_paint(ui::Element* e, ui::Painter* painter) {
     ui::paint_text_line(painter, ctx, renderer::Face::Mono, Spacing_Size::SM, number, b.l + 12, top, aurora.muted);
     const int64_t x = b.l + 12 + number_width, room = std::max<int64_t>(b.r - 12 - x, 0);
     // The frame's paint commands keep the text until the frame is drawn: it lives in the frame arena.
-    const std::string_view display = ui::frame_copy(ctx, task_display_title(f, card->task->name));
+    const std::string_view display = shown_text(ctx, task_display_title_view(f, card->task->name));
     const std::string_view title = fit_text(ctx, renderer::Face::Sans, Spacing_Size::MD, display, room);
     ui::paint_text_line(painter, ctx, renderer::Face::Sans, Spacing_Size::MD, title, x, top,
                         card->closed ? aurora.muted : aurora.ink);
@@ -576,7 +576,7 @@ void card_build(Board_Build& b, const Column_Part& part, int64_t r, ui::Rect lai
                                            ? t == app.store.selected_task
                                            : std::find(app.store.selection.begin(), app.store.selection.end(), t) !=
                                                  app.store.selection.end());
-    card->inspect_name = ui::frame_copy(ctx, task.label);
+    card->inspect_name = shown_text(ctx, task.label);
     ui::input_menu_key_bind(card);
     moves_track(app, card, task.path);
     if (t == b.dragged) {

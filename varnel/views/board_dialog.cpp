@@ -1,6 +1,7 @@
 // varnel/views/board_dialog.cpp: the board's task dialog (one task through the reader: its title,
 // properties, connections and body) and the cancel prompt, which asks for a reason before a
 // task is canceled.
+#include "base/format.h"
 #include "base/utf8.h"
 #include "ui/box.h"
 #include "ui/button.h"
@@ -12,6 +13,7 @@
 #include "ui/text_field.h"
 #include "ui/wrapped_label.h"
 #include "varnel/app_state.h"
+#include "varnel/prefs/text_fit.h"
 #include "varnel/store/store_state.h"
 #include "varnel/store/task_write.h"
 #include "varnel/views/board.h"
@@ -69,7 +71,7 @@ void build_board_dialog(ui::Context* ctx, App_State& app) {
     content->flags.add(ui::Element_Flag::H_Fill);
     if (!task->error.empty())
         ui::wrapped_label_make(content, "task-error",
-                               ui::frame_format(ctx, "%s: %s", task->name.c_str(), task->error.c_str()),
+                               shown_text(ctx, base::format("%s: %s", task->name.c_str(), task->error.c_str())),
                                ui::Text_Style::Body, false, true);
     const Project* project = selected_project_of(app.store);
     build_reader(content, scroll, app, &app.views.board.reader,
@@ -101,7 +103,7 @@ void build_cancel_prompt(ui::Context* ctx, App_State& app) {
     if (!result.dialog) return;
     ui::Panel* panel = ui::panel_make(result.dialog, "panel", false, ui::Spacing_Size::MD, ui::Spacing_Size::LG);
     panel->flags.add(ui::Element_Flag::H_Fill);
-    ui::label_make(panel, "title", ui::frame_format(ctx, "Cancel %s", prompt.label.c_str()), ui::Text_Style::Body);
+    ui::label_make(panel, "title", shown_text(ctx, "Cancel " + prompt.label), ui::Text_Style::Body);
     ui::Text_Field* field = ui::text_field_make(panel, "reason", &prompt.reason, "Why is it canceled?");
     field->flags.add(ui::Element_Flag::H_Fill);
     field->input.key_down = reason_key_down;

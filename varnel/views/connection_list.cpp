@@ -62,9 +62,9 @@ struct Collect {
     void task_row(const Task& t, Task_Ref ref, bool archived, std::string_view group, std::string note, bool mono) {
         Connection_Item item;
         item.group = group;
-        item.label = t.label;
+        item.label = shown_text_string(t.label);
         if (t.fields.id >= 1) item.number = std::to_string(t.fields.id);
-        item.title = task_display_title(t.fields, t.name);
+        item.title = shown_text_string(task_display_title_view(t.fields, t.name));
         item.note = project_note(ref.project, note);
         item.note_mono = mono && ref.project == self.project;
         item.dot = true;

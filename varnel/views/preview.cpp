@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/fnv.h"
+#include "base/format.h"
 #include "base/path.h"
 #include "ui/box.h"
 #include "ui/context.h"
@@ -154,7 +155,7 @@ void task_view(ui::Scroll_View* scroll, App_State& app, const Project* project, 
     }
     if (!task->error.empty()) {
         ui::label_make(content, "task-error",
-                       ui::frame_format(ctx, "%s: %s", task->name.c_str(), task->error.c_str()), ui::Text_Style::Body,
+                       shown_text(ctx, base::format("%s: %s", task->name.c_str(), task->error.c_str())), ui::Text_Style::Body,
                        false, true);
         ui::box_make(content, "task-error-space", 0, 12, {Element_Flag::H_Fill, Element_Flag::V_Fill});
     }

@@ -7,6 +7,7 @@
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "ui/box.h"
 #include "ui/context.h"
 #include "ui/label.h"
@@ -14,6 +15,7 @@
 #include "ui/rich_label.h"
 #include "ui/wrapped_label.h"
 #include "varnel/app_state.h"
+#include "varnel/prefs/text_fit.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/goals.h"
 #include "varnel/store/search.h"
@@ -169,7 +171,7 @@ Reader_Source task_reader_source(ui::Context* ctx, const Task& task, std::string
     source.root = root;
     source.body = std::string_view(task.text).substr(body);
     source.text_number = task.text_number;
-    source.display_title = ui::frame_copy(ctx, task_display_title(task.fields, task.name));
+    source.display_title = shown_text(ctx, task_display_title_view(task.fields, task.name));
     if (task.fields.id >= 1) source.number = ui::frame_format(ctx, "%lld", static_cast<long long>(task.fields.id));
     source.title = task.fields.title;
     source.task = &task;
@@ -194,7 +196,8 @@ void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app,
         const int64_t now = ui::context_wall_ns(ctx);
         rows = task_properties(app, *source.task, now);
         if (!source.task->fields.running.empty())
-            ui::context_redraw_at_wall(ctx, elapsed_text_changes(source.task->fields.running, now), now);
+            ui::context_redraw_at_wall(
+                ctx, elapsed_text_changes(base::text_head(source.task->fields.running, shown_text_limit), now), now);
     }
     for (const Front_Matter_Row& r : plan.rows) rows.push_back({std::string(r.key), std::string(r.value), false, {}});
     std::optional<Connection_Target> connection;

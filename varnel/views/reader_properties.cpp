@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/format.h"
+#include "base/text.h"
 #include "ui/context.h"
 #include "ui/paint.h"
 #include "varnel/app_state.h"
@@ -29,7 +30,26 @@ constexpr int64_t label_centre = 8;
 constexpr int64_t value_centre = 26;
 
 void add(std::vector<Task_Property>* rows, std::string_view label, std::string_view value, bool ember = false) {
-    if (!value.empty()) rows->push_back({std::string(label), std::string(value), ember, {}});
+    if (!value.empty()) rows->push_back({std::string(label), shown_text_string(value), ember, {}});
+}
+
+// The values of a list as many as are shown: each cut as a text is, and no more of them than
+// make up shown_text_limit bytes, with "…" as the last value when some are left out (a header
+// may hold a million tags).
+template <typename Values>
+std::vector<std::string> shown_values(const Values& values) {
+    std::vector<std::string> shown;
+    size_t bytes = 0;
+    for (const auto& v : values) {
+        const std::string_view text = v;
+        if (bytes > shown_text_limit) {
+            shown.emplace_back("\u2026");
+            break;
+        }
+        shown.push_back(shown_text_string(text));
+        bytes += shown.back().size();
+    }
+    return shown;
 }
 
 // The task's place in the connections, when they are built and know it.
@@ -190,18 +210,21 @@ std::vector<Task_Property> task_properties(const App_State& app, const Task& tas
     rows.reserve(9);
     const Task_Fields& f = task.fields;
     if (!f.running.empty()) {
-        const std::string text = running_text(f.running, f.branch, now_ns);
+        const std::string text = running_text(base::text_head(f.running, shown_text_limit), shown_text_string(f.branch), now_ns);
         add(&rows, "Running", text.empty() ? f.running.view() : std::string_view(text), true);
     } else {
         add(&rows, "Branch", f.branch);
     }
-    add(&rows, "Status", status_name(f.status));
+    add(&rows, "Status", status_name(shown_text_string(f.status)));
     goal_rows(&rows, app, task);
-    add_values(&rows, "Hardness", {f.hardness});
-    add_values(&rows, "Area", {f.area});
-    add_values(&rows, "Tags", f.tags);
+    add_values(&rows, "Hardness", {shown_text_string(f.hardness)});
+    add_values(&rows, "Area", {shown_text_string(f.area)});
+    add_values(&rows, "Tags", shown_values(f.tags));
     std::string blockers;
-    for (int64_t id : f.blocked_by) blockers += base::format("%s%lld", blockers.empty() ? "" : ", ", (long long)id);
+    for (int64_t id : f.blocked_by) {
+        if (blockers.size() > shown_text_limit) break;
+        blockers += base::format("%s%lld", blockers.empty() ? "" : ", ", (long long)id);
+    }
     add(&rows, "Blocked by", blockers);
     unblocks_row(&rows, app, task);
     const Date_Format format = app.settings.date_format;
@@ -221,13 +244,13 @@ Property_Table* property_table_make(ui::Element* parent, const std::vector<Task_
         const Task_Property& row = rows[i];
         auto* cell = ui::element_make_in_scope<Markdown_Property>(ctx, table, ui::frame_format(ctx, "property-%zu", i), {},
                                                                    property_type);
-        cell->label = ui::frame_copy(ctx, row.label);
-        cell->value = ui::frame_copy(ctx, row.value);
+        cell->label = shown_text(ctx, row.label);
+        cell->value = shown_text(ctx, row.value);
         cell->ember = row.ember;
         if (!row.values.empty()) {
             auto* values = static_cast<std::string_view*>(
                 ui::element_alloc(ctx, sizeof(std::string_view) * row.values.size(), alignof(std::string_view), "values"));
-            for (size_t v = 0; v < row.values.size(); v++) values[v] = ui::frame_copy(ctx, row.values[v]);
+            for (size_t v = 0; v < row.values.size(); v++) values[v] = shown_text(ctx, row.values[v]);
             cell->values = {values, row.values.size()};
         }
     }

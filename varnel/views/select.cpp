@@ -6,6 +6,7 @@
 #include "varnel/app_state.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/prefs/project_memory.h"
+#include "varnel/prefs/text_fit.h"
 #include "varnel/views/board.h"
 #include "varnel/views/reference.h"
 #include "varnel/views/view.h"
@@ -21,7 +22,7 @@ int64_t project_task_restore(const App_State& app, int64_t project) {
     if (rows.empty()) return -1;
     if (entry && !entry->task.empty())
         for (int64_t t : rows)
-            if (p.tasks[size_t(t)].label == entry->task) return t;
+            if (shown_text_string(p.tasks[size_t(t)].label) == entry->task) return t;  // as remembered
     return rows.front();
 }
 

@@ -117,7 +117,8 @@ std::string caption_text_of(const Task_Row* row, const Task& task, int64_t now_n
     if (!c.error.empty()) parts.emplace_back(c.error);
     if (c.goal) parts.push_back("goal \u00b7 " + goal_progress_text(c.progress));
     if (row->running) {
-        const std::string text = running_text(task.fields.running, task.fields.branch, now_ns);
+        const std::string text =
+            running_text(base::text_head(task.fields.running, shown_text_limit), c.branch, now_ns);
         parts.push_back(std::string(trim_space("running " + text)));
     }
     if (!c.waits.empty()) {
@@ -187,6 +188,41 @@ int64_t title_line_count(ui::Context* ctx, renderer::Face face, std::string_view
     return title_lines(ctx, face, ui::Spacing_Size::MD, text, width, std::min(max_lines, title_lines_max), lines);
 }
 
+namespace {
+
+// The last line title_lines allows: the rest, cut back a word (or, in a single word, a
+// character) at a time, until it fits with "…" after it; empty when nothing does.
+std::string_view last_title_line(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view rest,
+                                 int64_t width) {
+    if (rest.size() < 2 || measure(ctx, face, size, rest) <= width) return ui::frame_copy(ctx, rest);
+    const float px = ui::theme_font_size(ctx->theme, size);
+    const int64_t head = kept_cut(ctx, face, px, width, 1, rest, [&]() -> int64_t {
+        const Head_Widths widths(ctx, face, px, rest, width);
+        thread_local std::string line;
+        std::string_view text = rest;
+        // Only the rest's own "…" goes first; the heads tried after it end with the one added.
+        if (text.ends_with(ellipsis)) text.remove_suffix(ellipsis.size());
+        while (true) {
+            const size_t space = text.rfind(' ');
+            if (space != std::string_view::npos) {
+                text = text.substr(0, space);
+            } else if (!text.empty()) {
+                text.remove_suffix(size_t(base::utf8_decode_last(text, text.size()).width));
+            }
+            text = trim_space(text);
+            if (text.empty()) return -1;
+            if (widths.surely_wider(text.size())) continue;
+            line.assign(text);
+            line.append(ellipsis);
+            if (measure(ctx, face, size, line) <= width) return int64_t(text.size());
+        }
+    });
+    if (head < 0) return {};
+    return ui::frame_format(ctx, "%.*s%.*s", int(head), rest.data(), int(ellipsis.size()), ellipsis.data());
+}
+
+}  // namespace
+
 int64_t title_lines(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view title,
                     int64_t width, int64_t max_lines, std::string_view* out) {
     std::string_view rest = trim_space(title);
@@ -194,25 +230,7 @@ int64_t title_lines(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size
     const auto fits = [&](std::string_view text) { return measure(ctx, face, size, text) <= width; };
     while (!rest.empty() && count < max_lines) {
         if (count == max_lines - 1) {
-            // The last allowed line takes the rest, cut back a word (or a character) at a time.
-            std::string line(rest);
-            while (!fits(line) && line.size() >= 2) {
-                std::string_view text = line;
-                if (text.ends_with(ellipsis)) text.remove_suffix(ellipsis.size());
-                const size_t space = text.rfind(' ');
-                if (space != std::string_view::npos) {
-                    text = text.substr(0, space);
-                } else if (!text.empty()) {
-                    text.remove_suffix(size_t(base::utf8_decode_last(text, text.size()).width));
-                }
-                text = trim_space(text);
-                if (text.empty()) {
-                    line.clear();
-                    break;
-                }
-                line = std::string(text) + std::string(ellipsis);
-            }
-            out[count++] = ui::frame_copy(ctx, line);
+            out[count++] = last_title_line(ctx, face, size, rest, width);
             return count;
         }
         // Words separated by single spaces; the first always goes in.
@@ -280,8 +298,10 @@ int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task&
                task.is_goal || !task_waits(project, task).empty();
     });
     const Row_Geometry g = row_geometry(card, closed, id_width);
-    const std::string shown = f.title.empty() ? task_display_title(f, task.name) : std::string();
-    const std::string_view title = f.title.empty() ? std::string_view(shown) : std::string_view(f.title);
+    // The title as task_caption shows it, copied only when it is cut.
+    const std::string_view whole = task_display_title_view(f, task.name);
+    const std::string cut = whole.size() > shown_text_limit ? shown_text_string(whole) : std::string();
+    const std::string_view title = cut.empty() ? whole : std::string_view(cut);
     const renderer::Face face = title_face(closed);
     const int64_t room = std::max<int64_t>(width - g.inset, 1);
     Row_Measures::Entry* entry = title_remembered(ctx, face, title, measures, index);
@@ -301,20 +321,21 @@ Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project&
     ui::Context* ctx = parent->ctx;
     auto* row = ui::element_make_in_scope<Task_Row>(ctx, parent, key, {ui::Element_Flag::Tab_Stop, ui::Element_Flag::H_Fill},
                                                     task_row_type);
-    row->label = ui::frame_copy(ctx, task.label);
+    row->label = shown_text(ctx, task.label);
     row->selected = selected;
     row->card = card;
     row->id_width = id_width;
     if (task.fields.id >= 1) row->number = ui::frame_format(ctx, "%lld", static_cast<long long>(task.fields.id));
-    row->title = ui::frame_copy(ctx, task_display_title(task.fields, task.name));
+    row->title = shown_text(ctx, task_display_title_view(task.fields, task.name));
 
     Task_Caption& c = row->caption;
     if (!task.error.empty()) c.error = ui::frame_copy(ctx, task_error_caption(task.error));
-    if (!task.fields.running.empty())
-        c.running = ui::frame_copy(ctx, trim_space("running " + elapsed_text_shown(ctx, task.fields.running, now_ns)));
-    c.branch = ui::frame_copy(ctx, task.fields.branch);
-    c.hardness = ui::frame_copy(ctx, task.fields.hardness);
-    c.area = ui::frame_copy(ctx, task.fields.area);
+    // A stamp is short: the head of a long value is no stamp either.
+    const std::string_view running = base::text_head(task.fields.running, shown_text_limit);
+    if (!running.empty()) c.running = ui::frame_copy(ctx, trim_space("running " + elapsed_text_shown(ctx, running, now_ns)));
+    c.branch = shown_text(ctx, task.fields.branch);
+    c.hardness = shown_text(ctx, task.fields.hardness);
+    c.area = shown_text(ctx, task.fields.area);
     const std::vector<std::string> waits = task_waits(project, task);
     if (!waits.empty()) {
         auto* ids = static_cast<std::string_view*>(

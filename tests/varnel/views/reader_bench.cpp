@@ -2,8 +2,12 @@
 // --tasks=N), at scale 2 in the benchmarks' rig, each kind as its 50th and 99th percentile and
 // worst frame: switching the selection to a task with a 20 KB and with a 1 MiB body (the frame
 // that opens it, and the frames until its body is whole; the parse alone is timed apart) and
-// the wheel's steps over its body afterwards, down and back.
+// the wheel's steps over its body afterwards, down and back. With --title=BYTES (or --body=BYTES)
+// it times instead one task of a title (or a body) of that size among 50 small ones, in each
+// view: the frame that first shows it, the frames at rest after it, and the peak memory that
+// showing it added to the process.
 // Run by hand: target/bench/reader_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
+//              target/bench/reader_bench [--title=BYTES | --body=BYTES] [--size=WxH] [--scale=S]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,11 +19,13 @@
 #include "base/format.h"
 #include "tests/varnel/shell/frame_series.h"
 #include "tests/varnel/shell/shell_fixture.h"
+#include "tests/varnel/views/long_words.h"
 #include "ui/context.h"
 #include "ui/scroll.h"
 #include "varnel/shell/bench_rig.h"
 #include "varnel/views/reader.h"
 #include "varnel/views/select.h"
+#include "varnel/views/view.h"
 
 namespace {
 
@@ -105,10 +111,96 @@ void run(Bench_Rig& rig, App_State& app, int64_t id, const char* name, int count
     std::printf("  %-40s %lld px\n", "body height", static_cast<long long>(session->content_height));
 }
 
+// The process's resident and peak resident memory in bytes (/proc/self/status).
+struct Memory {
+    int64_t rss = 0, peak = 0;
+};
+Memory memory_now() {
+    Memory m;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long long kb = 0;
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::sscanf(line, "VmRSS: %lld kB", &kb) == 1) m.rss = kb * 1024;
+            if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1) m.peak = kb * 1024;
+        }
+        std::fclose(f);
+    }
+    return m;
+}
+// Starts the peak over from the resident memory of now.
+void memory_peak_reset() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+double mib(int64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
+
+// One task of a long title (or body) among 50 small ones, shown in each view in turn.
+int run_long(const frame_series::Bench_Args& args, size_t title_bytes, size_t body_bytes) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a frame may take minutes: each line as it comes
+    const Memory at_start = memory_now();
+    shell_test::Shell s(false);
+    const std::string folder = "projects/big/docs/tasks/";
+    for (int id = 1; id <= 50; id++) {
+        const std::string title = id == 1 && title_bytes ? long_words::words_of(title_bytes) : base::format("Task %d", id);
+        const std::string body = id == 1 && body_bytes ? body_of(body_bytes) : base::format("Body of task %d.\n", id);
+        s.tree.file(base::format("%s%04d-task-%d.md", folder.c_str(), id, id),
+                    base::format("---\n{\"id\": %d, \"title\": \"", id) + title +
+                        base::format("\", \"status\": \"ready\", \"area\": \"area-%d\", \"created\": \"2025-03-01\"}\n---\n",
+                                     id % 7) +
+                        body);
+    }
+    const int64_t discover_start = base::monotonic_raw_ns();
+    s.discover();
+    const double discover_ms = ms(discover_start, base::monotonic_raw_ns());
+    s.app.views.view_mode = View_Mode::List;
+    Bench_Rig rig;
+    if (!bench_rig_open(rig, {}, args.scale, args.width, args.height)) return 1;
+    const Project& project = s.app.store.snapshot.projects[0];
+    const int64_t big = task_index(project, 1), small = task_index(project, 30);
+    select_task(s.app, small);
+    bench_frames(rig, s.app, 30);
+    std::printf("a task of a %zu-byte title and a %zu-byte body among 50, at %lldx%lld, scale %.1f (discovery %.1f ms)\n",
+                title_bytes, body_bytes, (long long)args.width, (long long)args.height, double(args.scale), discover_ms);
+    const Memory before = memory_now();
+    std::printf("  %-40s %8.1f MiB resident (%.1f MiB at the start)\n", "after discovery", mib(before.rss),
+                mib(at_start.rss));
+    memory_peak_reset();
+    const View_Mode modes[] = {View_Mode::List, View_Mode::Board, View_Mode::Home, View_Mode::Plan, View_Mode::Timeline};
+    const char* names[] = {"List", "Kanban", "Home", "Plan", "Timeline"};
+    for (size_t m = 0; m < std::size(modes); m++) {
+        select_task(s.app, small);
+        view_mode_set(s.app, modes[m]);
+        bench_settle(rig, s.app, 400);
+        select_task(s.app, big);
+        Series first, rest;
+        const int64_t start = base::monotonic_raw_ns();
+        first.add(bench_one(rig, s.app));
+        for (int n = 0; n < 400 && ui::context_needs_frame(rig.ui.get()); n++) bench_one(rig, s.app);
+        const double settled = ms(start, base::monotonic_raw_ns());
+        for (int n = 0; n < 30; n++) rest.add(bench_one(rig, s.app));
+        std::printf("%s (settled after %.1f ms)\n", names[m], settled);
+        print("the frame that shows it", first, 100);
+        print("frames at rest", rest, 2);
+    }
+    const Memory after = memory_now();
+    const size_t file = title_bytes + body_bytes;
+    std::printf("  %-40s %8.1f MiB added at the peak (%.2fx the %.1f MiB file; aim under 4x)\n", "memory",
+                mib(after.peak - before.rss), double(after.peak - before.rss) / double(std::max<size_t>(file, 1)),
+                mib(int64_t(file)));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const frame_series::Bench_Args args = frame_series::bench_args(argc, argv);
+    for (const std::string& arg : args.rest) {
+        if (arg.rfind("--title=", 0) == 0) return run_long(args, size_t(std::atoll(arg.c_str() + 8)), 0);
+        if (arg.rfind("--body=", 0) == 0) return run_long(args, 0, size_t(std::atoll(arg.c_str() + 7)));
+    }
     const int frames = !args.rest.empty() ? std::max(1, std::atoi(args.rest[0].c_str())) : 100;
     const int tasks = args.tasks >= 501 ? int(args.tasks) : 1000;
     shell_test::Shell s(false);
