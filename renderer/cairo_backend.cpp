@@ -1545,6 +1545,13 @@ void prepare(Context* ctx, int64_t width, int64_t height) {
     if (w.layer.width < width || w.layer.height < height) scratch_grow(w.layer, true, width, height, true);
     if (w.coverage.width < width || w.coverage.height < height)
         scratch_grow(w.coverage, false, width, height, true);
+    // Every thread that draws a band of a rounded shape as large as the window places the
+    // coverage of its corners over the shape's whole bounds.
+    for (size_t i = 1; i < size_t(ctx->thread_count); i++) {
+        Raster_Worker& helper = raster_helper_worker(ctx, i);
+        if (helper.coverage.width < width || helper.coverage.height < height)
+            scratch_grow(helper.coverage, false, width, height, true);
+    }
 }
 
 bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, Raster_Worker* worker, const Command& c,

@@ -53,6 +53,12 @@ std::unique_lock<std::mutex> caches_lock(Context* ctx) { return std::unique_lock
 
 Raster_Worker& raster_main_worker(Context* ctx) { return worker(state(ctx), 0); }
 
+Raster_Worker& raster_helper_worker(Context* ctx, size_t index) {
+    Raster_State& rs = state(ctx);
+    std::lock_guard<std::mutex> hold(rs.lock);
+    return worker(rs, index);
+}
+
 void raster_run(Context* ctx, size_t threads, const std::function<void(Raster_Worker&)>& job) {
     Raster_State& rs = state(ctx);
     threads = std::max<size_t>(threads, 1);

@@ -69,6 +69,8 @@ std::unique_lock<std::mutex> caches_lock(Context* ctx);
 
 // The worker of the calling thread, made on first use.
 Raster_Worker& raster_main_worker(Context* ctx);
+// The worker of helper `index` (1 and up), made on first use; only between rasters.
+Raster_Worker& raster_helper_worker(Context* ctx, size_t index);
 
 // Runs `job` on the calling thread's worker and on those of the helpers (up to `threads` in
 // all) that wake while it runs, and returns when every one that began has returned. The job

@@ -341,9 +341,9 @@ void set_scale(Context* ctx, float scale);
 // Forgets what the raster target shows, so that the next frame is rasterised whole: after a
 // scale change, a new or failed target, or when a caller wants every pixel drawn again.
 void invalidate(Context* ctx);
-// Makes the calling thread's scratch buffers at least this device size, with their pages,
-// ahead of the first frame it rasterises (which would otherwise make them as it draws). The
-// helper threads' buffers are still made on demand.
+// Makes the calling thread's scratch buffers, and the raster helpers' coverage buffers, at
+// least this device size, with their pages, ahead of the first frame at that size (which
+// would otherwise make them as it draws). The helpers' other buffers are made on demand.
 void prepare(Context* ctx, int64_t width, int64_t height);
 // Starts recording a frame on a surface.
 void begin(Context* ctx, Frame* frame, Surface* surface);

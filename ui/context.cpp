@@ -36,6 +36,24 @@ uint64_t context_now_ns(const Context* ctx) {
     return uint64_t(base::monotonic_ns());
 }
 
+int64_t context_wall_ns(const Context* ctx) {
+    if (ctx && ctx->wall_clock) return ctx->wall_clock(ctx->wall_clock_user);
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void context_redraw_at(Context* ctx, uint64_t due_ns) {
+    if (ctx && due_ns < ctx->redraw_due_ns) ctx->redraw_due_ns = due_ns;
+}
+
+void context_redraw_at_wall(Context* ctx, int64_t due_wall_ns, int64_t wall_now_ns) {
+    if (!ctx) return;
+    const uint64_t now = context_now_ns(ctx);
+    const int64_t ahead = due_wall_ns > wall_now_ns ? due_wall_ns - wall_now_ns : 0;
+    context_redraw_at(ctx, uint64_t(ahead) > UINT64_MAX - now ? UINT64_MAX : now + uint64_t(ahead));
+}
+
 void context_init(Context* ctx, renderer::Context* renderer) {
     *ctx = Context();
     ctx->element_arena = std::make_unique<base::Arena>(element_arena_reserve, element_arena_commit);
@@ -89,6 +107,7 @@ void context_begin_frame(Context* ctx, Rect window_rect, std::vector<Input_Event
     ctx->shortcut_handled = false;
     ctx->scroll_clamped_this_frame = false;
     ctx->frame_requested = false;
+    ctx->redraw_due_ns = UINT64_MAX;
     ctx->building = true;
     ctx->delta_seconds = dt > 0 ? dt : 0;
 

@@ -173,6 +173,13 @@ struct Context {
     // CLOCK_MONOTONIC. Tests install a clock of their own.
     uint64_t (*clock)(void* user) = nullptr;
     void* clock_user = nullptr;
+    // The wall clock (CLOCK_REALTIME) in nanoseconds, for texts that count the time since a
+    // moment written in a file; null reads the system's. Tests install a clock of their own.
+    int64_t (*wall_clock)(void* user) = nullptr;
+    void* wall_clock_user = nullptr;
+    // The monotonic time (on `clock`) at which a text of this build that reads a clock next
+    // changes; UINT64_MAX while none does. Each build starts it again.
+    uint64_t redraw_due_ns = UINT64_MAX;
 
     // Scratch ids, reused within one step: the reaping of states, a dialog's first tab
     // stop, Tab and the context-menu keys.
@@ -215,6 +222,14 @@ Element* context_element(Context* ctx, uint64_t id);
 
 // The monotonic clock of the context, in nanoseconds.
 uint64_t context_now_ns(const Context* ctx);
+// The wall clock of the context, in nanoseconds since the epoch.
+int64_t context_wall_ns(const Context* ctx);
+// What this build shows changes by itself at the monotonic time `due_ns` (a text made from a
+// clock): the earliest such time of the build is kept in redraw_due_ns.
+void context_redraw_at(Context* ctx, uint64_t due_ns);
+// The same for the wall-clock time `due_wall_ns`, the build having read the wall clock as
+// `wall_now_ns`; a time already past is due at once.
+void context_redraw_at_wall(Context* ctx, int64_t due_wall_ns, int64_t wall_now_ns);
 // The zoom, with values <= 0 read as 1.
 float context_zoom(const Context* ctx);
 // The zoom `steps` tenths away on the grid of tenths (0 snaps to the grid), clamped to

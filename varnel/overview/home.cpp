@@ -247,6 +247,15 @@ Item_Key item_key(const ui::Element* parent, const Home_Key& k) {
     return {key, ui::element_child_id(parent, key)};
 }
 
+// When the running list's clock texts change by themselves: a task turns stale once it has
+// been quiet for the stale hours, and a stale card's quiet time counts whole minutes.
+void running_redraw_at(ui::Context* ctx, const App_State& app, const std::vector<Home_Running>& running, int64_t now) {
+    constexpr int64_t minute = int64_t(60) * 1000000000;
+    const int64_t threshold = home_stale_seconds(app.settings.stale_hours) * 1000000000;
+    for (const Home_Running& r : running)
+        ui::context_redraw_at_wall(ctx, now + (r.stale ? minute - r.quiet % minute : threshold - r.quiet), now);
+}
+
 void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Running>& running, int64_t now) {
     const auto& projects = b.app.store.snapshot.projects;
     const bool live = std::any_of(running.begin(), running.end(), [](const Home_Running& r) { return !r.stale; });
@@ -286,7 +295,7 @@ void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Runn
         card->project = p.name;
         card->number = t.fields.id >= 1 ? number_text(t.fields.id) : std::string_view{};
         card->title = temp(title);
-        const std::string elapsed = elapsed_text(base::text_head(t.fields.running, shown_text_limit), now);
+        const std::string elapsed = elapsed_text_shown(b.ctx, base::text_head(t.fields.running, shown_text_limit), now);
         card->running = elapsed.empty() ? std::string_view("running") : temp("running " + elapsed);
         card->branch = shown_text(b.ctx, t.fields.branch);
         card->stale = r.stale;
@@ -603,9 +612,10 @@ void build_home(ui::Element* content, App_State& app) {
         return;
     }
     const std::string today = date_today_cached();
-    const int64_t now = wall_clock_ns();
+    const int64_t now = ui::context_wall_ns(ctx);
     Home_Model& model = home_model_update(app, today);
     const std::vector<Home_Running> running = home_running_of(app, model.running, now);
+    running_redraw_at(ctx, app, running, now);
     const std::vector<Home_Ready>& ready = model.ready;
     const std::vector<Home_Day>& recent = model.recent;
 

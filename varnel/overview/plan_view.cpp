@@ -382,7 +382,7 @@ void build_plan(ui::Element* content, App_State& app) {
     const bool every_card = model->every_card;
     plan_heights_check(&heights, layout, chains, plan_sizes(ctx));
     const std::vector<int64_t> plan_ids = plan_ids_of(app, project);
-    Plan_Build b{app, ctx, project, index, {plan_ids.begin(), plan_ids.end()}, wall_clock_ns(), heights, every_card, {}, {}, {},
+    Plan_Build b{app, ctx, project, index, {plan_ids.begin(), plan_ids.end()}, ui::context_wall_ns(ctx), heights, every_card, {}, {}, {},
                  {}};
     b.card_of.assign(project.tasks.size(), nullptr);
 

@@ -45,17 +45,18 @@ void drops_take(Native_Runner& runner, App_State& app) {
 
 // While hidden, nothing animates and reloads hold their moves; the first visible frame
 // plays everything that changed meanwhile in one go.
-void visibility_take(Native_Runner& runner, App_State& app, bool viewable) {
+// True when it played the held moves.
+bool visibility_take(Native_Runner& runner, App_State& app, bool viewable) {
     ui::Context* ctx = &runner.ui;
     if (!viewable && !ctx->motion_hidden) ui::motion_finish_all(ctx);
     ctx->motion_hidden = !viewable;
     app.views.moves.hidden = !viewable;
-    if (viewable && app.views.moves.held) {
-        app.views.moves.held = false;
-        Task_Changes changes = task_changes_compare(app.views.moves.baseline, app.store.snapshot);
-        moves_apply_changes(app, changes, false);
-        moves_baseline_clear(&app.views.moves);
-    }
+    if (!viewable || !app.views.moves.held) return false;
+    app.views.moves.held = false;
+    Task_Changes changes = task_changes_compare(app.views.moves.baseline, app.store.snapshot);
+    moves_apply_changes(app, changes, false);
+    moves_baseline_clear(&app.views.moves);
+    return true;
 }
 
 // The signature is taken only when the kernel reported a change, a root is listed every
@@ -63,18 +64,29 @@ void visibility_take(Native_Runner& runner, App_State& app, bool viewable) {
 // program's own batches of writes are taken in first; while one is still out the signature
 // waits, so that the program's writes are not taken for outside changes. The open reference
 // document is followed too: a change to it alone reads it again. The run loop wakes as soon as
-// the watch's descriptor holds a report.
-void watch_take(Native_Runner& runner, App_State& app, uint64_t now_ns) {
+// the watch's descriptor holds a report. True when it read anything again.
+bool watch_take(Native_Runner& runner, App_State& app, uint64_t now_ns) {
     watch_file(app, app.views.reference.path);
     task_writes_poll(app);
     const bool reloaded = !task_writes_busy(app) && watch_check(app, int64_t(now_ns));
     if (reloaded) reload_projects(app);
-    if (watch_file_changed(app) && !reloaded) reference_reload(app);
+    const bool followed = watch_file_changed(app) && !reloaded;
+    if (followed) reference_reload(app);
     const int fd = watch_notify_fd(app.store.watch);
     if (fd != runner.watch_fd) {
         runner.watch_fd = fd;
         runner.platform.watch_fd(runner.window, fd);
     }
+    return reloaded || followed;
+}
+
+// Whether the frame brings anything a build would take before it runs its steps: input,
+// dropped paths, menu commands, a worker's wake, and jobs or write batches out (whose ends
+// the steps take).
+bool news_before(Native_Runner& runner, const App_State& app) {
+    const bool woken = runner.woken.exchange(false);
+    return woken || !runner.input.empty() || !runner.drops.empty() || !app.shell.menu_pending.empty() ||
+           app.update.job || app.skills.fetch || task_writes_busy(app);
 }
 
 // Whatever was queued while a modal chooser held the loop is dropped.
@@ -176,21 +188,34 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     // The frame's clock and its scratch memory.
     uint64_t started = runner_now_ns(*runner);
     base::temp_arena().reset();
+    bool news = news_before(*runner, app);
     // What the system reported since the last frame.
     system_appearance_take(app, info.appearance);
     drops_take(*runner, app);
-    visibility_take(*runner, app, info.viewable);
+    news |= visibility_take(*runner, app, info.viewable);
     // Only outside changes differ here: the program's own writes renew the signature.
-    watch_take(*runner, app, started);
+    news |= watch_take(*runner, app, started);
     menu_commands_apply(&runner->ui, app);
     if (app.update.job && update::poll(&app.update)) app.shell.rebuild = true;
     if (app.skills.fetch) skills_poll(app);
     preferences_save_follow(app);
     reveal_failures_take(app);
-    // Fallback fonts found since the last frame; build, paint and present; what it missed.
+    // Fallback fonts found since the last frame.
     fallback_fonts_take(*runner, app);
-    frame_render(*runner, info);
-    fallback_fonts_ask(*runner);
+    news |= app.shell.rebuild;
+    // Build, paint and present, unless nothing the picture is made from moved; then ask for
+    // the fonts of what the frame's text missed.
+    const uint64_t clock_ns = ui::context_now_ns(&runner->ui);
+    const bool steady = frame_steady(*runner, info, news, clock_ns);
+    const bool keeps = frame_keeps(*runner, steady, clock_ns);
+    if (keeps) runner->keep.kept++;
+    if (!keeps || runner->keep.mode == Frame_Keep_Mode::Check) {
+        frame_render(*runner, info);
+        frame_keep_note(*runner, info, steady, keeps, clock_ns);
+        // A kept frame leaves the toolkit as the last build left it, still.
+        runner->keep.moving = ui::context_needs_frame(&runner->ui);
+        fallback_fonts_ask(*runner);
+    }
     runner->info = info;
     // A file chooser runs outside the frame loop.
     if (choosers_run(*runner, app)) return 0;
@@ -202,7 +227,7 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     int64_t placement_ms =
         window_placement_note(app, noted.placement, noted.usable, false, runner_now_ns(*runner));
     // How long to wait for the next frame; a batch of writes still out is told in time.
-    bool animating = info.viewable && ui::context_needs_frame(&runner->ui);
+    bool animating = info.viewable && runner->keep.moving;
     uint64_t now = runner_now_ns(*runner);
     if (const int64_t told_ms = task_writes_tell(app, base::monotonic_ns()); told_ms >= 0)
         placement_ms = placement_ms < 0 ? told_ms : std::min(placement_ms, told_ms);

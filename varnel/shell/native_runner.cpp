@@ -70,7 +70,9 @@ bool native_reveal_path(void* user, std::string_view path) {
 
 void native_wake(void* user) {
     auto* runner = static_cast<Native_Runner*>(user);
-    if (runner && runner->window) native_window_wake(runner->window);
+    if (!runner) return;
+    runner->woken.store(true);
+    if (runner->window) native_window_wake(runner->window);
 }
 
 }  // namespace varnel

@@ -3,6 +3,7 @@
 // take it as their user data: the clipboard, revealing a folder, waking the loop and the key
 // table. Everything here runs on the main thread except native_wake.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "ui/input.h"
 #include "ui/keys.h"
 #include "varnel/shell/fallback_fonts.h"
+#include "varnel/shell/frame_keep.h"
 
 namespace varnel {
 
@@ -73,6 +75,8 @@ struct Native_Runner {
     std::string title;
     int watch_fd = -1;  // the descriptor the run loop was last told to wait on
     Native_Platform platform;
+    std::atomic<bool> woken = false;  // a worker asked for a frame (native_wake) since the last one
+    Frame_Keep keep;                  // what the last built picture was made from
 
     Native_Runner() = default;
     Native_Runner(const Native_Runner&) = delete;

@@ -376,7 +376,7 @@ void moves_build_ghosts(App_State& app, ui::Element* parent) {
     const Project* project = selected_project_of(app.store);
     if (!project) return;
     const std::vector<uint64_t>& keys = moves_task_keys(app, app.store.selected_project);
-    const int64_t now = wall_clock_ns();
+    const int64_t now = ui::context_wall_ns(parent->ctx);
     size_t made = 0;
     for (size_t t = 0; t < project->tasks.size() && made < ghost_limit; t++) {
         const Task& task = project->tasks[t];

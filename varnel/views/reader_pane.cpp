@@ -7,6 +7,7 @@
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "ui/box.h"
 #include "ui/context.h"
 #include "ui/label.h"
@@ -191,7 +192,13 @@ void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app,
         ui::box_make(content, "title-space", 0, 12, {ui::Element_Flag::H_Fill});
     }
     std::vector<Task_Property> rows;
-    if (source.task) rows = task_properties(app, *source.task, wall_clock_ns());
+    if (source.task) {
+        const int64_t now = ui::context_wall_ns(ctx);
+        rows = task_properties(app, *source.task, now);
+        if (!source.task->fields.running.empty())
+            ui::context_redraw_at_wall(
+                ctx, elapsed_text_changes(base::text_head(source.task->fields.running, shown_text_limit), now), now);
+    }
     for (const Front_Matter_Row& r : plan.rows) rows.push_back({std::string(r.key), std::string(r.value), false, {}});
     std::optional<Connection_Target> connection;
     if (!rows.empty()) {

@@ -453,7 +453,7 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
     }
     const Project& project = app.store.snapshot.projects[size_t(p)];
     List_Model& model = *list_model_update(app);
-    List_Build b{app, ctx, project, p, wall_clock_ns(), &model, moves_busy(app)};
+    List_Build b{app, ctx, project, p, ui::context_wall_ns(ctx), &model, moves_busy(app)};
     b.kept = rows_kept(app, ctx, p);
     const int64_t pad = ui::theme_padding(ctx->theme, Spacing_Size::SM);
     ui::Stack_Build stack{list, ui::stack_window(scroll, list, row_margin), ui::theme_gap(ctx->theme, Spacing_Size::MD), pad};

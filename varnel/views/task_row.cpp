@@ -143,11 +143,7 @@ std::string caption_text_of(const Task_Row* row, const Task& task, int64_t now_n
 
 }  // namespace
 
-int64_t wall_clock_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+int64_t wall_clock_ns() { return ui::context_wall_ns(nullptr); }
 
 std::vector<std::string> task_waits(const Project& project, const Task& task) {
     std::vector<std::string> waits;
@@ -264,6 +260,20 @@ std::string elapsed_text(std::string_view stamp, int64_t now_ns) {
     return base::format("%lldd %lldh", static_cast<long long>(hours / 24), static_cast<long long>(hours % 24));
 }
 
+int64_t elapsed_text_changes(std::string_view stamp, int64_t now_ns) {
+    int64_t at = 0;
+    if (!timestamp_parse(trim_space(stamp), &at)) return INT64_MAX;
+    // The text counts whole minutes since the stamp (none before it).
+    constexpr int64_t minute = int64_t(60) * 1000000000;
+    const int64_t next = (now_ns > at ? (now_ns - at) / minute : 0) + 1;
+    return at > INT64_MAX - next * minute ? INT64_MAX : at + next * minute;
+}
+
+std::string elapsed_text_shown(ui::Context* ctx, std::string_view stamp, int64_t now_ns) {
+    ui::context_redraw_at_wall(ctx, elapsed_text_changes(stamp, now_ns), now_ns);
+    return elapsed_text(stamp, now_ns);
+}
+
 std::string running_text(std::string_view running, std::string_view branch, int64_t now_ns) {
     const std::string elapsed = elapsed_text(running, now_ns);
     if (branch.empty()) return elapsed;
@@ -322,7 +332,7 @@ Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project&
     if (!task.error.empty()) c.error = ui::frame_copy(ctx, task_error_caption(task.error));
     // A stamp is short: the head of a long value is no stamp either.
     const std::string_view running = base::text_head(task.fields.running, shown_text_limit);
-    if (!running.empty()) c.running = ui::frame_copy(ctx, trim_space("running " + elapsed_text(running, now_ns)));
+    if (!running.empty()) c.running = ui::frame_copy(ctx, trim_space("running " + elapsed_text_shown(ctx, running, now_ns)));
     c.branch = shown_text(ctx, task.fields.branch);
     c.hardness = shown_text(ctx, task.fields.hardness);
     c.area = shown_text(ctx, task.fields.area);

@@ -108,10 +108,16 @@ int64_t title_line_count(ui::Context* ctx, renderer::Face face, std::string_view
 // The time from an RFC 3339 stamp to now: "" when the stamp is not one, "<1m", "%dm",
 // "%dh %dm", "%dd %dh".
 std::string elapsed_text(std::string_view stamp, int64_t now_ns);
+// The wall time at which elapsed_text(stamp, ...) next changes after now_ns; INT64_MAX for a
+// stamp that is not a time.
+int64_t elapsed_text_changes(std::string_view stamp, int64_t now_ns);
+// elapsed_text, keeping the time its text next changes as the build's redraw time.
+std::string elapsed_text_shown(ui::Context* ctx, std::string_view stamp, int64_t now_ns);
 // The elapsed time of `running`, with " on BRANCH" (or "on BRANCH" alone) when a branch is set.
 std::string running_text(std::string_view running, std::string_view branch, int64_t now_ns);
 
-// The wall clock in nanoseconds since 1970.
+// The system's wall clock in nanoseconds since 1970 (a build reads the context's,
+// ui::context_wall_ns, which tests set).
 int64_t wall_clock_ns();
 
 // The row's receivers (the board's and Home's builders reuse the type through task_caption).

@@ -87,6 +87,9 @@ Shell::Shell(bool with_project) {
     runner->ui_open = true;
     runner->ui.clock = fake_clock;
     runner->ui.clock_user = &recorder;
+    // Tests change the state between frames by hand, which no frame can see: every frame
+    // builds unless a test asks otherwise.
+    runner->keep.mode = varnel::Frame_Keep_Mode::Off;
     runner->frame.reset(new renderer::Frame);
     varnel::Native_Platform& p = runner->platform;
     p.present = fake_present;

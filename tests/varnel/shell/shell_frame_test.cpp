@@ -1,11 +1,14 @@
 // tests/varnel/shell/shell_frame_test.cpp: the frame driver and its render step against a fake
 // platform: the end of the run, the waits, titles and cursors, dropped folders, the folder
 // choosers, the hidden window, the folder watch against outside and own writes, the surface
-// and what is presented, input that arrives during a frame, and the statistics with their
-// history and log.
+// and what is presented, input that arrives during a frame, the statistics with their
+// history and log, and the quiet frames that keep the last picture.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include "base/fs.h"
 #include "ui/frame_log.h"
@@ -464,6 +467,116 @@ TEST(FrameLog, RowsFollowTheHeader) {
     s.renderer.changed_bounds = {120, 88, 402, 112};
     EXPECT_EQ(ui::frame_log_row(s),
               "412,3.75,1.20,0.85,1.60,0.12,0.10,930,14,61,9,480,2,36864,None,0,Glyph_Run,120,88,402,112,optimized\n");
+}
+
+
+// A quiet frame keeps the last picture only when its build would draw it again. The same script runs three windows: one that keeps
+// quiet frames' pictures, one that builds every frame, and one that builds every frame the
+// first would keep and counts those whose picture differs. The clocks move together (the wall
+// clock the running and quiet times read, and the monotonic one), past a minute and an hour;
+// an agent rewrites a task, the pointer hovers and leaves, the view changes, and a dialog with
+// a blinking caret opens and closes. The windows must show the same pictures at the same frames.
+struct Keep_Run {
+    std::vector<std::pair<size_t, uint64_t>> pictures;  // frame number, pixels' hash
+    Frame_Keep keep;
+};
+
+int64_t keep_wall(void* user) {
+    return int64_t(1'780'000'000) * 1'000'000'000 + int64_t(static_cast<shell_test::Recorder*>(user)->clock_ns);
+}
+
+std::string keep_stamp(int64_t seconds) {
+    const time_t t = time_t(seconds);
+    struct tm utc;
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+void keep_mtime(Shell& s, const std::string& relative, int64_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, s.tree.path(relative).c_str(), times, 0), 0);
+}
+
+Keep_Run keep_script(Frame_Keep_Mode mode) {
+    Shell s(false);
+    Keep_Run run;
+    s.runner->keep.mode = mode;
+    s.runner->ui.wall_clock = keep_wall;
+    s.runner->ui.wall_clock_user = &s.recorder;
+    s.recorder.hash_pixels = true;
+    s.app.settings.stale_hours = 1;
+    const int64_t start = keep_wall(&s.recorder) / 1'000'000'000;
+    const std::string tasks = "projects/api/docs/tasks/";
+    const std::string running = ", \"running\": \"" + keep_stamp(start - 30) + "\"";
+    const std::string long_running = ", \"running\": \"" + keep_stamp(start - 3500) + "\", \"branch\": \"fix\"";
+    s.tree.file(tasks + "0001-first.md", shell_test::task_text(1, "First", "in-progress", running));
+    s.tree.file(tasks + "0002-second.md", shell_test::task_text(2, "Second", "ready"));
+    s.tree.file(tasks + "0003-third.md", shell_test::task_text(3, "Third", "in-progress", long_running));
+    for (const char* name : {"0001-first.md", "0002-second.md", "0003-third.md"}) keep_mtime(s, tasks + name, start - 40);
+    s.discover();
+
+    size_t frame = 0;
+    bool paths_shown = false;  // the settings dialog shows the tree's folder, another in each run
+    const auto frames = [&](int n, uint64_t step_ns = 750'000'000) {
+        for (int i = 0; i < n; i++, frame++) {
+            s.recorder.clock_ns += step_ns;
+            const size_t before = s.recorder.presents.size();
+            s.frame(1000, 700);
+            for (size_t p = before; p < s.recorder.presents.size(); p++)
+                if (s.recorder.presents[p].pixels)
+                    run.pictures.push_back({frame, paths_shown ? 0 : s.recorder.presents[p].hash});
+        }
+    };
+    const auto send = [&](Native_Event_Kind kind, Native_Key key = Native_Key::Unknown, uint32_t modifiers = 0,
+                          double x = 0, double y = 0) {
+        Native_Event e = {};
+        e.kind = kind;
+        e.key = key;
+        e.modifiers = modifiers;
+        e.x = x;
+        e.y = y;
+        app_input(s.runner, &e);
+    };
+    const auto chord = [&](Native_Key key, uint32_t modifiers) {
+        send(Native_Event_Kind::Key_Down, key, modifiers);
+        send(Native_Event_Kind::Key_Up, key, modifiers);
+    };
+    frames(60);                          // Home: "<1m" turns "1m"; 45 s
+    s.recorder.clock_ns += 3'600'000'000'000;  // an hour in one wait: both turn stale
+    frames(20);
+    s.tree.file(tasks + "0002-second.md", shell_test::task_text(2, "Second, rewritten", "ready"));
+    keep_mtime(s, tasks + "0002-second.md", start + 3600);
+    frames(20);                          // the agent's write
+    send(Native_Event_Kind::Pointer_Move, Native_Key::Unknown, 0, 300, 200);
+    frames(30, 16'000'000);              // a hover and its fade
+    send(Native_Event_Kind::Pointer_Move, Native_Key::Unknown, 0, 990, 690);
+    frames(30, 16'000'000);
+    chord(Native_Key::Two, Native_Modifiers::Control);  // the List, with its running rows
+    frames(100);                         // 75 s: the rows' minutes
+    chord(Native_Key::Comma, Native_Modifiers::Control);  // settings, with a caret
+    paths_shown = true;
+    frames(20);
+    chord(Native_Key::Escape, 0);
+    frames(20);
+    paths_shown = false;
+    frames(20);
+    run.keep = s.runner->keep;
+    return run;
+}
+
+TEST(FrameKeep, QuietFramesKeepExactlyThePicturesTheyWouldBuild) {
+    const Keep_Run kept = keep_script(Frame_Keep_Mode::On);
+    const Keep_Run built = keep_script(Frame_Keep_Mode::Off);
+    const Keep_Run checked = keep_script(Frame_Keep_Mode::Check);
+    EXPECT_EQ(kept.pictures, built.pictures);
+    EXPECT_EQ(checked.pictures, built.pictures);
+    EXPECT_EQ(checked.keep.misses, 0) << "a frame kept a picture that its build would have changed";
+    // The run is not empty: the clocks changed the texts, and most quiet frames kept.
+    EXPECT_GE(built.pictures.size(), 8u);
+    EXPECT_GE(kept.keep.kept, 150);
+    EXPECT_EQ(built.keep.kept, 0);
 }
 
 }  // namespace
