@@ -212,7 +212,7 @@ bool run_scroll_bench(App_State& app, std::span<const std::string_view>, Bench_F
         const bool measured = n >= 0;
         base::temp_arena().reset();
         int64_t start = bench_now();
-        watch_roots_signature(app);
+        watch_roots_signature(app.store);
         int64_t watched = bench_now() - start;
         std::vector<ui::Input_Event> events;
         if (measured) {

@@ -17,11 +17,14 @@
 #include "varnel/store/archive.h"
 #include "varnel/store/filter.h"
 #include "varnel/store/handoff.h"
+#include "varnel/views/archive_line.h"
+#include "varnel/views/multi_selection.h"
 #include "varnel/views/pick_view.h"
 #include "varnel/store/selection.h"
 #include "varnel/store/task_write.h"
 #include "varnel/views/board.h"
 #include "varnel/views/path_reveal.h"
+#include "varnel/views/store_requests.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

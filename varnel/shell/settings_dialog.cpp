@@ -255,7 +255,7 @@ Folders_Page build_folders(ui::Context* ctx, ui::Panel* page, App_State& app) {
                        ui::frame_copy(ctx, app.store.snapshot.error), Text_Style::Caption, false, true);
 
     if (!app.queued.tasks_folder_draft_set) {
-        tasks_folder_draft_reset(app);
+        tasks_folder_draft_reset(app.store, app.queued);
         app.queued.tasks_folder_draft_set = true;
     }
     ui::Panel* folder_row = ui::settings_row_make(page, "tasks-folder", "Task folder");

@@ -67,7 +67,7 @@ void build_task_search(ui::Context* ctx, App_State& app) {
     if (palette.open && (app.shell.picker.palette.open || app.shell.settings_open || app.views.cancel_prompt.open ||
                          app.queued.archive_prompt.open))
         palette.open = false;
-    if (palette.open) search_refresh(app, palette.query);
+    if (palette.open) search_refresh(app.store, palette.query);
 
     const std::vector<Project>& projects = app.store.snapshot.projects;
     std::vector<quick_open::Item> items;

@@ -10,8 +10,18 @@
 #include "varnel/store/task_write.h"
 #include "varnel/views/reference.h"
 #include "varnel/views/select.h"
+#include "varnel/views/store_requests.h"
 
 namespace varnel {
+
+std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t project) {
+    const Project* found = snapshot_project(app.store.snapshot, project);
+    if (!found) return {};
+    const Project_Task_Selection* entry = project_selection_find(app, found->name);
+    static const std::vector<std::string> none;
+    return board_readiness_columns(app.store, project, entry ? entry->collapsed : none, task_view(app, project),
+                                   app.views.board.group == Board_Group::Readiness);
+}
 
 void board_open(App_State& app, const Task& task) {
     board_close(app);

@@ -139,6 +139,10 @@ Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t c
 void board_move(App_State& app, int64_t project, const std::vector<Board_Column>& columns, std::string_view path,
                 std::string_view status_seen, int64_t column, int64_t index);
 
+// The board's columns of a project for the grouping in `app.views.board.group`, with the
+// project's remembered folded columns and view.
+std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t project);
+
 // Folds or unfolds the selected project's column `key` and puts the focus on it.
 void board_column_fold(App_State& app, std::string_view key, bool collapsed);
 

@@ -24,6 +24,7 @@
 #include "varnel/views/board.h"
 #include "varnel/views/events.h"
 #include "varnel/views/move_scene.h"
+#include "varnel/views/multi_selection.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/select.h"
 #include "varnel/views/view.h"
@@ -792,7 +793,7 @@ void column_build(Board_Build& b, int64_t i, Column_Look look, std::string_view 
     list->flags.add(Element_Flag::H_Fill);
 
     const Column_Part part{.index = i, .column = column, .closed = closed,
-                           .archivable = column.key == "done" ? archive_candidate_count(b.app) : 0,
+                           .archivable = column.key == "done" ? archive_candidate_count(b.app.store) : 0,
                            .list = list, .cards = cards};
     cards_build(b, part, marker);
     archive_line_build(b, part);

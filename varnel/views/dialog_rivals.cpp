@@ -5,6 +5,7 @@
 #include "varnel/app_state.h"
 #include "varnel/skills/skills.h"
 #include "varnel/store/archive.h"
+#include "varnel/views/archive_line.h"
 #include "varnel/views/board.h"
 #include "varnel/views/view.h"
 
