@@ -82,8 +82,6 @@ struct Figure {
 
 }  // namespace
 
-std::span<const Bench_Option> bench_options() { return options; }
-
 const Bench_Option* bench_option_find(std::string_view argument) {
     for (const auto& option : options)
         if (option.name == argument) return &option;
