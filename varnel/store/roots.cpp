@@ -41,18 +41,21 @@ bool discovery_root_is_project(std::string_view path, std::string_view tasks_fol
     return true;
 }
 
-std::string folder_display(std::string_view given) {
-    // An absolute path is shown as given; only a relative one is joined and cleaned.
-    const std::string path = base::path_is_abs(given) ? std::string(given) : base::path_absolute(given);
+std::string home_tilde(std::string_view path) {
     const char* env = std::getenv("HOME");
-    if (!env || !*env) return path;
+    if (!env || !*env) return std::string(path);
     // A home written with a trailing separator still names the same folder.
-    std::string home = base::path_clean(env);
+    const std::string home = base::path_clean(env);
     if (path == home) return "~";
     if (path.size() > home.size() && path.starts_with(home) && home != "/" &&
         (path[home.size()] == '/' || path[home.size()] == '\\'))
-        return "~" + path.substr(home.size());
-    return path;
+        return "~" + std::string(path.substr(home.size()));
+    return std::string(path);
+}
+
+std::string folder_display(std::string_view given) {
+    // An absolute path is shown as given; only a relative one is joined and cleaned.
+    return home_tilde(base::path_is_abs(given) ? std::string(given) : base::path_absolute(given));
 }
 
 Roots_Added discovery_roots_add_all(Store_State& store, const std::vector<std::string>& paths) {

@@ -13,9 +13,13 @@ namespace varnel {
 struct Store_State;
 struct Store_Queues;
 
+// With HOME set and not empty (a trailing separator or two in it changing nothing), HOME
+// itself as "~" and a path continuing it after "/" or "\" as "~" and the rest. Any other path
+// stays as it is.
+std::string home_tilde(std::string_view path);
+
 // The path made absolute (a relative one joined to the working folder and cleaned; kept as
-// given when that fails); then, with HOME set and not empty, HOME itself as "~" and a path
-// continuing it after "/" or "\" as "~" and the rest. Any other path stays as it is.
+// given when that fails), then shown through home_tilde.
 std::string folder_display(std::string_view path);
 
 // Empties the list of roots.
