@@ -94,8 +94,10 @@ Task_View task_view(const Store_State& store, int64_t project, const Task_Filter
     return view;
 }
 
+bool task_sort_known(int64_t sort) { return sort >= 0 && sort < int64_t(std::size(task_sort_names)); }
+
 bool task_sort_choice(int64_t sort, bool descending, std::string* word, bool* stored_descending) {
-    if (sort < 0 || sort >= int64_t(std::size(task_sort_names))) return false;
+    if (!task_sort_known(sort)) return false;
     const Task_Sort chosen = Task_Sort(sort);
     descending = descending && chosen != Task_Sort::Board_Order;
     if (task_sort_parse(*word) == chosen && *stored_descending == descending) return false;

@@ -65,6 +65,9 @@ Project_Sort project_sort_parse(std::string_view word, bool descending);
 Task_View task_view(const Store_State& store, int64_t project, const Task_Filter& filter, Project_Sort sort,
                     int64_t goal);
 
+// Whether a number is a sort (0..5).
+bool task_sort_known(int64_t sort);
+
 // A sort choice (0..5) and direction stored into a sort word and direction; descending only
 // for a sort other than Board_Order. False, changing nothing, for another number or when that
 // choice is stored already.

@@ -39,7 +39,7 @@ void board_close(App_State& app) {
 
 const Task* board_open_task(const App_State& app) {
     const int64_t p = app.store.selected_project;
-    if (app.views.board.open_path.empty() || p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return nullptr;
+    if (app.views.board.open_path.empty() || !snapshot_project(app.store.snapshot, p)) return nullptr;
     for (const Task& task : app.store.snapshot.projects[size_t(p)].tasks)
         if (task.path == app.views.board.open_path) return &task;
     return nullptr;
@@ -48,7 +48,7 @@ const Task* board_open_task(const App_State& app) {
 void board_focus_reset(App_State& app) {
     const int64_t p = app.store.selected_project;
     app.shell.rebuild = true;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return;
+    if (!snapshot_project(app.store.snapshot, p)) return;
     const std::vector<Board_Column> columns = board_readiness_columns(app, p);
     Board& board = app.views.board;
     const int64_t selected = app.store.selected_task;
@@ -122,7 +122,7 @@ void board_focus_restore(App_State& app) {
 
 void board_column_fold(App_State& app, std::string_view key, bool collapsed) {
     const int64_t p = app.store.selected_project;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return;
+    if (!snapshot_project(app.store.snapshot, p)) return;
     Project_Task_Selection* entry = project_selection(app, app.store.snapshot.projects[size_t(p)].name);
     const std::string copy(key);  // the key may point into the list changed below
     auto at = std::find(entry->collapsed.begin(), entry->collapsed.end(), copy);
@@ -169,7 +169,7 @@ void board_move(App_State& app, int64_t project, const std::vector<Board_Column>
         app.shell.status_message = "Grouped by readiness: choose Group by status to move tasks";
         return;
     }
-    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return;
+    if (!snapshot_project(app.store.snapshot, project)) return;
     const Project& p = app.store.snapshot.projects[size_t(project)];
     int64_t t = -1;
     for (size_t i = 0; i < p.tasks.size(); i++)
@@ -209,7 +209,7 @@ void board_move(App_State& app, int64_t project, const std::vector<Board_Column>
 
 Open_Task_Counts open_task_counts(const App_State& app) {
     const int64_t p = app.store.selected_project;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return {};
+    if (!snapshot_project(app.store.snapshot, p)) return {};
     const Project& project = app.store.snapshot.projects[size_t(p)];
     const int64_t goal = project_goal(app, p);
     const Task_View view = task_view(app, p);
@@ -225,7 +225,7 @@ Open_Task_Counts open_task_counts(const App_State& app) {
 
 int64_t status_task_count(const App_State& app, std::string_view status) {
     const int64_t p = app.store.selected_project;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return 0;
+    if (!snapshot_project(app.store.snapshot, p)) return 0;
     const Project& project = app.store.snapshot.projects[size_t(p)];
     const Task_View view = task_view(app, p);
     int64_t count = 0;

@@ -947,7 +947,7 @@ void build_board(ui::Element* content, App_State& app) {
     ui::Context* ctx = content->ctx;
     Board& board = app.views.board;
     const int64_t p = app.store.selected_project;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) {
+    if (!snapshot_project(app.store.snapshot, p)) {
         const std::string& error = app.store.snapshot.error;
         ui::label_make(content, "board-empty",
                        error.empty() ? std::string_view("No project available.") : ui::frame_copy(ctx, error),

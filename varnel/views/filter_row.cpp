@@ -109,7 +109,7 @@ void arm_moves(App_State& app) {
 // already.
 bool task_sort_store(App_State& app, int64_t sort, bool descending) {
     const Project* project = selected_project_of(app.store);
-    if (!project || sort < 0 || sort >= int64_t(std::size(task_sort_names))) return false;
+    if (!project || !task_sort_known(sort)) return false;
     Project_Task_Selection* entry = project_selection(app, project->name);
     return task_sort_choice(sort, descending, &entry->sort, &entry->sort_descending);
 }

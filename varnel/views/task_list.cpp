@@ -445,7 +445,7 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
 
     const int64_t p = app.store.selected_project;
     app.views.list_built_project = -1;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) {
+    if (!snapshot_project(app.store.snapshot, p)) {
         app.views.list_built.clear();
         const std::string& error = app.store.snapshot.error;
         empty_note(list, error.empty() ? std::string_view("No project available.") : std::string_view(error));
