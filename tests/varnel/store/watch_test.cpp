@@ -16,15 +16,31 @@
 #include "base/path.h"
 #include "base/utf8.h"
 #include "tests/varnel/store/store_tree.h"
-#include "varnel/app_state.h"
-#include "varnel/shell/program.h"
-#include "varnel/shell/reload.h"
+#include "varnel/store/reload.h"
+#include "varnel/store/store_state.h"
 #include "varnel/store/watch.h"
 
 namespace {
 
 using store_tree::Tree;
 using store_tree::task;
+
+// The store's parts of an application, which these tests drive alone.
+struct Store_App {
+    varnel::Store_State store;
+    varnel::Store_Queues queued;
+};
+
+// The start's store part: the watches and the signature taken before the folders are read,
+// nothing left pending, then the discovery.
+void start(Store_App& app) {
+    varnel::watch_renew(app.store);
+    varnel::watch_changes_take(app.store);
+    varnel::snapshot_discover(app.store);
+}
+
+// The store's step of a reload.
+void reload(Store_App& app) { varnel::reload_store(app.store, app.queued.writes, varnel::Reload_Trace::None); }
 
 // The signature built from base::list_folder, step by step as the watch is defined; the
 // watch itself reads folders another way, so the two must agree on every tree.
@@ -239,7 +255,7 @@ TEST(Watch, WhatChangesIt) {
 // An application over the test tree, its signature taken as start-up leaves it.
 struct Watched_App {
     Tree tree;
-    varnel::App_State app;
+    Store_App app;
     explicit Watched_App(const std::function<void(varnel::Folder_Watch&)>& setup = {}) {
         make_projects(tree);
         app.store.discovery_roots = roots_of(tree);
@@ -391,9 +407,9 @@ TEST(WatchNet, TheSpreadNetFindsWhatTheKernelDidNotReport) {
 TEST(WatchReports, AReloadAsksOnlyForTheFilesReported) {
     Tree tree;
     make_projects(tree);
-    varnel::App_State app;
+    Store_App app;
     app.store.discovery_roots = roots_of(tree);
-    varnel::start_discovery(app);
+    start(app);
     EXPECT_FALSE(varnel::watch_check(app.store, 0));
     const std::string unreported = tree.path("r/a/docs/tasks/0001-first.md");
     const auto text_of = [&](const std::string& path) {
@@ -407,12 +423,12 @@ TEST(WatchReports, AReloadAsksOnlyForTheFilesReported) {
     if (!write.skip.empty()) GTEST_SKIP() << write.skip;
     tree.file("r/a/docs/tasks/01-goal/0002-member.md", task(R"("status": "done")"));
     ASSERT_TRUE(varnel::watch_check(app.store, 750 * ms));
-    varnel::reload_projects(app);
+    reload(app);
     EXPECT_NE(text_of("/01-goal/0002-member.md").find("done"), std::string::npos);
     EXPECT_EQ(text_of("/r/a/docs/tasks/0001-first.md"), before);
     tree.folder("r/a/docs/tasks/02-new");
     ASSERT_TRUE(varnel::watch_check(app.store, 1500 * ms));
-    varnel::reload_projects(app);
+    reload(app);
     EXPECT_NE(text_of("/r/a/docs/tasks/0001-first.md"), before);
 }
 
@@ -421,9 +437,9 @@ TEST(WatchReports, AReloadAsksOnlyForTheFilesReported) {
 TEST(WatchReports, TheFirstChangeAfterTheStartNamesOnlyItsProject) {
     Tree tree;
     make_projects(tree);
-    varnel::App_State app;
+    Store_App app;
     app.store.discovery_roots = roots_of(tree);
-    varnel::start_discovery(app);
+    start(app);
     ASSERT_FALSE(app.store.snapshot.projects.empty());
     EXPECT_FALSE(varnel::watch_check(app.store, 0));
     tree.file("r/b/docs/tasks/0006-b.md", task(R"("status": "done")"));
