@@ -138,18 +138,18 @@ void board_column_fold(App_State& app, std::string_view key, bool collapsed) {
     preferences_save(app);
 }
 
-Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, int64_t step) {
+Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, Board_Step step) {
     const int64_t n = int64_t(columns.size());
     if (column < 0 || column >= n) return {column, row};
     const int64_t last = std::max<int64_t>(int64_t(columns[size_t(column)].tasks.size()) - 1, 0);
     switch (step) {
-        case Board_Up: return {column, std::max<int64_t>(row - 1, 0)};
-        case Board_Down: return {column, std::min(row + 1, last)};
-        case Board_Home: return {column, 0};
-        case Board_End: return {column, last};
-        case Board_Left:
-        case Board_Right: {
-            const int64_t delta = step == Board_Left ? -1 : 1;
+        case Board_Step::Up: return {column, std::max<int64_t>(row - 1, 0)};
+        case Board_Step::Down: return {column, std::min(row + 1, last)};
+        case Board_Step::Home: return {column, 0};
+        case Board_Step::End: return {column, last};
+        case Board_Step::Left:
+        case Board_Step::Right: {
+            const int64_t delta = step == Board_Step::Left ? -1 : 1;
             for (int64_t c = column + delta; c >= 0 && c < n; c += delta) {
                 const Board_Column& next = columns[size_t(c)];
                 if (next.collapsed || next.tasks.empty()) continue;
