@@ -32,17 +32,19 @@ namespace about {
 namespace {
 
 // The embedded files, in the order of about_data.S.
-enum Embedded : int { Icon_Png, Curl, Cairo, Pixman, Freetype, Harfbuzz, Utf8proc, Openssl, Zlib, Libpng, Hsluv, X11 };
+enum class Embedded : size_t {
+    Icon_Png, Curl, Cairo, Pixman, Freetype, Harfbuzz, Utf8proc, Openssl, Zlib, Libpng, Hsluv, X11
+};
 constexpr const uint8_t* embedded_data[] = {
     varnel_about_icon,           varnel_about_license_curl,     varnel_about_license_cairo,
     varnel_about_license_pixman, varnel_about_license_freetype, varnel_about_license_harfbuzz,
     varnel_about_license_utf8proc, varnel_about_license_openssl, varnel_about_license_zlib,
     varnel_about_license_libpng, varnel_about_license_hsluv,    varnel_about_license_x11,
 };
-static_assert(std::size(embedded_data) == X11 + 1);
+static_assert(std::size(embedded_data) == size_t(Embedded::X11) + 1);
 
 std::string_view text_of(Embedded e) {
-    return {reinterpret_cast<const char*>(embedded_data[e]), size_t(varnel_about_sizes[e])};
+    return {reinterpret_cast<const char*>(embedded_data[size_t(e)]), size_t(varnel_about_sizes[size_t(e)])};
 }
 
 constexpr std::string_view skills_repository = VARNEL_SKILLS_REPOSITORY;
@@ -50,7 +52,9 @@ constexpr size_t latest_max = 32;
 
 }  // namespace
 
-std::span<const uint8_t> icon_png() { return {varnel_about_icon, size_t(varnel_about_sizes[Icon_Png])}; }
+std::span<const uint8_t> icon_png() {
+    return {varnel_about_icon, size_t(varnel_about_sizes[size_t(Embedded::Icon_Png)])};
+}
 
 Info about_info(std::string_view version, std::string_view latest, std::string_view download_url) {
     Info info;
@@ -69,18 +73,18 @@ Info about_info(std::string_view version, std::string_view latest, std::string_v
 std::span<const License_Entry> about_licenses() {
     // Every library the program links, and what it contains of others' work.
     static const License_Entry entries[] = {
-        {"curl", "curl", text_of(Curl)},
-        {"OpenSSL", "Apache-2.0", text_of(Openssl)},
-        {"Cairo", "LGPL-2.1 or MPL-1.1", text_of(Cairo)},
-        {"pixman", "MIT", text_of(Pixman)},
-        {"FreeType", "FreeType License", text_of(Freetype)},
-        {"HarfBuzz", "Old MIT", text_of(Harfbuzz)},
-        {"libpng", "libpng License v2", text_of(Libpng)},
-        {"zlib", "zlib", text_of(Zlib)},
-        {"utf8proc", "MIT", text_of(Utf8proc)},
-        {"libX11 and libXext", "MIT/X11", text_of(X11)},
+        {"curl", "curl", text_of(Embedded::Curl)},
+        {"OpenSSL", "Apache-2.0", text_of(Embedded::Openssl)},
+        {"Cairo", "LGPL-2.1 or MPL-1.1", text_of(Embedded::Cairo)},
+        {"pixman", "MIT", text_of(Embedded::Pixman)},
+        {"FreeType", "FreeType License", text_of(Embedded::Freetype)},
+        {"HarfBuzz", "Old MIT", text_of(Embedded::Harfbuzz)},
+        {"libpng", "libpng License v2", text_of(Embedded::Libpng)},
+        {"zlib", "zlib", text_of(Embedded::Zlib)},
+        {"utf8proc", "MIT", text_of(Embedded::Utf8proc)},
+        {"libX11 and libXext", "MIT/X11", text_of(Embedded::X11)},
         {"IBM Plex", "SIL Open Font License 1.1", base::builtin_fonts_license()},
-        {"HSLuv", "MIT", text_of(Hsluv)},
+        {"HSLuv", "MIT", text_of(Embedded::Hsluv)},
     };
     return entries;
 }

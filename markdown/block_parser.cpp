@@ -19,8 +19,6 @@ bool is_leaf(Block_Kind kind) {
     return kind == Block_Kind::Paragraph || kind == Block_Kind::Code || kind == Block_Kind::Table;
 }
 
-// The next line of the text from *pos, without its line feed and one carriage return before
-// it. A line feed at the very end begins no further line.
 // The first line feed at or after `from`, or the text's size. Lines are short, so sixteen
 // bytes are compared at a time here rather than through a call to memchr for each line.
 size_t line_feed(std::string_view text, size_t from) {
@@ -39,6 +37,8 @@ size_t line_feed(std::string_view text, size_t from) {
     return i;
 }
 
+// The next line of the text from *pos, without its line feed and one carriage return before
+// it. A line feed at the very end begins no further line.
 bool next_line(std::string_view source, size_t* pos, std::string_view* line) {
     if (*pos >= source.size()) return false;
     size_t end = line_feed(source, *pos);

@@ -121,11 +121,6 @@ struct Inline_State {
 // The longest leaf block text that the inline parser reads; a longer one is kept as written.
 constexpr size_t max_inline_text = size_t(INT32_MAX);
 
-inline std::string_view node_text(const Inline_State* s, const Inline_Node& node) {
-    const char* base = node.extra() ? s->extra.data() : s->text.data();
-    return {base + node.start, node.length};
-}
-
 // Nodes and the pending text.
 inline bool shows_text(const Inline_Node& node) {
     return node.length > 0 && (node.delimiter == 0 || node.count > 0);

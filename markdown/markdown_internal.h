@@ -51,7 +51,6 @@ bool is_blank(std::string_view text);
 int64_t leading_spaces(std::string_view text);  // U+0020 only
 // Trimming follows Unicode white space, as base/text.h does it.
 inline std::string_view trim(std::string_view text) { return base::trim_space(text); }
-inline std::string_view trim_start(std::string_view text) { return base::trim_space_start(text); }
 inline std::string_view trim_end(std::string_view text) { return base::trim_space_end(text); }
 
 // ---- line recognisers (recognisers.cpp) ----

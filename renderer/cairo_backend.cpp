@@ -1070,7 +1070,8 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
             run.direct = gm->usable && std::fabs(dx) < 1e9 && std::fabs(dy) < 1e9;
             placed[i] = {gm, round_half_up(dx) + gm->left, round_half_up(dy) + gm->top};
             // Cairo leaves out glyphs whose origin lies ten ems beyond the clip, which would
-            // change how it lays the rest.
+            // change how it lays the rest: only runs within nine ems of it, short of that, are
+            // laid here.
             const double reach = 9.0 * double(run.font->size) * scale;
             run.direct = run.direct && dx >= double(clip_box.left) - reach && dx <= double(clip_box.right) + reach &&
                          dy >= double(clip_box.top) - reach && dy <= double(clip_box.bottom) + reach;

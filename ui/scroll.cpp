@@ -73,13 +73,16 @@ int64_t scroll_view_get_width(Element* e) {
     return w;
 }
 
+// The height a vertically scrolling view asks for without a preferred one.
+constexpr int64_t scroll_height_default = 160;
+
 static int64_t content_height_capped(Scroll_View* v, int64_t width) {
     Element* c = scroll_view_content(v);
     if (!c) return v->preferred_height;
     const int64_t w = width >= 1 ? width : std::max<int64_t>(element_width(c), 0);
     const int64_t h = element_height_for_width(c, w);
     if (!v->axes.has(Axis::Vertical)) return h;
-    const int64_t cap = v->preferred_height >= 1 ? v->preferred_height : 160;
+    const int64_t cap = v->preferred_height >= 1 ? v->preferred_height : scroll_height_default;
     return std::min(h, cap);
 }
 

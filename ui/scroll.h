@@ -41,7 +41,7 @@ struct Scroll_View : Element {
     Scroll_Bar_Policy bar_policy = Scroll_Bar_Policy::Reserved;
     Scroll_Vertical_Edge vertical_edge = Scroll_Vertical_Edge::Trailing;
     Scroll_Horizontal_Edge horizontal_edge = Scroll_Horizontal_Edge::Bottom;
-    int64_t preferred_width = 0, preferred_height = 0;  // 0: none
+    int64_t preferred_width = 0, preferred_height = 0;  // < 1: none; a vertical view's height: 160
     bool hide_focus_ring = false, hide_scrollbars = false, hide_vertical_bar = false;
     int64_t bar_thickness = 0;  // < 1: 10
     bool copy_scroll = false;   // report scroll moves to the renderer

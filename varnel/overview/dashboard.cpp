@@ -117,7 +117,7 @@ std::vector<Home_Ready> home_ready(const App_State& app) {
         Home_Ready ready{.project = int64_t(p), .tasks = {}};
         for (size_t t = 0; t < projects[p].tasks.size(); t++)
             if (projects[p].tasks[t].error.empty() &&
-                task_can_start(app.store.connections, app, int64_t(p), int64_t(t)))
+                task_can_start(app.store.connections, app.store, int64_t(p), int64_t(t)))
                 ready.tasks.push_back(int64_t(t));
         if (!ready.tasks.empty()) out.push_back(std::move(ready));
     }

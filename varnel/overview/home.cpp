@@ -575,9 +575,9 @@ int64_t home_focus_target(const int64_t* groups, int64_t count, int64_t current,
 
 void home_open_task(ui::Context* ctx, App_State& app, int64_t project, int64_t task) {
     const auto& projects = app.store.snapshot.projects;
-    if (project < 0 || project >= int64_t(projects.size())) return;
+    if (!snapshot_project(app.store.snapshot, project)) return;
     const Project& p = projects[size_t(project)];
-    if (task < 0 || task >= int64_t(p.tasks.size())) return;
+    if (!project_task(p, task)) return;
     select_project(app, project);
     view_mode_set(app, View_Mode::List);
     const Project_Task_Selection* entry = project_selection_find(app, p.name);

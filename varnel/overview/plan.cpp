@@ -334,7 +334,7 @@ bool plan_text(App_State& app, ui::Context* ctx) {
     const Plan_Layout layout = plan_layout(app, index, task_view(app, index));
     const std::vector<int64_t> chosen = goals_left_out(*project, plan_ordered(layout, *project, plan_ids_of(app, *project)));
     if (chosen.empty()) return false;
-    const std::vector<Handoff_Task> records = handoff_tasks(app, chosen);
+    const std::vector<Handoff_Task> records = handoff_tasks(app.store, chosen);
     const std::string text =
         plan_text_make(records, plan_steps(layout, *project, chosen), plan_waits_outside(app, index, chosen));
     ctx->clipboard_set(ctx->clipboard_user_data, text);

@@ -39,8 +39,8 @@ int64_t card_measure(Plan_Heights* h, App_State& app, ui::Context* ctx, int64_t 
     const Project& p = app.store.snapshot.projects[size_t(project)];
     const Connections& c = app.store.connections;
     const int64_t height = task_row_height_of(ctx, p, p.tasks[size_t(task)], true, plan_card_id_width,
-                                              task_can_start(c, app, project, task),
-                                              connections_unblocks_open(c, app, project, task), plan_column_width,
+                                              task_can_start(c, app.store, project, task),
+                                              connections_unblocks_open(c, app.store, project, task), plan_column_width,
                                               &h->titles, task);
     h->card[size_t(task)] = int32_t(std::max<int64_t>(height, 1));
     return height;

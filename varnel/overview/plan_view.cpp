@@ -116,8 +116,8 @@ ui::Element* card_make(Plan_Build& b, ui::Element* column, std::string_view key,
     const Task& t = b.project.tasks[size_t(task)];
     const Connections& c = b.app.store.connections;
     Task_Row* row = task_caption(column, key, b.project, t, b.planned.count(t.fields.id) > 0, b.now, true,
-                                 plan_card_id_width, task_can_start(c, b.app, b.project_index, task),
-                                 connections_unblocks_open(c, b.app, b.project_index, task), Date_Format::European);
+                                 plan_card_id_width, task_can_start(c, b.app.store, b.project_index, task),
+                                 connections_unblocks_open(c, b.app.store, b.project_index, task), Date_Format::European);
     row->no_glow = true;
     row->keyboard_ring = true;
     moves_track(b.app, row, t.path);
@@ -335,8 +335,8 @@ void pane_make_rows(Plan_Build& b, ui::Element* content, const std::vector<int64
             const Task& task = b.project.tasks[size_t(t)];
             Task_Row* row = task_caption(rows, ui::element_unique_key(rows, card_key(ctx, task)),
                                          b.project, task, false, b.now, false, id_width,
-                                         task_can_start(c, b.app, b.project_index, t),
-                                         connections_unblocks_open(c, b.app, b.project_index, t), Date_Format::European);
+                                         task_can_start(c, b.app.store, b.project_index, t),
+                                         connections_unblocks_open(c, b.app.store, b.project_index, t), Date_Format::European);
             if (event_take(row, ui::Frame_Event_Kind::Activated)) b.opened = t;
             if (ui::Frame_Event* menu = ui::context_event_take(ctx, row->id, ui::Frame_Event_Kind::Context_Menu_Requested))
                 item_menu_open(b.app, t, menu->point);

@@ -117,7 +117,7 @@ void preferences_apply(App_State& app, const Session_Settings& s) {
     // The discovery roots, with the older single root as their fallback.
     std::vector<Stored_Root> roots = discovery_roots_parse(s);
     if (!roots.empty()) {
-        discovery_roots_clear(app);
+        discovery_roots_clear(app.store);
         for (const auto& root : roots) app.store.discovery_roots.push_back({root.path, root.project});
     }
     std::string cleaned;

@@ -8,13 +8,6 @@
 
 namespace varnel {
 
-int64_t existing_goal(const Project& project, int64_t goal) {
-    if (goal == 0) return 0;
-    for (const Task& task : project.tasks)
-        if (task.is_goal && task.fields.id == goal) return goal;
-    return 0;
-}
-
 Project_Task_Selection* project_selection(App_State& app, std::string_view project_name) {
     for (auto& entry : app.settings.project_tasks)
         if (entry.project == project_name) return &entry;
@@ -41,6 +34,29 @@ void remember_project_task(App_State& app, std::string_view project_name, std::s
     entry->scroll_y = 0;
 }
 
+
+Project_Sort project_task_sort(const App_State& app, std::string_view project_name) {
+    const Project_Task_Selection* entry = project_selection_find(app, project_name);
+    if (!entry) return {};
+    return project_sort_parse(entry->sort, entry->sort_descending);
+}
+
+Task_View task_view(const App_State& app, int64_t project) {
+    const Project* found = snapshot_project(app.store.snapshot, project);
+    if (!found) return {};
+    const Project_Task_Selection* entry = project_selection_find(app, found->name);
+    static const Task_Filter no_filter;
+    if (!entry) return task_view(app.store, project, no_filter, {}, 0);
+    return task_view(app.store, project, entry->filter, project_sort_parse(entry->sort, entry->sort_descending),
+                     entry->goal);
+}
+
+std::vector<int64_t> selected_list_order(const App_State& app) {
+    const Project* project = selected_project_of(app.store);
+    if (!project) return {};
+    const Project_Task_Selection* entry = project_selection_find(app, project->name);
+    return list_order(*project, entry && entry->closed_folded, task_view(app, app.store.selected_project));
+}
 
 int64_t project_goal(const App_State& app, int64_t project) {
     const Project* p = snapshot_project(app.store.snapshot, project);

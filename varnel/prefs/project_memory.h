@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "varnel/store/filter.h"
+#include "varnel/store/goals.h"
 
 namespace varnel {
 
@@ -40,8 +41,14 @@ const Project_Task_Selection* project_selection_find(const App_State& app, std::
 // nothing when either text is empty.
 void remember_project_task(App_State& app, std::string_view project_name, std::string_view task_label);
 
-// The goal id a task lies in, when that goal's own task exists in the project; 0 otherwise.
-int64_t existing_goal(const Project& project, int64_t goal);
+// The project's remembered sort; descending only for a sort other than Board_Order.
+Project_Sort project_task_sort(const App_State& app, std::string_view project_name);
+
+// The view of a project: its remembered goal in view and its filter applied.
+Task_View task_view(const App_State& app, int64_t project);
+
+// The selected project's rows with its remembered fold state; empty without a project.
+std::vector<int64_t> selected_list_order(const App_State& app);
 
 // The goal id the project's list is narrowed to, when that goal's own task still exists; 0
 // otherwise.

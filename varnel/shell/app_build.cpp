@@ -12,7 +12,9 @@
 #include "varnel/prefs/preferences.h"
 #include "varnel/prefs/project_memory.h"
 #include "varnel/shell/menu_commands.h"
+#include "varnel/shell/reload.h"
 #include "varnel/shell/shortcuts.h"
+#include "varnel/shell/store_steps.h"
 #include "varnel/shell/window_build.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/reload.h"
@@ -67,7 +69,7 @@ void pan_move(ui::Context* ctx, App_State& app, ui::Point p) {
 // The reload, signature and save that follow a change of what discovery reads.
 void discovery_changed(App_State& app) {
     reload_projects(app, Reload_Cause::Discovery_Changed);
-    watch_renew(app);
+    watch_renew(app.store);
     preferences_save(app);
 }
 
@@ -178,7 +180,7 @@ void tasks_folder_apply(App_State& app) {
         app.store.tasks_folder = cleaned;
         discovery_changed(app);
     }
-    tasks_folder_draft_reset(app);
+    tasks_folder_draft_reset(app.store, app.queued);
 }
 
 void discovery_roots_apply(App_State& app) {
@@ -213,8 +215,8 @@ ui::Element* app_build(ui::Context* ctx, App_State& app, ui::Rect window, const 
         if (!app.queued.archives.empty()) task_archives_apply(app);
         // A new tasks folder or root list reloads everything: it waits until the program's
         // own writes are done, instead of waiting for them within the frame.
-        if (app.queued.tasks_folder_pending && !task_writes_busy(app)) tasks_folder_apply(app);
-        if (app.queued.root_remove && !task_writes_busy(app)) discovery_roots_apply(app);
+        if (app.queued.tasks_folder_pending && !task_writes_busy(app.queued.writes)) tasks_folder_apply(app);
+        if (app.queued.root_remove && !task_writes_busy(app.queued.writes)) discovery_roots_apply(app);
         menu_commands_apply(ctx, app);
         if (ctx->events.empty() && !app.shell.rebuild) break;
         app.shell.rebuild = false;

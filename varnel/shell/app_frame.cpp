@@ -16,6 +16,8 @@
 #include "varnel/shell/frame_render.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/native_runner.h"
+#include "varnel/shell/reload.h"
+#include "varnel/shell/store_steps.h"
 #include "varnel/skills/skills.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/roots.h"
@@ -66,11 +68,11 @@ bool visibility_take(Native_Runner& runner, App_State& app, bool viewable) {
 // document is followed too: a change to it alone reads it again. The run loop wakes as soon as
 // the watch's descriptor holds a report. True when it read anything again.
 bool watch_take(Native_Runner& runner, App_State& app, uint64_t now_ns) {
-    watch_file(app, app.views.reference.path);
+    watch_file(app.store, app.views.reference.path);
     task_writes_poll(app);
-    const bool reloaded = !task_writes_busy(app) && watch_check(app, int64_t(now_ns));
+    const bool reloaded = !task_writes_busy(app.queued.writes) && watch_check(app.store, int64_t(now_ns));
     if (reloaded) reload_projects(app);
-    const bool followed = watch_file_changed(app) && !reloaded;
+    const bool followed = watch_file_changed(app.store) && !reloaded;
     if (followed) reference_reload(app);
     const int fd = watch_notify_fd(app.store.watch);
     if (fd != runner.watch_fd) {
@@ -86,7 +88,7 @@ bool watch_take(Native_Runner& runner, App_State& app, uint64_t now_ns) {
 bool news_before(Native_Runner& runner, const App_State& app) {
     const bool woken = runner.woken.exchange(false);
     return woken || !runner.input.empty() || !runner.drops.empty() || !app.shell.menu_pending.empty() ||
-           app.update.job || app.skills.fetch || task_writes_busy(app);
+           app.update.job || app.skills.fetch || task_writes_busy(app.queued.writes);
 }
 
 // Whatever was queued while a modal chooser held the loop is dropped.
@@ -105,7 +107,7 @@ bool choosers_run(Native_Runner& runner, App_State& app) {
         std::string path = chosen ? chosen : "";
         if (chosen) p.string_free(chosen);
         if (!path.empty()) {
-            if (replace) discovery_roots_clear(app);
+            if (replace) discovery_roots_clear(app.store);
             discovery_roots_add(app, path);
         }
         input_discard(runner);

@@ -82,8 +82,6 @@ struct Figure {
 
 }  // namespace
 
-std::span<const Bench_Option> bench_options() { return options; }
-
 const Bench_Option* bench_option_find(std::string_view argument) {
     for (const auto& option : options)
         if (option.name == argument) return &option;
@@ -212,7 +210,7 @@ bool run_scroll_bench(App_State& app, std::span<const std::string_view>, Bench_F
         const bool measured = n >= 0;
         base::temp_arena().reset();
         int64_t start = bench_now();
-        watch_roots_signature(app);
+        watch_roots_signature(app.store);
         int64_t watched = bench_now() - start;
         std::vector<ui::Input_Event> events;
         if (measured) {

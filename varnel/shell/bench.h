@@ -21,7 +21,6 @@ struct Bench_Option {
     bool (*run)(App_State& app, std::span<const std::string_view> args, Bench_Fonts fallbacks);
 };
 
-std::span<const Bench_Option> bench_options();
 // The mode of a command-line argument, or none.
 const Bench_Option* bench_option_find(std::string_view argument);
 

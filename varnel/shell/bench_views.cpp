@@ -8,6 +8,7 @@
 #include "varnel/app_state.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/shell/bench_rig.h"
+#include "varnel/shell/reload.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/board.h"
 #include "varnel/views/moves.h"

@@ -16,8 +16,10 @@
 #include "varnel/store/selection.h"
 #include "varnel/store/task_write.h"
 #include "varnel/views/board.h"
+#include "varnel/views/multi_selection.h"
 #include "varnel/views/path_reveal.h"
 #include "varnel/views/select.h"
+#include "varnel/views/store_requests.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

@@ -17,11 +17,15 @@
 #include "varnel/store/archive.h"
 #include "varnel/store/filter.h"
 #include "varnel/store/handoff.h"
+#include "varnel/views/archive_line.h"
+#include "varnel/views/dialog_rivals.h"
+#include "varnel/views/multi_selection.h"
 #include "varnel/views/pick_view.h"
 #include "varnel/store/selection.h"
 #include "varnel/store/task_write.h"
 #include "varnel/views/board.h"
 #include "varnel/views/path_reveal.h"
+#include "varnel/views/store_requests.h"
 #include "varnel/views/view.h"
 
 namespace varnel {
@@ -208,10 +212,7 @@ void sort_set(App_State& app, int64_t sort, bool reverse) {
 void run(ui::Context* ctx, App_State& app, Menu_Command command) {
     switch (command) {
         case C::About:
-            app.shell.picker.palette.open = false;
-            app.shell.settings_open = false;
-            app.shell.shortcut_sheet_open = false;
-            skills_close(app);
+            overlay_rivals_close(app, Overlay_Opener::About);
             app.shell.about.open = true;
             app.shell.about.licenses = false;
             app.shell.about.copied = false;

@@ -30,6 +30,7 @@
 #include "varnel/shell/frame_render.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/native_runner.h"
+#include "varnel/shell/reload.h"
 #include "varnel/shell/render_config.h"
 #include "varnel/shell/snapshot.h"
 #include "varnel/skills/skills.h"
@@ -157,8 +158,8 @@ void start_discovery(App_State& app, const std::function<void()>& beside) {
     // The watches and the signature are taken before the folders are read: a change made while
     // they are read is then reported, and the first outside change after the start reads again
     // only the projects it touched. Everything is read below, so nothing is pending yet.
-    watch_renew(app);
-    watch_changes_take(app);
+    watch_renew(app.store);
+    watch_changes_take(app.store);
     snapshot_discover(app, beside);
     start_selection(app);
     preview_restore_prepare(app);
@@ -222,7 +223,7 @@ std::unique_ptr<Native_Runner> runner_open_with(App_State& app, std::unique_ptr<
     app.skills.fetch_enabled = true;
     // The window goes on while the task files of a move are written.
     app.queued.writes.in_frame = false;
-    task_writes_wake(app, native_wake, runner.get());
+    task_writes_wake(app.queued.writes, native_wake, runner.get());
     // And while the settings file is written.
     app.settings.save_in_frame = false;
     update_check_start(app, native_wake, runner.get());
@@ -256,10 +257,10 @@ void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
     app.shell.reveal_user = nullptr;
     native::open_failures_wake(*app.shell.open_failures, nullptr, nullptr);
     app.skills.wake_user = nullptr;
-    task_writes_wake(app, nullptr, nullptr);
+    task_writes_wake(app.queued.writes, nullptr, nullptr);
     runner.reset();
     // Writes still on their way are done once the window is gone; what failed is printed.
-    task_writes_finish(app);
+    task_writes_finish(app.queued.writes);
     app.settings.saver.wait();
     app.settings.save_in_frame = true;
 }
@@ -353,7 +354,7 @@ int program_main(std::span<const std::string_view> args) {
 
     // The roots and the settings.
     if (checkout) {
-        discovery_roots_set(*app, "..");
+        discovery_roots_set(app->store, "..");
         if (has_argument(args, "--demo")) {
             preferences_prepare_location(*app, settings_location_checkout(".", true));
             if (!base::is_folder("demo/fixtures")) {
@@ -361,13 +362,13 @@ int program_main(std::span<const std::string_view> args) {
                 return finish(1);
             }
             std::string cwd;
-            if (base::current_folder(&cwd) == 0) discovery_roots_set(*app, base::path_join(cwd, "demo/fixtures"));
+            if (base::current_folder(&cwd) == 0) discovery_roots_set(app->store, base::path_join(cwd, "demo/fixtures"));
         } else {
             preferences_prepare_at(*app, ".");
         }
     } else {
         std::string home = base::home_folder();
-        if (!home.empty()) discovery_roots_set(*app, home);
+        if (!home.empty()) discovery_roots_set(app->store, home);
         preferences_prepare_location(*app, settings_location_from_environment());
     }
 

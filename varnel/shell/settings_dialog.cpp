@@ -30,12 +30,12 @@
 #include "varnel/prefs/appearance.h"
 #include "varnel/prefs/palette.h"
 #include "varnel/prefs/preferences.h"
-#include "varnel/skills/skills.h"
 #include "varnel/skills/update_glue.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/roots.h"
 #include "varnel/views/date_text.h"
+#include "varnel/views/dialog_rivals.h"
 #include "varnel/views/folder_display.h"
 #include "varnel/views/path_reveal.h"
 #include "varnel/views/status_toggle.h"
@@ -255,7 +255,7 @@ Folders_Page build_folders(ui::Context* ctx, ui::Panel* page, App_State& app) {
                        ui::frame_copy(ctx, app.store.snapshot.error), Text_Style::Caption, false, true);
 
     if (!app.queued.tasks_folder_draft_set) {
-        tasks_folder_draft_reset(app);
+        tasks_folder_draft_reset(app.store, app.queued);
         app.queued.tasks_folder_draft_set = true;
     }
     ui::Panel* folder_row = ui::settings_row_make(page, "tasks-folder", "Task folder");
@@ -445,9 +445,6 @@ void folders_list_height(const Folders_Page& folders, ui::Element* pages_box, ui
 }  // namespace
 
 void settings_open(App_State& app) {
-    app.shell.about.open = false;
-    app.shell.whats_new.open = false;
-    app.shell.shortcut_sheet_open = false;
     app.shell.settings_open = true;
     app.shell.rebuild = true;
 }
@@ -456,9 +453,7 @@ void build_settings(ui::Context* ctx, App_State& app) {
     Shell_State& shell = app.shell;
     // "About Varnel" closed this dialog in the last build: the About dialog takes over.
     if (shell.about_after_settings && !shell.settings_open) {
-        shell.about_after_settings = false;
-        shell.shortcut_sheet_open = false;
-        skills_close(app);
+        overlay_rivals_close(app, Overlay_Opener::About);
         about::open(&shell.about);
         shell.rebuild = true;
     }

@@ -15,9 +15,11 @@
 #include "varnel/skills/skills.h"
 #include "varnel/store/goals.h"
 #include "varnel/store/handoff.h"
+#include "varnel/views/multi_selection.h"
 #include "varnel/views/pick_view.h"
 #include "varnel/store/selection.h"
 #include "varnel/views/board.h"
+#include "varnel/views/store_requests.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

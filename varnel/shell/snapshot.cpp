@@ -12,6 +12,7 @@
 #include "ui/paint.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/app_build.h"
+#include "varnel/shell/reload.h"
 #include "varnel/shell/render_config.h"
 #include "varnel/shell/window_build.h"
 #include "varnel/store/reload.h"

@@ -14,6 +14,7 @@
 #include "varnel/prefs/text_fit.h"
 #include "varnel/store/search.h"
 #include "varnel/store/task.h"
+#include "varnel/views/dialog_rivals.h"
 #include "varnel/views/events.h"
 #include "varnel/views/search_choice.h"
 #include "varnel/views/view.h"
@@ -64,10 +65,8 @@ void build_task_search(ui::Context* ctx, App_State& app) {
     Task_Search& search = app.store.search;
     const bool was_open = palette.open;
     // Another dialog took over.
-    if (palette.open && (app.shell.picker.palette.open || app.shell.settings_open || app.views.cancel_prompt.open ||
-                         app.queued.archive_prompt.open))
-        palette.open = false;
-    if (palette.open) search_refresh(app, palette.query);
+    if (palette.open && overlays_meet(overlays_open(app), search_gives_way)) palette.open = false;
+    if (palette.open) search_refresh(app.store, palette.query);
 
     const std::vector<Project>& projects = app.store.snapshot.projects;
     std::vector<quick_open::Item> items;

@@ -52,9 +52,7 @@ int64_t padding(const ui::Context* ctx, Spacing_Size s) { return ui::theme_paddi
 bool overview_view(View_Mode mode) { return mode == View_Mode::Home || mode == View_Mode::Timeline; }
 
 const Project* selected_project(const App_State& app) {
-    const int64_t p = app.store.selected_project;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return nullptr;
-    return &app.store.snapshot.projects[size_t(p)];
+    return snapshot_project(app.store.snapshot, app.store.selected_project);
 }
 
 int64_t bold_md_width(ui::Context* ctx, std::string_view text) {

@@ -63,8 +63,6 @@ ui::Panel* switch_make(ui::Element* parent, std::string_view key, App_State& app
 
 }  // namespace
 
-std::string_view view_mode_label(View_Mode mode) { return mode_button(mode).label; }
-
 ui::Box* mode_button_make(ui::Element* parent, App_State& app, View_Mode mode) {
     ui::Context* ctx = parent->ctx;
     const Mode_Button& entry = mode_button(mode);

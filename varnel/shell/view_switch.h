@@ -18,9 +18,6 @@ struct App_State;
 constexpr int64_t mode_button_height = 24;
 constexpr int64_t mode_icon_width = 30;
 
-// The button label of a view ("Kanban" for the board, "Overview" for Home).
-std::string_view view_mode_label(View_Mode mode);
-
 // A view's button "mode-%s" in a switch: a tab stop whose activation switches to the view;
 // in the title well a glyph 30 wide with a tooltip on narrow windows, else its label.
 ui::Box* mode_button_make(ui::Element* parent, App_State& app, View_Mode mode);

@@ -73,7 +73,7 @@ void build_under_title(ui::Context* ctx, App_State& app, ui::Element* shell) {
                                         app.views.filter_row.open ? 1.0f : 0.0f, filter_row_seconds,
                                         ui::Motion_Curve::Ease_In_Out);
     const int64_t project = app.store.selected_project;
-    if (!(open > 0) || project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return;
+    if (!(open > 0) || !snapshot_project(app.store.snapshot, project)) return;
     if (ui::Element* row = build_filter_row(shell, app, project)) {
         row->opacity = open;
         if (open < 1) row->flags.add(ui::Element_Flag::Clip_Children);

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/path.h"
 #include "varnel/app_state.h"
 #include "varnel/skills/skills_install_internal.h"
+#include "varnel/store/roots.h"
 
 namespace varnel {
 
@@ -289,14 +289,6 @@ std::string skills_result_message(std::string_view dest, std::string_view backup
     return text;
 }
 
-std::string skills_path_text(std::string_view path) {
-    const char* home_env = std::getenv("HOME");
-    std::string_view home = home_env ? home_env : "";
-    if (home.empty() || !path.starts_with(home)) return std::string(path);
-    std::string_view rest = path.substr(home.size());
-    if (rest.empty()) return "~";
-    if (rest[0] == '/' || rest[0] == '\\') return "~" + std::string(rest);
-    return std::string(path);
-}
+std::string skills_path_text(std::string_view path) { return home_tilde(path); }
 
 }  // namespace varnel

@@ -46,7 +46,8 @@ std::string skills_backup_path(const App_State& app);
 std::string skills_result_message(std::string_view dest, std::string_view backup, int64_t added, int64_t replaced,
                                   int64_t up_to_date, int64_t kept, int64_t symlinked);
 
-// A path as shown: HOME itself as "~", a path below HOME as "~/rest"; any other path as it is.
+// A path as shown: HOME itself as "~", a path below HOME as "~/rest"; any other path as it is
+// (home_tilde, store/roots.h, which the folder labels show paths through too).
 std::string skills_path_text(std::string_view path);
 
 }  // namespace varnel

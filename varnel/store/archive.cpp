@@ -17,15 +17,13 @@
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/path.h"
-#include "varnel/app_state.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/goals.h"
-#include "varnel/store/reload.h"
+#include "varnel/store/store_state.h"
 #include "varnel/store/task_write.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
-#include "varnel/views/dialog_rivals.h"
 
 namespace varnel {
 
@@ -77,23 +75,23 @@ std::optional<int64_t> day_of(std::string_view today) {
 
 bool archive_candidate(const Task_Fields& fields, std::string_view today) { return candidate_on(fields, day_of(today)); }
 
-std::string archive_refusal(const Connections& connections, const App_State& app, int64_t project, int64_t task) {
-    const Task* t = snapshot_task(app.store.snapshot, project, task);
+std::string archive_refusal(const Connections& connections, const Store_State& store, int64_t project, int64_t task) {
+    const Task* t = snapshot_task(store.snapshot, project, task);
     if (!t) return "it is not in the task folder";
     if (!status_is_closed(t->fields.status)) return "it is still open";
-    if (std::string goal = goal_refusal(connections, app, project, task); !goal.empty()) return goal;
-    if (const auto dependent = connections_dependent(connections, app, project, task)) {
-        const Task& needing = *snapshot_task(app.store.snapshot, dependent->task);
+    if (std::string goal = goal_refusal(connections, store, project, task); !goal.empty()) return goal;
+    if (const auto dependent = connections_dependent(connections, store, project, task)) {
+        const Task& needing = *snapshot_task(store.snapshot, dependent->task);
         return base::format("%s %s it", id_text(needing.fields.id).c_str(), dependent->waits_on ? "waits on" : "links to");
     }
     return {};
 }
 
-Archive_Candidates archive_candidates(const Connections& connections, const App_State& app, int64_t project,
+Archive_Candidates archive_candidates(const Connections& connections, const Store_State& store, int64_t project,
                                       std::string_view today) {
     Archive_Candidates out;
     out.tasks.reserve(16);
-    const Project* found = snapshot_project(app.store.snapshot, project);
+    const Project* found = snapshot_project(store.snapshot, project);
     if (!found) return out;
     const Project& p = *found;
     const std::optional<int64_t> now = day_of(today);
@@ -105,12 +103,12 @@ Archive_Candidates archive_candidates(const Connections& connections, const App_
             for (const Task& member : p.tasks)
                 if (member.goal == task.fields.id && !candidate_on(member.fields, now)) members_old = false;
             if (!members_old) continue;
-            if (!goal_refusal(connections, app, project, int64_t(t)).empty()) {
+            if (!goal_refusal(connections, store, project, int64_t(t)).empty()) {
                 out.staying++;
                 continue;
             }
         }
-        if (connections_dependent(connections, app, project, int64_t(t)))
+        if (connections_dependent(connections, store, project, int64_t(t)))
             out.staying++;
         else
             out.tasks.push_back(int64_t(t));
@@ -118,26 +116,24 @@ Archive_Candidates archive_candidates(const Connections& connections, const App_
     return out;
 }
 
-int64_t archive_candidate_count(App_State& app) {
+int64_t archive_candidate_count(const Store_State& store) {
     const std::string today = date_today_cached();
-    return int64_t(archive_candidates(app.store.connections, app, app.store.selected_project, today).tasks.size());
+    return int64_t(archive_candidates(store.connections, store, store.selected_project, today).tasks.size());
 }
 
-void task_archive_request(App_State& app, int64_t project, int64_t task) {
-    const Task* t = snapshot_task(app.store.snapshot, project, task);
-    if (!t) return;
-    const std::string reason = archive_refusal(app.store.connections, app, project, task);
-    if (!reason.empty()) {
-        set_status(app, base::format("Can't archive %s: %s", id_text(t->fields.id).c_str(), reason.c_str()));
-        return;
-    }
-    task_archive_queue(app, {t->path});
+Archive_Request task_archive_request(const Store_State& store, Store_Queues& queued, int64_t project, int64_t task) {
+    const Task* t = snapshot_task(store.snapshot, project, task);
+    if (!t) return {};
+    const std::string reason = archive_refusal(store.connections, store, project, task);
+    if (!reason.empty())
+        return {.refusal = base::format("Can't archive %s: %s", id_text(t->fields.id).c_str(), reason.c_str())};
+    task_archive_queue(queued, {t->path});
+    return {.queued = true};
 }
 
-void task_archive_queue(App_State& app, const std::vector<std::string>& paths) {
-    if (app.queued.archives.capacity() == 0) app.queued.archives.reserve(paths.size());
-    app.queued.archives.insert(app.queued.archives.end(), paths.begin(), paths.end());
-    app.shell.rebuild = true;
+void task_archive_queue(Store_Queues& queued, const std::vector<std::string>& paths) {
+    if (queued.archives.capacity() == 0) queued.archives.reserve(paths.size());
+    queued.archives.insert(queued.archives.end(), paths.begin(), paths.end());
 }
 
 bool archive_move(std::string_view path, std::string* reason, const Archive_Move_Hooks& hooks,
@@ -225,12 +221,10 @@ bool archive_move(std::string_view path, std::string* reason, const Archive_Move
     return true;
 }
 
-namespace {
-
 // The archived tasks leave the live list at once, and with a goal the tasks of its folder;
 // each task file goes to the archive list under its new path. The next discovery reads the
 // project again.
-void archives_preview(App_State& app, const std::vector<Archive_Step>& steps) {
+void archives_preview_change(Store_State& store, const std::vector<Archive_Step>& steps, Snapshot* snapshot) {
     std::unordered_set<std::string_view> files, folders;
     std::vector<std::string> companions;
     companions.reserve(steps.size());
@@ -242,45 +236,41 @@ void archives_preview(App_State& app, const std::vector<Archive_Step>& steps) {
         companions.push_back(base::path_join(base::path_dir(step.path), stem));
     }
     for (const std::string& folder : companions) folders.insert(folder);
-    reload_in_memory(app, [&](Snapshot* snapshot) {
-        for (Project& project : snapshot->projects) {
-            std::vector<Task> kept;
-            bool touched = false;
-            for (Task& task : project.tasks) {
-                if (files.contains(task.path)) {
-                    const std::string folder = base::path_dir(task.path);
-                    task.path = base::path_join(base::path_join(folder, archive_folder_name), task.name);
-                    task.stamp = {};
-                    project.archived.push_back(std::move(task));
-                    touched = true;
-                } else if (folders.contains(base::path_dir(task.path))) {
-                    touched = true;
-                } else {
-                    kept.push_back(std::move(task));
-                }
+    for (Project& project : snapshot->projects) {
+        std::vector<Task> kept;
+        bool touched = false;
+        for (Task& task : project.tasks) {
+            if (files.contains(task.path)) {
+                const std::string folder = base::path_dir(task.path);
+                task.path = base::path_join(base::path_join(folder, archive_folder_name), task.name);
+                task.stamp = {};
+                project.archived.push_back(std::move(task));
+                touched = true;
+            } else if (folders.contains(base::path_dir(task.path))) {
+                touched = true;
+            } else {
+                kept.push_back(std::move(task));
             }
-            project.tasks = std::move(kept);
-            if (!touched) continue;
-            project_tasks_sort(&project);
-            watch_project_moved(app, project.path);
         }
-    });
+        project.tasks = std::move(kept);
+        if (!touched) continue;
+        project_tasks_sort(&project);
+        watch_project_moved(store, project.path);
+    }
 }
 
-}  // namespace
-
-void task_archives_apply(App_State& app) {
-    if (app.queued.archives.empty()) return;
+std::optional<Write_Job> task_archives_job(const Store_State& store, Store_Queues& queued) {
+    if (queued.archives.empty()) return std::nullopt;
     Write_Job job;
-    job.archives.reserve(app.queued.archives.size());
-    for (const std::string& path : app.queued.archives) {
+    job.archives.reserve(queued.archives.size());
+    for (const std::string& path : queued.archives) {
         Archive_Step& step = job.archives.emplace_back();
         step.path = path;
         // The task as the current snapshot knows it.
         const Task_Ref* ref = nullptr;
-        if (app.store.connections.built) {
-            auto found = app.store.connections.by_path.find(connections_key(app.store.connections, path));
-            if (found != app.store.connections.by_path.end() && snapshot_task(app.store.snapshot, found->second))
+        if (store.connections.built) {
+            auto found = store.connections.by_path.find(connections_key(store.connections, path));
+            if (found != store.connections.by_path.end() && snapshot_task(store.snapshot, found->second))
                 ref = &found->second;
         }
         if (!ref) {
@@ -288,13 +278,12 @@ void task_archives_apply(App_State& app) {
             continue;
         }
         // The state may have changed since the request.
-        step.reason = archive_refusal(app.store.connections, app, ref->project, ref->task);
+        step.reason = archive_refusal(store.connections, store, ref->project, ref->task);
         step.move = step.reason.empty();
-        step.id = id_text(snapshot_task(app.store.snapshot, *ref)->fields.id);
+        step.id = id_text(snapshot_task(store.snapshot, *ref)->fields.id);
     }
-    std::vector<std::string>().swap(app.queued.archives);
-    if (!app.queued.writes.in_frame) archives_preview(app, job.archives);
-    task_writes_hand(app, std::move(job));
+    std::vector<std::string>().swap(queued.archives);
+    return job;
 }
 
 void archive_steps_move(std::vector<Archive_Step>* steps, const Archive_Move_Hooks& hooks,
@@ -326,24 +315,7 @@ std::string archive_steps_status(const std::vector<Archive_Step>& steps) {
     return base::format("Archived %lld; %s", (long long)moved, first_failure.c_str());
 }
 
-void task_archives_destroy(App_State& app) { std::vector<std::string>().swap(app.queued.archives); }
-
-void archive_prompt_open(App_State& app) {
-    const Project* project = selected_project_of(app.store);
-    if (!project) {
-        set_status(app, "No project selected");
-        return;
-    }
-    overlay_rivals_close(app, Overlay_Opener::Archive_Prompt);
-    app.queued.archive_prompt.open = true;
-    app.queued.archive_prompt.project = project->name;
-    app.shell.rebuild = true;
-}
-
-void archive_prompt_close(App_State& app) {
-    app.queued.archive_prompt.open = false;
-    app.queued.archive_prompt.project.clear();
-}
+void task_archives_destroy(Store_Queues& queued) { std::vector<std::string>().swap(queued.archives); }
 
 std::string archive_moves_text(int64_t candidates, std::string_view tasks_folder) {
     const std::string folder =

@@ -2,21 +2,25 @@
 // beside it, moves into the "archive" folder of its tasks folder. A task is never archived
 // while it is open, while an open task still waits on it or links to it, or (for a goal)
 // while one of its tasks is open or needed from outside. Requests are queued and carried out
-// after the frame's build, which reloads the projects afterwards. The prompt's dialog and the
-// Home line belong to the views; the prompt's state and texts live here.
+// after the frame's build, which reloads the projects afterwards. The prompt's dialog, its
+// opening and the Home line belong to the views; the prompt's state and texts live here.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace varnel {
 
-struct App_State;
 struct Connections;
+struct Snapshot;
+struct Store_Queues;
+struct Store_State;
 struct Task_Fields;
+struct Write_Job;
 
 constexpr int64_t archive_after_days = 30;
 
@@ -30,23 +34,28 @@ struct Archive_Prompt {
 bool archive_candidate(const Task_Fields& fields, std::string_view today);
 
 // Why the task cannot be archived; empty when it can.
-std::string archive_refusal(const Connections& connections, const App_State& app, int64_t project, int64_t task);
+std::string archive_refusal(const Connections& connections, const Store_State& store, int64_t project, int64_t task);
 
 struct Archive_Candidates {
     std::vector<int64_t> tasks;  // what the prompt moves, in the project's order
     int64_t staying = 0;         // old closed tasks that something still needs
 };
-Archive_Candidates archive_candidates(const Connections& connections, const App_State& app, int64_t project,
+Archive_Candidates archive_candidates(const Connections& connections, const Store_State& store, int64_t project,
                                       std::string_view today);
 
 // The candidates of the selected project, with today's date from the cache.
-int64_t archive_candidate_count(App_State& app);
+int64_t archive_candidate_count(const Store_State& store);
 
-// Archives one task from the menus: refuses with "Can't archive %s: %s" or queues its path.
-void task_archive_request(App_State& app, int64_t project, int64_t task);
+// Archives one task from the menus: refuses with "Can't archive %s: %s" for the status line,
+// or queues its path; neither for a task that is not there.
+struct Archive_Request {
+    bool queued = false;
+    std::string refusal = {};
+};
+Archive_Request task_archive_request(const Store_State& store, Store_Queues& queued, int64_t project, int64_t task);
 
-// Appends copies of the paths to the queue and asks for another build in this frame.
-void task_archive_queue(App_State& app, const std::vector<std::string>& paths);
+// Appends copies of the paths to the queue; the caller asks for another build in this frame.
+void task_archive_queue(Store_Queues& queued, const std::vector<std::string>& paths);
 
 // One archive move of a batch: checked on the main thread against the snapshot, carried out
 // by the write-back's worker (store/task_write_queue.h).
@@ -58,11 +67,17 @@ struct Archive_Step {
     bool moved = false;
 };
 
-// Checks every queued task as it stands now and hands the moves to the write-back as one
-// batch; the tasks leave the board at once. When the batch is done, the status line says what
-// moved and the first failure, the projects are reloaded as the application's own change and
-// the watch signature renewed.
-void task_archives_apply(App_State& app);
+// Checks every queued task as it stands now and makes the moves one batch for the write-back,
+// the queue emptied; none when nothing is queued. The caller hands it over and shows the
+// moves at once (task_archives_apply, shell/store_steps.h); when the batch is done, the status
+// line says what moved and the first failure.
+std::optional<Write_Job> task_archives_job(const Store_State& store, Store_Queues& queued);
+
+// The moves of a batch as they will stand once done, made in `snapshot` (the store's, taken out
+// for reload_in_memory): the archived tasks leave the live list, and with a goal the tasks of
+// its folder; each task file goes to the archive list under its new path, and the next
+// discovery reads the project again.
+void archives_preview_change(Store_State& store, const std::vector<Archive_Step>& steps, Snapshot* snapshot);
 
 // What tests play between the steps of a move (called on the worker for a batch), and the hold
 // without its lease (so that a hook may write the file in place).
@@ -91,12 +106,7 @@ std::string archive_steps_status(const std::vector<Archive_Step>& steps);
 bool archive_move(std::string_view path, std::string* reason, const Archive_Move_Hooks& hooks = {},
                   const std::atomic<bool>* hurry = nullptr);
 
-void task_archives_destroy(App_State& app);
-
-// The prompt: opened for the selected project after closing the other dialogs ("No project
-// selected" without one), and closed.
-void archive_prompt_open(App_State& app);
-void archive_prompt_close(App_State& app);
+void task_archives_destroy(Store_Queues& queued);
 
 // The prompt's texts for a number of candidates and of tasks that stay.
 std::string archive_moves_text(int64_t candidates, std::string_view tasks_folder);

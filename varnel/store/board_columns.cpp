@@ -3,9 +3,8 @@
 
 #include <algorithm>
 
-#include "varnel/app_state.h"
-#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
+#include "varnel/store/store_state.h"
 
 namespace varnel {
 
@@ -15,15 +14,15 @@ bool key_listed(const std::vector<std::string>& keys, std::string_view key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-Readiness classify(const App_State& app, int64_t project, int64_t t) {
-    const Task* found = snapshot_task(app.store.snapshot, project, t);
+Readiness classify(const Store_State& store, int64_t project, int64_t t) {
+    const Task* found = snapshot_task(store.snapshot, project, t);
     if (!found) return Readiness::Decide;
     const Task& task = *found;
     if (!task.fields.running.empty() || task.fields.status == "in-progress") return Readiness::Running;
-    if (const Task_Links* links = connections_links(app.store.connections, app.store.snapshot, project, t)) {
+    if (const Task_Links* links = connections_links(store.connections, store.snapshot, project, t)) {
         bool blocked = !links->missing.empty();
         for (const Task_Ref& ref : links->blocked_by) {
-            const Task* blocker = snapshot_task(app.store.snapshot, ref);
+            const Task* blocker = snapshot_task(store.snapshot, ref);
             if (!blocker || !status_is_closed(blocker->fields.status)) blocked = true;
         }
         if (blocked) return Readiness::Blocked;
@@ -74,15 +73,14 @@ std::vector<Board_Column> board_columns(const Project& project, const std::vecto
     return columns;
 }
 
-std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t project) {
-    const Project* found = snapshot_project(app.store.snapshot, project);
+std::vector<Board_Column> board_readiness_columns(const Store_State& store, int64_t project,
+                                                  const std::vector<std::string>& collapsed, const Task_View& view,
+                                                  bool readiness) {
+    const Project* found = snapshot_project(store.snapshot, project);
     if (!found) return {};
     const Project& p = *found;
-    const Project_Task_Selection* entry = project_selection_find(app, p.name);
-    static const std::vector<std::string> none;
-    const std::vector<std::string>& collapsed = entry ? entry->collapsed : none;
-    std::vector<Board_Column> status_columns = board_columns(p, collapsed, task_view(app, project));
-    if (app.views.board.group == Board_Group::Status) return status_columns;
+    std::vector<Board_Column> status_columns = board_columns(p, collapsed, view);
+    if (!readiness) return status_columns;
 
     std::vector<Board_Column> result;
     result.reserve(status_columns.size() + std::size(readiness_columns));
@@ -93,7 +91,7 @@ std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t 
             result.push_back(std::move(column));
             continue;
         }
-        for (int64_t t : column.tasks) result[size_t(classify(app, project, t))].tasks.push_back(t);
+        for (int64_t t : column.tasks) result[size_t(classify(store, project, t))].tasks.push_back(t);
     }
     for (size_t r = 0; r < std::size(readiness_columns); r++) {
         std::vector<int64_t>& tasks = result[r].tasks;
@@ -106,7 +104,7 @@ std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t 
         std::vector<Entry> entries;
         for (int64_t t : tasks)
             entries.push_back({t, !p.tasks[size_t(t)].fields.running.empty(),
-                               connections_unblocks_open(app.store.connections, app, project, t)});
+                               connections_unblocks_open(store.connections, store, project, t)});
         std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
             if (a.running != b.running) return a.running;
             return a.unblocks > b.unblocks;

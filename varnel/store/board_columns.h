@@ -11,7 +11,7 @@
 
 namespace varnel {
 
-struct App_State;
+struct Store_State;
 struct Project;
 struct Task;
 
@@ -43,8 +43,12 @@ struct Board_Column {
 std::vector<Board_Column> board_columns(const Project& project, const std::vector<std::string>& collapsed,
                                         const Task_View& view);
 
-// The board's columns for the grouping in `app.views.board.group`; `project` is the selected one.
-std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t project);
+// The board's columns of a project: its status columns (board_columns), or with `readiness`
+// the four readiness columns of its open tasks followed by the closed status columns; each
+// readiness column running tasks first, then by the open tasks each unblocks.
+std::vector<Board_Column> board_readiness_columns(const Store_State& store, int64_t project,
+                                                  const std::vector<std::string>& collapsed, const Task_View& view,
+                                                  bool readiness);
 
 // The order of the "done" and "canceled" columns: `finished` descending, then id descending.
 bool board_closed_less(const Task& a, const Task& b);

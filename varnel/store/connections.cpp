@@ -11,9 +11,9 @@
 #include "base/path.h"
 #include "base/utf8.h"
 #include "markdown/markdown.h"
-#include "varnel/app_state.h"
+#include "varnel/store/store_state.h"
 #include "varnel/store/discovery.h"
-#include "varnel/views/link_target.h"
+#include "varnel/store/link_target.h"
 #include "varnel/store/task.h"
 
 namespace varnel {
@@ -28,12 +28,12 @@ bool contains(const std::vector<T>& list, const T& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// The link destinations and inline-code texts of a body, in document order: links once per
-// link within a block, code spans outside links; nothing from code blocks and front matter.
-// The body is parsed into `doc`, whose arrays are kept for the next body.
 // A task file is read only up to a size the parser takes whole.
 static_assert(task_file_limit <= markdown::max_source_bytes);
 
+// The link destinations and inline-code texts of a body, in document order: links once per
+// link within a block, code spans outside links; nothing from code blocks and front matter.
+// The body is parsed into `document`, whose arrays are kept for the next body.
 std::vector<Named_Value> named_values(std::string_view body, markdown::Document* document) {
     std::vector<Named_Value> values;
     markdown::parse(body, document);
@@ -1232,36 +1232,36 @@ bool ref_open(const Snapshot& snapshot, Task_Ref ref) {
 
 }  // namespace
 
-bool task_can_start(const Connections& c, const App_State& app, int64_t project, int64_t task) {
-    const Task_Links* links = connections_links(c, app.store.snapshot, project, task);
+bool task_can_start(const Connections& c, const Store_State& store, int64_t project, int64_t task) {
+    const Task_Links* links = connections_links(c, store.snapshot, project, task);
     if (!links) return false;
-    const Task& t = app.store.snapshot.projects[size_t(project)].tasks[size_t(task)];
+    const Task& t = store.snapshot.projects[size_t(project)].tasks[size_t(task)];
     if (t.is_goal || t.fields.status != "ready" || !t.fields.running.empty() || !links->missing.empty()) return false;
     for (const Task_Ref& ref : links->blocked_by) {
-        const Task* blocker = snapshot_task(app.store.snapshot, ref);
+        const Task* blocker = snapshot_task(store.snapshot, ref);
         if (!blocker || !status_is_closed(blocker->fields.status)) return false;
     }
     return true;
 }
 
-std::optional<Task_Dependent> connections_dependent(const Connections& c, const App_State& app, int64_t project,
+std::optional<Task_Dependent> connections_dependent(const Connections& c, const Store_State& store, int64_t project,
                                                     int64_t task) {
-    const Task_Links* links = connections_links(c, app.store.snapshot, project, task);
+    const Task_Links* links = connections_links(c, store.snapshot, project, task);
     if (!links) return std::nullopt;
     for (const Task_Ref& ref : links->unblocks)
-        if (ref_open(app.store.snapshot, ref)) return Task_Dependent{ref, true};
+        if (ref_open(store.snapshot, ref)) return Task_Dependent{ref, true};
     for (const Task_Ref& ref : links->backlinks)
-        if (ref_open(app.store.snapshot, ref)) return Task_Dependent{ref, false};
+        if (ref_open(store.snapshot, ref)) return Task_Dependent{ref, false};
     return std::nullopt;
 }
 
-int64_t connections_unblocks_open(const Connections& c, const App_State& app, int64_t project, int64_t task) {
-    const Task_Links* links = connections_links(c, app.store.snapshot, project, task);
+int64_t connections_unblocks_open(const Connections& c, const Store_State& store, int64_t project, int64_t task) {
+    const Task_Links* links = connections_links(c, store.snapshot, project, task);
     if (!links) return 0;
-    if (status_is_closed(app.store.snapshot.projects[size_t(project)].tasks[size_t(task)].fields.status)) return 0;
+    if (status_is_closed(store.snapshot.projects[size_t(project)].tasks[size_t(task)].fields.status)) return 0;
     int64_t count = 0;
     for (const Task_Ref& ref : links->unblocks)
-        if (ref_open(app.store.snapshot, ref)) count++;
+        if (ref_open(store.snapshot, ref)) count++;
     return count;
 }
 

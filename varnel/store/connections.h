@@ -5,8 +5,8 @@
 // (only as far as the change reaches); a Task_Ref is valid only for the snapshot the
 // connections were built from.
 //
-//     connections_build(&app.store.connections, app.store.snapshot);
-//     if (task_can_start(app.store.connections, app, p, t)) ...
+//     connections_build(&store.connections, store.snapshot);
+//     if (task_can_start(store.connections, app, p, t)) ...
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -23,7 +23,7 @@
 
 namespace varnel {
 
-struct App_State;
+struct Store_State;
 
 // Everything known about one live task. The path keys are views into the connections' arena.
 struct Task_Links {
@@ -201,7 +201,7 @@ const Task_Links* connections_links(const Connections& connections, const Snapsh
 
 // Ready to be picked up: not a goal's own task, status exactly "ready", not running, every
 // blocker id matched and every live blocker done or canceled.
-bool task_can_start(const Connections& connections, const App_State& app, int64_t project, int64_t task);
+bool task_can_start(const Connections& connections, const Store_State& store, int64_t project, int64_t task);
 
 // The first open task that still needs a task: one that blocks on it ("waits on"), else one
 // whose body names it ("links to").
@@ -209,11 +209,11 @@ struct Task_Dependent {
     Task_Ref task;
     bool waits_on = false;  // false: links to
 };
-std::optional<Task_Dependent> connections_dependent(const Connections& connections, const App_State& app,
+std::optional<Task_Dependent> connections_dependent(const Connections& connections, const Store_State& store,
                                                     int64_t project, int64_t task);
 
 // The number of open tasks that block on this one; 0 for a closed task.
-int64_t connections_unblocks_open(const Connections& connections, const App_State& app, int64_t project,
+int64_t connections_unblocks_open(const Connections& connections, const Store_State& store, int64_t project,
                                   int64_t task);
 
 }  // namespace varnel

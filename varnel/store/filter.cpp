@@ -5,10 +5,9 @@
 #include <algorithm>
 
 #include "base/utf8.h"
-#include "varnel/app_state.h"
-#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
-#include "varnel/views/select.h"
+#include "varnel/store/goals.h"
+#include "varnel/store/store_state.h"
 
 namespace varnel {
 
@@ -40,12 +39,12 @@ bool project_has_goals(const Project& project) {
     return false;
 }
 
-bool passes_filter(const App_State& app, int64_t project, int64_t t, const Task& task, const Task_Filter& f) {
+bool passes_filter(const Store_State& store, int64_t project, int64_t t, const Task& task, const Task_Filter& f) {
     const Task_Fields& fields = task.fields;
     if (!f.area.empty() && f.area != fields.area) return false;
     if (!f.tag.empty() && std::find(fields.tags.begin(), fields.tags.end(), f.tag) == fields.tags.end()) return false;
     if (!f.hardness.empty() && f.hardness != fields.hardness) return false;
-    if (f.state == "can-start") return task_can_start(app.store.connections, app, project, t);
+    if (f.state == "can-start") return task_can_start(store.connections, store, project, t);
     if (f.state == "running") return !fields.running.empty();
     return true;
 }
@@ -69,64 +68,41 @@ bool task_in_view(const Task_View& view, int64_t task) {
     return task >= 0 && task < int64_t(view.visible.size()) && view.visible[size_t(task)];
 }
 
-Project_Sort project_task_sort(const App_State& app, std::string_view project_name) {
-    const Project_Task_Selection* entry = project_selection_find(app, project_name);
-    if (!entry) return {};
+Project_Sort project_sort_parse(std::string_view word, bool descending) {
     Project_Sort out;
-    out.sort = task_sort_parse(entry->sort);
-    out.descending = out.sort != Task_Sort::Board_Order && entry->sort_descending;
+    out.sort = task_sort_parse(word);
+    out.descending = out.sort != Task_Sort::Board_Order && descending;
     return out;
 }
 
-Task_View task_view(const App_State& app, int64_t project) {
+Task_View task_view(const Store_State& store, int64_t project, const Task_Filter& filter, Project_Sort sort,
+                    int64_t goal) {
     Task_View view;
-    const Project* found = snapshot_project(app.store.snapshot, project);
+    const Project* found = snapshot_project(store.snapshot, project);
     if (!found) return view;
     const Project& p = *found;
-    const Project_Sort sort = project_task_sort(app, p.name);
     view.sort = sort.sort;
     view.descending = sort.descending;
-    const Project_Task_Selection* entry = project_selection_find(app, p.name);
-    static const Task_Filter no_filter;
-    const Task_Filter& filter = entry ? entry->filter : no_filter;
     const bool goals = project_has_goals(p);
     if (filter_empty(filter) && !goals) return view;
-    const int64_t goal = project_goal(app, project);
+    goal = existing_goal(p, goal);
     view.visible.resize(p.tasks.size());
     for (size_t t = 0; t < p.tasks.size(); t++) {
         const Task& task = p.tasks[t];
-        view.visible[t] = !(goals && task.goal != goal) && passes_filter(app, project, int64_t(t), task, filter);
+        view.visible[t] = !(goals && task.goal != goal) && passes_filter(store, project, int64_t(t), task, filter);
     }
     return view;
 }
 
-bool task_sort_store(App_State& app, int64_t sort, bool descending) {
-    const Project* project = selected_project_of(app.store);
-    if (!project || sort < 0 || sort >= int64_t(std::size(task_sort_names))) return false;
-    const Task_Sort chosen = Task_Sort(sort);
-    Project_Task_Selection* entry = project_selection(app, project->name);
-    descending = descending && chosen != Task_Sort::Board_Order;
-    if (task_sort_parse(entry->sort) == chosen && entry->sort_descending == descending) return false;
-    entry->sort = task_sort_word(chosen);
-    entry->sort_descending = descending;
-    return true;
-}
+bool task_sort_known(int64_t sort) { return sort >= 0 && sort < int64_t(std::size(task_sort_names)); }
 
-bool task_filter_store(App_State& app, const Task_Filter& filter) {
-    const Project* project = selected_project_of(app.store);
-    if (!project) return false;
-    Project_Task_Selection* entry = project_selection(app, project->name);
-    if (entry->filter == filter) return false;
-    entry->filter = filter;
-    const bool folded = entry->closed_folded;
-    const std::vector<int64_t> rows = list_order(*project, folded, task_view(app, app.store.selected_project));
-    if (std::find(rows.begin(), rows.end(), app.store.selected_task) == rows.end()) {
-        if (!app.store.selection.empty()) {
-            app.store.selection.clear();
-            app.shell.rebuild = true;
-        }
-        select_task(app, rows.empty() ? -1 : rows.front());
-    }
+bool task_sort_choice(int64_t sort, bool descending, std::string* word, bool* stored_descending) {
+    if (!task_sort_known(sort)) return false;
+    const Task_Sort chosen = Task_Sort(sort);
+    descending = descending && chosen != Task_Sort::Board_Order;
+    if (task_sort_parse(*word) == chosen && *stored_descending == descending) return false;
+    *word = task_sort_word(chosen);
+    *stored_descending = descending;
     return true;
 }
 
@@ -176,13 +152,6 @@ std::vector<int64_t> list_order(const Project& project, bool closed_folded, cons
         rows.insert(rows.end(), closed.begin(), closed.end());
     }
     return rows;
-}
-
-std::vector<int64_t> selected_list_order(const App_State& app) {
-    const Project* project = selected_project_of(app.store);
-    if (!project) return {};
-    const Project_Task_Selection* entry = project_selection_find(app, project->name);
-    return list_order(*project, entry && entry->closed_folded, task_view(app, app.store.selected_project));
 }
 
 std::string sort_refusal_text(Task_Sort sort) {

@@ -10,7 +10,7 @@
 
 namespace varnel {
 
-struct App_State;
+struct Store_State;
 struct Project;
 struct Task;
 
@@ -57,21 +57,21 @@ struct Project_Sort {
     bool descending = false;
 };
 
-// The project's remembered sort; descending only for a sort other than Board_Order.
-Project_Sort project_task_sort(const App_State& app, std::string_view project_name);
+// The sort of a stored word and direction; descending only for a sort other than Board_Order.
+Project_Sort project_sort_parse(std::string_view word, bool descending);
 
-// The view of a project: its goal in view and its filter applied.
-Task_View task_view(const App_State& app, int64_t project);
+// The view of a project: the tasks of the goal `goal` (when that goal's own task exists, else
+// those outside every goal, in a project with goals) that pass the filter, in the sort.
+Task_View task_view(const Store_State& store, int64_t project, const Task_Filter& filter, Project_Sort sort,
+                    int64_t goal);
 
-// The selected project's sort (0..5) and direction, stored in its memory; descending only for
-// a sort other than Board_Order. False, changing nothing, without a selected project, for
-// another number, or when that choice is stored already.
-bool task_sort_store(App_State& app, int64_t sort, bool descending);
+// Whether a number is a sort (0..5).
+bool task_sort_known(int64_t sort);
 
-// The selected project's filter, stored in its memory; when the selected task leaves the
-// list, the first row is selected instead and the multi-selection cleared. False, changing
-// nothing, without a selected project or when that filter is stored already.
-bool task_filter_store(App_State& app, const Task_Filter& filter);
+// A sort choice (0..5) and direction stored into a sort word and direction; descending only
+// for a sort other than Board_Order. False, changing nothing, for another number or when that
+// choice is stored already.
+bool task_sort_choice(int64_t sort, bool descending, std::string* word, bool* stored_descending);
 
 // "Sorted %s: choose Board order to reorder" with the sort's label in lower case; empty for
 // Board_Order.
@@ -101,9 +101,6 @@ std::vector<int64_t> recent_closed(const Project& project, const Task_View& view
 
 // The task list's rows: list_open, then recent_closed unless the closed group is folded.
 std::vector<int64_t> list_order(const Project& project, bool closed_folded, const Task_View& view);
-
-// The selected project's rows with its remembered fold state; empty without a project.
-std::vector<int64_t> selected_list_order(const App_State& app);
 
 enum class Filter_Field : uint8_t { Area, Tag, Hardness };
 

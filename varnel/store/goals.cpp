@@ -2,8 +2,8 @@
 #include "varnel/store/goals.h"
 
 #include "base/format.h"
-#include "varnel/app_state.h"
 #include "varnel/store/connections.h"
+#include "varnel/store/store_state.h"
 
 namespace varnel {
 
@@ -33,8 +33,16 @@ Goal_Progress goal_progress(const Project& project, int64_t goal) {
     return progress;
 }
 
-std::string goal_refusal(const Connections& connections, const App_State& app, int64_t project, int64_t task) {
-    const Project* found = snapshot_project(app.store.snapshot, project);
+int64_t existing_goal(const Project& project, int64_t goal) {
+    if (goal == 0) return 0;
+    for (const Task& task : project.tasks)
+        if (task.is_goal && task.fields.id == goal) return goal;
+    return 0;
+}
+
+
+std::string goal_refusal(const Connections& connections, const Store_State& store, int64_t project, int64_t task) {
+    const Project* found = snapshot_project(store.snapshot, project);
     const Task* goal_task = found ? project_task(*found, task) : nullptr;
     if (!goal_task) return {};
     const Project& p = *found;
@@ -47,9 +55,9 @@ std::string goal_refusal(const Connections& connections, const App_State& app, i
         if (member.goal != id) continue;
         if (!status_is_closed(member.fields.status))
             return base::format("its task %s is still open", id_text(member.fields.id).c_str());
-        const auto dependent = connections_dependent(connections, app, project, int64_t(t));
+        const auto dependent = connections_dependent(connections, store, project, int64_t(t));
         if (!dependent) continue;
-        const Task& needing = *snapshot_task(app.store.snapshot, dependent->task);
+        const Task& needing = *snapshot_task(store.snapshot, dependent->task);
         if (needing.goal == id) continue;
         return base::format("%s %s its task %s", id_text(needing.fields.id).c_str(),
                             dependent->waits_on ? "waits on" : "links to", id_text(member.fields.id).c_str());

@@ -10,7 +10,7 @@
 
 namespace varnel {
 
-struct App_State;
+struct Store_State;
 struct Connections;
 struct Project;
 
@@ -26,10 +26,13 @@ std::string goal_progress_text(const Goal_Progress& progress);
 // The counts of the goal with this id in the project.
 Goal_Progress goal_progress(const Project& project, int64_t goal);
 
+// The goal id a task lies in, when that goal's own task exists in the project; 0 otherwise.
+int64_t existing_goal(const Project& project, int64_t goal);
+
 // Why the task cannot be archived for goal reasons: "it moves with its goal" for a task in a
 // goal folder; for a goal's own task its first open task, or the first of its tasks that an
 // open task outside the goal still needs; empty otherwise.
-std::string goal_refusal(const Connections& connections, const App_State& app, int64_t project, int64_t task);
+std::string goal_refusal(const Connections& connections, const Store_State& store, int64_t project, int64_t task);
 
 // The indexes that do not name a goal's own task, in order; an index outside the project's
 // tasks is kept.

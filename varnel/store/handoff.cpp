@@ -5,9 +5,9 @@
 
 #include "base/format.h"
 #include "base/utf8.h"
-#include "varnel/app_state.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/goals.h"
+#include "varnel/store/store_state.h"
 
 namespace varnel {
 
@@ -56,17 +56,15 @@ std::string copied_text(Handoff_Kind kind, const std::vector<Handoff_Task>& reco
 
 }  // namespace
 
-Clipboard_Hook clipboard_hook(const ui::Context& ctx) { return {ctx.clipboard_set, ctx.clipboard_user_data}; }
-
-std::vector<Handoff_Task> handoff_tasks(const App_State& app, const std::vector<int64_t>& tasks) {
+std::vector<Handoff_Task> handoff_tasks(const Store_State& store, const std::vector<int64_t>& tasks) {
     std::vector<Handoff_Task> out;
-    const Project* selected = selected_project_of(app.store);
+    const Project* selected = selected_project_of(store);
     if (!selected) return out;
     const Project& project = *selected;
     Connections roots;  // the root the keys are relative to, when no build is at hand
-    const Connections* keys = &app.store.connections;
-    if (!app.store.connections.built) {
-        roots.root = app.store.snapshot.root;
+    const Connections* keys = &store.connections;
+    if (!store.connections.built) {
+        roots.root = store.snapshot.root;
         keys = &roots;
     }
     const std::string project_key = connections_key(*keys, project.path);
@@ -133,13 +131,12 @@ std::string handoff_text(const std::vector<Handoff_Task>& tasks, Handoff_Kind ki
     return {};
 }
 
-void handoff_copy(App_State& app, const Clipboard_Hook& clipboard, const std::vector<int64_t>& tasks,
-                  Handoff_Kind kind) {
+std::optional<std::string> handoff_copy(const Store_State& store, const Clipboard_Hook& clipboard,
+                                        const std::vector<int64_t>& tasks, Handoff_Kind kind) {
     // Something to copy.
-    const Project* selected = selected_project_of(app.store);
+    const Project* selected = selected_project_of(store);
     if (!selected || tasks.empty()) {
-        set_status(app, "No task selected");
-        return;
+        return "No task selected";
     }
     const Project& p = *selected;
     // A goal is not started itself.
@@ -147,23 +144,21 @@ void handoff_copy(App_State& app, const Clipboard_Hook& clipboard, const std::ve
     if (kind == Handoff_Kind::Start_Command || kind == Handoff_Kind::Prompt) {
         chosen = goals_left_out(p, tasks);
         if (chosen.empty()) {
-            set_status(app, "A goal isn't started: open it to start its tasks");
-            return;
+            return "A goal isn't started: open it to start its tasks";
         }
     }
     // One task's label or whole text goes as it is.
     if (chosen.size() == 1 && (kind == Handoff_Kind::Task_List || kind == Handoff_Kind::Full_Task)) {
         const Task* task = project_task(p, chosen.front());
-        if (!task || !clipboard.set) return;
+        if (!task || !clipboard.set) return std::nullopt;
         clipboard.set(clipboard.user, kind == Handoff_Kind::Task_List ? std::string_view(task->label) : task->text);
-        set_status(app, "");
-        return;
+        return "";
     }
     // The text of the records.
-    const std::vector<Handoff_Task> records = handoff_tasks(app, chosen);
-    if (records.empty() || !clipboard.set) return;
+    const std::vector<Handoff_Task> records = handoff_tasks(store, chosen);
+    if (records.empty() || !clipboard.set) return std::nullopt;
     clipboard.set(clipboard.user, handoff_text(records, kind));
-    set_status(app, copied_text(kind, records));
+    return copied_text(kind, records);
 }
 
 }  // namespace varnel

@@ -4,11 +4,8 @@
 #include <memory>
 #include <random>
 
-#include "ui/context.h"
-#include "varnel/app_state.h"
-#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
-#include "varnel/views/select.h"
+#include "varnel/store/store_state.h"
 
 namespace varnel {
 
@@ -26,46 +23,31 @@ uint64_t random_below(const Random_Source& random, uint64_t count) {
     }
 }
 
-std::vector<int64_t> pick_startable(const App_State& app) {
+std::vector<int64_t> pick_startable(const Store_State& store, int64_t goal) {
     std::vector<int64_t> out;
-    const Project* project = selected_project_of(app.store);
+    const Project* project = selected_project_of(store);
     if (!project) return out;
-    const int64_t goal = project_goal(app, app.store.selected_project);
     const auto& tasks = project->tasks;
     for (size_t t = 0; t < tasks.size(); t++) {
         const Task& task = tasks[t];
         if (goal != 0 && task.goal != goal) continue;
         if (!task.error.empty()) continue;
-        if (task_can_start(app.store.connections, app, app.store.selected_project, int64_t(t))) out.push_back(int64_t(t));
+        if (task_can_start(store.connections, store, store.selected_project, int64_t(t))) out.push_back(int64_t(t));
     }
     return out;
 }
 
-bool pick_available(const App_State& app) {
-    for (int64_t t : pick_startable(app))
-        if (t != app.store.selected_task) return true;
+bool pick_available(const Store_State& store, int64_t goal) {
+    for (int64_t t : pick_startable(store, goal))
+        if (t != store.selected_task) return true;
     return false;
 }
 
-int64_t pick_draw(const App_State& app, const Random_Source& random) {
-    std::vector<int64_t> candidates = pick_startable(app);
-    std::erase(candidates, app.store.selected_task);
+int64_t pick_draw(const Store_State& store, int64_t goal, const Random_Source& random) {
+    std::vector<int64_t> candidates = pick_startable(store, goal);
+    std::erase(candidates, store.selected_task);
     if (candidates.empty()) return -1;
     return candidates[size_t(random_below(random, candidates.size()))];
-}
-
-const Task& pick_select(ui::Context& ctx, App_State& app, int64_t task) {
-    if (!app.store.selection.empty()) {
-        app.store.selection.clear();
-        app.shell.rebuild = true;
-    }
-    select_task(app, task);
-    const Task& picked = *snapshot_task(app.store.snapshot, app.store.selected_project, task);
-    if (ctx.clipboard_set) {
-        ctx.clipboard_set(ctx.clipboard_user_data, picked.label);
-        set_status(app, "");
-    }
-    return picked;
 }
 
 }  // namespace varnel

@@ -6,64 +6,35 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "varnel/app_state.h"
-#include "varnel/overview/dashboard.h"
-#include "varnel/prefs/project_memory.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/discovery.h"
 #include "varnel/store/selection.h"
+#include "varnel/store/store_state.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
-#include "varnel/views/reference.h"
-#include "varnel/views/select.h"
 
 namespace varnel {
 
 namespace {
 
-struct Place {
-    bool has_project = false;
-    std::string project;  // the selected project's name
-    std::string task;     // the selected task's label; empty for none
-};
-
-Place place_of(const App_State& app) {
-    Place place;
-    const Project* project = selected_project_of(app.store);
-    if (!project) return place;
-    place.has_project = true;
-    place.project = project->name;
-    if (const Task* task = selected_task_of(app.store)) place.task = task->label;
-    return place;
-}
-
 // What a reload keeps of the place across a new snapshot: the project and task (in the result,
 // by name and label) and the multi-selection (by path).
-struct Kept_Place {
-    bool had_selection = false;
-    std::vector<std::string> paths;
-};
-
-Kept_Place place_keep(App_State& app, Reload_Result* result) {
-    const Place before = place_of(app);
+void place_keep(const Store_State& store, Reload_Result* result) {
+    const Reload_Place before = reload_place(store);
     result->had_project = before.has_project;
     result->project_before = before.project;
     result->task_before = before.task;
-    if (before.has_project && !before.task.empty()) remember_project_task(app, before.project, before.task);
-    return {!app.store.selection.empty(), selection_paths(app)};
+    result->had_selection = !store.selection.empty();
+    result->selection_paths = selection_paths(store);
 }
 
-// The project by name, the task by label, the multi-selection by path; the place after goes
-// into the result.
-void place_restore(App_State& app, const Kept_Place& kept, Reload_Result* result) {
-    Store_State& store = app.store;
+// The project by name; the place after goes into the result as far as the project goes.
+void project_restore(Store_State& store, Reload_Result* result) {
     store.selected_project = project_to_select(store.snapshot, result->project_before);
-    store.selected_task = store.selected_project >= 0 ? project_task_restore(app, store.selected_project) : 0;
-    if (kept.had_selection || !kept.paths.empty()) selection_restore(app, kept.paths);
-    const Place after = place_of(app);
-    result->has_project = after.has_project;
-    result->project = after.project;
-    result->task = after.task;
+    store.selected_task = 0;
+    const Project* project = selected_project_of(store);
+    result->has_project = project != nullptr;
+    result->project = project ? project->name : std::string();
 }
 
 // The move detection after reports of a few project folders alone: only those projects are
@@ -95,8 +66,8 @@ bool narrow_holds(const Narrow_Moves& narrow, const Watch_Changes& changes) {
 // Compares the old traces with the projects not taken over; the projects are lent to a
 // snapshot of their own for the comparison, then put back. Lending moves each project's list
 // of tasks whole, so the tasks, whose paths the changes refer to, stay where they are.
-Task_Changes narrow_changes(App_State& app, const std::vector<Task_Trace>& old_traces, const Narrow_Moves& narrow) {
-    std::vector<Project>& projects = app.store.snapshot.projects;
+Task_Changes narrow_changes(Store_State& store, const std::vector<Task_Trace>& old_traces, const Narrow_Moves& narrow) {
+    std::vector<Project>& projects = store.snapshot.projects;
     Snapshot part;
     std::vector<size_t> lent;
     for (size_t p = 0; p < projects.size(); p++)
@@ -107,20 +78,6 @@ Task_Changes narrow_changes(App_State& app, const std::vector<Task_Trace>& old_t
     Task_Changes changes = task_changes_compare(old_traces, part);
     for (size_t i = 0; i < lent.size(); i++) projects[lent[i]] = std::move(part.projects[i]);
     return changes;
-}
-
-// The snapshot installed, with the parts its discovery's workers made when there are any.
-void snapshot_install(App_State& app, Snapshot snapshot, std::vector<Connections_Part>* parts,
-                      const std::vector<Home_Part>* home_parts) {
-    markdown_reset(&app.views.reader);
-    markdown_reset(&app.views.board.reader);
-    destroy_snapshot(&app.store.snapshot);
-    app.store.snapshot = std::move(snapshot);
-    app.store.snapshot_generation++;
-    app.store.search.results_valid = false;
-    connections_build(&app.store.connections, app.store.snapshot, parts);
-    home_index_build(&app.overview.home, app, home_parts);
-    reference_reload(app);
 }
 
 }  // namespace
@@ -136,10 +93,26 @@ int64_t project_to_select(const Snapshot& snapshot, std::string_view name) {
     return projects.empty() ? -1 : 0;
 }
 
-void snapshot_replace(App_State& app, Snapshot snapshot) { snapshot_install(app, std::move(snapshot), nullptr, nullptr); }
+Reload_Place reload_place(const Store_State& store) {
+    Reload_Place place;
+    const Project* project = selected_project_of(store);
+    if (!project) return place;
+    place.has_project = true;
+    place.project = project->name;
+    if (const Task* task = selected_task_of(store)) place.task = task->label;
+    return place;
+}
 
-void snapshot_discover(App_State& app, const std::function<void()>& beside) {
-    Store_State& store = app.store;
+void snapshot_install(Store_State& store, Snapshot snapshot, std::vector<Connections_Part>* parts) {
+    destroy_snapshot(&store.snapshot);
+    store.snapshot = std::move(snapshot);
+    store.snapshot_generation++;
+    store.search.results_valid = false;
+    connections_build(&store.connections, store.snapshot, parts);
+}
+
+bool snapshot_discover(Store_State& store, const std::function<void()>& beside,
+                       const std::function<void(size_t, const Project&)>& also) {
     const Connections_Base base =
         connections_base(store.discovery_roots.empty() ? std::string_view() : store.discovery_roots.front().path,
                          store.tasks_folder);
@@ -147,18 +120,17 @@ void snapshot_discover(App_State& app, const std::function<void()>& beside) {
     struct Made {
         size_t project;
         Connections_Part links;
-        Home_Part home;
     };
     std::mutex lock;
     std::vector<Made> made;
     Snapshot snapshot = discover_roots(store.discovery_roots, store.tasks_folder, &store.task_reuse,
                                        store.incremental, beside, [&](size_t p, const Project& project) {
-                                           Made part{p, connections_part(base, project), home_index_part(project)};
+                                           Made part{p, connections_part(base, project)};
+                                           if (also) also(p, project);
                                            const std::lock_guard<std::mutex> hold(lock);
                                            made.push_back(std::move(part));
                                        });
     std::vector<Connections_Part> parts(snapshot.projects.size());
-    std::vector<Home_Part> home_parts(snapshot.projects.size());
     bool whole = made.size() == snapshot.projects.size();
     for (Made& part : made) {
         if (part.project >= parts.size() || parts[part.project].made) {
@@ -166,23 +138,22 @@ void snapshot_discover(App_State& app, const std::function<void()>& beside) {
             break;
         }
         parts[part.project] = std::move(part.links);
-        home_parts[part.project] = std::move(part.home);
     }
-    snapshot_install(app, std::move(snapshot), whole ? &parts : nullptr, whole ? &home_parts : nullptr);
+    snapshot_install(store, std::move(snapshot), whole ? &parts : nullptr);
+    return whole;
 }
 
-Reload_Result reload_store(App_State& app, Reload_Trace trace) {
+Reload_Result reload_store(Store_State& store, Write_Back& writes, Reload_Trace trace) {
     // A batch of the program's own writes still going on lands first: a discovery in its
     // middle would show its files half written.
-    task_writes_wait(app);
+    task_writes_wait(writes);
 
     Reload_Result result;
     // Remember the place.
-    const Kept_Place kept = place_keep(app, &result);
+    place_keep(store, &result);
 
     // What changed since the last reload: the projects to discover again.
-    const Watch_Changes changes = watch_changes_take(app);
-    Store_State& store = app.store;
+    const Watch_Changes changes = watch_changes_take(store);
     const bool again = store.incremental && !changes.all;
 
     // The old traces: all of them for a baseline; for the changes, only the reported projects'
@@ -209,14 +180,14 @@ Reload_Result reload_store(App_State& app, Reload_Trace trace) {
             if (kept && narrow.on) narrow.taken_over.insert(path);
             return kept;
         };
-        snapshot_replace(app, discover_roots_again(store.discovery_roots, store.tasks_folder, &store.task_reuse,
+        snapshot_install(store, discover_roots_again(store.discovery_roots, store.tasks_folder, &store.task_reuse,
                                                    &store.snapshot, keep));
     } else {
         task_reuse_keep(&store.task_reuse, &store.snapshot);
-        snapshot_replace(app, discover_roots(store.discovery_roots, store.tasks_folder, &store.task_reuse, store.incremental));
+        snapshot_install(store, discover_roots(store.discovery_roots, store.tasks_folder, &store.task_reuse, store.incremental));
     }
 
-    place_restore(app, kept, &result);
+    project_restore(store, &result);
 
     // What changed, while the same project stays selected.
     if (trace == Reload_Trace::Changes && result.same_project()) {
@@ -224,7 +195,7 @@ Reload_Result reload_store(App_State& app, Reload_Trace trace) {
             result.changes = task_changes_compare(old_traces, store.snapshot);
             result.changes_known = true;
         } else if (narrow_holds(narrow, changes)) {
-            result.changes = narrow_changes(app, old_traces, narrow);
+            result.changes = narrow_changes(store, old_traces, narrow);
             result.changes_known = true;
         }
         result.traces = std::move(old_traces);
@@ -232,27 +203,33 @@ Reload_Result reload_store(App_State& app, Reload_Trace trace) {
     return result;
 }
 
-Reload_Result reload_store_in_memory(App_State& app, Reload_Trace trace,
+Reload_Result reload_store_in_memory(Store_State& store, Reload_Trace trace,
                                      const std::function<void(Snapshot*)>& change) {
     // Remember the place and the old traces, as a reload does.
     Reload_Result result;
-    const Kept_Place kept = place_keep(app, &result);
+    place_keep(store, &result);
     std::vector<Task_Trace> old_traces;
-    if (trace == Reload_Trace::Baseline) result.traces = task_traces(app.store.snapshot);
-    if (trace == Reload_Trace::Changes) old_traces = task_traces(app.store.snapshot);
+    if (trace == Reload_Trace::Baseline) result.traces = task_traces(store.snapshot);
+    if (trace == Reload_Trace::Changes) old_traces = task_traces(store.snapshot);
 
     // The change, on the snapshot itself: it is taken out and put back whole.
-    Snapshot snapshot = std::move(app.store.snapshot);
+    Snapshot snapshot = std::move(store.snapshot);
     change(&snapshot);
-    snapshot_replace(app, std::move(snapshot));
+    snapshot_install(store, std::move(snapshot));
 
-    place_restore(app, kept, &result);
+    project_restore(store, &result);
     if (trace == Reload_Trace::Changes && result.same_project()) {
-        result.changes = task_changes_compare(old_traces, app.store.snapshot);
+        result.changes = task_changes_compare(old_traces, store.snapshot);
         result.changes_known = true;
         result.traces = std::move(old_traces);
     }
     return result;
+}
+
+void reload_place_restore(Store_State& store, int64_t task, Reload_Result* result) {
+    store.selected_task = task;
+    if (result->had_selection || !result->selection_paths.empty()) selection_restore(store, result->selection_paths);
+    result->task = reload_place(store).task;
 }
 
 }  // namespace varnel

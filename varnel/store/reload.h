@@ -1,7 +1,8 @@
-// varnel/store/reload.h: replacing the application's snapshot with a fresh discovery while keeping
-// the user's place: the selected project (by name), the selected task (by label) and the
-// multi-selection (by path). The store's step gives back what changed; the views' step
-// (views/reload_view.h) makes the moves, the slide and the preview's place of it.
+// varnel/store/reload.h: the store's step of replacing the snapshot with a fresh discovery while
+// keeping the user's place: the selected project (by name), the selected task (by label) and
+// the multi-selection (by path). It gives back what changed. The whole reload, with what the
+// views renew around a new snapshot and make of the changes (the moves, the slide and the
+// preview's place), is reload_projects in shell/reload.h.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -9,28 +10,31 @@
 #include <string_view>
 #include <vector>
 
-#include "varnel/views/moves.h"
+#include "varnel/store/task_changes.h"
 
 namespace varnel {
 
-struct App_State;
+struct Connections_Part;
+struct Project;
 struct Snapshot;
+struct Store_State;
+struct Write_Back;
 
-// Installs a new snapshot and renews everything derived from it, in this one order: the
-// readers that show the old task texts are reset, the snapshot takes the old one's place, the
-// search results are dropped, the connections and the Home index are rebuilt and the open
-// reference is read again. Every place that installs a snapshot calls this. The selection and
-// the watch signature stay the caller's: a reload restores the place by name, the start picks
-// one, and each takes its own signature.
-void snapshot_replace(App_State& app, Snapshot snapshot);
+// The store's part of installing a new snapshot, in this one order: the snapshot takes the old
+// one's place (counted in `snapshot_generation`), the search results are dropped and the
+// connections are rebuilt, from the discovery workers' parts when they made one a project.
+// What the views renew around it is snapshot_replace's (shell/reload.h), which every
+// place that installs a snapshot calls.
+void snapshot_install(Store_State& store, Snapshot snapshot, std::vector<Connections_Part>* parts = nullptr);
 
 // The start's discovery: discover_roots of the configured roots and tasks folder (with the
-// task reuse, and `beside` run on the calling thread while the workers read), installed as
-// snapshot_replace installs one. The workers that read the projects also work out each one's
-// part of the connections and of the Home index right after reading it, so that what follows
-// the discovery only puts the parts together; the result is the one discover_roots and
-// snapshot_replace give in order.
-void snapshot_discover(App_State& app, const std::function<void()>& beside = {});
+// task reuse, and `beside` run on the calling thread while the workers read), installed by
+// snapshot_install. The workers that read the projects also work out each one's part of the
+// connections right after reading it, and run `also` on it (the views' parts: the Home index's),
+// so that what follows the discovery only puts the parts together. True when every project's
+// parts were made once, so that the caller's own parts are whole too.
+bool snapshot_discover(Store_State& store, const std::function<void()>& beside = {},
+                       const std::function<void(size_t, const Project&)>& also = {});
 
 // The project to select in a snapshot: the one of that name (when the name is not empty),
 // else the first project with an open task, else the first project; -1 without projects.
@@ -43,7 +47,9 @@ enum class Reload_Trace {
     Baseline,  // every task as it was (the window is hidden: the changes are shown later)
 };
 
-// What a reload did.
+// What a reload did. The store's step restores the project; the task is the caller's to
+// restore from the project's memory (reload_place_restore), which also makes the
+// multi-selection again from `selection_paths`.
 struct Reload_Result {
     std::string project_before, task_before;  // the selected project's name and task's label; empty: none
     std::string project, task;                // the same after the reload
@@ -55,36 +61,37 @@ struct Reload_Result {
     bool changes_known = false;
     // With Baseline: every live task as it was. With Changes: the tasks the changes refer to.
     std::vector<Task_Trace> traces;
+    bool had_selection = false;
+    std::vector<std::string> selection_paths;  // the multi-selection before
 
     bool same_project() const { return had_project == has_project && project_before == project; }
 };
 
+// The selected project's name and task's label; empty when none.
+struct Reload_Place {
+    bool has_project = false;
+    std::string project;
+    std::string task;
+};
+Reload_Place reload_place(const Store_State& store);
+
 // The store's step: discovers the projects of the configured roots and tasks folder again
 // (only what the folder watch reported, where it can), installs the snapshot
-// (snapshot_replace) and restores the selection. It does not take the watch signature: its
-// callers store a fresh one. A batch of the program's own writes still on the disk's way is
-// waited for first.
-Reload_Result reload_store(App_State& app, Reload_Trace trace);
-
-// Why the projects are read again, which the views' step shows differently: a change on disk
-// from outside (the changed cards are tinted), the program's own write (its cards glide
-// untinted), or a change of what discovery looks at (a root or the tasks folder: nothing is
-// animated).
-enum class Reload_Cause : uint8_t { Outside, Own_Edit, Discovery_Changed };
-
-// The whole reload as every caller wants it: reload_store, then the views follow its result
-// (reload_view_apply in views/reload_view.h, where this is defined).
-void reload_projects(App_State& app, Reload_Cause cause = Reload_Cause::Outside);
+// (snapshot_install) and selects the project again by name, with task 0 until the caller's
+// reload_place_restore. It does not take the watch signature: its callers store a fresh one. A
+// batch of the program's own writes still on the disk's way is waited for first.
+Reload_Result reload_store(Store_State& store, Write_Back& writes, Reload_Trace trace);
 
 // The store's step of a change the program makes itself before it is on disk: `change` edits
 // the snapshot in place (what it rewrites must lose its stamp, so that the next discovery reads
-// it again), then the snapshot is installed as a reload installs one and the place kept by
-// name. The watch signature is not touched.
-Reload_Result reload_store_in_memory(App_State& app, Reload_Trace trace,
+// it again), then the snapshot is installed as a reload installs one and the project selected
+// again by name. The watch signature is not touched.
+Reload_Result reload_store_in_memory(Store_State& store, Reload_Trace trace,
                                      const std::function<void(Snapshot*)>& change);
 
-// The same with the views following it, the differences animated as the application's own edit
-// (defined in views/reload_view.h's file).
-void reload_in_memory(App_State& app, const std::function<void(Snapshot*)>& change);
+// The rest of the place after either step: `task` (the one the project's memory gives; 0
+// without a project) becomes the selected task, the multi-selection is made again by path, and
+// the result takes the place after.
+void reload_place_restore(Store_State& store, int64_t task, Reload_Result* result);
 
 }  // namespace varnel

@@ -10,22 +10,19 @@
 #include "base/fs.h"
 #include "base/path.h"
 #include "base/text.h"
-#include "varnel/app_state.h"
-#include "varnel/prefs/preferences.h"
 #include "varnel/store/discovery.h"
-#include "varnel/store/reload.h"
-#include "varnel/store/watch.h"
+#include "varnel/store/store_state.h"
 
 namespace varnel {
 
-void discovery_roots_clear(App_State& app) {
-    app.store.discovery_roots.clear();
-    if (app.store.discovery_roots.capacity() == 0) app.store.discovery_roots.reserve(4);
+void discovery_roots_clear(Store_State& store) {
+    store.discovery_roots.clear();
+    if (store.discovery_roots.capacity() == 0) store.discovery_roots.reserve(4);
 }
 
-void discovery_roots_set(App_State& app, std::string_view path) {
-    discovery_roots_clear(app);
-    app.store.discovery_roots.push_back({std::string(path), false});
+void discovery_roots_set(Store_State& store, std::string_view path) {
+    discovery_roots_clear(store);
+    store.discovery_roots.push_back({std::string(path), false});
 }
 
 bool discovery_root_is_project(std::string_view path, std::string_view tasks_folder) {
@@ -44,44 +41,39 @@ bool discovery_root_is_project(std::string_view path, std::string_view tasks_fol
     return true;
 }
 
-std::string folder_display(std::string_view given) {
-    // An absolute path is shown as given; only a relative one is joined and cleaned.
-    const std::string path = base::path_is_abs(given) ? std::string(given) : base::path_absolute(given);
+std::string home_tilde(std::string_view path) {
     const char* env = std::getenv("HOME");
-    if (!env || !*env) return path;
+    if (!env || !*env) return std::string(path);
     // A home written with a trailing separator still names the same folder.
-    std::string home = base::path_clean(env);
+    const std::string home = base::path_clean(env);
     if (path == home) return "~";
     if (path.size() > home.size() && path.starts_with(home) && home != "/" &&
         (path[home.size()] == '/' || path[home.size()] == '\\'))
-        return "~" + path.substr(home.size());
-    return path;
+        return "~" + std::string(path.substr(home.size()));
+    return std::string(path);
 }
 
-size_t discovery_roots_add_all(App_State& app, const std::vector<std::string>& paths) {
+std::string folder_display(std::string_view given) {
+    // An absolute path is shown as given; only a relative one is joined and cleaned.
+    return home_tilde(base::path_is_abs(given) ? std::string(given) : base::path_absolute(given));
+}
+
+Roots_Added discovery_roots_add_all(Store_State& store, const std::vector<std::string>& paths) {
+    Roots_Added out;
     std::unordered_set<std::string> keys;
-    for (const auto& root : app.store.discovery_roots) keys.insert(discovery_key(root.path));
-    size_t added = 0;
+    for (const auto& root : store.discovery_roots) keys.insert(discovery_key(root.path));
     for (const std::string& path : paths) {
         // The status line tells what became of the last folder, as if they came one by one.
         if (!keys.insert(discovery_key(path)).second) {
-            set_status(app, base::format("%s is already in the list", folder_display(path).c_str()));
+            out.status = base::format("%s is already in the list", folder_display(path).c_str());
             continue;
         }
-        const bool project = discovery_root_is_project(path, app.store.tasks_folder);
-        app.store.discovery_roots.push_back({path, project});
-        set_status(app, "");
-        added++;
+        const bool project = discovery_root_is_project(path, store.tasks_folder);
+        store.discovery_roots.push_back({path, project});
+        out.status = "";
+        out.added++;
     }
-    if (added == 0) return 0;
-    reload_projects(app, Reload_Cause::Discovery_Changed);
-    watch_renew(app);
-    preferences_save(app);
-    return added;
-}
-
-bool discovery_roots_add(App_State& app, std::string_view path) {
-    return discovery_roots_add_all(app, {std::string(path)}) == 1;
+    return out;
 }
 
 bool tasks_folder_clean(std::string_view text, std::string* out) {
@@ -94,13 +86,13 @@ bool tasks_folder_clean(std::string_view text, std::string* out) {
     return true;
 }
 
-void tasks_folder_draft_reset(App_State& app) {
-    app.queued.tasks_folder_draft = tasks_folder_or_default(app.store.tasks_folder);
-    app.queued.tasks_folder_error.clear();
+void tasks_folder_draft_reset(const Store_State& store, Store_Queues& queued) {
+    queued.tasks_folder_draft = tasks_folder_or_default(store.tasks_folder);
+    queued.tasks_folder_error.clear();
 }
 
-std::string tasks_folder_prefix(const App_State& app) {
-    const std::string_view folder = tasks_folder_or_default(app.store.tasks_folder);
+std::string tasks_folder_prefix(const Store_State& store) {
+    const std::string_view folder = tasks_folder_or_default(store.tasks_folder);
     return base::format("%.*s/", int(folder.size()), folder.data());
 }
 

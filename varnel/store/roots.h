@@ -3,33 +3,42 @@
 // of projects) and the tasks folder name inside every project; and a root's folder as the
 // interface shows it.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace varnel {
 
-struct App_State;
+struct Store_State;
+struct Store_Queues;
+
+// With HOME set and not empty (a trailing separator or two in it changing nothing), HOME
+// itself as "~" and a path continuing it after "/" or "\" as "~" and the rest. Any other path
+// stays as it is.
+std::string home_tilde(std::string_view path);
 
 // The path made absolute (a relative one joined to the working folder and cleaned; kept as
-// given when that fails); then, with HOME set and not empty, HOME itself as "~" and a path
-// continuing it after "/" or "\" as "~" and the rest. Any other path stays as it is.
+// given when that fails), then shown through home_tilde.
 std::string folder_display(std::string_view path);
 
 // Empties the list of roots.
-void discovery_roots_clear(App_State& app);
+void discovery_roots_clear(Store_State& store);
 
 // Makes `path` the only root, as a folder of projects.
-void discovery_roots_set(App_State& app, std::string_view path);
+void discovery_roots_set(Store_State& store, std::string_view path);
 
-// Adds a folder the user dropped or chose, unless it is in the list already (by resolved,
-// cleaned path; then the status reads "%s is already in the list"). After adding it reloads
-// without animation, renews the watch signature and saves the settings. True when added.
-bool discovery_roots_add(App_State& app, std::string_view path);
-
-// Adds several folders at once (dropped together): each as discovery_roots_add would, but
-// with one reload, one watch signature and one settings save for all. The number added.
-size_t discovery_roots_add_all(App_State& app, const std::vector<std::string>& paths);
+// Adds the folders the user dropped or chose, each unless it is in the list already (by
+// resolved, cleaned path), classed as discovery_root_is_project classes it. The caller reloads
+// without animation, renews the watch signature and saves the settings when any was added
+// (shell/store_steps.h).
+struct Roots_Added {
+    size_t added = 0;
+    // The status line as the last folder leaves it: "%s is already in the list", or "" for
+    // one added; none without folders.
+    std::optional<std::string> status;
+};
+Roots_Added discovery_roots_add_all(Store_State& store, const std::vector<std::string>& paths);
 
 // How a new root is classed: one project when it has the tasks folder or a ".git" entry, can
 // be listed, and none of its visible sub-folders has the tasks folder of its own.
@@ -41,9 +50,9 @@ bool discovery_root_is_project(std::string_view path, std::string_view tasks_fol
 bool tasks_folder_clean(std::string_view text, std::string* out);
 
 // Puts the current tasks folder ("docs/tasks" when empty) back into the settings field.
-void tasks_folder_draft_reset(App_State& app);
+void tasks_folder_draft_reset(const Store_State& store, Store_Queues& queued);
 
 // The tasks folder followed by "/", for hints that name where task files go.
-std::string tasks_folder_prefix(const App_State& app);
+std::string tasks_folder_prefix(const Store_State& store);
 
 }  // namespace varnel

@@ -13,7 +13,7 @@
 #include "base/parallel.h"
 #include "base/text.h"
 #include "base/utf8.h"
-#include "varnel/app_state.h"
+#include "varnel/store/store_state.h"
 #include "varnel/store/task.h"
 
 namespace varnel {
@@ -478,24 +478,24 @@ std::string_view search_empty_text(std::string_view query) {
     return base::trim_ascii(query).empty() ? "Type words from a task's title or text." : "No task has all these words.";
 }
 
-void search_refresh(App_State& app, std::string_view query) {
-    Task_Search& s = app.store.search;
+void search_refresh(Store_State& store, std::string_view query) {
+    Task_Search& s = store.search;
     const bool current = s.results_valid && s.results_query == query && s.results_scope == s.scope &&
-                         (s.scope == Search_Scope::All || s.results_project == app.store.selected_project);
+                         (s.scope == Search_Scope::All || s.results_project == store.selected_project);
     if (current) return;
     const bool all = s.scope == Search_Scope::All;
     // Typing mostly grows the query: then only the last results can match.
-    const bool same_tasks = s.results_valid && s.results_generation == app.store.snapshot_generation &&
-                            s.results_scope == s.scope && (all || s.results_project == app.store.selected_project);
-    if (same_tasks && search_narrow(app.store.snapshot, s.results_query, query, all, app.store.selected_project, &s.results)) {
+    const bool same_tasks = s.results_valid && s.results_generation == store.snapshot_generation &&
+                            s.results_scope == s.scope && (all || s.results_project == store.selected_project);
+    if (same_tasks && search_narrow(store.snapshot, s.results_query, query, all, store.selected_project, &s.results)) {
         s.narrowed++;
     } else {
-        search_run(app.store.snapshot, query, all, app.store.selected_project, &s.results);
+        search_run(store.snapshot, query, all, store.selected_project, &s.results);
     }
-    s.results_generation = app.store.snapshot_generation;
+    s.results_generation = store.snapshot_generation;
     s.results_query = query;
     s.results_scope = s.scope;
-    s.results_project = app.store.selected_project;
+    s.results_project = store.selected_project;
     s.results_valid = true;
 }
 

@@ -4,7 +4,7 @@
 // the application. The palette that shows it belongs to the shell's quick-open style.
 //
 //     std::vector<Search_Result> results;
-//     search_run(app.store.snapshot, "dark theme", false, app.store.selected_project, &results);
+//     search_run(store.snapshot, "dark theme", false, store.selected_project, &results);
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@
 
 namespace varnel {
 
-struct App_State;
+struct Store_State;
 struct Snapshot;
 struct Task;
 
@@ -106,7 +106,7 @@ std::string_view search_empty_text(std::string_view query);
 
 // Runs the search again unless the results were computed for this query, scope and (for the
 // Project scope) selected project.
-void search_refresh(App_State& app, std::string_view query);
+void search_refresh(Store_State& store, std::string_view query);
 
 
 void search_destroy(Task_Search* search);

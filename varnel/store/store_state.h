@@ -1,8 +1,9 @@
 // varnel/store/store_state.h: the task store's two parts of the application state: what
 // discovery found, what derives from it and the selection into it (`Store_State`), and the
 // changes a build queues for the store to apply after it (`Store_Queues`). Both are members
-// of App_State (varnel/app_state.h). A new snapshot is installed only by snapshot_replace
-// (varnel/store/reload.h), which renews everything derived from it in one sequence.
+// of the application's state, which the store never sees: its functions take these parts. A
+// new snapshot is installed only by snapshot_install (varnel/store/reload.h), which renews
+// everything the store derives from it in one sequence.
 #pragma once
 #include <cstdint>
 #include <optional>

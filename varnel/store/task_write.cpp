@@ -18,7 +18,7 @@
 #include "base/json.h"
 #include "base/path.h"
 #include "base/utf8.h"
-#include "varnel/app_state.h"
+#include "varnel/store/store_state.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/task_write_queue.h"
 
@@ -393,10 +393,9 @@ std::vector<Task_Write_Result> task_write_all(std::span<const Task_Edit> edits, 
     return results;
 }
 
-void task_edit_queue(App_State& app, const Task_Edit& edit) {
-    if (app.queued.edits.capacity() == 0) app.queued.edits.reserve(4);
-    app.queued.edits.push_back(edit);
-    app.shell.rebuild = true;
+void task_edit_queue(Store_Queues& queued, const Task_Edit& edit) {
+    if (queued.edits.capacity() == 0) queued.edits.reserve(4);
+    queued.edits.push_back(edit);
 }
 
 Task_Reorder task_reorder(const Project& project, const std::vector<int64_t>& column, int64_t task,
@@ -437,14 +436,13 @@ Task_Reorder task_reorder(const Project& project, const std::vector<int64_t>& co
 
 void task_edit_destroy(Task_Edit* edit) { *edit = Task_Edit{}; }
 
-void task_edits_apply(App_State& app) {
-    if (app.queued.edits.empty()) return;
+std::optional<Write_Job> task_edits_job(Store_Queues& queued) {
+    if (queued.edits.empty()) return std::nullopt;
     Write_Job job;
     job.today = date_today();
-    job.edits.swap(app.queued.edits);
-    app.queued.edits.reserve(job.edits.capacity());
-    if (!app.queued.writes.in_frame) task_edits_preview(app, job.edits, job.today);
-    task_writes_hand(app, std::move(job));
+    job.edits.swap(queued.edits);
+    queued.edits.reserve(job.edits.capacity());
+    return job;
 }
 
 }  // namespace varnel

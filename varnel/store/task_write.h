@@ -20,7 +20,7 @@
 
 namespace varnel {
 
-struct App_State;
+struct Store_Queues;
 
 // One queued change to one task file; empty texts and an absent order leave a field alone.
 // Every member has an initializer, so an edit written with designated initializers may name
@@ -34,8 +34,8 @@ struct Task_Edit {
     bool clear_running = false;  // empty `running` and `branch`
 };
 
-// Appends a copy of the edit to the queue and asks for another build in this frame.
-void task_edit_queue(App_State& app, const Task_Edit& edit);
+// Appends a copy of the edit to the queue; the caller asks for another build in this frame.
+void task_edit_queue(Store_Queues& queued, const Task_Edit& edit);
 
 // A task put at place `index` (clamped) among the other tasks of its column in board order,
 // as edits: `column` holds the column's task indices into `project` in card order (the moved
@@ -50,12 +50,6 @@ struct Task_Reorder {
 };
 Task_Reorder task_reorder(const Project& project, const std::vector<int64_t>& column, int64_t task,
                           std::string_view status, int64_t index);
-
-// Hands every queued edit to the write-back as one batch (store/task_write_queue.h) and empties
-// the queue; the window shows the edits at once. When the batch is done, its failures are on
-// the status line, and the projects are reloaded as the application's own edit and the watch
-// signature renewed; without a window that happens before this returns.
-void task_edits_apply(App_State& app);
 
 // Writes one edit, with `today` as YYYY-MM-DD: up to three attempts, each of which undoes
 // itself when the file changed between its read and its replace, and starts again on what

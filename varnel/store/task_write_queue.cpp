@@ -14,9 +14,8 @@
 #include "base/clock.h"
 #include "base/format.h"
 #include "base/path.h"
-#include "varnel/app_state.h"
 #include "varnel/store/discovery.h"
-#include "varnel/store/reload.h"
+#include "varnel/store/store_state.h"
 #include "varnel/store/watch.h"
 
 namespace varnel {
@@ -40,11 +39,11 @@ namespace {
 
 // The tasks the batches saved go into the snapshot in place of what it shows of them, so that
 // the reload takes them over unread wherever their files are still as the saves left them.
-void written_take_over(App_State& app) {
-    std::vector<Task>& written = app.queued.writes.written;
+void written_take_over(Store_State& store, Write_Back& w) {
+    std::vector<Task>& written = w.written;
     if (written.empty()) return;
     std::unordered_map<std::string_view, Task*> where;
-    for (Project& project : app.store.snapshot.projects)
+    for (Project& project : store.snapshot.projects)
         for (Task& task : project.tasks) where.emplace(task.path, &task);
     // Found first, then moved: the map's keys are the shown tasks' own paths. A file saved
     // twice takes its later task.
@@ -57,7 +56,7 @@ void written_take_over(App_State& app) {
         *shown = std::move(*task);
     }
     std::vector<Task>().swap(written);
-    app.store.snapshot_generation++;
+    store.snapshot_generation++;
 }
 
 void job_run(Write_Job* job, const Task_Write_Hooks& hooks, const std::atomic<bool>* hurry) {
@@ -147,8 +146,7 @@ std::string task_writes_status(const Write_Job& job) {
     return out;
 }
 
-void task_writes_hand(App_State& app, Write_Job job) {
-    Write_Back& w = app.queued.writes;
+void task_writes_submit(Write_Back& w, Write_Job job) {
     if (w.handed == w.taken) {
         w.out_since_ns = base::monotonic_ns();
         w.out_files = 0;
@@ -159,64 +157,52 @@ void task_writes_hand(App_State& app, Write_Job job) {
     for (const Archive_Step& step : job.archives) w.out_files += step.move ? 1 : 0;
     w.writer.submit(std::move(job));
     w.handed++;
-    if (!w.in_frame) return;
-    w.writer.wait();
-    task_writes_poll(app);
 }
 
-int64_t task_writes_tell(App_State& app, int64_t now_ns) {
-    Write_Back& w = app.queued.writes;
+int64_t task_writes_tell(Write_Back& w, int64_t now_ns) {
     if (w.handed == w.taken || !w.out_status.empty() || w.out_files == 0) return -1;
     const int64_t due_ns = w.out_since_ns + task_writes_told_after_ms * 1000000;
     if (now_ns < due_ns) return (due_ns - now_ns) / 1000000 + 1;
     const char* verb = w.out_edits ? "Saving" : "Archiving";
     w.out_status = w.out_files == 1 ? base::format("%s 1 task\u2026", verb)
                                     : base::format("%s %zu tasks\u2026", verb, w.out_files);
-    set_status(app, w.out_status);
-    app.shell.rebuild = true;
     return 0;
 }
 
-void task_writes_poll(App_State& app) {
-    Write_Back& w = app.queued.writes;
-    if (w.handed == w.taken) return;
+Writes_Taken task_writes_take(Store_State& store, Write_Back& w) {
+    Writes_Taken out;
+    if (w.handed == w.taken) return out;
+    out.out = true;
     std::vector<Write_Job> done = w.writer.take();
-    if (done.empty()) {
-        task_writes_tell(app, base::monotonic_ns());
-        return;
-    }
+    if (done.empty()) return out;
+    out.taken = true;
 
     for (Write_Job& job : done) {
         // A later failure replaces an earlier one on the status line; a success leaves it.
-        if (std::string text = task_writes_status(job); !text.empty()) set_status(app, text);
-        if (std::string text = archive_steps_status(job.archives); !text.empty()) set_status(app, text);
+        if (std::string text = task_writes_status(job); !text.empty()) out.status = std::move(text);
+        if (std::string text = archive_steps_status(job.archives); !text.empty()) out.status = std::move(text);
         for (Task_Write_Result& result : job.results)
             if (result.saved) w.written.push_back(std::move(result.written));
         w.taken++;
     }
     // Another job still out would be read half written.
-    if (w.handed != w.taken) return;
-    // The saving note goes, unless what the jobs reported took its place.
-    if (!w.out_status.empty() && app.shell.status_message == w.out_status) set_status(app, {});
+    if (w.handed != w.taken) return out;
+    out.told = std::move(w.out_status);
     w.out_status.clear();
-    written_take_over(app);
-    reload_projects(app, Reload_Cause::Own_Edit);
-    watch_renew(app);
-    app.shell.rebuild = true;
+    written_take_over(store, w);
+    out.all_in = true;
+    return out;
 }
 
-bool task_writes_busy(const App_State& app) { return app.queued.writes.handed != app.queued.writes.taken; }
+bool task_writes_busy(const Write_Back& w) { return w.handed != w.taken; }
 
-void task_writes_wait(App_State& app) {
-    if (task_writes_busy(app)) app.queued.writes.writer.wait();
+void task_writes_wait(Write_Back& w) {
+    if (task_writes_busy(w)) w.writer.wait();
 }
 
-void task_writes_wake(App_State& app, void (*wake)(void* user), void* user) {
-    app.queued.writes.writer.wake_set(wake, user);
-}
+void task_writes_wake(Write_Back& w, void (*wake)(void* user), void* user) { w.writer.wake_set(wake, user); }
 
-void task_writes_finish(App_State& app) {
-    Write_Back& w = app.queued.writes;
+void task_writes_finish(Write_Back& w) {
     if (w.handed == w.taken) return;
     w.writer.hurry();
     w.writer.wait();
@@ -235,39 +221,38 @@ void task_writes_finish(App_State& app) {
     }
 }
 
-void task_edits_preview(App_State& app, const std::vector<Task_Edit>& edits, std::string_view today) {
-    reload_in_memory(app, [&](Snapshot* snapshot) {
-        // Where each edited file's task is.
-        std::unordered_map<std::string_view, Task_Ref> where;
-        for (const Task_Edit& edit : edits) where.emplace(edit.path, Task_Ref{});
-        for (size_t p = 0; p < snapshot->projects.size(); p++) {
-            const std::vector<Task>& tasks = snapshot->projects[p].tasks;
-            for (size_t t = 0; t < tasks.size(); t++)
-                if (auto it = where.find(tasks[t].path); it != where.end()) it->second = {int64_t(p), int64_t(t)};
-        }
+void task_edits_preview_change(Store_State& store, const std::vector<Task_Edit>& edits, std::string_view today,
+                               Snapshot* snapshot) {
+    // Where each edited file's task is.
+    std::unordered_map<std::string_view, Task_Ref> where;
+    for (const Task_Edit& edit : edits) where.emplace(edit.path, Task_Ref{});
+    for (size_t p = 0; p < snapshot->projects.size(); p++) {
+        const std::vector<Task>& tasks = snapshot->projects[p].tasks;
+        for (size_t t = 0; t < tasks.size(); t++)
+            if (auto it = where.find(tasks[t].path); it != where.end()) it->second = {int64_t(p), int64_t(t)};
+    }
 
-        // Each edit on the text the task was read with, as the write will apply it to the file;
-        // a text it cannot be applied to stays as it is (the write will fail on it too, or
-        // find another text on disk, which the reload then shows).
-        std::unordered_set<int64_t> touched;
-        std::string text, reason;
-        for (const Task_Edit& edit : edits) {
-            const Task_Ref ref = where.at(edit.path);
-            if (ref.project < 0) continue;
-            Task& task = snapshot->projects[size_t(ref.project)].tasks[size_t(ref.task)];
-            if (task.stamp.header_only || !task_edit_text(edit, task.text, today, &text, &reason)) continue;
-            Task edited = parse_task(task.path, text);
-            edited.goal = task.goal;
-            edited.is_goal = task.is_goal;
-            task = std::move(edited);
-            touched.insert(ref.project);
-        }
-        for (int64_t p : touched) {
-            Project& project = snapshot->projects[size_t(p)];
-            project_tasks_sort(&project);
-            watch_project_changed(app, project.path);
-        }
-    });
+    // Each edit on the text the task was read with, as the write will apply it to the file;
+    // a text it cannot be applied to stays as it is (the write will fail on it too, or
+    // find another text on disk, which the reload then shows).
+    std::unordered_set<int64_t> touched;
+    std::string text, reason;
+    for (const Task_Edit& edit : edits) {
+        const Task_Ref ref = where.at(edit.path);
+        if (ref.project < 0) continue;
+        Task& task = snapshot->projects[size_t(ref.project)].tasks[size_t(ref.task)];
+        if (task.stamp.header_only || !task_edit_text(edit, task.text, today, &text, &reason)) continue;
+        Task edited = parse_task(task.path, text);
+        edited.goal = task.goal;
+        edited.is_goal = task.is_goal;
+        task = std::move(edited);
+        touched.insert(ref.project);
+    }
+    for (int64_t p : touched) {
+        Project& project = snapshot->projects[size_t(p)];
+        project_tasks_sort(&project);
+        watch_project_changed(store, project.path);
+    }
 }
 
 }  // namespace varnel

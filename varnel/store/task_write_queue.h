@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@
 
 namespace varnel {
 
-struct App_State;
+struct Store_Queues;
+struct Store_State;
 
 // What one apply step hands over: its edits (with the day they are dated), or its archive
 // moves; the worker fills in the results.
@@ -82,40 +84,60 @@ struct Write_Back {
 // How long jobs may be out before the status line says that they still are.
 constexpr int64_t task_writes_told_after_ms = 400;
 
-// Hands a job over; with `in_frame`, waits for it and takes it in at once.
-void task_writes_hand(App_State& app, Write_Job job);
+// Every queued edit as one batch for the write-back, dated today, the queue emptied; none when
+// nothing is queued. Handing it over and showing the edits at once is the caller's
+// (task_edits_apply, shell/store_steps.h).
+std::optional<Write_Job> task_edits_job(Store_Queues& queued);
 
-// Takes in the jobs the worker has done: their failures go to the status line, and once no job
-// is out any more, the projects are reloaded as the application's own edit and the watch
-// signature renewed. Cheap when nothing is out.
-void task_writes_poll(App_State& app);
+// Hands a job over to the worker, counting what is out for task_writes_tell. Taking it in, at
+// once with `in_frame`, is the caller's (task_writes_hand, shell/store_steps.h).
+void task_writes_submit(Write_Back& w, Write_Job job);
+
+// What taking in the jobs the worker has done gives the caller.
+struct Writes_Taken {
+    bool out = false;    // jobs were out
+    bool taken = false;  // some of them were taken in
+    // The status line's text: a later failure replaces an earlier one, a success leaves it;
+    // empty: the status stays.
+    std::string status;
+    // No job is out any more: the saved tasks went into the snapshot in place of what it showed
+    // of them; the projects are to be reloaded as the application's own edit and the watch
+    // signature renewed, and the saving note (`told`, task_writes_tell's) goes from the status
+    // line unless what the jobs reported took its place.
+    bool all_in = false;
+    std::string told;
+};
+// Takes in the jobs the worker has done. Cheap when nothing is out.
+Writes_Taken task_writes_take(Store_State& store, Write_Back& w);
 
 // Whether jobs are out that were not taken in yet; the watch takes no signature meanwhile.
-bool task_writes_busy(const App_State& app);
+bool task_writes_busy(const Write_Back& w);
 
-// While jobs are out: once they were out task_writes_told_after_ms, the status line says so
-// ("Saving 600 tasks…", "Archiving 3 tasks…"; the text goes again when they are done, unless
-// something else took its place). Answers the milliseconds until that is due: 0 when it was
-// said now (a frame is wanted), -1 for nothing due. `now_ns` is the monotonic clock.
-int64_t task_writes_tell(App_State& app, int64_t now_ns);
+// While jobs are out: once they were out task_writes_told_after_ms, the status line is to say
+// so (`out_status`: "Saving 600 tasks…", "Archiving 3 tasks…"; the text goes again when they
+// are done, unless something else took its place). Answers the milliseconds until that is
+// due: 0 when `out_status` was made now (the caller shows it; a frame is wanted), -1 for
+// nothing due. `now_ns` is the monotonic clock.
+int64_t task_writes_tell(Write_Back& w, int64_t now_ns);
 
-// Returns once the worker has done every job handed over (taken in by the next poll).
-void task_writes_wait(App_State& app);
+// Returns once the worker has done every job handed over (taken in by the next take).
+void task_writes_wait(Write_Back& w);
 
 // The run loop's wake for the worker (null to stop waking it).
-void task_writes_wake(App_State& app, void (*wake)(void* user), void* user);
+void task_writes_wake(Write_Back& w, void (*wake)(void* user), void* user);
 
 // At the end of the run, when the window is gone: carries out what is still out, waiting on no
 // other program (Task_Writer::hurry), and prints each failure on standard error ("Varnel could
 // not save NAME: REASON").
-void task_writes_finish(App_State& app);
+void task_writes_finish(Write_Back& w);
 
 // The status line's text for a batch of edits with failures; empty when all were saved.
 std::string task_writes_status(const Write_Job& job);
 
-// The edits of a batch as their files will read once written, shown at once: the snapshot's
-// texts of the tasks are edited in memory (reload_in_memory), unstamped so the next discovery
-// reads them again, their projects put in order and marked for that reload.
-void task_edits_preview(App_State& app, const std::vector<Task_Edit>& edits, std::string_view today);
+// The edits of a batch as their files will read once written, made in `snapshot` (the store's,
+// taken out for reload_in_memory): the tasks' texts edited, unstamped so the next discovery
+// reads them again, their projects put in order and marked for that reload in the watch.
+void task_edits_preview_change(Store_State& store, const std::vector<Task_Edit>& edits, std::string_view today,
+                               Snapshot* snapshot);
 
 }  // namespace varnel

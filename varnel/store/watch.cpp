@@ -15,7 +15,7 @@
 #include "base/fs.h"
 #include "base/path.h"
 #include "base/utf8.h"
-#include "varnel/app_state.h"
+#include "varnel/store/store_state.h"
 
 namespace varnel {
 
@@ -283,8 +283,8 @@ uint64_t watch_roots_signature(const std::vector<Discovery_Root>& roots, std::st
     return s;
 }
 
-uint64_t watch_roots_signature(const App_State& app) {
-    return watch_roots_signature(app.store.discovery_roots, app.store.tasks_folder);
+uint64_t watch_roots_signature(const Store_State& store) {
+    return watch_roots_signature(store.discovery_roots, store.tasks_folder);
 }
 
 // ---- The watch between frames -------------------------------------------------------------
@@ -688,10 +688,10 @@ bool cache_matches(const Watch_Cache& c, const std::vector<Discovery_Root>& root
     return true;
 }
 
-Folder_Watch& watch_for(App_State& app) {
-    Folder_Watch& w = app.store.watch;
-    if (!w.cache || !cache_matches(*w.cache, app.store.discovery_roots, app.store.tasks_folder))
-        cache_reset(w, app.store.discovery_roots, app.store.tasks_folder);
+Folder_Watch& watch_for(Store_State& store) {
+    Folder_Watch& w = store.watch;
+    if (!w.cache || !cache_matches(*w.cache, store.discovery_roots, store.tasks_folder))
+        cache_reset(w, store.discovery_roots, store.tasks_folder);
     return w;
 }
 
@@ -948,8 +948,8 @@ Watch_Trust watch_trust(const Folder_Watch& w) {
     return trust;
 }
 
-bool watch_check(App_State& app, int64_t now_ns) {
-    Folder_Watch& w = watch_for(app);
+bool watch_check(Store_State& store, int64_t now_ns) {
+    Folder_Watch& w = watch_for(store);
     Watch_Cache& c = *w.cache;
     drain(c);
     if (c.last_fresh_ns < 0 || c.fresh_taken) {
@@ -967,20 +967,20 @@ bool watch_check(App_State& app, int64_t now_ns) {
     if (!fresh && !polled && !c.reported) return false;
     const uint64_t s = take_signature(w, fresh);
     if (fresh) c.last_fresh_ns = now_ns;
-    if (s == app.store.watch_signature) return false;
-    app.store.watch_signature = s;
+    if (s == store.watch_signature) return false;
+    store.watch_signature = s;
     return true;
 }
 
-void watch_renew(App_State& app) {
-    Folder_Watch& w = watch_for(app);
+void watch_renew(Store_State& store) {
+    Folder_Watch& w = watch_for(store);
     // A cache made anew has scanned nothing yet, so this signature is a fresh one.
     if (w.cache->round == 0) w.cache->fresh_taken = true;
-    app.store.watch_signature = take_signature(w, false);
+    store.watch_signature = take_signature(w, false);
 }
 
-Watch_Changes watch_changes_take(App_State& app) {
-    Folder_Watch& w = watch_for(app);
+Watch_Changes watch_changes_take(Store_State& store) {
+    Folder_Watch& w = watch_for(store);
     prepare(w, false);
     Watch_Cache& c = *w.cache;
     Watch_Changes changes = std::move(c.changes);
@@ -993,12 +993,12 @@ Watch_Changes watch_changes_take(App_State& app) {
     return changes;
 }
 
-void watch_project_changed(App_State& app, const std::string& project_path) {
-    watch_for(app).cache->changes.projects.insert(project_path);
+void watch_project_changed(Store_State& store, const std::string& project_path) {
+    watch_for(store).cache->changes.projects.insert(project_path);
 }
 
-void watch_project_moved(App_State& app, const std::string& project_path) {
-    Watch_Changes& changes = watch_for(app).cache->changes;
+void watch_project_moved(Store_State& store, const std::string& project_path) {
+    Watch_Changes& changes = watch_for(store).cache->changes;
     changes.projects.insert(project_path);
     changes.whole.insert(project_path);
 }
@@ -1009,8 +1009,8 @@ bool watch_root_polled(const Folder_Watch& w, size_t index) {
 
 int watch_notify_fd(const Folder_Watch& w) { return w.cache ? w.cache->notify.fd() : -1; }
 
-void watch_file(App_State& app, std::string_view path) {
-    Folder_Watch& w = app.store.watch;
+void watch_file(Store_State& store, std::string_view path) {
+    Folder_Watch& w = store.watch;
     if (w.file == path && (!w.cache || w.cache->file.path == path)) return;
     w.file = path;
     if (!w.cache) return;
@@ -1021,9 +1021,9 @@ void watch_file(App_State& app, std::string_view path) {
     c.file.name = base::path_base(w.file);
 }
 
-bool watch_file_changed(App_State& app) {
-    if (app.store.watch.file.empty()) return false;
-    Folder_Watch& w = watch_for(app);
+bool watch_file_changed(Store_State& store) {
+    if (store.watch.file.empty()) return false;
+    Folder_Watch& w = watch_for(store);
     Watch_Cache& c = *w.cache;
     if (!c.file.synced) sync_file(w, c);
     drain(c);

@@ -19,8 +19,8 @@
 // check, so that every file is looked at once in watch_trusted_interval_ns; otherwise a fresh
 // signature of everything is taken every watch_fresh_interval_ns (watch_net_interval_ns).
 //
-//     if (watch_check(app, now_ns)) reload_projects(app);  // the frame's step
-//     watch_renew(app);                                    // after the program's own change
+//     if (watch_check(app.store, now_ns)) reload_projects(app);  // the frame's step
+//     watch_renew(app.store);                                    // after the program's own change
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -35,7 +35,7 @@
 
 namespace varnel {
 
-struct App_State;
+struct Store_State;
 
 // What may have changed on disk since the last reload took the changes: what the next reload
 // has to read again. Paths are project folders as discovery names them.
@@ -98,26 +98,26 @@ Watch_Trust watch_trust(const Folder_Watch& watch);
 
 // The frame's step: takes in what the kernel reported and, when a report arrived, a root is
 // listed every frame, or the safety net is due, takes the signature. True when it differs
-// from `app.store.watch_signature`, which then holds the new value: the caller reloads.
-bool watch_check(App_State& app, int64_t now_ns);
+// from `store.watch_signature`, which then holds the new value: the caller reloads.
+bool watch_check(Store_State& store, int64_t now_ns);
 
 // After a change the program made itself (a write, a move, new roots or a new tasks folder):
 // takes the watches anew where the roots changed and stores a fresh signature, so that the
 // change is not taken for an outside one.
-void watch_renew(App_State& app);
+void watch_renew(Store_State& store);
 
 // What changed since the last call, for the reload; the reports waiting are taken in first.
-Watch_Changes watch_changes_take(App_State& app);
+Watch_Changes watch_changes_take(Store_State& store);
 
 // A project the program changed in memory ahead of the disk (its own edits shown before they
 // are written, their tasks unstamped): the next reload looks at it again, whatever the kernel
 // reports, and reads the unstamped tasks' files again. `project_path` is the project's path in
 // the snapshot.
-void watch_project_changed(App_State& app, const std::string& project_path);
+void watch_project_changed(Store_State& store, const std::string& project_path);
 // The same for a project whose files were moved in memory (archived ahead of the disk): the
 // next reload discovers the whole project again, since a move that fails leaves nothing on the
 // disk for the kernel to report.
-void watch_project_moved(App_State& app, const std::string& project_path);
+void watch_project_moved(Store_State& store, const std::string& project_path);
 
 // Whether root `index` of the last check is listed every frame (the kernel cannot serve it).
 bool watch_root_polled(const Folder_Watch& watch, size_t index);
@@ -129,14 +129,14 @@ int watch_notify_fd(const Folder_Watch& watch);
 
 // Follows one file besides the tasks (the open reference document): the folder that holds it
 // is watched while it is set; empty for none, which costs nothing.
-void watch_file(App_State& app, std::string_view path);
+void watch_file(Store_State& store, std::string_view path);
 // Whether that file changed since the last call: the kernel reported a change to it or to
 // its folder, or, where the kernel cannot serve it (another file system, a link), its size
 // or times differ from the last call's.
-bool watch_file_changed(App_State& app);
+bool watch_file_changed(Store_State& store);
 
 // The signature of the application's roots and tasks folder, from fresh listings.
-uint64_t watch_roots_signature(const App_State& app);
+uint64_t watch_roots_signature(const Store_State& store);
 // The same for given roots; the start value (the FNV offset basis) when there are none.
 uint64_t watch_roots_signature(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder);
 

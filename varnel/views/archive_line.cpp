@@ -16,7 +16,9 @@
 #include "varnel/prefs/appearance.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/dates.h"
+#include "varnel/views/dialog_rivals.h"
 #include "varnel/views/events.h"
+#include "varnel/views/store_requests.h"
 
 namespace varnel {
 
@@ -88,7 +90,7 @@ void build_archive_dialog(ui::Context* ctx, App_State& app) {
     if (!d.dialog || project < 0) return;
 
     const Archive_Candidates candidates =
-        archive_candidates(app.store.connections, app, project, date_today_cached());
+        archive_candidates(app.store.connections, app.store, project, date_today_cached());
     const bool any = !candidates.tasks.empty();
     ui::Panel* panel = ui::panel_make(d.dialog, "panel", false, Spacing_Size::MD, Spacing_Size::LG);
     panel->flags.add(Element_Flag::H_Fill);
@@ -127,6 +129,23 @@ void build_archive_dialog(ui::Context* ctx, App_State& app) {
         board_focus_restore(app);
         task_archive_queue(app, paths);
     }
+}
+
+void archive_prompt_open(App_State& app) {
+    const Project* project = selected_project_of(app.store);
+    if (!project) {
+        set_status(app, "No project selected");
+        return;
+    }
+    overlay_rivals_close(app, Overlay_Opener::Archive_Prompt);
+    app.queued.archive_prompt.open = true;
+    app.queued.archive_prompt.project = project->name;
+    app.shell.rebuild = true;
+}
+
+void archive_prompt_close(App_State& app) {
+    app.queued.archive_prompt.open = false;
+    app.queued.archive_prompt.project.clear();
 }
 
 }  // namespace varnel

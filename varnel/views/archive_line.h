@@ -28,4 +28,9 @@ ui::Box* archive_line_make(ui::Element* parent, App_State& app, int64_t count);
 // The prompt "Archive closed tasks in %s" while it is open for a project that exists.
 void build_archive_dialog(ui::Context* ctx, App_State& app);
 
+// The prompt: opened for the selected project after closing the other dialogs ("No project
+// selected" without one), and closed.
+void archive_prompt_open(App_State& app);
+void archive_prompt_close(App_State& app);
+
 }  // namespace varnel

@@ -10,8 +10,18 @@
 #include "varnel/store/task_write.h"
 #include "varnel/views/reference.h"
 #include "varnel/views/select.h"
+#include "varnel/views/store_requests.h"
 
 namespace varnel {
+
+std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t project) {
+    const Project* found = snapshot_project(app.store.snapshot, project);
+    if (!found) return {};
+    const Project_Task_Selection* entry = project_selection_find(app, found->name);
+    static const std::vector<std::string> none;
+    return board_readiness_columns(app.store, project, entry ? entry->collapsed : none, task_view(app, project),
+                                   app.views.board.group == Board_Group::Readiness);
+}
 
 void board_open(App_State& app, const Task& task) {
     board_close(app);
@@ -29,7 +39,7 @@ void board_close(App_State& app) {
 
 const Task* board_open_task(const App_State& app) {
     const int64_t p = app.store.selected_project;
-    if (app.views.board.open_path.empty() || p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return nullptr;
+    if (app.views.board.open_path.empty() || !snapshot_project(app.store.snapshot, p)) return nullptr;
     for (const Task& task : app.store.snapshot.projects[size_t(p)].tasks)
         if (task.path == app.views.board.open_path) return &task;
     return nullptr;
@@ -38,7 +48,7 @@ const Task* board_open_task(const App_State& app) {
 void board_focus_reset(App_State& app) {
     const int64_t p = app.store.selected_project;
     app.shell.rebuild = true;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return;
+    if (!snapshot_project(app.store.snapshot, p)) return;
     const std::vector<Board_Column> columns = board_readiness_columns(app, p);
     Board& board = app.views.board;
     const int64_t selected = app.store.selected_task;
@@ -112,7 +122,7 @@ void board_focus_restore(App_State& app) {
 
 void board_column_fold(App_State& app, std::string_view key, bool collapsed) {
     const int64_t p = app.store.selected_project;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return;
+    if (!snapshot_project(app.store.snapshot, p)) return;
     Project_Task_Selection* entry = project_selection(app, app.store.snapshot.projects[size_t(p)].name);
     const std::string copy(key);  // the key may point into the list changed below
     auto at = std::find(entry->collapsed.begin(), entry->collapsed.end(), copy);
@@ -128,18 +138,18 @@ void board_column_fold(App_State& app, std::string_view key, bool collapsed) {
     preferences_save(app);
 }
 
-Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, int64_t step) {
+Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, Board_Step step) {
     const int64_t n = int64_t(columns.size());
     if (column < 0 || column >= n) return {column, row};
     const int64_t last = std::max<int64_t>(int64_t(columns[size_t(column)].tasks.size()) - 1, 0);
     switch (step) {
-        case Board_Up: return {column, std::max<int64_t>(row - 1, 0)};
-        case Board_Down: return {column, std::min(row + 1, last)};
-        case Board_Home: return {column, 0};
-        case Board_End: return {column, last};
-        case Board_Left:
-        case Board_Right: {
-            const int64_t delta = step == Board_Left ? -1 : 1;
+        case Board_Step::Up: return {column, std::max<int64_t>(row - 1, 0)};
+        case Board_Step::Down: return {column, std::min(row + 1, last)};
+        case Board_Step::Home: return {column, 0};
+        case Board_Step::End: return {column, last};
+        case Board_Step::Left:
+        case Board_Step::Right: {
+            const int64_t delta = step == Board_Step::Left ? -1 : 1;
             for (int64_t c = column + delta; c >= 0 && c < n; c += delta) {
                 const Board_Column& next = columns[size_t(c)];
                 if (next.collapsed || next.tasks.empty()) continue;
@@ -159,7 +169,7 @@ void board_move(App_State& app, int64_t project, const std::vector<Board_Column>
         app.shell.status_message = "Grouped by readiness: choose Group by status to move tasks";
         return;
     }
-    if (project < 0 || project >= int64_t(app.store.snapshot.projects.size())) return;
+    if (!snapshot_project(app.store.snapshot, project)) return;
     const Project& p = app.store.snapshot.projects[size_t(project)];
     int64_t t = -1;
     for (size_t i = 0; i < p.tasks.size(); i++)
@@ -199,7 +209,7 @@ void board_move(App_State& app, int64_t project, const std::vector<Board_Column>
 
 Open_Task_Counts open_task_counts(const App_State& app) {
     const int64_t p = app.store.selected_project;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return {};
+    if (!snapshot_project(app.store.snapshot, p)) return {};
     const Project& project = app.store.snapshot.projects[size_t(p)];
     const int64_t goal = project_goal(app, p);
     const Task_View view = task_view(app, p);
@@ -215,7 +225,7 @@ Open_Task_Counts open_task_counts(const App_State& app) {
 
 int64_t status_task_count(const App_State& app, std::string_view status) {
     const int64_t p = app.store.selected_project;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) return 0;
+    if (!snapshot_project(app.store.snapshot, p)) return 0;
     const Project& project = app.store.snapshot.projects[size_t(p)];
     const Task_View view = task_view(app, p);
     int64_t count = 0;

@@ -122,7 +122,7 @@ std::string board_cards_key(std::string_view project_path);
 int64_t board_column_width(Board_Width width, int64_t columns, float folded, int64_t room, int64_t gap);
 
 // A step of the keyboard focus among the board's places.
-enum Board_Step : uint8_t { Board_Up, Board_Down, Board_Left, Board_Right, Board_Home, Board_End };
+enum class Board_Step : uint8_t { Up, Down, Left, Right, Home, End };
 
 struct Board_Place {
     int64_t column = 0;
@@ -130,7 +130,7 @@ struct Board_Place {
 };
 // Where a focus move from (column, row) lands: up and down within the column, left and right
 // to the nearest expanded column that has cards, Home and End to its ends.
-Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, int64_t step);
+Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t column, int64_t row, Board_Step step);
 
 // Moves the task at `path` (whose status was `status_seen` when the move began) into column
 // `column` of `columns` at insertion index `index`: queues the status and order edits, opens
@@ -138,6 +138,10 @@ Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t c
 // when the task is gone or its status changed meanwhile.
 void board_move(App_State& app, int64_t project, const std::vector<Board_Column>& columns, std::string_view path,
                 std::string_view status_seen, int64_t column, int64_t index);
+
+// The board's columns of a project for the grouping in `app.views.board.group`, with the
+// project's remembered folded columns and view.
+std::vector<Board_Column> board_readiness_columns(const App_State& app, int64_t project);
 
 // Folds or unfolds the selected project's column `key` and puts the focus on it.
 void board_column_fold(App_State& app, std::string_view key, bool collapsed);

@@ -24,6 +24,7 @@
 #include "varnel/views/board.h"
 #include "varnel/views/events.h"
 #include "varnel/views/move_scene.h"
+#include "varnel/views/multi_selection.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/select.h"
 #include "varnel/views/view.h"
@@ -421,7 +422,7 @@ enum class Card_Act : uint8_t { Focus, Move, Drag, Drop };
 
 struct Card_Event {
     Card_Act act = Card_Act::Focus;
-    Board_Step step = Board_Up;  // Focus and Move
+    Board_Step step = Board_Step::Up;  // Focus and Move
     ui::Point point = {};              // Drag and Drop: the pointer, logical window pixels
 };
 
@@ -451,10 +452,10 @@ struct Card_Key {
     bool plain_only;
 };
 constexpr Card_Key card_keys[] = {
-    {ui::Key::Up, Board_Up, false},     {ui::Key::Down, Board_Down, false},
-    {ui::Key::Left, Board_Left, false}, {ui::Key::Right, Board_Right, false},
-    {ui::Key::Home, Board_Home, false}, {ui::Key::End, Board_End, false},
-    {ui::Key::J, Board_Down, true},     {ui::Key::K, Board_Up, true},
+    {ui::Key::Up, Board_Step::Up, false},     {ui::Key::Down, Board_Step::Down, false},
+    {ui::Key::Left, Board_Step::Left, false}, {ui::Key::Right, Board_Step::Right, false},
+    {ui::Key::Home, Board_Step::Home, false}, {ui::Key::End, Board_Step::End, false},
+    {ui::Key::J, Board_Step::Down, true},     {ui::Key::K, Board_Step::Up, true},
 };
 
 // Arrows move the focus, Shift with an arrow the card; J, K and E stand for Down, Up and Enter
@@ -467,7 +468,7 @@ bool card_key_down(ui::Element* e, ui::Key key) {
     for (const Card_Key& k : card_keys)
         if (k.key == key && (plain || !k.plain_only)) found = &k;
     if (!found) return ui::input_activate_keys(e, key);
-    const bool arrow = found->step != Board_Home && found->step != Board_End;
+    const bool arrow = found->step != Board_Step::Home && found->step != Board_Step::End;
     const bool move = arrow && mods.has(ui::Modifier::Shift);
     card_event_emit(e, {.act = move ? Card_Act::Move : Card_Act::Focus, .step = found->step});
     return true;
@@ -478,16 +479,16 @@ bool card_key_down(ui::Element* e, ui::Key key) {
 bool board_archive_key_down(ui::Element* e, ui::Key key) {
     const bool plain = e->ctx->current_modifiers.empty();
     switch (key) {
-        case ui::Key::Left: focus_emit(e, Board_Left); return true;
-        case ui::Key::Right: focus_emit(e, Board_Right); return true;
-        case ui::Key::Home: focus_emit(e, Board_Home); return true;
-        case ui::Key::Up: focus_emit(e, Board_Up); return true;
+        case ui::Key::Left: focus_emit(e, Board_Step::Left); return true;
+        case ui::Key::Right: focus_emit(e, Board_Step::Right); return true;
+        case ui::Key::Home: focus_emit(e, Board_Step::Home); return true;
+        case ui::Key::Up: focus_emit(e, Board_Step::Up); return true;
         case ui::Key::Down:
         case ui::Key::End: return true;
         case ui::Key::J: return plain;
         case ui::Key::K:
             if (!plain) return false;
-            focus_emit(e, Board_Up);
+            focus_emit(e, Board_Step::Up);
             return true;
         default: return ui::input_activate_keys(e, key);
     }
@@ -544,13 +545,13 @@ void card_events_apply(Board_Build& b, const Column_Part& part, ui::Element* car
                 break;
             case Card_Act::Move: {
                 Board_Key_Move move{.due = true, .path = task.path, .status = task.fields.status};
-                if (event.step == Board_Up || event.step == Board_Down) {
+                if (event.step == Board_Step::Up || event.step == Board_Step::Down) {
                     if (part.closed) continue;
                     move.column = i;
-                    move.index = event.step == Board_Up ? r - 1 : r + 1;
+                    move.index = event.step == Board_Step::Up ? r - 1 : r + 1;
                     if (move.index < 0) continue;
                 } else {
-                    const int64_t step = event.step == Board_Left ? -1 : 1;
+                    const int64_t step = event.step == Board_Step::Left ? -1 : 1;
                     int64_t c = i + step;
                     while (c >= 0 && c < n && b.columns[size_t(c)].collapsed) c += step;
                     if (c < 0 || c >= n) continue;
@@ -562,7 +563,7 @@ void card_events_apply(Board_Build& b, const Column_Part& part, ui::Element* car
             }
             case Card_Act::Focus:
                 b.asks.focus = true;
-                b.asks.focus_place = event.step == Board_Down && r == part.last_card() && part.archivable > 0
+                b.asks.focus_place = event.step == Board_Step::Down && r == part.last_card() && part.archivable > 0
                                          ? Board_Place{i, r + 1}
                                          : board_focus_step(b.columns, i, r, event.step);
                 break;
@@ -578,14 +579,14 @@ void archive_events_apply(Board_Build& b, const Column_Part& part, ui::Element* 
     Card_Event event;
     while (card_event_take(line, &event)) {
         if (event.act != Card_Act::Focus) continue;
-        if (event.step == Board_Left || event.step == Board_Right) {
+        if (event.step == Board_Step::Left || event.step == Board_Step::Right) {
             const Board_Place place = board_focus_step(b.columns, i, std::max<int64_t>(last_card, 0), event.step);
             if (place.column == i && !cards_here) continue;
             b.asks.focus = true;
             b.asks.focus_place = place;
         } else if (cards_here) {
             b.asks.focus = true;
-            b.asks.focus_place = {i, event.step == Board_Home ? 0 : last_card};
+            b.asks.focus_place = {i, event.step == Board_Step::Home ? 0 : last_card};
         }
     }
 }
@@ -792,7 +793,7 @@ void column_build(Board_Build& b, int64_t i, Column_Look look, std::string_view 
     list->flags.add(Element_Flag::H_Fill);
 
     const Column_Part part{.index = i, .column = column, .closed = closed,
-                           .archivable = column.key == "done" ? archive_candidate_count(b.app) : 0,
+                           .archivable = column.key == "done" ? archive_candidate_count(b.app.store) : 0,
                            .list = list, .cards = cards};
     cards_build(b, part, marker);
     archive_line_build(b, part);
@@ -946,7 +947,7 @@ void build_board(ui::Element* content, App_State& app) {
     ui::Context* ctx = content->ctx;
     Board& board = app.views.board;
     const int64_t p = app.store.selected_project;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) {
+    if (!snapshot_project(app.store.snapshot, p)) {
         const std::string& error = app.store.snapshot.error;
         ui::label_make(content, "board-empty",
                        error.empty() ? std::string_view("No project available.") : ui::frame_copy(ctx, error),

@@ -21,6 +21,7 @@
 #include "varnel/views/events.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/reader_pane.h"
+#include "varnel/views/store_requests.h"
 #include "varnel/views/view.h"
 
 namespace varnel {

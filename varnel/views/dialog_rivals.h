@@ -1,29 +1,36 @@
 // varnel/views/dialog_rivals.h: which dialogs, palettes and prompts give way when another one
 // opens, written once as a table, so that every opener closes exactly its own list.
 #pragma once
-
 #include <cstdint>
+
+#include "base/flags.h"
 
 namespace varnel {
 
 struct App_State;
 
-// What can cover the window's content, one bit each.
-enum Overlay : uint32_t {
-    Overlay_Settings = 1u << 0,
-    Overlay_About = 1u << 1,
-    Overlay_Whats_New = 1u << 2,
-    Overlay_Shortcut_Sheet = 1u << 3,
-    Overlay_Picker = 1u << 4,
-    Overlay_Search = 1u << 5,
-    Overlay_Skills = 1u << 6,
-    Overlay_Board_Task = 1u << 7,
-    Overlay_Cancel_Prompt = 1u << 8,
-    Overlay_Archive_Prompt = 1u << 9,
+// What can cover the window's content (not the toolkit's overlay layers, ui::Overlay: these are
+// the application's dialogs, palettes and prompts), and sets of them.
+enum class Overlay_Kind : uint8_t {
+    Settings,
+    About,
+    Whats_New,
+    Shortcut_Sheet,
+    Picker,
+    Search,
+    Skills,
+    Board_Task,
+    Cancel_Prompt,
+    Archive_Prompt,
 };
+using Overlays = base::Set<Overlay_Kind>;
+
+// Whether two sets share an overlay.
+constexpr bool overlays_meet(Overlays a, Overlays b) { return (a.bits & b.bits) != 0; }
 
 // The procedures that open one of them.
 enum class Overlay_Opener : uint8_t {
+    About,
     Picker,
     Search,
     Settings,
@@ -34,9 +41,16 @@ enum class Overlay_Opener : uint8_t {
 };
 
 // The overlays the opener closes before it opens its own.
-uint32_t overlay_rivals(Overlay_Opener opener);
+Overlays overlay_rivals(Overlay_Opener opener);
 // Closes them (each with its own close procedure: the skills dialog abandons its download,
 // the board's task dialog resets its reader, the prompts free their texts).
 void overlay_rivals_close(App_State& app, Overlay_Opener opener);
+
+// The overlays open now, read from each one's own state.
+Overlays overlays_open(const App_State& app);
+
+// What the task search palette gives way to when it finds one of them open in a build.
+constexpr Overlays search_gives_way = {Overlay_Kind::Picker, Overlay_Kind::Settings, Overlay_Kind::Cancel_Prompt,
+                                       Overlay_Kind::Archive_Prompt};
 
 }  // namespace varnel

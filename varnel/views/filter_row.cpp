@@ -15,8 +15,10 @@
 #include "varnel/prefs/app_paint.h"
 #include "varnel/prefs/appearance.h"
 #include "varnel/prefs/preferences.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/views/board.h"
 #include "varnel/views/events.h"
+#include "varnel/views/select.h"
 #include "varnel/views/view.h"
 
 namespace varnel {
@@ -100,6 +102,37 @@ namespace {
 // Rows glide to their new places once the move scene has painted.
 void arm_moves(App_State& app) {
     if (app.views.moves.paints > 0) app.views.moves.armed = true;
+}
+
+// The selected project's sort (0..5) and direction, stored in its memory. False, changing
+// nothing, without a selected project, for another number, or when that choice is stored
+// already.
+bool task_sort_store(App_State& app, int64_t sort, bool descending) {
+    const Project* project = selected_project_of(app.store);
+    if (!project || !task_sort_known(sort)) return false;
+    Project_Task_Selection* entry = project_selection(app, project->name);
+    return task_sort_choice(sort, descending, &entry->sort, &entry->sort_descending);
+}
+
+// The selected project's filter, stored in its memory; when the selected task leaves the
+// list, the first row is selected instead and the multi-selection cleared. False, changing
+// nothing, without a selected project or when that filter is stored already.
+bool task_filter_store(App_State& app, const Task_Filter& filter) {
+    const Project* project = selected_project_of(app.store);
+    if (!project) return false;
+    Project_Task_Selection* entry = project_selection(app, project->name);
+    if (entry->filter == filter) return false;
+    entry->filter = filter;
+    const bool folded = entry->closed_folded;
+    const std::vector<int64_t> rows = list_order(*project, folded, task_view(app, app.store.selected_project));
+    if (std::find(rows.begin(), rows.end(), app.store.selected_task) == rows.end()) {
+        if (!app.store.selection.empty()) {
+            app.store.selection.clear();
+            app.shell.rebuild = true;
+        }
+        select_task(app, rows.empty() ? -1 : rows.front());
+    }
+    return true;
 }
 
 }  // namespace

@@ -32,12 +32,13 @@ struct Filter_Row {
     bool pressed = false;
 };
 
-// The selected project's sort and direction (task_sort_store). When they change, the rows
+// The selected project's sort and direction, stored in its memory. When they change, the rows
 // glide to their new places, the selection is revealed (on the board its card takes the
 // focus) and the settings are saved.
 void task_sort_set(App_State& app, int64_t sort, bool descending);
 
-// The selected project's filter (task_filter_store). When it changes, the rows glide, the
+// The selected project's filter, stored in its memory (the selected task, when the list
+// leaves it out, giving way to the first row). When it changes, the rows glide, the
 // board's focus goes back to the selected card and the settings are saved.
 void task_filter_set(App_State& app, const Task_Filter& filter);
 

@@ -1,5 +1,5 @@
-// varnel/views/moves.h: what changed between the snapshot before and after a reload, and the marks
-// the move animation takes from it. Tasks are followed across reloads by their file path;
+// varnel/views/moves.h: the marks the move animation takes from a reload's change list
+// (varnel/store/task_changes.h). Tasks are followed across reloads by their file path;
 // the animation keys everything by the 64-bit FNV-1a hash of that path. The scene that draws
 // the moves (move_scene.h) keeps its places, running moves and this frame's registrations here.
 #pragma once
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/geometry.h"
+#include "varnel/store/task_changes.h"
 
 namespace ui {
 struct Element;
@@ -21,28 +22,6 @@ namespace varnel {
 
 struct App_State;
 struct Snapshot;
-
-// What is remembered of one task across a reload.
-struct Task_Trace {
-    std::string path;
-    std::string project;  // the project's name
-    std::string status;
-    int64_t id = 0;
-};
-
-struct Task_Rename {
-    std::string_view from;  // the old path
-    std::string_view to;    // the new path
-};
-
-// The result of comparing traces with a new snapshot. The texts refer to the traces and to
-// the snapshot's tasks: use the changes before either goes.
-struct Task_Changes {
-    std::vector<std::string_view> changed;  // paths whose status differs
-    std::vector<std::string_view> added;    // new paths without a counterpart before
-    std::vector<std::string_view> removed;  // old paths without a counterpart after
-    std::vector<Task_Rename> renames;       // tasks found again under another path
-};
 
 // Where a key was painted last: `seen` is the paint count + 1 at the time, so a place whose
 // `seen` equals `Moves::paints` was painted in the previous frame.
@@ -110,12 +89,6 @@ uint64_t moves_key(std::string_view path);
 // moves_key of each task's path of the snapshot's project `project`, by task index; hashed
 // again only for another snapshot or project.
 const std::vector<uint64_t>& moves_task_keys(App_State& app, int64_t project);
-
-// One trace per live task, projects in snapshot order and tasks in project order.
-std::vector<Task_Trace> task_traces(const Snapshot& snapshot);
-
-// The old traces against the new snapshot, matched by path, then renames by project and id.
-Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, const Snapshot& snapshot);
 
 // Turns a change list into marks and arms the animation; nothing before the scene was first
 // painted. A renamed task's last place is carried over to its new path first, so that its card

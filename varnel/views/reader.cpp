@@ -10,7 +10,7 @@
 #include "ui/context.h"
 #include "ui/frame_array.h"
 #include "varnel/store/search.h"
-#include "varnel/views/link_target.h"
+#include "varnel/store/link_target.h"
 
 namespace varnel {
 

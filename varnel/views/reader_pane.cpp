@@ -20,7 +20,7 @@
 #include "varnel/store/goals.h"
 #include "varnel/store/search.h"
 #include "varnel/views/connection_list.h"
-#include "varnel/views/link_target.h"
+#include "varnel/store/link_target.h"
 #include "varnel/views/reference.h"
 #include "varnel/views/select.h"
 #include "varnel/views/task_row.h"

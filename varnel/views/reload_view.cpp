@@ -63,18 +63,12 @@ void reload_view_apply(App_State& app, Reload_Result& result) {
     preview_follow(app, result);
 }
 
-void reload_projects(App_State& app, Reload_Cause cause) {
-    if (cause == Reload_Cause::Own_Edit) app.views.moves.own_edit = true;
-    if (cause == Reload_Cause::Discovery_Changed) app.views.moves.skip_next = true;
-    Reload_Result result = reload_store(app, reload_trace_wanted(app));
-    reload_view_apply(app, result);
+Reload_Trace reload_trace_in_memory(const App_State& app) {
+    const Moves& moves = app.views.moves;
+    return !moves.hidden ? Reload_Trace::Changes : (moves.held ? Reload_Trace::None : Reload_Trace::Baseline);
 }
 
-void reload_in_memory(App_State& app, const std::function<void(Snapshot*)>& change) {
-    const Moves& moves = app.views.moves;
-    const Reload_Trace trace =
-        !moves.hidden ? Reload_Trace::Changes : (moves.held ? Reload_Trace::None : Reload_Trace::Baseline);
-    Reload_Result result = reload_store_in_memory(app, trace, change);
+void reload_view_apply_in_memory(App_State& app, Reload_Result& result) {
     moves_follow(app, result, true);
     preview_follow(app, result);
 }

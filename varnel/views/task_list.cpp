@@ -25,6 +25,7 @@
 #include "varnel/views/board.h"
 #include "varnel/views/events.h"
 #include "varnel/views/move_scene.h"
+#include "varnel/views/multi_selection.h"
 #include "varnel/views/pane.h"
 #include "varnel/views/preview.h"
 #include "varnel/views/select.h"
@@ -189,7 +190,7 @@ void row_react(List_Build& b, Task_Row* row, int64_t task) {
                 select_task(app, project_task_restore(app, b.project_index));
             } else {
                 if (!app.store.selection.empty()) {
-                    selection_reset(app);
+                    selection_reset(app.store);
                     app.shell.rebuild = true;
                 }
                 select_task(app, task);
@@ -237,7 +238,7 @@ void closed_fold(List_Build& b, bool was_open) {
         const std::vector<int64_t> rows = list_order(b.project, true, task_view(app, b.project_index));
         select_task(app, rows.empty() ? -1 : rows.back());
     }
-    selection_reset(app);
+    selection_reset(app.store);
     app.shell.rebuild = true;
     preferences_save(app);
 }
@@ -287,7 +288,7 @@ void list_keys(App_State& app, ui::Element* list, ui::Element* archive_line) {
         const int64_t next = step == navigation_home ? 0
                              : step == navigation_end ? n - 1
                                                       : std::min(std::max(cur + step, int64_t(0)), n - 1);
-        selection_reset(app);
+        selection_reset(app.store);
         select_task(app, rows[size_t(next)]);
     }
     app.views.focus_pane = Focus_Pane::Tasks;
@@ -394,7 +395,7 @@ ui::Element* copy_chip_make(ui::Element* parent, std::string_view key, std::stri
 
 Empty_Hint project_empty_hint(const App_State& app, const Project& project) {
     if (!project.tasks_folder_found) {
-        const std::string prefix = tasks_folder_prefix(app);
+        const std::string prefix = tasks_folder_prefix(app.store);
         return {"No task folder yet",
                 base::format("Varnel reads %s in %s. To set it up, run this in an agent session there:", prefix.c_str(),
                              project.name.c_str()),
@@ -444,7 +445,7 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
 
     const int64_t p = app.store.selected_project;
     app.views.list_built_project = -1;
-    if (p < 0 || p >= int64_t(app.store.snapshot.projects.size())) {
+    if (!snapshot_project(app.store.snapshot, p)) {
         app.views.list_built.clear();
         const std::string& error = app.store.snapshot.error;
         empty_note(list, error.empty() ? std::string_view("No project available.") : std::string_view(error));

@@ -10,7 +10,7 @@
 #include "varnel/store/archive.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/dates.h"
-#include "varnel/store/pick.h"
+#include "varnel/views/pick_view.h"
 #include "varnel/views/task_list.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/view.h"
@@ -31,8 +31,8 @@ void gather(List_Model& m, const App_State& app) {
     m.can_start.assign(m.open.size(), false);
     m.unblocks.assign(m.open.size(), 0);
     for (size_t i = 0; i < m.open.size(); i++) {
-        m.can_start[i] = task_can_start(c, app, p, m.open[i]);
-        m.unblocks[i] = connections_unblocks_open(c, app, p, m.open[i]);
+        m.can_start[i] = task_can_start(c, app.store, p, m.open[i]);
+        m.unblocks[i] = connections_unblocks_open(c, app.store, p, m.open[i]);
     }
     m.run_end.assign(m.open.size(), 0);
     for (size_t i = 0; i < m.open.size();) {
@@ -163,7 +163,7 @@ bool list_model_pick_available(const App_State& app) {
 int64_t list_model_archive_count(App_State& app, List_Model& m) {
     const std::string today = date_today_cached();
     if (m.archive_count < 0 || m.archive_today != today) {
-        m.archive_count = archive_candidate_count(app);
+        m.archive_count = archive_candidate_count(app.store);
         m.archive_today = today;
     }
     return m.archive_count;

@@ -165,7 +165,7 @@ Welcome* build_welcome(ui::Context* ctx, App_State& app, ui::Element* shell) {
     welcome->pane = pane;
     welcome->content = content;
 
-    const std::string prefix = tasks_folder_prefix(app);
+    const std::string prefix = tasks_folder_prefix(app.store);
     ui::label_make(content, "title", "Welcome to Varnel", Text_Style::Title, true);
     ui::wrapped_label_make(content, "intro", ui::frame_copy(ctx, welcome_intro_text(prefix)))
         ->flags.add(Element_Flag::H_Fill);

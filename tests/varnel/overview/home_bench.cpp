@@ -19,6 +19,7 @@
 #include "varnel/overview/dashboard.h"
 #include "varnel/overview/stats.h"
 #include "varnel/shell/app_build.h"
+#include "varnel/shell/reload.h"
 #include "varnel/shell/render_config.h"
 #include "varnel/shell/window_build.h"
 #include "varnel/store/dates.h"

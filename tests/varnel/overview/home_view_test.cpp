@@ -31,6 +31,7 @@
 #include "varnel/prefs/appearance.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/shell/app_build.h"
+#include "varnel/shell/reload.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/store_state.h"

@@ -26,6 +26,7 @@
 #include "renderer/surface.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/shell/native_runner.h"
+#include "varnel/shell/reload.h"
 #include "varnel/store/filter.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/move_scene.h"

@@ -20,6 +20,7 @@
 #include "varnel/shell/dialogs.h"
 #include "varnel/skills/skills.h"
 #include "varnel/store/archive.h"
+#include "varnel/views/archive_line.h"
 #include "varnel/views/board.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/project_picker.h"

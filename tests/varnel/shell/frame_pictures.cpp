@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     const int64_t width = argc > 5 ? std::atoi(argv[4]) : 1280, height = argc > 5 ? std::atoi(argv[5]) : 760;
     if (base::make_folders(argv[2]) != 0) return 1;
     App_State app;
-    discovery_roots_set(app, argv[1]);
+    discovery_roots_set(app.store, argv[1]);
     start_discovery(app);
     bench_saving_off(app);
     app.views.view_mode = View_Mode::List;

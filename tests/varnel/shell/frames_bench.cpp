@@ -47,7 +47,7 @@ constexpr double frame_aim_ms = 16;
 
 // An application over one root, discovered and selected as at start, saving nothing.
 void open_app(varnel::App_State& app, const std::string& root) {
-    varnel::discovery_roots_set(app, root);
+    varnel::discovery_roots_set(app.store, root);
     varnel::start_discovery(app);
     varnel::bench_saving_off(app);
 }

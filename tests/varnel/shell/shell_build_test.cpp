@@ -10,6 +10,7 @@
 #include "varnel/shell/window_build.h"
 #include "varnel/store/task_write.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/store_requests.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(Build, AnEditQueuedDuringTheBuildIsWrittenAndShownInTheSameStep) {
     bool shown = false;
     for (const Task& t : api.tasks) shown |= t.fields.id == 1 && t.fields.status == "done";
     EXPECT_TRUE(shown);
-    EXPECT_EQ(s.app.store.watch_signature, watch_roots_signature(s.app));
+    EXPECT_EQ(s.app.store.watch_signature, watch_roots_signature(s.app.store));
 }
 
 TEST(Build, RebuildsStopAfterEight) {

@@ -20,6 +20,7 @@
 #include "varnel/store/task_write.h"
 #include "varnel/store/watch.h"
 #include "varnel/views/select.h"
+#include "varnel/views/store_requests.h"
 
 namespace {
 

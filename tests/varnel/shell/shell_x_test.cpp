@@ -49,6 +49,7 @@
 #include <X11/Xutil.h>
 
 #include "tests/varnel/shell/window_test.h"
+#include "varnel/views/store_requests.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ int32_t watch_frame(void* user, Native_Window_Info* info) {
             }
             break;
         case 2:  // the write has been taken in (its own reload included): no reload may follow
-            if (task_writes_busy(s.app)) break;
+            if (task_writes_busy(s.app.queued.writes)) break;
             s.app.store.snapshot.projects.at(0).error = "sentinel";
             r.own_at = now_ms();
             r.phase = 3;
@@ -372,8 +373,8 @@ int32_t refused_frame(void* user, Native_Window_Info* info) {
             r.phase = 1;
             return 0;
         case 1:
-            if (task_writes_busy(app) && r.status_of(1) == "done") r.shown_moved = true;
-            if (task_writes_busy(app) || app.shell.status_message.empty()) break;
+            if (task_writes_busy(app.queued.writes) && r.status_of(1) == "done") r.shown_moved = true;
+            if (task_writes_busy(app.queued.writes) || app.shell.status_message.empty()) break;
             r.status = app.shell.status_message;
             r.back = r.status_of(1) == "ready";
             return frame_end_loop;

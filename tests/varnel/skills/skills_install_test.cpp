@@ -13,6 +13,7 @@
 #include "varnel/skills/skills_install.h"
 #include "varnel/skills/skills_install_internal.h"
 #include "varnel/skills/skills_pack.h"
+#include "varnel/store/roots.h"
 
 namespace {
 
@@ -188,8 +189,14 @@ TEST(SkillsResult, PathsBelowHomeShowAsTilde) {
     const std::pair<const char*, const char*> cases[] = {
         {"/home/u", "~"}, {"/home/u/x", "~/x"}, {"/home/u\\x", "~\\x"}, {"/home/uv/x", "/home/uv/x"}, {"/tmp/x", "/tmp/x"},
     };
-    ::setenv("HOME", "/home/u", 1);
-    for (const auto& [path, text] : cases) EXPECT_EQ(skills_path_text(path), text) << path;
+    // A HOME written with a trailing separator names the same folder, as the folder labels take it.
+    for (const char* home : {"/home/u", "/home/u/", "/home/u//"}) {
+        ::setenv("HOME", home, 1);
+        for (const auto& [path, text] : cases) {
+            EXPECT_EQ(skills_path_text(path), text) << home << " " << path;
+            EXPECT_EQ(folder_display(path), text) << home << " " << path;
+        }
+    }
     ::setenv("HOME", "", 1);
     EXPECT_EQ(skills_path_text("/home/u/x"), "/home/u/x");
 }

@@ -11,8 +11,11 @@
 #include "tests/varnel/store/store_app.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
+#include "varnel/shell/store_steps.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/goals.h"
+#include "varnel/views/archive_line.h"
+#include "varnel/views/store_requests.h"
 
 namespace {
 
@@ -82,7 +85,7 @@ TEST(Archive, CandidatesAndRefusals) {
     varnel::App_State app;
     store_app::load(app, tree.root());
     const int64_t p = store_app::project_index(app, "p");
-    const auto found = varnel::archive_candidates(app.store.connections, app, p, today);
+    const auto found = varnel::archive_candidates(app.store.connections, app.store, p, today);
     EXPECT_EQ(store_app::ids(app, p, found.tasks), (Ids{1, 20}));
     EXPECT_EQ(found.staying, 3);  // 2 waited on, 3 linked, the goal whose task 7 needs
 
@@ -101,8 +104,8 @@ TEST(Archive, CandidatesAndRefusals) {
         {40, "its task 41 is still open"},
     };
     for (const auto& r : refusals)
-        EXPECT_EQ(varnel::archive_refusal(app.store.connections, app, p, index_of(app, r.id)), r.refusal) << r.id;
-    EXPECT_EQ(varnel::archive_refusal(app.store.connections, app, p, 999), "it is not in the task folder");
+        EXPECT_EQ(varnel::archive_refusal(app.store.connections, app.store, p, index_of(app, r.id)), r.refusal) << r.id;
+    EXPECT_EQ(varnel::archive_refusal(app.store.connections, app.store, p, 999), "it is not in the task folder");
 
     varnel::task_archive_request(app, p, index_of(app, 5));
     EXPECT_EQ(app.shell.status_message, "Can't archive 5: it is still open");
@@ -335,10 +338,10 @@ TEST(Archive, DemoProjects) {
     size_t archived_before = 0;
     for (size_t p = 0; p < app.store.snapshot.projects.size(); p++) {
         archived_before += app.store.snapshot.projects[p].archived.size();
-        for (int64_t t : varnel::archive_candidates(app.store.connections, app, int64_t(p), today).tasks) {
+        for (int64_t t : varnel::archive_candidates(app.store.connections, app.store, int64_t(p), today).tasks) {
             const varnel::Task& task = app.store.snapshot.projects[p].tasks[size_t(t)];
             EXPECT_TRUE(varnel::archive_candidate(task.fields, today)) << task.path;
-            EXPECT_EQ(varnel::archive_refusal(app.store.connections, app, int64_t(p), t), "") << task.path;
+            EXPECT_EQ(varnel::archive_refusal(app.store.connections, app.store, int64_t(p), t), "") << task.path;
             paths.push_back(task.path);
         }
     }

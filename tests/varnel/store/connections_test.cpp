@@ -13,6 +13,7 @@
 #include "tests/varnel/store/store_app.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
+#include "varnel/shell/reload.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/reload.h"
 
@@ -97,7 +98,7 @@ TEST(Connections, Rules) {
 
     // Readiness.
     const auto can_start = [&](int64_t id) {
-        return varnel::task_can_start(app.store.connections, app, p, store_app::task_index(app, p, id));
+        return varnel::task_can_start(app.store.connections, app.store, p, store_app::task_index(app, p, id));
     };
     EXPECT_TRUE(can_start(2));
     EXPECT_FALSE(can_start(3));   // its blocker id is missing
@@ -106,19 +107,19 @@ TEST(Connections, Rules) {
     EXPECT_FALSE(can_start(8));   // running
     EXPECT_FALSE(can_start(10));  // a goal's own task
     EXPECT_TRUE(can_start(11));
-    EXPECT_FALSE(varnel::task_can_start(app.store.connections, app, p, 999));
-    EXPECT_FALSE(varnel::task_can_start(app.store.connections, app, 7, 0));
+    EXPECT_FALSE(varnel::task_can_start(app.store.connections, app.store, p, 999));
+    EXPECT_FALSE(varnel::task_can_start(app.store.connections, app.store, 7, 0));
 
     // Who still needs a task.
-    const auto dependent = varnel::connections_dependent(app.store.connections, app, p, store_app::task_index(app, p, 1));
+    const auto dependent = varnel::connections_dependent(app.store.connections, app.store, p, store_app::task_index(app, p, 1));
     ASSERT_TRUE(dependent);
     EXPECT_TRUE(dependent->waits_on);
-    EXPECT_EQ(varnel::connections_unblocks_open(app.store.connections, app, p, store_app::task_index(app, p, 2)), 1);
-    EXPECT_EQ(varnel::connections_unblocks_open(app.store.connections, app, p, store_app::task_index(app, p, 1)), 0);
+    EXPECT_EQ(varnel::connections_unblocks_open(app.store.connections, app.store, p, store_app::task_index(app, p, 2)), 1);
+    EXPECT_EQ(varnel::connections_unblocks_open(app.store.connections, app.store, p, store_app::task_index(app, p, 1)), 0);
 
     varnel::connections_destroy(&app.store.connections);
     EXPECT_FALSE(app.store.connections.built);
-    EXPECT_FALSE(varnel::task_can_start(app.store.connections, app, p, store_app::task_index(app, p, 2)));
+    EXPECT_FALSE(varnel::task_can_start(app.store.connections, app.store, p, store_app::task_index(app, p, 2)));
 }
 
 TEST(Connections, KeysRelativeToTheRoot) {
@@ -310,7 +311,7 @@ TEST(Connections, DemoProjects) {
     EXPECT_EQ(ref_ids(app, reserve.archived_blocked_by, true), Ids{7});
     EXPECT_EQ(ref_ids(app, reserve.archived_links, true), Ids{7});
     const int64_t shop = store_app::project_index(app, "shopfront-api");
-    EXPECT_TRUE(varnel::task_can_start(app.store.connections, app, shop, store_app::task_index(app, shop, 16)));
+    EXPECT_TRUE(varnel::task_can_start(app.store.connections, app.store, shop, store_app::task_index(app, shop, 16)));
     // Links both ways.
     EXPECT_EQ(ref_ids(app, links(app, "quarry", 16).links), Ids{8});
     EXPECT_EQ(ref_ids(app, links(app, "quarry", 16).backlinks), Ids{8});

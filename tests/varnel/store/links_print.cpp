@@ -63,7 +63,7 @@ base::Json_Value connections(const varnel::App_State& app) {
             json_add(&task, "documents", texts(links->documents));
             json_add(&task, "files", texts(links->files));
             json_add(&task, "can_start",
-                     json_bool(varnel::task_can_start(app.store.connections, app, int64_t(p), int64_t(t))));
+                     json_bool(varnel::task_can_start(app.store.connections, app.store, int64_t(p), int64_t(t))));
         }
     }
     return out;

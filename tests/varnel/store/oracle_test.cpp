@@ -21,6 +21,7 @@
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/dashboard.h"
+#include "varnel/shell/reload.h"
 #include "varnel/store/discovery.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/watch.h"
@@ -216,7 +217,7 @@ void start(varnel::App_State& app, const Tree& tree, bool incremental) {
     app.views.moves.skip_next = true;
     app.views.moves.paints = 1;  // as after the first paint: reloads mark what moved
     varnel::reload_projects(app);
-    varnel::watch_renew(app);
+    varnel::watch_renew(app.store);
 }
 
 // The connections and the Home index put together from every project's parts, as the start
@@ -265,8 +266,8 @@ void run_oracle(Model& m, uint32_t seed, int steps, varnel::App_State& reported,
         const std::string change = m.change();
         SCOPED_TRACE(base::format("seed %u, step %d: %s", seed, step, change.c_str()));
         now += 750'000'000;
-        if (varnel::watch_check(reported, now)) varnel::reload_projects(reported);
-        const bool reloaded = varnel::watch_check(plain, now);
+        if (varnel::watch_check(reported.store, now)) varnel::reload_projects(reported);
+        const bool reloaded = varnel::watch_check(plain.store, now);
         if (reloaded) varnel::reload_projects(plain);
         ASSERT_EQ(reported.store.watch_signature, plain.store.watch_signature);
         ASSERT_EQ(state_text(reported), state_text(plain));

@@ -9,6 +9,7 @@
 #include "tests/varnel/store/store_app.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
+#include "varnel/shell/reload.h"
 #include "varnel/store/discovery.h"
 #include "varnel/views/moves.h"
 #include "varnel/views/reference.h"

@@ -10,6 +10,7 @@
 #include "base/path.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
+#include "varnel/shell/store_steps.h"
 #include "varnel/views/folder_display.h"
 #include "varnel/store/roots.h"
 #include "varnel/store/watch.h"
@@ -94,7 +95,7 @@ TEST(Roots, AddReloadsAndRefusesAFolderTwice) {
     ASSERT_EQ(app.store.snapshot.projects.size(), 2u);
     EXPECT_EQ(app.store.snapshot.projects[0].name, "a");
     EXPECT_EQ(app.store.snapshot.projects[1].name, "p");
-    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app));
+    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app.store));
     EXPECT_FALSE(app.views.moves.skip_next);  // the reload consumed it
 
     struct Again { const char* path; const char* shown; };
@@ -108,11 +109,11 @@ TEST(Roots, AddReloadsAndRefusesAFolderTwice) {
         EXPECT_EQ(app.store.snapshot.error, "kept");
     }
 
-    varnel::discovery_roots_set(app, "/somewhere");
+    varnel::discovery_roots_set(app.store, "/somewhere");
     ASSERT_EQ(app.store.discovery_roots.size(), 1u);
     EXPECT_EQ(app.store.discovery_roots[0].path, "/somewhere");
     EXPECT_FALSE(app.store.discovery_roots[0].project);
-    varnel::discovery_roots_clear(app);
+    varnel::discovery_roots_clear(app.store);
     EXPECT_TRUE(app.store.discovery_roots.empty());
 }
 
@@ -136,13 +137,13 @@ TEST(Roots, TasksFolderClean) {
 TEST(Roots, TasksFolderDraftAndPrefix) {
     varnel::App_State app;
     app.queued.tasks_folder_error = "an old error";
-    EXPECT_EQ(varnel::tasks_folder_prefix(app), "docs/tasks/");
-    varnel::tasks_folder_draft_reset(app);
+    EXPECT_EQ(varnel::tasks_folder_prefix(app.store), "docs/tasks/");
+    varnel::tasks_folder_draft_reset(app.store, app.queued);
     EXPECT_EQ(app.queued.tasks_folder_draft, "docs/tasks");
     EXPECT_EQ(app.queued.tasks_folder_error, "");
     app.store.tasks_folder = "work/items";
-    EXPECT_EQ(varnel::tasks_folder_prefix(app), "work/items/");
-    varnel::tasks_folder_draft_reset(app);
+    EXPECT_EQ(varnel::tasks_folder_prefix(app.store), "work/items/");
+    varnel::tasks_folder_draft_reset(app.store, app.queued);
     EXPECT_EQ(app.queued.tasks_folder_draft, "work/items");
 }
 

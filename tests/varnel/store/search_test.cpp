@@ -157,14 +157,14 @@ TEST(Search, RunAndRanking) {
 
     // The search state runs again only when the query, scope or project changed.
     app.store.selected_project = home;
-    varnel::search_refresh(app, "theme");
+    varnel::search_refresh(app.store, "theme");
     EXPECT_TRUE(app.store.search.results_valid);
     EXPECT_EQ(app.store.search.results.size(), 1u);
     app.store.search.results.clear();
-    varnel::search_refresh(app, "theme");
+    varnel::search_refresh(app.store, "theme");
     EXPECT_TRUE(app.store.search.results.empty());
     app.store.search.scope = varnel::Search_Scope::All;
-    varnel::search_refresh(app, "theme");
+    varnel::search_refresh(app.store, "theme");
     EXPECT_EQ(app.store.search.results.size(), 4u);
 }
 
@@ -272,7 +272,7 @@ TEST(Search, TwoHundredAndFiftyResults) {
                   task("\"id\": " + std::to_string(1000 + i) + R"(, "status": "ready", "title": "Common word")"));
     varnel::App_State app;
     store_app::load(app, tree.root());
-    varnel::search_refresh(app, "common");
+    varnel::search_refresh(app.store, "common");
     EXPECT_EQ(app.store.search.results.size(), 250u);
     EXPECT_EQ(varnel::search_count_text("common", app.store.search.results.size()), "250 tasks, first 200 shown");
 }
@@ -311,7 +311,7 @@ TEST(Search, TypingGivesWhatAFreshSearchGives) {
         app.store.search.scope = scope;
         for (const char* query : typed) {
             SCOPED_TRACE(query);
-            varnel::search_refresh(app, query);
+            varnel::search_refresh(app.store, query);
             std::vector<varnel::Search_Result> fresh;
             varnel::search_run(app.store.snapshot, query, scope == varnel::Search_Scope::All, app.store.selected_project, &fresh);
             ASSERT_EQ(key(app.store.search.results), key(fresh));

@@ -12,8 +12,10 @@
 #include "varnel/app_state.h"
 #include "varnel/prefs/project_memory.h"
 #include "varnel/store/handoff.h"
+#include "varnel/views/multi_selection.h"
 #include "varnel/views/pick_view.h"
 #include "varnel/store/selection.h"
+#include "varnel/views/store_requests.h"
 
 namespace {
 
@@ -253,7 +255,7 @@ TEST(Handoff, ProjectAtTheRoot) {
     store_app::load(app, tree.root(), true);
     ASSERT_EQ(app.store.snapshot.projects.size(), 1u);
     app.store.selected_project = 0;
-    const auto records = varnel::handoff_tasks(app, {0, 5});
+    const auto records = varnel::handoff_tasks(app.store, {0, 5});
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].project, "");
     EXPECT_EQ(records[0].path, "docs/tasks/0012-x.md");

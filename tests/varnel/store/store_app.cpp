@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "varnel/shell/reload.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/select.h"
 

@@ -32,6 +32,8 @@
 #include "varnel/app_state.h"
 #include "varnel/overview/dashboard.h"
 #include "varnel/prefs/project_memory.h"
+#include "varnel/shell/reload.h"
+#include "varnel/shell/store_steps.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/discovery.h"
 #include "varnel/store/reload.h"
@@ -218,8 +220,8 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
         phase_start = base::monotonic_raw_ns();
     };
     double cpu = cpu_ms();
-    varnel::watch_renew(app);
-    varnel::watch_changes_take(app);
+    varnel::watch_renew(app.store);
+    varnel::watch_changes_take(app.store);
     phase_end("  watch");
     if (plain) {
         varnel::Snapshot snapshot = varnel::discover_roots(app.store.discovery_roots, "", &app.store.task_reuse, false);
@@ -250,7 +252,7 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
     int64_t now = 0;
     cpu = cpu_ms();
     for (int frame = 0; frame < 80; frame++, now += 750'000'000)
-        if (varnel::watch_check(app, now)) varnel::reload_projects(app);
+        if (varnel::watch_check(app.store, now)) varnel::reload_projects(app);
     const double idle_cpu = cpu_ms() - cpu;
     std::printf("%-34s %10.1f ms cpu a minute, %.3f %% of a core\n", "idle watch", idle_cpu, idle_cpu / 600);
 
@@ -270,7 +272,7 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
         int64_t step = base::monotonic_raw_ns();
         cpu = cpu_ms();
         const double main_cpu = thread_cpu_ms();
-        if (varnel::watch_check(app, now)) varnel::reload_projects(app);
+        if (varnel::watch_check(app.store, now)) varnel::reload_projects(app);
         if (std::getenv("TRIM")) malloc_trim(0);
         steps.push_back(since_ms(step));
         main_cpus.push_back(thread_cpu_ms() - main_cpu);
@@ -307,7 +309,7 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
         for (size_t n = 1; n <= full.size(); n++) {
             const std::string typed(full.substr(0, n));
             const int64_t at = base::monotonic_raw_ns();
-            varnel::search_refresh(app, typed);
+            varnel::search_refresh(app.store, typed);
             const double ms = since_ms(at);
             keystrokes.push_back(ms);
             if (ms > worst_ms) worst_ms = ms, worst_query = typed;
@@ -325,10 +327,10 @@ int bench_idle_watch(const std::string& tree, bool plain) {
     varnel::App_State app;
     app.store.discovery_roots = {{tree, false}};
     app.store.watch.notify = !plain;
-    varnel::watch_renew(app);
+    varnel::watch_renew(app.store);
     int64_t now = 0;
     double cpu = cpu_ms();
-    for (int frame = 0; frame < 80; frame++, now += 750'000'000) varnel::watch_check(app, now);
+    for (int frame = 0; frame < 80; frame++, now += 750'000'000) varnel::watch_check(app.store, now);
     const double idle_cpu = cpu_ms() - cpu;
     std::printf("%-34s %10.1f ms cpu a minute, %.3f %% of a core (%s)\n", "idle watch", idle_cpu, idle_cpu / 600,
                 plain ? "plain" : "incremental");
@@ -336,7 +338,7 @@ int bench_idle_watch(const std::string& tree, bool plain) {
     for (int round = 0; round < 9; round++) {
         now += varnel::watch_fresh_interval_ns;
         cpu = cpu_ms();
-        varnel::watch_check(app, now);
+        varnel::watch_check(app.store, now);
         nets.push_back(cpu_ms() - cpu);
     }
     std::sort(nets.begin(), nets.end());
@@ -466,7 +468,7 @@ int main(int argc, char** argv) {
             varnel::connections_build(&fresh, app.store.snapshot);
             sink += fresh.by_path.size();
         });
-        median_ms("  watch_roots_signature", 15, [&] { sink += varnel::watch_roots_signature(app); });
+        median_ms("  watch_roots_signature", 15, [&] { sink += varnel::watch_roots_signature(app.store); });
         std::vector<varnel::Search_Result> results;
         for (const char* query : {"parser", "retry budget", "nothing-like-this", "12"}) {
             median_ms(base::format("search_run all \"%s\"", query).c_str(), 21, [&] {

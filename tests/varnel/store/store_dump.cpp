@@ -29,9 +29,11 @@
 #include "tests/varnel/store/links_print.h"
 #include "tests/varnel/store/store_print.h"
 #include "varnel/app_state.h"
+#include "varnel/shell/reload.h"
 #include "varnel/store/handoff.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/search.h"
+#include "varnel/views/store_requests.h"
 #include "varnel/views/view.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/discovery.h"
@@ -192,7 +194,7 @@ int dump_search(const Args& args) {
     if (!named(o, "--project").empty() && (app.store.selected_project = project_named(app, named(o, "--project"))) < 0)
         return 1;
     app.store.search.scope = flag(o, "--all") ? varnel::Search_Scope::All : varnel::Search_Scope::Project;
-    varnel::search_refresh(app, o.rest[0]);
+    varnel::search_refresh(app.store, o.rest[0]);
     base::Json_Value out = base::json_object();
     base::json_add(&out, "count", base::json_string(varnel::search_count_text(o.rest[0], app.store.search.results.size())));
     if (app.store.search.results.empty())

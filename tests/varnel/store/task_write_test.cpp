@@ -25,11 +25,14 @@
 #include "base/fs.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
+#include "varnel/shell/reload.h"
+#include "varnel/shell/store_steps.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/task_write.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/store_requests.h"
 
 namespace {
 
@@ -644,7 +647,7 @@ TEST(TaskWrite, BatchReportsFailuresAndReloads) {
     EXPECT_EQ(tasks[1].name, "0003-bad.md");  // no status: open, after the listed ones
     EXPECT_EQ(tasks[2].fields.status, "done");
     EXPECT_EQ(tasks[2].fields.finished, varnel::date_today());
-    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app));
+    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app.store));
 
     app.shell.status_message = "kept";
     varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0001-a.md"), .status = "ready"});
@@ -886,7 +889,7 @@ TEST(TaskWrite, BatchesOffTheMainThread) {
     varnel::App_State app;
     app.store.discovery_roots.push_back({tree.path("p"), true});
     varnel::reload_projects(app);
-    varnel::watch_renew(app);
+    varnel::watch_renew(app.store);
     app.queued.writes.in_frame = false;
     Gate gate;
     gate.install(app);
@@ -901,18 +904,18 @@ TEST(TaskWrite, BatchesOffTheMainThread) {
     EXPECT_EQ(task_named(app, "0001-a.md")->fields.status, "done");
     EXPECT_EQ(task_named(app, "0001-a.md")->fields.order, 7);
     EXPECT_EQ(task_named(app, "0001-a.md")->fields.finished, varnel::date_today());
-    EXPECT_TRUE(varnel::task_writes_busy(app));
+    EXPECT_TRUE(varnel::task_writes_busy(app.queued.writes));
     EXPECT_EQ(tree.read("p/docs/tasks/0001-a.md"), before);
 
     gate.open = true;
-    varnel::task_writes_wait(app);
+    varnel::task_writes_wait(app.queued.writes);
     varnel::task_writes_poll(app);
-    EXPECT_FALSE(varnel::task_writes_busy(app));
+    EXPECT_FALSE(varnel::task_writes_busy(app.queued.writes));
     const varnel::Task written = varnel::read_task(a);
     EXPECT_EQ(written.fields.status, "done");
     EXPECT_EQ(written.fields.order, 7);
     EXPECT_EQ(task_named(app, "0001-a.md")->fields.order, 7);
-    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app));
+    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app.store));
     EXPECT_EQ(app.shell.status_message, "");
 
     // A file that may not be written: shown done at once, ready again once the save failed.
@@ -920,7 +923,7 @@ TEST(TaskWrite, BatchesOffTheMainThread) {
     varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0002-b.md"), .status = "done"});
     varnel::task_edits_apply(app);
     EXPECT_EQ(task_named(app, "0002-b.md")->fields.status, "done");
-    varnel::task_writes_wait(app);
+    varnel::task_writes_wait(app.queued.writes);
     varnel::task_writes_poll(app);
     EXPECT_EQ(app.shell.status_message, "Could not save 0002-b.md: could not write it: Permission_Denied");
     EXPECT_EQ(task_named(app, "0002-b.md")->fields.status, "ready");
@@ -976,23 +979,23 @@ TEST(TaskWrite, FilesHeldOpenByOthersAreWaitedForTogether) {
         varnel::App_State app;
         app.store.discovery_roots.push_back({tree.path("p"), true});
         varnel::reload_projects(app);
-        varnel::watch_renew(app);
+        varnel::watch_renew(app.store);
         app.queued.writes.in_frame = false;
         for (const std::string& path : paths) varnel::task_edit_queue(app, {.path = path, .order = 5});
         varnel::task_edits_apply(app);
         EXPECT_EQ(task_named(app, "0001-t.md")->fields.order, 5);  // shown at once
         const int64_t start = base::monotonic_ns();
         if (at_end) {
-            varnel::task_writes_finish(app);
+            varnel::task_writes_finish(app.queued.writes);
         } else {
             // One after another the batch took 40 s; side by side it is done in well under 15.
             bool told = false;
-            while (varnel::task_writes_busy(app) && base::monotonic_ns() - start < 15'000'000'000) {
+            while (varnel::task_writes_busy(app.queued.writes) && base::monotonic_ns() - start < 15'000'000'000) {
                 varnel::task_writes_poll(app);
                 told = told || app.shell.status_message == base::format("Saving %zu tasks\u2026", files + 1);
                 ::usleep(5000);
             }
-            ASSERT_FALSE(varnel::task_writes_busy(app)) << "the batch waited on the files one by one";
+            ASSERT_FALSE(varnel::task_writes_busy(app.queued.writes)) << "the batch waited on the files one by one";
             EXPECT_TRUE(told) << "the status line never said that the batch was still out";
             EXPECT_EQ(app.shell.status_message,
                       base::format("Saved 1 of %zu tasks; could not save %04zu-t.md: another program has it open for "

@@ -16,15 +16,31 @@
 #include "base/path.h"
 #include "base/utf8.h"
 #include "tests/varnel/store/store_tree.h"
-#include "varnel/app_state.h"
-#include "varnel/shell/program.h"
+#include "varnel/store/reload.h"
+#include "varnel/store/store_state.h"
 #include "varnel/store/watch.h"
-#include "varnel/views/reload_view.h"
 
 namespace {
 
 using store_tree::Tree;
 using store_tree::task;
+
+// The store's parts of an application, which these tests drive alone.
+struct Store_App {
+    varnel::Store_State store;
+    varnel::Store_Queues queued;
+};
+
+// The start's store part: the watches and the signature taken before the folders are read,
+// nothing left pending, then the discovery.
+void start(Store_App& app) {
+    varnel::watch_renew(app.store);
+    varnel::watch_changes_take(app.store);
+    varnel::snapshot_discover(app.store);
+}
+
+// The store's step of a reload.
+void reload(Store_App& app) { varnel::reload_store(app.store, app.queued.writes, varnel::Reload_Trace::None); }
 
 // The signature built from base::list_folder, step by step as the watch is defined; the
 // watch itself reads folders another way, so the two must agree on every tree.
@@ -239,14 +255,14 @@ TEST(Watch, WhatChangesIt) {
 // An application over the test tree, its signature taken as start-up leaves it.
 struct Watched_App {
     Tree tree;
-    varnel::App_State app;
+    Store_App app;
     explicit Watched_App(const std::function<void(varnel::Folder_Watch&)>& setup = {}) {
         make_projects(tree);
         app.store.discovery_roots = roots_of(tree);
         if (setup) setup(app.store.watch);
-        varnel::watch_renew(app);
+        varnel::watch_renew(app.store);
     }
-    bool fresh_signature() const { return app.store.watch_signature == varnel::watch_roots_signature(app); }
+    bool fresh_signature() const { return app.store.watch_signature == varnel::watch_roots_signature(app.store); }
 };
 
 constexpr int64_t ms = 1'000'000;
@@ -257,11 +273,11 @@ TEST(WatchReports, EveryChangeIsReportedAndGivesTheFreshSignature) {
         Watched_App w;
         ASSERT_GE(varnel::watch_notify_fd(w.app.store.watch), 0);
         EXPECT_FALSE(varnel::watch_root_polled(w.app.store.watch, 0));
-        EXPECT_FALSE(varnel::watch_check(w.app, 0));
+        EXPECT_FALSE(varnel::watch_check(w.app.store, 0));
         const uint64_t before = w.app.store.watch_signature;
         const uint64_t taken = w.app.store.watch.signatures;
         c.change(w.tree);
-        EXPECT_EQ(varnel::watch_check(w.app, 750 * ms), c.changes);
+        EXPECT_EQ(varnel::watch_check(w.app.store, 750 * ms), c.changes);
         EXPECT_TRUE(w.fresh_signature());
         EXPECT_EQ(w.app.store.watch_signature != before, c.changes);
         // Taken once, on the report; a folder nothing reads is not watched at all.
@@ -273,7 +289,7 @@ TEST(WatchReports, EveryChangeIsReportedAndGivesTheFreshSignature) {
         // A second change after the first is reported as well: the watches followed.
         w.tree.file("r/a/docs/tasks/0030-later.md", task(""));
         w.tree.file("solo/docs/tasks/0031-later.md", task(""));
-        EXPECT_TRUE(varnel::watch_check(w.app, 1500 * ms));
+        EXPECT_TRUE(varnel::watch_check(w.app.store, 1500 * ms));
         EXPECT_TRUE(w.fresh_signature());
     }
 }
@@ -295,7 +311,7 @@ TEST(WatchNet, TheNetIsRareOnlyWhereTheReportsCanBeTrusted) {
         SCOPED_TRACE(c.name);
         Watched_App w(c.setup);
         const uint64_t fresh = w.app.store.watch.fresh;
-        for (int64_t t = 0; t <= 35'000 * ms; t += 750 * ms) EXPECT_FALSE(varnel::watch_check(w.app, t));
+        for (int64_t t = 0; t <= 35'000 * ms; t += 750 * ms) EXPECT_FALSE(varnel::watch_check(w.app.store, t));
         const varnel::Watch_Trust trust = varnel::watch_trust(w.app.store.watch);
         EXPECT_EQ(varnel::watch_net_interval_ns(trust),
                   c.trusted ? varnel::watch_trusted_interval_ns : varnel::watch_fresh_interval_ns);
@@ -306,7 +322,7 @@ TEST(WatchNet, TheNetIsRareOnlyWhereTheReportsCanBeTrusted) {
             EXPECT_LT(w.app.store.watch.net_files, 10u);
         }
         w.tree.file("r/b/docs/tasks/0006-b.md", "changed");
-        EXPECT_TRUE(varnel::watch_check(w.app, 36'000 * ms));
+        EXPECT_TRUE(varnel::watch_check(w.app.store, 36'000 * ms));
         EXPECT_TRUE(w.fresh_signature());
     }
     // The file systems the reports are trusted on: local disks and memory, not the kernel's
@@ -364,22 +380,22 @@ struct Unreported_Write {
 TEST(WatchNet, TheSpreadNetFindsWhatTheKernelDidNotReport) {
     Watched_App w;
     ASSERT_EQ(varnel::watch_net_interval_ns(varnel::watch_trust(w.app.store.watch)), varnel::watch_trusted_interval_ns);
-    varnel::watch_changes_take(w.app);
-    EXPECT_FALSE(varnel::watch_check(w.app, 1000 * ms));
+    varnel::watch_changes_take(w.app.store);
+    EXPECT_FALSE(varnel::watch_check(w.app.store, 1000 * ms));
     const Unreported_Write write(w.tree.path("r/b/docs/tasks/0006-b.md"), 'X');
     if (!write.skip.empty()) GTEST_SKIP() << write.skip;
-    if (varnel::watch_check(w.app, 1750 * ms)) GTEST_SKIP() << "this kernel reports a write through a mapping";
+    if (varnel::watch_check(w.app.store, 1750 * ms)) GTEST_SKIP() << "this kernel reports a write through a mapping";
     uint64_t most = 0, before = w.app.store.watch.net_files;
     bool found = false;
     for (int64_t t = 2500 * ms; t <= varnel::watch_trusted_interval_ns + 2000 * ms && !found; t += 750 * ms) {
-        found = varnel::watch_check(w.app, t);
+        found = varnel::watch_check(w.app.store, t);
         most = std::max(most, w.app.store.watch.net_files - before);
         before = w.app.store.watch.net_files;
     }
     ASSERT_TRUE(found) << "the net never found the mapped write";
     EXPECT_LE(most, 3u);
     EXPECT_TRUE(w.fresh_signature());
-    EXPECT_TRUE(varnel::watch_changes_take(w.app).all);
+    EXPECT_TRUE(varnel::watch_changes_take(w.app.store).all);
     const varnel::Watch_Trust trust = varnel::watch_trust(w.app.store.watch);
     EXPECT_TRUE(trust.missed);
     EXPECT_EQ(varnel::watch_net_interval_ns(trust), varnel::watch_fresh_interval_ns);
@@ -391,10 +407,10 @@ TEST(WatchNet, TheSpreadNetFindsWhatTheKernelDidNotReport) {
 TEST(WatchReports, AReloadAsksOnlyForTheFilesReported) {
     Tree tree;
     make_projects(tree);
-    varnel::App_State app;
+    Store_App app;
     app.store.discovery_roots = roots_of(tree);
-    varnel::start_discovery(app);
-    EXPECT_FALSE(varnel::watch_check(app, 0));
+    start(app);
+    EXPECT_FALSE(varnel::watch_check(app.store, 0));
     const std::string unreported = tree.path("r/a/docs/tasks/0001-first.md");
     const auto text_of = [&](const std::string& path) {
         for (const auto& project : app.store.snapshot.projects)
@@ -406,13 +422,13 @@ TEST(WatchReports, AReloadAsksOnlyForTheFilesReported) {
     const Unreported_Write write(unreported, 'X');
     if (!write.skip.empty()) GTEST_SKIP() << write.skip;
     tree.file("r/a/docs/tasks/01-goal/0002-member.md", task(R"("status": "done")"));
-    ASSERT_TRUE(varnel::watch_check(app, 750 * ms));
-    varnel::reload_projects(app);
+    ASSERT_TRUE(varnel::watch_check(app.store, 750 * ms));
+    reload(app);
     EXPECT_NE(text_of("/01-goal/0002-member.md").find("done"), std::string::npos);
     EXPECT_EQ(text_of("/r/a/docs/tasks/0001-first.md"), before);
     tree.folder("r/a/docs/tasks/02-new");
-    ASSERT_TRUE(varnel::watch_check(app, 1500 * ms));
-    varnel::reload_projects(app);
+    ASSERT_TRUE(varnel::watch_check(app.store, 1500 * ms));
+    reload(app);
     EXPECT_NE(text_of("/r/a/docs/tasks/0001-first.md"), before);
 }
 
@@ -421,14 +437,14 @@ TEST(WatchReports, AReloadAsksOnlyForTheFilesReported) {
 TEST(WatchReports, TheFirstChangeAfterTheStartNamesOnlyItsProject) {
     Tree tree;
     make_projects(tree);
-    varnel::App_State app;
+    Store_App app;
     app.store.discovery_roots = roots_of(tree);
-    varnel::start_discovery(app);
+    start(app);
     ASSERT_FALSE(app.store.snapshot.projects.empty());
-    EXPECT_FALSE(varnel::watch_check(app, 0));
+    EXPECT_FALSE(varnel::watch_check(app.store, 0));
     tree.file("r/b/docs/tasks/0006-b.md", task(R"("status": "done")"));
-    EXPECT_TRUE(varnel::watch_check(app, 750 * ms));
-    const varnel::Watch_Changes changes = varnel::watch_changes_take(app);
+    EXPECT_TRUE(varnel::watch_check(app.store, 750 * ms));
+    const varnel::Watch_Changes changes = varnel::watch_changes_take(app.store);
     EXPECT_FALSE(changes.all);
     ASSERT_EQ(changes.projects.size(), 1u);
     EXPECT_TRUE(changes.projects.begin()->ends_with("/r/b"));
@@ -450,14 +466,14 @@ TEST(WatchReports, RootsTheKernelCannotServeAreListedEveryFrame) {
         Watched_App w(f.setup);
         EXPECT_TRUE(varnel::watch_root_polled(w.app.store.watch, 0));
         const uint64_t taken = w.app.store.watch.signatures;
-        EXPECT_FALSE(varnel::watch_check(w.app, 0));
-        EXPECT_FALSE(varnel::watch_check(w.app, 750 * ms));
+        EXPECT_FALSE(varnel::watch_check(w.app.store, 0));
+        EXPECT_FALSE(varnel::watch_check(w.app.store, 750 * ms));
         EXPECT_EQ(w.app.store.watch.signatures, taken + 2);
         w.tree.file("r/a/docs/tasks/0001-first.md", task(R"("status": "done")"));
-        EXPECT_TRUE(varnel::watch_check(w.app, 1500 * ms));
+        EXPECT_TRUE(varnel::watch_check(w.app.store, 1500 * ms));
         EXPECT_TRUE(w.fresh_signature());
         // Everything under a root listed every frame is read again at the next reload.
-        EXPECT_EQ(varnel::watch_changes_take(w.app).roots.count(0), 1u);
+        EXPECT_EQ(varnel::watch_changes_take(w.app.store).roots.count(0), 1u);
     }
 }
 
@@ -467,19 +483,19 @@ TEST(WatchReports, AnOverflowedQueueTakesEverythingAsChanged) {
     const long limit = std::atol(limit_text.c_str());
     if (limit <= 0 || limit > 200000) GTEST_SKIP() << "the kernel's queue holds " << limit << " events";
     Watched_App w;
-    varnel::watch_changes_take(w.app);
+    varnel::watch_changes_take(w.app.store);
     // Alternating between two files, so that the kernel cannot merge the reports.
     const std::string a = w.tree.path("r/a/README.md"), b = w.tree.path("r/b/docs/tasks/0006-b.md");
     for (long i = 0; i <= limit; i++) ::utimensat(AT_FDCWD, (i % 2 ? a : b).c_str(), nullptr, 0);
     w.tree.file("r/a/docs/tasks/0001-first.md", task(R"("status": "done")"));
-    EXPECT_TRUE(varnel::watch_check(w.app, 750 * ms));
+    EXPECT_TRUE(varnel::watch_check(w.app.store, 750 * ms));
     EXPECT_TRUE(w.fresh_signature());
-    EXPECT_TRUE(varnel::watch_changes_take(w.app).all);
+    EXPECT_TRUE(varnel::watch_changes_take(w.app.store).all);
     // Reports were lost once: the net no longer trusts them to be rare.
     EXPECT_EQ(varnel::watch_net_interval_ns(varnel::watch_trust(w.app.store.watch)), varnel::watch_fresh_interval_ns);
     // The watches were taken anew: the next change is reported.
     w.tree.file("r/b/docs/tasks/0014.md", task(""));
-    EXPECT_TRUE(varnel::watch_check(w.app, 1500 * ms));
+    EXPECT_TRUE(varnel::watch_check(w.app.store, 1500 * ms));
     EXPECT_TRUE(w.fresh_signature());
 }
 
@@ -500,7 +516,7 @@ TEST(WatchReports, TheDescriptorIsCloseOnExecAndWatchesGoWithTheirRoot) {
     const size_t both = kernel_watches(fd);
     EXPECT_GT(both, 10u);
     w.app.store.discovery_roots = {{w.tree.path("solo-link"), true}};
-    varnel::watch_renew(w.app);
+    varnel::watch_renew(w.app.store);
     const int solo_fd = varnel::watch_notify_fd(w.app.store.watch);
     // solo, solo/docs and solo/docs/tasks; the first descriptor is closed with all its watches.
     EXPECT_EQ(kernel_watches(solo_fd), 3u);
@@ -509,7 +525,7 @@ TEST(WatchReports, TheDescriptorIsCloseOnExecAndWatchesGoWithTheirRoot) {
     }
     EXPECT_TRUE(w.fresh_signature());
     w.app.store.discovery_roots.clear();
-    varnel::watch_renew(w.app);
+    varnel::watch_renew(w.app.store);
     EXPECT_EQ(kernel_watches(varnel::watch_notify_fd(w.app.store.watch)), 0u);
 }
 

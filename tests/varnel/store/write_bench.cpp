@@ -27,6 +27,7 @@
 #include "varnel/store/task_write.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/views/board.h"
+#include "varnel/views/store_requests.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ Figures frames_through(shell_test::Shell& s, const std::function<void()>& start)
         const double took = ms(a, b);
         f.longest_frame = std::max(f.longest_frame, took);
         f.frames++;
-        const bool busy = task_writes_busy(s.app);
+        const bool busy = task_writes_busy(s.app.queued.writes);
         if (!started) {
             f.first_frame = took, f.first_cpu = used;
         } else if (busy) {

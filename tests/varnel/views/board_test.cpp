@@ -36,19 +36,20 @@ TEST(BoardFocus, StepsStayInsideColumnsAndSkipFoldedAndEmptyOnes) {
     const auto columns = columns_of({3, 0, 6, 2}, {false, false, false, true});
     struct Case {
         const char* what;
-        int64_t column, row, code;
+        int64_t column, row;
+        Board_Step code;
         Board_Place want;
     } cases[] = {
-        {"up from the first card stays", 0, 0, Board_Up, {0, 0}},
-        {"down from the last card stays", 0, 2, Board_Down, {0, 2}},
-        {"down", 0, 1, Board_Down, {0, 2}},
-        {"right skips the empty column", 0, 1, Board_Right, {2, 1}},
-        {"right into a shorter column lands on its last card", 2, 5, Board_Left, {0, 2}},
-        {"right skips the folded column: stays at the edge", 2, 4, Board_Right, {2, 4}},
-        {"left at the edge stays", 0, 1, Board_Left, {0, 1}},
-        {"home", 2, 4, Board_Home, {2, 0}},
-        {"end", 2, 1, Board_End, {2, 5}},
-        {"end of an empty column", 1, 0, Board_End, {1, 0}},
+        {"up from the first card stays", 0, 0, Board_Step::Up, {0, 0}},
+        {"down from the last card stays", 0, 2, Board_Step::Down, {0, 2}},
+        {"down", 0, 1, Board_Step::Down, {0, 2}},
+        {"right skips the empty column", 0, 1, Board_Step::Right, {2, 1}},
+        {"right into a shorter column lands on its last card", 2, 5, Board_Step::Left, {0, 2}},
+        {"right skips the folded column: stays at the edge", 2, 4, Board_Step::Right, {2, 4}},
+        {"left at the edge stays", 0, 1, Board_Step::Left, {0, 1}},
+        {"home", 2, 4, Board_Step::Home, {2, 0}},
+        {"end", 2, 1, Board_Step::End, {2, 5}},
+        {"end of an empty column", 1, 0, Board_Step::End, {1, 0}},
     };
     for (const Case& c : cases) {
         const Board_Place got = board_focus_step(columns, c.column, c.row, c.code);

@@ -18,6 +18,7 @@
 #include "ui/context.h"
 #include "ui/id.h"
 #include "ui/scroll.h"
+#include "varnel/shell/reload.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/views/board.h"
@@ -156,7 +157,7 @@ TEST_F(Long_Column, ACardMovedToTheEndOfALongColumnIsScrolledIntoView) {
     focus_on("0002-second.md");
     ASSERT_TRUE(focused(card("proposed", "0002-second.md")));
     key(ui::Key::Right, {ui::Modifier::Shift});
-    task_writes_wait(s.app);
+    task_writes_wait(s.app.queued.writes);
     frames(30);  // the reload and the smooth scroll
     ASSERT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);
     ui::Element* moved = card("ready", "0002-second.md");
@@ -255,7 +256,7 @@ TEST_F(Long_Column, AReloadBetweenAMoveAndItsRevealStillScrollsToTheCard) {
                         store_tree::task_text(id, "Agent's", "ready", ", \"order\": 0"));
     };
     key(ui::Key::Right, {ui::Modifier::Shift}, 1);
-    task_writes_wait(s.app);
+    task_writes_wait(s.app.queued.writes);
     ASSERT_TRUE(agent_wrote);
     frames(30);
     ASSERT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);

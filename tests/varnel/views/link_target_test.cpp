@@ -9,7 +9,7 @@
 #include "base/percent.h"
 
 #include "tests/varnel/store/store_tree.h"
-#include "varnel/views/link_target.h"
+#include "varnel/store/link_target.h"
 
 namespace {
 

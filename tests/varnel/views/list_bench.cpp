@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     varnel::App_State app;
-    varnel::discovery_roots_set(app, root);
+    varnel::discovery_roots_set(app.store, root);
     varnel::start_discovery(app);
     varnel::bench_saving_off(app);
     app.views.view_mode = varnel::View_Mode::List;

@@ -17,6 +17,7 @@
 #include "renderer/renderer.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
+#include "varnel/shell/reload.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/board.h"

@@ -20,13 +20,14 @@
 #include "ui/scroll.h"
 #include "ui/wrapped_label.h"
 #include "varnel/shell/app_build.h"
+#include "varnel/shell/reload.h"
 #include "varnel/shell/title_bar.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/filter.h"
-#include "varnel/store/pick.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/board.h"
+#include "varnel/views/pick_view.h"
 #include "varnel/views/select.h"
 #include "varnel/views/split.h"
 #include "varnel/views/status_header.h"
@@ -412,7 +413,7 @@ TEST(Row_Texts, AWaitedOnBlockerIsOneThatHoldsTheTaskBack) {
         ASSERT_NE(at, p.tasks.end());
         const bool waits = !task_waits(p, *at).empty();
         EXPECT_EQ(waits, cases[i].waits) << cases[i].name;
-        EXPECT_EQ(task_can_start(s.app.store.connections, s.app, 0, at - p.tasks.begin()), !waits) << cases[i].name;
+        EXPECT_EQ(task_can_start(s.app.store.connections, s.app.store, 0, at - p.tasks.begin()), !waits) << cases[i].name;
     }
 }
 

@@ -1,7 +1,7 @@
-// varnel/views/link_target.cpp: resolving link destinations and inline-code paths of task bodies.
+// varnel/store/link_target.cpp: resolving link destinations and inline-code paths of task bodies.
 // It runs for every link and code span of every body after each reload, so it is byte
 // scans over the text; only document_link_resolve looks at the disk.
-#include "varnel/views/link_target.h"
+#include "varnel/store/link_target.h"
 
 #include "base/fs.h"
 #include "base/path.h"

@@ -1,4 +1,4 @@
-// varnel/views/link_target.h: turning what a task body mentions - a Markdown link destination or an
+// varnel/store/link_target.h: turning what a task body mentions - a Markdown link destination or an
 // inline-code text such as src/app.go:12 - into a clean relative path, or refusing it. A
 // refusal is not an error: the mention stays plain text.
 //

@@ -1,0 +1,87 @@
+// varnel/shell/reload.cpp: installing a snapshot with what derives from it, and the whole reload.
+#include "varnel/shell/reload.h"
+
+#include <mutex>
+
+#include "varnel/app_state.h"
+#include "varnel/overview/dashboard.h"
+#include "varnel/prefs/project_memory.h"
+#include "varnel/views/reference.h"
+#include "varnel/views/reload_view.h"
+#include "varnel/views/select.h"
+
+namespace varnel {
+
+namespace {
+
+// Before the store installs a snapshot: the readers let go of the old task texts.
+void snapshot_leave(App_State& app) {
+    markdown_reset(&app.views.reader);
+    markdown_reset(&app.views.board.reader);
+}
+
+// After it: the Home index (from the discovery workers' parts when there are) and the open
+// reference.
+void snapshot_follow(App_State& app, const std::vector<Home_Part>* home_parts) {
+    home_index_build(&app.overview.home, app, home_parts);
+    reference_reload(app);
+}
+
+// Before a reload: the selected task is remembered as its project's.
+void place_remember(App_State& app) {
+    const Reload_Place before = reload_place(app.store);
+    if (before.has_project && !before.task.empty()) remember_project_task(app, before.project, before.task);
+}
+
+// After the store's step: the project's remembered task comes back, and the multi-selection.
+void place_restore(App_State& app, Reload_Result* result) {
+    const int64_t project = app.store.selected_project;
+    reload_place_restore(app.store, project >= 0 ? project_task_restore(app, project) : 0, result);
+}
+
+}  // namespace
+
+void snapshot_replace(App_State& app, Snapshot snapshot) {
+    snapshot_leave(app);
+    snapshot_install(app.store, std::move(snapshot));
+    snapshot_follow(app, nullptr);
+}
+
+void snapshot_discover(App_State& app, const std::function<void()>& beside) {
+    snapshot_leave(app);
+    std::mutex lock;
+    std::vector<std::pair<size_t, Home_Part>> made;
+    const bool whole = snapshot_discover(app.store, beside, [&](size_t p, const Project& project) {
+        Home_Part part = home_index_part(project);
+        const std::lock_guard<std::mutex> hold(lock);
+        made.emplace_back(p, std::move(part));
+    });
+    if (!whole) return snapshot_follow(app, nullptr);
+    std::vector<Home_Part> home_parts(app.store.snapshot.projects.size());
+    for (auto& [p, part] : made) home_parts[p] = std::move(part);
+    snapshot_follow(app, &home_parts);
+}
+
+void reload_projects(App_State& app, Reload_Cause cause) {
+    if (cause == Reload_Cause::Own_Edit) app.views.moves.own_edit = true;
+    if (cause == Reload_Cause::Discovery_Changed) app.views.moves.skip_next = true;
+    const Reload_Trace trace = reload_trace_wanted(app);
+    place_remember(app);
+    snapshot_leave(app);
+    Reload_Result result = reload_store(app.store, app.queued.writes, trace);
+    snapshot_follow(app, nullptr);
+    place_restore(app, &result);
+    reload_view_apply(app, result);
+}
+
+void reload_in_memory(App_State& app, const std::function<void(Snapshot*)>& change) {
+    const Reload_Trace trace = reload_trace_in_memory(app);
+    place_remember(app);
+    snapshot_leave(app);
+    Reload_Result result = reload_store_in_memory(app.store, trace, change);
+    snapshot_follow(app, nullptr);
+    place_restore(app, &result);
+    reload_view_apply_in_memory(app, result);
+}
+
+}  // namespace varnel
