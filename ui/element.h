@@ -1,6 +1,43 @@
 // ui/element.h: the element header every widget record begins with, its two receiver
 // tables, the generic creation that every `_make` procedure performs, layout, hit testing
 // and the small receivers many widgets share.
+//
+// How a widget is made. A widget is a record that begins with `Element`, one constant
+// `Element_Type` table of its receivers, and a `_make` that allocates the record in the frame
+// element arena and fills in what this build shows. Nothing is freed: the tree is made again
+// every frame, and what must last (hover, press, a checked flag) is the `Element_State` the
+// context keeps by id. The receivers are `static` in the widget's .cpp (ui/button.cpp):
+//
+//     struct Badge : Element {
+//         std::string_view text;  // not copied: frame memory or lasting state
+//     };
+//
+//     static int64_t badge_width(Element* e) {
+//         auto* b = static_cast<Badge*>(e);
+//         return text_size_styled(b->ctx, Text_Style::Body, b->text, false).width;
+//     }
+//     static void badge_paint(Element* e, Painter* p) {
+//         auto* b = static_cast<Badge*>(e);
+//         paint_rect(p, b->bounds, p->theme->bg_ui, theme_radius(*p->theme, Spacing_Size::MD));
+//         paint_text_styled_top(p, Text_Style::Body, b->text, b->bounds.l, b->bounds.t,
+//                               p->theme->text_hi, false);
+//     }
+//     static const Element_Type badge_type{
+//         "Badge", true,
+//         Control_Receiver{.get_width = badge_width, .paint = badge_paint},
+//         Input_Receiver{.mouse_down = input_accept_left, .clicked = input_emit_activated}};
+//
+//     Badge* badge_make(Element* parent, std::string_view key, std::string_view text) {
+//         auto* b = element_make_in_scope<Badge>(parent->ctx, parent, key, {}, badge_type);
+//         b->text = text;
+//         return b;
+//     }
+//
+// A caller makes it inside its build, as `badge_make(row, "count", text)` with the text in
+// frame memory (`ui::frame_format`), and reads its events in the next build by the element's
+// id (an `Activated` frame event here, as a button's). Paint through ui/paint.h only; a key
+// made from data goes through `element_unique_key`, so that ordinary data never makes a
+// duplicate id.
 #pragma once
 #include <cstdint>
 #include <new>
