@@ -71,7 +71,13 @@ std::string joined_key(std::string_view outer, std::string_view inner) {
     return out;
 }
 
-std::string index_key(size_t index) { return "[" + std::to_string(index) + "]"; }
+// Appended a piece at a time: g++ 12 at -O3 warns falsely (-Wrestrict) on "[" + ... + "]".
+std::string index_key(size_t index) {
+    std::string key = "[";
+    key += std::to_string(index);
+    key += ']';
+    return key;
+}
 
 // ---- the reader ----
 
