@@ -214,6 +214,11 @@ void mask_copy(Scratch& scratch, const Damage_Region& extent, std::span<const Da
     unsigned char* data = cairo_image_surface_get_data(scratch.surface);
     const int stride = cairo_image_surface_get_stride(scratch.surface);
     size_t at = 0;
+    if (!into_buffer) {
+        size_t total = bytes->size();
+        for (const Damage_Region& a : areas) total += size_t(a.right - a.left) * size_t(a.bottom - a.top);
+        bytes->reserve(total);
+    }
     for (const Damage_Region& a : areas) {
         const size_t w = size_t(a.right - a.left);
         for (int64_t y = a.top; y < a.bottom; y++) {
@@ -271,7 +276,11 @@ bool corner_coverage(const Shape_Paint& p, std::span<const Damage_Region> areas,
         return true;
     }
     if (!render()) return false;
-    if ((extent.right - extent.left) * (extent.bottom - extent.top) > mask_image_bytes) return true;
+    // What is kept is the areas' bytes only: a ring around a tall shape spans its bounds but
+    // holds few of their pixels.
+    int64_t bytes = 0;
+    for (const Damage_Region& a : areas) bytes += (a.right - a.left) * (a.bottom - a.top);
+    if (bytes > mask_image_bytes) return true;
     auto image = std::make_unique<Mask_Image>();
     image->key = key;
     image->used = p.ctx->frame;
@@ -1547,11 +1556,14 @@ void prepare(Context* ctx, int64_t width, int64_t height) {
     if (w.coverage.width < width || w.coverage.height < height)
         scratch_grow(w.coverage, false, width, height, true);
     // Every thread that draws a band of a rounded shape as large as the window places the
-    // coverage of its corners over the shape's whole bounds.
+    // coverage of its corners over the shape's whole bounds; the pixels of a gradient or an
+    // image are laid out in a layer over the band's part of the shape only.
+    const int64_t rows = std::min(height, raster_area_rows_most(raster_band(height, size_t(ctx->thread_count))));
     for (size_t i = 1; i < size_t(ctx->thread_count); i++) {
         Raster_Worker& helper = raster_helper_worker(ctx, i);
         if (helper.coverage.width < width || helper.coverage.height < height)
             scratch_grow(helper.coverage, false, width, height, true);
+        if (helper.layer.width < width || helper.layer.height < rows) scratch_grow(helper.layer, true, width, rows, true);
     }
 }
 

@@ -113,6 +113,14 @@ void raster_release(Context* ctx) {
     ctx->raster = nullptr;
 }
 
+// Bands a raster is cut into for each thread, so that a thread that finishes early takes
+// another band instead of waiting for the slowest.
+constexpr int64_t raster_bands_per_thread = 3;
+
+int64_t raster_band(int64_t height, size_t threads) {
+    return std::max<int64_t>(tile_size, height / int64_t(std::max<size_t>(threads, 1) * raster_bands_per_thread));
+}
+
 std::vector<Damage_Region> raster_areas(const std::vector<Damage_Region>& regions, int64_t band) {
     std::vector<Damage_Region> areas;
     band = std::max<int64_t>(band, 1);

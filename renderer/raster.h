@@ -84,5 +84,10 @@ void raster_release(Context* ctx);
 // The areas a raster of `regions` is drawn in: each region, taller ones cut into bands of
 // about `band` rows.
 std::vector<Damage_Region> raster_areas(const std::vector<Damage_Region>& regions, int64_t band);
+// The rows of a band of a frame `height` device pixels tall spread over `threads`.
+int64_t raster_band(int64_t height, size_t threads);
+// The most rows an area of raster_areas can have for bands of `band` rows (it rounds a
+// region's rows to whole bands).
+inline int64_t raster_area_rows_most(int64_t band) { return band + band / 2 + 1; }
 
 }  // namespace renderer

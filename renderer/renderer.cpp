@@ -76,9 +76,6 @@ void prefix_keep(Context* ctx, const Frame& frame, size_t count) {
 // A raster smaller than this is drawn on the calling thread alone: waking the others costs
 // more than it saves.
 constexpr int64_t raster_spread_pixels = 256 * 1024;
-// Bands a raster is cut into for each thread, so that a thread that finishes early takes
-// another band instead of waiting for the slowest.
-constexpr int64_t raster_bands_per_thread = 3;
 
 // Draws commands [first, last) of the frame in every area, the areas spread over the threads.
 // False when Cairo fails in any of them.
@@ -139,7 +136,7 @@ bool rasterize(Context* ctx, Frame* frame, bool full) {
 
     // The areas: the whole frame in bands, or the damaged regions, tall ones in bands.
     const size_t threads = std::max<size_t>(ctx->thread_count, 1);
-    const int64_t band = std::max<int64_t>(tile_size, frame->height / int64_t(threads * raster_bands_per_thread));
+    const int64_t band = raster_band(frame->height, threads);
     std::vector<Damage_Region> areas;
     if (full) {
         areas = threads > 1 ? raster_areas({{0, 0, frame->width, frame->height}}, band)

@@ -342,8 +342,9 @@ void set_scale(Context* ctx, float scale);
 // scale change, a new or failed target, or when a caller wants every pixel drawn again.
 void invalidate(Context* ctx);
 // Makes the calling thread's scratch buffers, and the raster helpers' coverage buffers, at
-// least this device size, with their pages, ahead of the first frame at that size (which
-// would otherwise make them as it draws). The helpers' other buffers are made on demand.
+// least this device size, and the helpers' layers at this width and a raster band's height,
+// with their pages, ahead of the first frame at that size (which would otherwise make them,
+// and take their pages' faults, as it draws).
 void prepare(Context* ctx, int64_t width, int64_t height);
 // Starts recording a frame on a surface.
 void begin(Context* ctx, Frame* frame, Surface* surface);

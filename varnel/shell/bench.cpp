@@ -119,6 +119,9 @@ bool bench_rig_open(Bench_Rig& rig, Bench_Fonts fallbacks, float scale, int64_t 
         rig.surface = renderer::surface_create(int64_t(std::ceil(double(width) * double(scale))),
                                                int64_t(std::ceil(double(height) * double(scale))));
         if (!rig.surface || !rig.surface->pixels) return false;
+        // As the window's surface and the renderer's buffers are made before its first frame.
+        renderer::surface_populate(rig.surface);
+        renderer::prepare(rig.renderer.get(), rig.surface->w, rig.surface->h);
     }
     rig.ui = std::make_unique<ui::Context>();
     ui::context_init(rig.ui.get(), rig.renderer.get());

@@ -5,11 +5,14 @@
 // (the first frame into each view after a reload has changed the snapshot, the first frame
 // into a view already built, the slide's frames), a board column folding and the board
 // regrouping; the project picker's ranking of 10,000 names per keystroke and the frames of
-// typing into it over the List view (the List over thousands of tasks is list_bench's).
+// typing into it over the List view (the List over thousands of tasks is list_bench's); the
+// first frames' CPU time over all threads and page faults, which a loaded machine does not
+// lengthen as it does their wall time.
 // Run by hand on a tree of projects (the demo projects, or varnel/demo/scale_tree.py's):
 //   target/bench/frames_bench PROJECTS_FOLDER [window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]
 // (all parts when none is named).
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,6 +65,33 @@ void settle(varnel::Bench_Rig& rig, varnel::App_State& app) { varnel::bench_sett
 
 bool rig_open(varnel::Bench_Rig& rig, const Bench_Args& a) {
     return varnel::bench_rig_open(rig, {}, a.scale, a.width, a.height);
+}
+
+// What a frame cost the process besides its wall time: the CPU time of all its threads (the
+// raster's helpers too), which the machine's load does not lengthen, and the page faults.
+struct Frame_Cost {
+    std::vector<double> cpu_ms, faults;
+};
+
+void print_cost(const char* name, const Frame_Cost& c) {
+    std::printf("  %-40s cpu p50 %8.3f  worst %8.3f ms (all threads)  page faults p50 %.0f  worst %.0f\n", name,
+                median(c.cpu_ms), frame_series::peak(c.cpu_ms), median(c.faults), frame_series::peak(c.faults));
+}
+
+// One frame, its cost added to `cost`.
+Frame_Timings costed_frame(varnel::Bench_Rig& rig, varnel::App_State& app, Frame_Cost& cost) {
+    const auto usage = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return u;
+    };
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    const rusage before = usage();
+    const Frame_Timings t = varnel::bench_one(rig, app);
+    const rusage after = usage();
+    cost.cpu_ms.push_back(ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime));
+    cost.faults.push_back(double(after.ru_minflt - before.ru_minflt + after.ru_majflt - before.ru_majflt));
+    return t;
 }
 
 // Frames until nothing is asked for, each added to `series`.
@@ -126,12 +156,15 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
     const View_Mode order[] = {View_Mode::Home, View_Mode::List, View_Mode::Board, View_Mode::Plan,
                                View_Mode::Timeline, View_Mode::List};
     Series first_home, first_other, kept, first_plan, slide;
+    Frame_Cost first_home_cost, first_other_cost;
     for (int round = 0; round < rounds; round++) {
         app.store.snapshot_generation++;
         for (int visit = 0; visit < 2; visit++)
             for (View_Mode mode : order) {
                 varnel::view_mode_set(app, mode);
-                const Frame_Timings t = varnel::bench_one(rig, app);
+                Frame_Cost unused;
+                const Frame_Timings t = costed_frame(
+                    rig, app, visit == 1 ? unused : mode == View_Mode::Home ? first_home_cost : first_other_cost);
                 if (visit == 1) kept.add(t);
                 else if (mode == View_Mode::Home) first_home.add(t);
                 else first_other.add(t);
@@ -145,6 +178,8 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
     print("  of them the first Plan frame", first_plan, frame_aim_ms);
     print("first frame into a view (models kept)", kept, frame_aim_ms);
     print("view slide frames", slide, frame_aim_ms);
+    print_cost("first frame into Home (new snapshot)", first_home_cost);
+    print_cost("first frame into another view (new)", first_other_cost);
 
     // Folding the first column and unfolding it, every frame of the fold's motion.
     varnel::view_mode_set(app, View_Mode::Board);
