@@ -1,50 +1,70 @@
 // base/path.cpp: lexical path clean and join.
 #include "base/path.h"
 
-#include <vector>
+#include <algorithm>
+#include <cstring>
 
 namespace base {
 
-std::string path_clean(std::string_view path) {
-    if (path.empty()) return ".";
-    const bool rooted = path[0] == '/';
-    std::vector<std::string_view> parts;
+namespace {
+
+// Cleans `s` in place: the cleaned path is never longer than what it was made from, so each
+// name is moved back over what was left out, and a ".." takes back the last name written.
+// Only ".." of their own stand before every name of a relative path; a rooted one drops them.
+void clean_in_place(std::string& s) {
+    if (s.empty()) {
+        s = ".";
+        return;
+    }
+    const bool rooted = s[0] == '/';
+    const size_t first = rooted ? 1 : 0;
+    size_t w = first;  // the cleaned path is s[0, w)
+    size_t names = 0;  // names written that a ".." can take back
     size_t i = 0;
-    while (i < path.size()) {
-        while (i < path.size() && path[i] == '/') i++;
+    while (i < s.size()) {
+        while (i < s.size() && s[i] == '/') i++;
         size_t j = i;
-        while (j < path.size() && path[j] != '/') j++;
-        std::string_view part = path.substr(i, j - i);
+        while (j < s.size() && s[j] != '/') j++;
+        const size_t at = i, size = j - i;
         i = j;
-        if (part.empty() || part == ".") continue;
+        const std::string_view part(s.data() + at, size);
+        if (size == 0 || part == ".") continue;
         if (part == "..") {
-            if (!parts.empty() && parts.back() != "..") {
-                parts.pop_back();
-            } else if (!rooted) {
-                parts.push_back(part);
+            if (names > 0) {
+                const size_t slash = std::string_view(s.data(), w).rfind('/');
+                w = slash == std::string_view::npos ? 0 : std::max(slash, first);
+                names--;
+                continue;
             }
-            continue;
+            if (rooted) continue;
+        } else {
+            names++;
         }
-        parts.push_back(part);
+        if (w > first) s[w++] = '/';
+        std::memmove(s.data() + w, s.data() + at, size);
+        w += size;
     }
-    std::string out;
-    if (rooted) out.push_back('/');
-    for (size_t k = 0; k < parts.size(); k++) {
-        if (k > 0) out.push_back('/');
-        out.append(parts[k]);
-    }
-    if (out.empty()) return ".";
+    s.resize(w);
+    if (s.empty()) s = ".";
+}
+
+}  // namespace
+
+std::string path_clean(std::string_view path) {
+    std::string out(path);
+    clean_in_place(out);
     return out;
 }
 
 std::string path_join(std::string_view a, std::string_view b) {
     if (a.empty() && b.empty()) return "";
-    if (a.empty()) return path_clean(b);
-    if (b.empty()) return path_clean(a);
-    std::string joined(a);
-    joined.push_back('/');
+    std::string joined;
+    joined.reserve(a.size() + 1 + b.size());
+    joined.append(a);
+    if (!a.empty() && !b.empty()) joined.push_back('/');
     joined.append(b);
-    return path_clean(joined);
+    clean_in_place(joined);
+    return joined;
 }
 
 std::string path_join(std::string_view a, std::string_view b, std::string_view c) {

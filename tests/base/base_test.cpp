@@ -29,7 +29,7 @@ struct Clean_Case { const char* in; const char* out; };
 constexpr Clean_Case clean_cases[] = {
     {"", "."},           {"a//b/../c/.", "a/c"}, {"/..", "/"},      {"../a", "../a"},
     {"a/../..", ".."},   {"/a/b/", "/a/b"},      {"./", "."},       {"a/./b", "a/b"},
-    {"../../x/..", "../.."},
+    {"../../x/..", "../.."}, {"/a/../b/..", "/"},   {"a/b/../../..", ".."}, {"//x//y/", "/x/y"},
 };
 
 TEST(Path, Clean) {

@@ -34,12 +34,14 @@ static_assert(task_file_limit <= markdown::max_source_bytes);
 // The link destinations and inline-code texts of a body, in document order: links once per
 // link within a block, code spans outside links; nothing from code blocks and front matter.
 // The body is parsed into `document`, whose arrays are kept for the next body.
-std::vector<Named_Value> named_values(std::string_view body, markdown::Document* document) {
-    std::vector<Named_Value> values;
+Named_Values named_values(std::string_view body, markdown::Document* document) {
+    // Packed in the thread's buffer first, so that the values take one block of their size.
+    thread_local std::string packed;
+    packed.clear();
     markdown::parse(body, document);
     const markdown::Document& doc = *document;
     if (doc.blocks.size() >= 2) {
-        std::vector<int64_t> taken;
+        thread_local std::vector<int64_t> taken;
         for (size_t b = 1; b < doc.blocks.size(); b++) {
             const markdown::Block& block = doc.blocks[b];
             if (block.kind == Block_Kind::Code || block.kind == Block_Kind::Front_Matter) continue;
@@ -49,16 +51,16 @@ std::vector<Named_Value> named_values(std::string_view body, markdown::Document*
                 if (span.flags & markdown::flag_bit(Inline_Flag::Link)) {
                     if (span.link < 1 || span.link > int64_t(doc.links.size()) || contains(taken, int64_t(span.link))) continue;
                     taken.push_back(span.link);
-                    values.push_back({std::string(doc.links[size_t(span.link - 1)].destination), true});
+                    named_value_append(&packed, doc.links[size_t(span.link - 1)].destination, true);
                 } else if (span.flags & markdown::flag_bit(Inline_Flag::Code)) {
                     const std::string_view text =
                         markdown::block_text(doc, block).substr(size_t(span.start), size_t(span.end - span.start));
-                    values.push_back({std::string(text), false});
+                    named_value_append(&packed, text, false);
                 }
             }
         }
     }
-    return values;
+    return {std::string(packed)};
 }
 
 bool is_document_key(std::string_view key) {
@@ -113,6 +115,14 @@ std::string absolute_root(std::string_view root) {
 
 }  // namespace
 
+void named_value_append(std::string* packed, std::string_view text, bool link) {
+    const uint32_t size = uint32_t(text.size());
+    char head[1 + sizeof size] = {char(link ? 1 : 0)};
+    std::memcpy(head + 1, &size, sizeof size);
+    packed->append(head, sizeof head);
+    packed->append(text);
+}
+
 namespace {
 
 // The key of a path under the root's absolute and cleaned forms (the first tried first).
@@ -122,9 +132,10 @@ std::string key_under_roots(std::string_view root_absolute, std::string_view roo
         if (r.empty()) continue;  // no absolute form could be made
         if (r == ".") break;
         if (cleaned == r) return {};
-        if (r == "/") return cleaned.substr(1);
+        // The key is cut from the cleaned path in place: one allocation a key.
+        if (r == "/") return std::move(cleaned.erase(0, 1));
         if (cleaned.size() > r.size() && cleaned[r.size()] == '/' && cleaned.starts_with(r))
-            return cleaned.substr(r.size() + 1);
+            return std::move(cleaned.erase(0, r.size() + 1));
     }
     if (cleaned == ".") return {};
     return cleaned;
@@ -408,7 +419,7 @@ struct Named_Job {
     Named_Cache_Entry* cached = nullptr;
     bool made = false;  // the entry is new
     uint64_t hash = 0;
-    std::vector<Named_Value> values;
+    Named_Values values;
 };
 
 // Fills the jobs' cache entries, parsing again only where the body changed. Parsing is most
@@ -483,7 +494,7 @@ struct Link_Candidate {
     const Key_Entry* found = nullptr;  // the entry of a ".md" key the build knows; only those name tasks
 };
 
-bool candidate_valid(const Connections& c, std::string_view base, const Named_Value& value, Link_Candidate& k) {
+bool candidate_valid(const Connections& c, std::string_view base, Named_Value value, Link_Candidate& k) {
     if (!k.resolved) {
         k.resolved = true;
         k.valid = link_target_resolve(base, value.text, value.link, &k.key);
@@ -545,7 +556,7 @@ void body_decide(const Connections& c, std::string_view tasks_folder, size_t p, 
     const std::string_view bases_code[] = {project_key};
     const Project_Region& own = c.regions[p];
     thread_local Link_Candidate candidates[3];  // their buffers serve body after body
-    for (const Named_Value& value : c.named_entries[p][t]->second.values) {
+    for (const Named_Value value : c.named_entries[p][t]->second.values) {
         const auto bases = value.link ? std::span<const std::string_view>(bases_link)
                                       : std::span<const std::string_view>(bases_code);
         const size_t count = bases.size();

@@ -9,6 +9,7 @@
 //     if (task_can_start(store.connections, app, p, t)) ...
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <memory_resource>
 #include <optional>
@@ -38,11 +39,38 @@ struct Task_Links {
     std::vector<std::string_view> files;        // keys of every named non-task path, byte order
 };
 
-// What one body names: link destinations and inline-code texts, in document order.
+// One thing a body names: a link destination or an inline-code text.
 struct Named_Value {
-    std::string text;
+    std::string_view text;
     bool link = false;  // a link destination; false for an inline-code text
 };
+
+// What one body names, in document order, in one block: each value a kind byte, its length in
+// four bytes and its text, one after the other. A body names a dozen short paths, and a string
+// of its own for each was a dozen allocations a task.
+struct Named_Values {
+    std::string packed;
+
+    struct Iterator {
+        const char* at;
+        Named_Value operator*() const {
+            uint32_t size = 0;
+            std::memcpy(&size, at + 1, sizeof size);
+            return {std::string_view(at + 1 + sizeof size, size), at[0] != 0};
+        }
+        Iterator& operator++() {
+            at += 1 + sizeof(uint32_t) + (**this).text.size();
+            return *this;
+        }
+        bool operator==(const Iterator&) const = default;
+    };
+    Iterator begin() const { return {packed.data()}; }
+    Iterator end() const { return {packed.data() + packed.size()}; }
+    bool empty() const { return packed.empty(); }
+};
+
+// Appends a value to `packed`, as Named_Values holds them.
+void named_value_append(std::string* packed, std::string_view text, bool link);
 
 // The named values of a body that did not change are kept from one build to the next:
 // parsing the Markdown is most of a build's cost, and an unchanged text names the same.
@@ -51,7 +79,7 @@ struct Named_Cache_Entry {
     size_t body_size = 0;    // what every task costs in memory
     uint64_t text_number = 0;  // the read of the text last seen (Task::text_number): the same
                                // number, the same text, which is then not hashed again
-    std::vector<Named_Value> values;
+    Named_Values values;
     uint64_t build = 0;  // the last build that used it
 };
 
@@ -157,7 +185,7 @@ struct Connections_Part {
     struct Body {
         uint64_t hash = 0;
         size_t size = 0;
-        std::vector<Named_Value> values;
+        Named_Values values;
     };
     std::vector<Body> bodies;  // per live task
 };

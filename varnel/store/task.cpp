@@ -45,6 +45,24 @@ int64_t leading_number(std::string_view name) {
 // The last text number given; files are read on worker threads at the start.
 std::atomic<uint64_t> texts_read{0};
 
+// "%04lld" by hand, then the title: at least four digits, the zeros after a minus sign.
+void task_label_into(int64_t id, std::string_view display_title, std::string* label) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+    std::string_view number(digits, size_t(end - digits));
+    const bool negative = id < 0;
+    if (negative) number.remove_prefix(1);
+    const size_t zeros = number.size() + negative < 4 ? 4 - number.size() - negative : 0;
+    constexpr std::string_view dash = " \xE2\x80\x94 ";  // an em dash between blanks
+    label->clear();
+    label->reserve(negative + zeros + number.size() + dash.size() + display_title.size());
+    if (negative) label->push_back('-');
+    label->append(zeros, '0');
+    label->append(number);
+    label->append(dash);
+    label->append(display_title);
+}
+
 // parse_task over a path and a text that the Task takes over instead of copying.
 Task parse_task_text(std::string path, std::string text) {
     Task task;
@@ -63,7 +81,11 @@ Task parse_task_text(std::string path, std::string text) {
     }
 
     if (task.fields.id == 0) task.fields.id = leading_number(task.name);
-    task.label = task_label(task.fields.id, task_display_title_view(task.fields, task.name));
+    // Made in the thread's buffer: the label's own block is the Short_Text's.
+    thread_local std::string label;
+    task_label_into(task.fields.id, task_display_title_view(task.fields, task.name), &label);
+    task.label = label;
+    if (label.capacity() > 4096) std::string().swap(label);  // a huge title's room is not kept
     return task;
 }
 
@@ -171,22 +193,8 @@ std::string task_display_title(const Task_Fields& fields, std::string_view name)
 }
 
 std::string task_label(int64_t id, std::string_view display_title) {
-    // "%04lld" by hand, in one allocation of the label's size: at least four digits, the
-    // zeros after a minus sign.
-    char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, id).ptr;
-    std::string_view number(digits, size_t(end - digits));
-    const bool negative = id < 0;
-    if (negative) number.remove_prefix(1);
-    const size_t zeros = number.size() + negative < 4 ? 4 - number.size() - negative : 0;
-    constexpr std::string_view dash = " \xE2\x80\x94 ";  // an em dash between blanks
     std::string label;
-    label.reserve(negative + zeros + number.size() + dash.size() + display_title.size());
-    if (negative) label.push_back('-');
-    label.append(zeros, '0');
-    label.append(number);
-    label.append(dash);
-    label.append(display_title);
+    task_label_into(id, display_title, &label);
     return label;
 }
 

@@ -3,15 +3,24 @@
 // under an X server:
 //
 //     xvfb-run -a -s "-screen 0 1920x1200x24" target/bench/start_bench TREE [RUNS] [--home]
-//         [--before PROGRAM] [--pictures DIR] [--fonts-conf FILE]
+//         [--before PROGRAM] [--pictures DIR] [--fonts-conf FILE] [--desktop-fonts DIR]
 //
 // The trees the start is measured over: varnel/demo/scale_tree.py with --tasks 1000, 10000
 // and 50000 (100 tasks a project), and --tasks 10000 --per-project 10000 (one project). The
-// desktop's fallback fonts change what a start costs where they are installed: for those
-// figures install fonts-noto-cjk, fonts-noto-color-emoji and fonts-symbola first (the program
-// itself needs none of them, and scripts/setup.sh does not install them). --fonts-conf runs the
-// programs with FONTCONFIG_FILE set to FILE (a configuration that knows no fonts stands for a
-// desktop without them, but for the fixed font files the program looks for by path).
+// desktop's fallback fonts change what a start costs where they are installed. The program
+// itself needs none of them and scripts/setup.sh does not install them; for those figures
+// unpack the packages into a folder of the benchmark's own, without installing them:
+//
+//     mkdir -p /tmp/fonts-bench && cd /tmp/fonts-bench
+//     apt-get download fonts-noto-cjk fonts-noto-color-emoji
+//     for f in *.deb; do dpkg -x "$f" root; done
+//
+// and run with --desktop-fonts /tmp/fonts-bench/root: the programs then read a fontconfig file
+// the benchmark writes (FONTCONFIG_FILE), which includes the system's configuration, the
+// unpacked packages' own configuration files and their fonts, with a cache in that folder that
+// fc-cache fills before the first run, as a desktop's is. --fonts-conf runs the programs with
+// FONTCONFIG_FILE set to FILE instead (a configuration that knows no fonts stands for a desktop
+// without them, but for the fixed font files the program looks for by path).
 //
 // TREE is a folder of projects (varnel/demo/scale_tree.py writes one). The floor is every
 // file under the projects' tasks folders read on 8 threads (open, one read into a buffer the
@@ -255,6 +264,27 @@ Run run_once(const std::string& home, const std::string& program, const std::vec
     return run;
 }
 
+// A fontconfig file for a desktop with the fonts unpacked under `folder` installed: the system's
+// configuration, the packages' own files (under `folder`/etc/fonts/conf.d), their fonts, and a
+// cache of their own (listed first, so that fontconfig writes there), filled now.
+bool write_desktop_fonts_conf(const std::string& folder, const std::string& conf) {
+    std::string root;
+    if (base::real_path(folder, &root) || !base::is_folder(root)) return false;
+    const std::string text = base::format(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+        "  <cachedir>%s/.fontconfig-cache</cachedir>\n"
+        "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+        "  <include ignore_missing=\"yes\">%s/etc/fonts/conf.d</include>\n"
+        "  <dir>%s/usr/share/fonts</dir>\n"
+        "</fontconfig>\n",
+        root.c_str(), root.c_str(), root.c_str());
+    if (base::write_entire_file(conf, text)) return false;
+    const std::string cache = base::format("FONTCONFIG_FILE='%s' fc-cache '%s/usr/share/fonts' >/dev/null 2>&1",
+                                           conf.c_str(), root.c_str());
+    if (std::system(cache.c_str()) != 0) std::fprintf(stderr, "start_bench: fc-cache failed; the first run builds the cache\n");
+    return true;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -279,11 +309,13 @@ int main(int argc, char** argv) {
     std::string pictures;  // every distinct picture of the last run goes there
     std::string before;    // a program to compare with, run in turns with the built one
     std::string fonts_conf;  // FONTCONFIG_FILE of the programs' runs
+    std::string desktop_fonts;  // unpacked font packages the runs' fontconfig file adds
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "--home") == 0) home_view = true;
         else if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc) before = argv[++i];
         else if (std::strcmp(argv[i], "--pictures") == 0 && i + 1 < argc) pictures = argv[++i];
         else if (std::strcmp(argv[i], "--fonts-conf") == 0 && i + 1 < argc) fonts_conf = argv[++i];
+        else if (std::strcmp(argv[i], "--desktop-fonts") == 0 && i + 1 < argc) desktop_fonts = argv[++i];
         else runs = std::max(1, std::atoi(argv[i]));
     }
 
@@ -304,6 +336,13 @@ int main(int argc, char** argv) {
 
     std::string home = "/tmp/start-bench-XXXXXX";
     if (!mkdtemp(home.data())) return 1;
+    if (!desktop_fonts.empty()) {
+        fonts_conf = home + "/fonts.conf";
+        if (!write_desktop_fonts_conf(desktop_fonts, fonts_conf)) {
+            std::fprintf(stderr, "start_bench: %s is not a folder of unpacked font packages\n", desktop_fonts.c_str());
+            return 1;
+        }
+    }
     base::make_folders(home + "/config/varnel");
     base::make_folders(home + "/home");
     const std::string settings = base::format(
