@@ -6,6 +6,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older systems refuse it, and pages fill as written
+#endif
+
 namespace markdown {
 
 namespace {
@@ -45,6 +51,15 @@ void* work_reserve(void* old, size_t old_bytes, size_t bytes, size_t* reserved) 
 
 void work_release(void* data, size_t bytes) {
     if (data) munmap(data, bytes);
+}
+
+size_t work_populate(void* data, size_t from, size_t to, size_t reserved) {
+    const size_t start = from / page_size() * page_size();
+    const size_t end = std::min(round_to_pages(to), reserved);
+    // One call fills the whole stretch; where the system cannot, the writes fill it a page at
+    // a time as before.
+    if (start < end) madvise(static_cast<char*>(data) + start, end - start, MADV_POPULATE_WRITE);
+    return end;
 }
 
 void work_discard(void* data, size_t from, size_t to) {

@@ -10,9 +10,16 @@
 // `kept_bytes` that a parse touched are given back after it, by the parser's own arrays
 // (trim).
 //
+// Fresh pages are asked for ahead of the writes, a stretch at a time (work_populate): a first
+// parse writes megabytes into memory the process never had, and a fault a page cost several
+// times the parse itself where faults are dear (in a virtual machine). A stretch is an eighth
+// of what the array has ready (at least a page, at most 1 MiB), so it asks for at most that
+// much more than it writes; what it has ready stays so while its pages are kept.
+//
 // Elements must be trivially copyable: they are moved and cleared as bytes. Element addresses
 // change when the array grows past its reservation (reserve() first where views must stay).
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +42,9 @@ void* work_reserve(void* old, size_t old_bytes, size_t bytes, size_t* reserved);
 void work_release(void* data, size_t bytes);
 // Gives the pages of [from, to) back to the system; they read as zero afterwards.
 void work_discard(void* data, size_t from, size_t to);
+// Has the pages of [from, to) filled before they are written; the bytes already there stay.
+// Returns how far the pages are ready: `to` rounded up to a page, within `reserved`.
+size_t work_populate(void* data, size_t from, size_t to, size_t reserved);
 
 template <typename T>
 class Work_Array {
@@ -83,7 +93,7 @@ public:
     const T& back() const { return (*this)[size_ - 1]; }
 
     void push_back(const T& value) {
-        if (size_ == capacity_) reserve(size_ + 1);
+        if (size_ == ready_) make_ready(size_ + 1);
         data_[size_++] = value;
     }
     void pop_back() {
@@ -91,7 +101,7 @@ public:
         size_--;
     }
     void append(const T* items, size_t count) {
-        if (capacity_ - size_ < count) reserve(size_ + count);
+        if (ready_ - size_ < count) make_ready(size_ + count);
         T* to = data_ + size_;
         size_ += count;
         // A few elements are copied in place: a call to memcpy costs more than they do.
@@ -108,20 +118,20 @@ public:
     }
     // Makes `count` more elements and returns the first; they hold whatever was there.
     T* grow_by(size_t count) {
-        if (capacity_ - size_ < count) reserve(size_ + count);
+        if (ready_ - size_ < count) make_ready(size_ + count);
         T* first = data_ + size_;
         size_ += count;
         return first;
     }
     // New elements are value-initialised.
     void resize(size_t count) {
-        if (count > capacity_) reserve(count);
+        if (count > ready_) make_ready(count);
         for (size_t i = size_; i < count; i++) new (data_ + i) T();
         size_ = count;
     }
     void assign(size_t count, const T& value) {
         clear();
-        if (count > capacity_) reserve(count);
+        if (count > ready_) make_ready(count);
         for (size_t i = 0; i < count; i++) data_[i] = value;
         size_ = count;
     }
@@ -129,7 +139,7 @@ public:
         if (size_ > high_) high_ = size_;
         size_ = 0;
     }
-    // Room for `count` elements without moving them.
+    // Room for `count` elements without moving them; the pages are filled as they are needed.
     void reserve(size_t count) {
         if (count <= capacity_) return;
         if (count > SIZE_MAX / sizeof(T) / 2) too_large();
@@ -144,6 +154,7 @@ public:
         if (high_ * sizeof(T) > kept_bytes) {
             work_discard(data_, kept_bytes, high_ * sizeof(T));
             high_ = kept_bytes / sizeof(T);
+            ready_ = std::min(ready_, high_);
         }
     }
 
@@ -152,7 +163,17 @@ private:
         data_ = std::exchange(from->data_, nullptr);
         size_ = std::exchange(from->size_, 0);
         capacity_ = std::exchange(from->capacity_, 0);
+        ready_ = std::exchange(from->ready_, 0);
         high_ = std::exchange(from->high_, 0);
+    }
+    // Room for `count` elements, the reservation widened as reserve() does, and the pages
+    // up to them and a stretch beyond filled (see the opening comment).
+    void make_ready(size_t count) {
+        reserve(count);
+        const size_t have = ready_ * sizeof(T);
+        const size_t stretch = std::clamp(have / 8, size_t(4096), size_t(1) << 20);
+        const size_t to = std::max(count * sizeof(T), have + stretch);
+        ready_ = work_populate(data_, have, to, capacity_ * sizeof(T)) / sizeof(T);
     }
     void check(size_t i) const {
 #ifndef NDEBUG
@@ -172,6 +193,7 @@ private:
     T* data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
+    size_t ready_ = 0;  // elements whose pages are filled or asked for: writes up to it are plain
     size_t high_ = 0;  // the most elements held since the last trim
 };
 

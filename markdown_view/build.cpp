@@ -75,6 +75,27 @@ void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
     p->measuring = v->cache->measurings;
 }
 
+// A kept placement with the heights as they are now. Which children are shown and the gaps
+// between them follow from their kinds and the filter, not from their heights, so the kept
+// blocks and gaps serve: a long body being measured over many frames is not walked and
+// filtered block by block again after every step.
+void replace_children(View* v, Cache::Placement* p) {
+    const std::vector<int64_t>& heights = v->cache->heights;
+    p->ordered = true;
+    int64_t y = 0, old_end = 0;
+    for (size_t k = 0; k < p->blocks.size(); k++) {
+        const int64_t gap = k > 0 ? p->starts[k] - old_end : 0;
+        old_end = p->ends[k];
+        const int64_t start = y + gap, end = start + heights[size_t(p->blocks[k])];
+        if (k > 0 && (start < p->starts[k - 1] || end < p->ends[k - 1])) p->ordered = false;
+        p->starts[k] = start;
+        p->ends[k] = end;
+        y = end;
+    }
+    p->total = y;
+    p->measuring = v->cache->measurings;
+}
+
 // The first placed child that ends below `top`: all before it end at or above it.
 size_t first_below(const Cache::Placement& p, int64_t top) {
     return size_t(std::partition_point(p.ends.begin(), p.ends.end(), [&](int64_t end) { return end <= top; }) -
@@ -92,9 +113,11 @@ bool many_children(const Block& block) { return block.last_child - block.first_c
 template <typename Gap>
 const Cache::Placement& placed(View* v, int64_t block, Gap&& gap) {
     Cache::Placement& p = v->cache->child_placements[block];
-    if (!p.valid || p.measuring != v->cache->measurings) {
+    if (!p.valid) {
         place_children(v, &p, block, gap);
         p.valid = true;
+    } else if (p.measuring != v->cache->measurings) {
+        replace_children(v, &p);
     }
     return p;
 }
@@ -362,11 +385,14 @@ void build_block(View* v, Element* parent, int64_t b, bool tight) {
 namespace {
 
 // The shown top-level blocks with their measured spans, placed by the gap rule: made again
-// only when the heights were measured again or the filter's answers may have changed.
+// when the filter's answers may have changed, moved when the heights were measured again.
 const Cache::Placement& placement_of(View* v) {
     Cache::Placement& p = v->cache->placement;
     const uint64_t stamp = v->filter ? v->filter_stamp : 0;
-    if (p.valid && p.measuring == v->cache->measurings && p.filter == v->filter && p.filter_stamp == stamp) return p;
+    if (p.valid && p.filter == v->filter && p.filter_stamp == stamp) {
+        if (p.measuring != v->cache->measurings) replace_children(v, &p);
+        return p;
+    }
     place_children(v, &p, 0, [&](int64_t previous, int64_t c) { return gap_before(v, previous, c, false); });
     p.filter = v->filter;
     p.filter_stamp = stamp;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -188,6 +189,19 @@ TEST(MarkdownWorkArray, GrowingKeepsEveryElement) {
     EXPECT_EQ(wrong, 0u);
     markdown::Work_Array<uint64_t> moved = std::move(a);
     EXPECT_TRUE(a.empty() && a.capacity() == 0 && moved.size() == count && moved[count - 1] == count - 1);
+
+    // Pieces larger than the stretch of pages made ready ahead, and writes after a move.
+    markdown::Work_Array<char> text;
+    const std::string piece(size_t(3) << 20, 'x');
+    text.append(piece);
+    text.append("y");
+    char* grown = text.grow_by(piece.size());
+    std::memset(grown, 'z', piece.size());
+    moved.resize(count + piece.size());
+    moved.push_back(7);
+    EXPECT_EQ(text.size(), 2 * piece.size() + 1);
+    EXPECT_TRUE(text[0] == 'x' && text[piece.size()] == 'y' && text.back() == 'z');
+    EXPECT_TRUE(moved[count - 1] == count - 1 && moved[count] == 0 && moved.back() == 7);
 }
 
 // ---- block parser ----

@@ -297,11 +297,14 @@ TEST(Markdown_View, A_One_MiB_Body_Opens_And_Scrolls_Within_The_Frame_Arena) {
 
 // Paragraphs of one source line that wrap to about two lines at the reader's measure, so
 // that a height guessed from the source is half the measured one.
+// A heading after every seventh, so that the blocks are not all apart by one gap.
 std::string wrapping_paragraphs(int n) {
     std::string s;
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n; i++) {
         s += "Paragraph " + std::to_string(i) +
              " has enough words in one source line to wrap once at the reader's measure, and then some more.\n\n";
+        if (i % 7 == 6) s += "## Heading " + std::to_string(i) + "\n\n";
+    }
     return s;
 }
 

@@ -137,6 +137,44 @@ void memory_peak_reset() {
 }
 double mib(int64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
+// Where a long body's memory and first frame go: the reader's copy of the body, the parsed
+// document and the view's cache as they stand after the views showed it, and the parse alone
+// (a reader of its own, so warm: the thread's arrays are the shown document's size already).
+void body_shares(const App_State& app, int64_t big) {
+    const Reader& reader = app.views.reader;
+    const markdown::Document& doc = reader.document;
+    const double document = double(doc.text.capacity() + doc.blocks.capacity() * sizeof(markdown::Block) +
+                                   doc.spans.capacity() * sizeof(markdown::Span) +
+                                   doc.links.capacity() * sizeof(markdown::Link));
+    const double used = double(doc.text.size() + doc.blocks.size() * sizeof(markdown::Block) +
+                               doc.spans.size() * sizeof(markdown::Span) + doc.links.size() * sizeof(markdown::Link));
+    const markdown_view::Cache& c = reader.cache;
+    double view = double(c.heights.capacity() * sizeof(int64_t) + c.measured.capacity());
+    const auto placement = [](const markdown_view::Cache::Placement& p) {
+        return double((p.blocks.capacity() + p.starts.capacity() + p.ends.capacity()) * sizeof(int64_t));
+    };
+    view += placement(c.placement);
+    for (const auto& [block, p] : c.child_placements) view += placement(p);
+    const Project& project = app.store.snapshot.projects[0];
+    const Task& task = project.tasks[size_t(big)];
+    const std::string_view body = std::string_view(task.text).substr(size_t(task.body));
+    std::vector<double> parse;
+    for (int i = 0; i < 3; i++) {
+        Reader alone;
+        const int64_t a = base::monotonic_raw_ns();
+        markdown_document(&alone, task.path, body, project.path);
+        parse.push_back(ms(a, base::monotonic_raw_ns()));
+        reader_destroy(&alone);
+    }
+    std::printf("the body's shares (%zu blocks, %zu spans)\n", doc.blocks.size(), doc.spans.size());
+    std::printf("  %-40s %8.1f MiB\n", "the reader's copy of the body", mib(int64_t(reader.text.capacity())));
+    std::printf("  %-40s %8.1f MiB (%.1f MiB used)\n", "the parsed document", mib(int64_t(document)),
+                mib(int64_t(used)));
+    std::printf("  %-40s %8.1f MiB (%zu layouts cached)\n", "the view's heights and placements",
+                mib(int64_t(view)), c.layouts.entries.size());
+    std::printf("  %-40s %8.1f ms median of 3\n", "copy, hash and parse alone", frame_series::median(parse));
+}
+
 // One task of a long title (or body) among 50 small ones, shown in each view in turn.
 int run_long(const frame_series::Bench_Args& args, size_t title_bytes, size_t body_bytes) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a frame may take minutes: each line as it comes
@@ -186,6 +224,7 @@ int run_long(const frame_series::Bench_Args& args, size_t title_bytes, size_t bo
         print("frames at rest", rest, 2);
     }
     const Memory after = memory_now();
+    if (body_bytes) body_shares(s.app, big);
     const size_t file = title_bytes + body_bytes;
     std::printf("  %-40s %8.1f MiB added at the peak (%.2fx the %.1f MiB file; aim under 4x)\n", "memory",
                 mib(after.peak - before.rss), double(after.peak - before.rss) / double(std::max<size_t>(file, 1)),
