@@ -4,8 +4,8 @@
 // that opens it, and the frames until its body is whole; the parse alone is timed apart) and
 // the wheel's steps over its body afterwards, down and back. With --title=BYTES (or --body=BYTES)
 // it times instead one task of a title (or a body) of that size among 50 small ones, in each
-// view: the frame that first shows it, the frames at rest after it, and the peak memory that
-// showing it added to the process.
+// view: the frame that first shows it, the 200 frames at rest after it with the text shapings
+// they asked for, and the peak memory that showing it added to the process.
 // Run by hand: target/bench/reader_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
 //              target/bench/reader_bench [--title=BYTES | --body=BYTES] [--size=WxH] [--scale=S]
 #include <algorithm>
@@ -17,6 +17,7 @@
 
 #include "base/clock.h"
 #include "base/format.h"
+#include "renderer/renderer_internal.h"
 #include "tests/varnel/shell/frame_series.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "tests/varnel/views/long_words.h"
@@ -180,10 +181,21 @@ int run_long(const frame_series::Bench_Args& args, size_t title_bytes, size_t bo
         first.add(bench_one(rig, s.app));
         for (int n = 0; n < 400 && ui::context_needs_frame(rig.ui.get()); n++) bench_one(rig, s.app);
         const double settled = ms(start, base::monotonic_raw_ns());
-        for (int n = 0; n < 30; n++) rest.add(bench_one(rig, s.app));
+        // The frames at rest, with the text shapings they asked for (none is the aim: a
+        // slow frame that shaped nothing was the machine's, not the program's work).
+        const uint64_t shaped = renderer::shapings_count();
+        size_t slowest = 0;
+        for (int n = 0; n < 200; n++) {
+            rest.add(bench_one(rig, s.app));
+            if (rest.total.back() > rest.total[slowest]) slowest = rest.total.size() - 1;
+        }
+        const uint64_t shaped_at_rest = renderer::shapings_count() - shaped;
         std::printf("%s (settled after %.1f ms)\n", names[m], settled);
         print("the frame that shows it", first, 100);
         print("frames at rest", rest, 2);
+        std::printf("  %-40s %llu shapings; the slowest: build %.3f  paint %.3f  compose %.3f ms\n", "at rest",
+                    static_cast<unsigned long long>(shaped_at_rest), rest.build[slowest], rest.paint[slowest],
+                    rest.compose[slowest]);
     }
     const Memory after = memory_now();
     const size_t file = title_bytes + body_bytes;
