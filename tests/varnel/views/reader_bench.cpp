@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ using frame_series::Series;
 using frame_series::print;
 
 double ms(int64_t a, int64_t b) { return double(b - a) / 1e6; }
+
+// The calling thread's processor time in nanoseconds.
+int64_t thread_cpu_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // A task body of about `bytes`: sections with a heading, paragraphs with emphasis, code and
 // links to forty other tasks, a list, a table and a code block.
@@ -183,19 +191,26 @@ int run_long(const frame_series::Bench_Args& args, size_t title_bytes, size_t bo
         const double settled = ms(start, base::monotonic_raw_ns());
         // The frames at rest, with the text shapings they asked for (none is the aim: a
         // slow frame that shaped nothing was the machine's, not the program's work).
+        // The thread's own processor time of each frame beside it: a frame much slower than its
+        // processor time waited for a core.
         const uint64_t shaped = renderer::shapings_count();
         size_t slowest = 0;
+        std::vector<double> processor;
         for (int n = 0; n < 200; n++) {
+            const int64_t cpu = thread_cpu_ns();
             rest.add(bench_one(rig, s.app));
+            processor.push_back(ms(cpu, thread_cpu_ns()));
             if (rest.total.back() > rest.total[slowest]) slowest = rest.total.size() - 1;
         }
         const uint64_t shaped_at_rest = renderer::shapings_count() - shaped;
         std::printf("%s (settled after %.1f ms)\n", names[m], settled);
         print("the frame that shows it", first, 100);
         print("frames at rest", rest, 2);
-        std::printf("  %-40s %llu shapings; the slowest: build %.3f  paint %.3f  compose %.3f ms\n", "at rest",
-                    static_cast<unsigned long long>(shaped_at_rest), rest.build[slowest], rest.paint[slowest],
-                    rest.compose[slowest]);
+        std::printf("  %-40s %llu shapings; processor time p50 %.3f  worst %.3f ms; the slowest frame: build %.3f  "
+                    "paint %.3f  compose %.3f ms, %.3f ms of processor time\n",
+                    "at rest", static_cast<unsigned long long>(shaped_at_rest), frame_series::median(processor),
+                    frame_series::peak(processor), rest.build[slowest], rest.paint[slowest], rest.compose[slowest],
+                    processor[slowest]);
     }
     const Memory after = memory_now();
     const size_t file = title_bytes + body_bytes;
