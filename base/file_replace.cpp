@@ -422,6 +422,12 @@ bool displaced_taken_over(Replacing& r, const struct stat& displaced, bool is_he
     return ok;
 }
 
+// Another program opened our file by name since it took the file's place: its write lease is
+// being broken (towards a read lease for a reader, none for a writer) or is gone. A reader's
+// break leaves F_GETLEASE at F_RDLCK until the lease is given up, so only F_WRLCK means that
+// nobody came.
+bool temporary_opened(const Temporary& t) { return t.leased && ::fcntl(t.fd, F_GETLEASE) != F_WRLCK; }
+
 // Our file is in the file's place, and may not stay there as it is: what was displaced was not
 // the version held, or was changed, or a program waits to write the held file.
 void exchange_undo(Replacing& r, const struct stat& displaced, bool is_held, bool writer_on_held,
@@ -442,7 +448,7 @@ void exchange_undo(Replacing& r, const struct stat& displaced, bool is_held, boo
     // Nobody waiting, the displaced version goes back by the exchange at once: copying first
     // would only widen the moment in which ours stands in the file's place, and a writer that
     // opens ours within it writes into a file that is about to go.
-    const bool copied = opened && !writer_on_held && displaced_taken_over(r, displaced, is_held, false);
+    const bool copied = temporary_opened(r.temp) && !writer_on_held && displaced_taken_over(r, displaced, is_held, false);
     if (copied) return decide(r, Replace_Result::Changed);
     if (options.at_stage) options.at_stage(Replace_Stage::Undoing);
     // The displaced version goes back at once. Should a third writer have replaced ours
@@ -460,8 +466,7 @@ void exchange_undo(Replacing& r, const struct stat& displaced, bool is_held, boo
         exchange(r.folder, r.temp.name, *r.name);
     // A program that opened ours by name meanwhile reads the text being undone: nothing may be
     // said to be saved, nor tried again on top of what it will write.
-    if (!writer_on_held && !copied && r.temp.leased && ::fcntl(r.temp.fd, F_GETLEASE) == F_UNLCK)
-        return decide(r, Replace_Result::Raced);
+    if (!writer_on_held && !copied && temporary_opened(r.temp)) return decide(r, Replace_Result::Raced);
     decide(r, Replace_Result::Changed);
 }
 

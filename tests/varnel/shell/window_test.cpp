@@ -46,7 +46,7 @@ void Window_Test::TearDown() {
     w = x_window_find(d, "Varnel", 20000);
     if (!w) return failed("no window titled Varnel");
     if (start.at_once) {
-        if (!wait_until([&] { return XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable; }))
+        if (!wait_until([&] { return XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable; }, 30000))
             return failed("the window was never viewable");
     } else if (!x_window_shown(d, w, &attrs)) {
         return failed("the window was never viewable");

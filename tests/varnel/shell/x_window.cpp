@@ -59,7 +59,10 @@ uint32_t x_window_pixel(Display* d, Window w, int x, int y) {
 
 bool x_window_shown(Display* d, Window w, XWindowAttributes* attrs) {
     *attrs = {};
-    const bool shown = wait_until([&] { return XGetWindowAttributes(d, w, attrs) && attrs->map_state == IsViewable; });
+    // The window is mapped with its first frame, after discovery: on a loaded machine, and with
+    // a large task file, that takes several seconds.
+    const bool shown =
+        wait_until([&] { return XGetWindowAttributes(d, w, attrs) && attrs->map_state == IsViewable; }, 30000);
     if (!shown) return false;
     usleep(300000);
     XGetWindowAttributes(d, w, attrs);

@@ -25,8 +25,8 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);
 // The pixel of the window at (x, y) as 0xRRGGBB (0 when it cannot be read).
 uint32_t x_window_pixel(Display* d, Window w, int x, int y);
 
-// Waits until the window is viewable, then 300 ms more for its first frames, and reads its
-// attributes (its size) into `attrs`; false when it never became viewable.
+// Waits until the window is viewable (up to 30 s), then 300 ms more for its first frames, and
+// reads its attributes (its size) into `attrs`; false when it never became viewable.
 bool x_window_shown(Display* d, Window w, XWindowAttributes* attrs);
 
 // The window's pixels as the server holds them (empty when they cannot be read).

@@ -744,12 +744,14 @@ TEST(TaskWrite, AnAgentsRenameThatItHoldsOpenIsNeverUndoneUnseen) {
         const char* name;
         base::Replace_Stage opens_at;  // Written: nobody opens it
         bool writes;
+        bool edits = false;  // the reader waits for its open, then renames what it read, edited, over the file
     };
     const Case cases[] = {
         {"nobody opens it", base::Replace_Stage::Written, false},
         {"a reader waits from the exchange on", base::Replace_Stage::Exchanged, false},
         {"a writer waits from the exchange on", base::Replace_Stage::Exchanged, true},
         {"a reader comes as the exchange is undone", base::Replace_Stage::Undoing, false},
+        {"an editor comes as the exchange is undone", base::Replace_Stage::Undoing, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -782,6 +784,18 @@ TEST(TaskWrite, AnAgentsRenameThatItHoldsOpenIsNeverUndoneUnseen) {
                     _exit(f >= 0 && ::write(f, "Writer\n", 7) == 7 ? 0 : 1);
                 }
                 std::string seen;
+                if (c.edits) {
+                    // As `sed -i` does: an open that waits for the save's lease, a read, and the
+                    // edited text renamed over the file.
+                    const int f = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                    char buffer[4096];
+                    for (ssize_t n; f >= 0 && (n = ::read(f, buffer, sizeof buffer)) > 0;) seen.append(buffer, size_t(n));
+                    _exit(f >= 0 && base::write_entire_file(tree.path("seen"), seen) == 0 &&
+                                  base::write_entire_file(tree.path("editor.tmp"), seen + "Editor\n") == 0 &&
+                                  base::rename_path(tree.path("editor.tmp"), path) == 0
+                              ? 0
+                              : 1);
+                }
                 _exit(base::read_entire_file(path, &seen) == 0 && base::write_entire_file(tree.path("seen"), seen) == 0
                           ? 0
                           : 1);
@@ -797,6 +811,14 @@ TEST(TaskWrite, AnAgentsRenameThatItHoldsOpenIsNeverUndoneUnseen) {
         }
         if (agent >= 0) ::close(agent);
         const std::string now = tree.read("t.md");
+        if (c.edits) {
+            // The editor read the text being undone and wrote on it: the agent's rewrite is
+            // gone by the editor's hand, and the save may not say that it was saved.
+            EXPECT_FALSE(saved) << "saved though the editor wrote on the text being undone:\n" << now;
+            EXPECT_NE(now.find("Editor\n"), std::string::npos) << now;
+            EXPECT_TRUE(temporaries(tree).empty());
+            continue;
+        }
         EXPECT_NE(now.find("Agent\n"), std::string::npos) << (saved ? "saved: " : "not saved: ") << reason << "\n" << now;
         EXPECT_EQ(now.find("Body.\n"), std::string::npos) << now;
         if (saved) {

@@ -4,19 +4,21 @@
 // that opens it, and the frames until its body is whole; the parse alone is timed apart) and
 // the wheel's steps over its body afterwards, down and back. With --title=BYTES (or --body=BYTES)
 // it times instead one task of a title (or a body) of that size among 50 small ones, in each
-// view: the frame that first shows it, the frames at rest after it, and the peak memory that
-// showing it added to the process.
+// view: the frame that first shows it, the 200 frames at rest after it with the text shapings
+// they asked for, and the peak memory that showing it added to the process.
 // Run by hand: target/bench/reader_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
 //              target/bench/reader_bench [--title=BYTES | --body=BYTES] [--size=WxH] [--scale=S]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/format.h"
+#include "renderer/renderer_internal.h"
 #include "tests/varnel/shell/frame_series.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "tests/varnel/views/long_words.h"
@@ -34,6 +36,13 @@ using frame_series::Series;
 using frame_series::print;
 
 double ms(int64_t a, int64_t b) { return double(b - a) / 1e6; }
+
+// The calling thread's processor time in nanoseconds.
+int64_t thread_cpu_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // A task body of about `bytes`: sections with a heading, paragraphs with emphasis, code and
 // links to forty other tasks, a list, a table and a code block.
@@ -218,10 +227,28 @@ int run_long(const frame_series::Bench_Args& args, size_t title_bytes, size_t bo
         first.add(bench_one(rig, s.app));
         for (int n = 0; n < 400 && ui::context_needs_frame(rig.ui.get()); n++) bench_one(rig, s.app);
         const double settled = ms(start, base::monotonic_raw_ns());
-        for (int n = 0; n < 30; n++) rest.add(bench_one(rig, s.app));
+        // The frames at rest, with the text shapings they asked for (none is the aim: a
+        // slow frame that shaped nothing was the machine's, not the program's work).
+        // The thread's own processor time of each frame beside it: a frame much slower than its
+        // processor time waited for a core.
+        const uint64_t shaped = renderer::shapings_count();
+        size_t slowest = 0;
+        std::vector<double> processor;
+        for (int n = 0; n < 200; n++) {
+            const int64_t cpu = thread_cpu_ns();
+            rest.add(bench_one(rig, s.app));
+            processor.push_back(ms(cpu, thread_cpu_ns()));
+            if (rest.total.back() > rest.total[slowest]) slowest = rest.total.size() - 1;
+        }
+        const uint64_t shaped_at_rest = renderer::shapings_count() - shaped;
         std::printf("%s (settled after %.1f ms)\n", names[m], settled);
         print("the frame that shows it", first, 100);
         print("frames at rest", rest, 2);
+        std::printf("  %-40s %llu shapings; processor time p50 %.3f  worst %.3f ms; the slowest frame: build %.3f  "
+                    "paint %.3f  compose %.3f ms, %.3f ms of processor time\n",
+                    "at rest", static_cast<unsigned long long>(shaped_at_rest), frame_series::median(processor),
+                    frame_series::peak(processor), rest.build[slowest], rest.paint[slowest], rest.compose[slowest],
+                    processor[slowest]);
     }
     const Memory after = memory_now();
     if (body_bytes) body_shares(s.app, big);
