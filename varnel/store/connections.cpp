@@ -179,11 +179,35 @@ void append_ordered(List& list, Task_Ref ref, std::vector<List*>& unsorted) {
     if (!in_order) unsorted.push_back(&list);
 }
 
+// Puts a list of references back in snapshot order. A list that a build after a change
+// touched is in order but for a few references (those appended, those of a task that moved):
+// they are set aside, each with at most one neighbour, sorted and merged back, which keeps a
+// file that every task of a large project names from being sorted whole at each change.
+template <typename List>
+void refs_sort(List& list) {
+    if (std::is_sorted(list.begin(), list.end(), task_ref_less)) return;
+    thread_local std::vector<Task_Ref> aside;
+    aside.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); i++) {
+        const Task_Ref ref = list[i];
+        const bool after_next = i + 1 < list.size() && task_ref_less(list[i + 1], ref);
+        if ((kept > 0 && task_ref_less(ref, list[kept - 1])) || after_next) {
+            aside.push_back(ref);
+        } else {
+            list[kept++] = ref;
+        }
+    }
+    std::sort(aside.begin(), aside.end(), task_ref_less);
+    std::copy(aside.begin(), aside.end(), list.begin() + std::ptrdiff_t(kept));
+    std::inplace_merge(list.begin(), list.begin() + std::ptrdiff_t(kept), list.end(), task_ref_less);
+}
+
 template <typename List>
 void sort_lists(std::vector<List*>& unsorted) {
     std::sort(unsorted.begin(), unsorted.end());
     unsorted.erase(std::unique(unsorted.begin(), unsorted.end()), unsorted.end());
-    for (List* list : unsorted) std::sort(list->begin(), list->end(), task_ref_less);
+    for (List* list : unsorted) refs_sort(*list);
     unsorted.clear();
 }
 
@@ -800,14 +824,8 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
 // ---- A build after a change -------------------------------------------------------------
 
 // A project whose task files are the same ones as at the last build, some of them rewritten:
-// patched in place. `to` gives each old task's new index; the rewritten tasks' old and new
-// indexes are listed.
-struct Patch {
-    size_t p = 0;
-    std::vector<uint32_t> to;
-    std::vector<uint32_t> rewritten_old, rewritten;
-    bool moved = false;  // some task's index changed
-};
+// patched in place.
+using Patch = Connections_Patch;
 
 // Whether the project can be patched: its archive read the same, and every live task either
 // the one of the last build (by its text number) or a new text of a file that was there.
@@ -921,11 +939,11 @@ void renumber(Build& b, const Patch& patch) {
     for (auto* list : in_order_of_mention) renumbered(*list);
     for (auto* list : ordered) {
         renumbered(*list);
-        if (!std::is_sorted(list->begin(), list->end(), task_ref_less)) std::sort(list->begin(), list->end(), task_ref_less);
+        refs_sort(*list);
     }
     for (auto* list : files) {
         renumbered(*list);
-        if (!std::is_sorted(list->begin(), list->end(), task_ref_less)) std::sort(list->begin(), list->end(), task_ref_less);
+        refs_sort(*list);
     }
 }
 
@@ -1111,6 +1129,9 @@ void connections_destroy(Connections* c) {
     std::vector<char>().swap(c->patchable);
     c->churn = 0;
     c->kept_builds = 0;
+    c->last_patched_only = false;
+    std::vector<Connections_Patch>().swap(c->last_patches);
+    c->generation = c->generation_before = 0;
 }
 
 namespace {
@@ -1214,6 +1235,10 @@ void connections_build(Connections* c, const Snapshot& snapshot, std::vector<Con
         build_changed(build, patches, whole);
     }
     c->last_changed = std::move(changed);
+    c->last_patched_only = !c->last_fresh && whole.empty();
+    c->last_patches = std::move(patches);
+    c->generation_before = c->generation;
+    c->generation = 0;
 }
 
 const Task_Links* connections_links(const Connections& c, const Snapshot& snapshot, int64_t project, int64_t task) {

@@ -64,6 +64,7 @@ Task parse_task_text(std::string path, std::string text) {
 
     if (task.fields.id == 0) task.fields.id = leading_number(task.name);
     task.label = task_label(task.fields.id, task_display_title_view(task.fields, task.name));
+    task.marks = search_marks_make(std::string_view(task.text).substr(std::min(size_t(std::max<int64_t>(task.body, 0)), task.text.size())));
     return task;
 }
 
