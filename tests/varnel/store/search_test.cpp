@@ -21,6 +21,15 @@ namespace {
 using store_tree::task;
 using Words = std::vector<std::string>;
 
+// The results as one text: each task with its title mark and first body match.
+std::string results_key(const std::vector<varnel::Search_Result>& results) {
+    std::string out;
+    for (const auto& r : results)
+        out += base::format("%lld:%lld%s@%lld ", (long long)r.project, (long long)r.task, r.in_title ? "*" : "",
+                            (long long)r.body_at);
+    return out;
+}
+
 TEST(Search, Words) {
     struct Case {
         const char* query;
@@ -297,13 +306,6 @@ TEST(Search, TypingGivesWhatAFreshSearchGives) {
     varnel::App_State app;
     store_app::load(app, tree.root());
     app.store.selected_project = store_app::project_index(app, "work");
-    const auto key = [](const std::vector<varnel::Search_Result>& results) {
-        std::string out;
-        for (const auto& r : results)
-            out += base::format("%lld:%lld%s@%lld ", (long long)r.project, (long long)r.task, r.in_title ? "*" : "",
-                                (long long)r.body_at);
-        return out;
-    };
     const char* typed[] = {"d", "da", "dark", "dark ", "dark t", "dark the", "dark them", "dar", "1", "12", "120",
                            "120 z", "pre", "pre-v", "pre-view", "\xc3\xa9", "\xc3\xa9" "c", "", "t", "th", "the"};
     for (const auto scope : {varnel::Search_Scope::All, varnel::Search_Scope::Project}) {
@@ -314,7 +316,7 @@ TEST(Search, TypingGivesWhatAFreshSearchGives) {
             varnel::search_refresh(app.store, query);
             std::vector<varnel::Search_Result> fresh;
             varnel::search_run(app.store.snapshot, query, scope == varnel::Search_Scope::All, app.store.selected_project, &fresh);
-            ASSERT_EQ(key(app.store.search.results), key(fresh));
+            ASSERT_EQ(results_key(app.store.search.results), results_key(fresh));
         }
         // Most keystrokes only grew the query.
         EXPECT_GE(app.store.search.narrowed, 10u);
@@ -353,13 +355,6 @@ TEST(Search, TheMarksNeverChangeWhatIsFound) {
     varnel::App_State app;
     store_app::load(app, tree.root());
     const int64_t selected = store_app::project_index(app, "work");
-    const auto key = [](const std::vector<varnel::Search_Result>& results) {
-        std::string out;
-        for (const auto& r : results)
-            out += base::format("%lld:%lld%s@%lld ", (long long)r.project, (long long)r.task, r.in_title ? "*" : "",
-                                (long long)r.body_at);
-        return out;
-    };
     std::vector<std::string> queries = {"ren", "render queue", "rendering", "KELVIN", "\xe2\x84\xaa" "el", "\xc3\xa9" "co",
                                         "istan", "i\xcc\x87stanbul", "xy", "abc", "a b", "pre view", "42", "4", "420",
                                         "module", "nothing-like-this", "zz", "\xe6\x97\xa5", "t", "cargo tests", "code link"};
@@ -378,7 +373,7 @@ TEST(Search, TheMarksNeverChangeWhatIsFound) {
             std::vector<varnel::Search_Result> marked, plain;
             varnel::search_run(app.store.snapshot, query, all, selected, &marked);
             varnel::search_run_unmarked(app.store.snapshot, query, all, selected, &plain);
-            ASSERT_EQ(key(marked), key(plain));
+            ASSERT_EQ(results_key(marked), results_key(plain));
             found += plain.size();
         }
     EXPECT_GT(found, 1000u) << "the queries find something";
