@@ -66,34 +66,43 @@ bool is_document_key(std::string_view key) {
 }
 
 // The first live task of the project with this id other than `self`, and the first archived one.
+// Sorted pairs of id and index rather than a map of lists: the index is made at every build of
+// a project, and a map's nodes and lists were most of what that cost.
 struct Id_Index {
-    std::unordered_map<int64_t, std::vector<int64_t>> live;  // at most two indices per id
-    std::unordered_map<int64_t, int64_t> archived;
+    std::vector<std::pair<int64_t, int64_t>> live;      // (id, task index), sorted
+    std::vector<std::pair<int64_t, int64_t>> archived;  // (id, archived index), sorted
 };
 
 Id_Index index_ids(const Project& project) {
     Id_Index index;
     index.live.reserve(project.tasks.size());
-    for (size_t t = 0; t < project.tasks.size(); t++) {
-        auto& list = index.live[project.tasks[t].fields.id];
-        if (list.size() < 2) list.push_back(int64_t(t));
-    }
-    for (size_t a = 0; a < project.archived.size(); a++) index.archived.try_emplace(project.archived[a].fields.id, int64_t(a));
+    for (size_t t = 0; t < project.tasks.size(); t++) index.live.push_back({project.tasks[t].fields.id, int64_t(t)});
+    std::sort(index.live.begin(), index.live.end());
+    index.archived.reserve(project.archived.size());
+    for (size_t a = 0; a < project.archived.size(); a++) index.archived.push_back({project.archived[a].fields.id, int64_t(a)});
+    std::sort(index.archived.begin(), index.archived.end());
     return index;
+}
+
+// The first index listed under an id and the one after it (-1 where there is none).
+std::pair<int64_t, int64_t> first_two(const std::vector<std::pair<int64_t, int64_t>>& list, int64_t id) {
+    auto at = std::lower_bound(list.begin(), list.end(), std::pair<int64_t, int64_t>{id, INT64_MIN});
+    if (at == list.end() || at->first != id) return {-1, -1};
+    const int64_t first = at->second;
+    ++at;
+    return {first, at != list.end() && at->first == id ? at->second : -1};
 }
 
 void resolve_blockers(const Task& task, int64_t p, int64_t t, const Id_Index& index, Task_Links* links) {
     for (int64_t id : task.fields.blocked_by) {
-        if (auto live = index.live.find(id); live != index.live.end()) {
-            const auto& list = live->second;
-            const int64_t other = list[0] != t ? list[0] : (list.size() > 1 ? list[1] : -1);
-            if (other >= 0) {
-                links->blocked_by.push_back({p, other});
-                continue;
-            }
+        const auto [first, second] = first_two(index.live, id);
+        const int64_t other = first != t ? first : second;
+        if (other >= 0) {
+            links->blocked_by.push_back({p, other});
+            continue;
         }
-        if (auto archived = index.archived.find(id); archived != index.archived.end()) {
-            links->archived_blocked_by.push_back({p, archived->second});
+        if (const int64_t archived = first_two(index.archived, id).first; archived >= 0) {
+            links->archived_blocked_by.push_back({p, archived});
             continue;
         }
         links->missing.push_back(id);
