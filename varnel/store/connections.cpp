@@ -68,34 +68,43 @@ bool is_document_key(std::string_view key) {
 }
 
 // The first live task of the project with this id other than `self`, and the first archived one.
+// Sorted pairs of id and index rather than a map of lists: the index is made at every build of
+// a project, and a map's nodes and lists were most of what that cost.
 struct Id_Index {
-    std::unordered_map<int64_t, std::vector<int64_t>> live;  // at most two indices per id
-    std::unordered_map<int64_t, int64_t> archived;
+    std::vector<std::pair<int64_t, int64_t>> live;      // (id, task index), sorted
+    std::vector<std::pair<int64_t, int64_t>> archived;  // (id, archived index), sorted
 };
 
 Id_Index index_ids(const Project& project) {
     Id_Index index;
     index.live.reserve(project.tasks.size());
-    for (size_t t = 0; t < project.tasks.size(); t++) {
-        auto& list = index.live[project.tasks[t].fields.id];
-        if (list.size() < 2) list.push_back(int64_t(t));
-    }
-    for (size_t a = 0; a < project.archived.size(); a++) index.archived.try_emplace(project.archived[a].fields.id, int64_t(a));
+    for (size_t t = 0; t < project.tasks.size(); t++) index.live.push_back({project.tasks[t].fields.id, int64_t(t)});
+    std::sort(index.live.begin(), index.live.end());
+    index.archived.reserve(project.archived.size());
+    for (size_t a = 0; a < project.archived.size(); a++) index.archived.push_back({project.archived[a].fields.id, int64_t(a)});
+    std::sort(index.archived.begin(), index.archived.end());
     return index;
+}
+
+// The first index listed under an id and the one after it (-1 where there is none).
+std::pair<int64_t, int64_t> first_two(const std::vector<std::pair<int64_t, int64_t>>& list, int64_t id) {
+    auto at = std::lower_bound(list.begin(), list.end(), std::pair<int64_t, int64_t>{id, INT64_MIN});
+    if (at == list.end() || at->first != id) return {-1, -1};
+    const int64_t first = at->second;
+    ++at;
+    return {first, at != list.end() && at->first == id ? at->second : -1};
 }
 
 void resolve_blockers(const Task& task, int64_t p, int64_t t, const Id_Index& index, Task_Links* links) {
     for (int64_t id : task.fields.blocked_by) {
-        if (auto live = index.live.find(id); live != index.live.end()) {
-            const auto& list = live->second;
-            const int64_t other = list[0] != t ? list[0] : (list.size() > 1 ? list[1] : -1);
-            if (other >= 0) {
-                links->blocked_by.push_back({p, other});
-                continue;
-            }
+        const auto [first, second] = first_two(index.live, id);
+        const int64_t other = first != t ? first : second;
+        if (other >= 0) {
+            links->blocked_by.push_back({p, other});
+            continue;
         }
-        if (auto archived = index.archived.find(id); archived != index.archived.end()) {
-            links->archived_blocked_by.push_back({p, archived->second});
+        if (const int64_t archived = first_two(index.archived, id).first; archived >= 0) {
+            links->archived_blocked_by.push_back({p, archived});
             continue;
         }
         links->missing.push_back(id);
@@ -190,11 +199,35 @@ void append_ordered(List& list, Task_Ref ref, std::vector<List*>& unsorted) {
     if (!in_order) unsorted.push_back(&list);
 }
 
+// Puts a list of references back in snapshot order. A list that a build after a change
+// touched is in order but for a few references (those appended, those of a task that moved):
+// they are set aside, each with at most one neighbour, sorted and merged back, which keeps a
+// file that every task of a large project names from being sorted whole at each change.
+template <typename List>
+void refs_sort(List& list) {
+    if (std::is_sorted(list.begin(), list.end(), task_ref_less)) return;
+    thread_local std::vector<Task_Ref> aside;
+    aside.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); i++) {
+        const Task_Ref ref = list[i];
+        const bool after_next = i + 1 < list.size() && task_ref_less(list[i + 1], ref);
+        if ((kept > 0 && task_ref_less(ref, list[kept - 1])) || after_next) {
+            aside.push_back(ref);
+        } else {
+            list[kept++] = ref;
+        }
+    }
+    std::sort(aside.begin(), aside.end(), task_ref_less);
+    std::copy(aside.begin(), aside.end(), list.begin() + std::ptrdiff_t(kept));
+    std::inplace_merge(list.begin(), list.begin() + std::ptrdiff_t(kept), list.end(), task_ref_less);
+}
+
 template <typename List>
 void sort_lists(std::vector<List*>& unsorted) {
     std::sort(unsorted.begin(), unsorted.end());
     unsorted.erase(std::unique(unsorted.begin(), unsorted.end()), unsorted.end());
-    for (List* list : unsorted) std::sort(list->begin(), list->end(), task_ref_less);
+    for (List* list : unsorted) refs_sort(*list);
     unsorted.clear();
 }
 
@@ -811,14 +844,8 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
 // ---- A build after a change -------------------------------------------------------------
 
 // A project whose task files are the same ones as at the last build, some of them rewritten:
-// patched in place. `to` gives each old task's new index; the rewritten tasks' old and new
-// indexes are listed.
-struct Patch {
-    size_t p = 0;
-    std::vector<uint32_t> to;
-    std::vector<uint32_t> rewritten_old, rewritten;
-    bool moved = false;  // some task's index changed
-};
+// patched in place.
+using Patch = Connections_Patch;
 
 // Whether the project can be patched: its archive read the same, and every live task either
 // the one of the last build (by its text number) or a new text of a file that was there.
@@ -932,11 +959,11 @@ void renumber(Build& b, const Patch& patch) {
     for (auto* list : in_order_of_mention) renumbered(*list);
     for (auto* list : ordered) {
         renumbered(*list);
-        if (!std::is_sorted(list->begin(), list->end(), task_ref_less)) std::sort(list->begin(), list->end(), task_ref_less);
+        refs_sort(*list);
     }
     for (auto* list : files) {
         renumbered(*list);
-        if (!std::is_sorted(list->begin(), list->end(), task_ref_less)) std::sort(list->begin(), list->end(), task_ref_less);
+        refs_sort(*list);
     }
 }
 
@@ -1122,6 +1149,9 @@ void connections_destroy(Connections* c) {
     std::vector<char>().swap(c->patchable);
     c->churn = 0;
     c->kept_builds = 0;
+    c->last_patched_only = false;
+    std::vector<Connections_Patch>().swap(c->last_patches);
+    c->generation = c->generation_before = 0;
 }
 
 namespace {
@@ -1225,6 +1255,10 @@ void connections_build(Connections* c, const Snapshot& snapshot, std::vector<Con
         build_changed(build, patches, whole);
     }
     c->last_changed = std::move(changed);
+    c->last_patched_only = !c->last_fresh && whole.empty();
+    c->last_patches = std::move(patches);
+    c->generation_before = c->generation;
+    c->generation = 0;
 }
 
 const Task_Links* connections_links(const Connections& c, const Snapshot& snapshot, int64_t project, int64_t task) {

@@ -105,6 +105,16 @@ struct Project_Region {
     std::string_view real;
 };
 
+// A project whose task files are the same ones as at the last build, some of them rewritten,
+// as a build after a change patched it: `to` gives each old task's new index; the rewritten
+// tasks' old and new indexes are listed.
+struct Connections_Patch {
+    size_t p = 0;
+    std::vector<uint32_t> to;
+    std::vector<uint32_t> rewritten_old, rewritten;
+    bool moved = false;  // some task's index changed
+};
+
 struct Connections {
     Connections() = default;
     Connections(const Connections&) = delete;
@@ -160,6 +170,14 @@ struct Connections {
     // What the last build worked out again: everything, or the projects listed (in order).
     bool last_fresh = true;
     std::vector<size_t> last_changed;
+    // What the last build changed, for what the views keep of the record between builds: the
+    // projects it patched, when it worked out nothing else (no project whole, nothing afresh).
+    // Every task the patches do not list as rewritten kept its links, its files and its text.
+    bool last_patched_only = false;
+    std::vector<Connections_Patch> last_patches;
+    // The snapshot generations (Store_State::snapshot_generation) this build was made for and
+    // the build before it was, as the snapshot's install stamps them; 0 for a build made apart.
+    uint64_t generation = 0, generation_before = 0;
     uint64_t kept_builds = 0;          // builds since the maps were made afresh
     uint64_t fresh_builds = 0;         // builds that made them afresh, for the tests
     uint64_t patched = 0;              // projects a build patched in place, for the tests

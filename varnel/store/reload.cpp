@@ -109,6 +109,7 @@ void snapshot_install(Store_State& store, Snapshot snapshot, std::vector<Connect
     store.snapshot_generation++;
     store.search.results_valid = false;
     connections_build(&store.connections, store.snapshot, parts);
+    store.connections.generation = store.snapshot_generation;
 }
 
 bool snapshot_discover(Store_State& store, const std::function<void()>& beside,

@@ -1,6 +1,7 @@
-// varnel/store/search.cpp: task search: words, matching, ranking, notes and highlight ranges. The
-// search is a scan of titles and bodies with no index, spread over a few threads; a query
-// that only grew looks only at the last results. ASCII text, which bodies are almost
+// varnel/store/search.cpp: task search: words, matching, ranking, notes and highlight ranges, and
+// the marks of a body. The search is a scan of titles and bodies, spread over a few threads,
+// that skips a task whose body's marks rule a word out; a query that only grew looks only at
+// the last results. ASCII text, which bodies are almost
 // entirely, takes a table path and only other bytes are decoded.
 #include "varnel/store/search.h"
 
@@ -13,6 +14,7 @@
 #include "base/parallel.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "varnel/store/search_marks.h"
 #include "varnel/store/store_state.h"
 #include "varnel/store/task.h"
 
@@ -111,6 +113,38 @@ bool word_start(std::string_view text, size_t at) {
     return !is_word_char(base::utf8_decode_last(text, at).code);
 }
 
+// ---- The marks of a body -------------------------------------------------------------------
+
+// The hash of a word's first characters, lower-cased, as the marks take them; `count` of them.
+struct Mark_Hash {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void add(char32_t c) { h = (h ^ uint64_t(c)) * 0x100000001b3ull; }
+    uint64_t of_length(size_t count) const { return (h ^ uint64_t(count)) * 0x9e3779b97f4a7c15ull; }
+};
+
+void mark_set(Search_Marks* marks, uint64_t hash) {
+    const uint32_t a = uint32_t(hash >> 54), b = uint32_t(hash >> 44) & 1023;
+    marks->bits[a >> 6] |= uint64_t(1) << (a & 63);
+    marks->bits[b >> 6] |= uint64_t(1) << (b & 63);
+}
+
+bool mark_has(const Search_Marks& marks, uint64_t hash) {
+    const uint32_t a = uint32_t(hash >> 54), b = uint32_t(hash >> 44) & 1023;
+    return (marks.bits[a >> 6] >> (a & 63) & 1) && (marks.bits[b >> 6] >> (b & 63) & 1);
+}
+
+constexpr size_t marked_min = 2, marked_max = 4;
+
+// Whether a word may be in the body the marks were made of. Words of one character, and
+// words whose first character is not a word character, are not marked: they may be anywhere.
+bool marks_may_hold(const Search_Marks& marks, const std::u32string& word) {
+    if (!marks.made || word.size() < marked_min || !is_word_char(word[0])) return true;
+    Mark_Hash hash;
+    const size_t count = std::min(word.size(), marked_max);
+    for (size_t k = 0; k < count; k++) hash.add(word[k]);
+    return mark_has(marks, hash.of_length(count));
+}
+
 // A word that begins with an ASCII character: only the places where one of its first bytes
 // stands are looked at, found with memchr.
 Search_Match find_ascii_word(std::string_view text, const std::u32string& word, size_t start) {
@@ -158,6 +192,32 @@ bool word_number(std::string_view word, int64_t* out) {
 bool blank(std::string_view line) { return base::trim_ascii(line).empty(); }
 
 }  // namespace
+
+Search_Marks search_marks_make(std::string_view body) {
+    Search_Marks marks;
+    marks.made = true;
+    bool previous_word = false;
+    for (size_t i = 0; i < body.size();) {
+        const Char c = char_at(body, i);
+        const char32_t low = lower(c.code);
+        // A word start as find_word takes it: the character before is no word character. The
+        // marks of what follows are set only where a word of the query can begin.
+        if (!previous_word && is_word_char(low)) {
+            Mark_Hash hash;
+            hash.add(low);
+            size_t j = i + c.width;
+            for (size_t count = 2; count <= marked_max && j < body.size(); count++) {
+                const Char next = char_at(body, j);
+                hash.add(lower(next.code));
+                j += next.width;
+                mark_set(&marks, hash.of_length(count));
+            }
+        }
+        previous_word = is_word_char(c.code);
+        i += c.width;
+    }
+    return marks;
+}
 
 std::vector<std::string> search_words(std::string_view query) {
     std::vector<std::string> words;
@@ -246,6 +306,24 @@ bool match_task(const Task& task, const std::vector<Prepared_Word>& prepared, Se
     return true;
 }
 
+// Whether the marks rule the task out: a word that neither its title side nor its body can
+// hold. The title is short and matched as it is; only the body is read through its marks.
+bool ruled_out(const Task& task, const std::vector<Prepared_Word>& prepared) {
+    if (!task.marks.made) return false;
+    for (const Prepared_Word& word : prepared) {
+        if (marks_may_hold(task.marks, word.chars)) continue;
+        const bool by_id = word.is_number && task.fields.id >= 1 && word.number == task.fields.id;
+        if (by_id || find_word(search_title(task), word.chars, 0).start >= 0) continue;
+        return true;
+    }
+    return false;
+}
+
+// match_task after the marks, when they are used.
+bool match_marked(const Task& task, const std::vector<Prepared_Word>& prepared, bool marked, Search_Result* out) {
+    return !(marked && ruled_out(task, prepared)) && match_task(task, prepared, out);
+}
+
 void search_sort(std::vector<Search_Result>* results, size_t projects, int64_t selected_project) {
     if (results->size() < 2) return;
     Search_Order order;
@@ -275,8 +353,10 @@ bool words_grew(const std::vector<std::string>& before, const std::vector<std::s
 
 }  // namespace
 
-void search_run(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
-                std::vector<Search_Result>* results) {
+namespace {
+
+void search_scan(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
+                 std::vector<Search_Result>* results, bool marked) {
     results->clear();
     const std::vector<std::string> words = search_words(query);
     if (words.empty()) return;
@@ -296,11 +376,23 @@ void search_run(const Snapshot& snapshot, std::string_view query, bool all_proje
         const auto& tasks = snapshot.projects[run.project].tasks;
         for (size_t t = run.begin; t < run.end; t++) {
             Search_Result r{int64_t(run.project), int64_t(t), false, -1};
-            if (match_task(tasks[t], prepared, &r)) run.hits.push_back(r);
+            if (match_marked(tasks[t], prepared, marked, &r)) run.hits.push_back(r);
         }
     });
     for (const Search_Run& run : runs) results->insert(results->end(), run.hits.begin(), run.hits.end());
     search_sort(results, snapshot.projects.size(), selected_project);
+}
+
+}  // namespace
+
+void search_run(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
+                std::vector<Search_Result>* results) {
+    search_scan(snapshot, query, all_projects, selected_project, results, true);
+}
+
+void search_run_unmarked(const Snapshot& snapshot, std::string_view query, bool all_projects,
+                         int64_t selected_project, std::vector<Search_Result>* results) {
+    search_scan(snapshot, query, all_projects, selected_project, results, false);
 }
 
 bool search_narrow(const Snapshot& snapshot, std::string_view before, std::string_view query, bool all_projects,
@@ -334,7 +426,7 @@ bool search_narrow(const Snapshot& snapshot, std::string_view before, std::strin
         for (size_t k = i * search_run_tasks; k < end; k++) {
             const Task* task = snapshot_task(snapshot, candidates[k]);
             Search_Result r{candidates[k].project, candidates[k].task, false, -1};
-            if (task && match_task(*task, prepared, &r)) hits[i].push_back(r);
+            if (task && match_marked(*task, prepared, true, &r)) hits[i].push_back(r);
         }
     });
     results->clear();

@@ -1,7 +1,9 @@
 // varnel/store/search.h: finding tasks by words from their title, their id or their Markdown body,
 // in the selected project or in all projects: the word rules, the matching, the order of the
 // results, the note shown under a result, the highlight ranges, and the search state kept in
-// the application. The palette that shows it belongs to the shell's quick-open style.
+// the application. The palette that shows it belongs to the shell's quick-open style. Each
+// task's marks (search_marks.h, made when its file is read) rule most tasks out before their
+// words are looked for.
 //
 //     std::vector<Search_Result> results;
 //     search_run(store.snapshot, "dark theme", false, store.selected_project, &results);
@@ -66,6 +68,11 @@ std::string_view search_title(const Task& task);
 // Fills `results` with the tasks that match every word, in the order of search_result_less.
 void search_run(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
                 std::vector<Search_Result>* results);
+
+// search_run matching every task in full, its marks (Search_Marks) not asked: what the
+// marks must never change, for the tests.
+void search_run_unmarked(const Snapshot& snapshot, std::string_view query, bool all_projects,
+                         int64_t selected_project, std::vector<Search_Result>* results);
 
 // The same where the results of `before` over the same snapshot and scope are known: when
 // every word of `before` begins the word of `query` at its place (the query only grew), only

@@ -86,6 +86,7 @@ Task parse_task_text(std::string path, std::string text) {
     task_label_into(task.fields.id, task_display_title_view(task.fields, task.name), &label);
     task.label = label;
     if (label.capacity() > 4096) std::string().swap(label);  // a huge title's room is not kept
+    task.marks = search_marks_make(std::string_view(task.text).substr(std::min(size_t(std::max<int64_t>(task.body, 0)), task.text.size())));
     return task;
 }
 

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "base/short_text.h"
+#include "varnel/store/search_marks.h"
 
 namespace base {
 class Folder_Scan;
@@ -68,6 +69,7 @@ struct Task {
     uint64_t text_number = 0;
     Task_Stamp stamp;
     bool is_goal = false;
+    Search_Marks marks;  // of the body as read (search_marks.h)
 };
 
 struct Project {

@@ -1,5 +1,6 @@
-// varnel/views/connection_list.cpp: collecting a task's relation rows, the block and row
-// elements that draw them, and opening a row's target.
+// varnel/views/connection_list.cpp: collecting a task's relation rows and patching the kept ones after
+// a build that patched the connections, the block and row elements that draw them, and opening
+// a row's target.
 #include "varnel/views/connection_list.h"
 
 #include <algorithm>
@@ -221,9 +222,11 @@ std::vector<Shared_Files> connections_shared(const App_State& app, Task_Ref self
     return out;
 }
 
-std::vector<Connection_Item> connection_items(const App_State& app, Task_Ref self, const Task_Links& links) {
-    Collect c{app, self, {}, {}};
-    c.items.reserve(16);
+namespace {
+
+// The rows of every group but "Shared files", which may hold every task of a project.
+void collect_own(Collect& c, Task_Ref self, const Task_Links& links) {
+    const App_State& app = c.app;
     for (const Task_Ref& r : links.blocked_by)
         if (const Task* t = snapshot_task(app.store.snapshot, r)) c.add_task(r, "Blocked by", lower_status(t->fields.status));
     for (const Task_Ref& r : links.archived_blocked_by) c.add_archived(r, "Blocked by");
@@ -249,20 +252,206 @@ std::vector<Connection_Item> connection_items(const App_State& app, Task_Ref sel
     }
     for (const Task_Ref& r : links.backlinks)
         if (!contains(links.links, r)) c.add_task(r, "Links", "links here");
-    for (const Shared_Files& shared : connections_shared(app, self, links)) {
-        std::string files;
-        for (std::string_view key : shared.files) files += (files.empty() ? "" : ", ") + c.shown_path(key);
-        c.add_task(shared.task, "Shared files", files, true);
-    }
+}
+
+void add_shared(Collect& c, const Shared_Files& shared) {
+    std::string files;
+    for (std::string_view key : shared.files) files += (files.empty() ? "" : ", ") + c.shown_path(key);
+    c.add_task(shared.task, "Shared files", files, true);
+}
+
+// The "Shared files" rows; the number of tasks they came from (a row whose label another took
+// before it is left out).
+size_t collect_shared(Collect& c, Task_Ref self, const Task_Links& links) {
+    const std::vector<Shared_Files> shared = connections_shared(c.app, self, links);
+    for (const Shared_Files& one : shared) add_shared(c, one);
+    return shared.size();
+}
+
+}  // namespace
+
+std::vector<Connection_Item> connection_items(const App_State& app, Task_Ref self, const Task_Links& links) {
+    Collect c{app, self, {}, {}};
+    c.items.reserve(16);
+    collect_own(c, self, links);
+    collect_shared(c, self, links);
     return std::move(c.items);
 }
 
+namespace {
+
+std::string row_key(const Connection_Item& item) {
+    return base::format("%s-%llx", item.group.c_str(), (unsigned long long)base::fnv1a(item.label));
+}
+
+void rows_finish(Connection_Rows& rows) {
+    rows.opens.clear();
+    rows.opens.reserve(rows.items.size());
+    for (size_t i = 0; i < rows.items.size(); i++)
+        rows.opens.push_back(i == 0 || rows.items[i].group != rows.items[i - 1].group);
+    rows.ids_parent = 0;
+    rows.ids.clear();
+}
+
+// The rows collected afresh, with what a patch after the next build needs.
+void rows_collect(App_State& app, Connection_Rows& rows, Task_Ref self, const Task_Links& links) {
+    Collect c{app, self, {}, {}};
+    c.items.reserve(16);
+    collect_own(c, self, links);
+    rows.shared_from = c.items.size();
+    const size_t tasks = collect_shared(c, self, links);
+    rows.items = std::move(c.items);
+    rows.keys.clear();
+    rows.keys.reserve(rows.items.size());
+    for (const Connection_Item& item : rows.items) rows.keys.push_back(row_key(item));
+    rows.self = self;
+    rows.shared_tasks.clear();
+    rows.shared_labels.clear();
+    for (size_t i = rows.shared_from; i < rows.items.size(); i++) {
+        rows.shared_tasks.push_back(rows.items[i].target.task);
+        rows.shared_labels[base::fnv1a(rows.items[i].label)] += 1;
+    }
+    rows.patchable = tasks == rows.items.size() - rows.shared_from && rows.shared_labels.size() == tasks;
+    rows_finish(rows);
+}
+
+// The files of `self` that the task of `other` names too, in the order of self's list, as
+// often as each is listed for it (connections_shared for one task).
+std::vector<std::string_view> files_shared(const Task_Links& self, const Task_Links& other) {
+    std::vector<std::string_view> out;
+    for (std::string_view key : self.files) {
+        const auto [from, to] = std::equal_range(other.files.begin(), other.files.end(), key);
+        for (auto it = from; it != to; ++it) out.push_back(key);
+    }
+    return out;
+}
+
+// After a build that only patched projects in place: the rows of the tasks it rewrote are
+// collected again, every other "Shared files" row takes its task's new index (its task, its
+// files and its text are the same), and the other groups, a task's own few, are collected
+// afresh. False where the rows must be collected afresh: the task itself was rewritten, or a
+// label now comes twice among the shared rows (the first would hide the other).
+bool rows_patch(App_State& app, Connection_Rows& rows, Task_Ref self, const Task_Links& links) {
+    const Connections& connections = app.store.connections;
+    const Snapshot& snapshot = app.store.snapshot;
+    std::vector<const Connections_Patch*> patch_of(snapshot.projects.size(), nullptr);
+    std::vector<std::vector<uint32_t>> rewritten_old(snapshot.projects.size());
+    for (const Connections_Patch& patch : connections.last_patches) {
+        if (patch.p >= patch_of.size()) return false;
+        patch_of[patch.p] = &patch;
+        rewritten_old[patch.p] = patch.rewritten_old;
+        std::sort(rewritten_old[patch.p].begin(), rewritten_old[patch.p].end());
+    }
+    // A task's new place; false for one the build rewrote.
+    const auto follow = [&](Task_Ref& ref) {
+        if (ref.project < 0 || size_t(ref.project) >= patch_of.size()) return false;
+        const Connections_Patch* patch = patch_of[size_t(ref.project)];
+        if (!patch) return true;
+        if (ref.task < 0 || size_t(ref.task) >= patch->to.size()) return false;
+        const auto& gone = rewritten_old[size_t(ref.project)];
+        if (std::binary_search(gone.begin(), gone.end(), uint32_t(ref.task))) return false;
+        ref.task = patch->to[size_t(ref.task)];
+        return true;
+    };
+    Task_Ref before = rows.self;
+    if (!follow(before) || before != self) return false;
+
+    Collect c{app, self, {}, {}};
+    collect_own(c, self, links);
+    const size_t own = c.items.size();
+    // The rows kept (by their index in the old list) and those made, each with its task.
+    struct Row {
+        Task_Ref task;
+        size_t old = SIZE_MAX;  // SIZE_MAX: made, at `made` in the collect's items
+        size_t made = 0;
+    };
+    std::vector<Row> shared;
+    shared.reserve(rows.shared_tasks.size() + 4);
+    std::unordered_map<uint64_t, uint32_t> labels = std::move(rows.shared_labels);
+    std::vector<uint64_t> touched;
+    for (size_t k = 0; k < rows.shared_tasks.size(); k++) {
+        Task_Ref task = rows.shared_tasks[k];
+        if (follow(task)) {
+            shared.push_back({task, rows.shared_from + k, 0});
+            continue;
+        }
+        const uint64_t hash = base::fnv1a(rows.items[rows.shared_from + k].label);
+        if (auto it = labels.find(hash); it != labels.end() && --it->second == 0) labels.erase(it);
+    }
+    for (const Connections_Patch& patch : connections.last_patches)
+        for (uint32_t t : patch.rewritten) {
+            const Task_Ref task{int64_t(patch.p), int64_t(t)};
+            const Task* record = snapshot_task(snapshot, task);
+            const Task_Links* other = connections_links(connections, snapshot, task.project, task.task);
+            if (task == self || !record || !other || status_is_closed(record->fields.status)) continue;
+            std::vector<std::string_view> files = files_shared(links, *other);
+            if (files.empty()) continue;
+            const size_t at = c.items.size();
+            add_shared(c, {task, std::move(files)});
+            if (c.items.size() == at) return false;  // another rewritten task's row has its label
+            const uint64_t hash = base::fnv1a(c.items[at].label);
+            if (++labels[hash] > 1) return false;
+            shared.push_back({task, SIZE_MAX, at});
+        }
+    const auto less = [](const Row& a, const Row& b) { return task_ref_less(a.task, b.task); };
+    if (!std::is_sorted(shared.begin(), shared.end(), less)) std::sort(shared.begin(), shared.end(), less);
+
+    std::vector<Connection_Item> items;
+    std::vector<std::string> keys;
+    items.reserve(own + shared.size());
+    keys.reserve(own + shared.size());
+    for (size_t i = 0; i < own; i++) {
+        keys.push_back(row_key(c.items[i]));
+        items.push_back(std::move(c.items[i]));
+    }
+    rows.shared_tasks.clear();
+    for (const Row& row : shared) {
+        if (row.old == SIZE_MAX) {
+            keys.push_back(row_key(c.items[row.made]));
+            items.push_back(std::move(c.items[row.made]));
+        } else {
+            keys.push_back(std::move(rows.keys[row.old]));
+            items.push_back(std::move(rows.items[row.old]));
+            items.back().target.task = row.task;
+        }
+        rows.shared_tasks.push_back(row.task);
+    }
+    rows.items = std::move(items);
+    rows.keys = std::move(keys);
+    rows.shared_from = own;
+    rows.shared_labels = std::move(labels);
+    rows.self = self;
+    rows_finish(rows);
+    return true;
+}
+
+}  // namespace
+
 Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task_Links& links, std::string_view path) {
     Connection_Cache& cache = app.views.connection_rows;
-    const uint64_t generation = app.store.snapshot_generation, builds = app.store.connections.builds;
-    std::erase_if(cache.kept, [&](const Connection_Rows& r) { return r.generation != generation || r.builds != builds; });
-    for (Connection_Rows& rows : cache.kept)
-        if (rows.path == path) return rows;
+    const Connections& connections = app.store.connections;
+    const uint64_t generation = app.store.snapshot_generation, builds = connections.builds;
+    // Rows of the build before a patch that the snapshot's install made right after them.
+    const auto follows = [&](const Connection_Rows& r) {
+        return r.patchable && connections.last_patched_only && r.builds + 1 == builds && connections.generation == generation &&
+               connections.generation_before != 0 && r.generation == connections.generation_before;
+    };
+    std::erase_if(cache.kept, [&](const Connection_Rows& r) {
+        return (r.generation != generation || r.builds != builds) && !follows(r);
+    });
+    for (Connection_Rows& rows : cache.kept) {
+        if (rows.path != path) continue;
+        if (rows.generation == generation && rows.builds == builds) return rows;
+        if (rows_patch(app, rows, self, links)) {
+            cache.patched++;
+        } else {
+            rows_collect(app, rows, self, links);
+            cache.collected++;
+        }
+        rows.generation = generation;
+        rows.builds = builds;
+        return rows;
+    }
     // One entry for each reader that can be open at once, and one to spare.
     constexpr size_t kept_max = 4;
     if (cache.kept.size() >= kept_max) cache.kept.erase(cache.kept.begin());
@@ -270,14 +459,7 @@ Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task_Links
     rows.generation = generation;
     rows.builds = builds;
     rows.path = path;
-    rows.items = connection_items(app, self, links);
-    rows.keys.reserve(rows.items.size());
-    rows.opens.reserve(rows.items.size());
-    for (size_t i = 0; i < rows.items.size(); i++) {
-        const Connection_Item& item = rows.items[i];
-        rows.keys.push_back(base::format("%s-%llx", item.group.c_str(), (unsigned long long)base::fnv1a(item.label)));
-        rows.opens.push_back(i == 0 || item.group != rows.items[i - 1].group);
-    }
+    rows_collect(app, rows, self, links);
     cache.collected++;
     return rows;
 }

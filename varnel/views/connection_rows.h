@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "varnel/prefs/value_colors.h"
@@ -46,13 +47,25 @@ struct Connection_Rows {
     // focus, the press or an event.
     uint64_t ids_parent = 0;
     std::vector<uint64_t> ids;
+    // What a build after a change patches them from: the task they were collected for, where
+    // the "Shared files" rows begin (they end the list), the task of each of those rows, and
+    // how many of those rows each label hash has. Without a repeated label no row was left
+    // out, and the rows can follow a patch of the connections row by row.
+    Task_Ref self;
+    size_t shared_from = 0;
+    std::vector<Task_Ref> shared_tasks;
+    std::unordered_map<uint64_t, uint32_t> shared_labels;
+    bool patchable = false;
 };
 
 // The rows of the few tasks the readers show (the preview, the reference, the board's
-// dialog), kept until the snapshot or the connections change (app.views.connection_rows).
+// dialog), kept until the snapshot or the connections change (app.views.connection_rows); after
+// a build that only patched projects in place, patched: only the rows of the tasks it rewrote
+// are collected again, every other row takes its task's new index.
 struct Connection_Cache {
     std::vector<Connection_Rows> kept;
     uint64_t collected = 0;  // rows collected afresh, for the tests
+    uint64_t patched = 0;    // rows patched after a build, for the tests
 };
 
 }  // namespace varnel

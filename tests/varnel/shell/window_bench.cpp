@@ -1,14 +1,15 @@
 // tests/varnel/shell/window_bench.cpp: how the real program's window follows an agent's writes and
 // answers the keyboard over a large workspace; run by hand under an X server:
 //
-//     xvfb-run -a -s "-screen 0 1920x1200x24" target/bench/window_bench TREE [SECONDS] [--idle SECONDS]
+//     xvfb-run -a -s "-screen 0 1920x1200x24" target/bench/window_bench TREE [SECONDS] [--idle SECONDS] [--rename]
 //
 // TREE is a folder of projects (varnel/demo/scale_tree.py writes one). The program is started
 // on it in the List view of its first project, and measured in this order:
 // - idle: the CPU time of its main thread and of the whole process over a minute (--idle)
 //   with nothing happening;
 // - 30 writes, each an agent's rewrite of a task file the list shows (its status flipped
-//   between "proposed" and "ready", so that its row moves), timed from the write to the first
+//   between "proposed" and "ready", so that its row moves; with --rename its title rewritten
+//   too, through a new file renamed over the old one), timed from the write to the first
 //   changed pixel of the list, with the main thread's CPU time from the write to that pixel
 //   (the reload and its first frame) and until the window is still again (the move's frames
 //   too);
@@ -197,24 +198,34 @@ std::vector<std::string> shown_files(const std::string& project, size_t count) {
     return out;
 }
 
-// Flips a task file's status between "proposed" and "ready", as an agent rewrites it.
-void flip_status(const std::string& path) {
+// Flips a task file's status between "proposed" and "ready", as an agent rewrites it; with
+// `by_rename` its title is rewritten too and the text written to a new file renamed over it.
+void flip_status(const std::string& path, bool by_rename = false, int round = 0) {
     std::string text;
     if (base::read_entire_file(path, &text)) return;
+    if (by_rename) {
+        const size_t title = text.find("\"title\": \"");
+        if (title != std::string::npos) text.insert(title + 10, base::format("Rewrite %d of ", round));
+    }
     size_t at = text.find("\"status\": \"proposed\"");
     if (at != std::string::npos) {
         text.replace(at, 20, "\"status\": \"ready\"");
     } else if ((at = text.find("\"status\": \"ready\"")) != std::string::npos) {
         text.replace(at, 17, "\"status\": \"proposed\"");
     }
-    base::write_entire_file(path, text);
+    if (!by_rename) {
+        base::write_entire_file(path, text);
+        return;
+    }
+    base::write_entire_file(path + ".tmp", text);
+    base::rename_path(path + ".tmp", path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || !base::is_folder(argv[1])) {
-        std::fprintf(stderr, "usage: window_bench TREE [SECONDS] [--idle SECONDS] (under an X server)\n");
+        std::fprintf(stderr, "usage: window_bench TREE [SECONDS] [--idle SECONDS] [--rename] (under an X server)\n");
         return 2;
     }
     if (!std::getenv("DISPLAY")) {
@@ -224,8 +235,11 @@ int main(int argc, char** argv) {
     std::string tree;
     if (base::real_path(argv[1], &tree)) tree = argv[1];
     int seconds = 30, idle_seconds = 60;
+    bool by_rename = false;
     for (int i = 2; i < argc; i++) {
-        if (std::string_view(argv[i]) == "--idle" && i + 1 < argc) {
+        if (std::string_view(argv[i]) == "--rename") {
+            by_rename = true;
+        } else if (std::string_view(argv[i]) == "--idle" && i + 1 < argc) {
             idle_seconds = std::max(0, std::atoi(argv[++i]));
         } else {
             seconds = std::max(5, std::atoi(argv[i]));
@@ -308,7 +322,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 30; round++) {
         const std::string before = list_pixels(d, w, attrs);
         const int64_t cpu0 = main_thread_cpu_ns(run.pid), at = now_ms();
-        flip_status(shown[size_t(round) % shown.size()]);
+        flip_status(shown[size_t(round) % shown.size()], by_rename, round);
         double delay = -1;
         while (now_ms() - at < 3000)
             if (list_pixels(d, w, attrs) != before) {

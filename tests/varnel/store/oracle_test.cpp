@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/fnv.h"
 #include "base/format.h"
 #include "base/fs.h"
 #include "tests/varnel/store/links_print.h"
@@ -25,6 +26,7 @@
 #include "varnel/store/discovery.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/connection_list.h"
 #include "varnel/views/select.h"
 
 namespace {
@@ -367,6 +369,134 @@ TEST(Oracle, ProjectsWhoseTasksAllNameOneFileArePatchedAsAFreshBuildWouldBe) {
     varnel::App_State reported;
     run_oracle(m, seed, 150, reported);
     EXPECT_GT(reported.store.connections.patched, 40u);
+}
+
+
+// One large project as agents change it, each kind of change in turn: a status toggled in
+// place, a title rewritten through a new file renamed over the old one, a task added, one
+// deleted, a blocker edited and a link put in a body. Every body names the project's design
+// document and its API notes, so that their lists hold every task, and a fifth of the tasks
+// block on the task before them. After each change the kept connections equal a fresh build,
+// and the relation rows the readers keep for a few tasks equal rows collected afresh.
+TEST(Oracle, OneLargeProjectFollowsEveryKindOfChangeAsAFreshBuildWould) {
+    Tree tree;
+    constexpr int tasks = 300;
+    const auto task_file = [](int id) { return base::format("root/big/docs/tasks/%04d-task.md", id); };
+    const auto text = [&](int id, std::string_view status, std::string_view title, std::string_view blocked,
+                          std::string_view extra) {
+        std::string body = base::format("Read [the design](../design.md), `docs/api.md` and [task %d](%04d-task.md).\n",
+                                        id > 1 ? id - 1 : 2, id > 1 ? id - 1 : 2);
+        body += extra;
+        return store_tree::task(base::format(R"("id": %d, "status": "%.*s", "title": "%.*s", "order": %d%s)", id,
+                                             int(status.size()), status.data(), int(title.size()), title.data(),
+                                             (id * 7) % 13, std::string(blocked).c_str()),
+                                body);
+    };
+    const char* statuses[] = {"proposed", "ready", "in-progress", "done", "canceled", "ready"};
+    for (int id = 1; id <= tasks; id++)
+        tree.file(task_file(id), text(id, statuses[id % 6], base::format("Task %d", id),
+                                      id % 5 == 0 ? base::format(R"(, "blocked_by": [%d])", id - 1) : "", ""));
+    tree.file("root/big/docs/design.md", "# Design\n");
+    tree.file("root/big/docs/api.md", "# API\n");
+
+    varnel::App_State reported, plain;
+    start(reported, tree, true);
+    start(plain, tree, false);
+    int next_id = tasks + 1;
+    std::mt19937 random(20261217);
+    const auto live = [&] {
+        int id = 0;
+        while (id == 0 || !base::is_regular_file(tree.path(task_file(id)))) id = 1 + int(random() % unsigned(next_id - 1));
+        return id;
+    };
+    // The rows of the selected task, of one that every change's neighbour links to and of one
+    // that shares nothing, as the readers ask for them.
+    const auto rows_check = [&](varnel::App_State& app) {
+        const varnel::Project* project = varnel::selected_project_of(app.store);
+        ASSERT_NE(project, nullptr);
+        for (const size_t t : {size_t(app.store.selected_task), size_t(0), project->tasks.size() / 2}) {
+            if (t >= project->tasks.size()) continue;
+            const varnel::Task_Ref self{app.store.selected_project, int64_t(t)};
+            const varnel::Task_Links* links = varnel::connections_links(app.store.connections, app.store.snapshot,
+                                                                         self.project, self.task);
+            ASSERT_NE(links, nullptr);
+            const std::string& path = project->tasks[t].path;
+            const auto print = [](const std::vector<varnel::Connection_Item>& items) {
+                std::string out;
+                for (const auto& i : items)
+                    out += base::format("%s|%s|%s|%s|%s|%d|%lld:%lld%s\n", i.group.c_str(), i.label.c_str(), i.number.c_str(),
+                                        i.title.c_str(), i.note.c_str(), int(i.tone), (long long)i.target.task.project,
+                                        (long long)i.target.task.task, i.target.archived ? "a" : "");
+                return out;
+            };
+            const varnel::Connection_Rows& kept = varnel::connection_rows(app, self, *links, path);
+            const std::string fresh = print(varnel::connection_items(app, self, *links));
+            ASSERT_EQ(print(kept.items), fresh) << path;
+            ASSERT_EQ(kept.keys.size(), kept.items.size());
+            ASSERT_EQ(kept.opens.size(), kept.items.size());
+            for (size_t i = 0; i < kept.items.size(); i++) {
+                const auto& item = kept.items[i];
+                ASSERT_EQ(kept.keys[i], base::format("%s-%llx", item.group.c_str(),
+                                                     (unsigned long long)base::fnv1a(item.label)));
+                ASSERT_EQ(kept.opens[i], i == 0 || item.group != kept.items[i - 1].group);
+            }
+        }
+    };
+    rows_check(reported);
+    int64_t now = 0;
+    for (int step = 0; step < 36; step++) {
+        std::string change;
+        const int id = live();
+        const std::string file = task_file(id);
+        switch (step % 6) {
+            case 0:
+                tree.file(file, text(id, step % 12 == 0 ? "done" : "proposed", base::format("Task %d", id), "", ""));
+                change = "status of " + file;
+                break;
+            case 1: {
+                tree.file(file + ".tmp", text(id, statuses[id % 6], base::format("Rewritten title %d", step), "", ""));
+                base::rename_path(tree.path(file + ".tmp"), tree.path(file));
+                change = "title of " + file + " by rename";
+                break;
+            }
+            case 2:
+                tree.file(task_file(next_id), text(next_id, "ready", "New task", "", ""));
+                change = "new " + task_file(next_id++);
+                break;
+            case 3:
+                tree.remove(file);
+                change = "delete " + file;
+                break;
+            case 4:
+                tree.file(file, text(id, statuses[id % 6], base::format("Task %d", id),
+                                     base::format(R"(, "blocked_by": [%d, 9999])", live()), ""));
+                change = "blockers of " + file;
+                break;
+            default:
+                tree.file(file, text(id, statuses[id % 6], base::format("Task %d", id), "",
+                                     base::format("Also [this one](%04d-task.md).\n", live())));
+                change = "link in " + file;
+                break;
+        }
+        SCOPED_TRACE(base::format("step %d: %s", step, change.c_str()));
+        now += 750'000'000;
+        ASSERT_TRUE(varnel::watch_check(reported.store, now));
+        varnel::reload_projects(reported);
+        ASSERT_TRUE(varnel::watch_check(plain.store, now));
+        varnel::reload_projects(plain);
+        ASSERT_EQ(state_text(reported), state_text(plain));
+        ASSERT_EQ(moves_taken(reported), moves_taken(plain));
+        varnel::App_State fresh;
+        fresh.store.discovery_roots = plain.store.discovery_roots;
+        varnel::snapshot_replace(fresh, varnel::discover_roots(fresh.store.discovery_roots, plain.store.tasks_folder));
+        ASSERT_EQ(store_print::print(links_print::connections(fresh)),
+                  store_print::print(links_print::connections(reported)));
+        expect_same_refs(fresh.store.connections, reported.store.connections);
+        rows_check(reported);
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(reported.store.connections.patched, 12u) << "the in-place changes were patched";
+    EXPECT_GT(reported.views.connection_rows.patched, 20u) << "and so were the rows";
 }
 
 }  // namespace

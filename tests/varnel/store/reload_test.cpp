@@ -1,11 +1,15 @@
 // tests/varnel/store/reload_test.cpp: a reload after changes on disk keeps the selected project and
 // task, the multi-selection and the reference, falls back as it must, and hands the changes
 // to the move animation (or holds a baseline while the window is hidden).
+#include <algorithm>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
 #include "tests/varnel/store/store_app.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
@@ -284,6 +288,127 @@ TEST(Reload, TearDownTwice) {
     EXPECT_FALSE(f.app.store.connections.built);
     EXPECT_TRUE(f.app.store.selection.empty());
     varnel::app_state_destroy(f.app);
+}
+
+
+// The comparison as its rule says it, through one map of every new path: what the walk side by
+// side must give.
+varnel::Task_Changes changes_by_map(const std::vector<varnel::Task_Trace>& old_traces, const varnel::Snapshot& snapshot) {
+    struct Entry {
+        const varnel::Task* task;
+        const std::string* project;
+        bool seen = false;
+    };
+    varnel::Task_Changes changes;
+    std::vector<Entry> entries;
+    std::unordered_map<std::string_view, size_t> by_path;
+    for (const varnel::Project& project : snapshot.projects)
+        for (const varnel::Task& task : project.tasks)
+            if (by_path.try_emplace(task.path, entries.size()).second) entries.push_back({&task, &project.name});
+    std::vector<const varnel::Task_Trace*> missing;
+    for (const varnel::Task_Trace& trace : old_traces) {
+        const auto found = by_path.find(trace.path);
+        if (found == by_path.end()) {
+            missing.push_back(&trace);
+            continue;
+        }
+        entries[found->second].seen = true;
+        if (entries[found->second].task->fields.status != trace.status) changes.changed.push_back(trace.path);
+    }
+    for (const varnel::Task_Trace* trace : missing) {
+        Entry* match = nullptr;
+        for (Entry& e : entries)
+            if (trace->id != 0 && !e.seen && *e.project == trace->project && e.task->fields.id == trace->id) {
+                match = &e;
+                break;
+            }
+        if (!match) {
+            changes.removed.push_back(trace->path);
+            continue;
+        }
+        match->seen = true;
+        changes.renames.push_back({trace->path, match->task->path});
+        if (match->task->fields.status != trace->status) changes.changed.push_back(match->task->path);
+    }
+    for (const Entry& e : entries)
+        if (!e.seen) changes.added.push_back(e.task->path);
+    return changes;
+}
+
+std::string changes_text(const varnel::Task_Changes& c) {
+    std::string out;
+    for (auto* list : {&c.changed, &c.added, &c.removed}) {
+        for (std::string_view path : *list) out += std::string(path) + ";";
+        out += "|";
+    }
+    for (const auto& r : c.renames) out += std::string(r.from) + ">" + std::string(r.to) + ";";
+    return out;
+}
+
+// Random snapshots in memory and random changes to them - tasks moved near and far, statuses
+// toggled, tasks renamed (a new path, the same id), removed, added, moved to another project,
+// and now and then traces that hold a path twice or projects whose tasks share a path - give
+// what one map of every path gives, in the same order.
+TEST(Reload, TheChangesWalkedSideBySideAreTheMapsChanges) {
+    std::mt19937 random(20261217);
+    const char* statuses[] = {"ready", "proposed", "done"};
+    for (int round = 0; round < 400; round++) {
+        SCOPED_TRACE(round);
+        varnel::Snapshot snapshot;
+        const int projects = 1 + int(random() % 3);
+        int next = 1;
+        for (int p = 0; p < projects; p++) {
+            varnel::Project project;
+            project.name = base::format("p%d", p);
+            project.path = base::format("/r/p%d", p);
+            for (int n = int(random() % 40); n > 0; n--, next++) {
+                varnel::Task task;
+                task.path = base::format("%s/docs/tasks/%04d.md", project.path.c_str(), next);
+                task.fields.id = next % 17 == 0 ? 0 : next;
+                task.fields.status = statuses[random() % 3];
+                project.tasks.push_back(std::move(task));
+            }
+            snapshot.projects.push_back(std::move(project));
+        }
+        std::vector<varnel::Task_Trace> traces = varnel::task_traces(snapshot);
+        if (round % 10 == 0 && !traces.empty()) traces.push_back(traces[random() % traces.size()]);  // a path twice
+        for (int n = int(random() % 6); n > 0; n--) {
+            varnel::Project& project = snapshot.projects[random() % snapshot.projects.size()];
+            auto& tasks = project.tasks;
+            switch (tasks.empty() ? 4 : random() % 6) {
+                case 0: {  // moved
+                    const size_t from = random() % tasks.size(), to = random() % tasks.size();
+                    varnel::Task task = std::move(tasks[from]);
+                    tasks.erase(tasks.begin() + std::ptrdiff_t(from));
+                    tasks.insert(tasks.begin() + std::ptrdiff_t(std::min(to, tasks.size())), std::move(task));
+                    break;
+                }
+                case 1: tasks[random() % tasks.size()].fields.status = statuses[random() % 3]; break;
+                case 2: tasks[random() % tasks.size()].path += ".renamed.md"; break;
+                case 3: tasks.erase(tasks.begin() + std::ptrdiff_t(random() % tasks.size())); break;
+                case 4: {
+                    varnel::Task task;
+                    task.path = base::format("%s/docs/tasks/%04d-new.md", project.path.c_str(), next);
+                    task.fields.id = next++;
+                    tasks.insert(tasks.begin() + std::ptrdiff_t(random() % (tasks.size() + 1)), std::move(task));
+                    break;
+                }
+                default: {  // to another project, under its path or still under the old one
+                    varnel::Project& other = snapshot.projects[random() % snapshot.projects.size()];
+                    const size_t from = random() % tasks.size();
+                    varnel::Task task = std::move(tasks[from]);
+                    tasks.erase(tasks.begin() + std::ptrdiff_t(from));
+                    if (random() % 2) task.path = other.path + task.path.substr(task.path.find("/docs/"));
+                    other.tasks.insert(other.tasks.begin() + std::ptrdiff_t(random() % (other.tasks.size() + 1)),
+                                       std::move(task));
+                    break;
+                }
+            }
+        }
+        if (round % 7 == 0 && snapshot.projects.size() > 1 && !snapshot.projects[0].tasks.empty())
+            snapshot.projects[1].tasks.push_back(snapshot.projects[0].tasks[0]);  // one path in two projects
+        ASSERT_EQ(changes_text(varnel::task_changes_compare(traces, snapshot)), changes_text(changes_by_map(traces, snapshot)));
+    }
 }
 
 }  // namespace

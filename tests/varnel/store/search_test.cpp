@@ -21,6 +21,15 @@ namespace {
 using store_tree::task;
 using Words = std::vector<std::string>;
 
+// The results as one text: each task with its title mark and first body match.
+std::string results_key(const std::vector<varnel::Search_Result>& results) {
+    std::string out;
+    for (const auto& r : results)
+        out += base::format("%lld:%lld%s@%lld ", (long long)r.project, (long long)r.task, r.in_title ? "*" : "",
+                            (long long)r.body_at);
+    return out;
+}
+
 TEST(Search, Words) {
     struct Case {
         const char* query;
@@ -297,13 +306,6 @@ TEST(Search, TypingGivesWhatAFreshSearchGives) {
     varnel::App_State app;
     store_app::load(app, tree.root());
     app.store.selected_project = store_app::project_index(app, "work");
-    const auto key = [](const std::vector<varnel::Search_Result>& results) {
-        std::string out;
-        for (const auto& r : results)
-            out += base::format("%lld:%lld%s@%lld ", (long long)r.project, (long long)r.task, r.in_title ? "*" : "",
-                                (long long)r.body_at);
-        return out;
-    };
     const char* typed[] = {"d", "da", "dark", "dark ", "dark t", "dark the", "dark them", "dar", "1", "12", "120",
                            "120 z", "pre", "pre-v", "pre-view", "\xc3\xa9", "\xc3\xa9" "c", "", "t", "th", "the"};
     for (const auto scope : {varnel::Search_Scope::All, varnel::Search_Scope::Project}) {
@@ -314,11 +316,67 @@ TEST(Search, TypingGivesWhatAFreshSearchGives) {
             varnel::search_refresh(app.store, query);
             std::vector<varnel::Search_Result> fresh;
             varnel::search_run(app.store.snapshot, query, scope == varnel::Search_Scope::All, app.store.selected_project, &fresh);
-            ASSERT_EQ(key(app.store.search.results), key(fresh));
+            ASSERT_EQ(results_key(app.store.search.results), results_key(fresh));
         }
         // Most keystrokes only grew the query.
         EXPECT_GE(app.store.search.narrowed, 10u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The marks that a search rules tasks out by never change what it finds: over a tree of varied
+// bodies (ASCII and other letters, a character that lower-cases to an ASCII one, bytes that are
+// no UTF-8, words glued by punctuation, a few empty bodies and untitled tasks), random queries
+// of whole words, their starts and words from nowhere give the same results, in the same order,
+// as a search that matches every task in full.
+TEST(Search, TheMarksNeverChangeWhatIsFound) {
+    store_tree::Tree tree;
+    const char* vocabulary[] = {"render", "rendering", "queue", "latency", "cargo", "test", "tests", "Design",
+                                "notes", "\xe2\x84\xaa" "elvin", "kelvin", "\xc3\x89" "cole", "\xc3\xa9" "cole",
+                                "\xc4\xb0stanbul", "istanbul", "x\xffy", "\xff" "abc", "a-b", "pre-view", "42",
+                                "4200", "module_4", "`code`", "[link](x.md)", "\xe6\x97\xa5\xe6\x9c\xac"};
+    std::mt19937 random(20261217);
+    const auto pick = [&] { return std::string(vocabulary[random() % std::size(vocabulary)]); };
+    int id = 1;
+    for (const char* project : {"home", "work"})
+        for (int n = 0; n < 600; n++, id++) {
+            std::string title, body;
+            for (int w = int(random() % 3); w > 0; w--) title += pick() + " ";
+            for (int w = int(random() % 12); w > 0; w--) body += pick() + (random() % 4 ? " " : ".\n");
+            const std::string header = title.empty() || random() % 9 == 0
+                                           ? base::format(R"("id": %d, "status": "ready")", id)
+                                           : base::format(R"("id": %d, "status": "ready", "title": "%s")", id, title.c_str());
+            tree.file(base::format("%s/docs/tasks/%04d-%s.md", project, id, random() % 5 ? "t" : "render-queue"),
+                      task(header, body));
+        }
+    varnel::App_State app;
+    store_app::load(app, tree.root());
+    const int64_t selected = store_app::project_index(app, "work");
+    std::vector<std::string> queries = {"ren", "render queue", "rendering", "KELVIN", "\xe2\x84\xaa" "el", "\xc3\xa9" "co",
+                                        "istan", "i\xcc\x87stanbul", "xy", "abc", "a b", "pre view", "42", "4", "420",
+                                        "module", "nothing-like-this", "zz", "\xe6\x97\xa5", "t", "cargo tests", "code link"};
+    for (int n = 0; n < 150; n++) {
+        // A word cut at a random place, one glued to another, or letters from nowhere.
+        std::string word = pick();
+        if (random() % 3 == 0) word = word.substr(0, 1 + random() % word.size());
+        if (random() % 4 == 0) word += pick();
+        if (random() % 6 == 0) word = std::string(1, char('a' + random() % 26)) + char('a' + random() % 26);
+        queries.push_back(random() % 3 ? word : word + " " + pick());
+    }
+    size_t found = 0;
+    for (const std::string& query : queries)
+        for (const bool all : {true, false}) {
+            SCOPED_TRACE(query + (all ? " (all)" : " (project)"));
+            std::vector<varnel::Search_Result> marked, plain;
+            varnel::search_run(app.store.snapshot, query, all, selected, &marked);
+            varnel::search_run_unmarked(app.store.snapshot, query, all, selected, &plain);
+            ASSERT_EQ(results_key(marked), results_key(plain));
+            found += plain.size();
+        }
+    EXPECT_GT(found, 1000u) << "the queries find something";
 }
 
 }  // namespace

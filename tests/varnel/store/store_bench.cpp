@@ -42,6 +42,7 @@
 #include "varnel/store/task.h"
 #include "varnel/store/task_write.h"
 #include "varnel/store/watch.h"
+#include "varnel/views/connection_list.h"
 #include "varnel/views/select.h"
 #include "varnel/views/view.h"
 
@@ -257,33 +258,78 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
     std::printf("%-34s %10.1f ms cpu a minute, %.3f %% of a core\n", "idle watch", idle_cpu, idle_cpu / 600);
 
     // An agent rewrites one task file of a project, turn by turn, and the next frame's watch
-    // step follows it: its order flips between two values, so that the task moves.
+    // step follows it: its order flips between two values, so that the task moves. Then the
+    // same for a status toggled in place (between "proposed" and "ready": the task moves
+    // between the status groups) and for a title rewritten through a new file renamed over
+    // the old one, as agents' editors save. With the step, the relation rows of the selected
+    // task as the preview asks for them after the change (`connection_rows`), timed apart.
     const double start_heap = double(mallinfo2().uordblks) / 1e6, start_rss = resident_mb();
-    std::vector<double> steps, main_cpus, cpus;
-    for (int round = 0; round < changes; round++) {
-        const auto& project = app.store.snapshot.projects[size_t(round * 7) % app.store.snapshot.projects.size()];
-        const std::string& path = project.tasks[size_t(round) % std::min<size_t>(project.tasks.size(), 15)].path;
-        std::string text;
-        base::read_entire_file(path, &text);
-        const size_t at = text.find("\"order\": ");
-        if (at != std::string::npos) text[at + 9] = text[at + 9] == '1' ? '2' : '1';
-        base::write_entire_file(path, text);
-        now += 750'000'000;
-        int64_t step = base::monotonic_raw_ns();
-        cpu = cpu_ms();
-        const double main_cpu = thread_cpu_ms();
-        if (varnel::watch_check(app.store, now)) varnel::reload_projects(app);
-        if (std::getenv("TRIM")) malloc_trim(0);
-        steps.push_back(since_ms(step));
-        main_cpus.push_back(thread_cpu_ms() - main_cpu);
-        cpus.push_back(cpu_ms() - cpu);
+    app.store.selected_project = 0;
+    varnel::select_task(app, 1);
+    const auto rows_ms = [&] {
+        const int64_t at = base::monotonic_raw_ns();
+        const varnel::Task* task = varnel::selected_task_of(app.store);
+        const varnel::Task_Links* links = varnel::connections_links(app.store.connections, app.store.snapshot,
+                                                                     app.store.selected_project, app.store.selected_task);
+        if (task && links)
+            varnel::connection_rows(app, {app.store.selected_project, app.store.selected_task}, *links, task->path);
+        return since_ms(at);
+    };
+    rows_ms();
+    enum class Kind { Order, Status, Rename };
+    const struct {
+        Kind kind;
+        const char* name;
+    } kinds[] = {{Kind::Order, "watch step after a change"},
+                 {Kind::Status, "  a status toggled"},
+                 {Kind::Rename, "  a title rewritten by rename"}};
+    for (const auto& kind : kinds) {
+        std::vector<double> steps, main_cpus, cpus, rows;
+        for (int round = 0; round < changes; round++) {
+            const auto& project = app.store.snapshot.projects[size_t(round * 7) % app.store.snapshot.projects.size()];
+            const std::string path = project.tasks[size_t(round) % std::min<size_t>(project.tasks.size(), 15)].path;
+            std::string text;
+            base::read_entire_file(path, &text);
+            if (kind.kind == Kind::Order) {
+                const size_t at = text.find("\"order\": ");
+                if (at != std::string::npos) text[at + 9] = text[at + 9] == '1' ? '2' : '1';
+                base::write_entire_file(path, text);
+            } else if (kind.kind == Kind::Status) {
+                size_t at = text.find("\"status\": \"proposed\"");
+                if (at != std::string::npos) {
+                    text.replace(at, 20, "\"status\": \"ready\"");
+                } else if ((at = text.find("\"status\": \"ready\"")) != std::string::npos) {
+                    text.replace(at, 17, "\"status\": \"proposed\"");
+                }
+                base::write_entire_file(path, text);
+            } else {
+                const size_t at = text.find("\"title\": \"");
+                if (at != std::string::npos) text.insert(at + 10, base::format("Rewrite %d of ", round));
+                base::write_entire_file(path + ".tmp", text);
+                base::rename_path(path + ".tmp", path);
+            }
+            now += 750'000'000;
+            int64_t step = base::monotonic_raw_ns();
+            cpu = cpu_ms();
+            const double main_cpu = thread_cpu_ms();
+            if (varnel::watch_check(app.store, now)) varnel::reload_projects(app);
+            if (std::getenv("TRIM")) malloc_trim(0);
+            steps.push_back(since_ms(step));
+            main_cpus.push_back(thread_cpu_ms() - main_cpu);
+            cpus.push_back(cpu_ms() - cpu);
+            rows.push_back(rows_ms());
+        }
+        if (changes_only) continue;
+        const Spread wall = spread_of(steps), main_cpu = spread_of(main_cpus), all_cpu = spread_of(cpus),
+                     row = spread_of(rows);
+        std::printf("%-34s %10.2f ms median of %zu (p90 %.2f, worst %.2f)\n", kind.name, wall.median, steps.size(),
+                    wall.p90, wall.worst);
+        std::printf("%-34s %10.2f ms median (p90 %.2f, worst %.2f); all threads %.2f ms\n", "  main thread cpu",
+                    main_cpu.median, main_cpu.p90, main_cpu.worst, all_cpu.median);
+        std::printf("%-34s %10.2f ms median (p90 %.2f, worst %.2f)\n", "  then the preview's relation rows", row.median,
+                    row.p90, row.worst);
     }
     if (changes_only) return 0;
-    const Spread wall = spread_of(steps), main_cpu = spread_of(main_cpus), all_cpu = spread_of(cpus);
-    std::printf("%-34s %10.2f ms median of %zu (p90 %.2f, worst %.2f)\n", "watch step after a change", wall.median,
-                steps.size(), wall.p90, wall.worst);
-    std::printf("%-34s %10.2f ms median (p90 %.2f, worst %.2f); all threads %.2f ms\n", "  main thread cpu",
-                main_cpu.median, main_cpu.p90, main_cpu.worst, all_cpu.median);
     std::printf("%-34s %10.1f MB heap, %.1f MB resident; after the start %.1f and %.1f (%+.1f %%, %+.1f %%)\n",
                 "memory after the changes", double(mallinfo2().uordblks) / 1e6, resident_mb(), start_heap, start_rss,
                 100 * (double(mallinfo2().uordblks) / 1e6 / start_heap - 1), 100 * (resident_mb() / start_rss - 1));
