@@ -62,11 +62,12 @@ bool visibility_take(Native_Runner& runner, App_State& app, bool viewable) {
 }
 
 // The signature is taken only when the kernel reported a change, a root is listed every
-// frame or the safety net is due (store/watch.h); a new value means an outside change. The
-// program's own batches of writes are taken in first; while one is still out the signature
-// waits, so that the program's writes are not taken for outside changes. The open reference
-// document is followed too: a change to it alone reads it again. The run loop wakes as soon as
-// the watch's descriptor holds a report. True when it read anything again.
+// frame or the safety net is due (store/watch.h), on the watch's own thread: a later frame
+// takes it once it is done; a new value means an outside change. The program's own batches
+// of writes are taken in first; while one is still out no signature is taken, so that the
+// program's writes are not taken for outside changes. The open reference document is
+// followed too: a change to it alone reads it again. The run loop wakes as soon as the
+// watch's descriptor holds a report, or its thread is done. True when it read anything again.
 bool watch_take(Native_Runner& runner, App_State& app, uint64_t now_ns) {
     watch_file(app.store, app.views.reference.path);
     task_writes_poll(app);

@@ -224,6 +224,9 @@ std::unique_ptr<Native_Runner> runner_open_with(App_State& app, std::unique_ptr<
     // The window goes on while the task files of a move are written.
     app.queued.writes.in_frame = false;
     task_writes_wake(app.queued.writes, native_wake, runner.get());
+    // And while the watch lists folders.
+    app.store.watch.in_frame = false;
+    watch_wake(app.store.watch, native_wake, runner.get());
     // And while the settings file is written.
     app.settings.save_in_frame = false;
     update_check_start(app, native_wake, runner.get());
@@ -258,6 +261,7 @@ void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
     native::open_failures_wake(*app.shell.open_failures, nullptr, nullptr);
     app.skills.wake_user = nullptr;
     task_writes_wake(app.queued.writes, nullptr, nullptr);
+    watch_wake(app.store.watch, nullptr, nullptr);
     runner.reset();
     // Writes still on their way are done once the window is gone; what failed is printed.
     task_writes_finish(app.queued.writes);

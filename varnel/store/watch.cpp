@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -383,8 +387,61 @@ struct Watch_Cache {
     std::vector<char> current;
 };
 
+// What a check's listings on the watch's thread leave for the main thread.
+struct Watch_Done {
+    std::optional<uint64_t> signature;  // none when the net's asks alone were due
+    bool reported = false;              // reports came in meanwhile: the next check looks again
+};
+
+// The watch's thread. A check hands it one job at a time and hands over no other before it
+// took the last one's result; while a job is out, the thread alone touches the cache.
+struct Watch_Worker {
+    std::mutex mutex;
+    std::condition_variable work;  // a job came, or the thread ends
+    std::condition_variable done;  // the job is done
+    std::function<Watch_Done()> job;  // handed over, not started
+    bool out = false;       // handed over and not done
+    bool finished = false;  // done, its result not taken
+    Watch_Done result;
+    uint64_t held = 0;      // the signature the application held when it was handed over
+    bool wanted = false;    // a check found it out: the run loop waits for the wake
+    bool stop = false;
+    void (*wake)(void* user) = nullptr;
+    void* wake_user = nullptr;
+    std::thread thread;
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            work.wait(lock, [&] { return stop || job; });
+            if (stop) return;
+            std::function<Watch_Done()> next = std::move(job);
+            job = nullptr;
+            lock.unlock();
+            Watch_Done r = next();
+            lock.lock();
+            result = r;
+            out = false;
+            finished = true;
+            const bool news = wanted || r.reported || (r.signature && *r.signature != held);
+            wanted = false;
+            done.notify_all();
+            if (news && wake) wake(wake_user);
+        }
+    }
+    ~Watch_Worker() {
+        {
+            const std::lock_guard<std::mutex> hold(mutex);
+            stop = true;
+        }
+        work.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+};
+
 Folder_Watch::Folder_Watch() = default;
-Folder_Watch::~Folder_Watch() = default;
+// The thread ends before the cache it may hold goes.
+Folder_Watch::~Folder_Watch() { worker.reset(); }
 
 namespace {
 
@@ -688,11 +745,70 @@ bool cache_matches(const Watch_Cache& c, const std::vector<Discovery_Root>& root
     return true;
 }
 
+// ---- The watch's thread -------------------------------------------------------------------
+
+// Whether a job is out; with `want`, the run loop is woken when it is done.
+bool job_out(const Folder_Watch& w, bool want) {
+    if (!w.worker) return false;
+    Watch_Worker& k = *w.worker;
+    const std::lock_guard<std::mutex> hold(k.mutex);
+    if (k.out && want) k.wanted = true;
+    return k.out;
+}
+
+// Hands a job to the thread, which starts with the first; `held` is the application's
+// signature, which a result that differs from is news.
+void job_hand(Folder_Watch& w, uint64_t held, std::function<Watch_Done()> job) {
+    if (!w.worker) w.worker = std::make_unique<Watch_Worker>();
+    Watch_Worker& k = *w.worker;
+    {
+        const std::lock_guard<std::mutex> hold(k.mutex);
+        k.job = std::move(job);
+        k.out = true;
+        k.finished = false;
+        k.held = held;
+        k.wanted = false;
+        if (!k.thread.joinable()) k.thread = std::thread([&k] { k.run(); });
+    }
+    k.work.notify_one();
+}
+
+void job_wait(Folder_Watch& w) {
+    if (!w.worker) return;
+    Watch_Worker& k = *w.worker;
+    std::unique_lock<std::mutex> lock(k.mutex);
+    k.done.wait(lock, [&] { return !k.out; });
+}
+
+// The result of the job done since the last call; none when there is none. No job is out.
+std::optional<Watch_Done> job_take(Folder_Watch& w) {
+    if (!w.worker) return std::nullopt;
+    Watch_Worker& k = *w.worker;
+    const std::lock_guard<std::mutex> hold(k.mutex);
+    if (!k.finished) return std::nullopt;
+    k.finished = false;
+    return k.result;
+}
+
 Folder_Watch& watch_for(Store_State& store) {
     Folder_Watch& w = store.watch;
-    if (!w.cache || !cache_matches(*w.cache, store.discovery_roots, store.tasks_folder))
+    if (!w.cache || !cache_matches(*w.cache, store.discovery_roots, store.tasks_folder)) {
+        // A job's signature of other roots means nothing now.
+        job_wait(w);
+        job_take(w);
         cache_reset(w, store.discovery_roots, store.tasks_folder);
+    }
     return w;
+}
+
+// The followed file's watch, when it was set anew since.
+void file_follow(Folder_Watch& w) {
+    Watch_Cache& c = *w.cache;
+    if (c.file.path == w.file) return;
+    unwatch(c, c.file.wds, refs_of_file());
+    c.file = {};
+    c.file.path = w.file;
+    c.file.name = base::path_base(w.file);
 }
 
 // Brings the listings and the watches up to date for one signature: every root's listing
@@ -855,8 +971,8 @@ Watch_Owner* net_owner(Watch_Cache& c) {
 // time since the last one earned are asked of the disk again and compared with the scans
 // kept; a project's folders are listed again when the net comes to it, and the roots' own
 // listings at the end of each round. A difference that no report explains is a missed one.
-void net_step(Folder_Watch& w, int64_t now_ns) {
-    Watch_Cache& c = *w.cache;
+// The check earns them (net_earn); the watch's thread asks for them (net_step).
+bool net_earn(Watch_Cache& c, int64_t now_ns) {
     if (c.last_net_ns < 0 || now_ns < c.last_net_ns) c.last_net_ns = now_ns;
     size_t total = 0;
     for (const auto& [path, o] : c.owners) total += o.scan.entries.size() + 1;
@@ -864,6 +980,11 @@ void net_step(Folder_Watch& w, int64_t now_ns) {
     const int64_t passed = std::min<int64_t>(now_ns - c.last_net_ns, watch_fresh_interval_ns);
     c.net_credit += double(total) * double(passed) / double(watch_trusted_interval_ns);
     c.last_net_ns = now_ns;
+    return c.net_credit >= 1;
+}
+
+void net_step(Folder_Watch& w) {
+    Watch_Cache& c = *w.cache;
     // A listing costs about what asking for a sixteenth of its entries does.
     while (c.net_credit >= 1) {
         Watch_Owner* o = net_owner(c);
@@ -948,31 +1069,72 @@ Watch_Trust watch_trust(const Folder_Watch& w) {
     return trust;
 }
 
+namespace {
+
+// What the listings of a check left: true when their signature differs from the one held,
+// which it then replaces.
+bool done_take(Store_State& store, const std::optional<Watch_Done>& done) {
+    if (!done || !done->signature || *done->signature == store.watch_signature) return false;
+    store.watch_signature = *done->signature;
+    return true;
+}
+
+bool any_polled(const Watch_Cache& c) {
+    for (const Watch_Root& r : c.roots)
+        if (r.polled) return true;
+    return false;
+}
+
+}  // namespace
+
 bool watch_check(Store_State& store, int64_t now_ns) {
+    // Listings still out: the frame goes on without them, and is woken once they are done.
+    if (job_out(store.watch, true)) return false;
     Folder_Watch& w = watch_for(store);
     Watch_Cache& c = *w.cache;
+    if (done_take(store, job_take(w))) return true;
     drain(c);
     if (c.last_fresh_ns < 0 || c.fresh_taken) {
         c.last_fresh_ns = now_ns;
         c.fresh_taken = false;
     }
-    bool fresh = false;
+    bool fresh = false, net = false;
     if (trusted(c, w)) {
-        net_step(w, now_ns);
+        net = net_earn(c, now_ns);
     } else {
         fresh = now_ns - c.last_fresh_ns >= watch_fresh_interval_ns;
     }
-    bool polled = false;
-    for (const Watch_Root& r : c.roots) polled = polled || r.polled;
-    if (!fresh && !polled && !c.reported) return false;
-    const uint64_t s = take_signature(w, fresh);
-    if (fresh) c.last_fresh_ns = now_ns;
-    if (s == store.watch_signature) return false;
-    store.watch_signature = s;
-    return true;
+    if (!fresh && !net && !any_polled(c) && !c.reported) return false;
+    job_hand(w, store.watch_signature, [&w, now_ns, fresh, net] {
+        Watch_Cache& c = *w.cache;
+        if (w.listing_hook) w.listing_hook();
+        if (net) net_step(w);
+        Watch_Done done;
+        if (fresh || any_polled(c) || c.reported) {
+            done.signature = take_signature(w, fresh);
+            if (fresh) c.last_fresh_ns = now_ns;
+        }
+        done.reported = c.reported;
+        return done;
+    });
+    if (!w.in_frame) return false;
+    job_wait(w);
+    return done_take(store, job_take(w));
 }
 
+void watch_wake(Folder_Watch& w, void (*wake)(void* user), void* user) {
+    if (!w.worker) w.worker = std::make_unique<Watch_Worker>();
+    const std::lock_guard<std::mutex> hold(w.worker->mutex);
+    w.worker->wake = wake;
+    w.worker->wake_user = user;
+}
+
+void watch_wait(Folder_Watch& w) { job_wait(w); }
+
 void watch_renew(Store_State& store) {
+    // Listings out finish first; their signature is older than this one.
+    job_wait(store.watch);
+    job_take(store.watch);
     Folder_Watch& w = watch_for(store);
     // A cache made anew has scanned nothing yet, so this signature is a fresh one.
     if (w.cache->round == 0) w.cache->fresh_taken = true;
@@ -980,11 +1142,19 @@ void watch_renew(Store_State& store) {
 }
 
 Watch_Changes watch_changes_take(Store_State& store) {
+    // Listings out finish first, and what they took in is taken too; their signature is left
+    // for the next check.
+    job_wait(store.watch);
     Folder_Watch& w = watch_for(store);
     prepare(w, false);
     Watch_Cache& c = *w.cache;
     Watch_Changes changes = std::move(c.changes);
     c.changes = {};
+    changes.projects.merge(w.noted_projects);
+    changes.whole.merge(w.noted_whole);
+    changes.projects.insert(changes.whole.begin(), changes.whole.end());
+    w.noted_projects.clear();
+    w.noted_whole.clear();
     if (!changes.all)
         for (const auto& [path, o] : c.owners)
             if (!o.polled && o.synced && o.scan.listed && changes.projects.contains(o.resolved) &&
@@ -994,36 +1164,36 @@ Watch_Changes watch_changes_take(Store_State& store) {
 }
 
 void watch_project_changed(Store_State& store, const std::string& project_path) {
-    watch_for(store).cache->changes.projects.insert(project_path);
+    store.watch.noted_projects.insert(project_path);
 }
 
 void watch_project_moved(Store_State& store, const std::string& project_path) {
-    Watch_Changes& changes = watch_for(store).cache->changes;
-    changes.projects.insert(project_path);
-    changes.whole.insert(project_path);
+    store.watch.noted_whole.insert(project_path);
 }
 
 bool watch_root_polled(const Folder_Watch& w, size_t index) {
     return w.cache && index < w.cache->roots.size() && w.cache->roots[index].polled;
 }
 
-int watch_notify_fd(const Folder_Watch& w) { return w.cache ? w.cache->notify.fd() : -1; }
+int watch_notify_fd(const Folder_Watch& w) {
+    if (w.worker) {
+        const std::lock_guard<std::mutex> hold(w.worker->mutex);
+        if (w.worker->out && w.worker->wanted) return -1;
+    }
+    return w.cache ? w.cache->notify.fd() : -1;
+}
 
 void watch_file(Store_State& store, std::string_view path) {
     Folder_Watch& w = store.watch;
     if (w.file == path && (!w.cache || w.cache->file.path == path)) return;
     w.file = path;
-    if (!w.cache) return;
-    Watch_Cache& c = *w.cache;
-    unwatch(c, c.file.wds, refs_of_file());
-    c.file = {};
-    c.file.path = w.file;
-    c.file.name = base::path_base(w.file);
+    if (w.cache && !job_out(w, false)) file_follow(w);
 }
 
 bool watch_file_changed(Store_State& store) {
-    if (store.watch.file.empty()) return false;
+    if (store.watch.file.empty() || job_out(store.watch, false)) return false;
     Folder_Watch& w = watch_for(store);
+    file_follow(w);
     Watch_Cache& c = *w.cache;
     if (!c.file.synced) sync_file(w, c);
     drain(c);

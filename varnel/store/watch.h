@@ -19,10 +19,21 @@
 // check, so that every file is looked at once in watch_trusted_interval_ns; otherwise a fresh
 // signature of everything is taken every watch_fresh_interval_ns (watch_net_interval_ns).
 //
+//
+// The listings of a check (the reported folders' scans, the safety net's) run on the watch's
+// own thread, so that a folder slow to list (a busy or a network disk) never holds a frame: a
+// check hands them over and returns, and a later check takes the signature they made once
+// they are done; the thread wakes the run loop when that is worth a frame at once. While a
+// listing is out the main thread leaves the watch's state alone; the steps that follow the
+// program's own changes and every reload wait for it first (watch_renew, watch_changes_take),
+// so that the program's own writes are never taken for an outside change. Without a window
+// (`in_frame`) a check waits for its listings, as if it listed them itself.
+//
 //     if (watch_check(app.store, now_ns)) reload_projects(app);  // the frame's step
 //     watch_renew(app.store);                                    // after the program's own change
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +65,7 @@ struct Watch_Changes {
 };
 
 struct Watch_Cache;
+struct Watch_Worker;
 
 // The watch's state between frames: the kernel's watches and the scans the signature was last
 // folded from. One per application, in the store's state.
@@ -75,7 +87,22 @@ struct Folder_Watch {
     // The one file followed besides the tasks (watch_file); empty for none.
     std::string file;
 
+    // A check waits for the listings it hands over, as the runs without a window need it (the
+    // snapshot and benchmark modes, tests); the window's run clears it.
+    bool in_frame = true;
+    // Tests only, set before the first check: called on the watch's thread before each
+    // check's listings (a slow disk).
+    std::function<void()> listing_hook;
+
+    // The projects the program changed ahead of the disk since the last reload took the
+    // changes (watch_project_changed, watch_project_moved), kept apart from the cache, which
+    // the watch's thread may hold.
+    std::unordered_set<std::string> noted_projects;
+    std::unordered_set<std::string> noted_whole;
+
     std::unique_ptr<Watch_Cache> cache;
+    // The watch's thread and the check it carries out; made with the first check.
+    std::unique_ptr<Watch_Worker> worker;
 };
 
 // The safety net where the reports cannot be trusted: a fresh signature this often.
@@ -97,16 +124,28 @@ int64_t watch_net_interval_ns(const Watch_Trust& trust);
 Watch_Trust watch_trust(const Folder_Watch& watch);
 
 // The frame's step: takes in what the kernel reported and, when a report arrived, a root is
-// listed every frame, or the safety net is due, takes the signature. True when it differs
-// from `store.watch_signature`, which then holds the new value: the caller reloads.
+// listed every frame, or the safety net is due, hands the listings and the signature to the
+// watch's thread. True when a signature that differs from `store.watch_signature` is done
+// (one that an earlier check handed over, or, with `in_frame`, this check's), which is then
+// stored there: the caller reloads. It never waits for a listing without `in_frame`: while one
+// is out it returns false at once.
 bool watch_check(Store_State& store, int64_t now_ns);
+
+// The run loop's wake (null to stop waking it), called on the watch's thread when a check's
+// listings are done and their signature differs, reports came in meanwhile, or a check found
+// them still out. The call never overlaps a change of it.
+void watch_wake(Folder_Watch& watch, void (*wake)(void* user), void* user);
+// Returns once no check's listings are out; their signature waits for the next check.
+void watch_wait(Folder_Watch& watch);
 
 // After a change the program made itself (a write, a move, new roots or a new tasks folder):
 // takes the watches anew where the roots changed and stores a fresh signature, so that the
-// change is not taken for an outside one.
+// change is not taken for an outside one. Listings out are waited for and their signature,
+// taken before this one, is dropped.
 void watch_renew(Store_State& store);
 
-// What changed since the last call, for the reload; the reports waiting are taken in first.
+// What changed since the last call, for the reload; listings out are waited for and the
+// reports waiting taken in first.
 Watch_Changes watch_changes_take(Store_State& store);
 
 // A project the program changed in memory ahead of the disk (its own edits shown before they
@@ -120,19 +159,24 @@ void watch_project_changed(Store_State& store, const std::string& project_path);
 void watch_project_moved(Store_State& store, const std::string& project_path);
 
 // Whether root `index` of the last check is listed every frame (the kernel cannot serve it).
+// Like watch_trust and the counts, for a watch with no listings out.
 bool watch_root_polled(const Folder_Watch& watch, size_t index);
 
 // The kernel's descriptor of the watch, -1 when it has none: it is readable when a report
 // waits, which the next check takes in. The run loop waits on it, so that an outside change
-// is followed at once. It changes when the roots or the tasks folder change.
+// is followed at once. It changes when the roots or the tasks folder change, and is -1 while
+// a check waits for listings out: the watch's thread takes the reports in then, and wakes
+// the loop when it is done.
 int watch_notify_fd(const Folder_Watch& watch);
 
 // Follows one file besides the tasks (the open reference document): the folder that holds it
-// is watched while it is set; empty for none, which costs nothing.
+// is watched while it is set; empty for none, which costs nothing. While listings are out,
+// the watch of the folder follows once they are done.
 void watch_file(Store_State& store, std::string_view path);
 // Whether that file changed since the last call: the kernel reported a change to it or to
 // its folder, or, where the kernel cannot serve it (another file system, a link), its size
-// or times differ from the last call's.
+// or times differ from the last call's. False while listings are out: a change waits for the
+// first call after them.
 bool watch_file_changed(Store_State& store);
 
 // The signature of the application's roots and tasks folder, from fresh listings.

@@ -255,10 +255,21 @@ std::string moves_taken(varnel::App_State& app) {
     return text;
 }
 
+// The frame's watch step as the window's run takes it, the listings on the watch's thread:
+// when the check handed them over, the frame after the thread's wake takes their signature.
+bool threaded_check(varnel::Store_State& store, int64_t now) {
+    if (varnel::watch_check(store, now)) return true;
+    varnel::watch_wait(store.watch);
+    return varnel::watch_check(store, now);
+}
+
 // Runs `steps` random outside changes against both stores, checking after each.
-// With `from_parts`, the reported store starts from connections put together from parts.
-void run_oracle(Model& m, uint32_t seed, int steps, varnel::App_State& reported, bool from_parts = false) {
+// With `from_parts`, the reported store starts from connections put together from parts;
+// with `threaded`, its checks do not wait for their listings.
+void run_oracle(Model& m, uint32_t seed, int steps, varnel::App_State& reported, bool from_parts = false,
+                bool threaded = false) {
     varnel::App_State plain;
+    reported.store.watch.in_frame = !threaded;
     start(reported, m.tree, true);
     start(plain, m.tree, false);
     if (from_parts) rebuild_from_parts(reported);
@@ -268,7 +279,8 @@ void run_oracle(Model& m, uint32_t seed, int steps, varnel::App_State& reported,
         const std::string change = m.change();
         SCOPED_TRACE(base::format("seed %u, step %d: %s", seed, step, change.c_str()));
         now += 750'000'000;
-        if (varnel::watch_check(reported.store, now)) varnel::reload_projects(reported);
+        if (threaded ? threaded_check(reported.store, now) : varnel::watch_check(reported.store, now))
+            varnel::reload_projects(reported);
         const bool reloaded = varnel::watch_check(plain.store, now);
         if (reloaded) varnel::reload_projects(plain);
         ASSERT_EQ(reported.store.watch_signature, plain.store.watch_signature);
@@ -319,6 +331,16 @@ TEST(Oracle, TheReportedStoreEqualsThePlainOneAfterEveryOutsideChange) {
     run_oracle(m, seed, 200, reported, true);
     // Most steps were followed by the reports alone: no fresh listing for a change.
     EXPECT_LT(reported.store.watch.fresh, 20u);
+}
+
+// The same with the listings on the watch's thread, taken a frame later, as the window runs.
+TEST(Oracle, TheReportedStoreFollowsAsWellWithItsListingsOnTheWatchsThread) {
+    const uint32_t seed = 20261220;
+    Model m(seed);
+    mixed_tree(m);
+    varnel::App_State reported;
+    run_oracle(m, seed, 120, reported, false, true);
+    EXPECT_GT(reported.store.watch.signatures, 60u);
 }
 
 // The start reads the projects on its workers, each making its project's parts of the

@@ -14,6 +14,10 @@
 // (every-frame signature, full reloads, serial start), for comparison.
 // store_bench TREE --idle (or --idle-plain) times the idle watch alone, the start left out;
 // store_bench TREE --changes N makes N changes and nothing else (for a profiler).
+// The watch lists on its own thread, as in the window: a check that handed listings over is
+// followed by the next one once they are done (the run loop's wake, or the next idle frame),
+// and that wait is left out of the frame steps' times (a slow disk is timed so: the frame
+// steps stay short however long a listing takes).
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -193,12 +197,30 @@ double since_ms(int64_t start) {
     return double(base::monotonic_raw_ns() - start) / 1e6;
 }
 
+// One frame's watch step, as the window takes it: the check and the reload it asks for;
+// then the wait for the watch's thread, left out of `step_ms` and `main_ms` (the step's wall
+// time and the main thread's CPU time). True when it reloaded.
+struct Frame_Step {
+    double step_ms = 0, main_ms = 0;
+};
+bool frame_step(varnel::App_State& app, int64_t now, Frame_Step* step) {
+    const int64_t at = base::monotonic_raw_ns();
+    const double main_at = thread_cpu_ms();
+    const bool reloaded = varnel::watch_check(app.store, now);
+    if (reloaded) varnel::reload_projects(app);
+    step->step_ms = since_ms(at);
+    step->main_ms = thread_cpu_ms() - main_at;
+    varnel::watch_wait(app.store.watch);
+    return reloaded;
+}
+
 // The tree mode: what a workspace costs the running program.
 int bench_tree(const std::string& tree, bool plain, int changes = 30, bool changes_only = false) {
     varnel::App_State app;
     app.store.discovery_roots = {{tree, false}};
     app.store.incremental = !plain;
     app.store.watch.notify = !plain;
+    app.store.watch.in_frame = false;
 
     // The start, in the program's order: the watch taken, discovery, the snapshot installed
     // (connections, the Home index); each step's time and the heap in use after it.
@@ -252,10 +274,15 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
     // A minute of idle frames, 750 ms apart, on a clock of its own.
     int64_t now = 0;
     cpu = cpu_ms();
-    for (int frame = 0; frame < 80; frame++, now += 750'000'000)
-        if (varnel::watch_check(app.store, now)) varnel::reload_projects(app);
+    double idle_main = 0;
+    for (int frame = 0; frame < 80; frame++, now += 750'000'000) {
+        Frame_Step step;
+        frame_step(app, now, &step);
+        idle_main += step.main_ms;
+    }
     const double idle_cpu = cpu_ms() - cpu;
-    std::printf("%-34s %10.1f ms cpu a minute, %.3f %% of a core\n", "idle watch", idle_cpu, idle_cpu / 600);
+    std::printf("%-34s %10.1f ms cpu a minute, %.3f %% of a core (main thread %.3f %%)\n", "idle watch", idle_cpu,
+                idle_cpu / 600, idle_main / 600);
 
     // An agent rewrites one task file of a project, turn by turn, and the next frame's watch
     // step follows it: its order flips between two values, so that the task moves. Then the
@@ -284,7 +311,7 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
                  {Kind::Status, "  a status toggled"},
                  {Kind::Rename, "  a title rewritten by rename"}};
     for (const auto& kind : kinds) {
-        std::vector<double> steps, main_cpus, cpus, rows;
+        std::vector<double> steps, main_cpus, cpus, rows, shown;
         for (int round = 0; round < changes; round++) {
             const auto& project = app.store.snapshot.projects[size_t(round * 7) % app.store.snapshot.projects.size()];
             const std::string path = project.tasks[size_t(round) % std::min<size_t>(project.tasks.size(), 15)].path;
@@ -309,21 +336,31 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
                 base::rename_path(path + ".tmp", path);
             }
             now += 750'000'000;
+            // The frame that takes the report in, and the frames after it until one reloads.
             int64_t step = base::monotonic_raw_ns();
             cpu = cpu_ms();
-            const double main_cpu = thread_cpu_ms();
-            if (varnel::watch_check(app.store, now)) varnel::reload_projects(app);
+            double main_cpu = 0, worst = 0;
+            for (int frame = 0; frame < 3; frame++, now += 16'000'000) {
+                Frame_Step one;
+                const bool reloaded = frame_step(app, now, &one);
+                main_cpu += one.main_ms;
+                worst = std::max(worst, one.step_ms);
+                if (reloaded) break;
+            }
             if (std::getenv("TRIM")) malloc_trim(0);
-            steps.push_back(since_ms(step));
-            main_cpus.push_back(thread_cpu_ms() - main_cpu);
+            shown.push_back(since_ms(step));
+            steps.push_back(worst);
+            main_cpus.push_back(main_cpu);
             cpus.push_back(cpu_ms() - cpu);
             rows.push_back(rows_ms());
         }
         if (changes_only) continue;
         const Spread wall = spread_of(steps), main_cpu = spread_of(main_cpus), all_cpu = spread_of(cpus),
-                     row = spread_of(rows);
+                     row = spread_of(rows), seen = spread_of(shown);
         std::printf("%-34s %10.2f ms median of %zu (p90 %.2f, worst %.2f)\n", kind.name, wall.median, steps.size(),
                     wall.p90, wall.worst);
+        std::printf("%-34s %10.2f ms median (p90 %.2f, worst %.2f)\n", "  from the change to its reload", seen.median,
+                    seen.p90, seen.worst);
         std::printf("%-34s %10.2f ms median (p90 %.2f, worst %.2f); all threads %.2f ms\n", "  main thread cpu",
                     main_cpu.median, main_cpu.p90, main_cpu.worst, all_cpu.median);
         std::printf("%-34s %10.2f ms median (p90 %.2f, worst %.2f)\n", "  then the preview's relation rows", row.median,
@@ -373,18 +410,29 @@ int bench_idle_watch(const std::string& tree, bool plain) {
     varnel::App_State app;
     app.store.discovery_roots = {{tree, false}};
     app.store.watch.notify = !plain;
+    app.store.watch.in_frame = false;
     varnel::watch_renew(app.store);
     int64_t now = 0;
-    double cpu = cpu_ms();
-    for (int frame = 0; frame < 80; frame++, now += 750'000'000) varnel::watch_check(app.store, now);
+    double cpu = cpu_ms(), main = 0;
+    std::vector<double> frames;
+    for (int frame = 0; frame < 80; frame++, now += 750'000'000) {
+        Frame_Step step;
+        frame_step(app, now, &step);
+        main += step.main_ms;
+        frames.push_back(step.step_ms);
+    }
     const double idle_cpu = cpu_ms() - cpu;
-    std::printf("%-34s %10.1f ms cpu a minute, %.3f %% of a core (%s)\n", "idle watch", idle_cpu, idle_cpu / 600,
-                plain ? "plain" : "incremental");
+    const Spread frame = spread_of(frames);
+    std::printf("%-34s %10.1f ms cpu a minute, %.3f %% of a core, main thread %.3f %% (%s)\n", "idle watch", idle_cpu,
+                idle_cpu / 600, main / 600, plain ? "plain" : "incremental");
+    std::printf("%-34s %10.3f ms median of %zu (p90 %.3f, worst %.3f)\n", "  an idle frame's watch step", frame.median,
+                frames.size(), frame.p90, frame.worst);
     std::vector<double> nets;
     for (int round = 0; round < 9; round++) {
         now += varnel::watch_fresh_interval_ns;
         cpu = cpu_ms();
         varnel::watch_check(app.store, now);
+        varnel::watch_wait(app.store.watch);
         nets.push_back(cpu_ms() - cpu);
     }
     std::sort(nets.begin(), nets.end());

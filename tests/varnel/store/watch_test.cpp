@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/fnv.h"
@@ -18,6 +22,7 @@
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/store_state.h"
+#include "varnel/store/task_write.h"
 #include "varnel/store/watch.h"
 
 namespace {
@@ -527,6 +532,125 @@ TEST(WatchReports, TheDescriptorIsCloseOnExecAndWatchesGoWithTheirRoot) {
     w.app.store.discovery_roots.clear();
     varnel::watch_renew(w.app.store);
     EXPECT_EQ(kernel_watches(varnel::watch_notify_fd(w.app.store.watch)), 0u);
+}
+
+// ---- The watch's thread ---------------------------------------------------------------
+
+// The watch's listings held on its thread while the test says so (a slow disk), and the run
+// loop's wake as an event to wait for. Made before the watch it serves, so that it outlives
+// the watch's thread.
+struct Held_Listing {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    int reached = 0;        // listings that came to the hold
+    int wakes = 0;
+    bool overran = false;   // a hold ended by its bound, not by the test: something waited for it
+
+    void install(varnel::Folder_Watch& w) {
+        w.in_frame = false;
+        w.listing_hook = [this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            reached++;
+            changed.notify_all();
+            if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return open; })) overran = true;
+        };
+        varnel::watch_wake(w, [](void* user) {
+            auto* held = static_cast<Held_Listing*>(user);
+            const std::lock_guard<std::mutex> hold(held->mutex);
+            held->wakes++;
+            held->changed.notify_all();
+        }, this);
+    }
+    void set_open(bool value) {
+        const std::lock_guard<std::mutex> hold(mutex);
+        open = value;
+        changed.notify_all();
+    }
+    // Waits until `count` of what `field` counts happened; false when they did not in 20 s.
+    bool wait_for(int Held_Listing::*field, int count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return this->*field >= count; });
+    }
+    bool overrun() {
+        const std::lock_guard<std::mutex> hold(mutex);
+        return overran;
+    }
+};
+
+// A folder slow to list holds no frame: the check hands the listing over and returns, the
+// frames after it return at once while it is out (the run loop then waits for the thread's
+// wake, not on the reports), and the change is taken by the first check after it.
+TEST(WatchThread, ASlowListingHoldsNoCheck) {
+    Held_Listing held;
+    Watched_App w([&](varnel::Folder_Watch& watch) { held.install(watch); });
+    varnel::Store_State& store = w.app.store;
+    const int fd = varnel::watch_notify_fd(store.watch);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(varnel::watch_check(store, 0));
+    held.set_open(false);
+    w.tree.file("r/a/docs/tasks/0001-first.md", task(R"("status": "done")"));
+    EXPECT_FALSE(varnel::watch_check(store, 750 * ms));
+    ASSERT_TRUE(held.wait_for(&Held_Listing::reached, 1));
+    for (int64_t t = 1500 * ms; t <= 3000 * ms; t += 750 * ms) EXPECT_FALSE(varnel::watch_check(store, t));
+    EXPECT_EQ(varnel::watch_notify_fd(store.watch), -1);
+    EXPECT_FALSE(held.overrun()) << "a check waited for the listing";
+    held.set_open(true);
+    ASSERT_TRUE(held.wait_for(&Held_Listing::wakes, 1)) << "the run loop was never woken";
+    EXPECT_EQ(varnel::watch_notify_fd(store.watch), fd);
+    EXPECT_TRUE(varnel::watch_check(store, 3750 * ms));
+    EXPECT_TRUE(w.fresh_signature());
+    // Nothing more changed: whatever the next checks list, they find nothing.
+    for (int64_t t = 4500 * ms; t <= 6000 * ms; t += 750 * ms) {
+        EXPECT_FALSE(varnel::watch_check(store, t));
+        varnel::watch_wait(store.watch);
+    }
+    EXPECT_FALSE(varnel::watch_check(store, 6750 * ms));
+}
+
+// The program's own write while a listing is out, or after one is done and not yet taken: the
+// step after the write (the reload of its own edit, the signature renewed) waits for the
+// listing, and its signature, taken before the renewed one, is never taken for an outside
+// change. The agent's change the listing was for is shown all the same.
+TEST(WatchThread, TheProgramsOwnWriteIsNotTakenForAnOutsideChange) {
+    for (const bool done_first : {true, false}) {
+        SCOPED_TRACE(done_first ? "the listing done before the write" : "the listing let go during the reload");
+        Held_Listing held;
+        Tree tree;
+        make_projects(tree);
+        Store_App app;
+        app.store.discovery_roots = roots_of(tree);
+        held.install(app.store.watch);
+        start(app);
+        varnel::Store_State& store = app.store;
+        EXPECT_FALSE(varnel::watch_check(store, 0));
+        held.set_open(false);
+        tree.file("r/b/docs/tasks/0006-b.md", task(R"("status": "done")"));
+        EXPECT_FALSE(varnel::watch_check(store, 750 * ms));
+        ASSERT_TRUE(held.wait_for(&Held_Listing::reached, 1));
+        if (done_first) {
+            held.set_open(true);
+            ASSERT_TRUE(held.wait_for(&Held_Listing::wakes, 1));
+        }
+        const std::string own = tree.path("r/a/docs/tasks/0001-first.md");
+        std::string reason;
+        ASSERT_TRUE(varnel::task_write({.path = own, .status = "done"}, "2026-03-04", &reason)) << reason;
+        std::thread opener([&] { held.set_open(true); });
+        varnel::reload_store(store, app.queued.writes, varnel::Reload_Trace::None);
+        varnel::watch_renew(store);
+        opener.join();
+        EXPECT_EQ(store.watch_signature, varnel::watch_roots_signature(store));
+        for (int64_t t = 1500 * ms; t <= 3000 * ms; t += 750 * ms) {
+            EXPECT_FALSE(varnel::watch_check(store, t)) << "taken for an outside change";
+            varnel::watch_wait(store.watch);
+        }
+        std::string statuses;
+        for (const auto& project : store.snapshot.projects)
+            for (const auto& t : project.tasks)
+                if (t.path.ends_with("0001-first.md") || t.path.ends_with("0006-b.md")) statuses += t.fields.status + ";";
+        EXPECT_EQ(statuses, "done;done;");
+        EXPECT_FALSE(held.overrun());
+    }
 }
 
 }  // namespace
