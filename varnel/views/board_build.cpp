@@ -20,6 +20,7 @@
 #include "varnel/prefs/value_colors.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/selection.h"
+#include "varnel/store/task_write_queue.h"
 #include "varnel/views/archive_line.h"
 #include "varnel/views/board.h"
 #include "varnel/views/events.h"
@@ -260,17 +261,21 @@ bool focus_reveal(App_State& app, ui::Context* ctx, ui::Scroll_View* cards, ui::
 // of the last layout, which a card that just moved in may lie beyond, so the builds after
 // scroll to it again, from its layout, until the views stand still there. A reload in
 // between (an agent's write landing meanwhile) may put the card elsewhere in its column: its
-// last layout is then of the snapshot before, and the reveal waits for this build's.
+// last layout is then of the snapshot before, and the reveal waits for this build's. The
+// write of a move lands later still (a renumbered column, a busy disk), and the reload that
+// takes it in brings what agents wrote meanwhile: while writes are out the reveal stays, at
+// rest without asking for frames, and goes on after that reload.
 void focus_serve(App_State& app, ui::Element* e, int64_t column, int64_t row, ui::Scroll_View* cards,
                  ui::Rect laid = {}) {
     Board& board = app.views.board;
     const uint64_t generation = app.store.snapshot_generation;
     if (board.focus_reveal == e->id && e->ctx->focused_id != e->id) board.focus_reveal = 0;
     if (board.focus_reveal == e->id) {
-        if (board.focus_reveal_generation == generation && focus_reveal(app, e->ctx, cards, committed(e)))
-            board.focus_reveal = 0;
+        const bool resting =
+            board.focus_reveal_generation == generation && focus_reveal(app, e->ctx, cards, committed(e));
+        if (resting && !task_writes_busy(app.queued.writes)) board.focus_reveal = 0;
         board.focus_reveal_generation = generation;
-        e->ctx->frame_requested = true;
+        if (!resting) e->ctx->frame_requested = true;
     }
     if (!focus_asked(board, column, row)) return;
     e->ctx->focused_id = e->id;

@@ -2,12 +2,15 @@
 // and near its view are made while the column keeps its whole height, the focus walks to cards
 // that were never built and scrolls them into view, and a drag counts the cards out of view
 // when it finds its drop place, and a card moved to the end of the column is scrolled to, even
-// when a reload lands between the move and its reveal; Shift+F10 opens a card's item menu, a
-// card opens in the task dialog through the reader, and the prompts over the board give the
-// keys back when they close.
+// when a reload lands between the move and its reveal or with the move's own slow write;
+// Shift+F10 opens a card's item menu, a card opens in the task dialog through the reader, and
+// the prompts over the board give the keys back when they close.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/format.h"
@@ -262,6 +265,36 @@ TEST_F(Long_Column, AReloadBetweenAMoveAndItsRevealStillScrollsToTheCard) {
     ASSERT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);
     ASSERT_EQ(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks.size(), 2u + extra + 12u);
     ui::Element* moved = card("ready", "0002-second.md");
+    ASSERT_TRUE(focused(moved));
+    EXPECT_TRUE(inside(moved->bounds, view_of("ready"))) << "the moved card is scrolled into view";
+}
+
+// The move's own write is slow (a long column renumbered, a busy disk): the column has
+// scrolled to the moved card and stands still there before the write lands, and an agent's
+// twelve cards come in with the reload that takes the write in. The reveal lasts until then,
+// and follows the card to its new place.
+TEST_F(Long_Column, AnAgentsCardsThatLandWithTheMovesWriteAfterTheRevealRestedStillScrollToTheCard) {
+    focus_on("0002-second.md");
+    s.app.queued.writes.in_frame = false;
+    std::atomic<bool> release{false};
+    s.app.queued.writes.writer.hooks.replace.at_stage = [&](base::Replace_Stage stage) {
+        if (stage != base::Replace_Stage::Written) return;
+        for (int i = 0; i < 30000 && !release; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    key(ui::Key::Right, {ui::Modifier::Shift}, 1);
+    frames(30);  // the smooth scroll, the write still out
+    ui::Element* moved = card("ready", "0002-second.md");
+    ASSERT_TRUE(focused(moved));
+    ASSERT_TRUE(inside(moved->bounds, view_of("ready"))) << "scrolled to before the write lands";
+    for (int64_t id = 200; id < 212; id++)
+        s.tree.file(base::format("projects/api/docs/tasks/%04lld-agent.md", (long long)id),
+                    store_tree::task_text(id, "Agent's", "ready", ", \"order\": 0"));
+    release = true;
+    task_writes_wait(s.app.queued.writes);
+    frames(30);
+    ASSERT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);
+    ASSERT_EQ(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks.size(), 2u + extra + 12u);
+    moved = card("ready", "0002-second.md");
     ASSERT_TRUE(focused(moved));
     EXPECT_TRUE(inside(moved->bounds, view_of("ready"))) << "the moved card is scrolled into view";
 }
