@@ -269,11 +269,11 @@ TEST_F(Long_Column, AReloadBetweenAMoveAndItsRevealStillScrollsToTheCard) {
     EXPECT_TRUE(inside(moved->bounds, view_of("ready"))) << "the moved card is scrolled into view";
 }
 
-// The move's own write is slow (a long column renumbered, a busy disk): the column has
-// scrolled to the moved card and stands still there before the write lands, and an agent's
-// twelve cards come in with the reload that takes the write in. The reveal lasts until then,
-// and follows the card to its new place.
-TEST_F(Long_Column, AnAgentsCardsThatLandWithTheMovesWriteAfterTheRevealRestedStillScrollToTheCard) {
+// The reveal is over, the column standing still on the moved card, when an agent's twelve
+// cards come in above it: with the reload that takes in the move's slow write (a long column
+// renumbered, a busy disk), then with a later reload of the watch's. Each time the column
+// follows the card; once it was scrolled away from the card by hand, it stays.
+TEST_F(Long_Column, AgentsCardsThatLandAfterTheRevealKeepTheFocusedCardInView) {
     focus_on("0002-second.md");
     s.app.queued.writes.in_frame = false;
     std::atomic<bool> release{false};
@@ -296,7 +296,29 @@ TEST_F(Long_Column, AnAgentsCardsThatLandWithTheMovesWriteAfterTheRevealRestedSt
     ASSERT_EQ(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks.size(), 2u + extra + 12u);
     moved = card("ready", "0002-second.md");
     ASSERT_TRUE(focused(moved));
-    EXPECT_TRUE(inside(moved->bounds, view_of("ready"))) << "the moved card is scrolled into view";
+    EXPECT_TRUE(inside(moved->bounds, view_of("ready"))) << "after the reload of the move's write";
+
+    const auto agent_writes = [&](int64_t from) {
+        for (int64_t id = from; id < from + 12; id++)
+            s.tree.file(base::format("projects/api/docs/tasks/%04lld-agent.md", (long long)id),
+                        store_tree::task_text(id, "Agent's", "ready", ", \"order\": 0"));
+        reload_projects(s.app);  // as the watch reloads once it sees them
+        frames(30);
+        ASSERT_EQ(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks.size(),
+                  2u + extra + size_t((from - 100) / 100) * 12u);
+    };
+    agent_writes(300);
+    moved = card("ready", "0002-second.md");
+    ASSERT_TRUE(focused(moved));
+    EXPECT_TRUE(inside(moved->bounds, view_of("ready"))) << "after a later reload of the watch's";
+
+    // Scrolled to the top by hand: the next agent's cards leave the column there.
+    ui::Scroll_Session* session = ui::context_scroll_session(ctx(), id_of(column("ready")));
+    ASSERT_NE(session, nullptr);
+    session->target_y = 0;
+    frames(30);
+    agent_writes(400);
+    EXPECT_LT(session->scroll_y, 1.0) << "a column scrolled away from the card stays";
 }
 
 // The prompts over the board hand the keyboard back when they close: to the card canceled
