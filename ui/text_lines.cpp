@@ -60,9 +60,11 @@ void text_lines_append_hard_line(Context* ctx, std::string_view text, int64_t hs
 // label measured by its parent, its scroll view and its own layout in every frame is shaped
 // once, and a frame at rest shapes nothing.
 struct Kept_Key {
-    // The renderer and its first font: another context may later stand at the same address.
+    // The renderer and its first font: another context may later stand at the same address;
+    // its fonts' generation: fallbacks added since measure the text differently.
     const renderer::Context* renderer = nullptr;
     const void* font = nullptr;
+    uint64_t fonts_generation = 0;
     renderer::Face face = renderer::Face::Sans;
     int32_t quarter_px = 0;
     int64_t width = 0;
@@ -76,7 +78,7 @@ struct Kept_Key_Hash {
         return size_t(k.hash ^ (uint64_t(k.width) * 0x9e3779b97f4a7c15ull) ^ (uint64_t(k.quarter_px) << 44) ^
                       (uint64_t(k.face) << 36) ^ (uint64_t(k.keep_spaces) << 34) ^
                       (uint64_t(k.final_empty_line) << 33) ^ uint64_t(reinterpret_cast<uintptr_t>(k.renderer)) ^
-                      (uint64_t(reinterpret_cast<uintptr_t>(k.font)) << 7));
+                      (uint64_t(reinterpret_cast<uintptr_t>(k.font)) << 7) ^ (k.fonts_generation << 52));
     }
 };
 // Dropped whole past this many texts or lines.
@@ -108,6 +110,7 @@ int64_t text_lines_measure(Context* ctx, std::string_view text, Text_Style style
     // A width below 1 breaks at hard lines only, whichever it is.
     const Kept_Key key{ctx->renderer,
                        ctx->renderer ? ctx->renderer->fonts[0].hb_font : nullptr,
+                       ctx->renderer ? ctx->renderer->fonts_generation : 0,
                        face,
                        int32_t(std::lround(size * 4)),
                        std::max<int64_t>(width, 0),

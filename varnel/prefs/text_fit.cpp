@@ -37,9 +37,11 @@ constexpr size_t head_stops_from = 64;
 constexpr int64_t head_slack = 16;
 
 struct Cut_Key {
-    // The renderer and its first font: another context may later stand at the same address.
+    // The renderer and its first font: another context may later stand at the same address;
+    // its fonts' generation: fallbacks added since measure the text differently.
     const renderer::Context* renderer = nullptr;
     const void* font = nullptr;
+    uint64_t fonts_generation = 0;
     renderer::Face face = renderer::Face::Sans;
     int32_t quarter_px = 0;
     int kind = 0;
@@ -53,7 +55,7 @@ struct Cut_Key_Hash {
         return size_t(k.hash ^ (uint64_t(k.width) * 0x9e3779b97f4a7c15ull) ^ (uint64_t(k.quarter_px) << 48) ^
                       (uint64_t(k.face) << 40) ^ (uint64_t(k.kind) << 36) ^
                       uint64_t(reinterpret_cast<uintptr_t>(k.renderer)) ^
-                      (uint64_t(reinterpret_cast<uintptr_t>(k.font)) << 7));
+                      (uint64_t(reinterpret_cast<uintptr_t>(k.font)) << 7) ^ (k.fonts_generation << 52));
     }
 };
 // Dropped whole when full, as the renderer's widths are.
@@ -82,6 +84,7 @@ int64_t kept_cut(ui::Context* ctx, renderer::Face face, float px, int64_t max_wi
                  const std::function<int64_t()>& cut) {
     thread_local std::unordered_map<Cut_Key, int64_t, Cut_Key_Hash> kept;
     const Cut_Key key{ctx->renderer, ctx->renderer ? ctx->renderer->fonts[0].hb_font : nullptr,
+                      ctx->renderer ? ctx->renderer->fonts_generation : 0,
                       face,          int32_t(std::lround(px * 4)),
                       kind,          max_width,
                       text.size(),   base::fnv1a(text)};

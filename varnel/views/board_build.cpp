@@ -255,17 +255,37 @@ bool focus_reveal(App_State& app, ui::Context* ctx, ui::Scroll_View* cards, ui::
     return scroll_resting(cards) && scroll_resting(board);
 }
 
+// Whether an element's last layout lay within its column's view and the board's.
+bool was_in_view(App_State& app, ui::Context* ctx, ui::Rect laid, ui::Rect column_view) {
+    const ui::Element* board = ui::context_element(ctx, app.views.board.scroll);
+    const ui::Rect board_view = board ? committed(board) : ctx->viewport;
+    return ui::rect_height(laid) > 0 && laid.t >= column_view.t && laid.b <= column_view.b &&
+           laid.l >= board_view.l && laid.r <= board_view.r;
+}
+
 // Takes the focus when the board's pending request names this place, and scrolls `cards` to
 // where the element lies (`laid`; its last layout when empty). A scroll clamps to the content
 // of the last layout, which a card that just moved in may lie beyond, so the builds after
 // scroll to it again, from its layout, until the views stand still there. A reload in
 // between (an agent's write landing meanwhile) may put the card elsewhere in its column: its
-// last layout is then of the snapshot before, and the reveal waits for this build's.
+// last layout is then of the snapshot before, and the reveal waits for this build's. Agents'
+// cards that come in once the reveal is over (the watch's reload after the move's write, a
+// second or so later) push the focused card down the same way: a focused card that stood in
+// its column's view before a reload is revealed again after it, so the ring never leaves
+// the view under the keyboard; one scrolled away by hand is left where it is.
 void focus_serve(App_State& app, ui::Element* e, int64_t column, int64_t row, ui::Scroll_View* cards,
                  ui::Rect laid = {}) {
     Board& board = app.views.board;
     const uint64_t generation = app.store.snapshot_generation;
     if (board.focus_reveal == e->id && e->ctx->focused_id != e->id) board.focus_reveal = 0;
+    if (board.focus_reveal != e->id && e->ctx->focused_id == e->id) {
+        // Without a reveal the generation is that of the focused card's last layout.
+        if (board.focus_reveal_generation != generation && cards &&
+            was_in_view(app, e->ctx, committed(e), committed(cards)))
+            board.focus_reveal = e->id;
+        else
+            board.focus_reveal_generation = generation;
+    }
     if (board.focus_reveal == e->id) {
         if (board.focus_reveal_generation == generation && focus_reveal(app, e->ctx, cards, committed(e)))
             board.focus_reveal = 0;

@@ -2,12 +2,15 @@
 // and near its view are made while the column keeps its whole height, the focus walks to cards
 // that were never built and scrolls them into view, and a drag counts the cards out of view
 // when it finds its drop place, and a card moved to the end of the column is scrolled to, even
-// when a reload lands between the move and its reveal; Shift+F10 opens a card's item menu, a
-// card opens in the task dialog through the reader, and the prompts over the board give the
-// keys back when they close.
+// when a reload lands between the move and its reveal or with the move's own slow write;
+// Shift+F10 opens a card's item menu, a card opens in the task dialog through the reader, and
+// the prompts over the board give the keys back when they close.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/format.h"
@@ -264,6 +267,58 @@ TEST_F(Long_Column, AReloadBetweenAMoveAndItsRevealStillScrollsToTheCard) {
     ui::Element* moved = card("ready", "0002-second.md");
     ASSERT_TRUE(focused(moved));
     EXPECT_TRUE(inside(moved->bounds, view_of("ready"))) << "the moved card is scrolled into view";
+}
+
+// The reveal is over, the column standing still on the moved card, when an agent's twelve
+// cards come in above it: with the reload that takes in the move's slow write (a long column
+// renumbered, a busy disk), then with a later reload of the watch's. Each time the column
+// follows the card; once it was scrolled away from the card by hand, it stays.
+TEST_F(Long_Column, AgentsCardsThatLandAfterTheRevealKeepTheFocusedCardInView) {
+    focus_on("0002-second.md");
+    s.app.queued.writes.in_frame = false;
+    std::atomic<bool> release{false};
+    s.app.queued.writes.writer.hooks.replace.at_stage = [&](base::Replace_Stage stage) {
+        if (stage != base::Replace_Stage::Written) return;
+        for (int i = 0; i < 30000 && !release; i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    key(ui::Key::Right, {ui::Modifier::Shift}, 1);
+    frames(30);  // the smooth scroll, the write still out
+    ui::Element* moved = card("ready", "0002-second.md");
+    ASSERT_TRUE(focused(moved));
+    ASSERT_TRUE(inside(moved->bounds, view_of("ready"))) << "scrolled to before the write lands";
+    for (int64_t id = 200; id < 212; id++)
+        s.tree.file(base::format("projects/api/docs/tasks/%04lld-agent.md", (long long)id),
+                    store_tree::task_text(id, "Agent's", "ready", ", \"order\": 0"));
+    release = true;
+    task_writes_wait(s.app.queued.writes);
+    frames(30);
+    ASSERT_NE(s.tree.read("projects/api/docs/tasks/0002-second.md").find("\"status\": \"ready\""), std::string::npos);
+    ASSERT_EQ(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks.size(), 2u + extra + 12u);
+    moved = card("ready", "0002-second.md");
+    ASSERT_TRUE(focused(moved));
+    EXPECT_TRUE(inside(moved->bounds, view_of("ready"))) << "after the reload of the move's write";
+
+    const auto agent_writes = [&](int64_t from) {
+        for (int64_t id = from; id < from + 12; id++)
+            s.tree.file(base::format("projects/api/docs/tasks/%04lld-agent.md", (long long)id),
+                        store_tree::task_text(id, "Agent's", "ready", ", \"order\": 0"));
+        reload_projects(s.app);  // as the watch reloads once it sees them
+        frames(30);
+        ASSERT_EQ(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks.size(),
+                  2u + extra + size_t((from - 100) / 100) * 12u);
+    };
+    agent_writes(300);
+    moved = card("ready", "0002-second.md");
+    ASSERT_TRUE(focused(moved));
+    EXPECT_TRUE(inside(moved->bounds, view_of("ready"))) << "after a later reload of the watch's";
+
+    // Scrolled to the top by hand: the next agent's cards leave the column there.
+    ui::Scroll_Session* session = ui::context_scroll_session(ctx(), id_of(column("ready")));
+    ASSERT_NE(session, nullptr);
+    session->target_y = 0;
+    frames(30);
+    agent_writes(400);
+    EXPECT_LT(session->scroll_y, 1.0) << "a column scrolled away from the card stays";
 }
 
 // The prompts over the board hand the keyboard back when they close: to the card canceled

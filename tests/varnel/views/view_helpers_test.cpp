@@ -1,17 +1,22 @@
 // tests/varnel/views/view_helpers_test.cpp: the small helpers the dialogs and views share -
-// cutting texts at the end and in the middle, the path label, the status toggle, revealing a
-// path, the date texts - and the narrow window's one breakpoint.
+// cutting texts at the end and in the middle (anew once a fallback font came), the path
+// label, the status toggle, revealing a path, the date texts - and the narrow window's one
+// breakpoint.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "base/fs.h"
 #include "base/utf8.h"
+#include "renderer/renderer.h"
 #include "tests/ui/ui_fixture.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/paint.h"
 #include "ui/panel.h"
+#include "ui/text_lines.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/home.h"
 #include "varnel/prefs/appearance.h"
@@ -98,6 +103,46 @@ TEST_F(Text_Fit, PathLabel) {
     EXPECT_TRUE(texts[0].starts_with("/srv/projects/")) << texts[0];
     EXPECT_TRUE(texts[0].ends_with("/docs/tasks")) << texts[0];
     EXPECT_NE(texts[0].find("\u2026"), std::string::npos);
+}
+
+// A title cut or wrapped before a fallback font came (the window starts with its own faces
+// and adds the desktop's for the characters they lack) is cut and wrapped anew after it, as
+// by a renderer that had the fallback from the start: a kept cut of the old widths would
+// draw past its card.
+TEST_F(Text_Fit, AFallbackAddedLaterCutsAndWrapsAsOneThatHadItFromTheStart) {
+    std::string font;
+    if (base::read_entire_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &font) != 0)
+        GTEST_SKIP() << "no DejaVu Sans";
+    const renderer::Fallback_Font fallback{
+        .data = {reinterpret_cast<const uint8_t*>(font.data()), font.size()}};
+    ui_test::Fixture from_start;
+    ASSERT_EQ(renderer::fallbacks_add(from_start.renderer, std::span(&fallback, 1)), 1u);
+
+    const std::string title = "Stars\u2605\u2605\u2605\u2605\u2605\u2605\u2605\u2605\u2605\u2605end";
+    const std::string words = "\u2605\u2605 \u2605\u2605\u2605 \u2605 \u2605\u2605\u2605\u2605 \u2605\u2605 \u2605\u2605\u2605";
+    const auto cuts = [&](ui::Context* ctx) {
+        std::vector<std::string> out;
+        for (int64_t w = 20; w < 200; w += 7)
+            out.emplace_back(fit_text(ctx, Face::Sans, Spacing_Size::MD, title, w));
+        return out;
+    };
+    const auto lines = [&](ui::Context* ctx) {
+        std::vector<std::vector<int64_t>> out;
+        for (int64_t w = 20; w < 120; w += 9) {
+            std::vector<ui::Text_Line> measured;
+            ui::text_lines_measure(ctx, words, ui::Text_Style::Body, w, &measured);
+            out.emplace_back();
+            for (const ui::Text_Line& line : measured) out.back().push_back(line.end);
+        }
+        return out;
+    };
+    const std::vector<std::string> before = cuts(fixture.ui);
+    const std::vector<std::vector<int64_t>> wrapped_before = lines(fixture.ui);
+    ASSERT_EQ(renderer::fallbacks_add(fixture.renderer, std::span(&fallback, 1)), 1u);
+    EXPECT_EQ(cuts(fixture.ui), cuts(from_start.ui));
+    EXPECT_EQ(lines(fixture.ui), lines(from_start.ui));
+    EXPECT_NE(before, cuts(from_start.ui)) << "the stars measure otherwise with the fallback";
+    EXPECT_NE(wrapped_before, lines(from_start.ui));
 }
 
 TEST(Status_Toggle, FlipsByClickAndKeysAndGlides) {
