@@ -86,12 +86,6 @@ size_t utf8_floor(std::string_view text, size_t at) {
     return at;
 }
 
-size_t utf8_count(std::string_view text) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size(); count++) i += size_t(utf8_decode(text, i).width);
-    return count;
-}
-
 size_t grapheme_next(std::string_view text, size_t at) {
     if (at >= text.size()) return text.size();
     Decoded first = utf8_decode(text, at);

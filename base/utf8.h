@@ -31,9 +31,6 @@ bool utf8_valid(std::string_view text);
 // that text cut there never carries a broken sequence.
 size_t utf8_floor(std::string_view text, size_t at);
 
-// Number of code points (invalid bytes count one each).
-size_t utf8_count(std::string_view text);
-
 // Extended grapheme clusters: the byte offset where the cluster starting at `at` ends, and
 // where the cluster ending at `at` starts. Both stay within 0..text.size().
 size_t grapheme_next(std::string_view text, size_t at);

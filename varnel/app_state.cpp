@@ -1,5 +1,5 @@
-// varnel/app_state.cpp: the shell's small services over the application state and its
-// tear-down.
+// varnel/app_state.cpp: the shell's small services over the application state, the parts'
+// settings keys in one place, and its tear-down.
 #include "varnel/app_state.h"
 
 #include <memory>
@@ -8,6 +8,20 @@
 #include "varnel/skills/skills_fetch.h"
 
 namespace varnel {
+
+void parts_settings_read(App_State& app, const Session_Settings& s) {
+    view_settings_read(app.views, s);
+    overview_settings_read(app.overview, s);
+    shell_settings_read(app.shell, s);
+    skills_settings_read(app.skills, s);
+}
+
+void parts_settings_write(const App_State& app, Session_Settings* s) {
+    view_settings_write(app.views, s);
+    overview_settings_write(app.overview, s);
+    shell_settings_write(app.shell, s);
+    skills_settings_write(app.skills, s);
+}
 
 void set_status(App_State& app, std::string_view text) { app.shell.status_message = shown_text_string(text); }
 

@@ -38,6 +38,12 @@ struct App_State {
     Skills_State skills;      // the skills installer
 };
 
+// The keys of the settings file that the parts own, each part reading and writing its own: the
+// views', the overview's, the shell's and the skills'. The settings' own keys and the store's
+// are the preferences' (prefs/preferences.h), which call these.
+void parts_settings_read(App_State& app, const Session_Settings& settings);
+void parts_settings_write(const App_State& app, Session_Settings* settings);
+
 // Replaces the one-line status with a copy of the text.
 void set_status(App_State& app, std::string_view text);
 

@@ -55,12 +55,14 @@ TEST(Theme, PaletteLookup) {
     EXPECT_EQ(builtin_palettes()[4].appearance, System_Appearance::Light);
 }
 
+// Contrast and blending, over the default theme's own colours where it has them.
 TEST(Color, ContrastAndBlend) {
+    const Theme t = theme_default();
     EXPECT_FLOAT_EQ(color_contrast(0xFF000000, 0xFFFFFFFF), 21.0f);
-    EXPECT_FLOAT_EQ(color_contrast(0xFF7C5CFF, 0xFF7C5CFF), 1.0f);
+    EXPECT_FLOAT_EQ(color_contrast(t.accent_solid, t.accent_solid), 1.0f);
     EXPECT_FLOAT_EQ(color_contrast(0x00000000, 0x80FFFFFF), 21.0f);  // alpha ignored
-    EXPECT_NEAR(color_contrast(0xFF2E2854, 0xFF202638), 1.11f, 0.01f);
-    EXPECT_EQ(color_blend(0xFF2E2854, 0xFF7C5CFF, 0.15f), 0xFF392F6Du);
+    EXPECT_NEAR(color_contrast(t.selection_bg, t.bg_ui), 1.11f, 0.01f);
+    EXPECT_EQ(color_blend(t.selection_bg, t.accent_solid, 0.15f), 0xFF392F6Du);
     EXPECT_EQ(color_blend(0x00000000, 0xFFFFFFFF, 0.5f), 0x7F7F7F7Fu);  // truncated, alpha too
 }
 
@@ -68,7 +70,7 @@ TEST(Color, SelectionColors) {
     Theme t = theme_default();
     Selection_Colors s = theme_selection_colors(t);
     EXPECT_EQ(s.background, 0xFF453787u);  // the 0.15 blend (about 1.29) was not enough
-    EXPECT_NEAR(color_contrast(0xFF392F6D, t.bg_ui), 1.29f, 0.01f);
+    EXPECT_NEAR(color_contrast(color_blend(t.selection_bg, t.accent_solid, 0.15f), t.bg_ui), 1.29f, 0.01f);
     EXPECT_NEAR(color_contrast(s.background, t.bg_ui), 1.54f, 0.01f);
     EXPECT_EQ(s.text, 0xFFC9BEFFu);
     EXPECT_NEAR(color_contrast(s.text, s.background), 5.7f, 0.1f);

@@ -10,6 +10,8 @@
 
 namespace varnel {
 
+struct Session_Settings;
+
 struct Overview_State {
     Home home;
     Home_Model home_model;  // what Home shows of the snapshot and the day
@@ -17,5 +19,9 @@ struct Overview_State {
     Plan plan;  // the tasks picked into the plan; not saved
     Plan_Model plan_model;  // the Plan view's layout of the selected project, and the plan's order
 };
+
+// The overview's key of the settings file (the Timeline's zoom), read and written.
+void overview_settings_read(Overview_State& overview, const Session_Settings& settings);
+void overview_settings_write(const Overview_State& overview, Session_Settings* settings);
 
 }  // namespace varnel

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "base/format.h"
+#include "base/index.h"
 #include "base/utf8.h"
 #include "ui/context.h"
 #include "varnel/app_state.h"
@@ -135,7 +136,7 @@ Plan_Layout plan_layout_of(const Project& project, const std::vector<Task_Links>
     if (links && links->size() == n) {
         for (int64_t t : open)
             for (const Task_Ref& b : (*links)[size_t(t)].blocked_by) {
-                if (b.task == t || b.task < 0 || b.task >= int64_t(n) || position[size_t(b.task)] < 0) continue;
+                if (b.task == t || !base::index_in(position, b.task) || position[size_t(b.task)] < 0) continue;
                 layout.blockers[size_t(t)].push_back(b.task);
                 blocks[size_t(b.task)] = true;
             }
@@ -213,7 +214,7 @@ std::vector<std::vector<int64_t>> plan_chains(const Plan_Layout& layout) {
 
 std::vector<int64_t> plan_chain(const Plan_Layout& layout, int64_t task) {
     std::vector<int64_t> visited;
-    if (task < 0 || task >= int64_t(layout.blockers.size())) return visited;
+    if (!base::index_in(layout.blockers, task)) return visited;
     std::vector<bool> seen(layout.blockers.size(), false);
     std::vector<int64_t> stack{task};
     while (!stack.empty()) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/index.h"
 #include "ui/context.h"
 #include "ui/scroll.h"
 #include "varnel/app_state.h"
@@ -88,7 +89,7 @@ bool plan_card_key_down(ui::Element* e, ui::Key key) {
 }
 
 int64_t plan_focus_target(const std::vector<Plan_Card>& cards, int64_t k, int64_t move) {
-    if (k < 0 || k >= int64_t(cards.size())) return -1;
+    if (!base::index_in(cards, k)) return -1;
     switch (move) {
         case -2:
         case 2: return sideways(cards, k, move / 2);

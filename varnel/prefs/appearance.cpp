@@ -55,10 +55,6 @@ System_Appearance appearance_resolve(const ui::Appearance_Preferences& a, System
     return a.manual_appearance == System_Appearance::Dark ? System_Appearance::Dark : System_Appearance::Light;
 }
 
-bool appearance_is_dark(const App_State& app) {
-    return appearance_resolve(app.settings.appearance, app.shell.system_appearance) == System_Appearance::Dark;
-}
-
 Aurora_Seed palette_seed(std::string_view key, System_Appearance appearance) {
     const ui::Palette_Match match = ui::palette_find(key, appearance, app_palettes());
     if (const Aurora_Seed* stored = palette_stored_seed(match.entry.key)) return *stored;

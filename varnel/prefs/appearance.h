@@ -31,7 +31,6 @@ ui::Appearance_Preferences appearance_start();
 // for a manual Dark and Light for anything else.
 ui::System_Appearance appearance_resolve(const ui::Appearance_Preferences& preferences,
                                          ui::System_Appearance system);
-bool appearance_is_dark(const App_State& app);
 
 // The seed of a palette key in an appearance: a key of the other appearance, or one no
 // palette has, gives the appearance's default palette; "light" and "dark" use their stored

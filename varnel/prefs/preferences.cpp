@@ -1,5 +1,6 @@
 // varnel/prefs/preferences.cpp: the settings file read into and written from the application
-// state, key by key, and the delayed save of the window placement.
+// state: the settings' own keys and the store's key by key here, the other parts' through their
+// own (parts_settings_read and _write); and the delayed save of the window placement.
 #include "varnel/prefs/preferences.h"
 
 #include <cstdio>
@@ -131,17 +132,12 @@ void preferences_apply(App_State& app, const Session_Settings& s) {
     app.settings.appearance.manual_appearance = choice.manual_dark ? ui::System_Appearance::Dark : ui::System_Appearance::Light;
     palette_apply(&app.settings.appearance.light_palette, s.light_palette, ui::System_Appearance::Light);
     palette_apply(&app.settings.appearance.dark_palette, s.dark_palette, ui::System_Appearance::Dark);
-    app.shell.menu_bar.hidden = s.menu_bar_hidden;
-    app.views.view_mode = view_mode_parse(s.view_mode, s.selected_project);
 
-    Stale_Choice stale = stale_hours_parse(s.stale_hours);
-    app.settings.stale_hours = stale.hours;
-    app.shell.stale_choice = stale.index;
+    app.settings.stale_hours = stale_hours_parse(s.stale_hours).hours;
     app.settings.date_format = date_format_parse(s.date_format);
     app.settings.value_colors = value_colors_parse(s.value_colors);
     app.settings.value_colors_match = s.value_colors_match;
     app.settings.motion_mode = ui_motion(motion_mode_parse(s.motion_mode));
-    app.views.task_pane_width = task_pane_width_parse(s.task_pane_width, app.views.task_pane_width);
 
     if (!s.selected_project.empty()) app.settings.restored_project = s.selected_project;
     if (!s.selected_task.empty()) app.settings.restored_task = s.selected_task;
@@ -166,15 +162,9 @@ void preferences_apply(App_State& app, const Session_Settings& s) {
 
     app.settings.has_placement = window_placement_parse(s, &app.settings.window_placement);
     app.settings.zoom = zoom_percent_parse(s.zoom_percent, app.settings.zoom);
-    app.views.board.width = board_width_parse(s.board_width);
-    app.views.board.group = board_group_parse(s.board_group);
-    app.overview.timeline.zoom = timeline_zoom_parse(s.timeline_zoom);
-    app.views.filter_row.open = s.filter_open;
     app.settings.update_check_disabled = s.update_check_disabled;
     app.settings.last_seen_version = s.last_seen_version;
-    app.skills.custom = s.skills_custom_dir;
-    app.skills.installed_commit = s.skills_commit;
-    app.skills.choice = skills_dest_parse(s.skills_dest, app.skills.custom);
+    parts_settings_read(app, s);
 }
 
 Session_Settings preferences_collect(const App_State& app) {
@@ -182,7 +172,6 @@ Session_Settings preferences_collect(const App_State& app) {
     bool follow = app.settings.appearance.follow_system;
     bool manual_dark = app.settings.appearance.manual_appearance == ui::System_Appearance::Dark;
     s.dark_mode = follow ? app.shell.system_appearance == ui::System_Appearance::Dark : manual_dark;
-    s.menu_bar_hidden = app.shell.menu_bar.hidden;
     s.appearance_mode = std::string(appearance_word({follow, manual_dark}));
     s.light_palette = std::string(app.settings.appearance.light_palette);
     s.dark_palette = std::string(app.settings.appearance.dark_palette);
@@ -205,26 +194,18 @@ Session_Settings preferences_collect(const App_State& app) {
         s.project_tasks.push_back(std::move(stored));
     }
     s.recent_projects = app.settings.recent_projects;
-    s.task_pane_width = app.views.task_pane_width;
     window_placement_store(&s, app.settings.has_placement ? &app.settings.window_placement : nullptr);
-    s.view_mode = std::string(view_mode_word(app.views.view_mode));
     s.zoom_percent = zoom_percent_store(app.settings.zoom);
-    s.board_width = std::string(board_width_word(app.views.board.width));
-    s.board_group = std::string(board_group_word(app.views.board.group));
-    s.timeline_zoom = std::string(timeline_zoom_word(app.overview.timeline.zoom));
     s.tasks_folder = app.store.tasks_folder;
     s.stale_hours = stale_hours_store(app.settings.stale_hours);
     s.date_format = std::string(date_format_word(app.settings.date_format));
     s.value_colors = std::string(value_colors_word(app.settings.value_colors));
     s.value_colors_match = app.settings.value_colors_match;
-    s.filter_open = app.views.filter_row.open;
     s.motion_mode = std::string(motion_mode_word(stored_motion(app.settings.motion_mode)));
     for (const auto& root : app.store.discovery_roots) s.discovery_roots.push_back({root.path, root.project});
     s.update_check_disabled = app.settings.update_check_disabled;
     s.last_seen_version = app.settings.last_seen_version;
-    s.skills_dest = app.skills.choice;
-    s.skills_custom_dir = app.skills.custom;
-    s.skills_commit = app.skills.installed_commit;
+    parts_settings_write(app, &s);
     return s;
 }
 

@@ -142,4 +142,9 @@ struct Shell_State {
     std::shared_ptr<native::Open_Failures> open_failures = std::make_shared<native::Open_Failures>();
 };
 
+// The shell's keys of the settings file (the menu bar's hiding; the stale choice follows the
+// stored hours), read and written.
+void shell_settings_read(Shell_State& shell, const Session_Settings& settings);
+void shell_settings_write(const Shell_State& shell, Session_Settings* settings);
+
 }  // namespace varnel

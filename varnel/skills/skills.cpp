@@ -170,4 +170,16 @@ void skills_destroy(Skills_State& state) {
     std::string().swap(state.installed_commit);
 }
 
+void skills_settings_read(Skills_State& skills, const Session_Settings& s) {
+    skills.custom = s.skills_custom_dir;
+    skills.installed_commit = s.skills_commit;
+    skills.choice = skills_dest_parse(s.skills_dest, skills.custom);
+}
+
+void skills_settings_write(const Skills_State& skills, Session_Settings* s) {
+    s->skills_dest = skills.choice;
+    s->skills_custom_dir = skills.custom;
+    s->skills_commit = skills.installed_commit;
+}
+
 }  // namespace varnel

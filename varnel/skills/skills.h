@@ -15,6 +15,7 @@
 namespace varnel {
 
 struct App_State;
+struct Session_Settings;
 struct Skills_Fetch_Job;
 
 enum class Skills_Phase : uint8_t {
@@ -99,5 +100,10 @@ void skills_result_destroy(Skills_State& state);
 void skills_reset(Skills_State& state);
 // At exit: skills_reset, phase Closed, and the custom folder and installed commit freed.
 void skills_destroy(Skills_State& state);
+
+// The skills' keys of the settings file (the chosen folder, the custom one and the installed
+// commit), read and written.
+void skills_settings_read(Skills_State& skills, const Session_Settings& settings);
+void skills_settings_write(const Skills_State& skills, Session_Settings* settings);
 
 }  // namespace varnel

@@ -24,11 +24,6 @@ struct Write_Job;
 
 constexpr int64_t archive_after_days = 30;
 
-struct Archive_Prompt {
-    bool open = false;
-    std::string project;  // the name of the project it was opened for
-};
-
 // Done or canceled, with a `finished` date (its first 10 characters) at least 31 whole days
 // before today.
 bool archive_candidate(const Task_Fields& fields, std::string_view today);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "base/index.h"
 #include "base/number.h"
 #include "base/parallel.h"
 #include "base/text.h"
@@ -469,7 +470,7 @@ bool search_line_marker(std::string_view line) {
 }
 
 std::string search_note(std::string_view text, int64_t body, int64_t body_at) {
-    if (body < 0 || body_at < body || body_at >= int64_t(text.size())) return {};
+    if (body < 0 || body_at < body || !base::index_in(text, body_at)) return {};
     const size_t b = size_t(body), m = size_t(body_at);
     // The first byte of the line that holds `at`, never before the body.
     const auto line_start = [&](size_t at) -> size_t {

@@ -13,6 +13,7 @@
 #include "base/folder_scan.h"
 #include "base/format.h"
 #include "base/fs.h"
+#include "base/index.h"
 #include "base/number.h"
 #include "base/path.h"
 
@@ -274,13 +275,18 @@ bool task_ref_less(Task_Ref a, Task_Ref b) {
 }
 
 const Project* snapshot_project(const Snapshot& snapshot, int64_t project) {
-    if (project < 0 || project >= int64_t(snapshot.projects.size())) return nullptr;
+    if (!base::index_in(snapshot.projects, project)) return nullptr;
     return &snapshot.projects[size_t(project)];
 }
 
 const Task* project_task(const Project& project, int64_t task) {
-    if (task < 0 || task >= int64_t(project.tasks.size())) return nullptr;
+    if (!base::index_in(project.tasks, task)) return nullptr;
     return &project.tasks[size_t(task)];
+}
+
+const Task* project_archived(const Project& project, int64_t task) {
+    if (!base::index_in(project.archived, task)) return nullptr;
+    return &project.archived[size_t(task)];
 }
 
 const Task* snapshot_task(const Snapshot& snapshot, int64_t project, int64_t task) {

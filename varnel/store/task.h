@@ -109,6 +109,7 @@ uint64_t text_number_next();
 // Every index the program keeps into a snapshot is read through these.
 const Project* snapshot_project(const Snapshot& snapshot, int64_t project);
 const Task* project_task(const Project& project, int64_t task);
+const Task* project_archived(const Project& project, int64_t task);  // into `archived`
 const Task* snapshot_task(const Snapshot& snapshot, int64_t project, int64_t task);
 inline const Task* snapshot_task(const Snapshot& snapshot, Task_Ref ref) {
     return snapshot_task(snapshot, ref.project, ref.task);

@@ -75,7 +75,7 @@ ui::Box* archive_line_make(ui::Element* parent, App_State& app, int64_t count) {
 }
 
 void build_archive_dialog(ui::Context* ctx, App_State& app) {
-    Archive_Prompt& prompt = app.queued.archive_prompt;
+    Archive_Prompt& prompt = app.views.archive_prompt;
     int64_t project = -1;
     const auto& projects = app.store.snapshot.projects;
     for (size_t p = 0; p < projects.size(); p++)
@@ -138,14 +138,14 @@ void archive_prompt_open(App_State& app) {
         return;
     }
     overlay_rivals_close(app, Overlay_Opener::Archive_Prompt);
-    app.queued.archive_prompt.open = true;
-    app.queued.archive_prompt.project = project->name;
+    app.views.archive_prompt.open = true;
+    app.views.archive_prompt.project = project->name;
     app.shell.rebuild = true;
 }
 
 void archive_prompt_close(App_State& app) {
-    app.queued.archive_prompt.open = false;
-    app.queued.archive_prompt.project.clear();
+    app.views.archive_prompt.open = false;
+    app.views.archive_prompt.project.clear();
 }
 
 }  // namespace varnel

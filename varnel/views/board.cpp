@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/index.h"
 #include "varnel/app_state.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/prefs/project_memory.h"
@@ -163,7 +164,7 @@ Board_Place board_focus_step(const std::vector<Board_Column>& columns, int64_t c
 
 void board_move(App_State& app, int64_t project, const std::vector<Board_Column>& columns, std::string_view path,
                 std::string_view status_seen, int64_t column, int64_t index) {
-    if (column < 0 || column >= int64_t(columns.size()) || columns[size_t(column)].key.empty()) return;
+    if (!base::index_in(columns, column) || columns[size_t(column)].key.empty()) return;
     const Board_Column& target = columns[size_t(column)];
     if (target.is_readiness) {
         app.shell.status_message = "Grouped by readiness: choose Group by status to move tasks";

@@ -80,9 +80,9 @@ struct Collect {
 
     void add_archived(Task_Ref ref, std::string_view group) {
         const Project* p = snapshot_project(app.store.snapshot, ref.project);
-        if (!p || ref.task < 0 || ref.task >= int64_t(p->archived.size())) return;
-        const Task& t = p->archived[size_t(ref.task)];
-        task_row(t, ref, true, group, lower_status(t.fields.status) + " \u00b7 archived", false);
+        const Task* t = p ? project_archived(*p, ref.task) : nullptr;
+        if (!t) return;
+        task_row(*t, ref, true, group, lower_status(t->fields.status) + " \u00b7 archived", false);
     }
 
     // A document or file key as a path inside the task's project.
@@ -552,8 +552,9 @@ void connection_activate(App_State& app, const Connection_Target& target) {
     }
     const Project* project = snapshot_project(app.store.snapshot, target.task.project);
     if (target.archived) {
-        if (!selected || !project || target.task.task < 0 || target.task.task >= int64_t(project->archived.size())) return;
-        const std::string absolute = base::path_absolute(project->archived[size_t(target.task.task)].path);
+        const Task* archived = project ? project_archived(*project, target.task.task) : nullptr;
+        if (!selected || !archived) return;
+        const std::string absolute = base::path_absolute(archived->path);
         if (!absolute.empty()) reference_open(app, absolute, project->path);
         return;
     }

@@ -61,7 +61,7 @@ bool search_shown(const App_State& app) { return app.shell.search_palette.open; 
 bool skills_shown(const App_State& app) { return app.skills.open; }
 bool board_task_shown(const App_State& app) { return !app.views.board.open_path.empty(); }
 bool cancel_prompt_shown(const App_State& app) { return app.views.cancel_prompt.open; }
-bool archive_prompt_shown(const App_State& app) { return app.queued.archive_prompt.open; }
+bool archive_prompt_shown(const App_State& app) { return app.views.archive_prompt.open; }
 
 // Each overlay with how it is closed and where its open state is read.
 struct Overlay_Close {

@@ -109,9 +109,9 @@ Link_Decision link_decide(const App_State& app, int64_t project_index, std::stri
         const auto found = connections.archived_by_path.find(connections_key(connections, candidate));
         if (found == connections.archived_by_path.end()) return d;
         const Project* owner = snapshot_project(app.store.snapshot, found->second.project);
-        const int64_t index = found->second.task;
-        if (!owner || index < 0 || index >= int64_t(owner->archived.size())) return d;
-        std::string archived = base::path_absolute(owner->archived[size_t(index)].path);
+        const Task* task = owner ? project_archived(*owner, found->second.task) : nullptr;
+        if (!task) return d;
+        std::string archived = base::path_absolute(task->path);
         if (archived.empty()) return d;
         d.action = Link_Action::Open_Reference;
         d.target = std::move(archived);

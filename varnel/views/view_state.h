@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ui/geometry.h"
@@ -22,6 +23,8 @@
 
 namespace varnel {
 
+struct Session_Settings;
+
 // Which pane has the keyboard.
 enum class Focus_Pane : int64_t { None = 0, Tasks = 1, Preview = 2 };
 
@@ -36,6 +39,12 @@ struct List_Built_Row {
     int64_t task = -1;
 };
 
+// The archive prompt's dialog, which fills the store's queue of archives.
+struct Archive_Prompt {
+    bool open = false;
+    std::string project;  // the name of the project it was opened for
+};
+
 struct View_State {
     View_Mode view_mode = View_Mode::Home;
     bool scene_pending = false;  // a view switch slide is to start
@@ -47,6 +56,7 @@ struct View_State {
     Moves moves;
     Board board;
     Cancel_Prompt cancel_prompt;
+    Archive_Prompt archive_prompt;
 
     // the panes
     int64_t task_pane_width = task_pane_width_default;  // a setting
@@ -73,5 +83,10 @@ struct View_State {
     // or projects), the latest first, so that going back gathers nothing.
     std::vector<List_Model> list_kept;
 };
+
+// The views' keys of the settings file (the view, the task pane's width, the board's width and
+// grouping, the filter row), read from a decoded file and written into one.
+void view_settings_read(View_State& views, const Session_Settings& settings);
+void view_settings_write(const View_State& views, Session_Settings* settings);
 
 }  // namespace varnel

@@ -15,6 +15,7 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "tests/varnel/prefs/settings_fixture.h"
 #include "varnel/prefs/settings_file.h"
 #include "varnel/prefs/settings_location.h"
 #include "varnel/prefs/settings_values.h"
@@ -48,55 +49,15 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
-// Every field away from its zero value.
+// Every field away from its zero value: the full record with the older single root and a goal,
+// texts that need escapes and a negative number.
 Session_Settings full_settings() {
-    Session_Settings s;
-    s.dark_mode = true;
-    s.menu_bar_hidden = true;
-    s.appearance_mode = "dark";
-    s.light_palette = "solarized-light";
-    s.dark_palette = "nord";
+    Session_Settings s = settings_fixture::full();
     s.discovery_root = "/old/root";
-    s.selected_project = "alpha (work)";
-    s.selected_task = "0007 \xE2\x80\x94 Fix \"quotes\"";
-    Stored_Project_Task a;
-    a.project = "alpha (work)";
-    a.task = "0007 \xE2\x80\x94 Fix \"quotes\"";
-    a.scroll_y = 312.75;
-    a.closed_folded = true;
-    a.collapsed = {"done", "readiness-blocked"};
-    a.filter = {"ui", "bug", "hard", "can-start"};
-    a.sort = "created";
-    a.sort_descending = true;
-    a.goal = 12;
-    Stored_Project_Task b;
-    b.project = "beta";
-    s.project_tasks = {a, b};
-    s.recent_projects = {"alpha (work)", "beta"};
-    s.task_pane_width = 512;
+    s.selected_project = s.project_tasks[0].project = "alpha (work)";
+    s.selected_task = s.project_tasks[0].task = "0007 \xE2\x80\x94 Fix \"quotes\"";
+    s.project_tasks[0].goal = 12;
     s.window_x = -40;
-    s.window_y = 25;
-    s.window_width = 1600;
-    s.window_height = 900;
-    s.window_maximized = true;
-    s.view_mode = "timeline";
-    s.zoom_percent = 125;
-    s.board_width = "fit";
-    s.board_group = "readiness";
-    s.timeline_zoom = "quarter";
-    s.tasks_folder = "notes/tasks";
-    s.stale_hours = 12;
-    s.date_format = "iso";
-    s.value_colors = "pills";
-    s.value_colors_match = true;
-    s.filter_open = true;
-    s.motion_mode = "fast";
-    s.discovery_roots = {{"~/code", false}, {"/srv/one project", true}};
-    s.update_check_disabled = true;
-    s.last_seen_version = "1.0.1";
-    s.skills_dest = 6;
-    s.skills_custom_dir = "/home/me/skills";
-    s.skills_commit = "0123abcd";
     return s;
 }
 

@@ -189,8 +189,8 @@ TEST_F(Commands, EachOpenerClosesItsOwnRivals) {
          [](const App_State& a) { return !a.views.board.open_path.empty(); }},
         {"cancel-prompt", [](App_State& a) { a.views.cancel_prompt.open = true; },
          [](const App_State& a) { return a.views.cancel_prompt.open; }},
-        {"archive-prompt", [](App_State& a) { a.queued.archive_prompt.open = true; },
-         [](const App_State& a) { return a.queued.archive_prompt.open; }},
+        {"archive-prompt", [](App_State& a) { a.views.archive_prompt.open = true; },
+         [](const App_State& a) { return a.views.archive_prompt.open; }},
     };
     const Task task = s.app.store.snapshot.projects.at(0).tasks.at(0);
     struct Opener {

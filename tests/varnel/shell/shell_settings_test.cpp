@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/fs.h"
+#include "tests/varnel/prefs/settings_fixture.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
 #include "varnel/prefs/preferences.h"
@@ -27,57 +28,6 @@
 namespace {
 
 using namespace varnel;
-
-// Every key away from its zero value, in the form the program writes it back.
-Session_Settings canonical_settings() {
-    Session_Settings s;
-    s.dark_mode = true;
-    s.menu_bar_hidden = true;
-    s.appearance_mode = "dark";
-    s.light_palette = "solarized-light";
-    s.dark_palette = "dracula";
-    s.selected_project = "alpha";
-    s.selected_task = "0007 — Seven";
-    Stored_Project_Task alpha;
-    alpha.project = "alpha";
-    alpha.task = "0007 — Seven";
-    alpha.scroll_y = 120.5;
-    alpha.closed_folded = true;
-    alpha.collapsed = {"done", "canceled"};
-    alpha.filter = {"ui", "bug", "easy", "running"};
-    alpha.sort = "hardness";
-    alpha.sort_descending = true;
-    Stored_Project_Task beta;
-    beta.project = "beta";
-    beta.task = "0001 — One";
-    s.project_tasks = {alpha, beta};
-    s.recent_projects = {"alpha", "beta"};
-    s.task_pane_width = 512;
-    s.window_x = 15;
-    s.window_y = 25;
-    s.window_width = 1400;
-    s.window_height = 900;
-    s.window_maximized = true;
-    s.view_mode = "board";
-    s.zoom_percent = 125;
-    s.board_width = "wide";
-    s.board_group = "readiness";
-    s.timeline_zoom = "quarter";
-    s.tasks_folder = "notes/tasks";
-    s.stale_hours = 12;
-    s.date_format = "iso";
-    s.value_colors = "pills";
-    s.value_colors_match = true;
-    s.filter_open = true;
-    s.motion_mode = "fast";
-    s.discovery_roots = {{"/work/projects", false}, {"/work/one", true}};
-    s.update_check_disabled = true;
-    s.last_seen_version = "1.0.0";
-    s.skills_dest = 6;
-    s.skills_custom_dir = "/work/skills";
-    s.skills_commit = "abc123";
-    return s;
-}
 
 std::string encoded(const Session_Settings& s) {
     std::string text;
@@ -116,7 +66,7 @@ Session_Settings saved(App_State& app) {
 }
 
 TEST(Preferences, EveryKeyReadsAndWritesBack) {
-    Session_Settings file = canonical_settings();
+    Session_Settings file = settings_fixture::full();
     Loaded l(encoded(file));
     App_State& app = l.app;
     EXPECT_EQ(app.views.view_mode, View_Mode::Board);
@@ -138,6 +88,10 @@ TEST(Preferences, EveryKeyReadsAndWritesBack) {
 
     select_from_file(app, "alpha", "0007 — Seven");
     EXPECT_EQ(saved(app), file);
+    // Byte for byte: each key written back where and as the file had it.
+    std::string text;
+    ASSERT_EQ(base::read_entire_file(app.settings.preferences_path, &text), 0);
+    EXPECT_EQ(text, encoded(file));
 }
 
 // One key of a file and what the state holds after loading it.

@@ -271,7 +271,7 @@ TEST(Archive, PromptAndTexts) {
     varnel::App_State app;
     varnel::archive_prompt_open(app);
     EXPECT_EQ(app.shell.status_message, "No project selected");
-    EXPECT_FALSE(app.queued.archive_prompt.open);
+    EXPECT_FALSE(app.views.archive_prompt.open);
 
     store_tree::Tree tree;
     project(tree);
@@ -280,14 +280,14 @@ TEST(Archive, PromptAndTexts) {
     app.views.board.open_path = "z";
     app.shell.settings_open = true;
     varnel::archive_prompt_open(app);
-    EXPECT_TRUE(app.queued.archive_prompt.open);
-    EXPECT_EQ(app.queued.archive_prompt.project, "p");
+    EXPECT_TRUE(app.views.archive_prompt.open);
+    EXPECT_EQ(app.views.archive_prompt.project, "p");
     EXPECT_FALSE(app.views.cancel_prompt.open);
     EXPECT_TRUE(app.views.board.open_path.empty());
     EXPECT_FALSE(app.shell.settings_open);
     varnel::archive_prompt_close(app);
-    EXPECT_FALSE(app.queued.archive_prompt.open);
-    EXPECT_TRUE(app.queued.archive_prompt.project.empty());
+    EXPECT_FALSE(app.views.archive_prompt.open);
+    EXPECT_TRUE(app.views.archive_prompt.project.empty());
 
     EXPECT_EQ(varnel::archive_prompt_title("shop"), "Archive closed tasks in shop");
     EXPECT_EQ(varnel::archive_moves_text(0, ""),

@@ -10,17 +10,15 @@
 
 #include "base/json.h"
 #include "tests/varnel/store/links_print.h"
-#include "tests/varnel/store/store_app.h"
+#include "tests/varnel/store/store_load.h"
 #include "tests/varnel/store/store_tree.h"
-#include "varnel/app_state.h"
-#include "varnel/shell/reload.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/reload.h"
 
 namespace {
 
-using store_app::links;
-using store_app::ref_ids;
+using store_load::links;
+using store_load::ref_ids;
 using store_tree::task;
 using Ids = std::vector<int64_t>;
 using Texts = std::vector<std::string>;
@@ -64,41 +62,41 @@ void alpha(store_tree::Tree& tree) {
 TEST(Connections, Rules) {
     store_tree::Tree tree;
     alpha(tree);
-    varnel::App_State app;
-    store_app::load(app, tree.root());
-    ASSERT_TRUE(app.store.connections.built);
+    store_load::Store s;
+    store_load::load(s, tree.root());
+    ASSERT_TRUE(s.store.connections.built);
 
     // Blockers: live, missing (its own id), the first of two tasks with one id, archived.
-    EXPECT_EQ(ref_ids(app, links(app, "alpha", 2).blocked_by), Ids{1});
-    EXPECT_EQ(links(app, "alpha", 3).missing, Ids{3});
-    EXPECT_TRUE(links(app, "alpha", 3).blocked_by.empty());
-    const auto& uses_dup = links(app, "alpha", 5);
+    EXPECT_EQ(ref_ids(s.store, links(s.store, "alpha", 2).blocked_by), Ids{1});
+    EXPECT_EQ(links(s.store, "alpha", 3).missing, Ids{3});
+    EXPECT_TRUE(links(s.store, "alpha", 3).blocked_by.empty());
+    const auto& uses_dup = links(s.store, "alpha", 5);
     ASSERT_EQ(uses_dup.blocked_by.size(), 2u);  // duplicates kept
-    const int64_t p = store_app::project_index(app, "alpha");
-    EXPECT_EQ(app.store.snapshot.projects[size_t(p)].tasks[size_t(uses_dup.blocked_by[0].task)].name, "0004-dup-a.md");
-    EXPECT_EQ(ref_ids(app, links(app, "alpha", 6).archived_blocked_by, true), Ids{9});
-    EXPECT_TRUE(links(app, "alpha", 6).missing.empty());
-    EXPECT_EQ(links(app, "alpha", 7).missing, Ids{12});
+    const int64_t p = store_load::project_index(s.store, "alpha");
+    EXPECT_EQ(s.store.snapshot.projects[size_t(p)].tasks[size_t(uses_dup.blocked_by[0].task)].name, "0004-dup-a.md");
+    EXPECT_EQ(ref_ids(s.store, links(s.store, "alpha", 6).archived_blocked_by, true), Ids{9});
+    EXPECT_TRUE(links(s.store, "alpha", 6).missing.empty());
+    EXPECT_EQ(links(s.store, "alpha", 7).missing, Ids{12});
 
     // Unblocks, in snapshot order.
-    EXPECT_EQ(ref_ids(app, links(app, "alpha", 1).unblocks), Ids{2});
-    EXPECT_EQ(ref_ids(app, links(app, "alpha", 2).unblocks), Ids{7});
+    EXPECT_EQ(ref_ids(s.store, links(s.store, "alpha", 1).unblocks), Ids{2});
+    EXPECT_EQ(ref_ids(s.store, links(s.store, "alpha", 2).unblocks), Ids{7});
 
     // Links: three ways to one task listed once, never the task itself; backlinks once.
-    EXPECT_EQ(ref_ids(app, links(app, "alpha", 1).links), Ids{2});
-    EXPECT_TRUE(links(app, "alpha", 2).links.empty());
-    EXPECT_EQ(ref_ids(app, links(app, "alpha", 2).backlinks), (Ids{7, 1}));  // the done task comes last
-    const auto& seven = links(app, "alpha", 7);
-    EXPECT_EQ(ref_ids(app, seven.links), (Ids{1, 2}));  // code blocks are not read
-    EXPECT_EQ(ref_ids(app, seven.archived_links, true), Ids{9});
+    EXPECT_EQ(ref_ids(s.store, links(s.store, "alpha", 1).links), Ids{2});
+    EXPECT_TRUE(links(s.store, "alpha", 2).links.empty());
+    EXPECT_EQ(ref_ids(s.store, links(s.store, "alpha", 2).backlinks), (Ids{7, 1}));  // the done task comes last
+    const auto& seven = links(s.store, "alpha", 7);
+    EXPECT_EQ(ref_ids(s.store, seven.links), (Ids{1, 2}));  // code blocks are not read
+    EXPECT_EQ(ref_ids(s.store, seven.archived_links, true), Ids{9});
     EXPECT_EQ(texts(seven.documents), (Texts{"alpha/README.md", "alpha/docs/guide.md"}));
     EXPECT_EQ(texts(seven.files), (Texts{"alpha/README.md", "alpha/docs/absent.md", "alpha/docs/folder.md",
                                   "alpha/docs/guide.md", "alpha/src/missing.c"}));
-    EXPECT_EQ(app.store.connections.files.at("alpha/docs/guide.md").size(), 1u);
+    EXPECT_EQ(s.store.connections.files.at("alpha/docs/guide.md").size(), 1u);
 
     // Readiness.
     const auto can_start = [&](int64_t id) {
-        return varnel::task_can_start(app.store.connections, app.store, p, store_app::task_index(app, p, id));
+        return varnel::task_can_start(s.store.connections, s.store, p, store_load::task_index(s.store, p, id));
     };
     EXPECT_TRUE(can_start(2));
     EXPECT_FALSE(can_start(3));   // its blocker id is missing
@@ -107,19 +105,19 @@ TEST(Connections, Rules) {
     EXPECT_FALSE(can_start(8));   // running
     EXPECT_FALSE(can_start(10));  // a goal's own task
     EXPECT_TRUE(can_start(11));
-    EXPECT_FALSE(varnel::task_can_start(app.store.connections, app.store, p, 999));
-    EXPECT_FALSE(varnel::task_can_start(app.store.connections, app.store, 7, 0));
+    EXPECT_FALSE(varnel::task_can_start(s.store.connections, s.store, p, 999));
+    EXPECT_FALSE(varnel::task_can_start(s.store.connections, s.store, 7, 0));
 
     // Who still needs a task.
-    const auto dependent = varnel::connections_dependent(app.store.connections, app.store, p, store_app::task_index(app, p, 1));
+    const auto dependent = varnel::connections_dependent(s.store.connections, s.store, p, store_load::task_index(s.store, p, 1));
     ASSERT_TRUE(dependent);
     EXPECT_TRUE(dependent->waits_on);
-    EXPECT_EQ(varnel::connections_unblocks_open(app.store.connections, app.store, p, store_app::task_index(app, p, 2)), 1);
-    EXPECT_EQ(varnel::connections_unblocks_open(app.store.connections, app.store, p, store_app::task_index(app, p, 1)), 0);
+    EXPECT_EQ(varnel::connections_unblocks_open(s.store.connections, s.store, p, store_load::task_index(s.store, p, 2)), 1);
+    EXPECT_EQ(varnel::connections_unblocks_open(s.store.connections, s.store, p, store_load::task_index(s.store, p, 1)), 0);
 
-    varnel::connections_destroy(&app.store.connections);
-    EXPECT_FALSE(app.store.connections.built);
-    EXPECT_FALSE(varnel::task_can_start(app.store.connections, app.store, p, store_app::task_index(app, p, 2)));
+    varnel::connections_destroy(&s.store.connections);
+    EXPECT_FALSE(s.store.connections.built);
+    EXPECT_FALSE(varnel::task_can_start(s.store.connections, s.store, p, store_load::task_index(s.store, p, 2)));
 }
 
 TEST(Connections, KeysRelativeToTheRoot) {
@@ -153,12 +151,11 @@ TEST(Connections, FilesOfALaterRootAreCheckedWhereTheyAre) {
     tree.file("two/NOTES.md", "notes\n");
     tree.file("two/docs/tasks/0001-b.md", task(R"("id": 1, "status": "ready")",
                                                "[notes](../../NOTES.md) and [none](../../NONE.md)\n"));
-    varnel::App_State app;
-    app.store.discovery_roots = {{tree.path("one"), false}, {tree.path("two"), true}};
-    app.views.moves.skip_next = true;
-    varnel::reload_projects(app);
-    ASSERT_EQ(app.store.snapshot.projects.size(), 2u);
-    const auto& l = links(app, "two", 1);
+    store_load::Store s;
+    s.store.discovery_roots = {{tree.path("one"), false}, {tree.path("two"), true}};
+    store_load::reload(s);
+    ASSERT_EQ(s.store.snapshot.projects.size(), 2u);
+    const auto& l = links(s.store, "two", 1);
     EXPECT_EQ(texts(l.documents), Texts{tree.path("two/NOTES.md")});
     EXPECT_EQ(texts(l.files), Texts{tree.path("two/NOTES.md")});
 }
@@ -168,23 +165,23 @@ TEST(Connections, RebuildFollowsChangedBodies) {
     store_tree::Tree tree;
     tree.file("p/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready")", "[b](0002-b.md)\n"));
     tree.file("p/docs/tasks/0002-b.md", task(R"("id": 2, "status": "ready")"));
-    varnel::App_State app;
-    store_app::load(app, tree.root());
-    EXPECT_EQ(ref_ids(app, links(app, "p", 1).links), Ids{2});
+    store_load::Store s;
+    store_load::load(s, tree.root());
+    EXPECT_EQ(ref_ids(s.store, links(s.store, "p", 1).links), Ids{2});
     tree.file("p/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready")", "nothing\n"));
-    varnel::reload_projects(app);
-    EXPECT_TRUE(links(app, "p", 1).links.empty());
-    EXPECT_TRUE(links(app, "p", 2).backlinks.empty());
+    store_load::reload(s);
+    EXPECT_TRUE(links(s.store, "p", 1).links.empty());
+    EXPECT_TRUE(links(s.store, "p", 2).backlinks.empty());
     tree.remove("p/docs/tasks/0001-a.md");
-    varnel::reload_projects(app);
-    EXPECT_EQ(app.store.connections.named_cache.size(), 1u);
+    store_load::reload(s);
+    EXPECT_EQ(s.store.connections.named_cache.size(), 1u);
 }
 
 // Every task's lists and the files' lists, as text, to compare two builds.
-std::string connections_text(const varnel::App_State& app) {
-    std::string out = base::json_text(links_print::connections(app));
+std::string connections_text(const varnel::Store_State& store) {
+    std::string out = base::json_text(links_print::connections(store));
     std::vector<std::string> files;
-    for (const auto& [key, refs] : app.store.connections.files) {
+    for (const auto& [key, refs] : store.connections.files) {
         std::string line(key);
         for (const varnel::Task_Ref& r : refs) line += " " + std::to_string(r.project) + ":" + std::to_string(r.task);
         files.push_back(line);
@@ -200,8 +197,8 @@ std::string connections_text(const varnel::App_State& app) {
 TEST(Connections, AKeptBuildEqualsAFreshOne) {
     store_tree::Tree tree;
     alpha(tree);
-    varnel::App_State app;
-    store_app::load(app, tree.root());
+    store_load::Store s;
+    store_load::load(s, tree.root());
     const std::string t = "alpha/docs/tasks/";
     struct Step {
         const char* what;
@@ -234,13 +231,13 @@ TEST(Connections, AKeptBuildEqualsAFreshOne) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        const uint64_t fresh_before = app.store.connections.fresh_builds;
+        const uint64_t fresh_before = s.store.connections.fresh_builds;
         step.change();
-        varnel::reload_projects(app);
-        EXPECT_EQ(app.store.connections.fresh_builds == fresh_before, step.kept);
-        varnel::App_State fresh;
-        store_app::load(fresh, tree.root());
-        EXPECT_EQ(connections_text(app), connections_text(fresh));
+        store_load::reload(s);
+        EXPECT_EQ(s.store.connections.fresh_builds == fresh_before, step.kept);
+        store_load::Store fresh;
+        store_load::load(fresh, tree.root());
+        EXPECT_EQ(connections_text(s.store), connections_text(fresh.store));
     }
 }
 
@@ -258,9 +255,9 @@ TEST(Connections, AChangeReachesTheTasksOfOtherProjectsThatNameIt) {
                                        "[three](../../../alpha/docs/tasks/0003-three.md)\n"));
     tree.file(b + "0002-plain.md", task(R"("id": 2, "status": "ready")", "[one](../../../alpha/docs/tasks/0001-one.md)\n"));
     tree.file("root/gamma/docs/tasks/0001-alone.md", task(R"("id": 1, "status": "ready")"));
-    varnel::App_State app;
-    store_app::load(app, tree.path("root"));
-    ASSERT_TRUE(app.store.connections.regions_apart);
+    store_load::Store s;
+    store_load::load(s, tree.path("root"));
+    ASSERT_TRUE(s.store.connections.regions_apart);
     const std::string archived = task(R"("id": 2, "status": "done")", "[back](../../../beta/docs/tasks/0001-uses.md)\n");
     const std::pair<const char*, std::function<void()>> steps[] = {
         {"a named task moves behind the others",
@@ -280,45 +277,45 @@ TEST(Connections, AChangeReachesTheTasksOfOtherProjectsThatNameIt) {
     };
     for (const auto& [what, change] : steps) {
         SCOPED_TRACE(what);
-        const uint64_t fresh_before = app.store.connections.fresh_builds;
+        const uint64_t fresh_before = s.store.connections.fresh_builds;
         change();
-        varnel::reload_projects(app);
-        EXPECT_EQ(app.store.connections.fresh_builds, fresh_before);
-        varnel::App_State fresh;
-        store_app::load(fresh, tree.path("root"));
-        EXPECT_EQ(connections_text(app), connections_text(fresh));
-        EXPECT_EQ(app.store.connections.by_path.size(), fresh.store.connections.by_path.size());
-        EXPECT_EQ(app.store.connections.archived_by_path.size(), fresh.store.connections.archived_by_path.size());
+        store_load::reload(s);
+        EXPECT_EQ(s.store.connections.fresh_builds, fresh_before);
+        store_load::Store fresh;
+        store_load::load(fresh, tree.path("root"));
+        EXPECT_EQ(connections_text(s.store), connections_text(fresh.store));
+        EXPECT_EQ(s.store.connections.by_path.size(), fresh.store.connections.by_path.size());
+        EXPECT_EQ(s.store.connections.archived_by_path.size(), fresh.store.connections.archived_by_path.size());
     }
 }
 
 TEST(Connections, DemoProjects) {
     store_tree::Tree tree;
     ASSERT_TRUE(store_tree::demo_projects(tree, "demo", "2025-06-15"));
-    varnel::App_State app;
-    store_app::load(app, tree.path("demo"));
+    store_load::Store s;
+    store_load::load(s, tree.path("demo"));
     // A release blocked by two open tasks and the gap a deleted task left.
-    const auto& release = links(app, "quarry", 25);
-    EXPECT_EQ(ref_ids(app, release.blocked_by), (Ids{19, 24}));
+    const auto& release = links(s.store, "quarry", 25);
+    EXPECT_EQ(ref_ids(s.store, release.blocked_by), (Ids{19, 24}));
     EXPECT_EQ(release.missing, Ids{5});
     EXPECT_EQ(texts(release.documents), Texts{"quarry/docs/releasing.md"});
     // Inline code with a line number names a source file; a relative link names a document.
-    const auto& parser = links(app, "quarry", 14);
+    const auto& parser = links(s.store, "quarry", 14);
     EXPECT_EQ(texts(parser.files), (Texts{"quarry/docs/query-language.md", "quarry/src/query/parser.rs"}));
-    EXPECT_EQ(ref_ids(app, parser.unblocks), (Ids{21, 18}));
+    EXPECT_EQ(ref_ids(s.store, parser.unblocks), (Ids{21, 18}));
     // An archived blocker, linked as well, does not hold a ready task back.
-    const auto& reserve = links(app, "shopfront-api", 16);
-    EXPECT_EQ(ref_ids(app, reserve.archived_blocked_by, true), Ids{7});
-    EXPECT_EQ(ref_ids(app, reserve.archived_links, true), Ids{7});
-    const int64_t shop = store_app::project_index(app, "shopfront-api");
-    EXPECT_TRUE(varnel::task_can_start(app.store.connections, app.store, shop, store_app::task_index(app, shop, 16)));
+    const auto& reserve = links(s.store, "shopfront-api", 16);
+    EXPECT_EQ(ref_ids(s.store, reserve.archived_blocked_by, true), Ids{7});
+    EXPECT_EQ(ref_ids(s.store, reserve.archived_links, true), Ids{7});
+    const int64_t shop = store_load::project_index(s.store, "shopfront-api");
+    EXPECT_TRUE(varnel::task_can_start(s.store.connections, s.store, shop, store_load::task_index(s.store, shop, 16)));
     // Links both ways.
-    EXPECT_EQ(ref_ids(app, links(app, "quarry", 16).links), Ids{8});
-    EXPECT_EQ(ref_ids(app, links(app, "quarry", 16).backlinks), Ids{8});
+    EXPECT_EQ(ref_ids(s.store, links(s.store, "quarry", 16).links), Ids{8});
+    EXPECT_EQ(ref_ids(s.store, links(s.store, "quarry", 16).backlinks), Ids{8});
     // Every demo task resolves: no task blocks on itself, and every link points at a live task.
-    for (const auto& project : app.store.connections.tasks)
+    for (const auto& project : s.store.connections.tasks)
         for (const auto& l : project)
-            for (const auto& ref : l.links) EXPECT_LT(ref.task, int64_t(app.store.snapshot.projects[size_t(ref.project)].tasks.size()));
+            for (const auto& ref : l.links) EXPECT_LT(ref.task, int64_t(s.store.snapshot.projects[size_t(ref.project)].tasks.size()));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // tests/varnel/store/links_print.cpp: connections, search results and rows as JSON values.
 #include "tests/varnel/store/links_print.h"
 
+#include "varnel/store/connections.h"
+
 namespace links_print {
 
 namespace {
@@ -13,8 +15,8 @@ using base::json_object;
 using base::json_push;
 using base::json_string;
 
-std::string ref_name(const varnel::App_State& app, int64_t from_project, varnel::Task_Ref ref, bool archived) {
-    const auto& projects = app.store.snapshot.projects;
+std::string ref_name(const varnel::Store_State& store, int64_t from_project, varnel::Task_Ref ref, bool archived) {
+    const auto& projects = store.snapshot.projects;
     if (ref.project < 0 || ref.project >= int64_t(projects.size())) return "?";
     const varnel::Project& p = projects[size_t(ref.project)];
     const auto& list = archived ? p.archived : p.tasks;
@@ -23,10 +25,10 @@ std::string ref_name(const varnel::App_State& app, int64_t from_project, varnel:
     return ref.project == from_project ? label : p.name + ": " + label;
 }
 
-base::Json_Value refs(const varnel::App_State& app, int64_t from, const std::vector<varnel::Task_Ref>& list,
+base::Json_Value refs(const varnel::Store_State& store, int64_t from, const std::vector<varnel::Task_Ref>& list,
                       bool archived = false) {
     base::Json_Value out = json_array();
-    for (const auto& ref : list) json_push(&out, json_string(ref_name(app, from, ref, archived)));
+    for (const auto& ref : list) json_push(&out, json_string(ref_name(store, from, ref, archived)));
     return out;
 }
 
@@ -38,41 +40,41 @@ base::Json_Value texts(const std::vector<std::string_view>& list) {
 
 }  // namespace
 
-base::Json_Value connections(const varnel::App_State& app) {
+base::Json_Value connections(const varnel::Store_State& store) {
     base::Json_Value out = json_array();
-    const auto& projects = app.store.snapshot.projects;
+    const auto& projects = store.snapshot.projects;
     for (size_t p = 0; p < projects.size(); p++) {
         base::Json_Value& project = json_push(&out, json_object());
         json_add(&project, "name", json_string(projects[p].name));
         base::Json_Value& tasks = json_add(&project, "tasks", json_array());
         for (size_t t = 0; t < projects[p].tasks.size(); t++) {
             const varnel::Task_Links* links =
-                varnel::connections_links(app.store.connections, app.store.snapshot, int64_t(p), int64_t(t));
+                varnel::connections_links(store.connections, store.snapshot, int64_t(p), int64_t(t));
             if (!links) continue;
             const int64_t from = int64_t(p);
             base::Json_Value& task = json_push(&tasks, json_object());
             json_add(&task, "label", json_string(projects[p].tasks[t].label));
-            json_add(&task, "blocked_by", refs(app, from, links->blocked_by));
+            json_add(&task, "blocked_by", refs(store, from, links->blocked_by));
             base::Json_Value& missing = json_add(&task, "missing", json_array());
             for (int64_t id : links->missing) json_push(&missing, json_int(id));
-            json_add(&task, "archived_blocked_by", refs(app, from, links->archived_blocked_by, true));
-            json_add(&task, "unblocks", refs(app, from, links->unblocks));
-            json_add(&task, "links", refs(app, from, links->links));
-            json_add(&task, "backlinks", refs(app, from, links->backlinks));
-            json_add(&task, "archived_links", refs(app, from, links->archived_links, true));
+            json_add(&task, "archived_blocked_by", refs(store, from, links->archived_blocked_by, true));
+            json_add(&task, "unblocks", refs(store, from, links->unblocks));
+            json_add(&task, "links", refs(store, from, links->links));
+            json_add(&task, "backlinks", refs(store, from, links->backlinks));
+            json_add(&task, "archived_links", refs(store, from, links->archived_links, true));
             json_add(&task, "documents", texts(links->documents));
             json_add(&task, "files", texts(links->files));
             json_add(&task, "can_start",
-                     json_bool(varnel::task_can_start(app.store.connections, app.store, int64_t(p), int64_t(t))));
+                     json_bool(varnel::task_can_start(store.connections, store, int64_t(p), int64_t(t))));
         }
     }
     return out;
 }
 
-base::Json_Value search_results(const varnel::App_State& app, const std::vector<varnel::Search_Result>& results) {
+base::Json_Value search_results(const varnel::Store_State& store, const std::vector<varnel::Search_Result>& results) {
     base::Json_Value out = json_array();
     for (const auto& r : results) {
-        const varnel::Project& p = app.store.snapshot.projects[size_t(r.project)];
+        const varnel::Project& p = store.snapshot.projects[size_t(r.project)];
         const varnel::Task& task = p.tasks[size_t(r.task)];
         base::Json_Value& row = json_push(&out, json_object());
         json_add(&row, "project", json_string(p.name));
@@ -85,9 +87,9 @@ base::Json_Value search_results(const varnel::App_State& app, const std::vector<
     return out;
 }
 
-base::Json_Value rows(const varnel::App_State& app, int64_t project, const std::vector<int64_t>& tasks) {
+base::Json_Value rows(const varnel::Store_State& store, int64_t project, const std::vector<int64_t>& tasks) {
     base::Json_Value out = json_array();
-    const varnel::Project& p = app.store.snapshot.projects[size_t(project)];
+    const varnel::Project& p = store.snapshot.projects[size_t(project)];
     for (int64_t t : tasks) {
         base::Json_Value& row = json_push(&out, json_object());
         json_add(&row, "label", json_string(p.tasks[size_t(t)].label));

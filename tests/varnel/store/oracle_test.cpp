@@ -177,7 +177,7 @@ struct Model {
 std::string state_text(const varnel::App_State& app) {
     base::Json_Value v = base::json_object();
     base::json_add(&v, "snapshot", store_print::snapshot(app.store.snapshot));
-    base::json_add(&v, "connections", links_print::connections(app));
+    base::json_add(&v, "connections", links_print::connections(app.store));
     base::json_add(&v, "selected_project", base::json_int(app.store.selected_project));
     base::json_add(&v, "selected_task", base::json_int(app.store.selected_task));
     return store_print::print(v);
@@ -295,8 +295,8 @@ void run_oracle(Model& m, uint32_t seed, int steps, varnel::App_State& reported,
             varnel::snapshot_replace(fresh, varnel::discover_roots(fresh.store.discovery_roots, plain.store.tasks_folder));
             ASSERT_EQ(store_print::print(store_print::snapshot(fresh.store.snapshot)),
                       store_print::print(store_print::snapshot(plain.store.snapshot)));
-            ASSERT_EQ(store_print::print(links_print::connections(fresh)),
-                      store_print::print(links_print::connections(reported)));
+            ASSERT_EQ(store_print::print(links_print::connections(fresh.store)),
+                      store_print::print(links_print::connections(reported.store)));
             expect_same_refs(fresh.store.connections, reported.store.connections);
             ASSERT_EQ(home_text(fresh), home_text(reported));
             if (::testing::Test::HasFailure()) return;

@@ -1,8 +1,7 @@
 // tests/varnel/store/store_app.cpp: application states for the task store's tests.
 #include "tests/varnel/store/store_app.h"
 
-#include <gtest/gtest.h>
-
+#include "tests/varnel/store/store_load.h"
 #include "varnel/shell/reload.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/select.h"
@@ -16,18 +15,11 @@ void load(varnel::App_State& app, std::string_view root, bool project) {
 }
 
 int64_t project_index(const varnel::App_State& app, std::string_view name) {
-    for (size_t p = 0; p < app.store.snapshot.projects.size(); p++)
-        if (app.store.snapshot.projects[p].name == name) return int64_t(p);
-    ADD_FAILURE() << "no project " << name;
-    return -1;
+    return store_load::project_index(app.store, name);
 }
 
 int64_t task_index(const varnel::App_State& app, int64_t project, int64_t id) {
-    if (project < 0) return -1;
-    const auto& tasks = app.store.snapshot.projects[size_t(project)].tasks;
-    for (size_t t = 0; t < tasks.size(); t++)
-        if (tasks[t].fields.id == id) return int64_t(t);
-    return -1;
+    return store_load::task_index(app.store, project, id);
 }
 
 void select(varnel::App_State& app, std::string_view project, int64_t id) {
@@ -37,27 +29,15 @@ void select(varnel::App_State& app, std::string_view project, int64_t id) {
 }
 
 std::vector<int64_t> ids(const varnel::App_State& app, int64_t project, const std::vector<int64_t>& tasks) {
-    std::vector<int64_t> out;
-    const auto& list = app.store.snapshot.projects[size_t(project)].tasks;
-    for (int64_t t : tasks) out.push_back(t >= 0 && t < int64_t(list.size()) ? list[size_t(t)].fields.id : -1);
-    return out;
+    return store_load::ids(app.store, project, tasks);
 }
 
 std::vector<int64_t> ref_ids(const varnel::App_State& app, const std::vector<varnel::Task_Ref>& refs, bool archived) {
-    std::vector<int64_t> out;
-    for (const auto& r : refs) {
-        const auto& p = app.store.snapshot.projects[size_t(r.project)];
-        out.push_back((archived ? p.archived : p.tasks)[size_t(r.task)].fields.id);
-    }
-    return out;
+    return store_load::ref_ids(app.store, refs, archived);
 }
 
 const varnel::Task_Links& links(const varnel::App_State& app, std::string_view project, int64_t id) {
-    static const varnel::Task_Links none;
-    const int64_t p = project_index(app, project);
-    const varnel::Task_Links* l = varnel::connections_links(app.store.connections, app.store.snapshot, p, task_index(app, p, id));
-    if (!l) ADD_FAILURE() << "no task " << id << " in " << project;
-    return l ? *l : none;
+    return store_load::links(app.store, project, id);
 }
 
 }  // namespace store_app

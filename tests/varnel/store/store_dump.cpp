@@ -181,7 +181,7 @@ int64_t project_named(const varnel::App_State& app, std::string_view name) {
 int dump_connections(const Args& args) {
     varnel::App_State app;
     load(&app, args.empty() ? Args{"."} : args);
-    put(store_print::print(links_print::connections(app)));
+    put(store_print::print(links_print::connections(app.store)));
     return 0;
 }
 
@@ -199,7 +199,7 @@ int dump_search(const Args& args) {
     base::json_add(&out, "count", base::json_string(varnel::search_count_text(o.rest[0], app.store.search.results.size())));
     if (app.store.search.results.empty())
         base::json_add(&out, "message", base::json_string(varnel::search_empty_text(o.rest[0])));
-    base::json_add(&out, "results", links_print::search_results(app, app.store.search.results));
+    base::json_add(&out, "results", links_print::search_results(app.store, app.store.search.results));
     put(store_print::print(out));
     return 0;
 }
@@ -220,7 +220,7 @@ int dump_list(const Args& args) {
     entry->filter = {std::string(named(o, "--area")), std::string(named(o, "--tag")),
                      std::string(named(o, "--hardness")), std::string(named(o, "--state"))};
     const varnel::Task_View view = varnel::task_view(app, p);
-    put(store_print::print(links_print::rows(app, p, varnel::list_order(app.store.snapshot.projects[size_t(p)],
+    put(store_print::print(links_print::rows(app.store, p, varnel::list_order(app.store.snapshot.projects[size_t(p)],
                                                                        entry->closed_folded, view))));
     return 0;
 }

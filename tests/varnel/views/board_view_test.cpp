@@ -390,7 +390,7 @@ TEST_F(Long_Column, ThePromptsGiveTheKeyboardBackToTheCardOrItsPlace) {
     ui::Element* line = ui::context_element(ctx(), ctx()->focused_id);
     ASSERT_TRUE(line && line->key == "archive-line");
     key(ui::Key::Enter);
-    ASSERT_TRUE(s.app.queued.archive_prompt.open);
+    ASSERT_TRUE(s.app.views.archive_prompt.open);
     key(ui::Key::Enter);
     frames(10);
     ASSERT_TRUE(base::is_regular_file(s.tree.path("projects/api/docs/tasks/archive/0500-old.md")));

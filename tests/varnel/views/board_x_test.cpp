@@ -23,6 +23,7 @@
 #include "base/fs.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "tests/varnel/shell/shell_process.h"
+#include "tests/varnel/store/store_tree.h"
 #include "ui/context.h"
 #include "ui/id.h"
 #include "varnel/shell/app_build.h"
@@ -37,12 +38,10 @@ namespace {
 using XBoard = shell_test::Window_Test;
 using namespace varnel;
 using shell_test::now_ms;
+using store_tree::task;
+using store_tree::task_text;
 
 constexpr std::string_view body = "## Outcome\n\nThe body stays byte for byte: \u00e9\u00e8 \u2014 \"quoted\".\n";
-
-std::string task_file(std::string_view fields) {
-    return base::format("---\n{%.*s}\n---\n%.*s", int(fields.size()), fields.data(), int(body.size()), body.data());
-}
 
 const char* const files[][2] = {
     {"0001-first.md", R"("id": 1, "title": "First", "zeta": [1, 2], "status": "proposed", "area": "ui", "alpha": {"x": true})"},
@@ -147,7 +146,7 @@ ui::Rect card_at(const std::vector<std::pair<std::string, std::string>>& now, in
 
 TEST_F(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     const std::string tasks = "home/game/docs/tasks/";
-    for (const auto& f : files) tree.file(tasks + f[0], task_file(f[1]));
+    for (const auto& f : files) tree.file(tasks + f[0], task(f[1], body));
     tree.file("config/varnel/settings.json", settings_start);
     ASSERT_TRUE(open_window());
     focus();
@@ -165,7 +164,7 @@ TEST_F(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
         return shell_test::wait_until([&] { return read_back(file(name)).fields.status == status; });
     };
     const auto untouched = [&](std::string_view name, std::string_view fields) {
-        EXPECT_EQ(file(name), task_file(fields)) << name << " is not touched";
+        EXPECT_EQ(file(name), task(fields, body)) << name << " is not touched";
     };
     const auto centre = [](ui::Rect r) { return ui::Point{(r.l + r.r) / 2, (r.t + r.b) / 2}; };
     const auto drag = [&](ui::Point from, ui::Point to) {
@@ -235,8 +234,8 @@ TEST_F(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     Opened opened(tree.path(tasks));
     ASSERT_TRUE(opened.ok());
     const std::string fourth_fields = R"("id": 4, "title": "Fourth", "status": "proposed")";
-    tree.file("incoming/0004-fourth.md", task_file(fourth_fields));
-    tree.file("incoming/0003-third.md", task_file(R"("id": 3, "title": "Third, rewritten", "status": "in-progress", "order": 10)"));
+    tree.file("incoming/0004-fourth.md", task(fourth_fields, body));
+    tree.file("incoming/0003-third.md", task_text(3, "Third, rewritten", "in-progress", R"(, "order": 10)", body));
     opened.forget();
     ASSERT_EQ(shell_test::run_program("/bin/mv", {tree.path("incoming/0004-fourth.md"), tree.path("incoming/0003-third.md"),
                                                   tree.path(tasks)},
@@ -289,16 +288,15 @@ TEST_F(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
 TEST_F(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
     const std::string tasks = "home/game/docs/tasks/";
     const auto mover = [](std::string_view status) {
-        return task_file(base::format(R"("id": 1, "title": "Mover", "status": "%.*s", "order": 1)", int(status.size()),
-                                      status.data()));
+        return task_text(1, "Mover", status, R"(, "order": 1)", body);
     };
     tree.file(tasks + "0001-mover.md", mover("in-progress"));
     constexpr int64_t ready = 30;  // far more than the column shows
     for (int64_t id = 2; id < 2 + ready; id++)
         tree.file(tasks + base::format("%04lld-ready.md", (long long)id),
-                  task_file(base::format(R"("id": %lld, "title": "Ready %lld", "status": "ready", "order": %lld)",
-                                         (long long)id, (long long)id, (long long)id)));
-    tree.file(tasks + "0040-old.md", task_file(old_done));
+                  task_text(id, base::format("Ready %lld", (long long)id), "ready",
+                            base::format(R"(, "order": %lld)", (long long)id), body));
+    tree.file(tasks + "0040-old.md", task(old_done, body));
     tree.file("config/varnel/settings.json", settings_on_mover);
     ASSERT_TRUE(open_window());
     focus();
@@ -346,9 +344,9 @@ TEST_F(XBoard, TheFocusFollowsAMovedCardAndEnterArchives) {
 // column's last card. Each time the next Shift+Left moves the card that has it.
 TEST_F(XBoard, ThePromptsOverTheBoardGiveTheKeysBack) {
     const std::string tasks = "home/game/docs/tasks/";
-    tree.file(tasks + "0001-mover.md", task_file(R"("id": 1, "title": "Mover", "status": "in-progress", "order": 1)"));
-    tree.file(tasks + "0002-other.md", task_file(R"("id": 2, "title": "Other", "status": "in-progress", "order": 2)"));
-    tree.file(tasks + "0040-old.md", task_file(old_done));
+    tree.file(tasks + "0001-mover.md", task_text(1, "Mover", "in-progress", R"(, "order": 1)", body));
+    tree.file(tasks + "0002-other.md", task_text(2, "Other", "in-progress", R"(, "order": 2)", body));
+    tree.file(tasks + "0040-old.md", task(old_done, body));
     tree.file("config/varnel/settings.json", settings_on_mover);
     ASSERT_TRUE(open_window());
     focus();

@@ -38,6 +38,7 @@
 namespace {
 
 using namespace varnel;
+using store_tree::task_text;
 
 struct Text_Box {
     std::string text;
@@ -165,11 +166,6 @@ std::vector<Read> value_contrasts(const renderer::Frame& frame, const std::vecto
     return out;
 }
 
-// The store tree's task file; GCC saw the null data of an empty `extra` reach "%.*s" when it
-// formatted the text here itself.
-std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
-    return store_tree::task_text(id, title, status, extra);
-}
 
 std::string ago(int64_t days) { return date_add_days(date_today(), -days); }
 
@@ -184,27 +180,27 @@ struct Rows : ::testing::Test {
     void SetUp() override {
         const std::string started = ", \"started\": \"" + ago(4) + "\"";
         const auto file = [&](std::string_view name, const std::string& text) { s.tree.file(folder + std::string(name), text); };
-        file("0010-running.md", header(10, "Fix the job system race under heavy load", "in-progress",
+        file("0010-running.md", task_text(10, "Fix the job system race under heavy load", "in-progress",
                                        ", \"hardness\": \"medium\", \"area\": \"core\", \"branch\": \"fix/job-system-race\", "
                                        "\"running\": \"2025-01-01T00:00:00Z\"" + started));
-        file("0011-waits.md", header(11, "Stream long music tracks from disk", "ready",
+        file("0011-waits.md", task_text(11, "Stream long music tracks from disk", "ready",
                                      ", \"hardness\": \"hard\", \"area\": \"rendering-pipeline\", \"branch\": "
                                      "\"feat/streaming\", \"blocked_by\": [10, 99], \"tags\": [\"streaming\", \"audio\"]" + started));
-        file("0012-ready.md", header(12, "Profiler markers", "ready", ", \"hardness\": \"easy\", \"area\": \"ui\""));
-        file("0013-after.md", header(13, "Motion vectors pass", "proposed",
+        file("0012-ready.md", task_text(12, "Profiler markers", "ready", ", \"hardness\": \"easy\", \"area\": \"ui\""));
+        file("0013-after.md", task_text(13, "Motion vectors pass", "proposed",
                                      ", \"hardness\": \"medium\", \"area\": \"platform-integration\", \"blocked_by\": [12]"));
-        file("0020-launch.md", header(20, "Launch the public beta", "in-progress", ", \"area\": \"release\""));
-        file("0020-launch/0021-page.md", header(21, "Landing page", "done", ", \"finished\": \"" + ago(1) + "\"" + started));
-        file("0020-launch/0022-copy.md", header(22, "Copy for the launch mail", "ready",
+        file("0020-launch.md", task_text(20, "Launch the public beta", "in-progress", ", \"area\": \"release\""));
+        file("0020-launch/0021-page.md", task_text(21, "Landing page", "done", ", \"finished\": \"" + ago(1) + "\"" + started));
+        file("0020-launch/0022-copy.md", task_text(22, "Copy for the launch mail", "ready",
                                                 ", \"running\": \"2025-01-01T00:00:00Z\", \"branch\": \"feat/mail\""));
-        file("0015-closed.md", header(15, "Compiler cache and unity builds in CI", "done",
+        file("0015-closed.md", task_text(15, "Compiler cache and unity builds in CI", "done",
                                       ", \"hardness\": \"easy\", \"area\": \"core\", \"branch\": \"fix/job-system-race\", "
                                       "\"finished\": \"" + ago(1) + "\"" + started));
-        file("0016-canceled.md", header(16, "Decide on coupon stacking rules", "canceled",
+        file("0016-canceled.md", task_text(16, "Decide on coupon stacking rules", "canceled",
                                         ", \"area\": \"checkout-and-payments\", \"branch\": \"feat/coupons\", \"finished\": \"" +
                                             ago(2) + "\"" + started));
-        file("0017-broken.md", "---\n{\"id\": 17, \"title\": \"Broken\",, }\n---\nBody.\n");
-        file("0018-long.md", header(123456, "Reserve stock when checkout starts and release it on a timeout", "in-progress",
+        file("0017-broken.md", store_tree::task(R"("id": 17, "title": "Broken",, )"));
+        file("0018-long.md", task_text(123456, "Reserve stock when checkout starts and release it on a timeout", "in-progress",
                                     ", \"hardness\": \"medium\", \"area\": \"observability-and-metrics\", \"branch\": "
                                     "\"feature/a-very-long-branch-name-for-the-reservation-work\", \"blocked_by\": [99]" +
                                         started));
@@ -357,7 +353,7 @@ TEST(Row_Errors, RowsAndCardsSayWhichReadErrorATaskHas) {
     };
     const Case cases[] = {
         {"0001-json.md", "frontmatter is not valid JSON",
-         [](const std::string& path) { ASSERT_TRUE(base::write_entire_file(path, "---\n{\"id\": 1,, }\n---\nBody.\n") == 0); }},
+         [](const std::string& path) { ASSERT_TRUE(base::write_entire_file(path, store_tree::task(R"("id": 1,, )")) == 0); }},
         {"0002-bare.md", "no frontmatter", [](const std::string& path) { ASSERT_TRUE(base::write_entire_file(path, "Body.\n") == 0); }},
         {"0003-big.md", "file over 16 MiB",
          [](const std::string& path) {
@@ -366,7 +362,7 @@ TEST(Row_Errors, RowsAndCardsSayWhichReadErrorATaskHas) {
          }},
         {"0004-locked.md", "unreadable file: permission denied",
          [](const std::string& path) {
-             ASSERT_TRUE(base::write_entire_file(path, "---\n{\"id\": 4}\n---\n") == 0);
+             ASSERT_TRUE(base::write_entire_file(path, store_tree::task(R"("id": 4)", "")) == 0);
              ASSERT_EQ(::chmod(path.c_str(), 0), 0);
          }},
     };
@@ -414,8 +410,8 @@ TEST(Row_Errors, RowsAndCardsSayWhichReadErrorATaskHas) {
 // nothing of it could be read.
 TEST(Row_Errors, HomeMarksAProjectWhoseFoldersCouldNotBeRead) {
     shell_test::Shell s(false);
-    s.tree.file("projects/api/docs/tasks/0001-a.md", header(1, "A", "ready"));
-    s.tree.file("projects/shop/docs/tasks/0001-b.md", header(1, "B", "ready"));
+    s.tree.file("projects/api/docs/tasks/0001-a.md", task_text(1, "A", "ready"));
+    s.tree.file("projects/shop/docs/tasks/0001-b.md", task_text(1, "B", "ready"));
     s.tree.folder("projects/vault/docs/tasks");
     s.discover();
     // The store's own texts, as a folder without the permission to read it leaves them.

@@ -27,20 +27,16 @@ namespace {
 
 using XList = shell_test::Window_Test;
 using namespace varnel;
+using store_tree::task_text;
 
-// The store tree's task file; GCC saw the null data of an empty `extra` reach "%.*s" when it
-// formatted the text here itself.
-std::string header(int64_t id, std::string_view title, std::string_view status, std::string_view extra = {}) {
-    return store_tree::task_text(id, title, status, extra);
-}
 
 // The project's files under `folder` (the program's home, or the headless twin's projects).
 void project_files(store_tree::Tree& tree, const std::string& folder) {
     const std::string t = folder + "/game/docs/tasks/";
-    tree.file(t + "0003-ready-one.md", header(3, "Ready one", "ready", ", \"area\": \"ui\""));
-    tree.file(t + "0004-ready-two.md", header(4, "Ready two", "ready", ", \"area\": \"core\""));
-    tree.file(t + "0005-proposed.md", header(5, "Proposed one", "proposed"));
-    tree.file(t + "0009-done.md", header(9, "Done one", "done", ", \"finished\": \"2025-01-02\""));
+    tree.file(t + "0003-ready-one.md", task_text(3, "Ready one", "ready", ", \"area\": \"ui\""));
+    tree.file(t + "0004-ready-two.md", task_text(4, "Ready two", "ready", ", \"area\": \"core\""));
+    tree.file(t + "0005-proposed.md", task_text(5, "Proposed one", "proposed"));
+    tree.file(t + "0009-done.md", task_text(9, "Done one", "done", ", \"finished\": \"2025-01-02\""));
 }
 
 constexpr std::string_view settings_start =
@@ -144,8 +140,8 @@ TEST_F(XList, AfterHomeTheListTakesTheKeysAndPickForMeWorksAtOnce) {
 TEST_F(XList, LeavingAGoalWithEscapeKeepsTheKeysInTheList) {
     project_files(tree, "home");
     const std::string t = "home/game/docs/tasks/";
-    tree.file(t + "0001-launch.md", header(1, "Launch", "ready"));
-    tree.file(t + "0001-launch/0002-step.md", header(2, "First step", "ready"));
+    tree.file(t + "0001-launch.md", task_text(1, "Launch", "ready"));
+    tree.file(t + "0001-launch/0002-step.md", task_text(2, "First step", "ready"));
     tree.file("config/varnel/settings.json",
               "{\"selected_project\": \"game\", \"view_mode\": \"list\", \"selected_task\": \"0001 \u2014 Launch\", "
               "\"update_check_disabled\": true}");
