@@ -511,8 +511,8 @@ TEST(Oracle, OneLargeProjectFollowsEveryKindOfChangeAsAFreshBuildWould) {
         varnel::App_State fresh;
         fresh.store.discovery_roots = plain.store.discovery_roots;
         varnel::snapshot_replace(fresh, varnel::discover_roots(fresh.store.discovery_roots, plain.store.tasks_folder));
-        ASSERT_EQ(store_print::print(links_print::connections(fresh)),
-                  store_print::print(links_print::connections(reported)));
+        ASSERT_EQ(store_print::print(links_print::connections(fresh.store)),
+                  store_print::print(links_print::connections(reported.store)));
         expect_same_refs(fresh.store.connections, reported.store.connections);
         rows_check(reported);
         if (::testing::Test::HasFailure()) return;
