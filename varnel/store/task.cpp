@@ -87,7 +87,7 @@ Task parse_task_text(std::string path, std::string text) {
     task_label_into(task.fields.id, task_display_title_view(task.fields, task.name), &label);
     task.label = label;
     if (label.capacity() > 4096) std::string().swap(label);  // a huge title's room is not kept
-    task.marks = search_marks_make(std::string_view(task.text).substr(std::min(size_t(std::max<int64_t>(task.body, 0)), task.text.size())));
+    task.marks = search_marks_make(task_body_view(task));
     return task;
 }
 
@@ -192,6 +192,11 @@ std::string_view task_display_title_view(const Task_Fields& fields, std::string_
 
 std::string task_display_title(const Task_Fields& fields, std::string_view name) {
     return std::string(task_display_title_view(fields, name));
+}
+
+std::string_view task_body_view(const Task& task) {
+    const size_t offset = std::min(size_t(std::max<int64_t>(task.body, 0)), task.text.size());
+    return std::string_view(task.text).substr(offset);
 }
 
 std::string task_label(int64_t id, std::string_view display_title) {

@@ -159,6 +159,9 @@ std::string_view task_display_title_view(const Task_Fields& fields, std::string_
 // "%04d — %s" of the id and the display title.
 std::string task_label(int64_t id, std::string_view display_title);
 
+// The task's body within its text: after the frontmatter, empty when the offset lies past it.
+std::string_view task_body_view(const Task& task);
+
 // A Task from a path and the file's content; it never fails: problems land in `error`.
 Task parse_task(std::string_view path, std::string_view text);
 // Reads the whole file and parses it; a file over task_file_limit is not read.
