@@ -205,7 +205,14 @@ Native_Window_Info native_window_info(const Native_Window* w) { return w ? w->in
 
 void native_window_set_title(Native_Window* w, const char* title) {
     if (!w || !title) return;
-    XStoreName(w->display, w->window, title);
+    // WM_NAME is typed: Latin-1 text as STRING, anything else as COMPOUND_TEXT, so that older
+    // readers do not take UTF-8 bytes for Latin-1 characters.
+    char* list[] = {const_cast<char*>(title)};
+    XTextProperty name{};
+    if (Xutf8TextListToTextProperty(w->display, list, 1, XStdICCTextStyle, &name) >= Success) {
+        XSetWMName(w->display, w->window, &name);
+        XFree(name.value);
+    }
     XChangeProperty(w->display, w->window, w->net_wm_name, w->utf8_string, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title), int(strlen(title)));
     XFlush(w->display);

@@ -36,6 +36,28 @@ std::string utf8_property(unsigned long xid, const char* name) {
     return out;
 }
 
+// WM_NAME as an older reader takes it: its type, and its text decoded by that type into UTF-8.
+struct Wm_Name {
+    std::string type, text;
+    bool operator==(const Wm_Name&) const = default;
+};
+Wm_Name wm_name(unsigned long xid) {
+    Peer p;
+    XTextProperty property{};
+    Wm_Name out{"<none>", ""};
+    if (!XGetWMName(p.d, xid, &property)) return out;
+    if (char* type = XGetAtomName(p.d, property.encoding)) {
+        out.type = type;
+        XFree(type);
+    }
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList(p.d, &property, &list, &count) >= Success && count > 0) out.text = list[0];
+    if (list) XFreeStringList(list);
+    XFree(property.value);
+    return out;
+}
+
 TEST(XWindow, PropertiesReadBack) {
     REQUIRE_X_SERVER();
     Window_Harness h;
@@ -43,6 +65,7 @@ TEST(XWindow, PropertiesReadBack) {
 
     EXPECT_EQ(xprop(h.xid, "WM_CLASS"), "WM_CLASS(STRING) = \"platform_x_tests\", \"Platform_x_tests\"\n");
     EXPECT_EQ(utf8_property(h.xid, "_NET_WM_NAME"), "Varnel \xe2\x80\x94 t\xc3\xa9st");
+    EXPECT_EQ(wm_name(h.xid), (Wm_Name{"COMPOUND_TEXT", "Varnel \xe2\x80\x94 t\xc3\xa9st"}));
     EXPECT_EQ(xprop(h.xid, "XdndAware"), "XdndAware(ATOM) = BITMAP\n");  // atom number 5
     EXPECT_EQ(xprop(h.xid, "WM_PROTOCOLS"),
               "WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW, _NET_WM_SYNC_REQUEST\n");
@@ -54,6 +77,9 @@ TEST(XWindow, PropertiesReadBack) {
     h.in_frame([](Native_Window* w) { native_window_set_title(w, "Varnel - demo"); });
     EXPECT_EQ(xprop(h.xid, "WM_NAME"), "WM_NAME(STRING) = \"Varnel - demo\"\n");
     EXPECT_EQ(utf8_property(h.xid, "_NET_WM_NAME"), "Varnel - demo");
+    // Latin-1 text stays STRING, in Latin-1 bytes.
+    h.in_frame([](Native_Window* w) { native_window_set_title(w, "t\xc3\xa9st"); });
+    EXPECT_EQ(wm_name(h.xid), (Wm_Name{"STRING", "t\xc3\xa9st"}));
 }
 
 // Geometry of the window in root coordinates, as another program sees it.

@@ -147,6 +147,9 @@ void start_selection(App_State& app) {
     if (chosen < 0) return;
     app.store.selected_project = chosen;
     app.store.selected_task = project_task_restore(app, chosen);
+    // The task selected in the last run may lie below the first screenful: the list opens on it.
+    app.views.reveal_selection = true;
+    app.views.reveal_jumps = 8;
     remember_recent_project(app, app.store.snapshot.projects[size_t(chosen)].name, false);
 }
 

@@ -45,6 +45,23 @@ using ui::Frame_Event_Kind;
 using ui::Spacing_Size;
 using ui::Text_Style;
 
+// A restored selection opens the list on its row. The rows above it may still change height as
+// they are measured, moving it, so it jumps again (a few times at most) until its row is laid
+// out in view.
+void reveal_jump(App_State& app, ui::Scroll_View* view, ui::Rect laid) {
+    ui::Context* ctx = view->ctx;
+    const ui::Scroll_Session* session = ui::context_scroll_session(ctx, view->id);
+    if (session && laid.t >= session->viewport.t && laid.b <= session->viewport.b) {
+        app.views.reveal_selection = false;
+        app.views.reveal_jumps = 0;
+        return;
+    }
+    app.views.reveal_selection = --app.views.reveal_jumps > 0;
+    ui::scroll_into_view(view, laid, 8);
+    ui::scroll_view_scroll_to(ctx, view->id, ui::Scroll_Axis::Vertical, ui::context_scroll_session(ctx, view->id)->target_y);
+    app.shell.rebuild = true;
+}
+
 // For the selected task's row: gives it the keyboard focus when the task list is to have it,
 // and scrolls it into view (margin 8) when the selection is to be revealed, one build later
 // when the row is new.
@@ -60,12 +77,11 @@ void selection_focus_apply(App_State& app, ui::Element* row) {
         app.shell.rebuild = true;
         return;
     }
+    ui::Element* view = row->parent;
+    while (view && view->struct_name != "Scroll_View") view = view->parent;
+    if (view && app.views.reveal_jumps > 0) return reveal_jump(app, static_cast<ui::Scroll_View*>(view), laid);
     app.views.reveal_selection = false;
-    for (ui::Element* a = row->parent; a; a = a->parent)
-        if (a->struct_name == "Scroll_View") {
-            ui::scroll_into_view(static_cast<ui::Scroll_View*>(a), laid, 8);
-            return;
-        }
+    if (view) ui::scroll_into_view(static_cast<ui::Scroll_View*>(view), laid, 8);
 }
 
 constexpr std::string_view copy_text = "Copy";

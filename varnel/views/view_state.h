@@ -66,6 +66,7 @@ struct View_State {
     bool preview_focus_pending = true;
     Focus_Pane focus_pane = Focus_Pane::None;
     bool reveal_selection = false;  // scroll the selected task into view on the next build
+    int8_t reveal_jumps = 0;        // > 0: that reveal jumps instead of scrolling (a restored selection)
     uint64_t preview_pane = 0;      // element id of the preview pane in the last build
     Reader reader;                  // the selected task's parsed body
     Reference reference;

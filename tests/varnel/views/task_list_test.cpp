@@ -20,6 +20,9 @@
 #include "ui/scroll.h"
 #include "ui/wrapped_label.h"
 #include "varnel/shell/app_build.h"
+#include "varnel/prefs/project_memory.h"
+#include "varnel/prefs/text_fit.h"
+#include "varnel/shell/program.h"
 #include "varnel/shell/reload.h"
 #include "varnel/shell/title_bar.h"
 #include "varnel/store/connections.h"
@@ -444,6 +447,17 @@ struct Long_List : ::testing::Test {
         return ui::context_element(ctx(), ui::id_derive(ui::id_derive(ui::id_derive(split, "tasks-pane"), "tasks"), "list"));
     }
     ui::Scroll_View* view() { return static_cast<ui::Scroll_View*>(list()->parent); }
+    // The task row of the key under the list, or null.
+    ui::Element* task_row(const std::string& key) {
+        const auto find = [&](auto&& self, ui::Element* e) -> ui::Element* {
+            for (ui::Element* child = e->children.head; child; child = child->node.next) {
+                if (child->struct_name == "Task_Row" && child->key == key) return child;
+                if (ui::Element* found = self(self, child)) return found;
+            }
+            return nullptr;
+        };
+        return find(find, list());
+    }
     // Every task row under the list (the closed panel's too) by key, with its bounds from the
     // list's top.
     std::vector<std::pair<std::string, ui::Rect>> rows() {
@@ -553,19 +567,34 @@ TEST_F(Long_List, AFilterChangeRevealsTheSelection) {
         const int64_t expected = c.stays ? task_of(c.selected) : selected_list_order(s.app).front();
         ASSERT_EQ(s.app.store.selected_task, expected) << c.name;
         const std::string key = "task-" + p.tasks[size_t(expected)].path;
-        const auto find = [&](auto&& self, ui::Element* e) -> ui::Element* {
-            for (ui::Element* child = e->children.head; child; child = child->node.next) {
-                if (child->struct_name == "Task_Row" && child->key == key) return child;
-                if (ui::Element* found = self(self, child)) return found;
-            }
-            return nullptr;
-        };
-        const ui::Element* row = find(find, list());
+        const ui::Element* row = task_row(key);
         ASSERT_NE(row, nullptr) << c.name;
         const ui::Rect viewport = ui::context_scroll_session(ctx(), view()->id)->viewport;
         EXPECT_GE(row->bounds.t, viewport.t) << c.name;
         EXPECT_LE(row->bounds.b, viewport.b) << c.name;
     }
+}
+
+// A start that restores a task far down the list (the one selected when the last run ended)
+// shows its row, not the top of the list.
+TEST_F(Long_List, TheTaskRestoredAtTheStartIsInView) {
+    const Project& p = s.app.store.snapshot.projects[size_t(s.app.store.selected_project)];
+    int64_t restored = -1;
+    for (size_t t = 0; t < p.tasks.size(); t++)
+        if (p.tasks[t].fields.id == 70) restored = int64_t(t);
+    ASSERT_GE(restored, 0);
+    remember_project_task(s.app, p.name, shown_text_string(p.tasks[size_t(restored)].label));
+    s.app.settings.restored_project = p.name;
+    start_selection(s.app);
+    ASSERT_EQ(s.app.store.selected_task, restored);
+    // Opened on it, not scrolled there: a smooth scroll would still be under way.
+    for (int i = 0; i < 10; i++) build(500);
+    const std::string key = "task-" + p.tasks[size_t(restored)].path;
+    const ui::Element* row = task_row(key);
+    ASSERT_NE(row, nullptr);
+    const ui::Rect viewport = ui::context_scroll_session(ctx(), view()->id)->viewport;
+    EXPECT_GE(row->bounds.t, viewport.t);
+    EXPECT_LE(row->bounds.b, viewport.b);
 }
 
 // The List's model is kept between frames, and those of other filters of the same snapshot
