@@ -30,12 +30,17 @@ namespace renderer {
 
 // A buffer in which shapes are rasterised apart from the area being drawn: its pixel (0, 0)
 // is device pixel `origin` through Cairo's device offset, so that it can be as small as what
-// it holds. Grown when an area does not fit; never shrunk.
+// it holds. Grown when an area does not fit; never shrunk. Its pixels are memory of its own
+// in huge pages (base::pages_map), or Cairo's where that could not be had.
 struct Scratch {
     _cairo_surface* surface = nullptr;
     _cairo* cr = nullptr;
     int64_t width = 0, height = 0;
+    void* memory = nullptr;
+    size_t mapped = 0;
 };
+// Frees a scratch buffer's surface, context and memory.
+void scratch_free(Scratch* s);
 
 // What one drawing thread owns.
 struct Raster_Worker {

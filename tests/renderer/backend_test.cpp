@@ -181,6 +181,68 @@ TEST(Backend, GradientShortcutsKeepEveryPixel) {
     }
 }
 
+// A radial gradient's pixels beyond its circle are not computed but given the last step: every
+// pixel, inside, on and beyond the circle's edge, must be what the plain formula gives it,
+// with the colour steps made as the renderer makes them.
+TEST(Backend, RadialGradientBeyondItsCircleKeepsTheFormula) {
+    struct Case {
+        const char* name;
+        double cx, cy, radius, scale;
+        float offset_x;
+    };
+    const Case cases[] = {
+        {"circle inside the area", 30, 22, 12, 1, 0},     {"edges crossing the area", 20, 15, 35, 1, 0},
+        {"centre above the area", 30, -8, 25.5, 2, 0.25f}, {"area beyond the circle", -40, -40, 10, 1, 0},
+        {"under a pixel", 31.3, 20.7, 0.4, 1.5, 0.5f},     {"far larger than the area", 30, 22, 5000, 2, 0},
+    };
+    const uint32_t first = 0xff203040, last = 0x00f0e0d0;
+    // The steps as ramp_fill makes them.
+    uint32_t ramp[gradient_steps + 1];
+    const auto premultiplied = [](uint32_t col, float out[4]) {
+        const float a = float(col >> 24);
+        out[0] = a;
+        out[1] = float((col >> 16) & 0xff) * a / 255.0f;
+        out[2] = float((col >> 8) & 0xff) * a / 255.0f;
+        out[3] = float(col & 0xff) * a / 255.0f;
+    };
+    float p0[4], p1[4];
+    premultiplied(first, p0);
+    premultiplied(last, p1);
+    for (int i = 0; i <= gradient_steps; i++) {
+        const float t = float(i) / gradient_steps;
+        uint32_t v = 0;
+        for (int k = 0; k < 4; k++) v = (v << 8) | uint32_t(p0[k] + (p1[k] - p0[k]) * t + 0.5f);
+        ramp[i] = v;
+    }
+    const Damage_Region area{0, 0, 96, 72};
+    for (const Case& k : cases) {
+        Command c = rtest::rect(0, 0, 60, 45, first);
+        c.offset_x = k.offset_x;
+        Gradient g;
+        g.radial = true;
+        g.cx = k.cx;
+        g.cy = k.cy;
+        g.radius = k.radius;
+        g.first = first;
+        g.last = last;
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 72);
+        gradient_fill(image, 0, 0, area, g, c, k.scale);
+        cairo_surface_flush(image);
+        const auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image));
+        const int pitch = cairo_image_surface_get_stride(image) / 4;
+        const double kx = k.scale * (double(c.offset_x) + g.cx), ky = k.scale * g.cy, inv = 1.0 / (k.scale * g.radius);
+        int64_t wrong = 0;
+        for (int64_t y = area.top; y < area.bottom; y++)
+            for (int64_t x = area.left; x < area.right; x++) {
+                const double dx = (double(x) + 0.5 - kx) * inv, dy = (double(y) + 0.5 - ky) * inv;
+                const double t = std::min(std::sqrt(dx * dx + dy * dy), 1.0);
+                wrong += px[y * pitch + x] != ramp[int(t * gradient_steps + 0.5)];
+            }
+        EXPECT_EQ(wrong, 0) << k.name;
+        cairo_surface_destroy(image);
+    }
+}
+
 // One frame at a scale: the white background, then each command at its frame offset.
 struct Placed {
     Command command;
