@@ -305,7 +305,6 @@ void context_destroy(Context* ctx) {
     shadow_cache_clear(ctx);
     gradient_cache_clear(ctx);
     raster_release(ctx);
-    gradient_arena_release(ctx);
     if (ctx->shape_buffer) hb_buffer_destroy(ctx->shape_buffer);
     if (ctx->font_options) cairo_font_options_destroy(ctx->font_options);
     if (ctx->ft_library) FT_Done_Library(ctx->ft_library);

@@ -11,6 +11,7 @@
 
 #include "base/fnv.h"
 #include "base/pages.h"
+#include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 
 namespace renderer {
@@ -79,12 +80,29 @@ void arena_give(Gradient_Arena& a, size_t offset, size_t bytes) {
         }
 }
 
+// The arena, when prepare made one.
+Gradient_Arena* arena_of(Context* ctx) {
+    return ctx->raster && ctx->raster->gradient_arena.base ? &ctx->raster->gradient_arena : nullptr;
+}
+
+// The bytes an image of `area` takes in the arena, and its rows' stride.
+size_t arena_bytes(const Damage_Region& area, int* stride) {
+    *stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, int(area.right - area.left));
+    const size_t bytes = size_t(std::max(*stride, 0)) * size_t(area.bottom - area.top);
+    return (bytes + arena_page - 1) / arena_page * arena_page;
+}
+
 void gradient_image_free(Context* ctx, Gradient_Image* image) {
     if (image->image) {
+        const unsigned char* data = cairo_image_surface_get_data(image->image);
         cairo_surface_finish(image->image);
         cairo_surface_destroy(image->image);
+        Gradient_Arena* arena = arena_of(ctx);
+        if (arena && data >= arena->base && data < arena->base + arena->size) {
+            int stride = 0;
+            arena_give(*arena, size_t(data - arena->base), arena_bytes(image->area, &stride));
+        }
     }
-    if (image->arena_bytes > 0) arena_give(ctx->gradient_arena, image->arena_offset, image->arena_bytes);
     *image = Gradient_Image{};
 }
 
@@ -356,17 +374,18 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
     while (int(ctx->gradients.size()) >= gradient_cache_images || ctx->gradient_bytes + bytes > gradient_cache_bytes)
         if (!gradient_evict(ctx)) return nullptr;
     const int width = int(area.right - area.left), height = int(area.bottom - area.top);
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    const size_t arena_bytes = (size_t(stride) * size_t(height) + arena_page - 1) / arena_page * arena_page;
+    int stride = 0;
+    const size_t bytes_taken = arena_bytes(area, &stride);
     size_t arena_offset = 0;
-    const bool in_arena = stride > 0 && arena_take(ctx->gradient_arena, arena_bytes, &arena_offset);
+    Gradient_Arena* arena = arena_of(ctx);
+    const bool in_arena = arena && stride > 0 && arena_take(*arena, bytes_taken, &arena_offset);
     cairo_surface_t* image =
-        in_arena ? cairo_image_surface_create_for_data(ctx->gradient_arena.base + arena_offset, CAIRO_FORMAT_ARGB32,
-                                                       width, height, stride)
+        in_arena ? cairo_image_surface_create_for_data(arena->base + arena_offset, CAIRO_FORMAT_ARGB32, width, height,
+                                                       stride)
                  : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
-        if (in_arena) arena_give(ctx->gradient_arena, arena_offset, arena_bytes);
+        if (in_arena) arena_give(*arena, arena_offset, bytes_taken);
         return nullptr;
     }
     // Marked written once, before any thread lays it: Cairo draws nothing from a surface it
@@ -382,10 +401,6 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
     kept->ready.assign(size_t(kept->tiles_x * tiles_y), 0);
     // The arena's pages are made ahead.
     kept->resident.assign(size_t(tiles_y), in_arena ? 1 : 0);
-    if (in_arena) {
-        kept->arena_offset = arena_offset;
-        kept->arena_bytes = arena_bytes;
-    }
     tiles_fill(*kept, area, need, g, c, s, gradient_spare_tiles);
     ctx->gradients.push_back(std::move(kept));
     ctx->gradient_bytes += bytes;
@@ -400,7 +415,8 @@ void gradient_cache_clear(Context* ctx) {
 }
 
 void gradient_arena_make(Context* ctx, size_t bytes) {
-    Gradient_Arena& a = ctx->gradient_arena;
+    if (!ctx->raster) return;
+    Gradient_Arena& a = ctx->raster->gradient_arena;
     if (a.base) return;
     size_t mapped = 0;
     void* p = base::pages_map(std::min(bytes, size_t(gradient_cache_bytes)), &mapped);
@@ -408,12 +424,6 @@ void gradient_arena_make(Context* ctx, size_t bytes) {
     a.base = static_cast<unsigned char*>(p);
     a.size = mapped;
     a.free = {{0, mapped}};
-}
-
-void gradient_arena_release(Context* ctx) {
-    Gradient_Arena& a = ctx->gradient_arena;
-    base::pages_unmap(a.base, a.size);
-    a = Gradient_Arena{};
 }
 
 }  // namespace renderer

@@ -6,9 +6,7 @@
 // its colours would depend on the partial raster's region, and its radial gradient (a
 // general two-circle one) costs several times more.
 #pragma once
-#include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "renderer/command.h"
@@ -36,17 +34,6 @@ struct Gradient_Image {
     int64_t tiles_x = 0;                // tiles a row
     std::vector<uint8_t> ready;         // by tile, row after row: computed
     std::vector<uint8_t> resident;      // by row of tiles: its pages made
-    size_t arena_offset = 0, arena_bytes = 0;  // its pixels' place in the arena; no bytes: its own
-};
-
-// Memory for the kept images, made in huge pages ahead of the frames (renderer::prepare), so
-// that the frame that makes an image pays neither page faults nor first accesses for it
-// (base/pages.h). Handed out first fit in whole 4 KB pages; an image that does not fit has
-// memory of its own.
-struct Gradient_Arena {
-    unsigned char* base = nullptr;
-    size_t size = 0;
-    std::vector<std::pair<size_t, size_t>> free;  // (offset, bytes), by offset, none touching
 };
 
 // A gradient's image is kept only when it is large (smaller ones are cheap to compute again)

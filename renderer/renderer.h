@@ -238,7 +238,6 @@ struct Context {
     std::vector<std::unique_ptr<Gradient_Image>> gradients;
     int64_t gradient_bytes = 0;
     std::unordered_map<uint64_t, uint64_t> gradient_seen;
-    Gradient_Arena gradient_arena;  // made by prepare
     // the coverage of rounded shapes' corners, by the shapes' form (renderer/mask.h)
     std::unordered_map<uint64_t, std::unique_ptr<Mask_Image>> masks;
     int64_t mask_bytes = 0;
