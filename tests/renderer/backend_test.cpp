@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 #include "support.h"
 
@@ -338,6 +339,46 @@ TEST(Backend, KeptRadialGradientGivesTheSamePixels) {
     Canvas moving(300, 200);
     for (int i = 0; i < 4; i++) draw_placed(moving, {{glow, 0.5f * float(i)}});
     EXPECT_TRUE(moving.ctx->gradients.empty());
+}
+
+// Kept images live in the memory prepare makes for them while it has room: glows of ever
+// new forms and sizes, each kept after two frames, fill it, are evicted and hand their memory
+// to later ones (some of which have memory of their own), while a backdrop's glow stays kept
+// under them all; every frame must give the pixels of a fresh context.
+TEST(Backend, KeptGlowsInThePreparedMemoryGiveTheSamePixels) {
+    const int64_t W = 320, H = 240;
+    Canvas kept(W, H);
+    prepare(kept.ctx.get(), W, H);
+    ASSERT_NE(kept.ctx->raster, nullptr);
+    const Gradient_Arena& arena = kept.ctx->raster->gradient_arena;
+    ASSERT_NE(arena.base, nullptr);
+    Command backdrop = rtest::rect(0, 0, 320, 120, 0xa0d0e0f0);
+    backdrop.kind = Command_Kind::Radial_Gradient;
+    backdrop.secondary_color = 0x00d0e0f0;
+    backdrop.line_start = {160, -30};
+    backdrop.line_width = 170;
+    bool in_arena = false, outside = false;
+    for (int i = 0; i < 40; i++) {
+        SCOPED_TRACE("glow " + std::to_string(i));
+        Command glow = rtest::rect(0, 0, 200 + 30 * (i % 4), 140 + 20 * (i % 5), 0xc0f0a070);
+        glow.kind = Command_Kind::Radial_Gradient;
+        glow.secondary_color = 0x30305090;
+        glow.line_start = {110, 40};
+        glow.line_width = float(120 + i);
+        for (int frame = 0; frame < 2; frame++) {
+            invalidate(kept.ctx.get());
+            draw_placed(kept, {{backdrop, 0}, {glow, 0}});
+        }
+        Canvas fresh(W, H);
+        draw_placed(fresh, {{backdrop, 0}, {glow, 0}});
+        EXPECT_EQ(rtest::compare(*kept.surface, *fresh.surface).count, 0);
+        for (const auto& image : kept.ctx->gradients) {
+            const unsigned char* data = cairo_image_surface_get_data(image->image);
+            (data >= arena.base && data < arena.base + arena.size ? in_arena : outside) = true;
+        }
+    }
+    EXPECT_TRUE(in_arena);
+    EXPECT_TRUE(outside);
 }
 
 // A kept glow is computed a tile at a time as frames first need its pixels: a small card
