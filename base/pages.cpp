@@ -1,4 +1,5 @@
-// base/pages.cpp: making the pages of a fresh, large allocation in one call.
+// base/pages.cpp: making the pages of a fresh, large allocation in one call, and large buffers
+// mapped in huge pages.
 #include "base/pages.h"
 
 #include <sys/mman.h>
@@ -19,6 +20,31 @@ void pages_populate(void* data, size_t bytes) {
     (void)data;
     (void)bytes;
 #endif
+}
+
+void* pages_map(size_t bytes, size_t* mapped) {
+    constexpr size_t huge = size_t(2) << 20;
+    *mapped = 0;
+    if (bytes == 0 || bytes > (size_t(1) << 40)) return nullptr;
+    const size_t size = (bytes + huge - 1) / huge * huge;
+    // Mapped with room to spare, then trimmed to the aligned part.
+    void* raw = mmap(nullptr, size + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(raw), aligned = (start + huge - 1) & ~(huge - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    if (const uintptr_t end = start + size + huge; end > aligned + size)
+        munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+    void* data = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(data, size, MADV_HUGEPAGE);
+#endif
+    pages_populate(data, size);
+    *mapped = size;
+    return data;
+}
+
+void pages_unmap(void* data, size_t mapped) {
+    if (data && mapped > 0) munmap(data, mapped);
 }
 
 }  // namespace base

@@ -78,17 +78,18 @@ void apply_command_state(cairo_t* cr, const Command& c, double scale) {
     rotate_about_pivot(cr, c);
 }
 
-// Grows scratch buffer `s` to hold at least `w` x `h` device pixels (never shrinking it), with
-// its pages made at once when `populate` (for a buffer that is about to be used whole: its
-// first use would otherwise take a page fault every 4 KB of it).
-void scratch_grow(Scratch& s, bool layer, int64_t w, int64_t h, bool populate) {
+// Grows scratch buffer `s` to hold at least `w` x `h` device pixels (never shrinking it). Its
+// memory is mapped in huge pages with its pages made at once: a buffer's first use would
+// otherwise take a page fault, and a first access, every 4 KB of it.
+void scratch_grow(Scratch& s, bool layer, int64_t w, int64_t h) {
     const int64_t nw = std::max(s.width, w), nh = std::max(s.height, h);
-    if (s.cr) cairo_destroy(s.cr);
-    if (s.surface) cairo_surface_destroy(s.surface);
-    s.surface = cairo_image_surface_create(layer ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8, int(nw), int(nh));
-    if (populate && cairo_surface_status(s.surface) == CAIRO_STATUS_SUCCESS)
-        base::pages_populate(cairo_image_surface_get_data(s.surface),
-                             size_t(cairo_image_surface_get_stride(s.surface)) * size_t(nh));
+    scratch_free(&s);
+    const cairo_format_t format = layer ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8;
+    const int stride = cairo_format_stride_for_width(format, int(nw));
+    if (stride > 0) s.memory = base::pages_map(size_t(stride) * size_t(nh), &s.mapped);
+    s.surface = s.memory ? cairo_image_surface_create_for_data(static_cast<unsigned char*>(s.memory), format, int(nw),
+                                                               int(nh), stride)
+                         : cairo_image_surface_create(format, int(nw), int(nh));
     s.cr = cairo_create(s.surface);
     s.width = nw;
     s.height = nh;
@@ -102,7 +103,7 @@ void scratch_grow(Scratch& s, bool layer, int64_t w, int64_t h, bool populate) {
 cairo_t* scratch_context(Scratch& s, bool layer, const Damage_Region& area) {
     const int64_t w = area.right - area.left, h = area.bottom - area.top;
     if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return nullptr;
-    if (!s.surface || s.width < w || s.height < h) scratch_grow(s, layer, w, h, false);
+    if (!s.surface || s.width < w || s.height < h) scratch_grow(s, layer, w, h);
     if (cairo_status(s.cr) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_surface_set_device_offset(s.surface, double(-area.left), double(-area.top));
     return s.cr;
@@ -1552,9 +1553,8 @@ void layer_lay(const Shape_Paint& p, cairo_surface_t* pixels) {
 void prepare(Context* ctx, int64_t width, int64_t height) {
     if (!ctx || width < 1 || height < 1 || width > 32767 || height > 32767) return;
     Raster_Worker& w = raster_main_worker(ctx);
-    if (w.layer.width < width || w.layer.height < height) scratch_grow(w.layer, true, width, height, true);
-    if (w.coverage.width < width || w.coverage.height < height)
-        scratch_grow(w.coverage, false, width, height, true);
+    if (w.layer.width < width || w.layer.height < height) scratch_grow(w.layer, true, width, height);
+    if (w.coverage.width < width || w.coverage.height < height) scratch_grow(w.coverage, false, width, height);
     // Every thread that draws a band of a rounded shape as large as the window places the
     // coverage of its corners over the shape's whole bounds; the pixels of a gradient or an
     // image are laid out in a layer over the band's part of the shape only.
@@ -1562,9 +1562,11 @@ void prepare(Context* ctx, int64_t width, int64_t height) {
     for (size_t i = 1; i < size_t(ctx->thread_count); i++) {
         Raster_Worker& helper = raster_helper_worker(ctx, i);
         if (helper.coverage.width < width || helper.coverage.height < height)
-            scratch_grow(helper.coverage, false, width, height, true);
-        if (helper.layer.width < width || helper.layer.height < rows) scratch_grow(helper.layer, true, width, rows, true);
+            scratch_grow(helper.coverage, false, width, height);
+        if (helper.layer.width < width || helper.layer.height < rows) scratch_grow(helper.layer, true, width, rows);
     }
+    // The kept gradients' memory, for two images as large as the window.
+    gradient_arena_make(ctx, size_t(width) * size_t(height) * 4 * 2);
 }
 
 bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, Raster_Worker* worker, const Command& c,

@@ -11,6 +11,7 @@
 
 #include "base/fnv.h"
 #include "base/pages.h"
+#include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 
 namespace renderer {
@@ -48,10 +49,59 @@ bool whole(double v, int64_t* out) {
     return true;
 }
 
-void gradient_image_free(Gradient_Image* image) {
+constexpr size_t arena_page = 4096;
+
+// Takes `bytes` (whole pages) from the arena; false when no free run holds them.
+bool arena_take(Gradient_Arena& a, size_t bytes, size_t* offset) {
+    for (size_t i = 0; i < a.free.size(); i++) {
+        auto& [at, size] = a.free[i];
+        if (size < bytes) continue;
+        *offset = at;
+        at += bytes;
+        size -= bytes;
+        if (size == 0) a.free.erase(a.free.begin() + ptrdiff_t(i));
+        return true;
+    }
+    return false;
+}
+
+// Gives a run back, joined with the free runs it touches.
+void arena_give(Gradient_Arena& a, size_t offset, size_t bytes) {
+    auto it = std::lower_bound(a.free.begin(), a.free.end(), std::pair<size_t, size_t>{offset, 0});
+    it = a.free.insert(it, {offset, bytes});
+    if (auto next = it + 1; next != a.free.end() && it->first + it->second == next->first) {
+        it->second += next->second;
+        a.free.erase(next);
+    }
+    if (it != a.free.begin())
+        if (auto before = it - 1; before->first + before->second == it->first) {
+            before->second += it->second;
+            a.free.erase(it);
+        }
+}
+
+// The arena, when prepare made one.
+Gradient_Arena* arena_of(Context* ctx) {
+    return ctx->raster && ctx->raster->gradient_arena.base ? &ctx->raster->gradient_arena : nullptr;
+}
+
+// The bytes an image of `area` takes in the arena, and its rows' stride.
+size_t arena_bytes(const Damage_Region& area, int* stride) {
+    *stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, int(area.right - area.left));
+    const size_t bytes = size_t(std::max(*stride, 0)) * size_t(area.bottom - area.top);
+    return (bytes + arena_page - 1) / arena_page * arena_page;
+}
+
+void gradient_image_free(Context* ctx, Gradient_Image* image) {
     if (image->image) {
+        const unsigned char* data = cairo_image_surface_get_data(image->image);
         cairo_surface_finish(image->image);
         cairo_surface_destroy(image->image);
+        Gradient_Arena* arena = arena_of(ctx);
+        if (arena && data >= arena->base && data < arena->base + arena->size) {
+            int stride = 0;
+            arena_give(*arena, size_t(data - arena->base), arena_bytes(image->area, &stride));
+        }
     }
     *image = Gradient_Image{};
 }
@@ -66,7 +116,7 @@ bool gradient_evict(Context* ctx) {
         if (kept[i]->used < ctx->frame && (pick == kept.size() || kept[i]->used < kept[pick]->used)) pick = i;
     if (pick == kept.size()) return false;
     ctx->gradient_bytes -= image_bytes(kept[pick]->area);
-    gradient_image_free(kept[pick].get());
+    gradient_image_free(ctx, kept[pick].get());
     kept[pick] = std::move(kept.back());
     kept.pop_back();
     return true;
@@ -87,16 +137,30 @@ void fill_unrotated(unsigned char* data, int stride, int64_t ox_dev, int64_t oy_
     if (g.radial) {
         const double kx = s * (double(c.offset_x) + g.cx), ky = s * (double(c.offset_y) + g.cy);
         const double k = g.radius > 0 ? 1.0 / (s * g.radius) : 0.0;
+        // Beyond the circle min(d, 1) is 1, so a pixel there takes the last step. Only the
+        // pixels within two of its edge along each row are computed: past them d exceeds 1 by
+        // more than 4k^2, far more than the rounding of d's terms, so the formula gives 1 too.
+        // (k is at least 1e-6 then, a radius under a million device pixels.)
+        const bool spans = k > 1e-6;
+        const uint32_t outside = ramp[gradient_steps];
         for (int64_t y = rows.top; y < rows.bottom; y++) {
             uint32_t* row = reinterpret_cast<uint32_t*>(data + (y - oy_dev) * stride) + (rows.left - ox_dev);
             const double dy = (double(y) + 0.5 - ky) * k, dy2 = dy * dy;
-            int64_t x = rows.left;
+            int64_t x = rows.left, end = rows.right;
+            if (spans) {
+                const double half = dy2 < 1 ? std::sqrt(1 - dy2) / k : 0;
+                const double first = std::floor(kx - 0.5 - half) - 2, last = std::ceil(kx - 0.5 + half) + 3;
+                x = dy2 < 1 ? int64_t(std::clamp(first, double(rows.left), double(rows.right))) : rows.right;
+                end = dy2 < 1 ? int64_t(std::clamp(last, double(x), double(rows.right))) : rows.right;
+                std::fill(row, row + (x - rows.left), outside);
+                std::fill(row + (end - rows.left), row + (rows.right - rows.left), outside);
+            }
 #if defined(__SSE2__)
             // Two pixels at once, each lane the same IEEE operations as the loop below, so
             // that the values are bit for bit those of one pixel at a time.
             const __m128d half = _mm_set1_pd(0.5), kxv = _mm_set1_pd(kx), kv = _mm_set1_pd(k);
             const __m128d dy2v = _mm_set1_pd(dy2), one = _mm_set1_pd(1.0), steps = _mm_set1_pd(gradient_steps);
-            for (; x + 1 < rows.right; x += 2) {
+            for (; x + 1 < end; x += 2) {
                 const __m128d xs = _mm_set_pd(double(x + 1), double(x));
                 const __m128d dx = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(xs, half), kxv), kv);
                 // min(d, 1) as std::min gives it for every d that is not NaN (sqrt of a sum of
@@ -107,7 +171,7 @@ void fill_unrotated(unsigned char* data, int stride, int64_t ox_dev, int64_t oy_
                 row[x + 1 - rows.left] = ramp[_mm_cvtsi128_si32(_mm_srli_si128(index, 4))];
             }
 #endif
-            for (; x < rows.right; x++) {
+            for (; x < end; x++) {
                 const double dx = (double(x) + 0.5 - kx) * k;
                 const double t = std::min(std::sqrt(dx * dx + dy2), 1.0);
                 row[x - rows.left] = ramp[int(t * gradient_steps + 0.5)];
@@ -309,10 +373,19 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
     if (first || last == ctx->frame || ctx->frame - last > 1) return nullptr;
     while (int(ctx->gradients.size()) >= gradient_cache_images || ctx->gradient_bytes + bytes > gradient_cache_bytes)
         if (!gradient_evict(ctx)) return nullptr;
+    const int width = int(area.right - area.left), height = int(area.bottom - area.top);
+    int stride = 0;
+    const size_t bytes_taken = arena_bytes(area, &stride);
+    size_t arena_offset = 0;
+    Gradient_Arena* arena = arena_of(ctx);
+    const bool in_arena = arena && stride > 0 && arena_take(*arena, bytes_taken, &arena_offset);
     cairo_surface_t* image =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(area.right - area.left), int(area.bottom - area.top));
+        in_arena ? cairo_image_surface_create_for_data(arena->base + arena_offset, CAIRO_FORMAT_ARGB32, width, height,
+                                                       stride)
+                 : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
+        if (in_arena) arena_give(*arena, arena_offset, bytes_taken);
         return nullptr;
     }
     // Marked written once, before any thread lays it: Cairo draws nothing from a surface it
@@ -326,7 +399,8 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
     kept->tiles_x = (area.right - area.left + gradient_tile - 1) / gradient_tile;
     const int64_t tiles_y = (area.bottom - area.top + gradient_tile - 1) / gradient_tile;
     kept->ready.assign(size_t(kept->tiles_x * tiles_y), 0);
-    kept->resident.assign(size_t(tiles_y), 0);
+    // The arena's pages are made ahead.
+    kept->resident.assign(size_t(tiles_y), in_arena ? 1 : 0);
     tiles_fill(*kept, area, need, g, c, s, gradient_spare_tiles);
     ctx->gradients.push_back(std::move(kept));
     ctx->gradient_bytes += bytes;
@@ -334,10 +408,22 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
 }
 
 void gradient_cache_clear(Context* ctx) {
-    for (auto& image : ctx->gradients) gradient_image_free(image.get());
+    for (auto& image : ctx->gradients) gradient_image_free(ctx, image.get());
     ctx->gradients.clear();
     ctx->gradient_bytes = 0;
     ctx->gradient_seen.clear();
+}
+
+void gradient_arena_make(Context* ctx, size_t bytes) {
+    if (!ctx->raster) return;
+    Gradient_Arena& a = ctx->raster->gradient_arena;
+    if (a.base) return;
+    size_t mapped = 0;
+    void* p = base::pages_map(std::min(bytes, size_t(gradient_cache_bytes)), &mapped);
+    if (!p) return;
+    a.base = static_cast<unsigned char*>(p);
+    a.size = mapped;
+    a.free = {{0, mapped}};
 }
 
 }  // namespace renderer

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/pages.h"
+
 namespace renderer {
 
 namespace {
@@ -41,13 +43,17 @@ void helper_loop(Raster_State* rs, size_t index, uint64_t seen) {
     }
 }
 
+}  // namespace
+
 void scratch_free(Scratch* s) {
     if (s->cr) cairo_destroy(s->cr);
-    if (s->surface) cairo_surface_destroy(s->surface);
+    if (s->surface) {
+        cairo_surface_finish(s->surface);
+        cairo_surface_destroy(s->surface);
+    }
+    base::pages_unmap(s->memory, s->mapped);
     *s = Scratch{};
 }
-
-}  // namespace
 
 std::unique_lock<std::mutex> caches_lock(Context* ctx) { return std::unique_lock<std::mutex>(state(ctx).caches); }
 
@@ -109,6 +115,7 @@ void raster_release(Context* ctx) {
         scratch_free(&w->layer);
         if (w->glyphs) pixman_glyph_cache_destroy(w->glyphs);
     }
+    base::pages_unmap(rs->gradient_arena.base, rs->gradient_arena.size);
     delete rs;
     ctx->raster = nullptr;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "renderer/command.h"
@@ -30,11 +31,26 @@ namespace renderer {
 
 // A buffer in which shapes are rasterised apart from the area being drawn: its pixel (0, 0)
 // is device pixel `origin` through Cairo's device offset, so that it can be as small as what
-// it holds. Grown when an area does not fit; never shrunk.
+// it holds. Grown when an area does not fit; never shrunk. Its pixels are memory of its own
+// in huge pages (base::pages_map), or Cairo's where that could not be had.
 struct Scratch {
     _cairo_surface* surface = nullptr;
     _cairo* cr = nullptr;
     int64_t width = 0, height = 0;
+    void* memory = nullptr;
+    size_t mapped = 0;
+};
+// Frees a scratch buffer's surface, context and memory.
+void scratch_free(Scratch* s);
+
+// Memory for the kept gradient images, made in huge pages ahead of the frames (prepare), so
+// that the frame that makes an image pays neither page faults nor first accesses for it
+// (base/pages.h). Handed out first fit in whole 4 KB pages; an image that does not fit has
+// memory of its own.
+struct Gradient_Arena {
+    unsigned char* base = nullptr;
+    size_t size = 0;
+    std::vector<std::pair<size_t, size_t>> free;  // (offset, bytes), by offset, none touching
 };
 
 // What one drawing thread owns.
@@ -62,6 +78,8 @@ struct Raster_State {
     uint64_t generation = 0;  // counts the jobs handed out
     size_t busy = 0;          // helpers inside the current job
     bool stopping = false;
+
+    Gradient_Arena gradient_arena;  // made by prepare, freed with the state
 };
 
 // The lock over what the drawing threads share.

@@ -150,6 +150,9 @@ bool gradient_direct(_cairo_surface* target, const Gradient& g, const Command& c
 const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double scale,
                                       const Damage_Region& area, const Damage_Region& need);
 void gradient_cache_clear(Context* ctx);
+// Makes the kept images' arena of about `bytes` (at most the cache's bytes) in the raster's
+// state, once; raster_release frees it, after the cache is cleared.
+void gradient_arena_make(Context* ctx, size_t bytes);
 
 // ---- glyph masks (cairo_backend.cpp) ----
 

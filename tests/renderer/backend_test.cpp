@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 #include "support.h"
 
@@ -181,6 +182,68 @@ TEST(Backend, GradientShortcutsKeepEveryPixel) {
     }
 }
 
+// A radial gradient's pixels beyond its circle are not computed but given the last step: every
+// pixel, inside, on and beyond the circle's edge, must be what the plain formula gives it,
+// with the colour steps made as the renderer makes them.
+TEST(Backend, RadialGradientBeyondItsCircleKeepsTheFormula) {
+    struct Case {
+        const char* name;
+        double cx, cy, radius, scale;
+        float offset_x;
+    };
+    const Case cases[] = {
+        {"circle inside the area", 30, 22, 12, 1, 0},     {"edges crossing the area", 20, 15, 35, 1, 0},
+        {"centre above the area", 30, -8, 25.5, 2, 0.25f}, {"area beyond the circle", -40, -40, 10, 1, 0},
+        {"under a pixel", 31.3, 20.7, 0.4, 1.5, 0.5f},     {"far larger than the area", 30, 22, 5000, 2, 0},
+    };
+    const uint32_t first = 0xff203040, last = 0x00f0e0d0;
+    // The steps as ramp_fill makes them.
+    uint32_t ramp[gradient_steps + 1];
+    const auto premultiplied = [](uint32_t col, float out[4]) {
+        const float a = float(col >> 24);
+        out[0] = a;
+        out[1] = float((col >> 16) & 0xff) * a / 255.0f;
+        out[2] = float((col >> 8) & 0xff) * a / 255.0f;
+        out[3] = float(col & 0xff) * a / 255.0f;
+    };
+    float p0[4], p1[4];
+    premultiplied(first, p0);
+    premultiplied(last, p1);
+    for (int i = 0; i <= gradient_steps; i++) {
+        const float t = float(i) / gradient_steps;
+        uint32_t v = 0;
+        for (int k = 0; k < 4; k++) v = (v << 8) | uint32_t(p0[k] + (p1[k] - p0[k]) * t + 0.5f);
+        ramp[i] = v;
+    }
+    const Damage_Region area{0, 0, 96, 72};
+    for (const Case& k : cases) {
+        Command c = rtest::rect(0, 0, 60, 45, first);
+        c.offset_x = k.offset_x;
+        Gradient g;
+        g.radial = true;
+        g.cx = k.cx;
+        g.cy = k.cy;
+        g.radius = k.radius;
+        g.first = first;
+        g.last = last;
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 72);
+        gradient_fill(image, 0, 0, area, g, c, k.scale);
+        cairo_surface_flush(image);
+        const auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image));
+        const int pitch = cairo_image_surface_get_stride(image) / 4;
+        const double kx = k.scale * (double(c.offset_x) + g.cx), ky = k.scale * g.cy, inv = 1.0 / (k.scale * g.radius);
+        int64_t wrong = 0;
+        for (int64_t y = area.top; y < area.bottom; y++)
+            for (int64_t x = area.left; x < area.right; x++) {
+                const double dx = (double(x) + 0.5 - kx) * inv, dy = (double(y) + 0.5 - ky) * inv;
+                const double t = std::min(std::sqrt(dx * dx + dy * dy), 1.0);
+                wrong += px[y * pitch + x] != ramp[int(t * gradient_steps + 0.5)];
+            }
+        EXPECT_EQ(wrong, 0) << k.name;
+        cairo_surface_destroy(image);
+    }
+}
+
 // One frame at a scale: the white background, then each command at its frame offset.
 struct Placed {
     Command command;
@@ -276,6 +339,46 @@ TEST(Backend, KeptRadialGradientGivesTheSamePixels) {
     Canvas moving(300, 200);
     for (int i = 0; i < 4; i++) draw_placed(moving, {{glow, 0.5f * float(i)}});
     EXPECT_TRUE(moving.ctx->gradients.empty());
+}
+
+// Kept images live in the memory prepare makes for them while it has room: glows of ever
+// new forms and sizes, each kept after two frames, fill it, are evicted and hand their memory
+// to later ones (some of which have memory of their own), while a backdrop's glow stays kept
+// under them all; every frame must give the pixels of a fresh context.
+TEST(Backend, KeptGlowsInThePreparedMemoryGiveTheSamePixels) {
+    const int64_t W = 320, H = 240;
+    Canvas kept(W, H);
+    prepare(kept.ctx.get(), W, H);
+    ASSERT_NE(kept.ctx->raster, nullptr);
+    const Gradient_Arena& arena = kept.ctx->raster->gradient_arena;
+    ASSERT_NE(arena.base, nullptr);
+    Command backdrop = rtest::rect(0, 0, 320, 120, 0xa0d0e0f0);
+    backdrop.kind = Command_Kind::Radial_Gradient;
+    backdrop.secondary_color = 0x00d0e0f0;
+    backdrop.line_start = {160, -30};
+    backdrop.line_width = 170;
+    bool in_arena = false, outside = false;
+    for (int i = 0; i < 40; i++) {
+        SCOPED_TRACE("glow " + std::to_string(i));
+        Command glow = rtest::rect(0, 0, 200 + 30 * (i % 4), 140 + 20 * (i % 5), 0xc0f0a070);
+        glow.kind = Command_Kind::Radial_Gradient;
+        glow.secondary_color = 0x30305090;
+        glow.line_start = {110, 40};
+        glow.line_width = float(120 + i);
+        for (int frame = 0; frame < 2; frame++) {
+            invalidate(kept.ctx.get());
+            draw_placed(kept, {{backdrop, 0}, {glow, 0}});
+        }
+        Canvas fresh(W, H);
+        draw_placed(fresh, {{backdrop, 0}, {glow, 0}});
+        EXPECT_EQ(rtest::compare(*kept.surface, *fresh.surface).count, 0);
+        for (const auto& image : kept.ctx->gradients) {
+            const unsigned char* data = cairo_image_surface_get_data(image->image);
+            (data >= arena.base && data < arena.base + arena.size ? in_arena : outside) = true;
+        }
+    }
+    EXPECT_TRUE(in_arena);
+    EXPECT_TRUE(outside);
 }
 
 // A kept glow is computed a tile at a time as frames first need its pixels: a small card

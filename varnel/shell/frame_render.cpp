@@ -96,7 +96,10 @@ void frame_render(Native_Runner& runner, const Native_Window_Info& info) {
     ui::Context* ctx = &runner.ui;
     // The surface at the device size.
     Device_Size size = device_size(info);
+    const renderer::Surface* before = runner.surface;
     surface_keep(runner, size);
+    // A window of a new size has the renderer's buffers made for it, as the first one has.
+    if (runner.surface != before && runner.surface) renderer::prepare(runner.renderer.get(), size.width, size.height);
     runner.scale = size.scale;
     // A frame without pixels to draw into builds and applies, but draws nothing.
     bool drawing = runner.surface && runner.surface->pixels && runner.renderer && runner.frame;
