@@ -340,7 +340,7 @@ TEST(MarkdownTables, ShortRowsStopFillingPastTheBudget) {
     for (int i = 0; i < 200; i++) source += "x\n";
     markdown::Document doc = parse_checked(source);
     EXPECT_LT(doc.blocks.size(), source.size() + 70000);
-    EXPECT_EQ(doc.blocks[size_t(doc.blocks[0].last_child)].kind, Block_Kind::Paragraph);
+    EXPECT_EQ(doc.blocks[size_t(markdown::last_child(doc, 0))].kind, Block_Kind::Paragraph);
     EXPECT_EQ(doc.blocks[size_t(doc.blocks[0].first_child)].kind, Block_Kind::Table);
 }
 
