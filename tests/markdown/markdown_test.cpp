@@ -241,6 +241,8 @@ constexpr Case block_cases[] = {
     {"setext over two lines", "a\nb\n===", "H1\"a b\""},
     {"numbers 1 1 1", "1. a\n1. b\n1. c", "List(1.){Item(1){P\"a\"} Item(2){P\"b\"} Item(3){P\"c\"}}"},
     {"list from 3)", "3) a", "List(3)){Item(3){P\"a\"}}"},
+    {"numbers kept in block order, from 0", "0. 7) b\n1. c",
+     "List(0.){Item(0){List(7)){Item(7){P\"b\"}}} Item(1){P\"c\"}}"},
     {"other bullet starts a list", "- a\n+ b", "List(-){Item{P\"a\"}} List(+){Item{P\"b\"}}"},
     {"bullet then number", "- a\n1. b", "List(-){Item{P\"a\"}} List(1.){Item(1){P\"b\"}}"},
     {"ten digits", "1234567890. a", "P\"1234567890. a\""},
