@@ -321,7 +321,7 @@ void close_top(Block_Parser* p) {
         leaf_lines_clear(p);
     }
     Block& b = block_of(p, e.block);
-    if (b.last_child != -1) b.line_last = std::max(b.line_last, block_of(p, b.last_child).line_last);
+    if (e.last_child != -1) b.line_last = std::max(b.line_last, block_of(p, e.last_child).line_last);
 }
 
 void close_leaf(Block_Parser* p) {
@@ -391,15 +391,17 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
         for (const Open_Block& e : p->stack) level += e.kind == Block_Kind::List;
         Open_Block& list = open_block(p, Block_Kind::List);
         list.marker = m.marker;
+        list.number = m.number;
+        set_block_number(p->doc, list.block, m.number);
         Block& b = block_of(p, list.block);
         b.ordered = m.ordered;
-        b.number = int32_t(m.number);
         b.bullet = m.marker;
         b.level = uint8_t(level);
     }
     Open_Block& list = p->stack.back();
     int64_t position = list.items++;
     int64_t list_block = list.block;
+    int64_t list_number = list.number;
 
     Open_Block& item = open_block(p, Block_Kind::Item);
     item.content_indent = n + m.content_offset;
@@ -409,7 +411,7 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
     ib.bullet = m.marker;
     ib.level = lb.level;
     // At most nine digits and one item per two bytes of the text: within 32 bits.
-    ib.number = m.ordered ? int32_t(lb.number + position) : 0;
+    set_block_number(p->doc, item.block, m.ordered ? list_number + position : 0);
     ib.task = m.task;
 
     size_t d = std::min(text.size(), size_t(m.text_offset));
@@ -625,6 +627,14 @@ void process_line(Block_Parser* p, std::string_view line) {
 
 }  // namespace
 
+int32_t* last_child_slot(Block_Parser* p, int64_t parent) {
+    if (parent == p->row) return &p->row_last;
+    for (size_t k = p->stack.size(); k-- > 0;)
+        if (p->stack[k].block == parent) return &p->stack[k].last_child;
+    MD_ASSERT(false && "a block is added only to an open one");
+    return nullptr;
+}
+
 void leaf_lines_clear(Block_Parser* p) {
     p->leaf_lines.clear();
     p->leaf_run_lines = 0;
@@ -663,6 +673,8 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->line_rewritten = false;
     leaf_lines_clear(p);
     p->aligns.clear();
+    p->row = -1;
+    p->row_last = -1;
     p->rewritten.clear();
     p->next_tab = source.find('\t');
     if (p->next_tab != std::string_view::npos) p->rewritten.reserve(4 * source.size() + 8);

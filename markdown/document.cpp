@@ -15,7 +15,7 @@ namespace markdown {
 // Emptying and freeing the arrays must not visit their elements.
 static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
 static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
-static_assert(sizeof(Block) == 48 && sizeof(Span) == 16);
+static_assert(sizeof(Block) == 40 && sizeof(Span) == 16);
 // The 32-bit fields hold what the longest source can make: its text (at most four bytes per
 // byte), its lines, and its blocks (a few per byte, and the filled-in cells of short table
 // rows, at most one per 8 bytes and 65536 more).
@@ -40,7 +40,7 @@ constexpr size_t kept_spare_bytes = size_t(64) << 20;
 size_t capacity_bytes(const Document& doc) {
     size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity() * sizeof(Block) +
                    doc.spans.capacity() * sizeof(Span) + doc.links.capacity() * sizeof(Link) +
-                   doc.code_infos.capacity() * sizeof(Code_Info);
+                   doc.code_infos.capacity() * sizeof(Code_Info) + doc.numbers.capacity() * sizeof(Block_Number);
     for (const std::string& chunk : doc.strings) bytes += chunk.capacity();
     return bytes;
 }
@@ -67,6 +67,7 @@ void document_begin(Document* doc, std::string_view source) {
     doc->links.clear();
     doc->infos.clear();
     doc->code_infos.clear();
+    doc->numbers.clear();
     // The next parse writes into one chunk as large as all the last one used.
     std::vector<std::string>& chunks = doc->strings;
     if (chunks.size() > 1) {
@@ -100,11 +101,29 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     b.text_start = b.text_end = int32_t(doc->text.size());
     b.span_start = b.span_end = int32_t(doc->spans.size());
     b.line_first = b.line_last = int32_t(parser->line);
-    Block& p = blocks[size_t(parent)];
-    if (p.last_child == -1) p.first_child = index;
-    else blocks[size_t(p.last_child)].next = index;
-    p.last_child = index;
+    int32_t* last = last_child_slot(parser, parent);
+    if (*last == -1) blocks[size_t(parent)].first_child = index;
+    else blocks[size_t(*last)].next = index;
+    *last = index;
     return index;
+}
+
+int64_t block_number(const Document& doc, int64_t block) {
+    const Block_Number* it = std::lower_bound(doc.numbers.begin(), doc.numbers.end(), block,
+                                              [](const Block_Number& n, int64_t b) { return n.block < b; });
+    return it != doc.numbers.end() && it->block == block ? it->number : 0;
+}
+
+void set_block_number(Document* doc, int64_t block, int64_t number) {
+    if (number == 0) return;
+    MD_ASSERT(doc->numbers.empty() || doc->numbers.back().block < block);
+    doc->numbers.push_back({int32_t(block), int32_t(number)});
+}
+
+int64_t last_child(const Document& doc, int64_t block) {
+    int64_t last = -1;
+    for (int64_t c = doc.blocks[size_t(block)].first_child; c != -1; c = doc.blocks[size_t(c)].next) last = c;
+    return last;
 }
 
 std::string_view code_info(const Document& doc, int64_t block) {

@@ -58,10 +58,12 @@ constexpr int64_t max_container_depth = 32;
 // source (a tab becomes up to four spaces), and a byte of source makes at most a few blocks.
 constexpr size_t max_source_bytes = size_t(256) << 20;
 
-// 48 bytes: tables make a block per cell and lists three per item, so a long document is
-// mostly blocks; the flags share one byte, and a fenced code block's info string is kept
-// beside the blocks (Document::code_infos). Nothing in a block owns memory, so blocks are
-// copied, cleared and freed as plain bytes.
+// 40 bytes: tables make a block per cell and lists three per item, so a long document is
+// mostly blocks; the flags share one byte, and the fields only a few blocks have are kept
+// beside the blocks: a fenced code block's info string (Document::code_infos) and a numbered
+// list's or item's number (Document::numbers, read through block_number). A block's last
+// child is the end of the chain from first_child (last_child walks it). Nothing in a block
+// owns memory, so blocks are copied, cleared and freed as plain bytes.
 struct Block {
     Block_Kind kind = Block_Kind::Document;
     uint8_t level = 0;        // Heading 1..6; List and Item: 1 + the List blocks above
@@ -74,13 +76,17 @@ struct Block {
     bool in_source : 1 = false;  // the text range is in Document::source, not Document::text
     int32_t parent = -1;
     int32_t first_child = -1;
-    int32_t last_child = -1;
     int32_t next = -1;
-    int32_t number = 0;       // List: its first number; Item of a numbered list: its number
     int32_t text_start = 0, text_end = 0;   // range in Document::text, or the source
 
     int32_t span_start = 0, span_end = 0;   // range in Document::spans
     int32_t line_first = 0, line_last = 0;  // lines of the source, counted from 1
+};
+
+// The number of a numbered list or item whose number is not 0, by block index.
+struct Block_Number {
+    int32_t block = 0;
+    int32_t number = 0;
 };
 
 // A fenced code block's info string: a range in Document::infos.
@@ -112,6 +118,7 @@ struct Document {
     Work_Array<Link> links;   // in the order the inline parser completed them
     std::string infos;        // the info strings of fenced code blocks, one after another
     Work_Array<Code_Info> code_infos;  // by block index, for the fenced code blocks with one
+    Work_Array<Block_Number> numbers;  // by block index, for the numbered lists and items
     // The bytes of the strings the document owns (every non-empty link destination and
     // title), one after another in chunks whose bytes never move, so the views into them
     // stay valid as they are added.
@@ -139,6 +146,13 @@ std::string_view code_info(const Document& doc, int64_t block);
 inline std::string_view code_info(const Document& doc, const Block& block) {
     return code_info(doc, &block - doc.blocks.data());
 }
+
+// List: its first number; Item of a numbered list: its number; 0 for every other block.
+int64_t block_number(const Document& doc, int64_t block);
+inline int64_t block_number(const Document& doc, const Block& block) { return block_number(doc, &block - doc.blocks.data()); }
+
+// The block's last child, -1 for none: the end of its chain of children, walked.
+int64_t last_child(const Document& doc, int64_t block);
 
 // Empties the document record; the source is untouched. The arrays' memory is freed, or kept
 // for the thread's next parse(source) when no larger set is kept already (up to 64 MiB).

@@ -104,6 +104,8 @@ struct Open_Block {
     int64_t fence_length = 0;
     int64_t fence_indent = 0;
     int64_t columns = 0;         // Table
+    int64_t number = 0;          // List: its first number
+    int32_t last_child = -1;     // the block's last child so far
 };
 
 // The working state of a parse. One is kept per thread and serves every parse on it, so
@@ -124,6 +126,9 @@ struct Block_Parser {
     std::string_view leaf_run;
     int64_t leaf_run_lines = 0;
     Work_Array<Table_Align> aligns;
+    // The table row being filled, not an entry of the stack, and its last cell so far.
+    int64_t row = -1;
+    int32_t row_last = -1;
     // Lines rewritten without tabs, one after another, kept while a leaf may still refer to
     // them. Its reservation is made once per parse for the whole text, so they never move.
     Work_Array<char> rewritten;
@@ -139,7 +144,13 @@ struct Block_Parser {
     std::unique_ptr<Inline_State> inlines;
 };
 
+// Appends a block as the last child of `parent`: an open block of the stack, or the open
+// table's row being filled.
 int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent);
+// Where the last child of `parent`, as add_block takes it, is kept.
+int32_t* last_child_slot(Block_Parser* parser, int64_t parent);
+// Records a numbered list's or item's number, in block order.
+void set_block_number(Document* doc, int64_t block, int64_t number);
 void leaf_lines_clear(Block_Parser* parser);
 // Empties the document for a parse of `source`, keeping the capacity of its arrays, and
 // reserves what a text of this size usually needs.

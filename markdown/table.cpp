@@ -81,6 +81,8 @@ void add_row(Block_Parser* parser, bool header, const Work_Array<std::string_vie
     int64_t columns = table.columns;
     int64_t row = add_block(parser, Block_Kind::Table_Row, table.block);
     parser->doc->blocks[size_t(row)].header = header;
+    parser->row = row;
+    parser->row_last = -1;
     for (int64_t i = 0; i < columns; i++) {
         int64_t cell = add_block(parser, Block_Kind::Table_Cell, row);
         Block& b = parser->doc->blocks[size_t(cell)];

@@ -52,7 +52,7 @@ struct Window_Scope {
 // the gap rule: each one's start and end relative to the block's top, and the total.
 template <typename Gap>
 void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
-    const std::vector<int64_t>& heights = v->cache->heights;
+    const std::vector<int32_t>& heights = v->cache->heights;
     p->blocks.clear();
     p->starts.clear();
     p->ends.clear();
@@ -66,7 +66,7 @@ void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
         previous = c;
         const int64_t end = y + heights[size_t(c)];
         if (!p->starts.empty() && (y < p->starts.back() || end < p->ends.back())) p->ordered = false;
-        p->blocks.push_back(c);
+        p->blocks.push_back(int32_t(c));
         p->starts.push_back(y);
         p->ends.push_back(end);
         y = end;
@@ -80,7 +80,7 @@ void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
 // blocks and gaps serve: a long body being measured over many frames is not walked and
 // filtered block by block again after every step.
 void replace_children(View* v, Cache::Placement* p) {
-    const std::vector<int64_t>& heights = v->cache->heights;
+    const std::vector<int32_t>& heights = v->cache->heights;
     p->ordered = true;
     int64_t y = 0, old_end = 0;
     for (size_t k = 0; k < p->blocks.size(); k++) {
@@ -102,12 +102,24 @@ size_t first_below(const Cache::Placement& p, int64_t top) {
                   p.ends.begin());
 }
 
-// A block with this many block indices between its first and its last child keeps where its
-// children are placed, so that a windowed build finds them by bisection; a short one is
-// walked.
+// A block with more than this many blocks below it keeps where its children are placed, so
+// that a windowed build finds them by bisection; a short one is walked.
 constexpr int64_t placed_least = 32;
 
-bool many_children(const Block& block) { return block.last_child - block.first_child >= placed_least; }
+// The blocks below a block are the indices from its first child to the next block after it
+// in document order: the first `next` of it or of a block above it.
+bool many_children(const View* v, int64_t block) {
+    const int64_t first = block_at(v, block).first_child;
+    if (first == -1) return false;
+    int64_t end = int64_t(v->doc->blocks.size());
+    for (int64_t b = block; b > 0; b = block_at(v, b).parent) {
+        if (const int64_t next = block_at(v, b).next; next != -1) {
+            end = next;
+            break;
+        }
+    }
+    return end - first > placed_least;
+}
 
 // The kept placement of a block's children, placed again after the heights were measured.
 template <typename Gap>
@@ -161,14 +173,14 @@ template <typename Gap, typename Build>
 void build_windowed(View* v, Element* parent, int64_t block, Gap&& gap, Build&& build) {
     const bool windowed = v->window.on && heights_usable(v);
     const Block& b = block_at(v, block);
-    if (windowed && many_children(b)) {
+    if (windowed && many_children(v, block)) {
         const Cache::Placement& p = placed(v, block, gap);
         if (p.ordered) {
             build_placed(v, parent, p, build);
             return;
         }
     }
-    const int64_t* heights = windowed ? v->cache->heights.data() : nullptr;
+    const int32_t* heights = windowed ? v->cache->heights.data() : nullptr;
     int64_t y = 0, previous = -1, pending = 0, pending_key = -1;
     for (int64_t c = b.first_child; c >= 0; c = block_at(v, c).next) {
         if (!child_shown(v, block, c)) continue;
@@ -214,7 +226,7 @@ void build_item(View* v, Element* list_stack, int64_t i, const Block& list, int6
     e->task = item.task;
     e->depth = item_depth(item);
     if (item.ordered && item.task == markdown::Task_State::None)
-        e->marker = ui::frame_format(v->ctx, "%lld.", (long long)item.number);
+        e->marker = ui::frame_format(v->ctx, "%lld.", (long long)markdown::block_number(*v->doc, i));
     Md_Stack* content = md_stack_make(e, "content", 0, 0, false);
     build_children(v, content, i, list.tight);
 }
@@ -281,7 +293,7 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
     };
     const bool windowed = v->window.on && cached;
     // A long table finds the rows that meet the window by bisection; rows have no gaps.
-    if (windowed && many_children(block)) {
+    if (windowed && many_children(v, b)) {
         const Cache::Placement& p = placed(v, b, [](int64_t, int64_t) { return int64_t(0); });
         if (p.ordered) {
             const auto [first, last] = meeting(v, p);
@@ -488,7 +500,7 @@ void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
     const size_t count = p.blocks.size();
     for (size_t k = p.ordered ? first_below(p, top) : 0; k < count; k++) {
         if (p.ends[k] > top && double(p.starts[k]) < bottom) {
-            ui::frame_array_push(ctx, &taken, p.blocks[k]);
+            ui::frame_array_push(ctx, &taken, int64_t(p.blocks[k]));
             ui::frame_array_push(ctx, &starts, p.starts[k]);
         } else if (p.ordered && double(p.starts[k]) >= bottom) {
             break;

@@ -119,7 +119,10 @@ struct Cache {
     ui::Rich_Layout_Cache layouts;
     // One entry per block index, valid with height_valid: every block's height at the width
     // it was measured for (an item's with its marker column, a table row's with its padding).
-    std::vector<int64_t> heights;
+    // 32-bit, as a long document is mostly blocks: the tallest block of the longest text a
+    // reader shows (a code block of 16 MiB of empty lines) is well within it, and a taller
+    // one is kept as INT32_MAX.
+    std::vector<int32_t> heights;
     int64_t height_width = 0;  // the document element's laid-out width they belong to
     Theme height_theme;
     float font_size[ui::spacing_size_count] = {};
@@ -143,7 +146,8 @@ struct Cache {
     // A block's shown children in order, where each starts and ends (relative to the block's
     // top, by the gap rule) and the height of them all.
     struct Placement {
-        std::vector<int64_t> blocks, starts, ends;
+        std::vector<int32_t> blocks;  // block indices, 32-bit as in the document
+        std::vector<int64_t> starts, ends;
         int64_t total = 0;
         bool ordered = true;  // starts and ends never decrease: the window is found by bisection
         uint64_t measuring = 0;

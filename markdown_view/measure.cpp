@@ -3,6 +3,7 @@
 // the measuring of block heights without elements, which records every block's height, each
 // table's columns and each ordered list's marker width for the virtual build.
 #include <algorithm>
+#include <cstdint>
 
 #include "base/clock.h"
 #include "base/format.h"
@@ -99,7 +100,7 @@ int64_t list_marker_width(View* view, int64_t list) {
     int64_t w = view->theme.marker_width;
     char text[32];
     for (int64_t i = l.first_child; i >= 0; i = block_at(view, i).next) {
-        const int n = snprintf(text, sizeof text, "%lld.", (long long)block_at(view, i).number);
+        const int n = snprintf(text, sizeof text, "%lld.", (long long)markdown::block_number(*view->doc, i));
         w = std::max(w, ui::text_size_styled(view->ctx, ui::Text_Style::Body, {text, size_t(n)}).width);
     }
     return w;
@@ -206,7 +207,7 @@ struct Recording {
 thread_local Recording recording;
 
 void record(int64_t b, int64_t height) {
-    if (Cache* c = recording.cache) c->heights[size_t(b)] = height;
+    if (Cache* c = recording.cache) c->heights[size_t(b)] = int32_t(std::min<int64_t>(height, INT32_MAX));
 }
 
 // The layout of a text at a width: through the document's layout cache while it has room,
@@ -443,7 +444,7 @@ void heights_ensure(View* view, Cache* cache, int64_t width) {
     cache->unmeasured = 0;
     cache->measure_next = block_at(view, 0).first_child;
     for (int64_t c = cache->measure_next; c >= 0; c = block_at(view, c).next) {
-        cache->heights[size_t(c)] = guessed_height(view, c);
+        cache->heights[size_t(c)] = int32_t(std::min<int64_t>(guessed_height(view, c), INT32_MAX));
         cache->unmeasured++;
     }
     cache->height_width = width;

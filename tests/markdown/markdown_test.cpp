@@ -241,6 +241,8 @@ constexpr Case block_cases[] = {
     {"setext over two lines", "a\nb\n===", "H1\"a b\""},
     {"numbers 1 1 1", "1. a\n1. b\n1. c", "List(1.){Item(1){P\"a\"} Item(2){P\"b\"} Item(3){P\"c\"}}"},
     {"list from 3)", "3) a", "List(3)){Item(3){P\"a\"}}"},
+    {"numbers kept in block order, from 0", "0. 7) b\n1. c",
+     "List(0.){Item(0){List(7)){Item(7){P\"b\"}}} Item(1){P\"c\"}}"},
     {"other bullet starts a list", "- a\n+ b", "List(-){Item{P\"a\"}} List(+){Item{P\"b\"}}"},
     {"bullet then number", "- a\n1. b", "List(-){Item{P\"a\"}} List(1.){Item(1){P\"b\"}}"},
     {"ten digits", "1234567890. a", "P\"1234567890. a\""},
@@ -340,7 +342,7 @@ TEST(MarkdownTables, ShortRowsStopFillingPastTheBudget) {
     for (int i = 0; i < 200; i++) source += "x\n";
     markdown::Document doc = parse_checked(source);
     EXPECT_LT(doc.blocks.size(), source.size() + 70000);
-    EXPECT_EQ(doc.blocks[size_t(doc.blocks[0].last_child)].kind, Block_Kind::Paragraph);
+    EXPECT_EQ(doc.blocks[size_t(markdown::last_child(doc, 0))].kind, Block_Kind::Paragraph);
     EXPECT_EQ(doc.blocks[size_t(doc.blocks[0].first_child)].kind, Block_Kind::Table);
 }
 

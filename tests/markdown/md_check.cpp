@@ -54,6 +54,16 @@ std::string check_document(const markdown::Document& doc, std::string_view sourc
     if (root.text_start != root.text_end || root.span_start != root.span_end)
         return at(0, "the root holds text or spans");
 
+    // The numbers kept beside the blocks: by block index, each on a numbered list or item.
+    for (size_t k = 0; k < doc.numbers.size(); k++) {
+        const markdown::Block_Number& e = doc.numbers[k];
+        if (e.block <= 0 || e.block >= n || (k > 0 && doc.numbers[k - 1].block >= e.block))
+            return "numbers out of block order";
+        const Block& b = blocks[size_t(e.block)];
+        if ((b.kind != Block_Kind::List && b.kind != Block_Kind::Item) || !b.ordered || e.number == 0)
+            return at(e.block, "a number on a block that is no numbered list or item");
+    }
+
     int64_t text_size = int64_t(doc.text.size());
     int64_t span_count = int64_t(doc.spans.size());
     std::vector<int64_t> reached(size_t(n), 0);
@@ -100,8 +110,8 @@ std::string check_document(const markdown::Document& doc, std::string_view sourc
             children++;
             if (children > n) return at(i, "sibling chain loops");
         }
-        if (last != b.last_child) return at(i, "sibling chain does not end at last_child");
-        if (b.last_child != -1 && b.line_last < blocks[size_t(b.last_child)].line_last)
+        if (last != markdown::last_child(doc, int64_t(i))) return at(i, "sibling chain does not end at last_child");
+        if (last != -1 && b.line_last < blocks[size_t(last)].line_last)
             return at(i, "ends before its last child");
 
         if (!has_inline_text(b.kind) && b.span_start != b.span_end) return at(i, "spans on a block without inline text");
@@ -132,7 +142,9 @@ std::string check_document(const markdown::Document& doc, std::string_view sourc
                 const Block& item = blocks[size_t(c)];
                 if (item.kind != Block_Kind::Item) return at(c, "a list child that is not an item");
                 if (item.ordered != b.ordered || item.bullet != b.bullet) return at(c, "item marker differs from its list");
-                if (item.number != (b.ordered ? b.number + position : 0)) return at(c, "item number");
+                if (markdown::block_number(doc, c) !=
+                    (b.ordered ? markdown::block_number(doc, int64_t(i)) + position : 0))
+                    return at(c, "item number");
             }
             if (b.first_child == -1) return at(i, "empty list");
         }

@@ -48,12 +48,12 @@ std::string document_json(const markdown::Document& doc) {
         base::json_quote(&out, markdown::block_kind_name(b.kind));
         put_int(&out, "parent", b.parent);
         put_int(&out, "first_child", b.first_child);
-        put_int(&out, "last_child", b.last_child);
+        put_int(&out, "last_child", markdown::last_child(doc, int64_t(i)));
         put_int(&out, "next", b.next);
         put_int(&out, "level", b.level);
         put_bool(&out, "ordered", b.ordered);
         put_bool(&out, "tight", b.tight);
-        put_int(&out, "number", b.number);
+        put_int(&out, "number", markdown::block_number(doc, int64_t(i)));
         put_name(&out, "bullet", b.bullet ? std::string_view(reinterpret_cast<const char*>(&b.bullet), 1) : "");
         put_name(&out, "task", markdown::task_state_name(b.task));
         put_name(&out, "info", markdown::code_info(doc, b));

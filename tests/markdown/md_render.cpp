@@ -42,13 +42,13 @@ void put_block(std::string* out, const markdown::Document& doc, int64_t i) {
         case Block_Kind::Heading: out->append(std::to_string(b.level)); break;
         case Block_Kind::List:
             out->push_back('(');
-            if (b.ordered) out->append(std::to_string(b.number));
+            if (b.ordered) out->append(std::to_string(markdown::block_number(doc, i)));
             out->push_back(char(b.bullet));
             if (!b.tight) out->append(" loose");
             out->push_back(')');
             break;
         case Block_Kind::Item:
-            if (b.ordered) out->append("(" + std::to_string(b.number) + ")");
+            if (b.ordered) out->append("(" + std::to_string(markdown::block_number(doc, i)) + ")");
             if (b.task == markdown::Task_State::Open) out->append("[ ]");
             if (b.task == markdown::Task_State::Done) out->append("[x]");
             break;

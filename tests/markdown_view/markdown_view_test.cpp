@@ -274,7 +274,7 @@ TEST(Markdown_View, A_One_MiB_Body_Opens_And_Scrolls_Within_The_Frame_Arena) {
     auto build = [&](ui::Context* ctx) { shown.build(ctx); };
     const int64_t list = nth_block(shown.doc, Block_Kind::List);
     const int64_t first_item = shown.doc.blocks[size_t(list)].first_child;
-    const int64_t last_item = shown.doc.blocks[size_t(list)].last_child;
+    const int64_t last_item = markdown::last_child(shown.doc, list);
     auto built = [&](int64_t item) { return f.element(ui_test::id_path({"pane", "panel", "markdown", "b" + std::to_string(list), "b" + std::to_string(item)})) != nullptr; };
 
     f.steps(2, build);
@@ -422,7 +422,7 @@ TEST(Markdown_View, A_Long_List_Builds_Only_The_Items_Near_The_Window_Where_The_
                 last = c;
             }
         EXPECT_TRUE(first->bounds.t <= 0 || built.front() == shown.doc.blocks[size_t(list)].first_child);
-        EXPECT_TRUE(last->bounds.b >= 600 || built.back() == shown.doc.blocks[size_t(list)].last_child);
+        EXPECT_TRUE(last->bounds.b >= 600 || built.back() == markdown::last_child(shown.doc, list));
     }
 }
 

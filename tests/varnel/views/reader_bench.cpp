@@ -158,9 +158,9 @@ void body_shares(const App_State& app, int64_t big) {
     const double used = double(doc.text.size() + doc.blocks.size() * sizeof(markdown::Block) +
                                doc.spans.size() * sizeof(markdown::Span) + doc.links.size() * sizeof(markdown::Link));
     const markdown_view::Cache& c = reader.cache;
-    double view = double(c.heights.capacity() * sizeof(int64_t) + c.measured.capacity());
+    double view = double(c.heights.capacity() * sizeof(c.heights[0]) + c.measured.capacity());
     const auto placement = [](const markdown_view::Cache::Placement& p) {
-        return double((p.blocks.capacity() + p.starts.capacity() + p.ends.capacity()) * sizeof(int64_t));
+        return double(p.blocks.capacity() * sizeof(p.blocks[0]) + (p.starts.capacity() + p.ends.capacity()) * sizeof(int64_t));
     };
     view += placement(c.placement);
     for (const auto& [block, p] : c.child_placements) view += placement(p);
