@@ -419,7 +419,9 @@ void gradient_arena_make(Context* ctx, size_t bytes) {
     Gradient_Arena& a = ctx->raster->gradient_arena;
     if (a.base) return;
     size_t mapped = 0;
-    void* p = base::pages_map(std::min(bytes, size_t(gradient_cache_bytes)), &mapped);
+    // Its pages are made as kept images first reach them: the arena is as resident as the
+    // images it holds, not its whole size from the start.
+    void* p = base::pages_map(std::min(bytes, size_t(gradient_cache_bytes)), &mapped, false);
     if (!p) return;
     a.base = static_cast<unsigned char*>(p);
     a.size = mapped;
