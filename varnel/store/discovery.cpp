@@ -148,7 +148,7 @@ void sort_tasks(std::vector<Task>* tasks, Less less) {
 constexpr unsigned discovery_readers = 8;
 
 // At least twice this many task files of one project are read on a few threads of their own
-// (one large project), when no task is to be taken over.
+// (one large project) when the discovery has readers and no task is to be taken over.
 constexpr size_t files_per_reader = 128;
 
 // A task file of a listing, to be read.
@@ -166,9 +166,10 @@ void listed_task_files(const Listing& listing, std::vector<Listed_File>* files) 
 // Reads `files` onto the end of `tasks`, in their order, whole or up to their headers. The
 // list's room is made once by the caller, who counted the files: a Task is some 600 bytes,
 // and each growth moved them all into fresh pages.
-void read_files(const std::vector<Listed_File>& files, bool header_only, std::vector<Task>* tasks, Task_Reuse* reuse) {
+void read_files(const std::vector<Listed_File>& files, bool header_only, std::vector<Task>* tasks, Task_Reuse* reuse,
+                bool readers) {
     if (tasks->capacity() < tasks->size() + files.size()) tasks->reserve(tasks->size() + files.size());
-    if (files.size() >= 2 * files_per_reader && (!reuse || reuse->kept.empty())) {
+    if (readers && files.size() >= 2 * files_per_reader && (!reuse || reuse->kept.empty())) {
         // Each file into its own place; a reuse with nothing kept only stamps the reads.
         const size_t first = tasks->size();
         tasks->resize(first + files.size());
@@ -190,7 +191,7 @@ struct Goal_Folder {
 // The live tasks: those of the tasks folder, then those of each goal folder in listing order,
 // each folder's members given the id of its goal task (the first task of its name, with no
 // goal, among those read before), which is marked as the goal.
-void read_live_tasks(const Listing& tasks_listing, Project* project, Task_Reuse* reuse) {
+void read_live_tasks(const Listing& tasks_listing, Project* project, Task_Reuse* reuse, bool readers) {
     std::vector<Goal_Folder> goals;
     for (const auto& entry : tasks_listing.entries) {
         if (entry.kind != base::File_Kind::Folder || entry.name == "archive" || !begins_with_digit(entry.name)) continue;
@@ -213,7 +214,7 @@ void read_live_tasks(const Listing& tasks_listing, Project* project, Task_Reuse*
     }
     std::vector<Task>* tasks = &project->tasks;
     const size_t first = tasks->size();
-    read_files(files, false, tasks, reuse);
+    read_files(files, false, tasks, reuse, readers);
     // Each goal folder's members, in place after the tasks before them, take their goal in order.
     size_t next = first + own;
     for (size_t k = 0; k < goals.size(); k++) {
@@ -231,7 +232,7 @@ void read_live_tasks(const Listing& tasks_listing, Project* project, Task_Reuse*
     }
 }
 
-void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse* reuse) {
+void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse* reuse, bool readers) {
     std::vector<Task>* archived = &project->archived;
     Listing archive;
     if (base::Error e = list_child(tasks_listing, "archive", &archive))
@@ -256,7 +257,7 @@ void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse
             files.push_back({&archive, entry.name});
         }
     }
-    read_files(files, true, archived, reuse);
+    read_files(files, true, archived, reuse, readers);
     if (archived->size() >= 2) sort_tasks(archived, archive_sorted_less);
 }
 
@@ -352,8 +353,11 @@ void project_tasks_sort(Project* project) {
     if (project->archived.size() >= 2) sort_tasks(&project->archived, archive_sorted_less);
 }
 
-Project discover_project(std::string_view name, std::string_view path, std::string_view tasks_folder,
-                         Task_Reuse* reuse) {
+namespace {
+
+// discover_project, with `readers` as discover_roots has them.
+Project discover_project_with(std::string_view name, std::string_view path, std::string_view tasks_folder,
+                              Task_Reuse* reuse, bool readers) {
     Project project;
     project.name = name;
     project.path = path;
@@ -380,10 +384,17 @@ Project discover_project(std::string_view name, std::string_view path, std::stri
             note_unreadable(&project, path, e);
         }
     }
-    read_live_tasks(listing, &project, reuse);
+    read_live_tasks(listing, &project, reuse, readers);
     project_tasks_sort(&project);
-    discover_archive(listing, &project, reuse);
+    discover_archive(listing, &project, reuse, readers);
     return project;
+}
+
+}  // namespace
+
+Project discover_project(std::string_view name, std::string_view path, std::string_view tasks_folder,
+                         Task_Reuse* reuse) {
+    return discover_project_with(name, path, tasks_folder, reuse, false);
 }
 
 Project discover_root_project(std::string_view path, std::string_view tasks_folder) {
@@ -633,8 +644,8 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
         base::parallel_for(
             planned.size(), 1,
             [&](size_t i) {
-                read[i] = discover_project(planned[i].candidate.name, planned[i].candidate.path, folder,
-                                           reuse ? &stamped[i] : nullptr);
+                read[i] = discover_project_with(planned[i].candidate.name, planned[i].candidate.path, folder,
+                                                reuse ? &stamped[i] : nullptr, true);
                 if (after_read) after_read(i, read[i]);
             },
             beside, discovery_readers);
