@@ -10,9 +10,9 @@
 namespace base {
 
 void parallel_for(size_t count, size_t per_thread, const std::function<void(size_t)>& job,
-                  const std::function<void()>& beside, unsigned max_threads) {
-    const unsigned most = std::max(1u, std::min(max_threads, std::max(1u, std::thread::hardware_concurrency())));
-    unsigned threads = unsigned(std::min<size_t>(most, count / std::max<size_t>(per_thread, 1)));
+                  const std::function<void()>& beside) {
+    unsigned threads = std::min(parallel_max_threads, std::max(1u, std::thread::hardware_concurrency()));
+    threads = unsigned(std::min<size_t>(threads, count / std::max<size_t>(per_thread, 1)));
     if (beside && count > 0) threads = std::max(threads, 2u);
     if (threads <= 1) {
         if (beside) beside();

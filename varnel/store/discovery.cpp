@@ -143,10 +143,6 @@ void sort_tasks(std::vector<Task>* tasks, Less less) {
     }
 }
 
-// The threads that read the task files of the start: reading mostly waits on the kernel, so
-// more of them than the computing jobs' bound.
-constexpr unsigned discovery_readers = 8;
-
 // At least twice this many task files of one project are read on a few threads of their own
 // (one large project) when the discovery has readers and no task is to be taken over.
 constexpr size_t files_per_reader = 128;
@@ -173,10 +169,9 @@ void read_files(const std::vector<Listed_File>& files, bool header_only, std::ve
         // Each file into its own place; a reuse with nothing kept only stamps the reads.
         const size_t first = tasks->size();
         tasks->resize(first + files.size());
-        base::parallel_for(
-            files.size(), files_per_reader,
-            [&](size_t i) { (*tasks)[first + i] = read_listed(*files[i].listing, files[i].name, header_only, reuse); },
-            {}, discovery_readers);
+        base::parallel_for(files.size(), files_per_reader, [&](size_t i) {
+            (*tasks)[first + i] = read_listed(*files[i].listing, files[i].name, header_only, reuse);
+        });
         return;
     }
     for (const Listed_File& file : files) tasks->push_back(read_listed(*file.listing, file.name, header_only, reuse));
@@ -648,7 +643,7 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
                                                 reuse ? &stamped[i] : nullptr, true);
                 if (after_read) after_read(i, read[i]);
             },
-            beside, discovery_readers);
+            beside);
     } else if (beside) {
         beside();
     }
