@@ -13,6 +13,7 @@ void parallel_for(size_t count, size_t per_thread, const std::function<void(size
                   const std::function<void()>& beside) {
     unsigned threads = std::min(parallel_max_threads, std::max(1u, std::thread::hardware_concurrency()));
     threads = unsigned(std::min<size_t>(threads, count / std::max<size_t>(per_thread, 1)));
+    if (beside && count > 0) threads = std::max(threads, 2u);
     if (threads <= 1) {
         if (beside) beside();
         for (size_t i = 0; i < count; i++) job(i);

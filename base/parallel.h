@@ -15,7 +15,8 @@ constexpr unsigned parallel_max_threads = 4;
 // Runs job(0) .. job(count - 1), on the calling thread alone when there are fewer than two
 // threads' worth of jobs (`per_thread` each) or no thread can be had. With `beside`, the
 // calling thread runs it first, once, while the other threads take the jobs, and then joins
-// in the jobs that are left; `beside` shares nothing with the jobs.
+// in the jobs that are left; `beside` shares nothing with the jobs. With `beside` and any job,
+// one other thread at least takes the jobs, so that they never wait for it.
 void parallel_for(size_t count, size_t per_thread, const std::function<void(size_t)>& job,
                   const std::function<void()>& beside = {});
 

@@ -161,9 +161,23 @@ void start_discovery(App_State& app, const std::function<void()>& beside) {
     // The watches and the signature are taken before the folders are read: a change made while
     // they are read is then reported, and the first outside change after the start reads again
     // only the projects it touched. Everything is read below, so nothing is pending yet.
-    watch_renew(app.store);
-    watch_changes_take(app.store);
-    snapshot_discover(app, beside);
+    const auto discover = [&app] {
+        watch_renew(app.store);
+        watch_changes_take(app.store);
+        snapshot_discover(app);
+    };
+    // With `beside`, the signature, the listings and the reads go on a thread of their own from
+    // the start, and `beside` runs here meanwhile; it touches neither the store nor the views.
+    std::thread discoverer;
+    if (beside) {
+        try {
+            discoverer = std::thread(discover);
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!discoverer.joinable()) discover();
+    if (beside) beside();
+    if (discoverer.joinable()) discoverer.join();
     start_selection(app);
     preview_restore_prepare(app);
 }
@@ -227,13 +241,17 @@ std::unique_ptr<Native_Runner> runner_open_with(App_State& app, std::unique_ptr<
     // The window goes on while the task files of a move are written.
     app.queued.writes.in_frame = false;
     task_writes_wake(app.queued.writes, native_wake, runner.get());
-    // And while the watch lists folders.
-    app.store.watch.in_frame = false;
-    watch_wake(app.store.watch, native_wake, runner.get());
     // And while the settings file is written.
     app.settings.save_in_frame = false;
     update_check_start(app, native_wake, runner.get());
     return runner;
+}
+
+// The window goes on while the watch lists folders; set once the start's discovery, which
+// uses the watch, is done.
+void runner_watch_wake(App_State& app, Native_Runner& runner) {
+    app.store.watch.in_frame = false;
+    watch_wake(app.store.watch, native_wake, &runner);
 }
 
 }  // namespace
@@ -242,9 +260,11 @@ std::unique_ptr<Native_Runner> runner_open(App_State& app, std::span<const rende
                                            Native_Frame_Proc on_frame) {
     std::unique_ptr<Native_Runner> runner = runner_make(app);
     renderer::Context* context = runner->renderer.get();
-    return runner_open_with(app, std::move(runner), on_frame, [&] {
+    runner = runner_open_with(app, std::move(runner), on_frame, [&] {
         return renderer::context_init(context, render_config(fallbacks, window_raster_threads));
     });
+    if (runner) runner_watch_wake(app, *runner);
+    return runner;
 }
 
 void runner_close(App_State& app, std::unique_ptr<Native_Runner> runner) {
@@ -295,27 +315,26 @@ bool run_native(App_State& app) {
         if (maker.joinable()) maker.join();
         return renderer_ok;
     };
-    // The loaded and moved settings are written back at once: the text is taken here, and the
-    // file (flushed to disk twice) is written on a thread of its own while the window opens,
-    // done before the window is shown.
+    // The loaded and moved settings are written back at once: the text is taken here, before
+    // the store is read, and the file (flushed to disk twice) is written on a thread of its own
+    // while the window opens, done before the window is shown.
     Preferences_Text settings;
     base::Error settings_error = 0;
     std::thread saver;
-    std::unique_ptr<Native_Runner> runner;
-    start_discovery(app, [&] {
-        if (preferences_encode(app, &settings)) {
-            try {
-                saver = std::thread([&] { settings_error = preferences_write(settings); });
-            } catch (const std::system_error&) {
-                settings_error = preferences_write(settings);
-            }
+    if (preferences_encode(app, &settings)) {
+        try {
+            saver = std::thread([&] { settings_error = preferences_write(settings); });
+        } catch (const std::system_error&) {
+            settings_error = preferences_write(settings);
         }
-        runner = runner_open_with(app, std::move(made), app_frame, renderer_wait);
-    });
+    }
+    std::unique_ptr<Native_Runner> runner;
+    start_discovery(app, [&] { runner = runner_open_with(app, std::move(made), app_frame, renderer_wait); });
     renderer_wait();
     if (saver.joinable()) saver.join();
     preferences_save_tell(app, settings_error);
     if (!runner) return false;
+    runner_watch_wake(app, *runner);
     // Run until the window closes.
     native_window_run(runner->window);
     runner_close(app, std::move(runner));

@@ -30,8 +30,9 @@ std::string executable_folder(std::string_view exe);
 std::optional<std::string> checkout_root_for(std::string_view exe_folder);
 
 // The first discovery with its links and the Home index, the restored selection and the
-// watch signature. `beside` runs on the calling thread while the task files are read (see
-// discover_roots); it may touch anything of `app` but the store.
+// watch signature. With `beside`, the signature and the discovery run on a thread of their own
+// and `beside` on the calling thread meanwhile; it may touch anything of `app` but the store,
+// the views and the Home index.
 void start_discovery(App_State& app, const std::function<void()>& beside = {});
 // The saved project by name, else the first project with an open task, else the first.
 void start_selection(App_State& app);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <unordered_set>
 
 #include "base/folder_scan.h"
@@ -142,62 +143,117 @@ void sort_tasks(std::vector<Task>* tasks, Less less) {
     }
 }
 
-// The live tasks of one goal folder, or of the tasks folder itself when `goal` is 0 and
-// `listing` is the tasks folder.
-void read_md_files(const Listing& listing, int64_t goal, std::vector<Task>* tasks, Task_Reuse* reuse) {
-    tasks->reserve(tasks->size() + listing.entries.size());
-    for (const auto& entry : listing.entries) {
-        if (entry.kind != base::File_Kind::File || !is_task_name(entry.name)) continue;
-        Task task = read_listed(listing, entry.name, false, reuse);
-        task.goal = goal;
-        tasks->push_back(std::move(task));
-    }
-}
+// At least twice this many task files of one project are read on a few threads of their own
+// (one large project) when the discovery has readers and no task is to be taken over.
+constexpr size_t files_per_reader = 128;
 
-void discover_goal_folder(const Listing& tasks_listing, std::string_view folder, Project* project,
-                          Task_Reuse* reuse) {
-    std::vector<Task>* tasks = &project->tasks;
-    const std::string goal_file = base::format("%.*s.md", int(folder.size()), folder.data());
-    int64_t goal = 0;
-    for (auto& task : *tasks) {
-        if (task.goal == 0 && task.name == goal_file) {
-            goal = task.fields.id;
-            task.is_goal = true;
-            break;
-        }
-    }
-    Listing listing;
-    if (base::Error e = list_child(tasks_listing, folder, &listing))
-        return note_unreadable(project, tasks_listing.full_path(folder), e);
-    read_md_files(listing, goal, tasks, reuse);
-}
+// A task file of a listing, to be read.
+struct Listed_File {
+    const Listing* listing;
+    std::string_view name;  // into the listing
+};
 
-void read_archived_files(const Listing& listing, std::vector<Task>* archived, Task_Reuse* reuse) {
+// The task files of a listing, in listing order, after `files`.
+void listed_task_files(const Listing& listing, std::vector<Listed_File>* files) {
     for (const auto& entry : listing.entries)
-        if (entry.kind == base::File_Kind::File && is_task_name(entry.name))
-            archived->push_back(read_listed(listing, entry.name, true, reuse));
+        if (entry.kind == base::File_Kind::File && is_task_name(entry.name)) files->push_back({&listing, entry.name});
 }
 
-void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse* reuse) {
+// Reads `files` onto the end of `tasks`, in their order, whole or up to their headers. The
+// list's room is made once by the caller, who counted the files: a Task is some 600 bytes,
+// and each growth moved them all into fresh pages.
+void read_files(const std::vector<Listed_File>& files, bool header_only, std::vector<Task>* tasks, Task_Reuse* reuse,
+                bool readers) {
+    if (tasks->capacity() < tasks->size() + files.size()) tasks->reserve(tasks->size() + files.size());
+    if (readers && files.size() >= 2 * files_per_reader && (!reuse || reuse->kept.empty())) {
+        // Each file into its own place; a reuse with nothing kept only stamps the reads.
+        const size_t first = tasks->size();
+        tasks->resize(first + files.size());
+        base::parallel_for(files.size(), files_per_reader, [&](size_t i) {
+            (*tasks)[first + i] = read_listed(*files[i].listing, files[i].name, header_only, reuse);
+        });
+        return;
+    }
+    for (const Listed_File& file : files) tasks->push_back(read_listed(*file.listing, file.name, header_only, reuse));
+}
+
+// A goal folder of the tasks folder, listed; no listing when it could not be listed.
+struct Goal_Folder {
+    std::string_view folder;  // into the tasks folder's listing
+    std::unique_ptr<Listing> listing;
+};
+
+// The live tasks: those of the tasks folder, then those of each goal folder in listing order,
+// each folder's members given the id of its goal task (the first task of its name, with no
+// goal, among those read before), which is marked as the goal.
+void read_live_tasks(const Listing& tasks_listing, Project* project, Task_Reuse* reuse, bool readers) {
+    std::vector<Goal_Folder> goals;
+    for (const auto& entry : tasks_listing.entries) {
+        if (entry.kind != base::File_Kind::Folder || entry.name == "archive" || !begins_with_digit(entry.name)) continue;
+        Goal_Folder goal{entry.name, std::make_unique<Listing>()};
+        if (base::Error e = list_child(tasks_listing, entry.name, goal.listing.get())) {
+            note_unreadable(project, tasks_listing.full_path(entry.name), e);
+            goal.listing.reset();
+        }
+        goals.push_back(std::move(goal));
+    }
+    std::vector<Listed_File> files;
+    listed_task_files(tasks_listing, &files);
+    const size_t own = files.size();
+    std::vector<size_t> members(goals.size(), 0);
+    for (size_t k = 0; k < goals.size(); k++) {
+        if (!goals[k].listing) continue;
+        const size_t before = files.size();
+        listed_task_files(*goals[k].listing, &files);
+        members[k] = files.size() - before;
+    }
+    std::vector<Task>* tasks = &project->tasks;
+    const size_t first = tasks->size();
+    read_files(files, false, tasks, reuse, readers);
+    // Each goal folder's members, in place after the tasks before them, take their goal in order.
+    size_t next = first + own;
+    for (size_t k = 0; k < goals.size(); k++) {
+        const std::string goal_file = base::format("%.*s.md", int(goals[k].folder.size()), goals[k].folder.data());
+        int64_t id = 0;
+        for (size_t i = 0; i < next; i++) {
+            Task& task = (*tasks)[i];
+            if (task.goal == 0 && task.name == goal_file) {
+                id = task.fields.id;
+                task.is_goal = true;
+                break;
+            }
+        }
+        for (size_t end = next + members[k]; next < end; next++) (*tasks)[next].goal = id;
+    }
+}
+
+void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse* reuse, bool readers) {
     std::vector<Task>* archived = &project->archived;
     Listing archive;
     if (base::Error e = list_child(tasks_listing, "archive", &archive))
         return note_unreadable(project, tasks_listing.full_path("archive"), e);
+    // The goals' folders listed first, so that the files are counted before they are read.
+    std::vector<std::unique_ptr<Listing>> goals;
+    for (const auto& entry : archive.entries) {
+        if (entry.kind != base::File_Kind::Folder || !begins_with_digit(entry.name)) continue;
+        auto goal = std::make_unique<Listing>();
+        if (base::Error e = list_child(archive, entry.name, goal.get())) {
+            note_unreadable(project, archive.full_path(entry.name), e);
+            goal.reset();
+        }
+        goals.push_back(std::move(goal));
+    }
+    std::vector<Listed_File> files;
+    size_t g = 0;
     for (const auto& entry : archive.entries) {
         if (entry.kind == base::File_Kind::Folder && begins_with_digit(entry.name)) {
-            Listing goal;
-            if (base::Error e = list_child(archive, entry.name, &goal)) {
-                note_unreadable(project, archive.full_path(entry.name), e);
-            } else {
-                read_archived_files(goal, archived, reuse);
-            }
+            if (const auto& goal = goals[g++]) listed_task_files(*goal, &files);
         } else if (entry.kind == base::File_Kind::File && is_task_name(entry.name)) {
-            archived->push_back(read_listed(archive, entry.name, true, reuse));
+            files.push_back({&archive, entry.name});
         }
     }
+    read_files(files, true, archived, reuse, readers);
     if (archived->size() >= 2) sort_tasks(archived, archive_sorted_less);
-    // The list grew by doubling while the folders were read; it is kept as long as the snapshot.
-    archived->shrink_to_fit();
 }
 
 size_t status_rank(std::string_view status, const std::vector<std::string_view>& ranking) {
@@ -292,8 +348,11 @@ void project_tasks_sort(Project* project) {
     if (project->archived.size() >= 2) sort_tasks(&project->archived, archive_sorted_less);
 }
 
-Project discover_project(std::string_view name, std::string_view path, std::string_view tasks_folder,
-                         Task_Reuse* reuse) {
+namespace {
+
+// discover_project, with `readers` as discover_roots has them.
+Project discover_project_with(std::string_view name, std::string_view path, std::string_view tasks_folder,
+                              Task_Reuse* reuse, bool readers) {
     Project project;
     project.name = name;
     project.path = path;
@@ -320,14 +379,17 @@ Project discover_project(std::string_view name, std::string_view path, std::stri
             note_unreadable(&project, path, e);
         }
     }
-    read_md_files(listing, 0, &project.tasks, reuse);
-    for (const auto& entry : listing.entries)
-        if (entry.kind == base::File_Kind::Folder && entry.name != "archive" && begins_with_digit(entry.name))
-            discover_goal_folder(listing, entry.name, &project, reuse);
-
+    read_live_tasks(listing, &project, reuse, readers);
     project_tasks_sort(&project);
-    discover_archive(listing, &project, reuse);
+    discover_archive(listing, &project, reuse, readers);
     return project;
+}
+
+}  // namespace
+
+Project discover_project(std::string_view name, std::string_view path, std::string_view tasks_folder,
+                         Task_Reuse* reuse) {
+    return discover_project_with(name, path, tasks_folder, reuse, false);
 }
 
 Project discover_root_project(std::string_view path, std::string_view tasks_folder) {
@@ -571,14 +633,14 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
     // With nothing to take over, each project is read on its own (a worker only reads and
     // parses into its own slot and its own stamps), and put in place here in order.
     std::vector<Project> read;
-    if (readers && !previous && (!reuse || reuse->kept.empty()) && planned.size() >= 2) {
+    if (readers && !previous && (!reuse || reuse->kept.empty()) && !planned.empty()) {
         read.resize(planned.size());
         std::vector<Task_Reuse> stamped(reuse ? planned.size() : 0);  // empty: only stamps what it reads
         base::parallel_for(
             planned.size(), 1,
             [&](size_t i) {
-                read[i] = discover_project(planned[i].candidate.name, planned[i].candidate.path, folder,
-                                           reuse ? &stamped[i] : nullptr);
+                read[i] = discover_project_with(planned[i].candidate.name, planned[i].candidate.path, folder,
+                                                reuse ? &stamped[i] : nullptr, true);
                 if (after_read) after_read(i, read[i]);
             },
             beside);

@@ -58,9 +58,9 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot);
 // With `reuse`, a task file whose stamp did not change since the last discovery is not read
 // again, and every file read is stamped for the next one. With `readers`, when nothing is
 // there to take over (the start), the projects' files are read and parsed on a few worker
-// threads, joined before it returns; the snapshot is put together on the calling thread in
-// the same order, so it is the same as a serial one. `beside` runs once on the calling
-// thread, while the workers read when there are any (the start opens its window meanwhile);
+// threads (the files of one large project spread over them too), joined before it returns;
+// the snapshot is put together on the calling thread in the same order, so it is the same as
+// a serial one. `beside` runs once on the calling thread while the workers read;
 // it must not touch the roots, the tasks folder nor `reuse`. `read`, when the workers read,
 // is called on the worker that read each project right after it, with the project's index in
 // the snapshot (before the project is given its unique name); it writes only its own slot.

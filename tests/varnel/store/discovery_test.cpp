@@ -305,6 +305,43 @@ TEST(Discovery, UnreadableFoldersAreReported) {
     base::remove_tree(folder);
 }
 
+// A project large enough to be read on several threads (its live tasks, a goal folder's members
+// and its archive each past the bound), beside a small one: the snapshot and the stamps equal a
+// discovery that reads every file in turn.
+TEST(Discovery, ALargeProjectReadOnTheWorkersEqualsTheReadInTurn) {
+    Tree tree;
+    for (int i = 1; i <= 300; i++) {
+        const std::string id = std::to_string(i);
+        tree.file("big/docs/tasks/" + id + "-live.md", task(R"("id": )" + id + R"(, "status": ")" +
+                                                                (i % 3 ? "ready" : "done") + R"(", "order": )" +
+                                                                std::to_string(i % 7)));
+        tree.file("big/docs/tasks/01-goal/" + std::to_string(1000 + i) + "-member.md", task(R"("id": )" + std::to_string(1000 + i)));
+        tree.file("big/docs/tasks/archive/" + std::string(i % 2 ? "01-goal/" : "") + std::to_string(2000 + i) + "-old.md",
+                  task(R"("id": )" + std::to_string(2000 + i)));
+    }
+    tree.file("big/docs/tasks/01-goal.md", task(R"("id": 999)"));
+    tree.file("big/docs/tasks/not-a-task.txt", "x");
+    tree.file("small/docs/tasks/0001-one.md", task(R"("id": 1)"));
+    const std::vector<varnel::Discovery_Root> roots = {{tree.root(), false}};
+    varnel::Task_Reuse on_workers, in_turn;
+    const varnel::Snapshot a = varnel::discover_roots(roots, "", &on_workers, true);
+    const varnel::Snapshot b = varnel::discover_roots(roots, "", &in_turn, false);
+    ASSERT_EQ(a.projects.size(), 2u);
+    EXPECT_EQ(a.projects[0].tasks.size(), 601u);
+    EXPECT_EQ(a.projects[0].archived.size(), 300u);
+    EXPECT_EQ(std::count_if(a.projects[0].tasks.begin(), a.projects[0].tasks.end(),
+                            [](const varnel::Task& t) { return t.goal == 999; }),
+              300);
+    EXPECT_EQ(store_print::print(store_print::snapshot(a)), store_print::print(store_print::snapshot(b)));
+    for (size_t p = 0; p < a.projects.size(); p++)
+        for (auto list : {&varnel::Project::tasks, &varnel::Project::archived})
+            for (size_t t = 0; t < (a.projects[p].*list).size(); t++) {
+                const varnel::Task& x = (a.projects[p].*list)[t];
+                EXPECT_TRUE(x.stamp.taken) << x.path;
+                EXPECT_EQ(x.stamp, (b.projects[p].*list)[t].stamp) << x.path;
+            }
+}
+
 TEST(Discovery, DemoProjects) {
     Tree tree;
     int status = 0;
