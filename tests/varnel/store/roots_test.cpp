@@ -58,9 +58,7 @@ TEST(Roots, ClassingANewRoot) {
 
 TEST(Roots, AddClassesAndRefusesAFolderTwice) {
     Tree tree;
-    tree.file("r/a/docs/tasks/0001-a.md", store_tree::task(R"("status": "ready")"));
-    tree.folder("p/docs/tasks");
-    tree.link("p-link", "p");
+    store_tree::roots_tree(tree);
     Home home(tree.root());
 
     varnel::Store_State store;

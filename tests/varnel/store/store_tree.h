@@ -51,6 +51,10 @@ bool demo_projects(const Tree& tree, const std::string& relative, const std::str
 // permission stops), in a child that has given root up for the user nobody.
 void expect_unprivileged(const std::function<bool()>& check);
 
+// Two folders to add as discovery roots: r, a folder of projects (its project a has a ready
+// task), and p, one project with an empty tasks folder; p-link links to p.
+void roots_tree(Tree& tree);
+
 // Sets HOME for one scope and puts back what it was (or unsets it) at the end.
 class Home {
 public:
