@@ -13,6 +13,7 @@
 #include "varnel/prefs/project_memory.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/reload.h"
+#include "varnel/shell/settings_dialog.h"
 #include "varnel/shell/shortcuts.h"
 #include "varnel/shell/store_steps.h"
 #include "varnel/shell/window_build.h"
@@ -163,32 +164,30 @@ std::vector<ui::Input_Event> board_pan_route(ui::Context* ctx, App_State& app,
 
 void tasks_folder_apply(App_State& app) {
     // A submitted value is taken once.
-    app.queued.tasks_folder_pending = false;
-    app.queued.tasks_folder_error.clear();
+    app.shell.tasks_folder_pending = false;
+    app.shell.tasks_folder_error.clear();
     // Blanks alone stand for the default folder.
-    std::string_view draft = app.queued.tasks_folder_draft;
+    std::string_view draft = app.shell.tasks_folder_draft;
     std::string text = settings_text_blank(draft) ? std::string(default_tasks_folder) : std::string(draft);
     std::string cleaned;
     bool accepted = tasks_folder_clean(text, &cleaned);
     app.shell.rebuild = true;
     // A folder outside the project is refused with the reason.
     if (!accepted) {
-        app.queued.tasks_folder_error = "Use a folder inside each project, such as docs/tasks.";
+        app.shell.tasks_folder_error = "Use a folder inside each project, such as docs/tasks.";
         return;
     }
     if (cleaned != tasks_folder_or_default(app.store.tasks_folder)) {
         app.store.tasks_folder = cleaned;
         discovery_changed(app);
     }
-    tasks_folder_draft_reset(app.store, app.queued);
+    tasks_folder_draft_reset(app.store, app.shell);
 }
 
 void discovery_roots_apply(App_State& app) {
-    std::optional<int64_t> index = app.queued.root_remove;
-    app.queued.root_remove.reset();
-    int64_t count = int64_t(app.store.discovery_roots.size());
-    if (!index || *index < 0 || *index >= count || count < 2) return;
-    app.store.discovery_roots.erase(app.store.discovery_roots.begin() + *index);
+    std::optional<int64_t> index = app.shell.root_remove;
+    app.shell.root_remove.reset();
+    if (!index || !discovery_roots_remove(app.store, *index)) return;
     app.shell.rebuild = true;
     discovery_changed(app);
 }
@@ -215,8 +214,8 @@ ui::Element* app_build(ui::Context* ctx, App_State& app, ui::Rect window, const 
         if (!app.queued.archives.empty()) task_archives_apply(app);
         // A new tasks folder or root list reloads everything: it waits until the program's
         // own writes are done, instead of waiting for them within the frame.
-        if (app.queued.tasks_folder_pending && !task_writes_busy(app.queued.writes)) tasks_folder_apply(app);
-        if (app.queued.root_remove && !task_writes_busy(app.queued.writes)) discovery_roots_apply(app);
+        if (app.shell.tasks_folder_pending && !task_writes_busy(app.queued.writes)) tasks_folder_apply(app);
+        if (app.shell.root_remove && !task_writes_busy(app.queued.writes)) discovery_roots_apply(app);
         menu_commands_apply(ctx, app);
         if (ctx->events.empty() && !app.shell.rebuild) break;
         app.shell.rebuild = false;

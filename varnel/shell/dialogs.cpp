@@ -34,7 +34,7 @@ void settings_show(App_State& app) {
     overlay_rivals_close(app, Overlay_Opener::Settings);
     settings_open(app);
     if (!app.store.snapshot.error.empty()) app.shell.settings_tab = Settings_Tab::Folders;
-    tasks_folder_draft_reset(app.store, app.queued);
+    tasks_folder_draft_reset(app.store, app.shell);
 }
 
 void shortcut_sheet_show(App_State& app) {

@@ -33,6 +33,7 @@
 #include "varnel/skills/update_glue.h"
 #include "varnel/store/archive.h"
 #include "varnel/store/dates.h"
+#include "varnel/store/discovery.h"
 #include "varnel/store/roots.h"
 #include "varnel/views/date_text.h"
 #include "varnel/views/dialog_rivals.h"
@@ -235,7 +236,7 @@ Folders_Page build_folders(ui::Context* ctx, ui::Panel* page, App_State& app) {
             if (roots.size() >= 2) {
                 ui::Button* remove = ui::button_make(row, "remove", "Remove");
                 remove->inspect_name = ui::frame_format(ctx, "Remove %.*s", int(shown.size()), shown.data());
-                if (taken(ctx, remove, Frame_Event_Kind::Activated)) app.queued.root_remove = int64_t(i);
+                if (taken(ctx, remove, Frame_Event_Kind::Activated)) app.shell.root_remove = int64_t(i);
             }
         }
         // "Folders" stands beside the first folder instead of the middle of the list.
@@ -254,17 +255,17 @@ Folders_Page build_folders(ui::Context* ctx, ui::Panel* page, App_State& app) {
         ui::label_make(ui::settings_row_make(page, "folder-error", ""), "error",
                        ui::frame_copy(ctx, app.store.snapshot.error), Text_Style::Caption, false, true);
 
-    if (!app.queued.tasks_folder_draft_set) {
-        tasks_folder_draft_reset(app.store, app.queued);
-        app.queued.tasks_folder_draft_set = true;
+    if (!app.shell.tasks_folder_draft_set) {
+        tasks_folder_draft_reset(app.store, app.shell);
+        app.shell.tasks_folder_draft_set = true;
     }
     ui::Panel* folder_row = ui::settings_row_make(page, "tasks-folder", "Task folder");
-    ui::Text_Field* field = ui::text_field_make(folder_row, "field", &app.queued.tasks_folder_draft, "docs/tasks");
+    ui::Text_Field* field = ui::text_field_make(folder_row, "field", &app.shell.tasks_folder_draft, "docs/tasks");
     field->flags.add(Element_Flag::H_Fill);
-    if (taken(ctx, field, Frame_Event_Kind::Text_Submitted)) app.queued.tasks_folder_pending = true;
-    if (!app.queued.tasks_folder_error.empty())
+    if (taken(ctx, field, Frame_Event_Kind::Text_Submitted)) app.shell.tasks_folder_pending = true;
+    if (!app.shell.tasks_folder_error.empty())
         ui::label_make(ui::settings_row_make(page, "tasks-folder-error", ""), "error",
-                       ui::frame_copy(ctx, app.queued.tasks_folder_error), Text_Style::Caption, false, true);
+                       ui::frame_copy(ctx, app.shell.tasks_folder_error), Text_Style::Caption, false, true);
     return out;
 }
 
@@ -449,6 +450,11 @@ void settings_open(App_State& app) {
     app.shell.rebuild = true;
 }
 
+void tasks_folder_draft_reset(const Store_State& store, Shell_State& shell) {
+    shell.tasks_folder_draft = tasks_folder_or_default(store.tasks_folder);
+    shell.tasks_folder_error.clear();
+}
+
 void build_settings(ui::Context* ctx, App_State& app) {
     Shell_State& shell = app.shell;
     // "About Varnel" closed this dialog in the last build: the About dialog takes over.
@@ -464,7 +470,7 @@ void build_settings(ui::Context* ctx, App_State& app) {
                                                 {400, 300}, {false, true, true});
     if (d.dismissed && shell.settings_open) {
         shell.settings_open = false;
-        app.queued.tasks_folder_pending = true;
+        app.shell.tasks_folder_pending = true;
         shell.rebuild = true;
     }
     if (!d.dialog) return;
@@ -488,7 +494,7 @@ void build_settings(ui::Context* ctx, App_State& app) {
     ui::Button* about_button = ui::button_make(footer, "about", "About Varnel", ui::Button_Variant::Ghost);
     if (taken(ctx, about_button, Frame_Event_Kind::Activated)) {
         shell.settings_open = false;
-        app.queued.tasks_folder_pending = true;
+        app.shell.tasks_folder_pending = true;
         shell.about_after_settings = true;
         shell.rebuild = true;
     }
@@ -502,7 +508,7 @@ void build_settings(ui::Context* ctx, App_State& app) {
     ui::Button* done = ui::button_make(footer, "done", "Done", ui::Button_Variant::Primary);
     if (taken(ctx, done, Frame_Event_Kind::Activated)) {
         shell.settings_open = false;
-        app.queued.tasks_folder_pending = true;
+        app.shell.tasks_folder_pending = true;
         shell.rebuild = true;
     }
 }

@@ -12,6 +12,8 @@ struct Context;
 namespace varnel {
 
 struct App_State;
+struct Shell_State;
+struct Store_State;
 
 // The palettes the palette selects leave out (they still work when named in the settings).
 constexpr std::string_view settings_hidden_palettes[] = {"pelda-light", "pelda-dark", "ostrel-light", "ostrel-dark"};
@@ -23,5 +25,9 @@ void build_settings(ui::Context* ctx, App_State& app);
 
 // Opens the dialog (on the page it showed last).
 void settings_open(App_State& app);
+
+// Puts the current tasks folder ("docs/tasks" when empty) back into the Folders page's field
+// and clears the field's error.
+void tasks_folder_draft_reset(const Store_State& store, Shell_State& shell);
 
 }  // namespace varnel

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,13 @@ struct Shell_State {
     int64_t motion_choice = 2;
     int64_t board_width_choice = 1;  // Narrow, Normal, Wide, Fit
     bool update_check_choice = true;  // the opposite of update_check_disabled
+    // The Folders page's tasks folder field and what the user asked there, applied after the
+    // build once the program's own writes are done (tasks_folder_apply, discovery_roots_apply).
+    std::string tasks_folder_draft;       // the field
+    bool tasks_folder_draft_set = false;  // the field was filled from the tasks folder once
+    bool tasks_folder_pending = false;    // the user asked to apply the draft
+    std::string tasks_folder_error;       // why the last draft was refused; shown under the field
+    std::optional<int64_t> root_remove;   // a discovery root the user asked to remove
     about::State about;
     whats_new::State whats_new;
     bool shortcut_sheet_open = false;

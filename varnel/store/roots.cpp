@@ -8,6 +8,7 @@
 
 #include "base/format.h"
 #include "base/fs.h"
+#include "base/index.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "varnel/store/discovery.h"
@@ -86,9 +87,11 @@ bool tasks_folder_clean(std::string_view text, std::string* out) {
     return true;
 }
 
-void tasks_folder_draft_reset(const Store_State& store, Store_Queues& queued) {
-    queued.tasks_folder_draft = tasks_folder_or_default(store.tasks_folder);
-    queued.tasks_folder_error.clear();
+bool discovery_roots_remove(Store_State& store, int64_t index) {
+    std::vector<Discovery_Root>& roots = store.discovery_roots;
+    if (!base::index_in(roots, index) || roots.size() < 2) return false;
+    roots.erase(roots.begin() + index);
+    return true;
 }
 
 std::string tasks_folder_prefix(const Store_State& store) {

@@ -3,6 +3,7 @@
 // of projects) and the tasks folder name inside every project; and a root's folder as the
 // interface shows it.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,6 @@
 namespace varnel {
 
 struct Store_State;
-struct Store_Queues;
 
 // With HOME set and not empty (a trailing separator or two in it changing nothing), HOME
 // itself as "~" and a path continuing it after "/" or "\" as "~" and the rest. Any other path
@@ -49,8 +49,9 @@ bool discovery_root_is_project(std::string_view path, std::string_view tasks_fol
 // "~", ".", or one that leaves the project through "..".
 bool tasks_folder_clean(std::string_view text, std::string* out);
 
-// Puts the current tasks folder ("docs/tasks" when empty) back into the settings field.
-void tasks_folder_draft_reset(const Store_State& store, Store_Queues& queued);
+// Removes the root at `index` unless there is none there or it is the last one. True when
+// removed: the caller reloads, renews the watch signature and saves the settings.
+bool discovery_roots_remove(Store_State& store, int64_t index);
 
 // The tasks folder followed by "/", for hints that name where task files go.
 std::string tasks_folder_prefix(const Store_State& store);

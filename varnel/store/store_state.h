@@ -63,11 +63,6 @@ struct Store_Queues {
     Write_Back writes;  // the batches on their way to the disk; goes last, once they are written
     std::vector<Task_Edit> edits;
     std::vector<std::string> archives;   // task paths to archive
-    std::optional<int64_t> root_remove;  // a discovery root the user asked to remove
-    std::string tasks_folder_draft;      // the settings dialog's field
-    bool tasks_folder_draft_set = false; // the field was filled from the tasks folder once
-    bool tasks_folder_pending = false;   // the user asked to apply the draft
-    std::string tasks_folder_error;      // why the last draft was refused; shown under the field
 };
 
 }  // namespace varnel

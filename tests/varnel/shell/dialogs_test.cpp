@@ -27,6 +27,7 @@
 #include "ui/link.h"
 #include "ui/wrapped_label.h"
 #include "ui_fixture.h"
+#include "varnel/app_state.h"
 #include "varnel/prefs/palette.h"
 #include "varnel/prefs/settings_file.h"
 #include "varnel/shell/app_build.h"
@@ -185,10 +186,10 @@ TEST_F(Dialogs, ClosingInAnyWayAppliesTheTaskFolder) {
     };
     for (const Case& c : cases) {
         s.app.store.tasks_folder.clear();
-        s.app.queued.tasks_folder_draft_set = false;
+        s.app.shell.tasks_folder_draft_set = false;
         open_settings(Settings_Tab::Folders);
-        EXPECT_EQ(s.app.queued.tasks_folder_draft, "docs/tasks") << c.name;
-        s.app.queued.tasks_folder_draft = "work/items";
+        EXPECT_EQ(s.app.shell.tasks_folder_draft, "docs/tasks") << c.name;
+        s.app.shell.tasks_folder_draft = "work/items";
         c.close(*this);
         EXPECT_FALSE(s.app.shell.settings_open) << c.name;
         EXPECT_EQ(s.app.store.tasks_folder, "work/items") << c.name;
@@ -197,6 +198,18 @@ TEST_F(Dialogs, ClosingInAnyWayAppliesTheTaskFolder) {
     Session_Settings stored;
     ASSERT_EQ(saved(&stored), Settings_Read::Loaded);
     EXPECT_EQ(stored.tasks_folder, "work/items");
+}
+
+// The Folders page's field filled again from the tasks folder, its error cleared.
+TEST(Settings_Dialog, TasksFolderDraftReset) {
+    App_State app;
+    app.shell.tasks_folder_error = "an old error";
+    tasks_folder_draft_reset(app.store, app.shell);
+    EXPECT_EQ(app.shell.tasks_folder_draft, "docs/tasks");
+    EXPECT_EQ(app.shell.tasks_folder_error, "");
+    app.store.tasks_folder = "work/items";
+    tasks_folder_draft_reset(app.store, app.shell);
+    EXPECT_EQ(app.shell.tasks_folder_draft, "work/items");
 }
 
 TEST_F(Dialogs, AboutAfterSettings) {

@@ -87,15 +87,15 @@ TEST(Build, TasksFolderChangesAreCheckedAppliedAndSaved) {
         Shell s;
         s.tree.file("projects/api/notes/tasks/0009-note.md", shell_test::task_text(9, "Note", "ready"));
         s.discover();
-        s.app.queued.tasks_folder_draft = c.draft;
-        s.app.queued.tasks_folder_pending = true;
+        s.app.shell.tasks_folder_draft = c.draft;
+        s.app.shell.tasks_folder_pending = true;
         app_build(&s.runner->ui, s.app, window, {});
-        EXPECT_FALSE(s.app.queued.tasks_folder_pending);
+        EXPECT_FALSE(s.app.shell.tasks_folder_pending);
         EXPECT_EQ(s.app.store.tasks_folder, c.folder);
-        EXPECT_EQ(s.app.queued.tasks_folder_error, c.error);
+        EXPECT_EQ(s.app.shell.tasks_folder_error, c.error);
         EXPECT_EQ(int64_t(s.app.store.snapshot.projects[0].tasks.size()), c.tasks);
         if (*c.error) {
-            EXPECT_EQ(s.app.queued.tasks_folder_draft, c.draft);  // what the user typed stays
+            EXPECT_EQ(s.app.shell.tasks_folder_draft, c.draft);  // what the user typed stays
         }
     }
 }
@@ -108,16 +108,16 @@ TEST(Build, RemovingARootKeepsTheOthersAndNeverTheLast) {
     s.app.store.discovery_roots.push_back({s.tree.path("three"), false});
     s.discover();
     for (int64_t index : {1, 5, -1}) {
-        s.app.queued.root_remove = index;
+        s.app.shell.root_remove = index;
         app_build(&s.runner->ui, s.app, window, {});
-        EXPECT_FALSE(s.app.queued.root_remove);
+        EXPECT_FALSE(s.app.shell.root_remove);
     }
     ASSERT_EQ(s.app.store.discovery_roots.size(), 2u);
     EXPECT_EQ(s.app.store.discovery_roots[0].path, s.tree.path("projects"));
     EXPECT_EQ(s.app.store.discovery_roots[1].path, s.tree.path("three"));
-    s.app.queued.root_remove = 0;
+    s.app.shell.root_remove = 0;
     app_build(&s.runner->ui, s.app, window, {});
-    s.app.queued.root_remove = 0;
+    s.app.shell.root_remove = 0;
     app_build(&s.runner->ui, s.app, window, {});
     ASSERT_EQ(s.app.store.discovery_roots.size(), 1u);
     EXPECT_EQ(s.app.store.discovery_roots[0].path, s.tree.path("three"));

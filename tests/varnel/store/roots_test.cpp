@@ -4,40 +4,19 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/fs.h"
 #include "base/path.h"
 #include "tests/varnel/store/store_tree.h"
-#include "varnel/app_state.h"
-#include "varnel/shell/store_steps.h"
-#include "varnel/views/folder_display.h"
 #include "varnel/store/roots.h"
-#include "varnel/store/watch.h"
+#include "varnel/store/store_state.h"
 
 namespace {
 
+using store_tree::Home;
 using store_tree::Tree;
-
-// Sets HOME for one scope.
-class Home {
-public:
-    explicit Home(const std::string& path) {
-        if (const char* h = std::getenv("HOME")) old_ = h, had_ = true;
-        setenv("HOME", path.c_str(), 1);
-    }
-    ~Home() {
-        if (had_) {
-            setenv("HOME", old_.c_str(), 1);
-        } else {
-            unsetenv("HOME");
-        }
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
 
 struct Kind_Case {
     const char* name;
@@ -77,44 +56,51 @@ TEST(Roots, ClassingANewRoot) {
               "folder of projects\n");
 }
 
-TEST(Roots, AddReloadsAndRefusesAFolderTwice) {
+TEST(Roots, AddClassesAndRefusesAFolderTwice) {
     Tree tree;
-    tree.file("r/a/docs/tasks/0001-a.md", store_tree::task(R"("status": "ready")"));
-    tree.folder("p/docs/tasks");
-    tree.link("p-link", "p");
+    store_tree::roots_tree(tree);
     Home home(tree.root());
 
-    varnel::App_State app;
-    app.shell.status_message = "old message";
-    EXPECT_TRUE(varnel::discovery_roots_add(app, tree.path("r")));
-    EXPECT_TRUE(varnel::discovery_roots_add(app, tree.path("p")));
-    ASSERT_EQ(app.store.discovery_roots.size(), 2u);
-    EXPECT_FALSE(app.store.discovery_roots[0].project);
-    EXPECT_TRUE(app.store.discovery_roots[1].project);
-    EXPECT_EQ(app.shell.status_message, "");
-    ASSERT_EQ(app.store.snapshot.projects.size(), 2u);
-    EXPECT_EQ(app.store.snapshot.projects[0].name, "a");
-    EXPECT_EQ(app.store.snapshot.projects[1].name, "p");
-    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app.store));
-    EXPECT_FALSE(app.views.moves.skip_next);  // the reload consumed it
+    varnel::Store_State store;
+    const varnel::Roots_Added added = varnel::discovery_roots_add_all(store, {tree.path("r"), tree.path("p")});
+    EXPECT_EQ(added.added, 2u);
+    EXPECT_EQ(added.status, "");
+    ASSERT_EQ(store.discovery_roots.size(), 2u);
+    EXPECT_FALSE(store.discovery_roots[0].project);
+    EXPECT_TRUE(store.discovery_roots[1].project);
+    EXPECT_TRUE(store.snapshot.projects.empty());  // the caller reloads
 
     struct Again { const char* path; const char* shown; };
     const Again again[] = {{"p-link", "~/p-link"}, {"p/", "~/p/"}, {"r/a/..", "~/r/a/.."}};
-    app.store.snapshot.error = "kept";  // a reload would replace it
     for (const auto& a : again) {
         SCOPED_TRACE(a.path);
-        EXPECT_FALSE(varnel::discovery_roots_add(app, tree.path(a.path)));
-        EXPECT_EQ(app.shell.status_message, std::string(a.shown) + " is already in the list");
-        EXPECT_EQ(app.store.discovery_roots.size(), 2u);
-        EXPECT_EQ(app.store.snapshot.error, "kept");
+        const varnel::Roots_Added refused = varnel::discovery_roots_add_all(store, {tree.path(a.path)});
+        EXPECT_EQ(refused.added, 0u);
+        EXPECT_EQ(refused.status, std::string(a.shown) + " is already in the list");
+        EXPECT_EQ(store.discovery_roots.size(), 2u);
     }
+    EXPECT_EQ(varnel::discovery_roots_add_all(store, {}).status, std::nullopt);
 
-    varnel::discovery_roots_set(app.store, "/somewhere");
-    ASSERT_EQ(app.store.discovery_roots.size(), 1u);
-    EXPECT_EQ(app.store.discovery_roots[0].path, "/somewhere");
-    EXPECT_FALSE(app.store.discovery_roots[0].project);
-    varnel::discovery_roots_clear(app.store);
-    EXPECT_TRUE(app.store.discovery_roots.empty());
+    varnel::discovery_roots_set(store, "/somewhere");
+    ASSERT_EQ(store.discovery_roots.size(), 1u);
+    EXPECT_EQ(store.discovery_roots[0].path, "/somewhere");
+    EXPECT_FALSE(store.discovery_roots[0].project);
+    varnel::discovery_roots_clear(store);
+    EXPECT_TRUE(store.discovery_roots.empty());
+}
+
+// A root goes unless the index names none or it is the last one.
+TEST(Roots, Remove) {
+    varnel::Store_State store;
+    store.discovery_roots = {{"/a", false}, {"/b", true}, {"/c", false}};
+    for (const int64_t index : {-1, 3}) EXPECT_FALSE(varnel::discovery_roots_remove(store, index)) << index;
+    EXPECT_TRUE(varnel::discovery_roots_remove(store, 1));
+    ASSERT_EQ(store.discovery_roots.size(), 2u);
+    EXPECT_EQ(store.discovery_roots[1].path, "/c");
+    EXPECT_TRUE(varnel::discovery_roots_remove(store, 0));
+    EXPECT_FALSE(varnel::discovery_roots_remove(store, 0));  // the last one stays
+    ASSERT_EQ(store.discovery_roots.size(), 1u);
+    EXPECT_EQ(store.discovery_roots[0].path, "/c");
 }
 
 TEST(Roots, TasksFolderClean) {
@@ -134,17 +120,11 @@ TEST(Roots, TasksFolderClean) {
     }
 }
 
-TEST(Roots, TasksFolderDraftAndPrefix) {
-    varnel::App_State app;
-    app.queued.tasks_folder_error = "an old error";
-    EXPECT_EQ(varnel::tasks_folder_prefix(app.store), "docs/tasks/");
-    varnel::tasks_folder_draft_reset(app.store, app.queued);
-    EXPECT_EQ(app.queued.tasks_folder_draft, "docs/tasks");
-    EXPECT_EQ(app.queued.tasks_folder_error, "");
-    app.store.tasks_folder = "work/items";
-    EXPECT_EQ(varnel::tasks_folder_prefix(app.store), "work/items/");
-    varnel::tasks_folder_draft_reset(app.store, app.queued);
-    EXPECT_EQ(app.queued.tasks_folder_draft, "work/items");
+TEST(Roots, TasksFolderPrefix) {
+    varnel::Store_State store;
+    EXPECT_EQ(varnel::tasks_folder_prefix(store), "docs/tasks/");
+    store.tasks_folder = "work/items";
+    EXPECT_EQ(varnel::tasks_folder_prefix(store), "work/items/");
 }
 
 TEST(Roots, FolderDisplay) {

@@ -1,6 +1,6 @@
 // tests/varnel/store/search_test.cpp: task search: words and matching, the order of results across
-// projects, the notes under results, highlight ranges, the palette's texts and what choosing
-// a result does.
+// projects, the notes under results, highlight ranges and the palette's texts. What choosing a
+// result does is the views' (tests/varnel/views/search_choice_test.cpp).
 #include <random>
 #include <string>
 #include <vector>
@@ -10,11 +10,9 @@
 #include "base/format.h"
 #include "base/utf8.h"
 
-#include "tests/varnel/store/store_app.h"
+#include "tests/varnel/store/store_load.h"
 #include "tests/varnel/store/store_tree.h"
-#include "varnel/app_state.h"
 #include "varnel/store/search.h"
-#include "varnel/views/search_choice.h"
 
 namespace {
 
@@ -135,16 +133,16 @@ TEST(Search, RunAndRanking) {
                                                     "A darker theme, later.\n"));
     tree.file("work/docs/tasks/0005-dark-theme.md", task(R"("id": 5, "status": "ready")", "theme\n"));
     tree.file("work/docs/tasks/0120-about-12.md", task(R"("id": 120, "status": "ready", "title": "Version 12")"));
-    varnel::App_State app;
-    store_app::load(app, tree.root());
-    const int64_t home = store_app::project_index(app, "home"), work = store_app::project_index(app, "work");
+    store_load::Store s;
+    store_load::load(s, tree.root());
+    const int64_t home = store_load::project_index(s.store, "home"), work = store_load::project_index(s.store, "work");
     const auto run = [&](const char* query, bool all) {
         std::vector<varnel::Search_Result> results;
-        varnel::search_run(app.store.snapshot, query, all, home, &results);
+        varnel::search_run(s.store.snapshot, query, all, home, &results);
         std::vector<std::string> out;
         for (const auto& r : results)
-            out.push_back(app.store.snapshot.projects[size_t(r.project)].name + ":" +
-                          std::to_string(app.store.snapshot.projects[size_t(r.project)].tasks[size_t(r.task)].fields.id) +
+            out.push_back(s.store.snapshot.projects[size_t(r.project)].name + ":" +
+                          std::to_string(s.store.snapshot.projects[size_t(r.project)].tasks[size_t(r.task)].fields.id) +
                           (r.in_title ? "*" : ""));
         return out;
     };
@@ -158,23 +156,23 @@ TEST(Search, RunAndRanking) {
     EXPECT_EQ(run("--", true), Words{});
 
     std::vector<varnel::Search_Result> results;
-    varnel::search_run(app.store.snapshot, "theme", true, home, &results);
+    varnel::search_run(s.store.snapshot, "theme", true, home, &results);
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[1].project, work);
-    const auto& second = app.store.snapshot.projects[size_t(work)].tasks[size_t(results[1].task)];
+    const auto& second = s.store.snapshot.projects[size_t(work)].tasks[size_t(results[1].task)];
     EXPECT_EQ(second.text.substr(size_t(results[1].body_at), 6), "themes");
 
     // The search state runs again only when the query, scope or project changed.
-    app.store.selected_project = home;
-    varnel::search_refresh(app.store, "theme");
-    EXPECT_TRUE(app.store.search.results_valid);
-    EXPECT_EQ(app.store.search.results.size(), 1u);
-    app.store.search.results.clear();
-    varnel::search_refresh(app.store, "theme");
-    EXPECT_TRUE(app.store.search.results.empty());
-    app.store.search.scope = varnel::Search_Scope::All;
-    varnel::search_refresh(app.store, "theme");
-    EXPECT_EQ(app.store.search.results.size(), 4u);
+    s.store.selected_project = home;
+    varnel::search_refresh(s.store, "theme");
+    EXPECT_TRUE(s.store.search.results_valid);
+    EXPECT_EQ(s.store.search.results.size(), 1u);
+    s.store.search.results.clear();
+    varnel::search_refresh(s.store, "theme");
+    EXPECT_TRUE(s.store.search.results.empty());
+    s.store.search.scope = varnel::Search_Scope::All;
+    varnel::search_refresh(s.store, "theme");
+    EXPECT_EQ(s.store.search.results.size(), 4u);
 }
 
 TEST(Search, Notes) {
@@ -228,62 +226,16 @@ TEST(Search, PlainMarkersRangesAndTexts) {
     EXPECT_EQ(varnel::search_empty_text("--"), "No task has all these words.");
 }
 
-TEST(Search, ChoosingAResult) {
-    store_tree::Tree tree;
-    tree.file("p/docs/tasks/0001-open.md", task(R"("id": 1, "status": "ready", "title": "Open one")"));
-    tree.file("p/docs/tasks/0002-other.md", task(R"("id": 2, "status": "ready", "title": "Other one")"));
-    tree.file("p/docs/tasks/0003-done.md", task(R"("id": 3, "status": "done", "title": "Done one")"));
-    varnel::App_State app;
-    store_app::load(app, tree.root());
-    app.views.view_mode = varnel::View_Mode::List;
-    store_app::select(app, "p", 2);
-    const int64_t p = app.store.selected_project;
-
-    // A done task in a wide List opens in the reference pane; the selection stays.
-    varnel::search_choose(app, {p, store_app::task_index(app, p, 3), true, -1}, "done", 1280);
-    EXPECT_EQ(app.views.reference.path, tree.path("p/docs/tasks/0003-done.md"));
-    EXPECT_EQ(app.views.preview_tab, varnel::Preview_Tab::Reference);
-    EXPECT_EQ(app.store.selected_task, store_app::task_index(app, p, 2));
-    EXPECT_EQ(app.store.search.highlight_query, "done");
-    EXPECT_EQ(app.store.search.reveal_frames, 6);
-    varnel::search_highlight_clear(app);  // its task is on screen in the reference pane
-    EXPECT_FALSE(app.store.search.highlight_path.empty());
-
-    // An open task is selected, the reference closes and the focus follows when the palette closes.
-    app.store.selection = {0, 1};
-    varnel::search_choose(app, {p, store_app::task_index(app, p, 1), true, -1}, "open", 1280);
-    EXPECT_EQ(app.store.selected_task, store_app::task_index(app, p, 1));
-    EXPECT_TRUE(app.views.reference.path.empty());
-    EXPECT_TRUE(app.store.selection.empty());
-    EXPECT_TRUE(app.store.search.refocus);
-    varnel::search_closed(app, "open");
-    EXPECT_EQ(app.store.search.last_query, "open");
-    EXPECT_FALSE(app.store.search.refocus);
-    EXPECT_EQ(app.views.focus_pane, varnel::Focus_Pane::Tasks);
-
-    // Another task selected: the highlight ends.
-    store_app::select(app, "p", 2);
-    varnel::search_highlight_clear(app);
-    EXPECT_TRUE(app.store.search.highlight_path.empty());
-    EXPECT_EQ(app.store.search.reveal_frames, 0);
-
-    // A narrow window opens the board's task dialog; Home switches to the List.
-    app.views.view_mode = varnel::View_Mode::Home;
-    varnel::search_choose(app, {p, store_app::task_index(app, p, 3), true, -1}, "done", 600);
-    EXPECT_EQ(app.views.view_mode, varnel::View_Mode::List);
-    EXPECT_EQ(app.views.board.open_path, tree.path("p/docs/tasks/0003-done.md"));
-}
-
 TEST(Search, TwoHundredAndFiftyResults) {
     store_tree::Tree tree;
     for (int i = 1; i <= 250; i++)
         tree.file("p/docs/tasks/" + std::to_string(1000 + i) + "-t.md",
                   task("\"id\": " + std::to_string(1000 + i) + R"(, "status": "ready", "title": "Common word")"));
-    varnel::App_State app;
-    store_app::load(app, tree.root());
-    varnel::search_refresh(app.store, "common");
-    EXPECT_EQ(app.store.search.results.size(), 250u);
-    EXPECT_EQ(varnel::search_count_text("common", app.store.search.results.size()), "250 tasks, first 200 shown");
+    store_load::Store s;
+    store_load::load(s, tree.root());
+    varnel::search_refresh(s.store, "common");
+    EXPECT_EQ(s.store.search.results.size(), 250u);
+    EXPECT_EQ(varnel::search_count_text("common", s.store.search.results.size()), "250 tasks, first 200 shown");
 }
 
 // What the search state shows while a query is typed, kept or narrowed from the last results,
@@ -303,23 +255,23 @@ TEST(Search, TypingGivesWhatAFreshSearchGives) {
             tree.file(base::format("%s/docs/tasks/%04d-t.md", project, id),
                       task(base::format(R"("id": %d, "status": "ready", "title": "%s")", id, title.c_str()), body + "\n"));
         }
-    varnel::App_State app;
-    store_app::load(app, tree.root());
-    app.store.selected_project = store_app::project_index(app, "work");
+    store_load::Store s;
+    store_load::load(s, tree.root());
+    s.store.selected_project = store_load::project_index(s.store, "work");
     const char* typed[] = {"d", "da", "dark", "dark ", "dark t", "dark the", "dark them", "dar", "1", "12", "120",
                            "120 z", "pre", "pre-v", "pre-view", "\xc3\xa9", "\xc3\xa9" "c", "", "t", "th", "the"};
     for (const auto scope : {varnel::Search_Scope::All, varnel::Search_Scope::Project}) {
-        app.store.search = {};
-        app.store.search.scope = scope;
+        s.store.search = {};
+        s.store.search.scope = scope;
         for (const char* query : typed) {
             SCOPED_TRACE(query);
-            varnel::search_refresh(app.store, query);
+            varnel::search_refresh(s.store, query);
             std::vector<varnel::Search_Result> fresh;
-            varnel::search_run(app.store.snapshot, query, scope == varnel::Search_Scope::All, app.store.selected_project, &fresh);
-            ASSERT_EQ(results_key(app.store.search.results), results_key(fresh));
+            varnel::search_run(s.store.snapshot, query, scope == varnel::Search_Scope::All, s.store.selected_project, &fresh);
+            ASSERT_EQ(results_key(s.store.search.results), results_key(fresh));
         }
         // Most keystrokes only grew the query.
-        EXPECT_GE(app.store.search.narrowed, 10u);
+        EXPECT_GE(s.store.search.narrowed, 10u);
     }
 }
 
@@ -352,9 +304,9 @@ TEST(Search, TheMarksNeverChangeWhatIsFound) {
             tree.file(base::format("%s/docs/tasks/%04d-%s.md", project, id, random() % 5 ? "t" : "render-queue"),
                       task(header, body));
         }
-    varnel::App_State app;
-    store_app::load(app, tree.root());
-    const int64_t selected = store_app::project_index(app, "work");
+    store_load::Store s;
+    store_load::load(s, tree.root());
+    const int64_t selected = store_load::project_index(s.store, "work");
     std::vector<std::string> queries = {"ren", "render queue", "rendering", "KELVIN", "\xe2\x84\xaa" "el", "\xc3\xa9" "co",
                                         "istan", "i\xcc\x87stanbul", "xy", "abc", "a b", "pre view", "42", "4", "420",
                                         "module", "nothing-like-this", "zz", "\xe6\x97\xa5", "t", "cargo tests", "code link"};
@@ -371,8 +323,8 @@ TEST(Search, TheMarksNeverChangeWhatIsFound) {
         for (const bool all : {true, false}) {
             SCOPED_TRACE(query + (all ? " (all)" : " (project)"));
             std::vector<varnel::Search_Result> marked, plain;
-            varnel::search_run(app.store.snapshot, query, all, selected, &marked);
-            varnel::search_run_unmarked(app.store.snapshot, query, all, selected, &plain);
+            varnel::search_run(s.store.snapshot, query, all, selected, &marked);
+            varnel::search_run_unmarked(s.store.snapshot, query, all, selected, &plain);
             ASSERT_EQ(results_key(marked), results_key(plain));
             found += plain.size();
         }

@@ -1,7 +1,9 @@
 // tests/varnel/store/store_load.cpp: the task store loaded alone for its tests.
 #include "tests/varnel/store/store_load.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,17 @@ const varnel::Task_Links& links(const varnel::Store_State& store, std::string_vi
     const varnel::Task_Links* l = varnel::connections_links(store.connections, store.snapshot, p, task_index(store, p, id));
     if (!l) ADD_FAILURE() << "no task " << id << " in " << project;
     return l ? *l : none;
+}
+
+void Clipboard::set(void* user, std::string_view text) {
+    auto* c = static_cast<Clipboard*>(user);
+    c->text = text;
+    c->calls++;
+}
+
+varnel::Random_Source fixed(std::vector<uint64_t> values) {
+    auto state = std::make_shared<std::pair<std::vector<uint64_t>, size_t>>(std::move(values), 0);
+    return [state] { return state->first[state->second++ % state->first.size()]; };
 }
 
 }  // namespace store_load

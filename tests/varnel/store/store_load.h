@@ -2,6 +2,7 @@
 // and small look-ups by name and id for the store's tests.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,5 +34,15 @@ std::vector<int64_t> ref_ids(const varnel::Store_State& store, const std::vector
 
 // The links of a task by project name and id.
 const varnel::Task_Links& links(const varnel::Store_State& store, std::string_view project, int64_t id);
+
+// A clipboard that keeps the last text it was given (a Clipboard_Hook's `set` and `user`).
+struct Clipboard {
+    std::string text = "(untouched)";
+    int calls = 0;
+    static void set(void* user, std::string_view text);
+};
+
+// A random source that gives the listed values in turn.
+varnel::Random_Source fixed(std::vector<uint64_t> values);
 
 }  // namespace store_load

@@ -137,4 +137,23 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     return text;
 }
 
+void roots_tree(Tree& tree) {
+    tree.file("r/a/docs/tasks/0001-a.md", task(R"("status": "ready")"));
+    tree.folder("p/docs/tasks");
+    tree.link("p-link", "p");
+}
+
+Home::Home(const std::string& path) {
+    if (const char* h = std::getenv("HOME")) old_ = h, had_ = true;
+    setenv("HOME", path.c_str(), 1);
+}
+
+Home::~Home() {
+    if (had_) {
+        setenv("HOME", old_.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+}
+
 }  // namespace store_tree

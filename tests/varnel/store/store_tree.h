@@ -51,6 +51,23 @@ bool demo_projects(const Tree& tree, const std::string& relative, const std::str
 // permission stops), in a child that has given root up for the user nobody.
 void expect_unprivileged(const std::function<bool()>& check);
 
+// Two folders to add as discovery roots: r, a folder of projects (its project a has a ready
+// task), and p, one project with an empty tasks folder; p-link links to p.
+void roots_tree(Tree& tree);
+
+// Sets HOME for one scope and puts back what it was (or unsets it) at the end.
+class Home {
+public:
+    explicit Home(const std::string& path);
+    ~Home();
+    Home(const Home&) = delete;
+    Home& operator=(const Home&) = delete;
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
 // Every occurrence of `from` in `text` replaced by `to`.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 

@@ -2,7 +2,8 @@
 // dates, the order edits of a move in board order, the canonical header text byte for byte,
 // every failure text, other writers in every window between the read and the replace, files
 // that are not rewritten, the temporary files of others, permissions, hard links, batches of
-// many files, the write-back off the main thread and store_dump --edit.
+// many files and store_dump --edit. The window's batches off the main thread, with the reload
+// after them, are the shell's (tests/varnel/shell/store_steps_test.cpp).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,11 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -24,15 +22,9 @@
 #include "base/format.h"
 #include "base/fs.h"
 #include "tests/varnel/store/store_tree.h"
-#include "varnel/app_state.h"
-#include "varnel/shell/reload.h"
-#include "varnel/shell/store_steps.h"
 #include "varnel/store/dates.h"
-#include "varnel/store/reload.h"
 #include "varnel/store/task_write.h"
 #include "varnel/store/task_write_queue.h"
-#include "varnel/store/watch.h"
-#include "varnel/views/store_requests.h"
 
 namespace {
 
@@ -620,41 +612,6 @@ TEST(TaskWrite, PermissionBitsAreKept) {
     }
 }
 
-TEST(TaskWrite, BatchReportsFailuresAndReloads) {
-    Tree tree;
-    tree.file("p/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready")"));
-    tree.file("p/docs/tasks/0002-b.md", task(R"("id": 2, "status": "ready")"));
-    tree.file("p/docs/tasks/0003-bad.md", "no header");
-    varnel::App_State app;
-    app.store.discovery_roots.push_back({tree.path("p"), true});
-
-    varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0001-a.md"), .status = "done"});
-    EXPECT_TRUE(app.shell.rebuild);
-    varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/missing.md"), .status = "done"});
-    varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0003-bad.md"), .status = "done"});
-    varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0002-b.md"), .order = 5});
-    varnel::task_edits_apply(app);
-
-    EXPECT_TRUE(app.queued.edits.empty());
-    // The last failure, and what was saved.
-    EXPECT_EQ(app.shell.status_message,
-              "Saved 2 of 4 tasks; could not save 0003-bad.md: it has no --- frontmatter (1 more could not be saved)");
-    ASSERT_EQ(app.store.snapshot.projects.size(), 1u);
-    const auto& tasks = app.store.snapshot.projects[0].tasks;
-    ASSERT_EQ(tasks.size(), 3u);
-    EXPECT_EQ(tasks[0].name, "0002-b.md");
-    EXPECT_EQ(tasks[0].fields.order, 5);
-    EXPECT_EQ(tasks[1].name, "0003-bad.md");  // no status: open, after the listed ones
-    EXPECT_EQ(tasks[2].fields.status, "done");
-    EXPECT_EQ(tasks[2].fields.finished, varnel::date_today());
-    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app.store));
-
-    app.shell.status_message = "kept";
-    varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0001-a.md"), .status = "ready"});
-    varnel::task_edits_apply(app);
-    EXPECT_EQ(app.shell.status_message, "kept");  // a success leaves the status line alone
-}
-
 // Whether some process waits in open() for a lease of this one to be given up (the kernel's
 // list of locks shows the lease as breaking), looked for up to two seconds.
 bool lease_break_waits() {
@@ -878,159 +835,6 @@ TEST(TaskWrite, BatchOfManyFiles) {
     EXPECT_EQ(first.fields.order, 0);
     EXPECT_NE(tree.read("0004-t.md").find("Agent\n"), std::string::npos);
     EXPECT_TRUE(temporaries(tree).empty());
-}
-
-// A gate the worker's writes wait at until the test opens it.
-struct Gate {
-    std::atomic<bool> open{false};
-    std::atomic<int> reached{0};
-    void install(varnel::App_State& app) {
-        app.queued.writes.writer.hooks.replace.at_stage = [this](base::Replace_Stage s) {
-            if (s != base::Replace_Stage::Written) return;
-            reached++;
-            while (!open) ::usleep(1000);
-        };
-    }
-};
-
-const varnel::Task* task_named(const varnel::App_State& app, std::string_view name) {
-    for (const auto& project : app.store.snapshot.projects)
-        for (const auto& t : project.tasks)
-            if (t.name == name) return &t;
-    return nullptr;
-}
-
-// With a window, a batch is written off the main thread: the snapshot shows it at once, the
-// watch waits, a second edit of a file still queued lands on the first, and the batch's end
-// reloads and renews the signature as a write within the frame would; a save that fails
-// shows the file as it is again.
-TEST(TaskWrite, BatchesOffTheMainThread) {
-    Tree tree;
-    tree.file("p/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready")"));
-    tree.file("p/docs/tasks/0002-b.md", task(R"("id": 2, "status": "ready")"));
-    varnel::App_State app;
-    app.store.discovery_roots.push_back({tree.path("p"), true});
-    varnel::reload_projects(app);
-    varnel::watch_renew(app.store);
-    app.queued.writes.in_frame = false;
-    Gate gate;
-    gate.install(app);
-
-    const std::string a = tree.path("p/docs/tasks/0001-a.md");
-    const std::string before = tree.read("p/docs/tasks/0001-a.md");
-    varnel::task_edit_queue(app, {.path = a, .status = "done"});
-    varnel::task_edits_apply(app);
-    varnel::task_edit_queue(app, {.path = a, .order = 7});
-    varnel::task_edits_apply(app);
-    ASSERT_NE(task_named(app, "0001-a.md"), nullptr);
-    EXPECT_EQ(task_named(app, "0001-a.md")->fields.status, "done");
-    EXPECT_EQ(task_named(app, "0001-a.md")->fields.order, 7);
-    EXPECT_EQ(task_named(app, "0001-a.md")->fields.finished, varnel::date_today());
-    EXPECT_TRUE(varnel::task_writes_busy(app.queued.writes));
-    EXPECT_EQ(tree.read("p/docs/tasks/0001-a.md"), before);
-
-    gate.open = true;
-    varnel::task_writes_wait(app.queued.writes);
-    varnel::task_writes_poll(app);
-    EXPECT_FALSE(varnel::task_writes_busy(app.queued.writes));
-    const varnel::Task written = varnel::read_task(a);
-    EXPECT_EQ(written.fields.status, "done");
-    EXPECT_EQ(written.fields.order, 7);
-    EXPECT_EQ(task_named(app, "0001-a.md")->fields.order, 7);
-    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app.store));
-    EXPECT_EQ(app.shell.status_message, "");
-
-    // A file that may not be written: shown done at once, ready again once the save failed.
-    ASSERT_EQ(chmod(tree.path("p/docs/tasks/0002-b.md").c_str(), 0444), 0);
-    varnel::task_edit_queue(app, {.path = tree.path("p/docs/tasks/0002-b.md"), .status = "done"});
-    varnel::task_edits_apply(app);
-    EXPECT_EQ(task_named(app, "0002-b.md")->fields.status, "done");
-    varnel::task_writes_wait(app.queued.writes);
-    varnel::task_writes_poll(app);
-    EXPECT_EQ(app.shell.status_message, "Could not save 0002-b.md: could not write it: Permission_Denied");
-    EXPECT_EQ(task_named(app, "0002-b.md")->fields.status, "ready");
-}
-
-// Quitting while a batch is written: the state goes only once the batch is on disk.
-TEST(TaskWrite, QuitWaitsForTheBatch) {
-    Tree tree;
-    tree.file("p/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready")"));
-    auto app = std::make_unique<varnel::App_State>();
-    app->store.discovery_roots.push_back({tree.path("p"), true});
-    varnel::reload_projects(*app);
-    app->queued.writes.in_frame = false;
-    Gate gate;
-    gate.install(*app);
-    varnel::task_edit_queue(*app, {.path = tree.path("p/docs/tasks/0001-a.md"), .status = "done"});
-    varnel::task_edits_apply(*app);
-    while (gate.reached == 0) ::usleep(1000);
-    std::thread opener([&] {
-        ::usleep(100000);
-        gate.open = true;
-    });
-    app.reset();
-    opener.join();
-    EXPECT_EQ(varnel::read_task(tree.path("p/docs/tasks/0001-a.md")).fields.status, "done");
-}
-
-// Files that another program holds open for writing: a batch of several groups of them waits
-// for them side by side, not one after another (which took 200 ms a file), says on the status
-// line that it is still saving, and then refuses them; the window shows them as the disk has
-// them again. At the end of the run nothing is waited for: the held files are refused at once
-// and the others written.
-TEST(TaskWrite, FilesHeldOpenByOthersAreWaitedForTogether) {
-    Tree tree;
-    const size_t files = 3 * varnel::task_write_group;
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < files + 1; i++) {
-        const std::string name = base::format("p/docs/tasks/%04zu-t.md", i + 1);
-        tree.file(name, task(base::format(R"("id": %zu, "status": "ready", "order": 1)", i + 1)));
-        paths.push_back(tree.path(name));
-    }
-    {
-        base::Held_File probe;
-        ASSERT_EQ(probe.open(paths[0], 1 << 20), 0);
-        if (!probe.leased()) GTEST_SKIP() << "the file system grants no lease here";
-    }
-    std::vector<int> holders;
-    for (size_t i = 0; i < files; i++) holders.push_back(::open(paths[i].c_str(), O_WRONLY | O_CLOEXEC));
-    const std::string text = tree.read("p/docs/tasks/0001-t.md");
-
-    for (bool at_end : {false, true}) {
-        SCOPED_TRACE(at_end ? "at the end of the run" : "in the run");
-        varnel::App_State app;
-        app.store.discovery_roots.push_back({tree.path("p"), true});
-        varnel::reload_projects(app);
-        varnel::watch_renew(app.store);
-        app.queued.writes.in_frame = false;
-        for (const std::string& path : paths) varnel::task_edit_queue(app, {.path = path, .order = 5});
-        varnel::task_edits_apply(app);
-        EXPECT_EQ(task_named(app, "0001-t.md")->fields.order, 5);  // shown at once
-        const int64_t start = base::monotonic_ns();
-        if (at_end) {
-            varnel::task_writes_finish(app.queued.writes);
-        } else {
-            // One after another the batch took 40 s; side by side it is done in well under 15.
-            bool told = false;
-            while (varnel::task_writes_busy(app.queued.writes) && base::monotonic_ns() - start < 15'000'000'000) {
-                varnel::task_writes_poll(app);
-                told = told || app.shell.status_message == base::format("Saving %zu tasks\u2026", files + 1);
-                ::usleep(5000);
-            }
-            ASSERT_FALSE(varnel::task_writes_busy(app.queued.writes)) << "the batch waited on the files one by one";
-            EXPECT_TRUE(told) << "the status line never said that the batch was still out";
-            EXPECT_EQ(app.shell.status_message,
-                      base::format("Saved 1 of %zu tasks; could not save %04zu-t.md: another program has it open for "
-                                   "writing (%zu more could not be saved)",
-                                   files + 1, files, files - 1));
-            // What the window shows is what the disk has: the refused orders went back.
-            EXPECT_EQ(task_named(app, "0001-t.md")->fields.order, 1);
-        }
-        EXPECT_LT(base::monotonic_ns() - start, 15'000'000'000) << "the end waited on the held files";
-        EXPECT_EQ(tree.read("p/docs/tasks/0001-t.md"), text);
-        EXPECT_EQ(varnel::read_task(paths[files]).fields.order, 5);
-    }
-    for (int fd : holders) ::close(fd);
 }
 
 TEST(TaskWrite, StoreDumpEdit) {

@@ -2,7 +2,7 @@
 // they queue and their refusals), and the cancel reason.
 #include <gtest/gtest.h>
 
-#include "tests/varnel/store/store_app.h"
+#include "tests/varnel/shell/app_load.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
 #include "varnel/views/board.h"
@@ -128,13 +128,13 @@ struct Board_Fixture : ::testing::Test {
         tree.file("p/docs/tasks/0003-c.md", store_tree::task(R"("id": 3, "title": "C", "status": "ready", "order": 1)"));
         tree.file("p/docs/tasks/0004-d.md", store_tree::task(R"("id": 4, "title": "D", "status": "proposed")"));
         tree.file("p/docs/tasks/0005-e.md", store_tree::task(R"("id": 5, "title": "E", "status": "done")"));
-        store_app::load(app, tree.root());
-        project = store_app::project_index(app, "p");
+        app_load::load(app, tree.root());
+        project = app_load::project_index(app, "p");
         ASSERT_GE(project, 0);
         app.store.selected_project = project;
     }
     const Task& task(int64_t id) {
-        return app.store.snapshot.projects[size_t(project)].tasks[size_t(store_app::task_index(app, project, id))];
+        return app.store.snapshot.projects[size_t(project)].tasks[size_t(app_load::task_index(app, project, id))];
     }
     int64_t column(const std::vector<Board_Column>& columns, std::string_view key) {
         for (size_t c = 0; c < columns.size(); c++)
@@ -204,8 +204,8 @@ TEST(BoardColumns, AStatusListedTwiceGivesOneColumn) {
     tree.file("p/docs/tasks/tasks.json", R"({"statuses": ["ready", "ready", "done"]})");
     tree.file("p/docs/tasks/0001-a.md", store_tree::task(R"("id": 1, "title": "A", "status": "ready")"));
     App_State app;
-    store_app::load(app, tree.root());
-    const int64_t p = store_app::project_index(app, "p");
+    app_load::load(app, tree.root());
+    const int64_t p = app_load::project_index(app, "p");
     ASSERT_GE(p, 0);
     const auto columns = board_readiness_columns(app, p);
     int64_t ready = 0;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/varnel/store/store_app.h"
+#include "tests/varnel/shell/app_load.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/views/reader.h"
 #include "varnel/views/connection_list.h"
@@ -149,12 +149,12 @@ struct Reader_Project : ::testing::Test {
         tree.file("cafe/docs/tasks/0001-menu.md",
                   store_tree::task(R"("id": 1, "title": "Menu", "status": "ready")", "See [login](../../../shop/docs/tasks/0001-login.md).\n"));
         tree.file("elsewhere.md", "# Outside\n");
-        store_app::load(app, tree.root());
-        project = store_app::project_index(app, "shop");
+        app_load::load(app, tree.root());
+        project = app_load::project_index(app, "shop");
     }
     void TearDown() override { app_state_destroy(app); }
     const Task& task(int64_t id) {
-        return app.store.snapshot.projects[size_t(project)].tasks[size_t(store_app::task_index(app, project, id))];
+        return app.store.snapshot.projects[size_t(project)].tasks[size_t(app_load::task_index(app, project, id))];
     }
 };
 
@@ -176,8 +176,8 @@ TEST_F(Reader_Project, PropertyRows) {
 }
 
 TEST_F(Reader_Project, ConnectionRows) {
-    const Task_Ref self{project, store_app::task_index(app, project, 1)};
-    const Task_Links& links = store_app::links(app, "shop", 1);
+    const Task_Ref self{project, app_load::task_index(app, project, 1)};
+    const Task_Links& links = app_load::links(app, "shop", 1);
     std::string text;
     for (const Connection_Item& item : connection_items(app, self, links))
         text += item.group + " | " + item.number + " | " + item.title + " | " + item.note + (item.inert ? " (inert)" : "") +
@@ -194,8 +194,8 @@ TEST_F(Reader_Project, ConnectionRows) {
 
     // A task that lists its own id has a file: the row says what holds it.
     text.clear();
-    const Task_Ref own{project, store_app::task_index(app, project, 5)};
-    for (const Connection_Item& item : connection_items(app, own, store_app::links(app, "shop", 5)))
+    const Task_Ref own{project, app_load::task_index(app, project, 5)};
+    for (const Connection_Item& item : connection_items(app, own, app_load::links(app, "shop", 5)))
         text += item.group + " | " + item.number + " | " + item.title + (item.inert ? " (inert)" : "") + "\n";
     EXPECT_EQ(text, "Blocked by | 5 | Waits on itself (inert)\n");
 }
@@ -205,9 +205,9 @@ TEST_F(Reader_Project, ConnectionRows) {
 // counted) has them collected again with what it now says.
 TEST_F(Reader_Project, ConnectionRowsAreKeptUntilTheSnapshotChanges) {
     const auto rows_of = [&](int64_t id) {
-        const Task_Ref self{project, store_app::task_index(app, project, id)};
+        const Task_Ref self{project, app_load::task_index(app, project, id)};
         std::string text;
-        for (const Connection_Item& item : connection_rows(app, self, store_app::links(app, "shop", id), task(id).path).items)
+        for (const Connection_Item& item : connection_rows(app, self, app_load::links(app, "shop", id), task(id).path).items)
             text += item.title + ";";
         return text;
     };
@@ -215,7 +215,7 @@ TEST_F(Reader_Project, ConnectionRowsAreKeptUntilTheSnapshotChanges) {
     EXPECT_EQ(rows_of(1), login);
     EXPECT_EQ(rows_of(3), form);
     EXPECT_EQ(app.views.connection_rows.collected, 2u);
-    app.store.snapshot.projects[size_t(project)].tasks[size_t(store_app::task_index(app, project, 3))].fields.title = "Renamed";
+    app.store.snapshot.projects[size_t(project)].tasks[size_t(app_load::task_index(app, project, 3))].fields.title = "Renamed";
     app.store.snapshot_generation++;
     EXPECT_NE(rows_of(1).find("Renamed;"), std::string::npos) << rows_of(1);
     EXPECT_EQ(app.views.connection_rows.collected, 3u);
@@ -252,7 +252,7 @@ TEST_F(Reader_Project, Links) {
         } else if (c.action == Link_Action::Open_Reference) {
             EXPECT_EQ(d.target, tree.path(c.target));
         } else if (c.action == Link_Action::Select_Task) {
-            EXPECT_EQ(d.task, store_app::task_index(app, project, c.task_id));
+            EXPECT_EQ(d.task, app_load::task_index(app, project, c.task_id));
         }
     }
 }

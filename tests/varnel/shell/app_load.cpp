@@ -1,12 +1,12 @@
-// tests/varnel/store/store_app.cpp: application states for the task store's tests.
-#include "tests/varnel/store/store_app.h"
+// tests/varnel/shell/app_load.cpp: application states for the tests of the procedures above the store.
+#include "tests/varnel/shell/app_load.h"
 
 #include "tests/varnel/store/store_load.h"
 #include "varnel/shell/reload.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/select.h"
 
-namespace store_app {
+namespace app_load {
 
 void load(varnel::App_State& app, std::string_view root, bool project) {
     app.store.discovery_roots = {{std::string(root), project}};
@@ -40,4 +40,4 @@ const varnel::Task_Links& links(const varnel::App_State& app, std::string_view p
     return store_load::links(app.store, project, id);
 }
 
-}  // namespace store_app
+}  // namespace app_load

@@ -1,9 +1,9 @@
-// tests/varnel/store/oracle_test.cpp: the store that follows the kernel's reports against the plain
-// store. Two applications watch one tree: one takes the signature only after a report and
-// reads again only the projects that reported, the other takes it afresh every frame and
-// reads everything on every reload. After each of two hundred random outside changes both
-// must hold the same signature, snapshot, connections and selection, and a reload must give
-// what a fresh discovery, a fresh build of the connections and a fresh Home index give.
+// tests/varnel/shell/reload_oracle_test.cpp: the store that follows the kernel's reports against
+// the plain store. Two applications watch one tree: one takes the signature only after a report and
+// reads again only the projects that reported, the other takes it afresh every frame and reads
+// everything on every reload. After each of two hundred random outside changes both must hold the
+// same signature, snapshot, connections and selection, and a reload must give what a fresh
+// discovery, a fresh build of the connections and a fresh Home index give.
 #include <sys/stat.h>
 
 #include <algorithm>

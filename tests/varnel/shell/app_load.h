@@ -1,5 +1,5 @@
-// tests/varnel/store/store_app.h: an application state over a folder, as start-up leaves it, and
-// small look-ups by name and id for the task store's tests.
+// tests/varnel/shell/app_load.h: an application state over a folder, as start-up leaves it, and
+// small look-ups by name and id for the tests of the procedures above the store.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "varnel/app_state.h"
 
-namespace store_app {
+namespace app_load {
 
 // Makes `root` the only discovery root (a folder of projects unless `project`) and reloads.
 void load(varnel::App_State& app, std::string_view root, bool project = false);
@@ -28,4 +28,4 @@ std::vector<int64_t> ref_ids(const varnel::App_State& app, const std::vector<var
 // The links of a task by project name and id.
 const varnel::Task_Links& links(const varnel::App_State& app, std::string_view project, int64_t id);
 
-}  // namespace store_app
+}  // namespace app_load

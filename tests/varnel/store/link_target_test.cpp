@@ -1,4 +1,4 @@
-// tests/varnel/views/link_target_test.cpp: link destinations and inline-code paths turned into
+// tests/varnel/store/link_target_test.cpp: link destinations and inline-code paths turned into
 // clean relative paths or refused; percent decoding; Markdown documents found inside a root.
 #include <random>
 #include <string>

@@ -1,0 +1,192 @@
+// tests/varnel/shell/reload_test.cpp: the whole reload after changes on disk: it keeps the selected
+// task from the project's memory, the multi-selection and the reference, and hands the changes
+// to the move animation (or holds a baseline while the window is hidden); and the state's
+// tear-down.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/varnel/shell/app_load.h"
+#include "tests/varnel/store/reload_tree.h"
+#include "tests/varnel/store/store_tree.h"
+#include "varnel/app_state.h"
+#include "varnel/prefs/project_memory.h"
+#include "varnel/shell/reload.h"
+#include "varnel/store/task_changes.h"
+#include "varnel/views/moves.h"
+#include "varnel/views/reference.h"
+
+namespace {
+
+using reload_tree::ready;
+using store_tree::task;
+using Ids = std::vector<int64_t>;
+
+struct Fixture {
+    store_tree::Tree tree;
+    varnel::App_State app;
+    Fixture() {
+        reload_tree::two_projects(tree);
+        app_load::load(app, tree.root());
+        app.views.view_mode = varnel::View_Mode::List;
+    }
+    std::string project() const {
+        return app.store.selected_project < 0 ? "" : app.store.snapshot.projects[size_t(app.store.selected_project)].name;
+    }
+    int64_t current() const {
+        return app_load::ids(app, app.store.selected_project, {app.store.selected_task})[0];
+    }
+};
+
+TEST(Reload, KeepsTheTaskAnAgentMoved) {
+    Fixture f;
+    app_load::select(f.app, "beta", 3);
+    f.app.views.moves.paints = 1;  // the board has painted its cards once
+    f.tree.file("beta/docs/tasks/0003-c.md", ready(3, "Three", "in-progress"));
+    varnel::reload_projects(f.app);
+    EXPECT_EQ(f.project(), "beta");
+    EXPECT_EQ(f.current(), 3);
+    const uint64_t key = varnel::moves_key(f.tree.path("beta/docs/tasks/0003-c.md"));
+    EXPECT_TRUE(f.app.views.moves.armed);
+    EXPECT_TRUE(f.app.views.moves.changed.contains(key));
+    EXPECT_TRUE(f.app.views.moves.tint_next.contains(key));
+    EXPECT_FALSE(f.app.store.search.results_valid);
+
+    // The application's own edit moves the card but does not tint it.
+    f.app.views.moves = {};
+    f.app.views.moves.paints = 1;
+    f.app.views.moves.own_edit = true;
+    f.tree.file("beta/docs/tasks/0003-c.md", ready(3, "Three", "done"));
+    varnel::reload_projects(f.app);
+    EXPECT_TRUE(f.app.views.moves.changed.contains(key));
+    EXPECT_FALSE(f.app.views.moves.tint_next.contains(key));
+    EXPECT_FALSE(f.app.views.moves.own_edit);
+
+    // After a new root or tasks folder nothing is compared.
+    f.app.views.moves = {};
+    f.app.views.moves.paints = 1;
+    f.app.views.moves.skip_next = true;
+    f.tree.file("beta/docs/tasks/0002-b.md", ready(2, "Two", "in-progress"));
+    varnel::reload_projects(f.app);
+    EXPECT_FALSE(f.app.views.moves.armed);
+    EXPECT_FALSE(f.app.views.moves.skip_next);
+}
+
+TEST(Reload, ARetitledTaskIsNotFoundByItsLabel) {
+    Fixture f;
+    app_load::select(f.app, "beta", 3);
+    f.app.views.preview_restore_pending = false;
+    f.tree.file("beta/docs/tasks/0003-c.md", ready(3, "Three, renamed"));
+    varnel::reload_projects(f.app);
+    EXPECT_EQ(f.current(), 1);  // the first row the list shows
+    EXPECT_TRUE(f.app.views.preview_restore_pending);
+    EXPECT_EQ(f.app.views.preview_restore_y, 0);
+    EXPECT_EQ(varnel::project_selection_find(f.app, "beta")->task, "0001 \u2014 One");
+}
+
+TEST(Reload, MultiSelectionByPath) {
+    Fixture f;
+    app_load::select(f.app, "beta", 2);
+    const int64_t p = f.app.store.selected_project;
+    const auto at = [&](int64_t id) { return app_load::task_index(f.app, p, id); };
+    f.app.store.selection = {at(1), at(2), at(3)};
+    f.tree.remove("beta/docs/tasks/0001-a.md");
+    varnel::reload_projects(f.app);
+    EXPECT_EQ(app_load::ids(f.app, f.app.store.selected_project, f.app.store.selection), (Ids{2, 3}));
+    EXPECT_EQ(f.current(), 2);
+
+    // An agent renames a selected file: fewer than two remain, so the selection empties.
+    f.tree.remove("beta/docs/tasks/0003-c.md");
+    f.tree.file("beta/docs/tasks/0003-renamed.md", ready(3, "Three"));
+    varnel::reload_projects(f.app);
+    EXPECT_TRUE(f.app.store.selection.empty());
+
+    // The selected task itself deleted: the multi-selection is emptied, even though two of
+    // its tasks remain.
+    f.tree.file("beta/docs/tasks/0005-e.md", ready(5, "Five"));
+    varnel::reload_projects(f.app);
+    app_load::select(f.app, "beta", 3);
+    f.app.store.selection = {at(3), at(4), at(5)};
+    f.tree.remove("beta/docs/tasks/0003-renamed.md");
+    varnel::reload_projects(f.app);
+    EXPECT_TRUE(f.app.store.selection.empty());
+}
+
+TEST(Reload, BaselineHeldWhileHidden) {
+    Fixture f;
+    app_load::select(f.app, "beta", 1);
+    f.app.views.moves.paints = 1;
+    f.app.views.moves.hidden = true;
+    for (const char* status : {"in-progress", "done", "in-progress"}) {
+        f.tree.file("beta/docs/tasks/0002-b.md", ready(2, "Two", status));
+        varnel::reload_projects(f.app);
+    }
+    EXPECT_TRUE(f.app.views.moves.held);
+    EXPECT_FALSE(f.app.views.moves.armed);
+    size_t traced = 0;
+    for (const auto& trace : f.app.views.moves.baseline)
+        if (trace.path == f.tree.path("beta/docs/tasks/0002-b.md")) {
+            EXPECT_EQ(trace.status, "ready");  // from before the first reload
+            traced++;
+        }
+    EXPECT_EQ(traced, 1u);
+    const auto changes = varnel::task_changes_compare(f.app.views.moves.baseline, f.app.store.snapshot);
+    ASSERT_EQ(changes.changed.size(), 1u);
+    EXPECT_EQ(changes.changed[0], f.tree.path("beta/docs/tasks/0002-b.md"));
+}
+
+// More than twelve changes slide the whole view instead of moving cards.
+TEST(Reload, ManyChangesSlideTheView) {
+    Fixture f;
+    const std::vector<varnel::Task_Trace> before = varnel::task_traces(f.app.store.snapshot);
+    varnel::Task_Changes many;
+    for (int i = 0; i < 13; i++) many.added.push_back(before[0].path);
+    f.app.views.moves.paints = 1;
+    varnel::moves_apply_changes(f.app, many, false);
+    EXPECT_TRUE(f.app.views.scene_pending);
+    EXPECT_FALSE(f.app.views.moves.armed);
+}
+
+TEST(Reload, TheReferenceFollowsItsFile) {
+    Fixture f;
+    f.tree.file("beta/docs/guide.md", "# Guide\n");
+    varnel::reference_open(f.app, f.tree.path("beta/docs/guide.md"), f.tree.path("beta"));
+    EXPECT_EQ(f.app.views.reference.name, "docs/guide.md");
+    EXPECT_FALSE(f.app.views.reference.is_task);
+    f.tree.file("beta/docs/guide.md", task(R"("id": 9, "title": "Now a task")"));
+    varnel::reload_projects(f.app);
+    EXPECT_TRUE(f.app.views.reference.is_task);
+    f.tree.file("beta/docs/guide.md", std::string((1 << 20) + 1, 'x'));
+    varnel::reload_projects(f.app);
+    EXPECT_TRUE(f.app.views.reference.path.empty());
+    EXPECT_EQ(f.app.views.preview_tab, varnel::Preview_Tab::Task);
+
+    // Opening: exactly 1 MiB opens; one byte more keeps the open reference.
+    f.tree.file("beta/exact.md", std::string(1 << 20, 'x'));
+    varnel::reference_open(f.app, f.tree.path("beta/exact.md"), f.tree.path("beta"));
+    EXPECT_EQ(f.app.views.reference.name, "exact.md");
+    f.tree.file("beta/big.md", std::string((1 << 20) + 1, 'x'));
+    varnel::reference_open(f.app, f.tree.path("beta/big.md"), f.tree.path("beta"));
+    EXPECT_EQ(f.app.shell.status_message, "Could not open big.md");
+    EXPECT_EQ(f.app.views.reference.path, f.tree.path("beta/exact.md"));
+    varnel::reference_open(f.app, f.tree.path("alpha/docs/tasks/0001-a.md"), f.tree.path("beta"));
+    EXPECT_EQ(f.app.views.reference.name, "../alpha/docs/tasks/0001-a.md");
+    EXPECT_TRUE(f.app.views.reference.is_task);
+    f.tree.fifo("beta/pipe.md");
+    varnel::reference_open(f.app, f.tree.path("beta/pipe.md"), f.tree.path("beta"));  // never blocks
+    EXPECT_EQ(f.app.shell.status_message, "Could not open pipe.md");
+}
+
+TEST(Reload, TearDownTwice) {
+    Fixture f;
+    app_load::select(f.app, "beta", 2);
+    f.app.store.selection = {0, 1};
+    varnel::app_state_destroy(f.app);
+    EXPECT_TRUE(f.app.store.snapshot.projects.empty());
+    EXPECT_FALSE(f.app.store.connections.built);
+    EXPECT_TRUE(f.app.store.selection.empty());
+    varnel::app_state_destroy(f.app);
+}
+
+}  // namespace
