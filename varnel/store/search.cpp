@@ -148,25 +148,27 @@ bool marks_may_hold(const Search_Marks& marks, const std::u32string& word) {
 }
 
 // A word that begins with an ASCII character: only the places where one of its first bytes
-// stands are looked at, found with memchr.
+// stands are looked at, found with memchr a window at a time, and each byte only as far as
+// the nearest place found so far: a first byte that a body lacks (the upper case, the lead
+// byte of the Kelvin sign) was otherwise looked for through the whole body in every task.
 Search_Match find_ascii_word(std::string_view text, const std::u32string& word, size_t start) {
     const std::string& set = first_bytes().bytes[size_t(word[0])];
-    size_t next[8];
-    const size_t kinds = std::min(set.size(), std::size(next));
-    const auto find = [&](size_t k, size_t from) {
-        const void* hit = from < text.size() ? std::memchr(text.data() + from, set[k], text.size() - from) : nullptr;
-        return hit ? size_t(static_cast<const char*>(hit) - text.data()) : text.size();
-    };
-    for (size_t k = 0; k < kinds; k++) next[k] = find(k, start);
+    constexpr size_t window = 256;
     size_t end = 0;
-    for (;;) {
-        size_t at = text.size();
-        for (size_t k = 0; k < kinds; k++) at = std::min(at, next[k]);
-        if (at >= text.size()) return {};
+    for (size_t from = start; from < text.size();) {
+        const size_t limit = std::min(text.size(), from + window);
+        size_t at = limit;
+        for (const char first : set)
+            if (const void* hit = std::memchr(text.data() + from, first, at - from))
+                at = size_t(static_cast<const char*>(hit) - text.data());
+        if (at == limit) {
+            from = limit;
+            continue;
+        }
         if (word_start(text, at) && match_at(text, at, word, &end)) return {int64_t(at), int64_t(end)};
-        for (size_t k = 0; k < kinds; k++)
-            if (next[k] == at) next[k] = find(k, at + 1);
+        from = at + 1;
     }
+    return {};
 }
 
 // The walk over the characters from `start` for a word that begins with another character;
