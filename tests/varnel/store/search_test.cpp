@@ -427,6 +427,9 @@ TEST(Search, TypingAnySequenceGivesWhatAPlainSearchGives) {
                 break;
         }
     }
+    // A word longer than the bytes kept at its place, which matches there only so far.
+    for (const std::string long_word = "renderingpipeline"; const size_t i : {9, 12, 15, 16, 17})
+        typed.push_back(long_word.substr(0, i));
     size_t found = 0;
     for (const auto scope : {varnel::Search_Scope::All, varnel::Search_Scope::Project}) {
         app.store.search = {};
@@ -435,7 +438,7 @@ TEST(Search, TypingAnySequenceGivesWhatAPlainSearchGives) {
         for (size_t k = 0; k < typed.size(); k++) {
             if (k == typed.size() / 2) {  // an agent's rewrite: the kept searches no longer hold
                 tree.file("work/docs/tasks/0601-t.md", task(R"("id": 601, "status": "ready", "title": "kelvin")",
-                                                            "rendering queue 4200\n"));
+                                                            "rendering queue 4200 renderingpipelinx renderingpipeline\n"));
                 varnel::reload_projects(app);
             }
             SCOPED_TRACE(typed[k] + (all ? " (all)" : " (project)"));
