@@ -17,16 +17,30 @@ bool task_open_running(const Task& task) {
     return !task.fields.running.empty() && !status_is_closed(task.fields.status);
 }
 
+// When the task's file was last modified: the time its read was stamped with, which holds
+// while the snapshot holds its text (a later change is read again, with a new stamp), else
+// asked of the disk. A project of 10,000 tasks has hundreds running, and a stat of each was a
+// tenth of a change's cost. False when the file cannot be asked.
+bool modified_ns(const Task& task, int64_t* out) {
+    if (task.stamp.taken) {
+        *out = task.stamp.mtime_ns;
+        return true;
+    }
+    base::File_Info info;
+    if (base::stat_path(task.path, &info)) return false;
+    *out = info.mtime_ns;
+    return true;
+}
+
 }  // namespace
 
 Home_Part home_index_part(const Project& project) {
     Home_Part part;
     part.made = true;
     for (size_t t = 0; t < project.tasks.size(); t++) {
-        if (!task_open_running(project.tasks[t])) continue;
-        base::File_Info info;
-        if (base::stat_path(project.tasks[t].path, &info)) continue;
-        part.modified.push_back({int64_t(t), info.mtime_ns});
+        int64_t mtime = 0;
+        if (task_open_running(project.tasks[t]) && modified_ns(project.tasks[t], &mtime))
+            part.modified.push_back({int64_t(t), mtime});
     }
     return part;
 }
@@ -56,10 +70,9 @@ void home_index_build(Home* home, const App_State& app, const std::vector<Home_P
         }
         const auto& tasks = projects[p].tasks;
         for (size_t t = 0; t < tasks.size(); t++) {
-            if (!task_open_running(tasks[t])) continue;
-            base::File_Info info;
-            if (base::stat_path(tasks[t].path, &info)) continue;
-            home->modified.push_back({{int64_t(p), int64_t(t)}, info.mtime_ns});
+            int64_t mtime = 0;
+            if (task_open_running(tasks[t]) && modified_ns(tasks[t], &mtime))
+                home->modified.push_back({{int64_t(p), int64_t(t)}, mtime});
         }
     }
 }

@@ -108,6 +108,8 @@ void snapshot_install(Store_State& store, Snapshot snapshot, std::vector<Connect
     store.snapshot = std::move(snapshot);
     store.snapshot_generation++;
     store.search.results_valid = false;
+    store.search.kept.clear();  // they hold places in the old snapshot's texts
+    store.search.spares.clear();
     connections_build(&store.connections, store.snapshot, parts);
     store.connections.generation = store.snapshot_generation;
 }

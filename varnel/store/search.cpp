@@ -1,8 +1,9 @@
 // varnel/store/search.cpp: task search: words, matching, ranking, notes and highlight ranges, and
 // the marks of a body. The search is a scan of titles and bodies, spread over a few threads,
 // that skips a task whose body's marks rule a word out; a query that only grew looks only at
-// the last results. ASCII text, which bodies are almost
-// entirely, takes a table path and only other bytes are decoded.
+// the results it grew from, each word resumed where its start matched, and the results are
+// put in order in one pass. ASCII text, which bodies are almost entirely, takes a table path
+// and only other bytes are decoded.
 #include "varnel/store/search.h"
 
 #include <algorithm>
@@ -147,31 +148,32 @@ bool marks_may_hold(const Search_Marks& marks, const std::u32string& word) {
 }
 
 // A word that begins with an ASCII character: only the places where one of its first bytes
-// stands are looked at, found with memchr.
+// stands are looked at, found with memchr a window at a time, and each byte only as far as
+// the nearest place found so far: a first byte that a body lacks (the upper case, the lead
+// byte of the Kelvin sign) was otherwise looked for through the whole body in every task.
 Search_Match find_ascii_word(std::string_view text, const std::u32string& word, size_t start) {
     const std::string& set = first_bytes().bytes[size_t(word[0])];
-    size_t next[8];
-    const size_t kinds = std::min(set.size(), std::size(next));
-    const auto find = [&](size_t k, size_t from) {
-        const void* hit = from < text.size() ? std::memchr(text.data() + from, set[k], text.size() - from) : nullptr;
-        return hit ? size_t(static_cast<const char*>(hit) - text.data()) : text.size();
-    };
-    for (size_t k = 0; k < kinds; k++) next[k] = find(k, start);
+    constexpr size_t window = 256;
     size_t end = 0;
-    for (;;) {
-        size_t at = text.size();
-        for (size_t k = 0; k < kinds; k++) at = std::min(at, next[k]);
-        if (at >= text.size()) return {};
+    for (size_t from = start; from < text.size();) {
+        const size_t limit = std::min(text.size(), from + window);
+        size_t at = limit;
+        for (const char first : set)
+            if (const void* hit = std::memchr(text.data() + from, first, at - from))
+                at = size_t(static_cast<const char*>(hit) - text.data());
+        if (at == limit) {
+            from = limit;
+            continue;
+        }
         if (word_start(text, at) && match_at(text, at, word, &end)) return {int64_t(at), int64_t(end)};
-        for (size_t k = 0; k < kinds; k++)
-            if (next[k] == at) next[k] = find(k, at + 1);
+        from = at + 1;
     }
+    return {};
 }
 
-Search_Match find_word(std::string_view text, const std::u32string& word, size_t start) {
-    if (word.empty() || start > text.size()) return {};
-    if (word[0] < 0x80) return find_ascii_word(text, word, start);
-    bool prev_word = start > 0 && is_word_char(base::utf8_decode_last(text, start).code);
+// The walk over the characters from `start` for a word that begins with another character;
+// `prev_word`: the character before `start` is a word character.
+Search_Match find_walk(std::string_view text, const std::u32string& word, size_t start, bool prev_word) {
     const char32_t first = word[0];
     size_t i = start, end = 0;
     while (i < text.size()) {
@@ -183,6 +185,26 @@ Search_Match find_word(std::string_view text, const std::u32string& word, size_t
         i += c.width;
     }
     return {};
+}
+
+Search_Match find_word(std::string_view text, const std::u32string& word, size_t start) {
+    if (word.empty() || start > text.size()) return {};
+    if (word[0] < 0x80) return find_ascii_word(text, word, start);
+    return find_walk(text, word, start, start > 0 && is_word_char(base::utf8_decode_last(text, start).code));
+}
+
+// The first match of `word` where a word it begins with first matched at `from` (-1: nowhere,
+// so neither does `word`): every match of `word` is one of that word, so none lies before
+// it. The walk goes on from `from` as it went from the start, even through bytes that are
+// no UTF-8, where a look back could read the character before otherwise.
+int64_t find_resumed(std::string_view text, const std::u32string& word, int64_t from) {
+    if (from < 0 || size_t(from) >= text.size()) return -1;
+    const size_t at = size_t(from);
+    size_t end = 0;
+    if (match_at(text, at, word, &end)) return from;
+    if (word[0] < 0x80) return find_ascii_word(text, word, at + 1).start;
+    const Char c = char_at(text, at);
+    return find_walk(text, word, at + c.width, is_word_char(c.code)).start;
 }
 
 // A word of ASCII digits read as an id; false for anything else or a number beyond int64.
@@ -284,16 +306,27 @@ std::vector<Prepared_Word> prepare_words(const std::vector<std::string>& words) 
     return prepared;
 }
 
-// Whether the task matches every word; its result when it does.
-bool match_task(const Task& task, const std::vector<Prepared_Word>& prepared, Search_Result* out) {
+std::string_view task_body(const Task& task, size_t* offset) {
+    *offset = std::min(size_t(std::max<int64_t>(task.body, 0)), task.text.size());
+    return std::string_view(task.text).substr(*offset);
+}
+
+bool by_id(const Task& task, const Prepared_Word& word) {
+    return word.is_number && task.fields.id >= 1 && word.number == task.fields.id;
+}
+
+// ---- The plain match ---------------------------------------------------------------------
+
+// Whether the task matches every word, each looked for from the start; its result when it
+// does. The reference the kept places and the marks are tested against.
+bool match_plain(const Task& task, const std::vector<Prepared_Word>& prepared, Search_Result* out) {
     const std::string_view title = search_title(task);
-    const size_t body_offset = std::min(size_t(std::max<int64_t>(task.body, 0)), task.text.size());
-    const std::string_view body = std::string_view(task.text).substr(body_offset);
+    size_t body_offset = 0;
+    const std::string_view body = task_body(task, &body_offset);
     bool in_title = true;
     int64_t body_at = -1;
     for (const Prepared_Word& word : prepared) {
-        const bool by_id = word.is_number && task.fields.id >= 1 && word.number == task.fields.id;
-        const bool title_side = by_id || find_word(title, word.chars, 0).start >= 0;
+        const bool title_side = by_id(task, word) || find_word(title, word.chars, 0).start >= 0;
         const Search_Match m = find_word(body, word.chars, 0);
         if (m.start >= 0) {
             const int64_t at = int64_t(body_offset) + m.start;
@@ -307,42 +340,92 @@ bool match_task(const Task& task, const std::vector<Prepared_Word>& prepared, Se
     return true;
 }
 
-// Whether the marks rule the task out: a word that neither its title side nor its body can
-// hold. The title is short and matched as it is; only the body is read through its marks.
-bool ruled_out(const Task& task, const std::vector<Prepared_Word>& prepared) {
+// ---- Places ---------------------------------------------------------------------------------
+
+Search_Place place_make(std::string_view text, int64_t at) {
+    Search_Place place;
+    if (at < 0) return place;
+    place.at = int32_t(at);
+    const size_t count = std::min(sizeof place.bytes, text.size() - size_t(at));
+    std::memcpy(place.bytes, text.data() + at, count);
+    place.count = uint8_t(count);
+    if (size_t(at) + count == text.size()) place.flags |= search_place_whole;
+    return place;
+}
+
+enum class Kept_Match { Yes, No, Unknown };
+
+// Whether the word matches at the place, decided from its copied bytes where they reach: as
+// match_at decides it, but Unknown where a character may go on past them.
+Kept_Match place_matches(const Search_Place& place, const std::u32string& word) {
+    const std::string_view bytes(place.bytes, place.count);
+    const bool whole = place.flags & search_place_whole;
+    size_t j = 0;
+    for (char32_t w : word) {
+        if (j >= bytes.size()) return whole ? Kept_Match::No : Kept_Match::Unknown;
+        const unsigned char b = static_cast<unsigned char>(bytes[j]);
+        if (b >= 0x80 && !whole && j + 4 > bytes.size()) return Kept_Match::Unknown;
+        const Char c = char_at(bytes, j);
+        if (lower(c.code) != w) return Kept_Match::No;
+        j += c.width;
+    }
+    return Kept_Match::Yes;
+}
+
+// The place of a grown word's first match, from the place of the word it grew from (see
+// find_resumed); `text` gives the text when it must be read, `absent` says, when it can, that
+// the word is nowhere in it (the marks).
+template <typename Text, typename Absent>
+Search_Place place_resumed(const Search_Place& from, const std::u32string& word, const Text& text,
+                           const Absent& absent) {
+    if (from.at < 0) return {};
+    const Kept_Match kept = place_matches(from, word);
+    if (kept == Kept_Match::Yes) return from;
+    if (kept == Kept_Match::No && absent()) return {};
+    const std::string_view t = text();
+    return place_make(t, find_resumed(t, word, from.at));
+}
+
+// What a task's places come to: false when a word matches neither side; else its result.
+bool places_result(const std::vector<Prepared_Word>& prepared, const Search_Place* places, size_t body_offset,
+                   Search_Result* out) {
+    bool in_title = true;
+    int64_t body_at = -1;
+    for (size_t i = 0; i < prepared.size(); i++) {
+        const Search_Place& title = places[2 * i];
+        const Search_Place& body = places[2 * i + 1];
+        const bool title_side = title.at >= 0 || (title.flags & search_place_id);
+        if (!title_side && body.at < 0) return false;
+        in_title = in_title && title_side;
+        if (body.at >= 0 && (body_at < 0 || int64_t(body_offset) + body.at < body_at))
+            body_at = int64_t(body_offset) + body.at;
+    }
+    out->in_title = in_title;
+    out->body_at = body_at;
+    return true;
+}
+
+// The places of one word in a task, looked for from the start.
+void places_fresh(const Task& task, const Prepared_Word& word, std::string_view title, std::string_view body,
+                  Search_Place* places) {
+    places[0] = place_make(title, find_word(title, word.chars, 0).start);
+    if (by_id(task, word)) places[0].flags |= search_place_id;
+    places[1] = place_make(body, find_word(body, word.chars, 0).start);
+}
+
+// Whether the marks rule the task out: a word from `from` on that neither its title side nor
+// its body can hold. The title is short and matched as it is; only the body is read through
+// its marks.
+bool ruled_out(const Task& task, const std::vector<Prepared_Word>& prepared, size_t from = 0) {
     if (!task.marks.made) return false;
-    for (const Prepared_Word& word : prepared) {
+    for (size_t i = from; i < prepared.size(); i++) {
+        const Prepared_Word& word = prepared[i];
         if (marks_may_hold(task.marks, word.chars)) continue;
-        const bool by_id = word.is_number && task.fields.id >= 1 && word.number == task.fields.id;
-        if (by_id || find_word(search_title(task), word.chars, 0).start >= 0) continue;
+        if (by_id(task, word) || find_word(search_title(task), word.chars, 0).start >= 0) continue;
         return true;
     }
     return false;
 }
-
-// match_task after the marks, when they are used.
-bool match_marked(const Task& task, const std::vector<Prepared_Word>& prepared, bool marked, Search_Result* out) {
-    return !(marked && ruled_out(task, prepared)) && match_task(task, prepared, out);
-}
-
-void search_sort(std::vector<Search_Result>* results, size_t projects, int64_t selected_project) {
-    if (results->size() < 2) return;
-    Search_Order order;
-    order.selected_project = selected_project;
-    order.project_has_title.assign(projects, false);
-    for (const Search_Result& r : *results)
-        if (r.in_title) order.project_has_title[size_t(r.project)] = true;
-    std::stable_sort(results->begin(), results->end(),
-                     [&](const Search_Result& a, const Search_Result& b) { return search_result_less(a, b, order); });
-}
-
-// A run of one project's tasks that one worker looks at; the runs' results, joined in order,
-// are in snapshot order whatever thread took each.
-struct Search_Run {
-    size_t project = 0, begin = 0, end = 0;
-    std::vector<Search_Result> hits;
-};
-constexpr size_t search_run_tasks = 512;
 
 // Whether every word of `before` begins the word of `after` at its place.
 bool words_grew(const std::vector<std::string>& before, const std::vector<std::string>& after) {
@@ -352,88 +435,270 @@ bool words_grew(const std::vector<std::string>& before, const std::vector<std::s
     return true;
 }
 
+// A search's candidates are matched in runs on a few threads, each run writing its results
+// into its own stretch of `found`'s arrays (sized for every candidate); the stretches are
+// then closed up in order, so that the results stand in the candidates' order.
+constexpr size_t search_run_tasks = 512;
+
+struct Run_Out {
+    size_t begin = 0;  // the run's stretch in the arrays, in candidates
+    size_t count = 0;  // results it wrote there
+};
+
+void found_size_for(Search_Found* found, size_t candidates) {
+    const size_t words = found->words.size();
+    found->hits.resize(candidates);
+    found->body_offsets.resize(candidates);
+    found->places.resize(candidates * words * 2);
+}
+
+void found_close_up(Search_Found* found, const std::vector<Run_Out>& runs) {
+    const size_t stride = found->words.size() * 2;
+    size_t kept = 0;
+    for (const Run_Out& run : runs) {
+        if (run.begin != kept && run.count > 0) {
+            std::memmove(&found->hits[kept], &found->hits[run.begin], run.count * sizeof(Search_Result));
+            std::memmove(&found->body_offsets[kept], &found->body_offsets[run.begin], run.count * sizeof(uint32_t));
+            std::memmove(&found->places[kept * stride], &found->places[run.begin * stride],
+                         run.count * stride * sizeof(Search_Place));
+        }
+        kept += run.count;
+    }
+    found->hits.resize(kept);
+    found->body_offsets.resize(kept);
+    found->places.resize(kept * stride);
+}
+
+// One task looked at from the start for every word; written at `slot` of the arrays when it
+// matches, which it returns.
+bool found_fresh(const Task& task, Task_Ref ref, const std::vector<Prepared_Word>& prepared, Search_Found* found,
+                 size_t slot) {
+    if (ruled_out(task, prepared)) return false;
+    const std::string_view title = search_title(task);
+    size_t body_offset = 0;
+    const std::string_view body = task_body(task, &body_offset);
+    Search_Place* places = &found->places[slot * prepared.size() * 2];
+    for (size_t i = 0; i < prepared.size(); i++) {
+        places_fresh(task, prepared[i], title, body, places + 2 * i);
+        if (places[2 * i].at < 0 && !(places[2 * i].flags & search_place_id) && places[2 * i + 1].at < 0) return false;
+    }
+    Search_Result& r = found->hits[slot];
+    r = {ref.project, ref.task, false, -1};
+    found->body_offsets[slot] = uint32_t(body_offset);
+    return places_result(prepared, places, body_offset, &r);
+}
+
 }  // namespace
 
-namespace {
-
-void search_scan(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
-                 std::vector<Search_Result>* results, bool marked) {
-    results->clear();
-    const std::vector<std::string> words = search_words(query);
-    if (words.empty()) return;
-    const std::vector<Prepared_Word> prepared = prepare_words(words);
+void search_found(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
+                  Search_Found* found) {
+    found->clear();
+    found->words = search_words(query);
+    if (found->words.empty()) return;
+    const std::vector<Prepared_Word> prepared = prepare_words(found->words);
 
     // The matching takes most of the time and reads only the snapshot, so it is spread over a
     // few threads in runs of tasks.
-    std::vector<Search_Run> runs;
+    struct Run {
+        size_t project, begin, end;
+    };
+    std::vector<Run> runs;
+    std::vector<Run_Out> outs;
+    size_t candidates = 0;
     for (size_t p = 0; p < snapshot.projects.size(); p++) {
         if (!all_projects && int64_t(p) != selected_project) continue;
         const size_t count = snapshot.projects[p].tasks.size();
-        for (size_t at = 0; at < count; at += search_run_tasks)
-            runs.push_back({p, at, std::min(count, at + search_run_tasks), {}});
-    }
-    base::parallel_for(runs.size(), 2, [&](size_t i) {
-        Search_Run& run = runs[i];
-        const auto& tasks = snapshot.projects[run.project].tasks;
-        for (size_t t = run.begin; t < run.end; t++) {
-            Search_Result r{int64_t(run.project), int64_t(t), false, -1};
-            if (match_marked(tasks[t], prepared, marked, &r)) run.hits.push_back(r);
+        for (size_t at = 0; at < count; at += search_run_tasks) {
+            runs.push_back({p, at, std::min(count, at + search_run_tasks)});
+            outs.push_back({candidates, 0});
+            candidates += runs.back().end - at;
         }
+    }
+    found_size_for(found, candidates);
+    base::parallel_for(runs.size(), 2, [&](size_t i) {
+        const Run& run = runs[i];
+        const auto& tasks = snapshot.projects[run.project].tasks;
+        Run_Out& out = outs[i];
+        for (size_t t = run.begin; t < run.end; t++)
+            if (found_fresh(tasks[t], {int64_t(run.project), int64_t(t)}, prepared, found, out.begin + out.count))
+                out.count++;
     });
-    for (const Search_Run& run : runs) results->insert(results->end(), run.hits.begin(), run.hits.end());
-    search_sort(results, snapshot.projects.size(), selected_project);
+    found_close_up(found, outs);
 }
 
-}  // namespace
+bool search_narrow(const Snapshot& snapshot, const Search_Found& before, std::string_view query,
+                   bool all_projects, int64_t selected_project, Search_Found* found) {
+    found->clear();
+    std::vector<std::string> words = search_words(query);
+    if (!words_grew(before.words, words)) return false;
+    found->words = std::move(words);
+    const std::vector<Prepared_Word> prepared = prepare_words(found->words);
+    const size_t kept = before.words.size(), count = prepared.size();
+    std::vector<char> grown(kept);  // the kept words that changed
+    for (size_t i = 0; i < kept; i++) grown[i] = found->words[i] != before.words[i];
+    // Whether a result before can be taken as it is for the words that stayed, and needs its
+    // task only for the words that grew or came.
+    bool reads_task = kept < count;
+    for (size_t i = 0; i < kept; i++) reads_task = reads_task || (grown[i] && prepared[i].is_number);
 
-void search_run(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
-                std::vector<Search_Result>* results) {
-    search_scan(snapshot, query, all_projects, selected_project, results, true);
-}
-
-void search_run_unmarked(const Snapshot& snapshot, std::string_view query, bool all_projects,
-                         int64_t selected_project, std::vector<Search_Result>* results) {
-    search_scan(snapshot, query, all_projects, selected_project, results, false);
-}
-
-bool search_narrow(const Snapshot& snapshot, std::string_view before, std::string_view query, bool all_projects,
-                   int64_t selected_project, std::vector<Search_Result>* results) {
-    const std::vector<std::string> words = search_words(query);
-    if (!words_grew(search_words(before), words)) return false;
-    const std::vector<Prepared_Word> prepared = prepare_words(words);
     // A word that grew matches where its start did, but for an id: "12" gives task 12, which
-    // "1" may not have matched.
-    std::vector<Task_Ref> candidates;
-    candidates.reserve(results->size());
-    for (const Search_Result& r : *results) candidates.push_back({r.project, r.task});
+    // "1" may not have matched. Such tasks join the candidates, looked at from the start.
     std::vector<int64_t> ids;
-    for (const Prepared_Word& w : prepared)
-        if (w.is_number && w.number >= 1) ids.push_back(w.number);
+    for (size_t i = 0; i < kept; i++)
+        if (grown[i] && prepared[i].is_number && prepared[i].number >= 1) ids.push_back(prepared[i].number);
+    std::vector<Task_Ref> by_id_refs;
     if (!ids.empty())
         for (size_t p = 0; p < snapshot.projects.size(); p++) {
             if (!all_projects && int64_t(p) != selected_project) continue;
             const auto& tasks = snapshot.projects[p].tasks;
             for (size_t t = 0; t < tasks.size(); t++)
                 if (std::find(ids.begin(), ids.end(), tasks[t].fields.id) != ids.end())
-                    candidates.push_back({int64_t(p), int64_t(t)});
+                    by_id_refs.push_back({int64_t(p), int64_t(t)});
         }
-    std::sort(candidates.begin(), candidates.end(), task_ref_less);
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    // A short first word leaves most tasks to look at again: the same runs over threads as
-    // the full scan, joined in order.
-    std::vector<std::vector<Search_Result>> hits((candidates.size() + search_run_tasks - 1) / search_run_tasks);
-    base::parallel_for(hits.size(), 2, [&](size_t i) {
-        const size_t end = std::min(candidates.size(), (i + 1) * search_run_tasks);
-        for (size_t k = i * search_run_tasks; k < end; k++) {
-            const Task* task = snapshot_task(snapshot, candidates[k]);
-            Search_Result r{candidates[k].project, candidates[k].task, false, -1};
-            if (task && match_marked(*task, prepared, true, &r)) hits[i].push_back(r);
+
+    // The candidates in snapshot order: the results before, by their index there, and the
+    // tasks an id gives that were not among them (-1 - their index in by_id_refs).
+    std::vector<int64_t> candidates;
+    candidates.reserve(before.hits.size() + by_id_refs.size());
+    size_t k = 0;
+    for (size_t h = 0; h < before.hits.size(); h++) {
+        const Task_Ref ref{before.hits[h].project, before.hits[h].task};
+        for (; k < by_id_refs.size() && task_ref_less(by_id_refs[k], ref); k++) candidates.push_back(-1 - int64_t(k));
+        if (k < by_id_refs.size() && by_id_refs[k] == ref) k++;
+        candidates.push_back(int64_t(h));
+    }
+    for (; k < by_id_refs.size(); k++) candidates.push_back(-1 - int64_t(k));
+
+    // One result before, narrowed: the words that stayed keep their places, the grown ones
+    // resume from theirs (the task's text read only where the copied bytes do not decide),
+    // and the new ones are looked for from the start.
+    const auto narrow_one = [&](size_t h, size_t slot) {
+        const Search_Place* from = &before.places[h * kept * 2];
+        Search_Place* places = &found->places[slot * count * 2];
+        const Task_Ref ref{before.hits[h].project, before.hits[h].task};
+        const Task* task = reads_task ? snapshot_task(snapshot, ref) : nullptr;
+        if (reads_task && (!task || ruled_out(*task, prepared, kept))) return false;
+        const auto lookup = [&] {
+            if (!task) task = snapshot_task(snapshot, ref);
+            return task;
+        };
+        const size_t body_offset = before.body_offsets[h];
+        for (size_t i = 0; i < kept; i++) {
+            if (!grown[i]) {
+                places[2 * i] = from[2 * i];
+                places[2 * i + 1] = from[2 * i + 1];
+                continue;
+            }
+            const Prepared_Word& word = prepared[i];
+            places[2 * i] = place_resumed(from[2 * i], word.chars, [&] { return search_title(*lookup()); },
+                                          [] { return false; });
+            places[2 * i].flags &= uint8_t(~search_place_id);  // the id is the grown word's
+            if (word.is_number && by_id(*lookup(), word)) places[2 * i].flags |= search_place_id;
+            places[2 * i + 1] = place_resumed(
+                from[2 * i + 1], word.chars,
+                [&] { return std::string_view(lookup()->text).substr(body_offset); },
+                [&] { return lookup()->marks.made && !marks_may_hold(lookup()->marks, word.chars); });
+            if (places[2 * i].at < 0 && !(places[2 * i].flags & search_place_id) && places[2 * i + 1].at < 0)
+                return false;
+        }
+        if (kept < count) {
+            const std::string_view title = search_title(*task);
+            size_t offset = 0;
+            const std::string_view body = task_body(*task, &offset);
+            for (size_t i = kept; i < count; i++) places_fresh(*task, prepared[i], title, body, places + 2 * i);
+        }
+        Search_Result& r = found->hits[slot];
+        r = before.hits[h];
+        found->body_offsets[slot] = uint32_t(body_offset);
+        return places_result(prepared, places, body_offset, &r);
+    };
+
+    // A short first word leaves most tasks to look at again: runs over threads as the full
+    // scan takes them.
+    found_size_for(found, candidates.size());
+    std::vector<Run_Out> outs((candidates.size() + search_run_tasks - 1) / search_run_tasks);
+    for (size_t i = 0; i < outs.size(); i++) outs[i].begin = i * search_run_tasks;
+    base::parallel_for(outs.size(), 2, [&](size_t i) {
+        Run_Out& out = outs[i];
+        const size_t end = std::min(candidates.size(), out.begin + search_run_tasks);
+        for (size_t c = out.begin; c < end; c++) {
+            const size_t slot = out.begin + out.count;
+            const int64_t h = candidates[c];
+            bool hit = false;
+            if (h >= 0) {
+                hit = narrow_one(size_t(h), slot);
+            } else {
+                const Task_Ref ref = by_id_refs[size_t(-1 - h)];
+                const Task* task = snapshot_task(snapshot, ref);
+                hit = task && found_fresh(*task, ref, prepared, found, slot);
+            }
+            if (hit) out.count++;
         }
     });
-    results->clear();
-    for (const auto& run : hits) results->insert(results->end(), run.begin(), run.end());
-    search_sort(results, snapshot.projects.size(), selected_project);
+    found_close_up(found, outs);
     return true;
+}
+
+void search_order(const Search_Found& found, int64_t selected_project, std::vector<Search_Result>* results) {
+    // The results stand in snapshot order, so each project's are one run of them: the runs
+    // are put in order (a project with a title hit first, then the selected one, then by
+    // index), and within each the title hits go first, both in task order.
+    struct Project_Run {
+        int64_t project;
+        size_t begin, end;
+        bool has_title;
+    };
+    std::vector<Project_Run> runs;
+    const std::vector<Search_Result>& hits = found.hits;
+    for (size_t i = 0; i < hits.size(); i++) {
+        if (runs.empty() || runs.back().project != hits[i].project)
+            runs.push_back({hits[i].project, i, i, false});
+        runs.back().end = i + 1;
+        runs.back().has_title = runs.back().has_title || hits[i].in_title;
+    }
+    std::stable_sort(runs.begin(), runs.end(), [&](const Project_Run& a, const Project_Run& b) {
+        if (a.has_title != b.has_title) return a.has_title;
+        const bool sa = a.project == selected_project, sb = b.project == selected_project;
+        if (sa != sb) return sa;
+        return a.project < b.project;
+    });
+    results->clear();
+    results->reserve(hits.size());
+    for (const Project_Run& run : runs) {
+        for (size_t i = run.begin; i < run.end; i++)
+            if (hits[i].in_title) results->push_back(hits[i]);
+        for (size_t i = run.begin; i < run.end; i++)
+            if (!hits[i].in_title) results->push_back(hits[i]);
+    }
+}
+
+void search_run(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
+                std::vector<Search_Result>* results) {
+    Search_Found found;
+    search_found(snapshot, query, all_projects, selected_project, &found);
+    search_order(found, selected_project, results);
+}
+
+void search_run_unmarked(const Snapshot& snapshot, std::string_view query, bool all_projects,
+                         int64_t selected_project, std::vector<Search_Result>* results) {
+    results->clear();
+    const std::vector<std::string> words = search_words(query);
+    if (words.empty()) return;
+    const std::vector<Prepared_Word> prepared = prepare_words(words);
+    Search_Order order;
+    order.selected_project = selected_project;
+    order.project_has_title.assign(snapshot.projects.size(), false);
+    for (size_t p = 0; p < snapshot.projects.size(); p++) {
+        if (!all_projects && int64_t(p) != selected_project) continue;
+        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) {
+            Search_Result r{int64_t(p), int64_t(t), false, -1};
+            if (!match_plain(snapshot.projects[p].tasks[t], prepared, &r)) continue;
+            results->push_back(r);
+            if (r.in_title) order.project_has_title[p] = true;
+        }
+    }
+    std::stable_sort(results->begin(), results->end(),
+                     [&](const Search_Result& a, const Search_Result& b) { return search_result_less(a, b, order); });
 }
 
 std::vector<Search_Range> search_ranges(std::string_view text, const std::vector<std::string>& words) {
@@ -577,13 +842,50 @@ void search_refresh(Store_State& store, std::string_view query) {
                          (s.scope == Search_Scope::All || s.results_project == store.selected_project);
     if (current) return;
     const bool all = s.scope == Search_Scope::All;
-    // Typing mostly grows the query: then only the last results can match.
+    // Typing mostly grows the query: then only the results of a search it grew from can
+    // match. The kept searches hold for the last results' snapshot and scope.
     const bool same_tasks = s.results_valid && s.results_generation == store.snapshot_generation &&
                             s.results_scope == s.scope && (all || s.results_project == store.selected_project);
-    if (same_tasks && search_narrow(store.snapshot, s.results_query, query, all, store.selected_project, &s.results)) {
+    const auto drop = [&](std::vector<Search_Found>::iterator at) {
+        if (s.spares.size() < search_kept_max) s.spares.push_back(std::move(*at));
+        s.kept.erase(at);
+    };
+    if (!same_tasks)
+        while (!s.kept.empty()) drop(s.kept.end() - 1);
+    const std::vector<std::string> words = search_words(query);
+    while (!s.kept.empty() && !words_grew(s.kept.back().words, words)) drop(s.kept.end() - 1);
+    if (!s.kept.empty() && s.kept.back().words == words) {
         s.narrowed++;
     } else {
-        search_run(store.snapshot, query, all, store.selected_project, &s.results);
+        Search_Found found;
+        if (!s.spares.empty()) {
+            found = std::move(s.spares.back());
+            s.spares.pop_back();
+        }
+        if (!s.kept.empty() && search_narrow(store.snapshot, s.kept.back(), query, all, store.selected_project, &found)) {
+            s.narrowed++;
+        } else {
+            search_found(store.snapshot, query, all, store.selected_project, &found);
+        }
+        if (!found.words.empty()) {
+            s.kept.push_back(std::move(found));
+        } else if (s.spares.size() < search_kept_max) {
+            s.spares.push_back(std::move(found));
+        }
+        // A few searches are kept, the first (which any query that begins the same can grow
+        // from) and the newest.
+        const auto hits = [&] {
+            size_t count = 0;
+            for (size_t i = 0; i + 1 < s.kept.size(); i++) count += s.kept[i].hits.size();
+            return count;
+        };
+        while (s.kept.size() > 2 && (s.kept.size() > search_kept_max || hits() > search_kept_hits))
+            drop(s.kept.begin() + 1);
+    }
+    if (s.kept.empty()) {
+        s.results.clear();
+    } else {
+        search_order(s.kept.back(), store.selected_project, &s.results);
     }
     s.results_generation = store.snapshot_generation;
     s.results_query = query;

@@ -28,11 +28,47 @@ struct Search_Result {
     int64_t body_at = -1;   // offset into the task's text of the earliest body match; -1: none
 };
 
+// Where a word first matched in a task's title or body, with the text's bytes from there, so
+// that a word grown from it is mostly checked there without reading the task's text again.
+struct Search_Place {
+    int32_t at = -1;      // -1: no match
+    uint8_t count = 0;    // bytes copied
+    uint8_t flags = 0;    // search_place_* bits
+    char bytes[10] = {};
+};
+constexpr uint8_t search_place_whole = 1;  // the bytes reach the text's end
+constexpr uint8_t search_place_id = 2;     // (title side) the word is the task's id
+
+// What one search found, kept so that a query that grows from it looks only at its tasks,
+// each word resumed from where the word it grew from first matched: the words, the results
+// in snapshot order with each one's body offset in its text, and per result and word the
+// places of the first match in the title and the body ((result * words + word) * 2, then
+// + 1 for the body).
+struct Search_Found {
+    std::vector<std::string> words;
+    std::vector<Search_Result> hits;
+    std::vector<uint32_t> body_offsets;
+    std::vector<Search_Place> places;
+    void clear() {
+        words.clear();
+        hits.clear();
+        body_offsets.clear();
+        places.clear();
+    }
+};
+
 // The search state of the run (App_State.store.search); the palette's own state joins it with the
 // shell's palette.
 struct Task_Search {
     Search_Scope scope = Search_Scope::Project;
     std::vector<Search_Result> results;
+    // The searches that typing grew, shortest first, each of whose words begin the next one's:
+    // a keystroke that takes letters back narrows from the longest that still fits. For the
+    // snapshot generation, scope and project of the results; a few at most (search_kept_hits).
+    std::vector<Search_Found> kept;
+    // Dropped searches' storage, for the next ones: at 50,000 tasks a search's arrays are
+    // megabytes, which fresh pages made a keystroke's largest cost. Let go with the snapshot.
+    std::vector<Search_Found> spares;
     std::string results_query;  // what the results were computed for
     Search_Scope results_scope = Search_Scope::Project;
     int64_t results_project = -1;
@@ -47,6 +83,8 @@ struct Task_Search {
 };
 
 constexpr size_t search_rows_max = 200;
+constexpr size_t search_kept_max = 4;          // searches kept for a query that grows
+constexpr size_t search_kept_hits = 1 << 18;   // and their results together, beyond the newest
 constexpr int64_t search_reveal_frames = 6;
 
 // The words of a query: maximal runs of letters and numbers, lower-cased, in query order.
@@ -69,17 +107,26 @@ std::string_view search_title(const Task& task);
 void search_run(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
                 std::vector<Search_Result>* results);
 
-// search_run matching every task in full, its marks (Search_Marks) not asked: what the
-// marks must never change, for the tests.
+// search_run matching every task in full from the start, its marks (Search_Marks) not
+// asked, and ordered by a sort on search_result_less: what the marks, the narrowing and the
+// one-pass order must never change, for the tests.
 void search_run_unmarked(const Snapshot& snapshot, std::string_view query, bool all_projects,
                          int64_t selected_project, std::vector<Search_Result>* results);
 
-// The same where the results of `before` over the same snapshot and scope are known: when
-// every word of `before` begins the word of `query` at its place (the query only grew), only
-// those results and the tasks whose id a word of `query` gives can match, and only they are
-// looked at. False, with `results` untouched, when the query did not only grow.
-bool search_narrow(const Snapshot& snapshot, std::string_view before, std::string_view query, bool all_projects,
-                   int64_t selected_project, std::vector<Search_Result>* results);
+// A search from scratch, kept with its matches' places (into `found`, whose storage serves).
+void search_found(const Snapshot& snapshot, std::string_view query, bool all_projects, int64_t selected_project,
+                  Search_Found* found);
+
+// The same where a search over the same snapshot and scope is known whose every word begins
+// the word of `query` at its place (the query only grew): only its results and the tasks
+// whose id a grown word gives can match, and each word is looked for from where the word it
+// grew from matched. False, with `found` left empty, when the query did not only grow.
+// `found` may hold storage to use again, never `before` itself.
+bool search_narrow(const Snapshot& snapshot, const Search_Found& before, std::string_view query,
+                   bool all_projects, int64_t selected_project, Search_Found* found);
+
+// The results of a search in their shown order (search_result_less), made in one pass.
+void search_order(const Search_Found& found, int64_t selected_project, std::vector<Search_Result>* results);
 
 // What the order of two results depends on besides themselves.
 struct Search_Order {

@@ -284,40 +284,52 @@ namespace {
 // no UTF-8, words glued by punctuation, a few empty bodies and untitled tasks), random queries
 // of whole words, their starts and words from nowhere give the same results, in the same order,
 // as a search that matches every task in full.
-TEST(Search, TheMarksNeverChangeWhatIsFound) {
-    store_tree::Tree tree;
-    const char* vocabulary[] = {"render", "rendering", "queue", "latency", "cargo", "test", "tests", "Design",
-                                "notes", "\xe2\x84\xaa" "elvin", "kelvin", "\xc3\x89" "cole", "\xc3\xa9" "cole",
-                                "\xc4\xb0stanbul", "istanbul", "x\xffy", "\xff" "abc", "a-b", "pre-view", "42",
-                                "4200", "module_4", "`code`", "[link](x.md)", "\xe6\x97\xa5\xe6\x9c\xac"};
-    std::mt19937 random(20261217);
-    const auto pick = [&] { return std::string(vocabulary[random() % std::size(vocabulary)]); };
+// The varied tree: 600 tasks in each of "home" and "work", titles and bodies of words from
+// the vocabulary.
+const char* const varied_vocabulary[] = {
+    "render", "rendering", "queue", "latency", "cargo", "test", "tests", "Design", "notes",
+    "\xe2\x84\xaa" "elvin", "kelvin", "\xc3\x89" "cole", "\xc3\xa9" "cole", "\xc4\xb0stanbul", "istanbul",
+    "x\xffy", "\xff" "abc", "a-b", "pre-view", "42", "4200", "module_4", "`code`", "[link](x.md)",
+    "\xe6\x97\xa5\xe6\x9c\xac"};
+
+std::string varied_word(std::mt19937& random) { return varied_vocabulary[random() % std::size(varied_vocabulary)]; }
+
+void varied_tree_write(store_tree::Tree& tree, std::mt19937& random) {
     int id = 1;
     for (const char* project : {"home", "work"})
         for (int n = 0; n < 600; n++, id++) {
             std::string title, body;
-            for (int w = int(random() % 3); w > 0; w--) title += pick() + " ";
-            for (int w = int(random() % 12); w > 0; w--) body += pick() + (random() % 4 ? " " : ".\n");
+            for (int w = int(random() % 3); w > 0; w--) title += varied_word(random) + " ";
+            for (int w = int(random() % 12); w > 0; w--) body += varied_word(random) + (random() % 4 ? " " : ".\n");
             const std::string header = title.empty() || random() % 9 == 0
                                            ? base::format(R"("id": %d, "status": "ready")", id)
                                            : base::format(R"("id": %d, "status": "ready", "title": "%s")", id, title.c_str());
             tree.file(base::format("%s/docs/tasks/%04d-%s.md", project, id, random() % 5 ? "t" : "render-queue"),
                       task(header, body));
         }
+}
+
+// A query as people type them: a word cut at a random place, one glued to another, or
+// letters from nowhere, sometimes with a second word.
+std::string varied_query(std::mt19937& random) {
+    std::string word = varied_word(random);
+    if (random() % 3 == 0) word = word.substr(0, 1 + random() % word.size());
+    if (random() % 4 == 0) word += varied_word(random);
+    if (random() % 6 == 0) word = std::string(1, char('a' + random() % 26)) + char('a' + random() % 26);
+    return random() % 3 ? word : word + " " + varied_word(random);
+}
+
+TEST(Search, TheMarksNeverChangeWhatIsFound) {
+    store_tree::Tree tree;
+    std::mt19937 random(20261217);
+    varied_tree_write(tree, random);
     store_load::Store s;
     store_load::load(s, tree.root());
     const int64_t selected = store_load::project_index(s.store, "work");
     std::vector<std::string> queries = {"ren", "render queue", "rendering", "KELVIN", "\xe2\x84\xaa" "el", "\xc3\xa9" "co",
                                         "istan", "i\xcc\x87stanbul", "xy", "abc", "a b", "pre view", "42", "4", "420",
                                         "module", "nothing-like-this", "zz", "\xe6\x97\xa5", "t", "cargo tests", "code link"};
-    for (int n = 0; n < 150; n++) {
-        // A word cut at a random place, one glued to another, or letters from nowhere.
-        std::string word = pick();
-        if (random() % 3 == 0) word = word.substr(0, 1 + random() % word.size());
-        if (random() % 4 == 0) word += pick();
-        if (random() % 6 == 0) word = std::string(1, char('a' + random() % 26)) + char('a' + random() % 26);
-        queries.push_back(random() % 3 ? word : word + " " + pick());
-    }
+    for (int n = 0; n < 150; n++) queries.push_back(varied_query(random));
     size_t found = 0;
     for (const std::string& query : queries)
         for (const bool all : {true, false}) {
@@ -329,6 +341,67 @@ TEST(Search, TheMarksNeverChangeWhatIsFound) {
             found += plain.size();
         }
     EXPECT_GT(found, 1000u) << "the queries find something";
+}
+
+// What the palette shows at each keystroke, narrowed from a search kept from an earlier
+// keystroke or made afresh, is what a plain search gives, matching every task from the start
+// and sorting: over the varied tree, in both scopes, queries typed letter by letter and taken
+// back letter by letter (a byte at a time, so that a character is cut in half), changed in
+// the middle, pasted whole, and typed on after an outside change of a task file.
+TEST(Search, TypingAnySequenceGivesWhatAPlainSearchGives) {
+    store_tree::Tree tree;
+    std::mt19937 random(5353);
+    varied_tree_write(tree, random);
+    store_load::Store s;
+    store_load::load(s, tree.root());
+    s.store.selected_project = store_load::project_index(s.store, "work");
+    std::vector<std::string> typed;
+    for (int n = 0; n < 40; n++) {
+        const std::string query = varied_query(random);
+        for (size_t i = 1; i <= query.size(); i++) typed.push_back(query.substr(0, i));
+        switch (random() % 4) {
+            case 0:  // taken back to its first letter
+                for (size_t i = query.size(); i-- > 1;) typed.push_back(query.substr(0, i));
+                break;
+            case 1: {  // a letter taken out of the middle, then put back
+                std::string edited = query;
+                edited.erase(query.size() / 2, 1);
+                typed.push_back(edited);
+                typed.push_back(query);
+                break;
+            }
+            case 2:  // another query pasted over it
+                typed.push_back(varied_query(random));
+                break;
+            default:  // a word pasted after it
+                typed.push_back(query + " " + varied_word(random));
+                break;
+        }
+    }
+    // A word longer than the bytes kept at its place, which matches there only so far.
+    for (const std::string long_word = "renderingpipeline"; const size_t i : {9, 12, 15, 16, 17})
+        typed.push_back(long_word.substr(0, i));
+    size_t found = 0;
+    for (const auto scope : {varnel::Search_Scope::All, varnel::Search_Scope::Project}) {
+        s.store.search = {};
+        s.store.search.scope = scope;
+        const bool all = scope == varnel::Search_Scope::All;
+        for (size_t k = 0; k < typed.size(); k++) {
+            if (k == typed.size() / 2) {  // an agent's rewrite: the kept searches no longer hold
+                tree.file("work/docs/tasks/0601-t.md", task(R"("id": 601, "status": "ready", "title": "kelvin")",
+                                                            "rendering queue 4200 renderingpipelinx renderingpipeline\n"));
+                store_load::reload(s);
+            }
+            SCOPED_TRACE(typed[k] + (all ? " (all)" : " (project)"));
+            varnel::search_refresh(s.store, typed[k]);
+            std::vector<varnel::Search_Result> plain;
+            varnel::search_run_unmarked(s.store.snapshot, typed[k], all, s.store.selected_project, &plain);
+            ASSERT_EQ(results_key(s.store.search.results), results_key(plain));
+            found += plain.size();
+        }
+        EXPECT_GE(s.store.search.narrowed, typed.size() / 2) << "most keystrokes narrow";
+    }
+    EXPECT_GT(found, 10000u) << "the queries find something";
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 // letter by letter; --plain switches the store to its form without the kernel's reports
 // (every-frame signature, full reloads, serial start), for comparison.
 // store_bench TREE --idle (or --idle-plain) times the idle watch alone, the start left out;
-// store_bench TREE --changes N makes N changes and nothing else (for a profiler).
+// store_bench TREE --changes N makes N changes and nothing else (for a profiler);
+// store_bench TREE --search [ROUNDS] the start and the keystrokes alone, ROUNDS times over.
 // The watch lists on its own thread, as in the window: a check that handed listings over is
 // followed by the next one once they are done (the run loop's wake, or the next idle frame),
 // and that wait is left out of the frame steps' times (a slow disk is timed so: the frame
@@ -214,8 +215,72 @@ bool frame_step(varnel::App_State& app, int64_t now, Frame_Step* step) {
     return reloaded;
 }
 
+// The palette's search as it runs at each keystroke: every prefix of a few queries, in all
+// projects, against the results of the keystroke before; then the same queries typed with
+// slips put right (two letters taken back and typed again, a word changed in the middle, a
+// paste), which shrink the query as well. `rounds` times over, with the main thread's CPU
+// time and all threads'.
+void search_keystrokes(varnel::App_State& app, int rounds) {
+    struct Typing {
+        std::vector<double> wall, main, all;
+        double worst_ms = 0;
+        std::string worst_query;
+        void take(varnel::App_State& app, const std::string& typed) {
+            const int64_t at = base::monotonic_raw_ns();
+            const double main_at = thread_cpu_ms(), all_at = cpu_ms();
+            varnel::search_refresh(app.store, typed);
+            const double ms = since_ms(at);
+            wall.push_back(ms);
+            main.push_back(thread_cpu_ms() - main_at);
+            all.push_back(cpu_ms() - all_at);
+            if (ms > worst_ms) worst_ms = ms, worst_query = typed;
+        }
+        void print(const char* name) {
+            const Spread w = spread_of(wall), m = spread_of(main), a = spread_of(all);
+            std::printf("%-34s %10.2f ms median of %zu (p90 %.2f, worst %.2f for \"%s\")\n", name, w.median,
+                        wall.size(), w.p90, w.worst, worst_query.c_str());
+            std::printf("%-34s %10.2f ms median (p90 %.2f); all threads %.2f ms (p90 %.2f)\n", "  main thread cpu",
+                        m.median, m.p90, a.median, a.p90);
+        }
+    };
+    const char* queries[] = {"render queue", "latency", "design notes", "cargo test", "nothing-like-this", "task 42"};
+    Typing typing, slips;
+    app.store.search.scope = varnel::Search_Scope::All;
+    for (int round = 0; round < rounds; round++) {
+        for (const char* query : queries) {
+            app.store.search.results_valid = false;
+            const std::string_view full = query;
+            for (size_t n = 1; n <= full.size(); n++) typing.take(app, std::string(full.substr(0, n)));
+        }
+        for (const char* query : queries) {
+            app.store.search.results_valid = false;
+            const std::string full = query;
+            for (size_t n = 1; n <= full.size(); n++) {
+                slips.take(app, full.substr(0, n));
+                if (n % 4 == 0 && n >= 2) {
+                    slips.take(app, full.substr(0, n - 1));
+                    slips.take(app, full.substr(0, n - 2));
+                    slips.take(app, full.substr(0, n - 1));
+                    slips.take(app, full.substr(0, n));
+                }
+            }
+            if (const size_t space = full.find(' '); space != std::string::npos && space > 2) {
+                std::string edited = full;
+                edited.erase(space - 1, 1);
+                slips.take(app, edited);
+                slips.take(app, full);
+            }
+            slips.take(app, "");
+            slips.take(app, full);
+        }
+    }
+    typing.print("search, a keystroke");
+    slips.print("  with slips put right");
+}
+
 // The tree mode: what a workspace costs the running program.
-int bench_tree(const std::string& tree, bool plain, int changes = 30, bool changes_only = false) {
+int bench_tree(const std::string& tree, bool plain, int changes = 30, bool changes_only = false,
+               int search_rounds = 0) {
     varnel::App_State app;
     app.store.discovery_roots = {{tree, false}};
     app.store.incremental = !plain;
@@ -270,6 +335,10 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
     for (const Phase& p : phases)
         std::printf("%-34s %10.1f ms, then heap %.1f MB, peak %.1f MB\n", p.name, p.ms, double(p.heap) / 1e6, p.peak_mb);
     std::printf("%-34s %10zu bytes a record\n", "  Task", sizeof(varnel::Task));
+    if (search_rounds > 0) {
+        search_keystrokes(app, search_rounds);
+        return 0;
+    }
 
     // A minute of idle frames, 750 ms apart, on a clock of its own.
     int64_t now = 0;
@@ -380,27 +449,7 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
         varnel::connections_build(&fresh, app.store.snapshot);
     });
 
-    // The palette's search as it runs at each keystroke: every prefix of a few queries, in
-    // all projects, against the results of the keystroke before.
-    std::vector<double> keystrokes;
-    double worst_ms = 0;
-    std::string worst_query;
-    app.store.search.scope = varnel::Search_Scope::All;
-    for (const char* query : {"render queue", "latency", "design notes", "cargo test", "nothing-like-this", "task 42"}) {
-        app.store.search.results_valid = false;
-        const std::string_view full = query;
-        for (size_t n = 1; n <= full.size(); n++) {
-            const std::string typed(full.substr(0, n));
-            const int64_t at = base::monotonic_raw_ns();
-            varnel::search_refresh(app.store, typed);
-            const double ms = since_ms(at);
-            keystrokes.push_back(ms);
-            if (ms > worst_ms) worst_ms = ms, worst_query = typed;
-        }
-    }
-    const Spread typing = spread_of(keystrokes);
-    std::printf("%-34s %10.2f ms median of %zu (p90 %.2f, worst %.2f for \"%s\")\n", "search, a keystroke",
-                typing.median, keystrokes.size(), typing.p90, typing.worst, worst_query.c_str());
+    search_keystrokes(app, 1);
     return 0;
 }
 
@@ -448,6 +497,8 @@ int main(int argc, char** argv) {
         return bench_idle_watch(argv[1], std::string_view(argv[2]) == "--idle-plain");
     if (argc > 3 && base::is_folder(argv[1]) && std::string_view(argv[2]) == "--changes")
         return bench_tree(argv[1], false, std::max(1, std::atoi(argv[3])), true);
+    if (argc > 2 && base::is_folder(argv[1]) && std::string_view(argv[2]) == "--search")
+        return bench_tree(argv[1], false, 0, false, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
     if (argc > 1 && base::is_folder(argv[1]))
         return bench_tree(argv[1], argc > 2 && std::string_view(argv[2]) == "--plain");
     const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
