@@ -79,14 +79,16 @@ void apply_command_state(cairo_t* cr, const Command& c, double scale) {
 }
 
 // Grows scratch buffer `s` to hold at least `w` x `h` device pixels (never shrinking it). Its
-// memory is mapped in huge pages with its pages made at once: a buffer's first use would
-// otherwise take a page fault, and a first access, every 4 KB of it.
+// memory is mapped in huge pages, made where first written: a buffer's first use would
+// otherwise take a page fault, and a first access, every 4 KB of it. Making them all at once
+// in `prepare` cost the start more than it saved the first frame, and kept every helper's
+// window-sized coverage resident whether drawn into or not.
 void scratch_grow(Scratch& s, bool layer, int64_t w, int64_t h) {
     const int64_t nw = std::max(s.width, w), nh = std::max(s.height, h);
     scratch_free(&s);
     const cairo_format_t format = layer ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8;
     const int stride = cairo_format_stride_for_width(format, int(nw));
-    if (stride > 0) s.memory = base::pages_map(size_t(stride) * size_t(nh), &s.mapped);
+    if (stride > 0) s.memory = base::pages_map(size_t(stride) * size_t(nh), &s.mapped, false);
     s.surface = s.memory ? cairo_image_surface_create_for_data(static_cast<unsigned char*>(s.memory), format, int(nw),
                                                                int(nh), stride)
                          : cairo_image_surface_create(format, int(nw), int(nh));
