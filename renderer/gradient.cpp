@@ -16,8 +16,6 @@
 
 namespace renderer {
 
-namespace {
-
 // Each pixel's value is a function of its own device coordinates alone, so it is the same
 // whichever part of a row is filled, in whichever image.
 void ramp_fill(uint32_t ramp[gradient_steps + 1], const Gradient& g) {
@@ -38,6 +36,8 @@ void ramp_fill(uint32_t ramp[gradient_steps + 1], const Gradient& g) {
         ramp[i] = v;
     }
 }
+
+namespace {
 
 bool same_size(const Damage_Region& a, const Damage_Region& b) {
     return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;

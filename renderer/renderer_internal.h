@@ -134,6 +134,8 @@ void layer_lay(const Shape_Paint& p, _cairo_surface* pixels);
 
 // The colours along a gradient, premultiplied and interpolated, in this many steps.
 constexpr int gradient_steps = 1024;
+// The steps from `g.first` to `g.last`, premultiplied.
+void ramp_fill(uint32_t ramp[gradient_steps + 1], const Gradient& g);
 // Fills `rows` (device pixels) of an ARGB32 image whose pixel (0, 0) lies at device
 // (ox, oy): every pixel from its own position, the stops padded beyond the ends.
 void gradient_fill(_cairo_surface* image, int64_t ox, int64_t oy, const Damage_Region& rows, const Gradient& g,

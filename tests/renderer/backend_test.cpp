@@ -197,24 +197,12 @@ TEST(Backend, RadialGradientBeyondItsCircleKeepsTheFormula) {
         {"under a pixel", 31.3, 20.7, 0.4, 1.5, 0.5f},     {"far larger than the area", 30, 22, 5000, 2, 0},
     };
     const uint32_t first = 0xff203040, last = 0x00f0e0d0;
-    // The steps as ramp_fill makes them.
+    // The steps as the renderer makes them.
     uint32_t ramp[gradient_steps + 1];
-    const auto premultiplied = [](uint32_t col, float out[4]) {
-        const float a = float(col >> 24);
-        out[0] = a;
-        out[1] = float((col >> 16) & 0xff) * a / 255.0f;
-        out[2] = float((col >> 8) & 0xff) * a / 255.0f;
-        out[3] = float(col & 0xff) * a / 255.0f;
-    };
-    float p0[4], p1[4];
-    premultiplied(first, p0);
-    premultiplied(last, p1);
-    for (int i = 0; i <= gradient_steps; i++) {
-        const float t = float(i) / gradient_steps;
-        uint32_t v = 0;
-        for (int k = 0; k < 4; k++) v = (v << 8) | uint32_t(p0[k] + (p1[k] - p0[k]) * t + 0.5f);
-        ramp[i] = v;
-    }
+    Gradient steps;
+    steps.first = first;
+    steps.last = last;
+    ramp_fill(ramp, steps);
     const Damage_Region area{0, 0, 96, 72};
     for (const Case& k : cases) {
         Command c = rtest::rect(0, 0, 60, 45, first);
