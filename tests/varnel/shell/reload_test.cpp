@@ -53,22 +53,23 @@ TEST(Reload, KeepsTheTaskAnAgentMoved) {
     EXPECT_TRUE(f.app.views.moves.tint_next.contains(key));
     EXPECT_FALSE(f.app.store.search.results_valid);
 
+    // The board painted once more, with one of the moves' flags set, then a task rewritten.
+    const auto reload_after = [&](bool varnel::Moves::*flag, const char* file, const std::string& text) {
+        f.app.views.moves = {};
+        f.app.views.moves.paints = 1;
+        f.app.views.moves.*flag = true;
+        f.tree.file(file, text);
+        varnel::reload_projects(f.app);
+    };
+
     // The application's own edit moves the card but does not tint it.
-    f.app.views.moves = {};
-    f.app.views.moves.paints = 1;
-    f.app.views.moves.own_edit = true;
-    f.tree.file("beta/docs/tasks/0003-c.md", ready(3, "Three", "done"));
-    varnel::reload_projects(f.app);
+    reload_after(&varnel::Moves::own_edit, "beta/docs/tasks/0003-c.md", ready(3, "Three", "done"));
     EXPECT_TRUE(f.app.views.moves.changed.contains(key));
     EXPECT_FALSE(f.app.views.moves.tint_next.contains(key));
     EXPECT_FALSE(f.app.views.moves.own_edit);
 
     // After a new root or tasks folder nothing is compared.
-    f.app.views.moves = {};
-    f.app.views.moves.paints = 1;
-    f.app.views.moves.skip_next = true;
-    f.tree.file("beta/docs/tasks/0002-b.md", ready(2, "Two", "in-progress"));
-    varnel::reload_projects(f.app);
+    reload_after(&varnel::Moves::skip_next, "beta/docs/tasks/0002-b.md", ready(2, "Two", "in-progress"));
     EXPECT_FALSE(f.app.views.moves.armed);
     EXPECT_FALSE(f.app.views.moves.skip_next);
 }

@@ -294,7 +294,9 @@ const char* const varied_vocabulary[] = {
 
 std::string varied_word(std::mt19937& random) { return varied_vocabulary[random() % std::size(varied_vocabulary)]; }
 
-void varied_tree_write(store_tree::Tree& tree, std::mt19937& random) {
+// Writes the varied tree of two projects, 1,200 tasks, loads it into `s` and gives the index of
+// the project "work".
+int64_t varied_store_load(store_tree::Tree& tree, std::mt19937& random, store_load::Store& s) {
     int id = 1;
     for (const char* project : {"home", "work"})
         for (int n = 0; n < 600; n++, id++) {
@@ -307,6 +309,8 @@ void varied_tree_write(store_tree::Tree& tree, std::mt19937& random) {
             tree.file(base::format("%s/docs/tasks/%04d-%s.md", project, id, random() % 5 ? "t" : "render-queue"),
                       task(header, body));
         }
+    store_load::load(s, tree.root());
+    return store_load::project_index(s.store, "work");
 }
 
 // A query as people type them: a word cut at a random place, one glued to another, or
@@ -322,10 +326,8 @@ std::string varied_query(std::mt19937& random) {
 TEST(Search, TheMarksNeverChangeWhatIsFound) {
     store_tree::Tree tree;
     std::mt19937 random(20261217);
-    varied_tree_write(tree, random);
     store_load::Store s;
-    store_load::load(s, tree.root());
-    const int64_t selected = store_load::project_index(s.store, "work");
+    const int64_t selected = varied_store_load(tree, random, s);
     std::vector<std::string> queries = {"ren", "render queue", "rendering", "KELVIN", "\xe2\x84\xaa" "el", "\xc3\xa9" "co",
                                         "istan", "i\xcc\x87stanbul", "xy", "abc", "a b", "pre view", "42", "4", "420",
                                         "module", "nothing-like-this", "zz", "\xe6\x97\xa5", "t", "cargo tests", "code link"};
@@ -351,10 +353,8 @@ TEST(Search, TheMarksNeverChangeWhatIsFound) {
 TEST(Search, TypingAnySequenceGivesWhatAPlainSearchGives) {
     store_tree::Tree tree;
     std::mt19937 random(5353);
-    varied_tree_write(tree, random);
     store_load::Store s;
-    store_load::load(s, tree.root());
-    s.store.selected_project = store_load::project_index(s.store, "work");
+    s.store.selected_project = varied_store_load(tree, random, s);
     std::vector<std::string> typed;
     for (int n = 0; n < 40; n++) {
         const std::string query = varied_query(random);
