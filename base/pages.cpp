@@ -22,7 +22,7 @@ void pages_populate(void* data, size_t bytes) {
 #endif
 }
 
-void* pages_map(size_t bytes, size_t* mapped, bool made_at_once) {
+void* pages_map(size_t bytes, size_t* mapped) {
     constexpr size_t huge = size_t(2) << 20;
     *mapped = 0;
     if (bytes == 0 || bytes > (size_t(1) << 40)) return nullptr;
@@ -38,7 +38,6 @@ void* pages_map(size_t bytes, size_t* mapped, bool made_at_once) {
 #ifdef MADV_HUGEPAGE
     madvise(data, size, MADV_HUGEPAGE);
 #endif
-    if (made_at_once) pages_populate(data, size);
     *mapped = size;
     return data;
 }

@@ -12,14 +12,13 @@ namespace base {
 // faults come as before.
 void pages_populate(void* data, size_t bytes);
 
-// Maps `bytes` of fresh, zeroed memory in whole 2 MiB pieces aligned to 2 MiB, asks for huge
-// pages there and, when `made_at_once`, makes them at once (`*mapped` says how much was mapped);
-// otherwise each huge page is made where it is first written, and only those are resident. On the virtual
-// machines we measure on, a page the host has not mapped yet costs several microseconds at its
-// first access even when populated: in small pages a window-sized buffer then costs tens of
-// milliseconds the first time a frame reaches all of it, in huge pages well under one. Null
-// when nothing could be mapped.
-void* pages_map(size_t bytes, size_t* mapped, bool made_at_once = true);
+// Maps `bytes` of fresh, zeroed memory in whole 2 MiB pieces aligned to 2 MiB and asks for huge
+// pages there (`*mapped` says how much was mapped); each huge page is made where it is first
+// written, so only those are resident. On the virtual machines we measure on, a page the host
+// has not mapped yet costs several microseconds at its first access even when populated: in
+// small pages a window-sized buffer then costs tens of milliseconds the first time a frame
+// reaches all of it, in huge pages well under one. Null when nothing could be mapped.
+void* pages_map(size_t bytes, size_t* mapped);
 // Unmaps what pages_map gave; null is ignored.
 void pages_unmap(void* data, size_t mapped);
 

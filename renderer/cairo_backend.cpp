@@ -88,7 +88,7 @@ void scratch_grow(Scratch& s, bool layer, int64_t w, int64_t h) {
     scratch_free(&s);
     const cairo_format_t format = layer ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_A8;
     const int stride = cairo_format_stride_for_width(format, int(nw));
-    if (stride > 0) s.memory = base::pages_map(size_t(stride) * size_t(nh), &s.mapped, false);
+    if (stride > 0) s.memory = base::pages_map(size_t(stride) * size_t(nh), &s.mapped);
     s.surface = s.memory ? cairo_image_surface_create_for_data(static_cast<unsigned char*>(s.memory), format, int(nw),
                                                                int(nh), stride)
                          : cairo_image_surface_create(format, int(nw), int(nh));

@@ -421,7 +421,7 @@ void gradient_arena_make(Context* ctx, size_t bytes) {
     size_t mapped = 0;
     // Its pages are made as kept images first reach them: the arena is as resident as the
     // images it holds, not its whole size from the start.
-    void* p = base::pages_map(std::min(bytes, size_t(gradient_cache_bytes)), &mapped, false);
+    void* p = base::pages_map(std::min(bytes, size_t(gradient_cache_bytes)), &mapped);
     if (!p) return;
     a.base = static_cast<unsigned char*>(p);
     a.size = mapped;

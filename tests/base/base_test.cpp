@@ -411,9 +411,8 @@ TEST(Text, TheHeadOfATextEndsBetweenWholeCharacters) {
     for (const auto& c : cases) EXPECT_EQ(base::text_head(c.text, c.limit).size(), c.head) << c.what;
 }
 
-// Pages mapped whole-huge-page aligned and zeroed; made resident at once only when asked, else
-// only where written.
-TEST(Pages, MadeAtOnceOrWhereWritten) {
+// Pages mapped whole-huge-page aligned and zeroed, resident only where written.
+TEST(Pages, MappedAlignedAndMadeWhereWritten) {
     constexpr size_t huge = size_t(2) << 20;
     const auto resident = [](void* data, size_t bytes) {
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
@@ -423,23 +422,15 @@ TEST(Pages, MadeAtOnceOrWhereWritten) {
         for (unsigned char c : in) n += c & 1;
         return n * page;
     };
-    for (bool at_once : {true, false}) {
-        size_t mapped = 0;
-        auto* data = static_cast<unsigned char*>(base::pages_map(3 * huge + 1, &mapped, at_once));
-        ASSERT_NE(data, nullptr);
-        EXPECT_EQ(mapped, 4 * huge);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % huge, 0u);
-        if (at_once) {
-#ifdef MADV_POPULATE_WRITE
-            EXPECT_EQ(resident(data, mapped), mapped);
-#endif
-        } else {
-            EXPECT_EQ(resident(data, mapped), 0u);
-            data[huge + 5] = 1;
-            EXPECT_GT(resident(data, mapped), 0u);
-            EXPECT_LE(resident(data, mapped), huge);
-        }
-        EXPECT_EQ(data[0] + data[mapped - 1], 0);
-        base::pages_unmap(data, mapped);
-    }
+    size_t mapped = 0;
+    auto* data = static_cast<unsigned char*>(base::pages_map(3 * huge + 1, &mapped));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(mapped, 4 * huge);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % huge, 0u);
+    EXPECT_EQ(resident(data, mapped), 0u);
+    data[huge + 5] = 1;
+    EXPECT_GT(resident(data, mapped), 0u);
+    EXPECT_LE(resident(data, mapped), huge);
+    EXPECT_EQ(data[0] + data[mapped - 1], 0);
+    base::pages_unmap(data, mapped);
 }
