@@ -26,6 +26,8 @@ struct Clipboard_Send {
     int64_t last_ms = 0;  // last progress; a requestor that stops asking is dropped
 };
 
+inline constexpr int64_t native_info_recheck_ms = 5000;
+
 struct Native_Window {
     Display* display = nullptr;
     Window window = 0;
@@ -51,6 +53,12 @@ struct Native_Window {
 
     bool running = false;
     bool dirty = false;
+    // The window's size, state or place may have changed since `info` was read: set by the
+    // notifications that report such a change, so a frame without one asks the server nothing.
+    // An ancestor unmapped (some window managers hide a desktop so) sends the window nothing,
+    // so the info is read again after `native_info_recheck_ms` as well.
+    bool info_stale = true;
+    int64_t info_read_ms = 0;
     bool text_input = false;
     bool clip_waiting = false;
     bool clip_incremental = false;

@@ -167,13 +167,20 @@ void native_window_dispatch(Native_Window* w, XEvent* event) {
         // brings (the Expose may come only after it).
         native_handle_expose(w);
         w->dirty = true;
+        w->info_stale = true;
         break;
     case UnmapNotify:
-    case ConfigureNotify: w->dirty = true; break;
+    case ConfigureNotify:
+    case ReparentNotify:
+    case GravityNotify:
+        w->dirty = true;
+        w->info_stale = true;
+        break;
     case PropertyNotify:
-        if (event->xproperty.window == w->window && event->xproperty.atom == w->net_wm_state)
+        if (event->xproperty.window == w->window && event->xproperty.atom == w->net_wm_state) {
             w->dirty = true;
-        else
+            w->info_stale = true;
+        } else
             native_handle_property_notify(w, &event->xproperty);
         break;
     case SelectionRequest: native_handle_selection_request(w, &event->xselectionrequest); break;
@@ -222,7 +229,13 @@ void native_window_run(Native_Window* w) {
         bool due = w->dirty || (w->deadline_ms != -1 && now >= w->deadline_ms);
         if (due) {
             w->dirty = false;
-            native_window_refresh_info(w);
+            // A window manager reports every move with a configure notification (a synthetic
+            // one when only the frame moved), so the info read then holds until the next.
+            if (w->info_stale || now - w->info_read_ms >= native_info_recheck_ms) {
+                w->info_stale = false;
+                w->info_read_ms = now;
+                native_window_refresh_info(w);
+            }
             int32_t answer = w->on_frame ? w->on_frame(w->user, &w->info) : native_frame_wait_event;
             // Opening the input method reads the locale's compose tables: the first picture
             // does not wait for it, the keys after it find it open.

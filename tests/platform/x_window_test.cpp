@@ -171,6 +171,28 @@ TEST(XWindow, MaximisedStateKeepsTheRestorePlacement) {
     EXPECT_EQ(h.frames().back().info.restore_width, 800);
 }
 
+// A frame that no notification preceded sends the server no request of its own, and the info
+// still follows a move, a resize and an unmap made by another client.
+TEST(XWindow, QuietFramesAskTheServerNothing) {
+    REQUIRE_X_SERVER();
+    Window_Harness h;
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.wait_info([](auto& i) { return i.viewable; }));
+    unsigned long first = 0, last = 0;
+    h.in_frame([&](Native_Window* w) { first = NextRequest(w->display); });
+    for (int i = 0; i < 3; i++) h.in_frame([](Native_Window*) {});
+    h.in_frame([&](Native_Window* w) { last = NextRequest(w->display); });
+    EXPECT_EQ(last, first) << "quiet frames made " << last - first << " requests";
+
+    Peer p;
+    XMoveResizeWindow(p.d, h.xid, 200, 100, 900, 640);
+    XSync(p.d, False);
+    EXPECT_TRUE(h.wait_info([](auto& i) { return i.x == 200 && i.y == 100 && i.width == 900; }));
+    XUnmapWindow(p.d, h.xid);
+    XSync(p.d, False);
+    EXPECT_TRUE(h.wait_info([](auto& i) { return !i.viewable; }));
+}
+
 // The _NET_WM_STATE requests a window manager would act on, read from the root window.
 TEST(XWindow, WindowManagerStateRequests) {
     REQUIRE_X_SERVER();
