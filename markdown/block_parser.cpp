@@ -78,8 +78,9 @@ bool in_source(const Block_Parser* p, std::string_view text) {
     return !text.empty() && at >= start && at + text.size() <= start + p->doc->source.size();
 }
 
-// A block's text range in the source.
-void refer_to_source(Block_Parser* p, Block& b, std::string_view text) {
+// A block's or a cell's text range in the source.
+template <typename Leaf>
+void refer_to_source(Block_Parser* p, Leaf& b, std::string_view text) {
     b.in_source = true;
     b.text_start = int32_t(text.data() - p->doc->source.data());
     b.text_end = b.text_start + int32_t(text.size());
@@ -628,7 +629,6 @@ void process_line(Block_Parser* p, std::string_view line) {
 }  // namespace
 
 int32_t* last_child_slot(Block_Parser* p, int64_t parent) {
-    if (parent == p->row) return &p->row_last;
     for (size_t k = p->stack.size(); k-- > 0;)
         if (p->stack[k].block == parent) return &p->stack[k].last_child;
     MD_ASSERT(false && "a block is added only to an open one");
@@ -640,13 +640,17 @@ void leaf_lines_clear(Block_Parser* p) {
     p->leaf_run_lines = 0;
 }
 
-void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) {
+namespace {
+
+// The text and spans of a block or a cell, which must be found again after the inline
+// parser ran: it may grow the array that holds it.
+template <typename Leaf, typename Find>
+void parse_leaf_inlines(Block_Parser* p, Find find, std::string_view text) {
     Document* doc = p->doc;
-    MD_ASSERT(index > 0 && index < int64_t(doc->blocks.size()));
     int32_t text_start = int32_t(doc->text.size());
     int32_t span_start = int32_t(doc->spans.size());
     const bool refer = parse_inlines(p->inlines.get(), doc, text, in_source(p, text));
-    Block& b = doc->blocks[size_t(index)];
+    Leaf& b = find();
     b.span_start = span_start;
     b.span_end = int32_t(doc->spans.size());
     if (refer) {
@@ -655,6 +659,18 @@ void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) 
     }
     b.text_start = text_start;
     b.text_end = int32_t(doc->text.size());
+}
+
+}  // namespace
+
+void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) {
+    MD_ASSERT(index > 0 && index < int64_t(p->doc->blocks.size()));
+    parse_leaf_inlines<Block>(p, [&]() -> Block& { return p->doc->blocks[size_t(index)]; }, text);
+}
+
+void parse_cell_inlines(Block_Parser* p, int64_t cell, std::string_view text) {
+    MD_ASSERT(cell >= 0 && cell < int64_t(p->doc->cells.size()));
+    parse_leaf_inlines<Table_Cell>(p, [&]() -> Table_Cell& { return p->doc->cells[size_t(cell)]; }, text);
 }
 
 namespace {
@@ -673,8 +689,6 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->line_rewritten = false;
     leaf_lines_clear(p);
     p->aligns.clear();
-    p->row = -1;
-    p->row_last = -1;
     p->rewritten.clear();
     p->next_tab = source.find('\t');
     if (p->next_tab != std::string_view::npos) p->rewritten.reserve(4 * source.size() + 8);

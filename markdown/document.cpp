@@ -15,7 +15,8 @@ namespace markdown {
 // Emptying and freeing the arrays must not visit their elements.
 static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
 static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
-static_assert(sizeof(Block) == 40 && sizeof(Span) == 16);
+static_assert(std::is_trivially_copyable_v<Table_Cell> && std::is_trivially_destructible_v<Table_Cell>);
+static_assert(sizeof(Block) == 40 && sizeof(Span) == 16 && sizeof(Table_Cell) == 20);
 // The 32-bit fields hold what the longest source can make: its text (at most four bytes per
 // byte), its lines, and its blocks (a few per byte, and the filled-in cells of short table
 // rows, at most one per 8 bytes and 65536 more).
@@ -40,7 +41,8 @@ constexpr size_t kept_spare_bytes = size_t(64) << 20;
 size_t capacity_bytes(const Document& doc) {
     size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity() * sizeof(Block) +
                    doc.spans.capacity() * sizeof(Span) + doc.links.capacity() * sizeof(Link) +
-                   doc.code_infos.capacity() * sizeof(Code_Info) + doc.numbers.capacity() * sizeof(Block_Number);
+                   doc.code_infos.capacity() * sizeof(Code_Info) + doc.numbers.capacity() * sizeof(Block_Number) +
+                   doc.cells.capacity() * sizeof(Table_Cell) + doc.tables.capacity() * sizeof(Table_Cells);
     for (const std::string& chunk : doc.strings) bytes += chunk.capacity();
     return bytes;
 }
@@ -68,6 +70,8 @@ void document_begin(Document* doc, std::string_view source) {
     doc->infos.clear();
     doc->code_infos.clear();
     doc->numbers.clear();
+    doc->cells.clear();
+    doc->tables.clear();
     // The next parse writes into one chunk as large as all the last one used.
     std::vector<std::string>& chunks = doc->strings;
     if (chunks.size() > 1) {
@@ -118,6 +122,29 @@ void set_block_number(Document* doc, int64_t block, int64_t number) {
     if (number == 0) return;
     MD_ASSERT(doc->numbers.empty() || doc->numbers.back().block < block);
     doc->numbers.push_back({int32_t(block), int32_t(number)});
+}
+
+std::span<const Table_Cell> row_cells(const Document& doc, int64_t row) {
+    if (row < 0 || row >= int64_t(doc.blocks.size()) || doc.blocks[size_t(row)].kind != Block_Kind::Table_Row) return {};
+    const int64_t table = doc.blocks[size_t(row)].parent;
+    const Table_Cells* it = std::lower_bound(doc.tables.begin(), doc.tables.end(), table,
+                                             [](const Table_Cells& t, int64_t b) { return t.block < b; });
+    MD_ASSERT(it != doc.tables.end() && it->block == table);
+    const size_t first = size_t(it->first_cell) + size_t(row - table - 1) * size_t(it->columns);
+    MD_ASSERT(first + size_t(it->columns) <= doc.cells.size());
+    return {doc.cells.data() + first, size_t(it->columns)};
+}
+
+Leaf_Text leaf_text(const Document& doc, int64_t id) {
+    if (is_cell_id(doc, id)) {
+        const size_t k = size_t(id) - doc.blocks.size();
+        MD_ASSERT(k < doc.cells.size());
+        const Table_Cell& c = doc.cells[k];
+        return {cell_text(doc, c), c.span_start, c.span_end};
+    }
+    MD_ASSERT(id >= 0);
+    const Block& b = doc.blocks[size_t(id)];
+    return {block_text(doc, b), b.span_start, b.span_end};
 }
 
 int64_t last_child(const Document& doc, int64_t block) {

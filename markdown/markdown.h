@@ -29,6 +29,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,12 +59,16 @@ constexpr int64_t max_container_depth = 32;
 // source (a tab becomes up to four spaces), and a byte of source makes at most a few blocks.
 constexpr size_t max_source_bytes = size_t(256) << 20;
 
-// 40 bytes: tables make a block per cell and lists three per item, so a long document is
+// 40 bytes: lists make three blocks per item and tables one per row, so a long document is
 // mostly blocks; the flags share one byte, and the fields only a few blocks have are kept
 // beside the blocks: a fenced code block's info string (Document::code_infos) and a numbered
 // list's or item's number (Document::numbers, read through block_number). A block's last
 // child is the end of the chain from first_child (last_child walks it). Nothing in a block
 // owns memory, so blocks are copied, cleared and freed as plain bytes.
+//
+// A table's cells are no blocks: a Table_Row has no child blocks, and its cells, one per
+// column, are a range of Document::cells (row_cells). Where a cell needs a name among the
+// blocks (an element's key, a layout, a hook), it is cell_id: an index past the blocks.
 struct Block {
     Block_Kind kind = Block_Kind::Document;
     uint8_t level = 0;        // Heading 1..6; List and Item: 1 + the List blocks above
@@ -81,6 +86,24 @@ struct Block {
 
     int32_t span_start = 0, span_end = 0;   // range in Document::spans
     int32_t line_first = 0, line_last = 0;  // lines of the source, counted from 1
+};
+
+// A table cell: a leaf of inline text as a paragraph is. 20 bytes, half a block: a wide table
+// is mostly cells.
+struct Table_Cell {
+    int32_t text_start = 0, text_end = 0;  // range in Document::text, or the source
+    int32_t span_start = 0, span_end = 0;  // range in Document::spans
+    Table_Align align : 2 = Table_Align::None;  // its column's alignment
+    bool header : 1 = false;                    // in the header row
+    bool in_source : 1 = false;  // the text range is in Document::source, not Document::text
+};
+
+// Where the cells of a table's rows are: its rows follow the Table block one after another,
+// so the row at block index table + 1 + r has cells first_cell + r * columns onwards.
+struct Table_Cells {
+    int32_t block = 0;
+    int32_t first_cell = 0;
+    int32_t columns = 0;
 };
 
 // The number of a numbered list or item whose number is not 0, by block index.
@@ -119,6 +142,8 @@ struct Document {
     std::string infos;        // the info strings of fenced code blocks, one after another
     Work_Array<Code_Info> code_infos;  // by block index, for the fenced code blocks with one
     Work_Array<Block_Number> numbers;  // by block index, for the numbered lists and items
+    Work_Array<Table_Cell> cells;      // every table's cells, row by row
+    Work_Array<Table_Cells> tables;    // by block index, one per table
     // The bytes of the strings the document owns (every non-empty link destination and
     // title), one after another in chunks whose bytes never move, so the views into them
     // stay valid as they are added.
@@ -139,6 +164,27 @@ inline std::string_view block_text(const Document& doc, const Block& block) {
     const std::string_view all = block.in_source ? doc.source : std::string_view(doc.text);
     return all.substr(size_t(block.text_start), size_t(block.text_end - block.text_start));
 }
+
+// A Table_Row's cells, as many as its table has columns; empty for every other block.
+std::span<const Table_Cell> row_cells(const Document& doc, int64_t row);
+
+inline std::string_view cell_text(const Document& doc, const Table_Cell& cell) {
+    const std::string_view all = cell.in_source ? doc.source : std::string_view(doc.text);
+    return all.substr(size_t(cell.text_start), size_t(cell.text_end - cell.text_start));
+}
+
+// A cell's name among the blocks: the number of blocks plus its index in Document::cells.
+inline int64_t cell_id(const Document& doc, const Table_Cell& cell) {
+    return int64_t(doc.blocks.size()) + (&cell - doc.cells.data());
+}
+inline bool is_cell_id(const Document& doc, int64_t id) { return id >= int64_t(doc.blocks.size()); }
+
+// The inline text of a block, or of a cell by its cell_id, with its range of spans.
+struct Leaf_Text {
+    std::string_view text;
+    int64_t span_start = 0, span_end = 0;
+};
+Leaf_Text leaf_text(const Document& doc, int64_t id);
 
 // A fenced code block's info string; empty for every other block.
 std::string_view code_info(const Document& doc, int64_t block);

@@ -126,9 +126,6 @@ struct Block_Parser {
     std::string_view leaf_run;
     int64_t leaf_run_lines = 0;
     Work_Array<Table_Align> aligns;
-    // The table row being filled, not an entry of the stack, and its last cell so far.
-    int64_t row = -1;
-    int32_t row_last = -1;
     // Lines rewritten without tabs, one after another, kept while a leaf may still refer to
     // them. Its reservation is made once per parse for the whole text, so they never move.
     Work_Array<char> rewritten;
@@ -144,8 +141,7 @@ struct Block_Parser {
     std::unique_ptr<Inline_State> inlines;
 };
 
-// Appends a block as the last child of `parent`: an open block of the stack, or the open
-// table's row being filled.
+// Appends a block as the last child of `parent`, an open block of the stack.
 int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent);
 // Where the last child of `parent`, as add_block takes it, is kept.
 int32_t* last_child_slot(Block_Parser* parser, int64_t parent);
@@ -158,6 +154,8 @@ void document_begin(Document* doc, std::string_view source);
 // A copy of `text` among the document's owned strings; empty text owns nothing.
 std::string_view own(Document* doc, std::string_view text);
 void parse_block_inlines(Block_Parser* parser, int64_t index, std::string_view text);
+// The same for the cell at `cell` of Document::cells.
+void parse_cell_inlines(Block_Parser* parser, int64_t cell, std::string_view text);
 
 // ---- tables (table.cpp) ----
 

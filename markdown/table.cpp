@@ -78,24 +78,28 @@ void start_table(Block_Parser* parser, const Work_Array<std::string_view>& heade
 void add_row(Block_Parser* parser, bool header, const Work_Array<std::string_view>& cells) {
     const Open_Block& table = parser->stack.back();
     MD_ASSERT(table.kind == Block_Kind::Table);
-    int64_t columns = table.columns;
+    Document* doc = parser->doc;
+    const int64_t columns = table.columns;
+    if (header) doc->tables.push_back({int32_t(table.block), int32_t(doc->cells.size()), int32_t(columns)});
     int64_t row = add_block(parser, Block_Kind::Table_Row, table.block);
-    parser->doc->blocks[size_t(row)].header = header;
-    parser->row = row;
-    parser->row_last = -1;
+    doc->blocks[size_t(row)].header = header;
+    const int64_t first = int64_t(doc->cells.size());
+    doc->cells.grow_by(size_t(columns));
     for (int64_t i = 0; i < columns; i++) {
-        int64_t cell = add_block(parser, Block_Kind::Table_Cell, row);
-        Block& b = parser->doc->blocks[size_t(cell)];
-        b.header = header;
-        b.align = parser->aligns[size_t(i)];
-        // A cell added to fill a short row, or an empty one, keeps the empty ranges that
-        // add_block gave it: nothing was added to the text or the spans since.
+        Table_Cell& c = doc->cells[size_t(first + i)];
+        c = Table_Cell{};
+        c.header = header;
+        c.align = parser->aligns[size_t(i)];
+        // A cell added to fill a short row, or an empty one, keeps empty ranges where the
+        // text and the spans stand after the cells before it.
+        c.text_start = c.text_end = int32_t(doc->text.size());
+        c.span_start = c.span_end = int32_t(doc->spans.size());
         if (i >= int64_t(cells.size())) continue;
         std::string_view text = trim(cells[size_t(i)]);
         if (text.empty()) continue;
         if (text.find("\\|") != std::string_view::npos)
             text = unescape_pipes(text, &parser->cell_text);
-        parse_block_inlines(parser, cell, text);
+        parse_cell_inlines(parser, first + i, text);
     }
 }
 

@@ -281,15 +281,15 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
         if (t->rows == 0) t->first_row = index;
         t->rows++;
         if (row.header) t->header_rows++;
-        int64_t cells = 0;
-        for (int64_t c = row.first_child; c >= 0; c = block_at(v, c).next, cells++) {
-            const Block& cell = block_at(v, c);
+        const std::span<const markdown::Table_Cell> cells = markdown::row_cells(*v->doc, r);
+        for (const markdown::Table_Cell& cell : cells) {
+            const int64_t c = markdown::cell_id(*v->doc, cell);
             ui::Rich_Label* label = ui::rich_label_make(
-                t, key_of(v, 'b', c), rich_for(v, c, ui::Text_Style::Body, cell.header, v->quote), v->layouts, v->quote);
+                t, key_of(v, 'c', c), rich_for(v, c, ui::Text_Style::Body, cell.header, v->quote), v->layouts, v->quote);
             label->align = cell_align(cell.align);
             rich_link_title(v, label, c);
         }
-        t->columns = std::max(t->columns, cells);
+        t->columns = std::max(t->columns, int64_t(cells.size()));
     };
     const bool windowed = v->window.on && cached;
     // A long table finds the rows that meet the window by bisection; rows have no gaps.
@@ -323,11 +323,11 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
 std::string_view link_title_of(View* v, int64_t b, int64_t entry) {
     thread_local std::vector<ui::Rich_Span> runs;
     thread_local std::vector<std::string_view> links;
-    const Block& block = block_at(v, b);
+    const markdown::Leaf_Text leaf = leaf_of(v, b);
     block_runs(v, b, false, false, &runs, &links);
     for (const ui::Rich_Span& run : runs) {
         if (run.style.link != entry) continue;
-        for (int64_t s = block.span_start; s < block.span_end; s++) {
+        for (int64_t s = leaf.span_start; s < leaf.span_end; s++) {
             const markdown::Span& span = v->doc->spans[size_t(s)];
             if (span.start != run.start) continue;
             const bool link = (span.flags & markdown::flag_bit(markdown::Inline_Flag::Link)) != 0;
@@ -416,6 +416,14 @@ const Cache::Placement& placement_of(View* v) {
 // Whether the block or a block inside it has text the view's marks hook highlights.
 bool holds_mark(View* v, int64_t b) {
     const Block& block = block_at(v, b);
+    if (block.kind == Block_Kind::Table_Row) {
+        for (const markdown::Table_Cell& cell : markdown::row_cells(*v->doc, b)) {
+            const std::string_view text = markdown::cell_text(*v->doc, cell);
+            if (!text.empty() && !v->marks(v->doc, markdown::cell_id(*v->doc, cell), text, v->user, v->ctx).empty())
+                return true;
+        }
+        return false;
+    }
     if (block.first_child < 0) {
         const std::string_view text = block_text(v, block);
         return !text.empty() && !v->marks(v->doc, b, text, v->user, v->ctx).empty();

@@ -78,7 +78,7 @@ using Filter = bool (*)(const markdown::Document* doc, int64_t block, void* user
 // *destination, which must live through the frame.
 using Code_Link = bool (*)(std::string_view text, void* user, std::string_view* destination);
 // The search matches of a block's text (ui::Rich_Match): `data` is the document and `key`
-// the block index.
+// the block index, or for a table cell its markdown::cell_id.
 using Marks = ui::Rich_Match;
 
 struct Cache;
@@ -104,7 +104,7 @@ struct View {
     bool link_activated = false;
     std::string_view link_destination;  // valid through the frame
     std::string_view link_title;        // empty for a code-span link
-    int64_t link_block = 0;
+    int64_t link_block = 0;             // the block, or for a table cell its markdown::cell_id
 
     // Set by the virtual build while it builds a block: the part of the block, relative to
     // its top, that must get elements. Callers leave it alone.
@@ -218,7 +218,8 @@ int64_t first_mark_top(View* view, const Md_Document* document);
 void build_children(View* view, ui::Element* parent, int64_t block, bool tight);
 // One block under `parent`; `tight` is that of the list the block sits in.
 void build_block(View* view, ui::Element* parent, int64_t block, bool tight);
-// The styled text of a leaf block (heading, paragraph, table cell), in the frame arena.
+// The styled text of a leaf (a heading, a paragraph, or a table cell by its
+// markdown::cell_id), in the frame arena.
 ui::Rich_Text rich_for(View* view, int64_t block, ui::Text_Style style, bool bold, bool low);
 // Takes this frame's activations of the label's links and records the first in the view.
 void rich_link_title(View* view, ui::Rich_Label* label, int64_t block);

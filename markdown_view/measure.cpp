@@ -62,6 +62,14 @@ std::string_view block_text(const View* view, const Block& block) {
     return markdown::block_text(*view->doc, block);
 }
 
+markdown::Leaf_Text leaf_of(const View* view, int64_t id) {
+    const markdown::Document& doc = *view->doc;
+    if (id < 0 || id >= int64_t(doc.blocks.size() + doc.cells.size()))
+        ui::panic("%s:%d: leaf %lld is outside the Markdown document (%zu blocks, %zu cells)", __FILE__, __LINE__,
+                  (long long)id, doc.blocks.size(), doc.cells.size());
+    return markdown::leaf_text(doc, id);
+}
+
 bool child_shown(const View* view, int64_t parent, int64_t child) {
     if (block_at(view, child).kind == Block_Kind::Front_Matter && !view->theme.show_front_matter) return false;
     return parent != 0 || !view->filter || view->filter(view->doc, child, view->user);
@@ -120,8 +128,8 @@ void block_runs(View* view, int64_t b, bool bold, bool low, std::vector<ui::Rich
     spans->clear();
     links->clear();
     const markdown::Document& doc = *view->doc;
-    const Block& block = block_at(view, b);
-    const std::string_view text = block_text(view, block);
+    const markdown::Leaf_Text block = leaf_of(view, b);
+    const std::string_view text = block.text;
     ui::Rich_Style plain;
     plain.face = bold ? ui::Rich_Face::Bold : ui::Rich_Face::Regular;
     plain.ink = low ? ui::Rich_Ink::Low : ui::Rich_Ink::Text;
@@ -179,7 +187,7 @@ void block_runs(View* view, int64_t b, bool bold, bool low, std::vector<ui::Rich
 ui::Rich_Text leaf_rich(View* view, int64_t b, ui::Text_Style style, std::span<const ui::Rich_Span> spans,
                         std::span<const std::string_view> links) {
     ui::Rich_Text rich;
-    rich.text = block_text(view, block_at(view, b));
+    rich.text = leaf_of(view, b).text;
     rich.spans = ui::rich_spans_mark(view->ctx, view->marks, view->doc, view->user, b, rich.text, spans);
     rich.links = links;
     rich.block = style;
@@ -320,15 +328,17 @@ int64_t table_height(View* view, int64_t table, int64_t width) {
     const int64_t pad = view->theme.table_cell_padding;
     thread_local std::vector<Column_Width> cells;  // widest natural and minimum per column
     cells.clear();
+    const markdown::Document& doc = *view->doc;
     for (int64_t r = t.first_child; r >= 0; r = block_at(view, r).next) {
         int64_t c = 0;
-        for (int64_t cell = block_at(view, r).first_child; cell >= 0; cell = block_at(view, cell).next, c++) {
-            const ui::Rich_Layout& unwrapped =
-                measure_layout(view, measure_rich(view, cell, ui::Text_Style::Body, block_at(view, cell).header, view->quote), 0);
-            const Column_Width w = cell_width(unwrapped, block_text(view, block_at(view, cell)));
+        for (const markdown::Table_Cell& cell : markdown::row_cells(doc, r)) {
+            const ui::Rich_Layout& unwrapped = measure_layout(
+                view, measure_rich(view, markdown::cell_id(doc, cell), ui::Text_Style::Body, cell.header, view->quote), 0);
+            const Column_Width w = cell_width(unwrapped, markdown::cell_text(doc, cell));
             if (c >= int64_t(cells.size())) cells.push_back({});
             cells[size_t(c)].natural = std::max(cells[size_t(c)].natural, w.natural);
             cells[size_t(c)].minimum = std::max(cells[size_t(c)].minimum, w.minimum);
+            c++;
         }
     }
     std::vector<Column_Width> columns(cells.size());
@@ -338,9 +348,11 @@ int64_t table_height(View* view, int64_t table, int64_t width) {
     int64_t total = 1;
     for (int64_t r = t.first_child; r >= 0; r = block_at(view, r).next) {
         int64_t h = 0, c = 0;
-        for (int64_t cell = block_at(view, r).first_child; cell >= 0; cell = block_at(view, cell).next, c++) {
-            const ui::Rich_Text rich = measure_rich(view, cell, ui::Text_Style::Body, block_at(view, cell).header, view->quote);
+        for (const markdown::Table_Cell& cell : markdown::row_cells(doc, r)) {
+            const ui::Rich_Text rich =
+                measure_rich(view, markdown::cell_id(doc, cell), ui::Text_Style::Body, cell.header, view->quote);
             h = std::max(h, text_height(view, rich, std::max<int64_t>(widths[size_t(c)] - 2 * pad, 0)));
+            c++;
         }
         record(r, h + 2 * pad);
         total += h + 2 * pad;

@@ -16,6 +16,10 @@ const markdown::Block& block_at(const View* view, int64_t b);
 
 std::string_view block_text(const View* view, const markdown::Block& block);
 
+// The text and spans of a leaf: a block, or a table cell by its markdown::cell_id; an id
+// outside the document stops the program.
+markdown::Leaf_Text leaf_of(const View* view, int64_t id);
+
 // A child of the root only when the filter accepts it; front matter only when asked for.
 bool child_shown(const View* view, int64_t parent, int64_t child);
 
@@ -43,8 +47,8 @@ int64_t list_marker_width(View* view, int64_t list);
 int64_t item_marker_column(const markdown::Block& item, int64_t marker_width);
 inline int64_t item_depth(const markdown::Block& item) { return item.level < 1 ? 1 : item.level > 3 ? 3 : item.level; }
 
-// The runs of a leaf block's text and the link entries they refer to, into the caller's
-// vectors (emptied first).
+// The runs of a leaf's text (a block or a cell by its id) and the link entries they refer
+// to, into the caller's vectors (emptied first).
 void block_runs(View* view, int64_t b, bool bold, bool low, std::vector<ui::Rich_Span>* spans,
                 std::vector<std::string_view>* links);
 

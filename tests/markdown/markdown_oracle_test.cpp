@@ -150,7 +150,7 @@ TEST(MarkdownPathological, ParseIntoBoundedTrees) {
         SCOPED_TRACE(g.name);
         markdown::Document doc = markdown::parse(g.text);
         EXPECT_EQ(md_test::check_document(doc, g.text), "");
-        EXPECT_LT(doc.blocks.size(), 2 * g.text.size() + 70000);
+        EXPECT_LT(doc.blocks.size() + doc.cells.size(), 2 * g.text.size() + 70000);
         EXPECT_LE(doc.text.size(), 2 * g.text.size());
     }
 }

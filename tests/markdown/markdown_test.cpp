@@ -10,6 +10,7 @@
 
 #include "markdown/markdown.h"
 #include "markdown/markdown_internal.h"
+#include "tests/markdown/md_cells.h"
 #include "tests/markdown/md_check.h"
 #include "tests/markdown/md_render.h"
 
@@ -27,7 +28,8 @@ std::string tree_of(std::string_view source) { return md_test::tree(parse_checke
 
 // The markup of the first block that holds inline text.
 std::string inline_of(std::string_view source) {
-    markdown::Document doc = parse_checked(source);
+    const markdown::Document parsed = parse_checked(source);
+    const markdown::Document doc = md_test::cell_blocks(parsed);
     for (int64_t i = 1; i < int64_t(doc.blocks.size()); i++) {
         Block_Kind k = doc.blocks[size_t(i)].kind;
         if (k == Block_Kind::Paragraph || k == Block_Kind::Heading || k == Block_Kind::Table_Cell)
@@ -96,14 +98,15 @@ TEST(MarkdownDocument, TextsAsTheyStandReferToTheSource) {
     };
     for (const Text_Case& c : cases) {
         SCOPED_TRACE(c.name);
-        markdown::Document doc = parse_checked(c.input);
+        markdown::Document parsed = parse_checked(c.input);
+        const markdown::Document doc = md_test::cell_blocks(parsed);
         const markdown::Block* found = nullptr;
         for (const markdown::Block& b : doc.blocks)
             if (!found && b.kind == c.kind) found = &b;
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->in_source, c.in_source);
         EXPECT_EQ(markdown::block_text(doc, *found), c.text);
-        markdown::destroy(&doc);
+        markdown::destroy(&parsed);
     }
     // A span over a text in the source is relative to that text too.
     markdown::Document doc = parse_checked("see www.a.com");
@@ -341,7 +344,7 @@ TEST(MarkdownTables, ShortRowsStopFillingPastTheBudget) {
     source += "\n";
     for (int i = 0; i < 200; i++) source += "x\n";
     markdown::Document doc = parse_checked(source);
-    EXPECT_LT(doc.blocks.size(), source.size() + 70000);
+    EXPECT_LT(doc.blocks.size() + doc.cells.size(), source.size() + 70000);
     EXPECT_EQ(doc.blocks[size_t(markdown::last_child(doc, 0))].kind, Block_Kind::Paragraph);
     EXPECT_EQ(doc.blocks[size_t(doc.blocks[0].first_child)].kind, Block_Kind::Table);
 }

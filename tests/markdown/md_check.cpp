@@ -3,6 +3,8 @@
 // arrays, line ranges within the source, and the shape each block kind promises.
 #include "tests/markdown/md_check.h"
 
+#include "tests/markdown/md_cells.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -38,13 +40,42 @@ std::string at(int64_t i, const char* what) {
     return buf;
 }
 
+// The cells beside the blocks: one entry per table, in block order, whose rows follow it
+// one after another and have no child blocks, with `columns` cells each; the tables' cells
+// one after another fill the cell array.
+std::string check_cells(const markdown::Document& doc) {
+    const markdown::Work_Array<Block>& blocks = doc.blocks;
+    const int64_t n = int64_t(blocks.size());
+    int64_t cells = 0, tables = 0;
+    for (int64_t i = 0; i < n; i++) {
+        const Block& b = blocks[size_t(i)];
+        if (b.kind == Block_Kind::Table_Cell) return at(i, "a table cell kept as a block");
+        if (b.kind == Block_Kind::Table_Row && b.first_child != -1) return at(i, "a table row with child blocks");
+        if (b.kind != Block_Kind::Table) continue;
+        if (tables >= int64_t(doc.tables.size())) return at(i, "a table without its cells");
+        const markdown::Table_Cells& t = doc.tables[size_t(tables++)];
+        if (t.block != i || t.first_cell != cells || t.columns < 1) return at(i, "the table's cells out of order");
+        int64_t expected = i + 1;
+        for (int64_t r = b.first_child; r != -1; r = r < n ? blocks[size_t(r)].next : -1, expected++) {
+            if (r != expected) return at(i, "the table's rows do not follow it");
+            cells += t.columns;
+        }
+    }
+    if (tables != int64_t(doc.tables.size())) return "cells of a block that is no table";
+    if (cells != int64_t(doc.cells.size())) return "the tables' cells do not fill the cell array";
+    return {};
+}
+
 }  // namespace
 
-std::string check_document(const markdown::Document& doc, std::string_view source) {
+std::string check_document(const markdown::Document& compact, std::string_view source) {
+    if (std::string broken = check_cells(compact); !broken.empty()) return broken;
+    // The rest holds of the document with its cells read as the blocks they stand for.
+    const markdown::Document doc = cell_blocks(compact);
     const markdown::Work_Array<Block>& blocks = doc.blocks;
     int64_t n = int64_t(blocks.size());
     int64_t lines = count_lines(source);
-    if (doc.source.data() != source.data() || doc.source.size() != source.size())
+    if (compact.source.data() != source.data() || doc.source.size() != source.size())
         return "the document does not refer to its source";
     if (n == 0) return "no root block";
     const Block& root = blocks[0];

@@ -8,6 +8,7 @@
 
 #include "base/format.h"
 #include "base/json.h"
+#include "tests/markdown/md_cells.h"
 
 namespace md_test {
 
@@ -28,7 +29,9 @@ void put_name(std::string* out, const char* key, std::string_view name) {
 
 }  // namespace
 
-std::string document_json(const markdown::Document& doc) {
+std::string document_json(const markdown::Document& compact) {
+    // Every cell as the Table_Cell block it stands for, numbered after its row.
+    const markdown::Document doc = cell_blocks(compact);
     // The blocks' texts one after another in block order, as the parser lays out those it
     // copies, with those that refer to the source in their places among them: the dump reads
     // the same whichever a block does.

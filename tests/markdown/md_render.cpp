@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "tests/markdown/md_cells.h"
+
 namespace md_test {
 
 namespace {
@@ -104,7 +106,8 @@ std::string markup(const markdown::Document& doc, int64_t i) {
     return out;
 }
 
-std::string tree(const markdown::Document& doc) {
+std::string tree(const markdown::Document& compact) {
+    const markdown::Document doc = cell_blocks(compact);
     std::string out;
     const Block& root = doc.blocks[0];
     for (int64_t c = root.first_child; c != -1; c = doc.blocks[size_t(c)].next) {
@@ -114,7 +117,8 @@ std::string tree(const markdown::Document& doc) {
     return out;
 }
 
-std::string lines(const markdown::Document& doc) {
+std::string lines(const markdown::Document& compact) {
+    const markdown::Document doc = cell_blocks(compact);
     std::string out;
     for (const Block& b : doc.blocks) {
         if (!out.empty()) out.push_back(' ');

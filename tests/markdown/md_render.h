@@ -3,6 +3,8 @@
 //   markup:  a block's visible text with each span written {FLAGS:text}; the flags are
 //            E (emphasis), S (strong), C (code), X (strike), L<link number>, I (image).
 //   lines:   "Kind:first-last" for every block in index order.
+// Table cells read as the Table_Cell blocks they stand for (md_cells.h); `markup` takes a
+// block of the document it is given.
 #pragma once
 #include <string>
 

@@ -37,8 +37,10 @@ using md_view_test::Shown;
 using ui_test::Fixture;
 
 // The block index of an element keyed "b<index>", else -1.
-int64_t block_of(const ui::Element* e) {
-    if (e->key.size() < 2 || e->key[0] != 'b') return -1;
+// The block an element was made for, from its key "b<index>" (or, with prefix 'c', the
+// table cell of the markdown::cell_id).
+int64_t block_of(const ui::Element* e, char prefix = 'b') {
+    if (e->key.size() < 2 || e->key[0] != prefix) return -1;
     char* end = nullptr;
     const std::string digits(e->key.substr(1));
     const long long n = std::strtoll(digits.c_str(), &end, 10);
@@ -442,7 +444,7 @@ TEST(Markdown_View, A_Long_Table_Builds_Only_The_Rows_Near_The_Window_Where_The_
     for (int64_t r = doc.blocks[size_t(table)].first_child; r >= 0; r = doc.blocks[size_t(r)].next, rows++) {
         top_of[r] = y;
         y += shown.cache.heights[size_t(r)];
-        for (int64_t c = doc.blocks[size_t(r)].first_child; c >= 0; c = doc.blocks[size_t(c)].next) row_of[c] = r;
+        for (const markdown::Table_Cell& c : markdown::row_cells(doc, r)) row_of[markdown::cell_id(doc, c)] = r;
     }
     for (double at : {0.0, 2500.0, 6000.0, 1e9}) {
         SCOPED_TRACE("scrolled to " + std::to_string(at));
@@ -457,8 +459,8 @@ TEST(Markdown_View, A_Long_Table_Builds_Only_The_Rows_Near_The_Window_Where_The_
         EXPECT_LT(t->rows, 40);
         int64_t top = INT64_MAX, bottom = INT64_MIN;
         for (ui::Element* c = t->children.head; c; c = c->node.next) {
-            const int64_t row = row_of.at(block_of(c));
-            EXPECT_EQ(c->bounds.t - t->bounds.t, top_of.at(row) + t->padding) << "cell " << block_of(c);
+            const int64_t row = row_of.at(block_of(c, 'c'));
+            EXPECT_EQ(c->bounds.t - t->bounds.t, top_of.at(row) + t->padding) << "cell " << block_of(c, 'c');
             top = std::min(top, t->bounds.t + top_of.at(row));
             bottom = std::max(bottom, t->bounds.t + top_of.at(row) + shown.cache.heights[size_t(row)]);
         }
@@ -572,7 +574,8 @@ TEST(Markdown_View, Styled_Text_And_Link_Entries) {
          }},
         {"a header cell is one bold run", "| Head |\n|---|\n| cell |",
          [&](const auto& v, const auto& doc, const auto&) {
-             const int64_t cell = nth_block(doc, Block_Kind::Table_Cell);
+             ASSERT_FALSE(doc.cells.empty());
+             const int64_t cell = markdown::cell_id(doc, doc.cells[0]);
              markdown_view::View copy = v;
              const ui::Rich_Text r = markdown_view::rich_for(&copy, cell, ui::Text_Style::Body, true, false);
              ASSERT_EQ(r.spans.size(), 1u);

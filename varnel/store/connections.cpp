@@ -40,25 +40,29 @@ Named_Values named_values(std::string_view body, markdown::Document* document) {
     packed.clear();
     markdown::parse(body, document);
     const markdown::Document& doc = *document;
-    if (doc.blocks.size() >= 2) {
-        thread_local std::vector<int64_t> taken;
-        for (size_t b = 1; b < doc.blocks.size(); b++) {
-            const markdown::Block& block = doc.blocks[b];
-            if (block.kind == Block_Kind::Code || block.kind == Block_Kind::Front_Matter) continue;
-            taken.clear();
-            for (int64_t s = block.span_start; s < block.span_end; s++) {
-                const markdown::Span& span = doc.spans[size_t(s)];
-                if (span.flags & markdown::flag_bit(Inline_Flag::Link)) {
-                    if (span.link < 1 || span.link > int64_t(doc.links.size()) || contains(taken, int64_t(span.link))) continue;
-                    taken.push_back(span.link);
-                    named_value_append(&packed, doc.links[size_t(span.link - 1)].destination, true);
-                } else if (span.flags & markdown::flag_bit(Inline_Flag::Code)) {
-                    const std::string_view text =
-                        markdown::block_text(doc, block).substr(size_t(span.start), size_t(span.end - span.start));
-                    named_value_append(&packed, text, false);
-                }
+    thread_local std::vector<int64_t> taken;
+    const auto take = [&](std::string_view text, int64_t span_start, int64_t span_end) {
+        taken.clear();
+        for (int64_t s = span_start; s < span_end; s++) {
+            const markdown::Span& span = doc.spans[size_t(s)];
+            if (span.flags & markdown::flag_bit(Inline_Flag::Link)) {
+                if (span.link < 1 || span.link > int64_t(doc.links.size()) || contains(taken, int64_t(span.link))) continue;
+                taken.push_back(span.link);
+                named_value_append(&packed, doc.links[size_t(span.link - 1)].destination, true);
+            } else if (span.flags & markdown::flag_bit(Inline_Flag::Code)) {
+                named_value_append(&packed, text.substr(size_t(span.start), size_t(span.end - span.start)), false);
             }
         }
+    };
+    for (size_t b = 1; b < doc.blocks.size(); b++) {
+        const markdown::Block& block = doc.blocks[b];
+        if (block.kind == Block_Kind::Code || block.kind == Block_Kind::Front_Matter) continue;
+        if (block.kind == Block_Kind::Table_Row) {
+            for (const markdown::Table_Cell& cell : markdown::row_cells(doc, int64_t(b)))
+                take(markdown::cell_text(doc, cell), cell.span_start, cell.span_end);
+            continue;
+        }
+        take(markdown::block_text(doc, block), block.span_start, block.span_end);
     }
     return {std::string(packed)};
 }

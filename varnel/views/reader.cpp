@@ -23,16 +23,24 @@ void collect_code_links(Reader* reader, std::string_view root) {
     const markdown::Document& doc = reader->document;
     const std::string dir = reader->path.empty() ? std::string(".") : std::string(base::path_dir(reader->path));
     const uint8_t code = markdown::flag_bit(markdown::Inline_Flag::Code), link = markdown::flag_bit(markdown::Inline_Flag::Link);
-    for (const markdown::Block& b : doc.blocks) {
-        if (b.kind == Block_Kind::Code || b.kind == Block_Kind::Front_Matter) continue;
-        for (int64_t i = b.span_start; i < b.span_end; i++) {
+    const auto collect = [&](std::string_view text, int64_t span_start, int64_t span_end) {
+        for (int64_t i = span_start; i < span_end; i++) {
             const markdown::Span& span = doc.spans[size_t(i)];
             if (!(span.flags & code) || (span.flags & link)) continue;
-            const std::string text(markdown::block_text(doc, b).substr(size_t(span.start), size_t(span.end - span.start)));
-            if (reader->code_links.count(text)) continue;
+            const std::string name(text.substr(size_t(span.start), size_t(span.end - span.start)));
+            if (reader->code_links.count(name)) continue;
             std::string resolved;
-            if (document_link_resolve(root, dir, text, &resolved)) reader->code_links.emplace(text, std::move(resolved));
+            if (document_link_resolve(root, dir, name, &resolved)) reader->code_links.emplace(name, std::move(resolved));
         }
+    };
+    for (size_t b = 0; b < doc.blocks.size(); b++) {
+        const markdown::Block& block = doc.blocks[b];
+        if (block.kind == Block_Kind::Code || block.kind == Block_Kind::Front_Matter) continue;
+        if (block.kind == Block_Kind::Table_Row)
+            for (const markdown::Table_Cell& cell : markdown::row_cells(doc, int64_t(b)))
+                collect(markdown::cell_text(doc, cell), cell.span_start, cell.span_end);
+        else
+            collect(markdown::block_text(doc, block), block.span_start, block.span_end);
     }
 }
 

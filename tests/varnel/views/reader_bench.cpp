@@ -154,9 +154,11 @@ void body_shares(const App_State& app, int64_t big) {
     const markdown::Document& doc = reader.document;
     const double document = double(doc.text.capacity() + doc.blocks.capacity() * sizeof(markdown::Block) +
                                    doc.spans.capacity() * sizeof(markdown::Span) +
-                                   doc.links.capacity() * sizeof(markdown::Link));
+                                   doc.links.capacity() * sizeof(markdown::Link) +
+                                   doc.cells.capacity() * sizeof(markdown::Table_Cell));
     const double used = double(doc.text.size() + doc.blocks.size() * sizeof(markdown::Block) +
-                               doc.spans.size() * sizeof(markdown::Span) + doc.links.size() * sizeof(markdown::Link));
+                               doc.spans.size() * sizeof(markdown::Span) + doc.links.size() * sizeof(markdown::Link) +
+                               doc.cells.size() * sizeof(markdown::Table_Cell));
     const markdown_view::Cache& c = reader.cache;
     double view = double(c.heights.capacity() * sizeof(c.heights[0]) + c.measured.capacity());
     const auto placement = [](const markdown_view::Cache::Placement& p) {
@@ -175,7 +177,8 @@ void body_shares(const App_State& app, int64_t big) {
         parse.push_back(ms(a, base::monotonic_raw_ns()));
         reader_destroy(&alone);
     }
-    std::printf("the body's shares (%zu blocks, %zu spans)\n", doc.blocks.size(), doc.spans.size());
+    std::printf("the body's shares (%zu blocks, %zu cells, %zu spans)\n", doc.blocks.size(), doc.cells.size(),
+                doc.spans.size());
     std::printf("  %-40s %8.1f MiB\n", "the reader's copy of the body", mib(int64_t(reader.text.capacity())));
     std::printf("  %-40s %8.1f MiB (%.1f MiB used)\n", "the parsed document", mib(int64_t(document)),
                 mib(int64_t(used)));

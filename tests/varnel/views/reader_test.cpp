@@ -86,6 +86,20 @@ TEST(Reader, CodeLinksComeOnlyFromInlineCodeOutsideLinks) {
     reader_destroy(&reader);
 }
 
+// Table cells are no blocks of the document: the walk must reach into each row's cells.
+TEST(Reader, CodeLinksComeFromTableCellsToo) {
+    store_tree::Tree tree;
+    tree.file("p/design.md", "# Design\n");
+    tree.file("p/notes.md", "# Notes\n");
+    const std::string body = "| Doc | See |\n|---|---|\n| `design.md` | x |\n| y | `notes.md` |\n\nAfter.\n";
+    Reader reader;
+    markdown_document(&reader, tree.path("p/docs/tasks/0001-a.md"), body, tree.path("p"));
+    ASSERT_EQ(reader.code_links.size(), 2u);
+    EXPECT_EQ(reader.code_links.at("design.md"), tree.path("p/design.md"));
+    EXPECT_EQ(reader.code_links.at("notes.md"), tree.path("p/notes.md"));
+    reader_destroy(&reader);
+}
+
 TEST(Reader, PlanHidesFrontMatterAndARepeatedTitle) {
     const struct {
         const char* name;

@@ -1,0 +1,61 @@
+// tests/markdown/md_cells.cpp: the document with its cells made blocks again (md_cells.h).
+#include "tests/markdown/md_cells.h"
+
+#include <vector>
+
+namespace md_test {
+
+markdown::Document cell_blocks(const markdown::Document& doc) {
+    using markdown::Block;
+    std::vector<int32_t> number_of(doc.blocks.size());
+    int64_t n = 0;
+    for (size_t i = 0; i < doc.blocks.size(); i++) {
+        number_of[i] = int32_t(n++);
+        n += int64_t(markdown::row_cells(doc, int64_t(i)).size());
+    }
+    const auto mapped = [&](int32_t b) { return b < 0 ? -1 : number_of[size_t(b)]; };
+
+    markdown::Document out;
+    out.source = doc.source;
+    out.text.append(doc.text.data(), doc.text.size());
+    out.spans.append(doc.spans.data(), doc.spans.size());
+    out.links.append(doc.links.data(), doc.links.size());
+    out.infos = doc.infos;
+    for (markdown::Code_Info info : doc.code_infos) {
+        info.block = mapped(info.block);
+        out.code_infos.push_back(info);
+    }
+    for (markdown::Block_Number number : doc.numbers) {
+        number.block = mapped(number.block);
+        out.numbers.push_back(number);
+    }
+    for (size_t i = 0; i < doc.blocks.size(); i++) {
+        Block b = doc.blocks[i];
+        b.parent = mapped(b.parent);
+        b.first_child = mapped(b.first_child);
+        b.next = mapped(b.next);
+        const std::span<const markdown::Table_Cell> cells = markdown::row_cells(doc, int64_t(i));
+        const int32_t row = number_of[i];
+        if (!cells.empty()) b.first_child = row + 1;
+        out.blocks.push_back(b);
+        for (size_t c = 0; c < cells.size(); c++) {
+            Block cell;
+            cell.kind = markdown::Block_Kind::Table_Cell;
+            cell.parent = row;
+            cell.next = c + 1 < cells.size() ? row + 2 + int32_t(c) : -1;
+            cell.header = cells[c].header;
+            cell.align = cells[c].align;
+            cell.in_source = cells[c].in_source;
+            cell.text_start = cells[c].text_start;
+            cell.text_end = cells[c].text_end;
+            cell.span_start = cells[c].span_start;
+            cell.span_end = cells[c].span_end;
+            cell.line_first = b.line_first;
+            cell.line_last = b.line_last;
+            out.blocks.push_back(cell);
+        }
+    }
+    return out;
+}
+
+}  // namespace md_test
