@@ -1578,6 +1578,8 @@ void prepare(Context* ctx, int64_t width, int64_t height) {
     }
     // The kept gradients' memory, for two images as large as the window.
     gradient_arena_make(ctx, size_t(width) * size_t(height) * 4 * 2);
+    // The pixels a full raster starts from, which the first slide of a view keeps.
+    ctx->prefix.pixels.make_ahead(size_t(width) * size_t(height));
 }
 
 bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, Raster_Worker* worker, const Command& c,

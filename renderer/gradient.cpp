@@ -450,14 +450,40 @@ Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& 
     }
     const int64_t bytes = image_bytes(area);
     if (bytes < gradient_cache_min_pixels * 4 || bytes > gradient_cache_bytes) return nullptr;
-    if (int(ctx->gradients.size() + candidates.size()) >= gradient_cache_images ||
-        ctx->gradient_bytes + ctx->gradient_candidate_bytes + bytes > gradient_cache_bytes)
-        return nullptr;
+    // Seen first: a candidate where the arena has room (memory of its own would cost its page
+    // faults in this frame, which the layer does not).
+    if (ctx->gradient_seen.size() > 512) ctx->gradient_seen.clear();
+    const auto [seen, first] = ctx->gradient_seen.try_emplace(key, ctx->frame);
+    const uint64_t last = seen->second;
+    if (last != ctx->frame) seen->second = ctx->frame;
+    if (first || ctx->frame - last > 1) {
+        Gradient_Arena* arena = arena_of(ctx);
+        int stride = 0;
+        const size_t arena_wants = arena_bytes(area, &stride);
+        const bool arena_room = arena && std::any_of(arena->free.begin(), arena->free.end(),
+                                                     [&](const auto& run) { return run.second >= arena_wants; });
+        if (!arena_room || int(ctx->gradients.size() + candidates.size()) >= gradient_cache_images ||
+            ctx->gradient_bytes + ctx->gradient_candidate_bytes + bytes > gradient_cache_bytes)
+            return nullptr;
+        std::unique_ptr<Gradient_Image> made = gradient_image_make(ctx, key, area);
+        if (!made) return nullptr;
+        ctx->gradient_seen.erase(key);
+        candidates.push_back(std::move(made));
+        ctx->gradient_candidate_bytes += bytes;
+        return candidates.back().get();
+    }
+    // Drawn in two frames running without a candidate: kept now, in memory of its own when
+    // the arena has no room.
+    if (last == ctx->frame) return nullptr;
+    while (int(ctx->gradients.size()) >= gradient_cache_images || ctx->gradient_bytes + bytes > gradient_cache_bytes)
+        if (!gradient_evict(ctx)) return nullptr;
     std::unique_ptr<Gradient_Image> made = gradient_image_make(ctx, key, area);
     if (!made) return nullptr;
-    candidates.push_back(std::move(made));
-    ctx->gradient_candidate_bytes += bytes;
-    return candidates.back().get();
+    ctx->gradient_seen.erase(key);
+    ctx->gradients.push_back(std::move(made));
+    ctx->gradient_bytes += bytes;
+    *spare = gradient_spare_tiles;
+    return ctx->gradients.back().get();
 }
 
 void gradient_cache_clear(Context* ctx) {
@@ -467,6 +493,7 @@ void gradient_cache_clear(Context* ctx) {
     for (auto& image : ctx->gradient_candidates) gradient_image_free(ctx, image.get());
     ctx->gradient_candidates.clear();
     ctx->gradient_candidate_bytes = 0;
+    ctx->gradient_seen.clear();
 }
 
 void gradient_arena_make(Context* ctx, size_t bytes) {

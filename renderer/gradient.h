@@ -44,8 +44,9 @@ struct Gradient_Image {
 // and its form is drawn in two frames running (so that one drawn once, or moved by a
 // fraction of a pixel every frame, is not kept in vain). Its first frame already computes it
 // into the image it will be kept as, a candidate until the next frame: the frame after
-// takes the computed tiles over instead of computing them again. Candidates only use
-// memory the kept images leave free; they never evict one.
+// takes the computed tiles over instead of computing them again. Candidates only use the
+// arena's memory that the kept images leave free (memory of their own would cost its pages'
+// faults in the first frame, which the layer does not); they never evict a kept image.
 constexpr int64_t gradient_cache_min_pixels = 32768;
 constexpr int gradient_cache_images = 16;
 constexpr int64_t gradient_cache_bytes = int64_t(48) << 20;

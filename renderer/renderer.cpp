@@ -54,6 +54,7 @@ size_t prefix_restore(Context* ctx, const Frame& frame) {
     const Prefix_Pixels& kept = ctx->prefix;
     const auto& now = ctx->command_hashes;
     if (kept.hashes.empty() || kept.width != frame.width || kept.height != frame.height ||
+        kept.pixels.size() != size_t(frame.width) * size_t(frame.height) ||
         kept.scale != frame.scale || kept.hashes.size() >= now.size() ||
         !std::equal(kept.hashes.begin(), kept.hashes.end(), now.begin()))
         return 0;
@@ -187,15 +188,25 @@ bool rasterize(Context* ctx, Frame* frame, bool full) {
 }  // namespace
 
 Page_Pixels& Page_Pixels::operator=(Page_Pixels&& other) noexcept {
+    made();
+    other.made();
     std::swap(data, other.data);
     std::swap(count, other.count);
     std::swap(mapped, other.mapped);
     return *this;
 }
 
-Page_Pixels::~Page_Pixels() { base::pages_unmap(data, mapped); }
+Page_Pixels::~Page_Pixels() {
+    made();
+    base::pages_unmap(data, mapped);
+}
+
+void Page_Pixels::made() {
+    if (making.joinable()) making.join();
+}
 
 bool Page_Pixels::resize(size_t n) {
+    made();
     if (n * 4 > mapped) {
         base::pages_unmap(data, mapped);
         data = nullptr;
@@ -206,6 +217,12 @@ bool Page_Pixels::resize(size_t n) {
     }
     count = n;
     return true;
+}
+
+void Page_Pixels::make_ahead(size_t n) {
+    if (n * 4 <= mapped || !resize(n)) return;
+    count = 0;  // what it held is gone
+    making = std::thread([p = data, bytes = n * 4] { base::pages_populate(p, bytes); });
 }
 
 void set_scale(Context* ctx, float scale) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <thread>
 #include <vector>
 
 #include "renderer/command.h"
@@ -215,7 +216,14 @@ struct Page_Pixels {
     // Holds `n` pixels (their values undefined), mapping more memory when they do not fit;
     // false when it could not be had.
     bool resize(size_t n);
+    // Maps memory for `n` pixels and makes its pages on a thread of its own, so that the
+    // first frame to fill them finds them made; resize waits for it.
+    void make_ahead(size_t n);
     size_t size() const { return count; }
+
+private:
+    std::thread making;
+    void made();  // waits for the pages being made
 };
 
 struct Prefix_Pixels {
@@ -256,6 +264,8 @@ struct Context {
     int64_t gradient_bytes = 0;
     std::vector<std::unique_ptr<Gradient_Image>> gradient_candidates;
     int64_t gradient_candidate_bytes = 0;
+    // the frame in which each gradient neither kept nor a candidate was last drawn
+    std::unordered_map<uint64_t, uint64_t> gradient_seen;
     // the coverage of rounded shapes' corners, by the shapes' form (renderer/mask.h)
     std::unordered_map<uint64_t, std::unique_ptr<Mask_Image>> masks;
     int64_t mask_bytes = 0;

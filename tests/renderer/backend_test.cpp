@@ -369,9 +369,11 @@ TEST(Backend, GlowFirstSightImageGivesTheLayersPixels) {
                 });
             };
             Canvas layered(W, H, scale);
+            prepare(layered.ctx.get(), W, H);
             frame_of(layered, false);
             EXPECT_FALSE(has_image(layered.ctx->gradient_candidates));
             Canvas first(W, H, scale);
+            prepare(first.ctx.get(), W, H);  // candidates live in the memory it makes
             frame_of(first, true);
             EXPECT_TRUE(has_image(first.ctx->gradient_candidates));
             EXPECT_EQ(rtest::compare(*first.surface, *layered.surface).count, 0);
@@ -388,6 +390,7 @@ TEST(Backend, GlowFirstSightImageGivesTheLayersPixels) {
     wide.line_start = {300, 100};
     wide.line_width = 500;
     Canvas partial(600, 400);
+    prepare(partial.ctx.get(), 600, 400);
     auto frame_of = [&](Canvas& c, bool glow) {
         begin(c.ctx.get(), c.frame.get(), c.surface.get());
         prepared_append(c.frame.get(), rtest::rect(0, 0, 600, 400, white));
@@ -484,6 +487,7 @@ TEST(Backend, KeptGlowComputedByTilesGivesTheSamePixels) {
             EXPECT_TRUE(end(c.ctx.get(), c.frame.get()));
         };
         Canvas dragging(W, H, scale);
+        prepare(dragging.ctx.get(), W, H);
         for (size_t i = 0; i < std::size(steps); i++) {
             SCOPED_TRACE("step " + std::to_string(i));
             frame_of(dragging, steps[i]);
