@@ -437,12 +437,21 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
         return;
     Pixels pixels;
     if (src.gradient && src.gradient->radial) {
+        // Kept over the pixels it changes only: a glow's circle within its box.
         Command unclipped = *p.command;
         unclipped.has_clip = false;
-        const Damage_Region area = command_device_bounds(p.ctx, *p.frame, unclipped, {});
-        const auto hold = caches_lock(p.ctx);
-        if (const Gradient_Image* kept = gradient_cached(p.ctx, *src.gradient, *p.command, scale, area, rows))
+        const Damage_Region area = intersect(command_device_bounds(p.ctx, *p.frame, unclipped, {}),
+                                             gradient_reach(*src.gradient, *p.command, scale));
+        Gradient_Image* kept = nullptr;
+        int64_t spare = 0;
+        {
+            const auto hold = caches_lock(p.ctx);
+            kept = gradient_cached(p.ctx, *src.gradient, *p.command, scale, area, &spare);
+        }
+        if (kept) {
+            gradient_tiles_fill(*kept, area, rows, *src.gradient, *p.command, scale, spare);
             pixels = {kept->image, area.left, area.top};
+        }
     }
     if (!pixels.image) {
         Scratch& layer = p.worker->layer;
@@ -1569,6 +1578,8 @@ void prepare(Context* ctx, int64_t width, int64_t height) {
     }
     // The kept gradients' memory, for two images as large as the window.
     gradient_arena_make(ctx, size_t(width) * size_t(height) * 4 * 2);
+    // The pixels a full raster starts from, which the first slide of a view keeps.
+    ctx->prefix.pixels.make_ahead(size_t(width) * size_t(height));
 }
 
 bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, Raster_Worker* worker, const Command& c,

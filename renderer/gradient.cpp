@@ -6,8 +6,10 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "base/fnv.h"
 #include "base/pages.h"
@@ -252,17 +254,15 @@ void fill_pixels(unsigned char* data, int stride, int64_t ox_dev, int64_t oy_dev
         fill_rotated(data, stride, ox_dev, oy_dev, rows, g, c, s, ramp);
 }
 
-// Tiles computed beside those a frame needs (once a frame for each image), so that a kept
-// image is soon whole and a frame that meets much more of it than the one before (a
+// Tiles computed beside those a frame needs (once a frame for each kept image), so that a
+// kept image is soon whole and a frame that meets much more of it than the one before (a
 // column's cards moving under a dragged card) finds its tiles made.
 constexpr int64_t gradient_spare_tiles = 8;
 
-// Computes the tiles of a kept image that meet `need` (device pixels, the image placed at
-// `area`) and are not computed yet, and up to `spare` more. Only the pixels are written,
-// never Cairo's state of the surface: other threads may be laying its computed tiles
-// meanwhile.
-void tiles_fill(Gradient_Image& kept, const Damage_Region& area, const Damage_Region& need, const Gradient& g,
-                const Command& c, double s, int64_t spare) {
+}  // namespace
+
+void gradient_tiles_fill(Gradient_Image& kept, const Damage_Region& area, const Damage_Region& need,
+                         const Gradient& g, const Command& c, double s, int64_t spare) {
     const Damage_Region want = intersect(need, area);
     if (region_empty(want)) return;
     const int64_t w = area.right - area.left, h = area.bottom - area.top;
@@ -270,23 +270,27 @@ void tiles_fill(Gradient_Image& kept, const Damage_Region& area, const Damage_Re
     const int stride = cairo_image_surface_get_stride(kept.image);
     uint32_t ramp[gradient_steps + 1];
     bool ramp_made = false;
+    // Computes the tile when no thread has claimed it yet; true when this one did.
     auto compute = [&](int64_t tx, int64_t ty) {
-        uint8_t& ready = kept.ready[size_t(ty * kept.tiles_x + tx)];
-        if (ready) return false;
+        std::atomic_ref<uint8_t> state(kept.ready[size_t(ty * kept.tiles_x + tx)]);
+        uint8_t missing = tile_missing;
+        if (state.load(std::memory_order_acquire) != tile_missing ||
+            !state.compare_exchange_strong(missing, tile_claimed, std::memory_order_acq_rel))
+            return false;
         if (!ramp_made) ramp_fill(ramp, g);
         ramp_made = true;
-        if (!kept.resident[size_t(ty)]) {
+        std::atomic_ref<uint8_t> resident(kept.resident[size_t(ty)]);
+        if (resident.load(std::memory_order_relaxed) == 0 && resident.exchange(1, std::memory_order_relaxed) == 0) {
             // A tile's rows lie on as many pages: their faults one by one would cost more
             // than computing the tile.
             const int64_t top = ty * gradient_tile, rows = std::min(h, top + gradient_tile) - top;
             base::pages_populate(data + top * stride, size_t(rows * stride));
-            kept.resident[size_t(ty)] = 1;
         }
         const Damage_Region tile{area.left + tx * gradient_tile, area.top + ty * gradient_tile,
                                  area.left + std::min(w, (tx + 1) * gradient_tile),
                                  area.top + std::min(h, (ty + 1) * gradient_tile)};
         fill_pixels(data, stride, area.left, area.top, tile, g, c, s, ramp);
-        ready = 1;
+        state.store(tile_ready, std::memory_order_release);
         return true;
     };
     const int64_t tx0 = (want.left - area.left) / gradient_tile, tx1 = (want.right - area.left - 1) / gradient_tile;
@@ -295,6 +299,77 @@ void tiles_fill(Gradient_Image& kept, const Damage_Region& area, const Damage_Re
         for (int64_t tx = tx0; tx <= tx1; tx++) compute(tx, ty);
     for (size_t i = 0; i < kept.ready.size() && spare > 0; i++)
         if (compute(int64_t(i) % kept.tiles_x, int64_t(i) / kept.tiles_x)) spare--;
+    // The needed tiles other threads claimed first.
+    for (int64_t ty = ty0; ty <= ty1; ty++)
+        for (int64_t tx = tx0; tx <= tx1; tx++) {
+            std::atomic_ref<uint8_t> state(kept.ready[size_t(ty * kept.tiles_x + tx)]);
+            while (state.load(std::memory_order_acquire) != tile_ready) std::this_thread::yield();
+        }
+}
+
+namespace {
+
+// A fresh image of a gradient's form over `area`, in the arena where it has room; null when
+// no memory could be had.
+std::unique_ptr<Gradient_Image> gradient_image_make(Context* ctx, uint64_t key, const Damage_Region& area) {
+    const int width = int(area.right - area.left), height = int(area.bottom - area.top);
+    int stride = 0;
+    const size_t bytes_taken = arena_bytes(area, &stride);
+    size_t arena_offset = 0;
+    Gradient_Arena* arena = arena_of(ctx);
+    const bool in_arena = arena && stride > 0 && arena_take(*arena, bytes_taken, &arena_offset);
+    cairo_surface_t* image =
+        in_arena ? cairo_image_surface_create_for_data(arena->base + arena_offset, CAIRO_FORMAT_ARGB32, width, height,
+                                                       stride)
+                 : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        if (in_arena) arena_give(*arena, arena_offset, bytes_taken);
+        return nullptr;
+    }
+    // Marked written once, before any thread lays it: Cairo draws nothing from a surface it
+    // still takes for clear, and the tiles are written without telling it.
+    cairo_surface_mark_dirty(image);
+    auto kept = std::make_unique<Gradient_Image>();
+    kept->key = key;
+    kept->area = area;
+    kept->image = image;
+    kept->made = kept->used = ctx->frame;
+    kept->tiles_x = (area.right - area.left + gradient_tile - 1) / gradient_tile;
+    const int64_t tiles_y = (area.bottom - area.top + gradient_tile - 1) / gradient_tile;
+    kept->ready.assign(size_t(kept->tiles_x * tiles_y), tile_missing);
+    // The arena's pages are made where first written, in huge pages.
+    kept->resident.assign(size_t(tiles_y), in_arena ? 1 : 0);
+    return kept;
+}
+
+// Frees the candidates not drawn in this frame or the one before.
+void candidates_drop_stale(Context* ctx) {
+    auto& list = ctx->gradient_candidates;
+    for (size_t i = 0; i < list.size();) {
+        if (list[i]->used + 1 >= ctx->frame) {
+            i++;
+            continue;
+        }
+        ctx->gradient_candidate_bytes -= image_bytes(list[i]->area);
+        gradient_image_free(ctx, list[i].get());
+        list[i] = std::move(list.back());
+        list.pop_back();
+    }
+}
+
+// Moves candidate `i`, drawn in the frame before, among the kept images, evicting those least
+// recently drawn for it; false (leaving it a candidate) when they cannot make room.
+bool candidate_keep(Context* ctx, size_t i) {
+    const int64_t bytes = image_bytes(ctx->gradient_candidates[i]->area);
+    while (int(ctx->gradients.size()) >= gradient_cache_images || ctx->gradient_bytes + bytes > gradient_cache_bytes)
+        if (!gradient_evict(ctx)) return false;
+    ctx->gradients.push_back(std::move(ctx->gradient_candidates[i]));
+    ctx->gradient_candidates[i] = std::move(ctx->gradient_candidates.back());
+    ctx->gradient_candidates.pop_back();
+    ctx->gradient_candidate_bytes -= bytes;
+    ctx->gradient_bytes += bytes;
+    return true;
 }
 
 }  // namespace
@@ -333,8 +408,9 @@ bool gradient_direct(cairo_surface_t* target, const Gradient& g, const Command& 
     return true;
 }
 
-const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double s,
-                                      const Damage_Region& area, const Damage_Region& need) {
+Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double s,
+                                const Damage_Region& area, int64_t* spare) {
+    *spare = 0;
     if (region_empty(area)) return nullptr;
     // Unrotated, the key is the gradient's form relative to the area (fill_unrotated), so
     // that the image serves the gradient wherever it is moved by whole device pixels;
@@ -357,53 +433,56 @@ const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Com
     }
     for (auto& image : ctx->gradients)
         if (image->key == key && same_size(image->area, area)) {
-            const int64_t spare = image->used != ctx->frame ? gradient_spare_tiles : 0;
+            *spare = image->used != ctx->frame ? gradient_spare_tiles : 0;
             image->used = ctx->frame;
-            tiles_fill(*image, area, need, g, c, s, spare);
             return image.get();
         }
+    candidates_drop_stale(ctx);
+    auto& candidates = ctx->gradient_candidates;
+    for (size_t i = 0; i < candidates.size(); i++) {
+        Gradient_Image* image = candidates[i].get();
+        if (image->key != key || !same_size(image->area, area)) continue;
+        // Drawn again in the frame after its first: kept, its tiles as computed then.
+        const bool again = image->used != ctx->frame && image->made != ctx->frame;
+        image->used = ctx->frame;
+        if (again && candidate_keep(ctx, i)) *spare = gradient_spare_tiles;
+        return image;
+    }
     const int64_t bytes = image_bytes(area);
     if (bytes < gradient_cache_min_pixels * 4 || bytes > gradient_cache_bytes) return nullptr;
-    // Kept when its form is drawn in two frames running: one drawn only once, or in several
-    // pieces of one frame only, is not worth keeping.
+    // Seen first: a candidate where the arena has room (memory of its own would cost its page
+    // faults in this frame, which the layer does not).
     if (ctx->gradient_seen.size() > 512) ctx->gradient_seen.clear();
     const auto [seen, first] = ctx->gradient_seen.try_emplace(key, ctx->frame);
     const uint64_t last = seen->second;
     if (last != ctx->frame) seen->second = ctx->frame;
-    if (first || last == ctx->frame || ctx->frame - last > 1) return nullptr;
+    if (first || ctx->frame - last > 1) {
+        Gradient_Arena* arena = arena_of(ctx);
+        int stride = 0;
+        const size_t arena_wants = arena_bytes(area, &stride);
+        const bool arena_room = arena && std::any_of(arena->free.begin(), arena->free.end(),
+                                                     [&](const auto& run) { return run.second >= arena_wants; });
+        if (!arena_room || int(ctx->gradients.size() + candidates.size()) >= gradient_cache_images ||
+            ctx->gradient_bytes + ctx->gradient_candidate_bytes + bytes > gradient_cache_bytes)
+            return nullptr;
+        std::unique_ptr<Gradient_Image> made = gradient_image_make(ctx, key, area);
+        if (!made) return nullptr;
+        ctx->gradient_seen.erase(key);
+        candidates.push_back(std::move(made));
+        ctx->gradient_candidate_bytes += bytes;
+        return candidates.back().get();
+    }
+    // Drawn in two frames running without a candidate: kept now, in memory of its own when
+    // the arena has no room.
+    if (last == ctx->frame) return nullptr;
     while (int(ctx->gradients.size()) >= gradient_cache_images || ctx->gradient_bytes + bytes > gradient_cache_bytes)
         if (!gradient_evict(ctx)) return nullptr;
-    const int width = int(area.right - area.left), height = int(area.bottom - area.top);
-    int stride = 0;
-    const size_t bytes_taken = arena_bytes(area, &stride);
-    size_t arena_offset = 0;
-    Gradient_Arena* arena = arena_of(ctx);
-    const bool in_arena = arena && stride > 0 && arena_take(*arena, bytes_taken, &arena_offset);
-    cairo_surface_t* image =
-        in_arena ? cairo_image_surface_create_for_data(arena->base + arena_offset, CAIRO_FORMAT_ARGB32, width, height,
-                                                       stride)
-                 : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(image);
-        if (in_arena) arena_give(*arena, arena_offset, bytes_taken);
-        return nullptr;
-    }
-    // Marked written once, before any thread lays it: Cairo draws nothing from a surface it
-    // still takes for clear, and the tiles are written without telling it.
-    cairo_surface_mark_dirty(image);
-    auto kept = std::make_unique<Gradient_Image>();
-    kept->key = key;
-    kept->area = area;
-    kept->image = image;
-    kept->used = ctx->frame;
-    kept->tiles_x = (area.right - area.left + gradient_tile - 1) / gradient_tile;
-    const int64_t tiles_y = (area.bottom - area.top + gradient_tile - 1) / gradient_tile;
-    kept->ready.assign(size_t(kept->tiles_x * tiles_y), 0);
-    // The arena's pages are made ahead.
-    kept->resident.assign(size_t(tiles_y), in_arena ? 1 : 0);
-    tiles_fill(*kept, area, need, g, c, s, gradient_spare_tiles);
-    ctx->gradients.push_back(std::move(kept));
+    std::unique_ptr<Gradient_Image> made = gradient_image_make(ctx, key, area);
+    if (!made) return nullptr;
+    ctx->gradient_seen.erase(key);
+    ctx->gradients.push_back(std::move(made));
     ctx->gradient_bytes += bytes;
+    *spare = gradient_spare_tiles;
     return ctx->gradients.back().get();
 }
 
@@ -411,6 +490,9 @@ void gradient_cache_clear(Context* ctx) {
     for (auto& image : ctx->gradients) gradient_image_free(ctx, image.get());
     ctx->gradients.clear();
     ctx->gradient_bytes = 0;
+    for (auto& image : ctx->gradient_candidates) gradient_image_free(ctx, image.get());
+    ctx->gradient_candidates.clear();
+    ctx->gradient_candidate_bytes = 0;
     ctx->gradient_seen.clear();
 }
 

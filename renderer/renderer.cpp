@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "base/clock.h"
+#include "base/pages.h"
 #include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 
@@ -53,10 +54,11 @@ size_t prefix_restore(Context* ctx, const Frame& frame) {
     const Prefix_Pixels& kept = ctx->prefix;
     const auto& now = ctx->command_hashes;
     if (kept.hashes.empty() || kept.width != frame.width || kept.height != frame.height ||
+        kept.pixels.size() != size_t(frame.width) * size_t(frame.height) ||
         kept.scale != frame.scale || kept.hashes.size() >= now.size() ||
         !std::equal(kept.hashes.begin(), kept.hashes.end(), now.begin()))
         return 0;
-    std::memcpy(frame.surface->pixels, kept.pixels.data(), kept.pixels.size() * 4);
+    std::memcpy(frame.surface->pixels, kept.pixels.data, kept.pixels.size() * 4);
     return kept.hashes.size();
 }
 
@@ -65,8 +67,11 @@ void prefix_keep(Context* ctx, const Frame& frame, size_t count) {
     Prefix_Pixels& kept = ctx->prefix;
     if (count < prefix_min_commands || count >= ctx->command_hashes.size()) return;
     const size_t pixels = size_t(frame.width) * size_t(frame.height);
-    kept.pixels.resize(pixels);
-    std::memcpy(kept.pixels.data(), frame.surface->pixels, pixels * 4);
+    if (!kept.pixels.resize(pixels)) {
+        kept.hashes.clear();
+        return;
+    }
+    std::memcpy(kept.pixels.data, frame.surface->pixels, pixels * 4);
     kept.hashes.assign(ctx->command_hashes.begin(), ctx->command_hashes.begin() + ptrdiff_t(count));
     kept.width = frame.width;
     kept.height = frame.height;
@@ -181,6 +186,44 @@ bool rasterize(Context* ctx, Frame* frame, bool full) {
 }
 
 }  // namespace
+
+Page_Pixels& Page_Pixels::operator=(Page_Pixels&& other) noexcept {
+    made();
+    other.made();
+    std::swap(data, other.data);
+    std::swap(count, other.count);
+    std::swap(mapped, other.mapped);
+    return *this;
+}
+
+Page_Pixels::~Page_Pixels() {
+    made();
+    base::pages_unmap(data, mapped);
+}
+
+void Page_Pixels::made() {
+    if (making.joinable()) making.join();
+}
+
+bool Page_Pixels::resize(size_t n) {
+    made();
+    if (n * 4 > mapped) {
+        base::pages_unmap(data, mapped);
+        data = nullptr;
+        count = mapped = 0;
+        void* p = base::pages_map(n * 4, &mapped);
+        if (!p) return false;
+        data = static_cast<uint32_t*>(p);
+    }
+    count = n;
+    return true;
+}
+
+void Page_Pixels::make_ahead(size_t n) {
+    if (n * 4 <= mapped || !resize(n)) return;
+    count = 0;  // what it held is gone
+    making = std::thread([p = data, bytes = n * 4] { base::pages_populate(p, bytes); });
+}
 
 void set_scale(Context* ctx, float scale) {
     if (!ctx || !(scale >= 0.5f && scale <= 8.0f) || scale == ctx->scale) return;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <thread>
 #include <vector>
 
 #include "renderer/command.h"
@@ -201,8 +202,32 @@ constexpr int64_t glyph_mask_bytes_limit = int64_t(16) << 20;
 // A full raster's pixels after its leading commands, kept so that a frame beginning with the
 // same commands (a backdrop and a title bar that stay while the content under them slides or
 // fades) starts from them instead of drawing those commands again.
+// Pixels in memory mapped in huge pages (base::pages_map), each made where first written: a
+// window-sized buffer in small pages costs thousands of page faults the first time it is
+// filled, on the machines we measure on tens of milliseconds.
+struct Page_Pixels {
+    uint32_t* data = nullptr;
+    size_t count = 0;   // pixels in use
+    size_t mapped = 0;  // bytes mapped
+    Page_Pixels() = default;
+    Page_Pixels(Page_Pixels&& other) noexcept { *this = std::move(other); }
+    Page_Pixels& operator=(Page_Pixels&& other) noexcept;
+    ~Page_Pixels();
+    // Holds `n` pixels (their values undefined), mapping more memory when they do not fit;
+    // false when it could not be had.
+    bool resize(size_t n);
+    // Maps memory for `n` pixels and makes its pages on a thread of its own, so that the
+    // first frame to fill them finds them made; resize waits for it.
+    void make_ahead(size_t n);
+    size_t size() const { return count; }
+
+private:
+    std::thread making;
+    void made();  // waits for the pages being made
+};
+
 struct Prefix_Pixels {
-    std::vector<uint32_t> pixels;
+    Page_Pixels pixels;
     std::vector<uint64_t> hashes;  // full hashes of the commands the pixels were drawn from
     int64_t width = 0, height = 0;
     float scale = 0;
@@ -233,10 +258,13 @@ struct Context {
     int64_t shadow_bytes = 0;
     // the layers of turned shadows, by what they hold (renderer/shadow.h)
     std::vector<std::unique_ptr<Turned_Layer>> turned;
-    // images of large radial gradients that stay in place, and the frame in which each
-    // gradient not kept yet was last drawn
+    // images of large radial gradients that stay in place, and those made at their first
+    // sight, kept when drawn in the next frame too (renderer/gradient.h)
     std::vector<std::unique_ptr<Gradient_Image>> gradients;
     int64_t gradient_bytes = 0;
+    std::vector<std::unique_ptr<Gradient_Image>> gradient_candidates;
+    int64_t gradient_candidate_bytes = 0;
+    // the frame in which each gradient neither kept nor a candidate was last drawn
     std::unordered_map<uint64_t, uint64_t> gradient_seen;
     // the coverage of rounded shapes' corners, by the shapes' form (renderer/mask.h)
     std::unordered_map<uint64_t, std::unique_ptr<Mask_Image>> masks;

@@ -145,12 +145,19 @@ void gradient_fill(_cairo_surface* image, int64_t ox, int64_t oy, const Damage_R
 // command is not such a box.
 bool gradient_direct(_cairo_surface* target, const Gradient& g, const Command& c, double scale,
                      const Damage_Region& rows);
-// The kept image of a gradient drawn by `c` over `area` (its unclipped device bounds), made
-// when the gradient qualifies for keeping; null when it does not (fill the layer instead).
-// The image is placed at `area`, whatever area it was made for, and holds its pixels at least
-// within `need` (device pixels, inside `area`). Called under the caches' lock.
-const Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double scale,
-                                      const Damage_Region& area, const Damage_Region& need);
+// The kept image (or the candidate) of a gradient drawn by `c` over `area` (its unclipped
+// device bounds within its reach), made when the gradient qualifies; null when it does not
+// (fill the layer instead). The image is placed at `area`, whatever area it was made for.
+// An image drawn in this frame is neither evicted nor dropped until the next. `*spare`: the
+// tiles gradient_tiles_fill may compute beside those needed. Called under the caches' lock.
+Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& c, double scale,
+                                const Damage_Region& area, int64_t* spare);
+// Computes the tiles of `image` (placed at `area`) that meet `need` (device pixels, inside
+// `area`) and are not computed yet, and up to `spare` more, waiting for those another thread
+// is computing. Called outside the caches' lock; only the pixels are written, never Cairo's
+// state of the surface.
+void gradient_tiles_fill(Gradient_Image& image, const Damage_Region& area, const Damage_Region& need,
+                         const Gradient& g, const Command& c, double scale, int64_t spare);
 void gradient_cache_clear(Context* ctx);
 // Makes the kept images' arena of about `bytes` (at most the cache's bytes) in the raster's
 // state, once; raster_release frees it, after the cache is cleared.

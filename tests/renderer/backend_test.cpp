@@ -6,6 +6,7 @@
 
 #include <cairo/cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -329,6 +330,89 @@ TEST(Backend, KeptRadialGradientGivesTheSamePixels) {
     EXPECT_TRUE(moving.ctx->gradients.empty());
 }
 
+// A glow's first frame computes it into the image it is kept as from the next frame on: its
+// pixels must be those the layer gives the same glow where no image can be had (sixteen
+// clear glows drawn before it in the frame have taken the room for them), plain and in a
+// rounded panel, at 1 and 2; drawn again, the image is kept and still gives them.
+TEST(Backend, GlowFirstSightImageGivesTheLayersPixels) {
+    std::vector<Command> fillers;
+    for (int i = 0; i < gradient_cache_images; i++) {
+        Command f = rtest::rect(0, 0, 200, 200, 0);
+        f.kind = Command_Kind::Radial_Gradient;
+        f.line_start = {100, 100};
+        f.line_width = float(100 + i);
+        fillers.push_back(f);
+    }
+    for (const float scale : {1.0f, 2.0f})
+        for (const int64_t radius : {int64_t(0), int64_t(24)}) {
+            SCOPED_TRACE("scale " + std::to_string(scale) + ", radius " + std::to_string(radius));
+            Command glow = rtest::rect(10, 10, 260, 180, 0xc0f0a070);
+            glow.kind = Command_Kind::Radial_Gradient;
+            glow.secondary_color = 0x00f0a070;
+            glow.line_start = {140, 60};
+            glow.line_width = 150;
+            glow.radius = radius;
+            const int64_t W = int64_t(300 * scale), H = int64_t(220 * scale);
+            auto frame_of = [&](Canvas& c, bool glow_first) {
+                invalidate(c.ctx.get());
+                begin(c.ctx.get(), c.frame.get(), c.surface.get());
+                prepared_append(c.frame.get(), rtest::rect(0, 0, 300, 220, white));
+                if (glow_first) prepared_append(c.frame.get(), glow);
+                for (const Command& f : fillers) prepared_append(c.frame.get(), f);
+                if (!glow_first) prepared_append(c.frame.get(), glow);
+                EXPECT_TRUE(end(c.ctx.get(), c.frame.get()));
+            };
+            // Only the glow's image is wider than the fillers'.
+            auto has_image = [&](const std::vector<std::unique_ptr<Gradient_Image>>& images) {
+                return std::any_of(images.begin(), images.end(), [&](const auto& image) {
+                    return image->area.right - image->area.left > int64_t(210 * scale);
+                });
+            };
+            Canvas layered(W, H, scale);
+            prepare(layered.ctx.get(), W, H);
+            frame_of(layered, false);
+            EXPECT_FALSE(has_image(layered.ctx->gradient_candidates));
+            Canvas first(W, H, scale);
+            prepare(first.ctx.get(), W, H);  // candidates live in the memory it makes
+            frame_of(first, true);
+            EXPECT_TRUE(has_image(first.ctx->gradient_candidates));
+            EXPECT_EQ(rtest::compare(*first.surface, *layered.surface).count, 0);
+            frame_of(first, true);
+            EXPECT_TRUE(has_image(first.ctx->gradients));
+            EXPECT_EQ(rtest::compare(*first.surface, *layered.surface).count, 0);
+        }
+
+    // First seen in a partial raster (through a small clip), the image holds only the tiles
+    // the region met.
+    Command wide = rtest::rect(0, 0, 600, 400, 0xc0f0a070);
+    wide.kind = Command_Kind::Radial_Gradient;
+    wide.secondary_color = 0x00f0a070;
+    wide.line_start = {300, 100};
+    wide.line_width = 500;
+    Canvas partial(600, 400);
+    prepare(partial.ctx.get(), 600, 400);
+    auto frame_of = [&](Canvas& c, bool glow) {
+        begin(c.ctx.get(), c.frame.get(), c.surface.get());
+        prepared_append(c.frame.get(), rtest::rect(0, 0, 600, 400, white));
+        c.frame->clip_x = c.frame->clip_y = 40;
+        c.frame->clip_w = c.frame->clip_h = 30;
+        if (glow) prepared_append(c.frame.get(), wide);
+        c.frame->clip_x = c.frame->clip_y = 0;
+        c.frame->clip_w = 600;
+        c.frame->clip_h = 400;
+        EXPECT_TRUE(end(c.ctx.get(), c.frame.get()));
+    };
+    frame_of(partial, false);
+    frame_of(partial, true);
+    EXPECT_EQ(partial.ctx->last_stats.partial_raster_frames, 1u);
+    ASSERT_EQ(partial.ctx->gradient_candidates.size(), 1u);
+    const std::vector<uint8_t>& ready = partial.ctx->gradient_candidates[0]->ready;
+    EXPECT_GT(std::count(ready.begin(), ready.end(), tile_missing), 0);
+    Canvas fresh(600, 400);
+    frame_of(fresh, true);
+    EXPECT_EQ(rtest::compare(*partial.surface, *fresh.surface).count, 0);
+}
+
 // Kept images live in the memory prepare makes for them while it has room: glows of ever
 // new forms and sizes, each kept after two frames, fill it, are evicted and hand their memory
 // to later ones (some of which have memory of their own), while a backdrop's glow stays kept
@@ -403,6 +487,7 @@ TEST(Backend, KeptGlowComputedByTilesGivesTheSamePixels) {
             EXPECT_TRUE(end(c.ctx.get(), c.frame.get()));
         };
         Canvas dragging(W, H, scale);
+        prepare(dragging.ctx.get(), W, H);
         for (size_t i = 0; i < std::size(steps); i++) {
             SCOPED_TRACE("step " + std::to_string(i));
             frame_of(dragging, steps[i]);
@@ -411,12 +496,13 @@ TEST(Backend, KeptGlowComputedByTilesGivesTheSamePixels) {
             const rtest::Pixel_Diff diff = rtest::compare(*dragging.surface, *fresh.surface);
             EXPECT_EQ(diff.count, 0) << "first at " << diff.x << ", " << diff.y << ": " << std::hex << diff.a
                                      << " vs " << diff.b;
+            // Made at the first sight, by the first frame's tiles (all of them: a full raster),
+            // and kept after two frames running.
+            if (i == 0) {
+                EXPECT_EQ(dragging.ctx->gradient_candidates.size(), 2u);
+            }
             if (i == 1) {
-                // Kept after two frames running, and not yet whole: the card's region met few
-                // of its tiles.
                 ASSERT_EQ(dragging.ctx->gradients.size(), 2u);
-                const std::vector<uint8_t>& ready = dragging.ctx->gradients[0]->ready;
-                EXPECT_GT(std::count(ready.begin(), ready.end(), 0), 0);
             }
         }
     }

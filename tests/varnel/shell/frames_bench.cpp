@@ -94,10 +94,30 @@ Frame_Timings costed_frame(varnel::Bench_Rig& rig, varnel::App_State& app, Frame
     return t;
 }
 
-// Frames until nothing is asked for, each added to `series`.
-void frames_until_settled(varnel::Bench_Rig& rig, varnel::App_State& app, Series& series) {
-    for (int64_t frames = 0; ui::context_needs_frame(rig.ui.get()) && frames < 400; frames++)
-        series.add(varnel::bench_one(rig, app));
+// The slowest frames of a run by what they were, to tell a first computation from the load's.
+struct Slowest {
+    std::vector<std::pair<double, std::string>> frames;  // total ms, what the frame was
+    void add(const Frame_Timings& t, std::string what) {
+        frames.push_back({varnel::bench_ms(t.total()), std::move(what)});
+        std::sort(frames.begin(), frames.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        if (frames.size() > 6) frames.pop_back();
+    }
+    void print() const {
+        std::printf("  slowest:");
+        for (const auto& [ms, what] : frames) std::printf(" %s %.1f ms;", what.c_str(), ms);
+        std::printf("\n");
+    }
+};
+
+// Frames until nothing is asked for, each added to `series` (and to `slowest` as `what` and
+// its place in the motion).
+void frames_until_settled(varnel::Bench_Rig& rig, varnel::App_State& app, Series& series, Slowest* slowest = nullptr,
+                          const std::string& what = {}) {
+    for (int64_t frames = 0; ui::context_needs_frame(rig.ui.get()) && frames < 400; frames++) {
+        const Frame_Timings t = varnel::bench_one(rig, app);
+        series.add(t);
+        if (slowest) slowest->add(t, base::format("%s frame %lld", what.c_str(), (long long)frames + 1));
+    }
 }
 
 void window_frames(const std::string& root, const Bench_Args& a) {
@@ -157,6 +177,7 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
                                View_Mode::Timeline, View_Mode::List};
     Series first_home, first_other, kept, first_plan, slide;
     Frame_Cost first_home_cost, first_other_cost;
+    Slowest slowest;
     for (int round = 0; round < rounds; round++) {
         app.store.snapshot_generation++;
         for (int visit = 0; visit < 2; visit++)
@@ -169,7 +190,10 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
                 else if (mode == View_Mode::Home) first_home.add(t);
                 else first_other.add(t);
                 if (mode == View_Mode::Plan && visit == 0) first_plan.add(t);
-                frames_until_settled(rig, app, slide);
+                const std::string what = base::format("round %d visit %d %s", round + 1, visit + 1,
+                                                      std::string(varnel::view_mode_word(mode)).c_str());
+                slowest.add(t, what + " first");
+                frames_until_settled(rig, app, slide, &slowest, what + " slide");
                 varnel::bench_frames(rig, app, 5);
             }
     }
@@ -180,6 +204,7 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
     print("view slide frames", slide, frame_aim_ms);
     print_cost("first frame into Home (new snapshot)", first_home_cost);
     print_cost("first frame into another view (new)", first_other_cost);
+    slowest.print();
 
     // Folding the first column and unfolding it, every frame of the fold's motion.
     varnel::view_mode_set(app, View_Mode::Board);
