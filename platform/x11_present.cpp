@@ -106,6 +106,18 @@ bool native_shm_prepare(Native_Window* w, int width, int height) {
 #endif
     w->shm_image = image;
     w->shm_state = 1;
+    // The server's own mapping of the segment gets its pages when it first reads them, a fault
+    // each (16 ms at 1280x760 here): made now, while the first frame is still being drawn, by
+    // a copy within a pixmap over the segment (a row down: what it holds is drawn over), so that
+    // the first picture's put does not wait for them. Where the server offers no such pixmaps
+    // the put makes them.
+    if (XShmPixmapFormat(d) == ZPixmap) {
+        const Pixmap warm = XShmCreatePixmap(d, w->window, image->data, &w->shm, unsigned(width), unsigned(height),
+                                             unsigned(image->depth));
+        XCopyArea(d, warm, warm, w->gc, 0, 0, unsigned(width), unsigned(height - 1), 0, 1);
+        XFreePixmap(d, warm);
+        XFlush(d);
+    }
     return true;
 }
 
