@@ -174,7 +174,7 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
     size_t measured = 0;
     for (size_t i = 0; i < rows; i++) {
         const Height_Row r = height_row(m, i);
-        if (height_known(shared, r) || measured < list_rows_measured_per_frame) {
+        if (height_known(shared, r) || measured < app.views.list_rows_measured_per_build) {
             if (!height_known(shared, r)) measured++;
             m.heights[i] = height_measured(ctx, app, m, r);
             continue;

@@ -62,9 +62,6 @@ struct List_Model {
     size_t guessed = 0;
 };
 
-// The most rows whose titles one frame measures: a project of 10,000 tasks measured whole took
-// 60-130 ms of its first frame. The rest are guessed and measured in the frames after it.
-constexpr size_t list_rows_measured_per_frame = 1500;
 
 // The rows' heights by task index for one snapshot, project, width, id column and font size,
 // shared by the models of all its filters, goals and sorts: a filter shown for the first time
@@ -94,8 +91,8 @@ List_Model* list_model_update(App_State& app);
 
 // The rows' heights of the model at `width` with `id_width` (taken again when either or the
 // font size changed, from View_State::list_heights where it has them, else measured). At most
-// list_rows_measured_per_frame rows not measured yet are measured, in row order; the others'
-// heights are guesses (`guessed_rows`), and the next call measures on.
+// View_State::list_rows_measured_per_build rows not measured yet are measured, in row order;
+// the others' heights are guesses (`guessed_rows`), and the next call measures on.
 const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app, List_Model& model, int64_t width,
                                                int64_t id_width);
 // The height of row `row` of `heights` as measured, measured now when it was a guess; the
