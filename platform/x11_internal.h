@@ -34,7 +34,8 @@ struct Native_Window {
     GC gc = nullptr;
     XIM im = nullptr;
     XIC ic = nullptr;
-    bool input_method_tried = false;  // opened after the first frame
+    bool input_method_tried = false;  // opened once the first picture is shown, when the loop is idle
+    bool map_seen = false;            // the server reported the window mapped
     XImage* image = nullptr;  // the presented frame (`shm_image`, or wrapping the caller's pixels)
     // Where the server shares memory with us (MIT-SHM, a local display), frames are put from
     // a segment of the window's size, drawn there by the caller (native_window_buffer) or

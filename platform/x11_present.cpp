@@ -6,7 +6,9 @@
 #include <sys/mman.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 #include "platform/x11_internal.h"
 
@@ -33,6 +35,11 @@ void put_image(Native_Window* w) {
                   unsigned(w->image->height));
     }
     XFlush(w->display);
+}
+
+int page_size() {
+    static const int size = int(sysconf(_SC_PAGESIZE));
+    return size;
 }
 
 bool attach_failed = false;
@@ -106,6 +113,19 @@ bool native_shm_prepare(Native_Window* w, int width, int height) {
 #endif
     w->shm_image = image;
     w->shm_state = 1;
+    // The server's own mapping of the segment gets its pages when it first reads them, a fault
+    // each (16 ms at 1280x760 here): made now, while the first frame is still being drawn, by a
+    // put of one pixel of every page into a pixmap of one pixel, so that the first picture's
+    // put does not wait for them. The server only reads the segment meanwhile, which the frame
+    // writes into.
+    const Pixmap warm = XCreatePixmap(d, w->window, 1, 1, unsigned(image->depth));
+    const size_t row = size_t(image->bytes_per_line);
+    for (size_t at = 0; at < bytes; at += size_t(page_size())) {
+        const int y = int(at / row), x = std::min(int(at % row) / 4, width - 1);
+        XShmPutImage(d, warm, w->gc, image, x, y, 0, 0, 1, 1, False);
+    }
+    XFreePixmap(d, warm);
+    XFlush(d);
     return true;
 }
 

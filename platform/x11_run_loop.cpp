@@ -166,6 +166,7 @@ void native_window_dispatch(Native_Window* w, XEvent* event) {
         // The picture drawn before mapping is laid at once, not after the frame that the map
         // brings (the Expose may come only after it).
         native_handle_expose(w);
+        w->map_seen = true;
         w->dirty = true;
         w->info_stale = true;
         break;
@@ -190,6 +191,33 @@ void native_window_dispatch(Native_Window* w, XEvent* event) {
     }
 }
 
+namespace {
+
+// How long the loop waits for the server to report the window mapped before it goes on: the
+// picture already drawn is laid when that report comes, and a frame run before it would hold
+// the picture back by as long as that frame takes.
+constexpr int64_t map_wait_ms = 250;
+
+// The events that come before the map's report are taken as usual; the wait ends at the
+// report, or after `map_wait_ms` (a window manager that maps late or not at all).
+void wait_for_map(Native_Window* w) {
+    Display* d = w->display;
+    const int64_t until = native_now_ms() + map_wait_ms;
+    while (w->running && !w->map_seen) {
+        while (XPending(d) && !w->map_seen) {
+            XEvent event;
+            XNextEvent(d, &event);
+            native_window_dispatch(w, &event);
+        }
+        const int64_t left = until - native_now_ms();
+        if (w->map_seen || left <= 0) return;
+        pollfd fd = {ConnectionNumber(d), POLLIN, 0};
+        poll(&fd, 1, int(left));
+    }
+}
+
+}  // namespace
+
 void native_window_run(Native_Window* w) {
     if (!w) return;
     Display* d = w->display;
@@ -208,8 +236,10 @@ void native_window_run(Native_Window* w) {
     if (maximize)
         native_send_wm_state(w, 1, w->net_wm_state_max_horz, w->net_wm_state_max_vert);
     XFlush(d);
+    wait_for_map(w);
+    const int64_t started_ms = native_now_ms();
 
-    // The first frame is due at once.
+    // The next frame is due at once.
     w->dirty = true;
     w->deadline_ms = 0;
 
@@ -237,12 +267,6 @@ void native_window_run(Native_Window* w) {
                 native_window_refresh_info(w);
             }
             int32_t answer = w->on_frame ? w->on_frame(w->user, &w->info) : native_frame_wait_event;
-            // Opening the input method reads the locale's compose tables: the first picture
-            // does not wait for it, the keys after it find it open.
-            if (!w->input_method_tried) {
-                w->input_method_tried = true;
-                native_input_method_open(w);
-            }
             if (w->sync_due) {
                 w->sync_due = false;
                 XSyncSetCounter(d, w->sync_counter, w->sync_value);
@@ -260,6 +284,14 @@ void native_window_run(Native_Window* w) {
         // where poll cannot see them: ask Xlib for what it holds, not only its queue.
         XFlush(d);
         if (w->dirty || XEventsQueued(d, QueuedAfterReading) > 0) timeout = 0;
+        // Opening the input method reads the locale's compose tables (tens of milliseconds):
+        // it waits until the window shows its picture (or the map is overdue) and no frame is
+        // due at once. The keys after it find it open; those read before it go without it.
+        if (!w->input_method_tried && timeout != 0 && (w->map_seen || now - started_ms > map_wait_ms)) {
+            w->input_method_tried = true;
+            native_input_method_open(w);
+            continue;
+        }
         fds[2].fd = w->watch_fd;
         fds[0].revents = fds[1].revents = fds[2].revents = 0;
         poll(fds, 3, timeout);

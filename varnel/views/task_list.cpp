@@ -313,10 +313,13 @@ void list_keys(App_State& app, ui::Element* list, ui::Element* archive_line) {
     app.shell.rebuild = true;
 }
 
-// One row of a group (task `t`, `height` high), or its place in the run of rows left out.
-void group_row(List_Build& b, ui::Stack_Build& stack, int64_t t, int64_t height, bool card,
+// One row of a group (task `t`, row `row` of the model's heights), or its place in the run of
+// rows left out. A row that shows is measured when its height was a guess.
+void group_row(List_Build& b, ui::Stack_Build& stack, int64_t t, size_t row, bool card,
                int64_t id_width, bool can_start, int64_t unblocks, Date_Format format) {
+    int64_t height = b.model->heights[row];
     if (!row_wanted(b, stack, t, height)) return ui::stack_skip(&stack, height);
+    height = list_model_height_measured(b.ctx, b.app, *b.model, row);
     ui::stack_flush(&stack);
     Task_Row* made = row_make(b, stack.column, t, card, id_width, can_start, unblocks, format);
     row_react(b, made, t);
@@ -325,8 +328,7 @@ void group_row(List_Build& b, ui::Stack_Build& stack, int64_t t, int64_t height,
 
 // The open rows under their status headers. Runs of one status word that the project's order
 // splits (statuses outside its list interleave) get headers with unique keys.
-void open_groups(List_Build& b, ui::Stack_Build& stack, const List_Model& model, const std::vector<int64_t>& heights,
-                 int64_t id_width) {
+void open_groups(List_Build& b, ui::Stack_Build& stack, const List_Model& model, int64_t id_width) {
     ui::Element* list = stack.column;
     const std::vector<int64_t>& rows = model.open;
     const auto& tasks = b.project.tasks;
@@ -343,13 +345,13 @@ void open_groups(List_Build& b, ui::Stack_Build& stack, const List_Model& model,
             moves_track(b.app, header, key);
             ui::stack_advance(&stack, ui::element_height(header));
         }
-        group_row(b, stack, rows[i], heights[i], false, id_width, model.can_start[i], model.unblocks[i],
+        group_row(b, stack, rows[i], i, false, id_width, model.can_start[i], model.unblocks[i],
                   Date_Format::European);
     }
     ui::stack_flush(&stack);
 }
 
-void closed_group(List_Build& b, ui::Stack_Build& stack, List_Model& model, const std::vector<int64_t>& heights) {
+void closed_group(List_Build& b, ui::Stack_Build& stack, List_Model& model) {
     App_State& app = b.app;
     ui::Element* list = stack.column;
     const std::vector<int64_t>& closed = model.closed;
@@ -368,7 +370,7 @@ void closed_group(List_Build& b, ui::Stack_Build& stack, List_Model& model, cons
     // The panel's rows stack without gaps from the panel's top.
     ui::Stack_Build rows{panel, {stack.window.top - stack.y, stack.window.bottom - stack.y, stack.window.width}};
     for (size_t i = 0; i < closed.size(); i++) {
-        group_row(b, rows, closed[i], heights[model.open.size() + i], true, id_column_max, false, 0,
+        group_row(b, rows, closed[i], model.open.size() + i, true, id_column_max, false, 0,
                   app.settings.date_format);
     }
     ui::stack_flush(&rows);
@@ -477,8 +479,10 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
     // Before the list's first layout its width is not known; the next frame measures again.
     b.row_width = std::max<int64_t>((stack.window.width > 0 ? stack.window.width : ui::rect_width(ctx->viewport)) - 2 * pad, 0);
     const int64_t id_width = id_column_width_for(ctx, model.largest_id);
-    const std::vector<int64_t>& heights = list_model_heights(ctx, app, model, b.row_width, id_width);
-    open_groups(b, stack, model, heights, id_width);
+    list_model_heights(ctx, app, model, b.row_width, id_width);
+    // Rows guessed and not shown are measured in the frames that follow.
+    if (model.guessed > 0) ctx->frame_requested = true;
+    open_groups(b, stack, model, id_width);
 
     if (!project.tasks.empty() && model.open.empty()) {
         const Project_Task_Selection* entry = project_selection_find(app, project.name);
@@ -495,7 +499,7 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
             empty_note(list, project.error);
         ui::stack_advance(&stack, ui::element_height_for_width(list->children.tail, b.row_width));
     }
-    closed_group(b, stack, model, heights);
+    closed_group(b, stack, model);
     list_keys(app, list, b.archive_line);
     app.views.list_built = std::move(b.built);
     app.views.list_built_project = p;

@@ -120,36 +120,83 @@ List_Model* list_model_update(App_State& app) {
     return &m;
 }
 
+namespace {
+
+// Row `row` of the model's heights: its task, form and what its caption depends on.
+struct Height_Row {
+    int64_t task;
+    bool card, can_start;
+    int64_t unblocks;
+};
+
+Height_Row height_row(const List_Model& m, size_t row) {
+    if (row < m.open.size()) return {m.open[row], false, bool(m.can_start[row]), m.unblocks[row]};
+    return {m.closed[row - m.open.size()], true, false, 0};
+}
+
+// The row's height measured into the shared entry, unless the entry holds it already.
+int64_t height_measured(ui::Context* ctx, App_State& app, const List_Model& m, const Height_Row& r) {
+    const Project& project = app.store.snapshot.projects[size_t(m.key.project)];
+    List_Heights& shared = app.views.list_heights;
+    List_Heights::Entry& e = shared.by_task[size_t(r.task)];
+    if (e.height < 0 || e.card != r.card || e.can_start != r.can_start || e.unblocks != r.unblocks)
+        e = {.height = task_row_height_of(ctx, project, project.tasks[size_t(r.task)], r.card,
+                                          r.card ? id_column_max : shared.id_width, r.can_start, r.unblocks, shared.width,
+                                          &app.views.list_measures, r.task),
+             .unblocks = r.unblocks, .card = r.card, .can_start = r.can_start};
+    return e.height;
+}
+
+bool height_known(const List_Heights& shared, const Height_Row& r) {
+    const List_Heights::Entry& e = shared.by_task[size_t(r.task)];
+    return e.height >= 0 && e.card == r.card && e.can_start == r.can_start && e.unblocks == r.unblocks;
+}
+
+}  // namespace
+
 const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app, List_Model& m, int64_t width,
                                                int64_t id_width) {
     const float px = ui::theme_font_size(ctx->theme, ui::Spacing_Size::MD);
-    if (m.heights_width == width && m.heights_id_width == id_width && m.heights_px == px &&
-        m.heights.size() == m.open.size() + m.closed.size())
+    const size_t rows = m.open.size() + m.closed.size();
+    if (m.heights_width == width && m.heights_id_width == id_width && m.heights_px == px && m.heights.size() == rows &&
+        m.guessed == 0)
         return m.heights;
     const Project& project = app.store.snapshot.projects[size_t(m.key.project)];
-    Row_Measures* measures = &app.views.list_measures;
     List_Heights& shared = app.views.list_heights;
     if (shared.generation != m.key.generation || shared.project != m.key.project || shared.width != width ||
         shared.id_width != id_width || shared.px != px || shared.by_task.size() != project.tasks.size()) {
         shared = {.generation = m.key.generation, .project = m.key.project, .width = width, .id_width = id_width,
                   .px = px, .by_task = std::vector<List_Heights::Entry>(project.tasks.size())};
     }
-    const auto height = [&](int64_t t, bool card, bool can_start, int64_t unblocks) {
-        List_Heights::Entry& e = shared.by_task[size_t(t)];
-        if (e.height < 0 || e.card != card || e.can_start != can_start || e.unblocks != unblocks)
-            e = {.height = task_row_height_of(ctx, project, project.tasks[size_t(t)], card,
-                                              card ? id_column_max : id_width, can_start, unblocks, width, measures, t),
-                 .unblocks = unblocks, .card = card, .can_start = can_start};
-        return e.height;
-    };
-    m.heights.clear();
-    m.heights.reserve(m.open.size() + m.closed.size());
-    for (size_t i = 0; i < m.open.size(); i++) m.heights.push_back(height(m.open[i], false, m.can_start[i], m.unblocks[i]));
-    for (int64_t t : m.closed) m.heights.push_back(height(t, true, false, 0));
+    m.heights.assign(rows, 0);
+    m.guessed_rows.assign(rows, 0);
+    m.guessed = 0;
+    size_t measured = 0;
+    for (size_t i = 0; i < rows; i++) {
+        const Height_Row r = height_row(m, i);
+        if (height_known(shared, r) || measured < app.views.list_rows_measured_per_build) {
+            if (!height_known(shared, r)) measured++;
+            m.heights[i] = height_measured(ctx, app, m, r);
+            continue;
+        }
+        m.heights[i] = task_row_height_guess(project, project.tasks[size_t(r.task)], r.card,
+                                             r.card ? id_column_max : id_width, r.can_start, r.unblocks);
+        m.guessed_rows[i] = 1;
+        m.guessed++;
+    }
     m.heights_width = width;
     m.heights_id_width = id_width;
     m.heights_px = px;
     return m.heights;
+}
+
+int64_t list_model_height_measured(ui::Context* ctx, App_State& app, List_Model& m, size_t row) {
+    if (row >= m.heights.size()) return 0;
+    if (row >= m.guessed_rows.size() || !m.guessed_rows[row]) return m.heights[row];
+    m.heights[row] = height_measured(ctx, app, m, height_row(m, row));
+    m.guessed_rows[row] = 0;
+    m.guessed--;
+    return m.heights[row];
 }
 
 bool list_model_pick_available(const App_State& app) {

@@ -56,7 +56,12 @@ struct List_Model {
     int64_t heights_width = -1, heights_id_width = -1;
     float heights_px = 0;
     std::vector<int64_t> heights;
+    // By row of `heights`: a guess (list_model_heights), measured once the row shows or in a
+    // later frame; `guessed` of them.
+    std::vector<char> guessed_rows;
+    size_t guessed = 0;
 };
+
 
 // The rows' heights by task index for one snapshot, project, width, id column and font size,
 // shared by the models of all its filters, goals and sorts: a filter shown for the first time
@@ -85,9 +90,14 @@ const List_Model* list_model_find(const App_State& app);
 List_Model* list_model_update(App_State& app);
 
 // The rows' heights of the model at `width` with `id_width` (taken again when either or the
-// font size changed, from View_State::list_heights where it has them, else measured).
+// font size changed, from View_State::list_heights where it has them, else measured). At most
+// View_State::list_rows_measured_per_build rows not measured yet are measured, in row order;
+// the others' heights are guesses (`guessed_rows`), and the next call measures on.
 const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app, List_Model& model, int64_t width,
                                                int64_t id_width);
+// The height of row `row` of `heights` as measured, measured now when it was a guess; the
+// model's heights and the shared ones take it.
+int64_t list_model_height_measured(ui::Context* ctx, App_State& app, List_Model& model, size_t row);
 
 // The archive line's count, counted again when the day changed.
 int64_t list_model_archive_count(App_State& app, List_Model& model);

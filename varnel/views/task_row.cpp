@@ -289,14 +289,30 @@ bool task_row_has_caption(const Task_Row* row) {
     });
 }
 
+namespace {
+
+bool row_caption_shows(const Project& project, const Task& task, bool card, bool closed, bool can_start,
+                       int64_t unblocks) {
+    const Task_Fields& f = task.fields;
+    return caption_shows(card, closed, !f.hardness.empty(), !f.area.empty(), [&] {
+        return !task.error.empty() || !f.running.empty() || !f.branch.empty() || can_start || unblocks >= 1 ||
+               task.is_goal || !task_waits(project, task).empty();
+    });
+}
+
+}  // namespace
+
+int64_t task_row_height_guess(const Project& project, const Task& task, bool card, int64_t id_width, bool can_start,
+                              int64_t unblocks) {
+    const bool closed = card && status_is_closed(task.fields.status);
+    return height_for(row_geometry(card, closed, id_width), 1, row_caption_shows(project, task, card, closed, can_start, unblocks));
+}
+
 int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task& task, bool card, int64_t id_width,
                            bool can_start, int64_t unblocks, int64_t width, Row_Measures* measures, int64_t index) {
     const bool closed = card && status_is_closed(task.fields.status);
     const Task_Fields& f = task.fields;
-    const bool caption = caption_shows(card, closed, !f.hardness.empty(), !f.area.empty(), [&] {
-        return !task.error.empty() || !f.running.empty() || !f.branch.empty() || can_start || unblocks >= 1 ||
-               task.is_goal || !task_waits(project, task).empty();
-    });
+    const bool caption = row_caption_shows(project, task, card, closed, can_start, unblocks);
     const Row_Geometry g = row_geometry(card, closed, id_width);
     // The title as task_caption shows it, copied only when it is cut.
     const std::string_view whole = task_display_title_view(f, task.name);

@@ -83,6 +83,11 @@ int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task&
                            bool can_start, int64_t unblocks, int64_t width, Row_Measures* measures = nullptr,
                            int64_t index = -1);
 
+// The same with the title taken to fill one line, without measuring it: what a list stands
+// in for a row it has not measured yet.
+int64_t task_row_height_guess(const Project& project, const Task& task, bool card, int64_t id_width, bool can_start,
+                              int64_t unblocks);
+
 // The ids of the task's blockers it still waits on, in `blocked_by` order, by the rule that
 // decides whether a task can start: each unless the first other task of the project with that
 // id is done or canceled, or no live task has it and an archived one does (an id found nowhere,

@@ -77,6 +77,10 @@ struct View_State {
     Filter_Row filter_row;
     int64_t list_built_project = -1;
     List_Heights list_heights;  // the List's rows' heights for the snapshot, by task index
+    // The most rows not measured yet whose titles one build of the List measures: a project of
+    // 10,000 tasks measured whole took 60-130 ms of its first frame. The rest are guessed at
+    // one line and measured when they show or in the frames after it.
+    size_t list_rows_measured_per_build = 1500;
     std::vector<List_Built_Row> list_built;
     Row_Measures list_measures;  // the List view's title widths, by task index
     List_Model list_model;       // what the List and the title read of the selected project

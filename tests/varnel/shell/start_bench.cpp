@@ -94,25 +94,50 @@ double floor_ms(const std::vector<std::string>& files, size_t largest) {
     return now_ms_exact() - start;
 }
 
-// The window's pixels through a shared-memory image the size of the window.
+// The window's pixels through a shared-memory image the size of the window. The segment (as
+// large as the screen) is made, attached and written through on both sides before the program
+// starts: its fresh pages cost the first grab 15-60 ms here, which the program's start was
+// charged with.
 struct Grabber {
     Display* d = nullptr;
     XImage* image = nullptr;
     XShmSegmentInfo shm = {};
-    bool open(Display* display, const XWindowAttributes& attrs) {
+    size_t room = 0;
+    bool attached = false;
+    bool prepare(Display* display) {
         d = display;
         if (!XShmQueryExtension(d)) return false;
+        const int screen = DefaultScreen(d);
+        room = size_t(DisplayWidth(d, screen)) * size_t(DisplayHeight(d, screen)) * 4;
+        shm.shmid = shmget(IPC_PRIVATE, room, IPC_CREAT | 0600);
+        if (shm.shmid < 0) return false;
+        shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+        shmctl(shm.shmid, IPC_RMID, nullptr);
+        if (shm.shmaddr == reinterpret_cast<char*>(-1)) return false;
+        std::memset(shm.shmaddr, 0, room);
+        shm.readOnly = False;
+        if (!XShmAttach(d, &shm)) return false;
+        attached = true;
+        // The server's mapping of it gets its pages too, by a grab of the whole screen.
+        XImage* whole = XShmCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap, nullptr,
+                                        &shm, unsigned(DisplayWidth(d, screen)), unsigned(DisplayHeight(d, screen)));
+        if (whole) {
+            whole->data = shm.shmaddr;
+            if (size_t(whole->bytes_per_line) * size_t(whole->height) <= room)
+                XShmGetImage(d, DefaultRootWindow(d), whole, 0, 0, AllPlanes);
+            whole->data = nullptr;
+            XDestroyImage(whole);
+        }
+        XSync(d, False);
+        return true;
+    }
+    bool open(const XWindowAttributes& attrs) {
+        if (!attached) return false;
         image = XShmCreateImage(d, attrs.visual, unsigned(attrs.depth), ZPixmap, nullptr, &shm, unsigned(attrs.width),
                                 unsigned(attrs.height));
         if (!image) return false;
-        shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(image->height), IPC_CREAT | 0600);
-        if (shm.shmid < 0) return false;
-        shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-        shm.readOnly = False;
-        if (!XShmAttach(d, &shm)) return false;
-        XSync(d, False);
-        shmctl(shm.shmid, IPC_RMID, nullptr);
-        return true;
+        image->data = shm.shmaddr;
+        return size_t(image->bytes_per_line) * size_t(image->height) <= room;
     }
     // The picture as a binary PPM file.
     void save(const std::string& path) const {
@@ -146,11 +171,15 @@ struct Grabber {
         return true;
     }
     void close() {
-        if (!image) return;
-        XShmDetach(d, &shm);
-        XDestroyImage(image);
-        shmdt(shm.shmaddr);
-        image = nullptr;
+        if (image) {
+            image->data = nullptr;  // the segment is not XDestroyImage's to free
+            XDestroyImage(image);
+            image = nullptr;
+        }
+        if (attached) XShmDetach(d, &shm);
+        attached = false;
+        if (shm.shmaddr && shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm.shmaddr);
+        shm.shmaddr = nullptr;
     }
 };
 
@@ -192,6 +221,8 @@ Run run_once(const std::string& home, const std::string& program, const std::vec
     run.floor = floors[2];
     Display* d = XOpenDisplay(nullptr);
     if (!d) return run;
+    Grabber grabber;
+    grabber.prepare(d);
     const double t0 = now_ms_exact();
     std::vector<std::pair<std::string, std::string>> env = {{"HOME", home + "/home"}, {"XDG_CONFIG_HOME", home + "/config"}};
     if (!fonts_conf.empty()) env.push_back({"FONTCONFIG_FILE", fonts_conf});
@@ -219,8 +250,7 @@ Run run_once(const std::string& home, const std::string& program, const std::vec
         usleep(200);
     }
     run.mapped = now_ms_exact() - t0;
-    Grabber grabber;
-    if (w && grabber.open(d, attrs)) {
+    if (w && grabber.open(attrs)) {
         struct Seen {
             double at, cpu;
             uint64_t hash;
@@ -241,7 +271,6 @@ Run run_once(const std::string& home, const std::string& program, const std::vec
             }
             if (!seen.empty() && at - last_change > 1500) break;
         }
-        grabber.close();
         if (!seen.empty()) {
             run.drawn = seen.front().at;
             for (const Seen& s : seen)
@@ -256,6 +285,7 @@ Run run_once(const std::string& home, const std::string& program, const std::vec
         run.peak_kb = status_kb(started.pid, "VmHWM:");
         run.rss_kb = status_kb(started.pid, "VmRSS:");
     }
+    grabber.close();
     if (w) shell_test::x_window_close(d, w);
     std::string err;
     shell_test::wait_program(started, 20000, &err);

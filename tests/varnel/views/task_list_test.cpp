@@ -511,6 +511,49 @@ TEST_F(Long_List, OnlyTheRowsInViewAreMadeWhereTheFullListPutsThem) {
     }
 }
 
+// A build measures only so many rows' titles; the rest are guessed at one line. The rows that
+// show are measured all the same, so they stand where the full measure puts them, the build
+// asks for the next frame while guesses are left, and the builds after it end with the heights
+// and the list's height of the full measure.
+TEST_F(Long_List, RowsMeasuredABuildAtATimeShowAndEndWhereTheFullMeasurePutsThem) {
+    for (int i = 0; i < 3; i++) build(500);
+    for (int i = 0; i < 3; i++) build(9000);
+    const auto full = rows();
+    ASSERT_EQ(full.size(), 83u);
+    const std::vector<int64_t> full_heights = s.app.views.list_model.heights;
+    const auto natural = [&] { return ui::element_height_for_width(list(), ui::rect_width(list()->bounds)); };
+    const int64_t full_height = natural();
+    const size_t budget = s.app.views.list_rows_measured_per_build;
+    for (const int64_t window : {int64_t(500), int64_t(9000)}) {
+        SCOPED_TRACE(window);
+        for (int i = 0; i < 3; i++) build(window);  // the list's viewport at this window
+        s.app.views.list_model = {};
+        s.app.views.list_kept.clear();
+        s.app.views.list_heights = {};
+        s.app.views.list_measures = {};
+        s.app.views.list_rows_measured_per_build = 4;
+        build(window);
+        const List_Model& model = s.app.views.list_model;
+        if (window == 9000) {
+            EXPECT_EQ(model.guessed, 0u) << "every row shows";
+        } else {
+            EXPECT_GT(model.guessed, 0u);
+            EXPECT_TRUE(ctx()->frame_requested);
+        }
+        for (const auto& [key, bounds] : rows()) {
+            const auto same = std::find_if(full.begin(), full.end(), [&](const auto& r) { return r.first == key; });
+            ASSERT_NE(same, full.end()) << key;
+            EXPECT_EQ(bounds, same->second) << key;
+        }
+        for (int i = 0; i < 100 && s.app.views.list_model.guessed > 0; i++) build(window);
+        EXPECT_EQ(s.app.views.list_model.guessed, 0u);
+        EXPECT_EQ(s.app.views.list_model.heights, full_heights);
+        build(window);
+        EXPECT_EQ(natural(), full_height);
+    }
+    s.app.views.list_rows_measured_per_build = budget;
+}
+
 TEST_F(Long_List, AKeyStepFarOffMakesTheSelectedRowAndScrollsToIt) {
     for (int i = 0; i < 3; i++) build(500);
     ui::Element* first = nullptr;
