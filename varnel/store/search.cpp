@@ -563,6 +563,21 @@ void found_close_up(Search_Found* found, const std::vector<Run_Out>& runs) {
     found->places.resize(kept * stride);
 }
 
+// Tasks and their texts lie all over the heap, and a search that looks at thousands of them
+// waits mostly on memory: the title and where each word's first letter first starts a word in
+// the body are asked for a few tasks ahead.
+constexpr size_t prefetch_ahead = 6;
+
+void task_prefetch(const Task& task, const std::vector<Prepared_Word>& prepared, size_t from = 0) {
+    __builtin_prefetch(search_title(task).data());
+    const char* body = task.text.data() + std::min(size_t(std::max<int64_t>(task.body, 0)), task.text.size());
+    for (size_t i = from; i < prepared.size(); i++) {
+        const int slot = task.marks.made ? search_marks_slot(prepared[i].chars[0]) : -1;
+        const uint16_t first = slot < 0 ? 0 : task.marks.first[size_t(slot)];
+        if (first != search_marks_none) __builtin_prefetch(body + first);
+    }
+}
+
 // One task looked at from the start for every word; written at `slot` of the arrays when it
 // matches, which it returns.
 bool found_fresh(const Task& task, Task_Ref ref, const std::vector<Prepared_Word>& prepared, Search_Found* found,
@@ -613,9 +628,11 @@ void search_found(const Snapshot& snapshot, std::string_view query, bool all_pro
         const Run& run = runs[i];
         const auto& tasks = snapshot.projects[run.project].tasks;
         Run_Out& out = outs[i];
-        for (size_t t = run.begin; t < run.end; t++)
+        for (size_t t = run.begin; t < run.end; t++) {
+            if (t + prefetch_ahead < run.end) task_prefetch(tasks[t + prefetch_ahead], prepared);
             if (found_fresh(tasks[t], {int64_t(run.project), int64_t(t)}, prepared, found, out.begin + out.count))
                 out.count++;
+        }
     });
     found_close_up(found, outs);
 }
@@ -707,6 +724,8 @@ bool search_narrow(const Snapshot& snapshot, const Search_Found& before, std::st
         return places_result(prepared, places, body_offset, &r);
     };
 
+    const bool any_text = reads_task || std::find(grown.begin(), grown.end(), char(1)) != grown.end();
+
     // A short first word leaves most tasks to look at again: runs over threads as the full
     // scan takes them.
     found_size_for(found, candidates.size());
@@ -716,6 +735,31 @@ bool search_narrow(const Snapshot& snapshot, const Search_Found& before, std::st
         Run_Out& out = outs[i];
         const size_t end = std::min(candidates.size(), out.begin + search_run_tasks);
         for (size_t c = out.begin; c < end; c++) {
+            // Two steps ahead: the task's record, then what it points to.
+            if (any_text && c + 2 * prefetch_ahead < end && candidates[c + 2 * prefetch_ahead] >= 0) {
+                const Search_Result& ahead = before.hits[size_t(candidates[c + 2 * prefetch_ahead])];
+                if (const Task* task = snapshot_task(snapshot, {ahead.project, ahead.task})) {
+                    __builtin_prefetch(&task->text);
+                    __builtin_prefetch(&task->marks);
+                }
+            }
+            if (any_text && c + prefetch_ahead < end && candidates[c + prefetch_ahead] >= 0) {
+                const size_t h = size_t(candidates[c + prefetch_ahead]);
+                const Search_Result& ahead = before.hits[h];
+                if (const Task* task = snapshot_task(snapshot, {ahead.project, ahead.task})) {
+                    if (reads_task) task_prefetch(*task, prepared, kept);
+                    for (size_t i = 0; i < kept; i++) {
+                        const Search_Place& place = before.places[(h * kept + i) * 2 + 1];
+                        if (grown[i] && place.at >= 0 && place_matches(place, prepared[i].chars) != Kept_Match::Yes) {
+                            // The word is looked for further on from there: a few lines of it.
+                            const char* at = task->text.data() + before.body_offsets[h] + size_t(place.at);
+                            const char* text_end = task->text.data() + task->text.size();
+                            for (size_t line = 0; line < 6 && at + line * 64 < text_end; line++)
+                                __builtin_prefetch(at + line * 64);
+                        }
+                    }
+                }
+            }
             const size_t slot = out.begin + out.count;
             const int64_t h = candidates[c];
             bool hit = false;
