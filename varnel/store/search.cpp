@@ -725,6 +725,19 @@ bool search_narrow(const Snapshot& snapshot, const Search_Found& before, std::st
     };
 
     const bool any_text = reads_task || std::find(grown.begin(), grown.end(), char(1)) != grown.end();
+    // Whether narrowing the result before at `h` reads its task: a new word, or a grown one
+    // whose copied bytes do not decide it.
+    const auto reads_text = [&](size_t h) {
+        if (reads_task) return true;
+        for (size_t i = 0; i < kept; i++) {
+            if (!grown[i]) continue;
+            for (size_t side = 0; side < 2; side++) {
+                const Search_Place& place = before.places[(h * kept + i) * 2 + side];
+                if (place.at >= 0 && place_matches(place, prepared[i].chars) != Kept_Match::Yes) return true;
+            }
+        }
+        return false;
+    };
 
     // A short first word leaves most tasks to look at again: runs over threads as the full
     // scan takes them.
@@ -735,15 +748,18 @@ bool search_narrow(const Snapshot& snapshot, const Search_Found& before, std::st
         Run_Out& out = outs[i];
         const size_t end = std::min(candidates.size(), out.begin + search_run_tasks);
         for (size_t c = out.begin; c < end; c++) {
-            // Two steps ahead: the task's record, then what it points to.
-            if (any_text && c + 2 * prefetch_ahead < end && candidates[c + 2 * prefetch_ahead] >= 0) {
+            // Two steps ahead: the record of a task whose text will be read, then what it
+            // points to. Most results of a grown word are decided by their copied bytes alone.
+            if (any_text && c + 2 * prefetch_ahead < end && candidates[c + 2 * prefetch_ahead] >= 0 &&
+                reads_text(size_t(candidates[c + 2 * prefetch_ahead]))) {
                 const Search_Result& ahead = before.hits[size_t(candidates[c + 2 * prefetch_ahead])];
                 if (const Task* task = snapshot_task(snapshot, {ahead.project, ahead.task})) {
                     __builtin_prefetch(&task->text);
                     __builtin_prefetch(&task->marks);
                 }
             }
-            if (any_text && c + prefetch_ahead < end && candidates[c + prefetch_ahead] >= 0) {
+            if (any_text && c + prefetch_ahead < end && candidates[c + prefetch_ahead] >= 0 &&
+                reads_text(size_t(candidates[c + prefetch_ahead]))) {
                 const size_t h = size_t(candidates[c + prefetch_ahead]);
                 const Search_Result& ahead = before.hits[h];
                 if (const Task* task = snapshot_task(snapshot, {ahead.project, ahead.task})) {
