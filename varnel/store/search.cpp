@@ -747,19 +747,22 @@ bool search_narrow(const Snapshot& snapshot, const Search_Found& before, std::st
     base::parallel_for(outs.size(), 2, [&](size_t i) {
         Run_Out& out = outs[i];
         const size_t end = std::min(candidates.size(), out.begin + search_run_tasks);
+        // Which of the run's candidates read their text, each asked once.
+        std::array<bool, search_run_tasks> reads{};
+        if (any_text)
+            for (size_t c = out.begin; c < end; c++)
+                reads[c - out.begin] = candidates[c] >= 0 && reads_text(size_t(candidates[c]));
         for (size_t c = out.begin; c < end; c++) {
             // Two steps ahead: the record of a task whose text will be read, then what it
             // points to. Most results of a grown word are decided by their copied bytes alone.
-            if (any_text && c + 2 * prefetch_ahead < end && candidates[c + 2 * prefetch_ahead] >= 0 &&
-                reads_text(size_t(candidates[c + 2 * prefetch_ahead]))) {
+            if (c + 2 * prefetch_ahead < end && reads[c + 2 * prefetch_ahead - out.begin]) {
                 const Search_Result& ahead = before.hits[size_t(candidates[c + 2 * prefetch_ahead])];
                 if (const Task* task = snapshot_task(snapshot, {ahead.project, ahead.task})) {
                     __builtin_prefetch(&task->text);
                     __builtin_prefetch(&task->marks);
                 }
             }
-            if (any_text && c + prefetch_ahead < end && candidates[c + prefetch_ahead] >= 0 &&
-                reads_text(size_t(candidates[c + prefetch_ahead]))) {
+            if (c + prefetch_ahead < end && reads[c + prefetch_ahead - out.begin]) {
                 const size_t h = size_t(candidates[c + prefetch_ahead]);
                 const Search_Result& ahead = before.hits[h];
                 if (const Task* task = snapshot_task(snapshot, {ahead.project, ahead.task})) {
