@@ -725,16 +725,13 @@ bool search_narrow(const Snapshot& snapshot, const Search_Found& before, std::st
     };
 
     const bool any_text = reads_task || std::find(grown.begin(), grown.end(), char(1)) != grown.end();
-    // Whether narrowing the result before at `h` reads its task: a new word, or a grown one
-    // whose copied bytes do not decide it.
+    // Whether narrowing the result before at `h` reads its task's body: a new word, or a grown
+    // one whose copied bytes there do not decide it. (A title is short and mostly decided so.)
     const auto reads_text = [&](size_t h) {
         if (reads_task) return true;
         for (size_t i = 0; i < kept; i++) {
-            if (!grown[i]) continue;
-            for (size_t side = 0; side < 2; side++) {
-                const Search_Place& place = before.places[(h * kept + i) * 2 + side];
-                if (place.at >= 0 && place_matches(place, prepared[i].chars) != Kept_Match::Yes) return true;
-            }
+            const Search_Place& place = before.places[(h * kept + i) * 2 + 1];
+            if (grown[i] && place.at >= 0 && place_matches(place, prepared[i].chars) != Kept_Match::Yes) return true;
         }
         return false;
     };
