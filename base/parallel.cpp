@@ -3,11 +3,39 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace base {
+
+namespace {
+
+// What the threads of one call share. A thread that starts late, when every job has been
+// taken, touches only this (it holds it), never the caller's job: so the call waits for its
+// jobs, not for threads that a busy machine has not yet run.
+struct Shared_Jobs {
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    size_t count = 0;
+    const std::function<void(size_t)>* job = nullptr;
+    std::mutex lock;
+    std::condition_variable finished;
+};
+
+void jobs_work(Shared_Jobs& jobs) {
+    for (size_t i = jobs.next.fetch_add(1); i < jobs.count; i = jobs.next.fetch_add(1)) {
+        (*jobs.job)(i);
+        if (jobs.done.fetch_add(1) + 1 == jobs.count) {
+            const std::lock_guard<std::mutex> hold(jobs.lock);
+            jobs.finished.notify_all();
+        }
+    }
+}
+
+}  // namespace
 
 void parallel_for(size_t count, size_t per_thread, const std::function<void(size_t)>& job,
                   const std::function<void()>& beside) {
@@ -19,22 +47,20 @@ void parallel_for(size_t count, size_t per_thread, const std::function<void(size
         for (size_t i = 0; i < count; i++) job(i);
         return;
     }
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i);
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
+    const auto jobs = std::make_shared<Shared_Jobs>();
+    jobs->count = count;
+    jobs->job = &job;
     for (unsigned t = 1; t < threads; t++) {
         try {
-            helpers.emplace_back(work);
+            std::thread([jobs] { jobs_work(*jobs); }).detach();
         } catch (const std::system_error&) {
             break;  // no thread to be had: the calling thread does the rest
         }
     }
     if (beside) beside();
-    work();
-    for (auto& h : helpers) h.join();
+    jobs_work(*jobs);
+    std::unique_lock<std::mutex> hold(jobs->lock);
+    jobs->finished.wait(hold, [&] { return jobs->done.load() == count; });
 }
 
 }  // namespace base

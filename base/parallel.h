@@ -1,6 +1,7 @@
-// base/parallel.h: independent jobs spread over a few short-lived threads. The threads are
-// joined before the call returns, so nothing they touch outlives it; jobs must share nothing
-// but what they only read, and each writes only its own result.
+// base/parallel.h: independent jobs spread over a few short-lived threads. Every job has
+// finished before the call returns, so nothing a job touches outlives it (a thread that starts
+// after the jobs are all taken runs none); jobs must share nothing but what they only read, and
+// each writes only its own result.
 //
 //     base::parallel_for(files.size(), 16, [&](size_t i) { results[i] = read(files[i]); });
 #pragma once

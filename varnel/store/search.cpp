@@ -10,6 +10,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/format.h"
 #include "base/index.h"
 #include "base/number.h"
@@ -151,7 +155,7 @@ bool marks_may_hold(const Search_Marks& marks, const std::u32string& word) {
 // stands are looked at, found with memchr a window at a time, and each byte only as far as
 // the nearest place found so far: a first byte that a body lacks (the upper case, the lead
 // byte of the Kelvin sign) was otherwise looked for through the whole body in every task.
-Search_Match find_ascii_word(std::string_view text, const std::u32string& word, size_t start) {
+Search_Match find_ascii_scalar(std::string_view text, const std::u32string& word, size_t start) {
     const std::string& set = first_bytes().bytes[size_t(word[0])];
     constexpr size_t window = 256;
     size_t end = 0;
@@ -170,6 +174,79 @@ Search_Match find_ascii_word(std::string_view text, const std::u32string& word, 
     }
     return {};
 }
+
+#if defined(__SSE2__)
+// The same, sixteen bytes at a time: a place is looked at only where one of the first bytes
+// stands, the byte before is no ASCII letter or digit, and, where the word's second character
+// can only be ASCII, the byte after an ASCII first character is one of its bytes. A frequent
+// first letter inside words ("t" in "latency") so costs no call. What passes is checked as the
+// scalar walk checks it, so both find the same place.
+Search_Match find_ascii_word(std::string_view text, const std::u32string& word, size_t start) {
+    constexpr size_t block = 16;
+    // The loads read one byte before and one after the block: the first byte of the text, a
+    // word start, is looked at alone.
+    const std::string& firsts = first_bytes().bytes[size_t(word[0])];
+    size_t end = 0;
+    if (start == 0 && !text.empty()) {
+        if (firsts.find(text[0]) != std::string::npos && match_at(text, 0, word, &end)) return {0, int64_t(end)};
+        start = 1;
+    }
+    if (text.size() < start + block + 1) return find_ascii_scalar(text, word, start);
+    const std::string* seconds = nullptr;
+    if (word.size() >= 2 && word[1] < 0x80 && ascii.word[size_t(word[1])]) {
+        const std::string& set = first_bytes().bytes[size_t(word[1])];
+        if (std::all_of(set.begin(), set.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+            seconds = &set;
+    }
+    const auto any_of = [](__m128i bytes, const std::string& set, bool ascii_only) {
+        __m128i hit = _mm_setzero_si128();
+        for (const char b : set)
+            if (!ascii_only || static_cast<unsigned char>(b) < 0x80)
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
+        return hit;
+    };
+    const auto leads = [](__m128i bytes, const std::string& set) {
+        __m128i hit = _mm_setzero_si128();
+        for (const char b : set)
+            if (static_cast<unsigned char>(b) >= 0x80) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
+        return hit;
+    };
+    // Bytes of ASCII letters and digits (the signed compares leave bytes from 0x80 out).
+    const auto ascii_word = [](__m128i bytes) {
+        const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), folded));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), bytes));
+        return _mm_or_si128(letter, digit);
+    };
+    const bool has_leads = std::any_of(firsts.begin(), firsts.end(),
+                                       [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+    const char* data = text.data();
+    size_t i = start;
+    for (; i + block + 1 <= text.size(); i += block) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
+        __m128i first = any_of(here, firsts, true);
+        if (seconds) {
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+            first = _mm_and_si128(first, any_of(after, *seconds, true));
+        }
+        if (has_leads) first = _mm_or_si128(first, leads(here, firsts));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_andnot_si128(ascii_word(before), first)));
+        while (mask) {
+            const size_t at = i + size_t(__builtin_ctz(mask));
+            if (word_start(text, at) && match_at(text, at, word, &end)) return {int64_t(at), int64_t(end)};
+            mask &= mask - 1;
+        }
+    }
+    return find_ascii_scalar(text, word, i);
+}
+#else
+Search_Match find_ascii_word(std::string_view text, const std::u32string& word, size_t start) {
+    return find_ascii_scalar(text, word, start);
+}
+#endif
 
 // The walk over the characters from `start` for a word that begins with another character;
 // `prev_word`: the character before `start` is a word character.
@@ -219,6 +296,7 @@ bool blank(std::string_view line) { return base::trim_ascii(line).empty(); }
 Search_Marks search_marks_make(std::string_view body) {
     Search_Marks marks;
     marks.made = true;
+    marks.first.fill(search_marks_none);
     bool previous_word = false;
     for (size_t i = 0; i < body.size();) {
         const Char c = char_at(body, i);
@@ -226,6 +304,10 @@ Search_Marks search_marks_make(std::string_view body) {
         // A word start as find_word takes it: the character before is no word character. The
         // marks of what follows are set only where a word of the query can begin.
         if (!previous_word && is_word_char(low)) {
+            if (const int slot = search_marks_slot(low); slot >= 0 && i < search_marks_none) {
+                uint16_t& first = marks.first[size_t(slot)];
+                if (first == search_marks_none) first = uint16_t(i);
+            }
             Mark_Hash hash;
             hash.add(low);
             size_t j = i + c.width;
@@ -405,12 +487,24 @@ bool places_result(const std::vector<Prepared_Word>& prepared, const Search_Plac
     return true;
 }
 
+// The first match of a word in a task's body, looked for from where the marks say the first
+// word with its first character begins: a word of one such character is that place.
+int64_t body_find(const Task& task, std::string_view body, const std::u32string& word) {
+    const int slot = task.marks.made ? search_marks_slot(word[0]) : -1;
+    if (slot < 0) return find_word(body, word, 0).start;
+    const uint16_t first = task.marks.first[size_t(slot)];
+    if (first == search_marks_none)
+        return body.size() > search_marks_none ? find_word(body, word, search_marks_none).start : -1;
+    if (word.size() == 1) return first;
+    return find_word(body, word, first).start;
+}
+
 // The places of one word in a task, looked for from the start.
 void places_fresh(const Task& task, const Prepared_Word& word, std::string_view title, std::string_view body,
                   Search_Place* places) {
     places[0] = place_make(title, find_word(title, word.chars, 0).start);
     if (by_id(task, word)) places[0].flags |= search_place_id;
-    places[1] = place_make(body, find_word(body, word.chars, 0).start);
+    places[1] = place_make(body, body_find(task, body, word.chars));
 }
 
 // Whether the marks rule the task out: a word from `from` on that neither its title side nor
@@ -469,6 +563,21 @@ void found_close_up(Search_Found* found, const std::vector<Run_Out>& runs) {
     found->places.resize(kept * stride);
 }
 
+// Tasks and their texts lie all over the heap, and a search that looks at thousands of them
+// waits mostly on memory: the title and where each word's first letter first starts a word in
+// the body are asked for a few tasks ahead.
+constexpr size_t prefetch_ahead = 6;
+
+void task_prefetch(const Task& task, const std::vector<Prepared_Word>& prepared, size_t from = 0) {
+    __builtin_prefetch(search_title(task).data());
+    const char* body = task.text.data() + std::min(size_t(std::max<int64_t>(task.body, 0)), task.text.size());
+    for (size_t i = from; i < prepared.size(); i++) {
+        const int slot = task.marks.made ? search_marks_slot(prepared[i].chars[0]) : -1;
+        const uint16_t first = slot < 0 ? 0 : task.marks.first[size_t(slot)];
+        if (first != search_marks_none) __builtin_prefetch(body + first);
+    }
+}
+
 // One task looked at from the start for every word; written at `slot` of the arrays when it
 // matches, which it returns.
 bool found_fresh(const Task& task, Task_Ref ref, const std::vector<Prepared_Word>& prepared, Search_Found* found,
@@ -519,9 +628,11 @@ void search_found(const Snapshot& snapshot, std::string_view query, bool all_pro
         const Run& run = runs[i];
         const auto& tasks = snapshot.projects[run.project].tasks;
         Run_Out& out = outs[i];
-        for (size_t t = run.begin; t < run.end; t++)
+        for (size_t t = run.begin; t < run.end; t++) {
+            if (t + prefetch_ahead < run.end) task_prefetch(tasks[t + prefetch_ahead], prepared);
             if (found_fresh(tasks[t], {int64_t(run.project), int64_t(t)}, prepared, found, out.begin + out.count))
                 out.count++;
+        }
     });
     found_close_up(found, outs);
 }
@@ -613,6 +724,18 @@ bool search_narrow(const Snapshot& snapshot, const Search_Found& before, std::st
         return places_result(prepared, places, body_offset, &r);
     };
 
+    const bool any_text = reads_task || std::find(grown.begin(), grown.end(), char(1)) != grown.end();
+    // Whether narrowing the result before at `h` reads its task's body: a new word, or a grown
+    // one whose copied bytes there do not decide it. (A title is short and mostly decided so.)
+    const auto reads_text = [&](size_t h) {
+        if (reads_task) return true;
+        for (size_t i = 0; i < kept; i++) {
+            const Search_Place& place = before.places[(h * kept + i) * 2 + 1];
+            if (grown[i] && place.at >= 0 && place_matches(place, prepared[i].chars) != Kept_Match::Yes) return true;
+        }
+        return false;
+    };
+
     // A short first word leaves most tasks to look at again: runs over threads as the full
     // scan takes them.
     found_size_for(found, candidates.size());
@@ -621,7 +744,38 @@ bool search_narrow(const Snapshot& snapshot, const Search_Found& before, std::st
     base::parallel_for(outs.size(), 2, [&](size_t i) {
         Run_Out& out = outs[i];
         const size_t end = std::min(candidates.size(), out.begin + search_run_tasks);
+        // Which of the run's candidates read their text, each asked once.
+        std::array<bool, search_run_tasks> reads{};
+        if (any_text)
+            for (size_t c = out.begin; c < end; c++)
+                reads[c - out.begin] = candidates[c] >= 0 && reads_text(size_t(candidates[c]));
         for (size_t c = out.begin; c < end; c++) {
+            // Two steps ahead: the record of a task whose text will be read, then what it
+            // points to. Most results of a grown word are decided by their copied bytes alone.
+            if (c + 2 * prefetch_ahead < end && reads[c + 2 * prefetch_ahead - out.begin]) {
+                const Search_Result& ahead = before.hits[size_t(candidates[c + 2 * prefetch_ahead])];
+                if (const Task* task = snapshot_task(snapshot, {ahead.project, ahead.task})) {
+                    __builtin_prefetch(&task->text);
+                    __builtin_prefetch(&task->marks);
+                }
+            }
+            if (c + prefetch_ahead < end && reads[c + prefetch_ahead - out.begin]) {
+                const size_t h = size_t(candidates[c + prefetch_ahead]);
+                const Search_Result& ahead = before.hits[h];
+                if (const Task* task = snapshot_task(snapshot, {ahead.project, ahead.task})) {
+                    if (reads_task) task_prefetch(*task, prepared, kept);
+                    for (size_t i = 0; i < kept; i++) {
+                        const Search_Place& place = before.places[(h * kept + i) * 2 + 1];
+                        if (grown[i] && place.at >= 0 && place_matches(place, prepared[i].chars) != Kept_Match::Yes) {
+                            // The word is looked for further on from there: a few lines of it.
+                            const char* at = task->text.data() + before.body_offsets[h] + size_t(place.at);
+                            const char* text_end = task->text.data() + task->text.size();
+                            for (size_t line = 0; line < 6 && at + line * 64 < text_end; line++)
+                                __builtin_prefetch(at + line * 64);
+                        }
+                    }
+                }
+            }
             const size_t slot = out.begin + out.count;
             const int64_t h = candidates[c];
             bool hit = false;

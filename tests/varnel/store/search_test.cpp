@@ -345,6 +345,40 @@ TEST(Search, TheMarksNeverChangeWhatIsFound) {
     EXPECT_GT(found, 1000u) << "the queries find something";
 }
 
+// Where a body's first word of a letter lies is kept only within its first 65,535 bytes: words
+// just before, at and past that offset, preceded by the same letter inside words and by a
+// character that lower-cases to it, are found where the plain search finds them.
+TEST(Search, TheFirstWordOfALetterInALongBody) {
+    store_tree::Tree tree;
+    const auto body_with = [](size_t at, const std::string& word) {
+        std::string body;
+        while (body.size() < at) body += "azk\n";  // "z" and "k" only inside words
+        body.resize(at - 1);
+        return body + " " + word + " tail\n";
+    };
+    const size_t places[] = {100, 65534, 65535, 65536, 70000};
+    int id = 1;
+    for (const size_t at : places) {
+        tree.file(base::format("work/docs/tasks/%04d-t.md", id), task(base::format(R"("id": %d, "status": "ready")", id), body_with(at, "zebra")));
+        id++;
+        tree.file(base::format("work/docs/tasks/%04d-t.md", id),
+                  task(base::format(R"("id": %d, "status": "ready")", id), body_with(at, "\xe2\x84\xaa" "elvin zone")));
+        id++;
+    }
+    store_load::Store s;
+    store_load::load(s, tree.root());
+    for (const char* query : {"z", "ze", "zebra", "zone", "k", "ke", "kelvin", "t", "x", "q"}) {
+        SCOPED_TRACE(query);
+        std::vector<varnel::Search_Result> marked, plain;
+        varnel::search_run(s.store.snapshot, query, true, 0, &marked);
+        varnel::search_run_unmarked(s.store.snapshot, query, true, 0, &plain);
+        EXPECT_EQ(results_key(marked), results_key(plain));
+        if (std::string_view(query) == "z") {
+            EXPECT_EQ(plain.size(), std::size(places) * 2);
+        }
+    }
+}
+
 // What the palette shows at each keystroke, narrowed from a search kept from an earlier
 // keystroke or made afresh, is what a plain search gives, matching every task from the start
 // and sorting: over the varied tree, in both scopes, queries typed letter by letter and taken
