@@ -171,7 +171,7 @@ private:
     void make_ready(size_t count) {
         reserve(count);
         const size_t have = ready_ * sizeof(T);
-        const size_t stretch = std::clamp(have / 8, size_t(4096), size_t(1) << 20);
+        const size_t stretch = std::clamp(have / 16, size_t(4096), size_t(256) << 10);
         const size_t to = std::max(count * sizeof(T), have + stretch);
         ready_ = work_populate(data_, have, to, capacity_ * sizeof(T)) / sizeof(T);
     }
