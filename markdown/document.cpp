@@ -5,6 +5,7 @@
 // made by parse(source) on the thread starts from them: a program that parses and destroys
 // document after document touches its memory once, as one parsing into a kept document does.
 #include <algorithm>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -162,6 +163,11 @@ std::string_view code_info(const Document& doc, int64_t block) {
 
 std::string_view own(Document* doc, std::string_view text) {
     if (text.empty()) return {};
+    // A stretch of the source lives as long as the document may be read: it is not copied.
+    const std::string_view source = doc->source;
+    if (std::less_equal<const char*>()(source.data(), text.data()) &&
+        std::less_equal<const char*>()(text.data() + text.size(), source.data() + source.size()))
+        return text;
     std::vector<std::string>& chunks = doc->strings;
     // A chunk is never appended to beyond its capacity, so its bytes never move; the vector
     // may move the chunk records, whose heap buffers stay where they are.

@@ -124,7 +124,8 @@ struct Span {
     int32_t link = 0;            // 1-based index into Document::links, 0 for none
 };
 
-// Both strings are in Document::strings; an empty one owns nothing.
+// Each string is a stretch of the source as it stands, or else in Document::strings (one
+// unescaped, or made of a paragraph's joined lines); an empty one owns nothing.
 struct Link {
     std::string_view destination;
     std::string_view title;  // empty when absent
@@ -145,7 +146,7 @@ struct Document {
     Work_Array<Table_Cell> cells;      // every table's cells, row by row
     Work_Array<Table_Cells> tables;    // by block index, one per table
     // The bytes of the strings the document owns (every non-empty link destination and
-    // title), one after another in chunks whose bytes never move, so the views into them
+    // title that is not a stretch of the source), one after another in chunks whose bytes never move, so the views into them
     // stay valid as they are added.
     std::vector<std::string> strings;
 };

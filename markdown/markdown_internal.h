@@ -151,7 +151,8 @@ void leaf_lines_clear(Block_Parser* parser);
 // Empties the document for a parse of `source`, keeping the capacity of its arrays, and
 // reserves what a text of this size usually needs.
 void document_begin(Document* doc, std::string_view source);
-// A copy of `text` among the document's owned strings; empty text owns nothing.
+// `text` as the document keeps it: itself when it lies in the source, else a copy among the
+// document's owned strings; empty text owns nothing.
 std::string_view own(Document* doc, std::string_view text);
 void parse_block_inlines(Block_Parser* parser, int64_t index, std::string_view text);
 // The same for the cell at `cell` of Document::cells.

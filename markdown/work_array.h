@@ -12,8 +12,8 @@
 //
 // Fresh pages are asked for ahead of the writes, a stretch at a time (work_populate): a first
 // parse writes megabytes into memory the process never had, and a fault a page cost several
-// times the parse itself where faults are dear (in a virtual machine). A stretch is an eighth
-// of what the array has ready (at least a page, at most 1 MiB), so it asks for at most that
+// times the parse itself where faults are dear (in a virtual machine). A stretch is a sixteenth
+// of what the array has ready (at least a page, at most 256 KiB), so it asks for at most that
 // much more than it writes; what it has ready stays so while its pages are kept.
 //
 // Elements must be trivially copyable: they are moved and cleared as bytes. Element addresses
@@ -171,7 +171,7 @@ private:
     void make_ready(size_t count) {
         reserve(count);
         const size_t have = ready_ * sizeof(T);
-        const size_t stretch = std::clamp(have / 8, size_t(4096), size_t(1) << 20);
+        const size_t stretch = std::clamp(have / 16, size_t(4096), size_t(256) << 10);
         const size_t to = std::max(count * sizeof(T), have + stretch);
         ready_ = work_populate(data_, have, to, capacity_ * sizeof(T)) / sizeof(T);
     }

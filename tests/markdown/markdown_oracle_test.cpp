@@ -253,8 +253,9 @@ TEST(MarkdownReuse, ADocumentParsedIntoAgainIsAFreshParse) {
 }
 
 TEST(MarkdownReuse, ASmallerTextKeepsTheArrays) {
+    // The escaped destination is unescaped into a string the document owns.
     std::string large;
-    for (int i = 0; i < 50; i++) large += "# h\n\n| a | b |\n|---|---|\n| [x](y \"t\") | `c` |\n\n```go\tx\nz\n```\n";
+    for (int i = 0; i < 50; i++) large += "# h\n\n| a | b |\n|---|---|\n| [x](y\\.z \"t\") | `c` |\n\n```go\tx\nz\n```\n";
     markdown::Document doc;
     markdown::parse(large, &doc);
     const void* arrays[] = {doc.text.data(), doc.blocks.data(), doc.spans.data(), doc.links.data(),

@@ -152,13 +152,19 @@ double mib(int64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
 void body_shares(const App_State& app, int64_t big) {
     const Reader& reader = app.views.reader;
     const markdown::Document& doc = reader.document;
-    const double document = double(doc.text.capacity() + doc.blocks.capacity() * sizeof(markdown::Block) +
-                                   doc.spans.capacity() * sizeof(markdown::Span) +
-                                   doc.links.capacity() * sizeof(markdown::Link) +
-                                   doc.cells.capacity() * sizeof(markdown::Table_Cell));
-    const double used = double(doc.text.size() + doc.blocks.size() * sizeof(markdown::Block) +
-                               doc.spans.size() * sizeof(markdown::Span) + doc.links.size() * sizeof(markdown::Link) +
-                               doc.cells.size() * sizeof(markdown::Table_Cell));
+    // Every array of the document, and its owned strings (destinations and titles).
+    const auto bytes_of = [](const auto& a, bool capacity) {
+        return double((capacity ? a.capacity() : a.size()) * sizeof(a.data()[0]));
+    };
+    const auto all = [&](bool capacity) {
+        double strings = 0;
+        for (const std::string& chunk : doc.strings) strings += double(capacity ? chunk.capacity() : chunk.size());
+        return bytes_of(doc.text, capacity) + bytes_of(doc.blocks, capacity) + bytes_of(doc.spans, capacity) +
+               bytes_of(doc.links, capacity) + bytes_of(doc.cells, capacity) + bytes_of(doc.tables, capacity) +
+               bytes_of(doc.numbers, capacity) + bytes_of(doc.code_infos, capacity) +
+               double(capacity ? doc.infos.capacity() : doc.infos.size()) + strings;
+    };
+    const double document = all(true), used = all(false);
     const markdown_view::Cache& c = reader.cache;
     double view = double(c.heights.capacity() * sizeof(c.heights[0]) + c.measured.capacity());
     const auto placement = [](const markdown_view::Cache::Placement& p) {
@@ -220,7 +226,9 @@ int run_long(const frame_series::Bench_Args& args, size_t title_bytes, size_t bo
     memory_peak_reset();
     const View_Mode modes[] = {View_Mode::List, View_Mode::Board, View_Mode::Home, View_Mode::Plan, View_Mode::Timeline};
     const char* names[] = {"List", "Kanban", "Home", "Plan", "Timeline"};
+    int64_t added_by_view[std::size(modes)] = {};
     for (size_t m = 0; m < std::size(modes); m++) {
+        const int64_t resident_before = memory_now().rss;
         select_task(s.app, small);
         view_mode_set(s.app, modes[m]);
         bench_settle(rig, s.app, 400);
@@ -230,6 +238,7 @@ int run_long(const frame_series::Bench_Args& args, size_t title_bytes, size_t bo
         first.add(bench_one(rig, s.app));
         for (int n = 0; n < 400 && ui::context_needs_frame(rig.ui.get()); n++) bench_one(rig, s.app);
         const double settled = ms(start, base::monotonic_raw_ns());
+        added_by_view[m] = memory_now().rss - resident_before;
         // The frames at rest, with the text shapings they asked for (none is the aim: a
         // slow frame that shaped nothing was the machine's, not the program's work).
         // The thread's own processor time of each frame beside it: a frame much slower than its
@@ -255,6 +264,15 @@ int run_long(const frame_series::Bench_Args& args, size_t title_bytes, size_t bo
     }
     const Memory after = memory_now();
     if (body_bytes) body_shares(s.app, big);
+    // What each view added to the resident memory, from switching to it with a small task
+    // shown to showing the long one at rest: the first view parses the body; a later one adds
+    // what it keeps of its own, whatever the body (run with --body=1000 for the views' share
+    // alone). The renderer keeps a copy of the window's pixels once a
+    // frame begins with enough unchanged commands to pay for it: a cost of the window's size.
+    std::printf("  %-40s", "resident added by each view's showing");
+    for (size_t m = 0; m < std::size(modes); m++) std::printf(" %s %.1f", names[m], mib(added_by_view[m]));
+    std::printf(" MiB\n  %-40s %8.1f MiB\n", "the renderer's kept window pixels",
+                mib(int64_t(rig.renderer->prefix.pixels.capacity() * sizeof(rig.renderer->prefix.pixels[0]))));
     const size_t file = title_bytes + body_bytes;
     std::printf("  %-40s %8.1f MiB added at the peak (%.2fx the %.1f MiB file; aim under 4x)\n", "memory",
                 mib(after.peak - before.rss), double(after.peak - before.rss) / double(std::max<size_t>(file, 1)),
