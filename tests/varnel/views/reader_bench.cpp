@@ -272,7 +272,7 @@ int run_long(const frame_series::Bench_Args& args, size_t title_bytes, size_t bo
     std::printf("  %-40s", "resident added by each view's showing");
     for (size_t m = 0; m < std::size(modes); m++) std::printf(" %s %.1f", names[m], mib(added_by_view[m]));
     std::printf(" MiB\n  %-40s %8.1f MiB\n", "the renderer's kept window pixels",
-                mib(int64_t(rig.renderer->prefix.pixels.capacity() * sizeof(rig.renderer->prefix.pixels[0]))));
+                mib(int64_t(rig.renderer->prefix.pixels.size() * sizeof(uint32_t))));
     const size_t file = title_bytes + body_bytes;
     std::printf("  %-40s %8.1f MiB added at the peak (%.2fx the %.1f MiB file; aim under 4x)\n", "memory",
                 mib(after.peak - before.rss), double(after.peak - before.rss) / double(std::max<size_t>(file, 1)),
