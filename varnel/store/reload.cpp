@@ -4,6 +4,7 @@
 #include "varnel/store/reload.h"
 
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "varnel/store/connections.h"
@@ -41,19 +42,69 @@ void project_restore(Store_State& store, Reload_Result* result) {
 // traced and compared. Every other project is taken over as it was, so each of its old traces
 // finds its own path unchanged and none is left to match a rename: leaving them out on both
 // sides gives the same change list, in the same order.
+//
+// Within a reported project the watch vouches for, a file the reports did not name did not
+// change: its task is the same before and after, found under its own path, and leaving it out
+// on both sides gives the same list again. Only the named files and the tasks changed in
+// memory ahead of the disk (read again as named ones are) are traced there.
 struct Narrow_Moves {
     bool on = false;
     std::vector<std::string> old_paths;          // every project before, in order
     std::unordered_set<std::string> taken_over;  // by the discovery, as it chose them
+    const base::String_Set* files = nullptr;     // the task files the reports named
+    std::unordered_set<std::string> unstamped;   // tasks of the vouched projects changed in memory
+    // The vouched projects by path, with their names and how many of their tasks were left out.
+    struct Vouched {
+        std::string name;
+        size_t left_out = 0;
+    };
+    std::unordered_map<std::string, Vouched> vouched;
 };
 
-std::vector<Task_Trace> reported_traces(const Snapshot& snapshot, const Watch_Changes& changes) {
+// Whether a task of a vouched project may have changed, before the reload or after it.
+bool narrow_suspect(const Narrow_Moves& narrow, const Task& task) {
+    return narrow.files->contains(task.path) || narrow.unstamped.contains(task.path);
+}
+
+std::vector<Task_Trace> reported_traces(const Snapshot& snapshot, const Watch_Changes& changes, Narrow_Moves* narrow) {
     std::vector<Task_Trace> traces;
-    for (const Project& project : snapshot.projects)
-        if (changes.projects.contains(project.path))
+    narrow->files = &changes.files;
+    for (const Project& project : snapshot.projects) {
+        if (!changes.projects.contains(project.path)) continue;
+        if (!changes.vouched.contains(project.path) || changes.whole.contains(project.path)) {
             for (const Task& task : project.tasks)
                 traces.push_back({task.path, project.name, task.fields.status, task.fields.id});
+            continue;
+        }
+        for (const std::vector<Task>* list : {&project.tasks, &project.archived})
+            for (const Task& task : *list)
+                if (!task.stamp.taken) narrow->unstamped.insert(task.path);
+        Narrow_Moves::Vouched& vouched = narrow->vouched[project.path];
+        vouched.name = project.name;
+        for (const Task& task : project.tasks) {
+            if (narrow_suspect(*narrow, task)) {
+                traces.push_back({task.path, project.name, task.fields.status, task.fields.id});
+            } else {
+                vouched.left_out++;
+            }
+        }
+    }
     return traces;
+}
+
+// Whether each vouched project came back under its name with as many tasks left out: else a
+// file not named changed after all, and the narrow list would not be the whole one.
+bool vouched_hold(const Narrow_Moves& narrow, const Snapshot& snapshot) {
+    size_t found = 0;
+    for (const Project& project : snapshot.projects) {
+        const auto it = narrow.vouched.find(project.path);
+        if (it == narrow.vouched.end()) continue;
+        found++;
+        size_t left_out = 0;
+        for (const Task& task : project.tasks) left_out += narrow_suspect(narrow, task) ? 0 : 1;
+        if (project.name != it->second.name || left_out != it->second.left_out) return false;
+    }
+    return found == narrow.vouched.size();
 }
 
 // Whether every project left out before was taken over: else the narrow list is not the whole one.
@@ -75,7 +126,17 @@ Task_Changes narrow_changes(Store_State& store, const std::vector<Task_Trace>& o
             lent.push_back(p);
             part.projects.push_back(std::move(projects[p]));
         }
-    Task_Changes changes = task_changes_compare(old_traces, part);
+    const Project* last = nullptr;
+    bool last_vouched = false;
+    const auto counted = [&](const Project& project, const Task& task) {
+        if (&project != last) {
+            last = &project;
+            last_vouched = narrow.vouched.contains(project.path);
+        }
+        return !last_vouched || narrow_suspect(narrow, task);
+    };
+    Task_Changes changes = narrow.vouched.empty() ? task_changes_compare(old_traces, part)
+                                                  : task_changes_compare(old_traces, part, counted);
     for (size_t i = 0; i < lent.size(); i++) projects[lent[i]] = std::move(part.projects[i]);
     return changes;
 }
@@ -168,7 +229,7 @@ Reload_Result reload_store(Store_State& store, Write_Back& writes, Reload_Trace 
     } else if (trace == Reload_Trace::Changes && again && changes.roots.empty() && changes.listings.empty()) {
         narrow.on = true;
         for (const Project& project : store.snapshot.projects) narrow.old_paths.push_back(project.path);
-        old_traces = reported_traces(store.snapshot, changes);
+        old_traces = reported_traces(store.snapshot, changes, &narrow);
     } else if (trace == Reload_Trace::Changes) {
         old_traces = task_traces(store.snapshot);
     }
@@ -197,7 +258,7 @@ Reload_Result reload_store(Store_State& store, Write_Back& writes, Reload_Trace 
         if (!narrow.on) {
             result.changes = task_changes_compare(old_traces, store.snapshot);
             result.changes_known = true;
-        } else if (narrow_holds(narrow, changes)) {
+        } else if (narrow_holds(narrow, changes) && vouched_hold(narrow, store.snapshot)) {
             result.changes = narrow_changes(store, old_traces, narrow);
             result.changes_known = true;
         }

@@ -146,7 +146,8 @@ void compare_walked(const std::vector<Task_Trace>& old_traces, std::vector<New_E
 
 }  // namespace
 
-Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, const Snapshot& snapshot) {
+Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, const Snapshot& snapshot,
+                                  const Task_Counted& counted) {
     Task_Changes changes;
     // The entries in snapshot order. Renames walk the entries in this order, which keeps the
     // matching deterministic.
@@ -154,7 +155,8 @@ Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, con
     entries.reserve(old_traces.size() + 8);
     if (paths_apart(snapshot)) {
         for (const Project& project : snapshot.projects)
-            for (const Task& task : project.tasks) entries.push_back({&task, &project.name});
+            for (const Task& task : project.tasks)
+                if (!counted || counted(project, task)) entries.push_back({&task, &project.name});
         compare_walked(old_traces, entries, &changes);
         for (const New_Entry& entry : entries)
             if (!entry.seen) changes.added.push_back(entry.task->path);
@@ -165,6 +167,7 @@ Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, con
     by_path.reserve(old_traces.size() + 8);
     for (const Project& project : snapshot.projects)
         for (const Task& task : project.tasks) {
+            if (counted && !counted(project, task)) continue;
             if (by_path.try_emplace(task.path, entries.size()).second)
                 entries.push_back({&task, &project.name});
         }

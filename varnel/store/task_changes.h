@@ -3,13 +3,16 @@
 // their file path, then by project and id across a rename.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace varnel {
 
+struct Project;
 struct Snapshot;
+struct Task;
 
 // What is remembered of one task across a reload.
 struct Task_Trace {
@@ -36,7 +39,13 @@ struct Task_Changes {
 // One trace per live task, projects in snapshot order and tasks in project order.
 std::vector<Task_Trace> task_traces(const Snapshot& snapshot);
 
+// Which of the new snapshot's tasks a comparison looks at; empty: all of them.
+using Task_Counted = std::function<bool(const Project&, const Task&)>;
+
 // The old traces against the new snapshot, matched by path, then renames by project and id.
-Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, const Snapshot& snapshot);
+// With `counted`, the tasks it leaves out are not there as far as the comparison goes: the
+// old traces leave out the same ones, which gives the changes among the others.
+Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, const Snapshot& snapshot,
+                                  const Task_Counted& counted = {});
 
 }  // namespace varnel
