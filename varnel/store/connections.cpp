@@ -23,8 +23,8 @@ namespace {
 using markdown::Block_Kind;
 using markdown::Inline_Flag;
 
-template <typename T>
-bool contains(const std::vector<T>& list, const T& value) {
+template <typename List, typename T>
+bool contains(const List& list, const T& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -189,7 +189,7 @@ struct Build {
     std::string_view tasks_folder;
     // Lists kept in snapshot order that this build appended to out of order: each is sorted
     // once at the build's end, however many references landed in it.
-    std::vector<std::vector<Task_Ref>*> unsorted{};
+    std::vector<Link_List<Task_Ref>*> unsorted{};
     std::vector<std::pmr::vector<Task_Ref>*> unsorted_files{};
 };
 
@@ -490,24 +490,112 @@ void named_values_fill(std::vector<Named_Job>& jobs) {
     for (size_t i : parse) jobs[i].cached->values = std::move(jobs[i].values);
 }
 
+// ---- The named-value cache ------------------------------------------------------------------
+
+uint32_t named_entry_new(Named_Cache* cache, uint64_t path_hash) {
+    uint32_t index = 0;
+    if (!cache->free.empty()) {
+        index = cache->free.back();
+        cache->free.pop_back();
+        cache->entries[index] = {};
+    } else {
+        index = uint32_t(cache->entries.size());
+        cache->entries.emplace_back();
+    }
+    cache->entries[index].path_hash = path_hash;
+    return index;
+}
+
+// The table made again with room for `room` entries, its given-back slots dropped. The
+// entries stay where they are.
+void named_cache_rehash(Named_Cache* cache, size_t room) {
+    size_t size = 16;
+    while (size < 2 * room) size *= 2;
+    std::vector<uint32_t> old(size, 0);
+    old.swap(cache->slots);
+    const size_t mask = size - 1;
+    for (const uint32_t slot : old) {
+        if (slot == 0 || slot == named_slot_gone) continue;
+        size_t at = size_t(cache->entries[slot - 1].path_hash) & mask;
+        while (cache->slots[at] != 0) at = (at + 1) & mask;
+        cache->slots[at] = slot;
+    }
+    cache->gone = 0;
+}
+
+// The entry of a path's hash, made when missing; one of its own, outside the table, when
+// another path of the same hash took the entry in this build.
+uint32_t named_cache_take(Named_Cache* cache, uint64_t path_hash, uint64_t build) {
+    if ((cache->used + cache->gone + 1) * 2 > cache->slots.size()) named_cache_rehash(cache, 2 * (cache->used + 1));
+    const size_t mask = cache->slots.size() - 1;
+    size_t at = size_t(path_hash) & mask;
+    size_t grave = SIZE_MAX;
+    for (;; at = (at + 1) & mask) {
+        const uint32_t slot = cache->slots[at];
+        if (slot == 0) break;
+        if (slot == named_slot_gone) {
+            if (grave == SIZE_MAX) grave = at;
+            continue;
+        }
+        const Named_Cache_Entry& entry = cache->entries[slot - 1];
+        if (entry.path_hash != path_hash) continue;
+        return entry.build != build ? slot - 1 : named_entry_new(cache, path_hash);
+    }
+    const uint32_t index = named_entry_new(cache, path_hash);
+    if (grave != SIZE_MAX) {
+        at = grave;
+        cache->gone -= 1;
+    }
+    cache->slots[at] = index + 1;
+    cache->used += 1;
+    return index;
+}
+
+// Gives an entry back (its values freed), unless this build used it or it is given back already.
+void named_cache_forget(Named_Cache* cache, uint32_t index, uint64_t build) {
+    Named_Cache_Entry& entry = cache->entries[index];
+    if (entry.build == 0 || entry.build == build) return;
+    if (!cache->slots.empty()) {
+        const size_t mask = cache->slots.size() - 1;
+        for (size_t at = size_t(entry.path_hash) & mask; cache->slots[at] != 0; at = (at + 1) & mask) {
+            if (cache->slots[at] != index + 1) continue;
+            cache->slots[at] = named_slot_gone;
+            cache->used -= 1;
+            cache->gone += 1;
+            break;
+        }
+    }
+    entry = {};
+    cache->free.push_back(index);
+}
+
 // The named values of the live tasks of the given projects, each kept in its cache entry
 // (by path), which the projects' per-task list then points at.
 // With `parts`, the values are the ones each project's part found in its bodies.
 void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::vector<size_t>& projects,
                           uint64_t build, std::vector<Connections_Part>* parts = nullptr) {
-    std::vector<Named_Job> jobs;
+    // The entries first: making one may move the others.
+    std::vector<char> made;
     for (size_t p : projects) {
         const auto& tasks = snapshot.projects[p].tasks;
         auto& entries = c->named_entries[p];
         entries.clear();
         entries.reserve(tasks.size());
-        for (size_t t = 0; t < tasks.size(); t++) {
-            const Task& task = tasks[t];
-            auto& entry = *c->named_cache.try_emplace(task.path).first;
-            entries.push_back(&entry);
-            Named_Cache_Entry& cached = entry.second;
-            const bool made = cached.build == 0;
+        for (const Task& task : tasks) {
+            const uint32_t index = named_cache_take(&c->named_cache, std::hash<std::string_view>{}(task.path), build);
+            entries.push_back(index);
+            Named_Cache_Entry& cached = c->named_cache.entries[index];
+            made.push_back(cached.build == 0);
             cached.build = build;
+        }
+    }
+    std::vector<Named_Job> jobs;
+    size_t i = 0;
+    for (size_t p : projects) {
+        const auto& tasks = snapshot.projects[p].tasks;
+        for (size_t t = 0; t < tasks.size(); t++, i++) {
+            const Task& task = tasks[t];
+            Named_Cache_Entry& cached = c->named_cache.entries[c->named_entries[p][t]];
             if (parts) {
                 Connections_Part::Body& body = (*parts)[p].bodies[t];
                 cached.body_hash = body.hash;
@@ -516,7 +604,7 @@ void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::v
                 cached.values = std::move(body.values);
                 continue;
             }
-            jobs.push_back({&task, &cached, made, 0, {}});
+            jobs.push_back({&task, &cached, made[i] != 0, 0, {}});
         }
     }
     named_values_fill(jobs);
@@ -593,7 +681,7 @@ void body_decide(const Connections& c, std::string_view tasks_folder, size_t p, 
     const std::string_view bases_code[] = {project_key};
     const Project_Region& own = c.regions[p];
     thread_local Link_Candidate candidates[3];  // their buffers serve body after body
-    for (const Named_Value value : c.named_entries[p][t]->second.values) {
+    for (const Named_Value value : c.named_cache.entries[c.named_entries[p][t]].values) {
         const auto bases = value.link ? std::span<const std::string_view>(bases_link)
                                       : std::span<const std::string_view>(bases_code);
         const size_t count = bases.size();
@@ -840,7 +928,7 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     sort_lists(b.unsorted);
     sort_lists(b.unsorted_files);
     // Bodies of tasks that are gone are forgotten.
-    std::erase_if(c->named_cache, [&](const auto& entry) { return entry.second.build != b.number; });
+    for (size_t i = 0; i < c->named_cache.entries.size(); i++) named_cache_forget(&c->named_cache, uint32_t(i), b.number);
     c->churn_limit = c->churn + 4096;
     c->churn = 0;
 }
@@ -905,9 +993,9 @@ void take_out_body(Connections* c, Task_Ref self, Task_Links& links, std::vector
                    std::vector<std::string_view>* emptied, const std::vector<char>* again = nullptr) {
     for (const Task_Ref& target : links.links)
         if (!again || !(*again)[size_t(target.project)])
-            std::erase(c->tasks[size_t(target.project)][size_t(target.task)].backlinks, self);
+            list_erase(c->tasks[size_t(target.project)][size_t(target.task)].backlinks, self);
     forget_files(c, self, links, emptied);
-    for (uint32_t other : looked) std::erase(c->lookers[other], self);
+    for (uint32_t other : looked) list_erase(c->lookers[other], self);
     looked.clear();
     links.links.clear();
     links.archived_links.clear();
@@ -928,7 +1016,7 @@ void renumber(Build& b, const Patch& patch) {
     permute(c->task_keys[p], to);
     permute(c->named_entries[p], to);
 
-    std::vector<std::vector<Task_Ref>*> ordered, in_order_of_mention;
+    std::vector<Link_List<Task_Ref>*> ordered, in_order_of_mention;
     std::vector<std::pmr::vector<Task_Ref>*> files;
     for (size_t o = 0; o < to.size(); o++) {
         if (to[o] == o) continue;
@@ -989,10 +1077,11 @@ void build_patched(Build& b, const Patch& patch, std::vector<std::string_view>* 
     }
     resolve_blockers_of(b, p);
     std::vector<Named_Job> jobs;
-    for (uint32_t t : patch.rewritten) jobs.push_back({&project.tasks[t], &c->named_entries[p][t]->second, false, 0, {}});
+    for (uint32_t t : patch.rewritten)
+        jobs.push_back({&project.tasks[t], &c->named_cache.entries[c->named_entries[p][t]], false, 0, {}});
     named_values_fill(jobs);
     for (uint32_t t : patch.rewritten) {
-        c->named_entries[p][t]->second.build = b.number;
+        c->named_cache.entries[c->named_entries[p][t]].build = b.number;
         resolve_body(b, p, t);
         const Task_Ref self{int64_t(p), int64_t(t)};
         for (const Task_Ref& target : c->tasks[p][t].links)
@@ -1007,7 +1096,7 @@ void build_patched(Build& b, const Patch& patch, std::vector<std::string_view>* 
 void take_out_project(Connections* c, size_t p, const std::vector<Task_Links>& old_links,
                       const std::vector<std::vector<uint32_t>>& looked, const std::vector<char>& again,
                       std::vector<std::string_view>* emptied) {
-    std::vector<std::vector<Task_Ref>*> targets;
+    std::vector<Link_List<Task_Ref>*> targets;
     std::vector<std::string_view> keys;
     std::vector<uint32_t> others;
     for (size_t t = 0; t < old_links.size(); t++) {
@@ -1025,14 +1114,14 @@ void take_out_project(Connections* c, size_t p, const std::vector<Task_Links>& o
     once(keys);
     once(others);
     const auto of_p = [p](const Task_Ref& r) { return r.project == int64_t(p); };
-    for (auto* list : targets) std::erase_if(*list, of_p);
+    for (auto* list : targets) list_erase_if(*list, of_p);
     for (std::string_view key : keys) {
         auto it = c->files.find(key);
         if (it == c->files.end()) continue;
         std::erase_if(it->second, of_p);
         if (it->second.empty()) emptied->push_back(key);
     }
-    for (uint32_t other : others) std::erase_if(c->lookers[other], of_p);
+    for (uint32_t other : others) list_erase_if(c->lookers[other], of_p);
 }
 
 // How a build after a change follows each changed project: patched in place, or worked out
@@ -1102,13 +1191,10 @@ void build_changed(Build& b, const std::vector<Patch>& patches, const std::vecto
         index_live(b, p, old_keys[i]);
     }
     for (size_t i = 0; i < whole.size(); i++) index_archived(b, whole[i], old_archived[i]);
-    std::vector<std::string> gone;  // the old tasks' paths; their entries go unless a new task has them
-    for (size_t p : whole)
-        for (const Named_Cache::value_type* entry : c->named_entries[p]) gone.push_back(entry->first);
+    std::vector<uint32_t> gone;  // the old tasks' entries; they go unless a new task has them
+    for (size_t p : whole) gone.insert(gone.end(), c->named_entries[p].begin(), c->named_entries[p].end());
     named_values_prepare(c, snapshot, whole, b.number);
-    for (const std::string& path : gone)
-        if (auto entry = c->named_cache.find(path); entry != c->named_cache.end() && entry->second.build != b.number)
-            c->named_cache.erase(entry);
+    for (uint32_t entry : gone) named_cache_forget(&c->named_cache, entry, b.number);
     for (size_t p : whole) {
         resolve_blockers_of(b, p);
         for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) resolve_body(b, p, t);
@@ -1137,8 +1223,8 @@ void connections_destroy(Connections* c) {
     c->built = false;
     for (std::string* text : {&c->root, &c->root_absolute, &c->root_clean, &c->tasks_folder}) std::string().swap(*text);
     std::vector<std::vector<Task_Links>>().swap(c->tasks);
-    Named_Cache().swap(c->named_cache);
-    std::vector<std::vector<Named_Cache::value_type*>>().swap(c->named_entries);
+    c->named_cache = Named_Cache();
+    std::vector<std::vector<uint32_t>>().swap(c->named_entries);
     c->builds = 0;
     std::vector<std::string>().swap(c->project_paths);
     std::vector<std::vector<uint64_t>>().swap(c->text_numbers);
@@ -1149,7 +1235,7 @@ void connections_destroy(Connections* c) {
     c->region_of.clear();
     c->regions_apart = false;
     std::vector<std::vector<std::vector<uint32_t>>>().swap(c->looked_into);
-    std::vector<std::vector<Task_Ref>>().swap(c->lookers);
+    std::vector<Link_List<Task_Ref>>().swap(c->lookers);
     std::vector<char>().swap(c->patchable);
     c->churn = 0;
     c->kept_builds = 0;

@@ -20,6 +20,7 @@
 
 #include "base/arena.h"
 #include "markdown/markdown.h"
+#include "varnel/store/link_list.h"
 #include "varnel/store/task.h"
 
 namespace varnel {
@@ -27,16 +28,17 @@ namespace varnel {
 struct Store_State;
 
 // Everything known about one live task. The path keys are views into the connections' arena.
+// Each list is a pointer wide and an empty one holds no memory: most of a task's lists are empty.
 struct Task_Links {
-    std::vector<Task_Ref> blocked_by;           // live blockers, header order, duplicates kept
-    std::vector<int64_t> missing;               // blocker ids no task of the project has
-    std::vector<Task_Ref> archived_blocked_by;  // blocker ids only an archived task has
-    std::vector<Task_Ref> unblocks;             // live tasks that block on this one
-    std::vector<Task_Ref> links;                // live tasks the body names, first mention order
-    std::vector<Task_Ref> backlinks;            // live tasks whose body names this one
-    std::vector<Task_Ref> archived_links;       // archived tasks the body names
-    std::vector<std::string_view> documents;    // keys of named ".md" documents that are not tasks
-    std::vector<std::string_view> files;        // keys of every named non-task path, byte order
+    Link_List<Task_Ref> blocked_by;           // live blockers, header order, duplicates kept
+    Link_List<int64_t> missing;               // blocker ids no task of the project has
+    Link_List<Task_Ref> archived_blocked_by;  // blocker ids only an archived task has
+    Link_List<Task_Ref> unblocks;             // live tasks that block on this one
+    Link_List<Task_Ref> links;                // live tasks the body names, first mention order
+    Link_List<Task_Ref> backlinks;            // live tasks whose body names this one
+    Link_List<Task_Ref> archived_links;       // archived tasks the body names
+    Link_List<std::string_view> documents;    // keys of named ".md" documents that are not tasks
+    Link_List<std::string_view> files;        // keys of every named non-task path, byte order
 };
 
 // One thing a body names: a link destination or an inline-code text.
@@ -75,6 +77,7 @@ void named_value_append(std::string* packed, std::string_view text, bool link);
 // The named values of a body that did not change are kept from one build to the next:
 // parsing the Markdown is most of a build's cost, and an unchanged text names the same.
 struct Named_Cache_Entry {
+    uint64_t path_hash = 0;  // the task path's hash: the cache's key
     uint64_t body_hash = 0;  // the body's hash and size stand for it: a copy would double
     size_t body_size = 0;    // what every task costs in memory
     uint64_t text_number = 0;  // the read of the text last seen (Task::text_number): the same
@@ -96,7 +99,21 @@ template <typename Value>
 using Key_Map = std::pmr::unordered_map<std::string_view, Value>;
 using Key_Entry_Ref = std::pair<const std::string_view, Key_Info>*;
 
-using Named_Cache = std::unordered_map<std::string, Named_Cache_Entry>;
+// The named-value cache, by task path: its entries in one array, found through an open-addressing
+// table of their indexes under the path's 64-bit hash. No copy of the path is kept (a node and a
+// path a task were a tenth of the store at 50,000 tasks). The values depend on the body alone,
+// which the entry's body hash and text number check; a task that finds its path's entry
+// already taken in the build (another path of the same hash) gets an entry of its own outside
+// the table.
+struct Named_Cache {
+    std::vector<Named_Cache_Entry> entries;  // indexes stay while an entry lives
+    std::vector<uint32_t> slots;             // 0 empty, named_slot_gone, else an index + 1
+    std::vector<uint32_t> free;              // indexes of entries given back
+    size_t used = 0;                         // slots holding an index
+    size_t gone = 0;                         // slots given back
+    size_t size() const { return entries.size() - free.size(); }
+};
+inline constexpr uint32_t named_slot_gone = UINT32_MAX;
 
 // The folders whose keys belong to one project: its tasks folder as the project names it
 // and where that folder really lies (empty when the same or not known).
@@ -139,7 +156,7 @@ struct Connections {
 
     // kept across builds; not part of what a build gives
     Named_Cache named_cache;  // by task path
-    std::vector<std::vector<Named_Cache::value_type*>> named_entries;  // per project and live task
+    std::vector<std::vector<uint32_t>> named_entries;  // per project and live task: its cache entry
     uint64_t builds = 0;
 
     // What the next build may stand on. A build after a change works out again only the
@@ -162,7 +179,7 @@ struct Connections {
     // Per project and live task: the other projects whose folders its body's mentions
     // looked into; and per project, the tasks of other projects that did, in snapshot order.
     std::vector<std::vector<std::vector<uint32_t>>> looked_into;
-    std::vector<std::vector<Task_Ref>> lookers;
+    std::vector<Link_List<Task_Ref>> lookers;
     std::vector<Key_Entry_Ref> asked;  // the keys whose status was asked of the disk
     std::vector<char> patchable;       // per project: no two of its tasks share a key
     uint64_t churn = 0;                // map entries made since the maps were made afresh

@@ -33,7 +33,7 @@ using ui::Spacing_Size;
 
 constexpr int64_t block_top = 10, block_bottom = 11, group_gap = 6;
 
-bool contains(const std::vector<Task_Ref>& refs, Task_Ref r) { return std::find(refs.begin(), refs.end(), r) != refs.end(); }
+bool contains(const Link_List<Task_Ref>& refs, Task_Ref r) { return std::find(refs.begin(), refs.end(), r) != refs.end(); }
 
 std::string lower_status(std::string_view status) {
     std::string name = status_name(status);

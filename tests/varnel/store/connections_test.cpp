@@ -23,7 +23,7 @@ using store_tree::task;
 using Ids = std::vector<int64_t>;
 using Texts = std::vector<std::string>;
 
-Texts texts(const std::vector<std::string_view>& keys) { return Texts(keys.begin(), keys.end()); }
+Texts texts(const varnel::Link_List<std::string_view>& keys) { return Texts(keys.begin(), keys.end()); }
 
 // One project "alpha" that holds every case of the rules.
 void alpha(store_tree::Tree& tree) {

@@ -25,14 +25,14 @@ std::string ref_name(const varnel::Store_State& store, int64_t from_project, var
     return ref.project == from_project ? label : p.name + ": " + label;
 }
 
-base::Json_Value refs(const varnel::Store_State& store, int64_t from, const std::vector<varnel::Task_Ref>& list,
+base::Json_Value refs(const varnel::Store_State& store, int64_t from, const varnel::Link_List<varnel::Task_Ref>& list,
                       bool archived = false) {
     base::Json_Value out = json_array();
     for (const auto& ref : list) json_push(&out, json_string(ref_name(store, from, ref, archived)));
     return out;
 }
 
-base::Json_Value texts(const std::vector<std::string_view>& list) {
+base::Json_Value texts(const varnel::Link_List<std::string_view>& list) {
     base::Json_Value out = json_array();
     for (const auto& text : list) json_push(&out, json_string(text));
     return out;

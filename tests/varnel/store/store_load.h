@@ -31,6 +31,10 @@ std::vector<int64_t> ids(const varnel::Store_State& store, int64_t project, cons
 // The ids that a list of references names.
 std::vector<int64_t> ref_ids(const varnel::Store_State& store, const std::vector<varnel::Task_Ref>& refs,
                              bool archived = false);
+inline std::vector<int64_t> ref_ids(const varnel::Store_State& store, const varnel::Link_List<varnel::Task_Ref>& refs,
+                                    bool archived = false) {
+    return ref_ids(store, std::vector<varnel::Task_Ref>(refs.begin(), refs.end()), archived);
+}
 
 // The links of a task by project name and id.
 const varnel::Task_Links& links(const varnel::Store_State& store, std::string_view project, int64_t id);
