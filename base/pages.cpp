@@ -1,14 +1,11 @@
-// base/pages.cpp: making the pages of a fresh, large allocation in one call, large buffers mapped
-// in huge pages, and the heap in huge pages.
+// base/pages.cpp: making the pages of a fresh, large allocation in one call, and large buffers
+// mapped in huge pages.
 #include "base/pages.h"
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
 
 namespace base {
 
@@ -48,29 +45,5 @@ void* pages_map(size_t bytes, size_t* mapped) {
 void pages_unmap(void* data, size_t mapped) {
     if (data && mapped > 0) munmap(data, mapped);
 }
-
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-void heap_huge_pages(size_t reserve) {
-    if (reserve == 0 || reserve > size_t(INT_MAX) / 2) return;
-    constexpr int large_block = 32 << 20;  // the most glibc takes from the heap rather than mapping
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, large_block);
-    mallopt(M_TRIM_THRESHOLD, int(2 * reserve));
-    // One block larger than what is free at the heap's top makes it grow by the block and the
-    // pad at once; the pad stays as the heap's free top once the block is freed.
-    mallopt(M_TOP_PAD, int(reserve));
-    const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
-    void* grow = std::malloc(mallinfo2().keepcost + (size_t(1) << 20));
-    const auto after = reinterpret_cast<uintptr_t>(sbrk(0));
-    static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (before + page - 1) & ~(page - 1);
-    if (grow && after > first) madvise(reinterpret_cast<void*>(first), after - first, MADV_HUGEPAGE);
-    std::free(grow);
-    // Growth past the reserve in large steps too, each a few huge pages' worth.
-    mallopt(M_TOP_PAD, 8 << 20);
-}
-#else
-void heap_huge_pages(size_t) {}
-#endif
 
 }  // namespace base

@@ -1,5 +1,5 @@
-// base/pages.h: making the pages of a fresh, large allocation in one call, large buffers mapped
-// in huge pages, and the heap in huge pages.
+// base/pages.h: making the pages of a fresh, large allocation in one call, and large buffers
+// mapped in huge pages.
 #pragma once
 #include <cstddef>
 
@@ -21,16 +21,5 @@ void pages_populate(void* data, size_t bytes);
 void* pages_map(size_t bytes, size_t* mapped);
 // Unmaps what pages_map gave; null is ignored.
 void pages_unmap(void* data, size_t mapped);
-
-// Called first thing in main, before any thread: the C library's heap is grown by `reserve`
-// bytes at once (address space only) and that part asked for huge pages, which the kernel then
-// makes where they are first written. A start that reads ten thousand task files otherwise
-// takes some 15,000 faults of fresh 4 KB pages, at 8-45 us each on the virtual machines we
-// measure on; in 2 MiB pages it takes under 2,000, and half the start's CPU time goes with them.
-// Every thread allocates from that one heap (the per-thread heaps would not be covered), large
-// blocks (up to 32 MiB) come from it too, and it is never shrunk below the reserve. What grows
-// past the reserve comes in small pages as before. Nothing happens where the C library is not
-// glibc or a sanitizer owns the heap.
-void heap_huge_pages(size_t reserve);
 
 }  // namespace base
