@@ -237,7 +237,6 @@ void native_window_run(Native_Window* w) {
         native_send_wm_state(w, 1, w->net_wm_state_max_horz, w->net_wm_state_max_vert);
     XFlush(d);
     wait_for_map(w);
-    const int64_t started_ms = native_now_ms();
 
     // The next frame is due at once.
     w->dirty = true;
@@ -285,9 +284,10 @@ void native_window_run(Native_Window* w) {
         XFlush(d);
         if (w->dirty || XEventsQueued(d, QueuedAfterReading) > 0) timeout = 0;
         // Opening the input method reads the locale's compose tables (tens of milliseconds):
-        // it waits until the window shows its picture (or the map is overdue) and no frame is
-        // due at once. The keys after it find it open; those read before it go without it.
-        if (!w->input_method_tried && timeout != 0 && (w->map_seen || now - started_ms > map_wait_ms)) {
+        // it waits until no frame is due at once, which after the map's wait is after the first
+        // picture (or the map was overdue). The keys after it find it open; those read before it
+        // go without it.
+        if (!w->input_method_tried && timeout != 0) {
             w->input_method_tried = true;
             native_input_method_open(w);
             continue;
