@@ -722,6 +722,30 @@ void drain(Watch_Cache& c) {
     }
 }
 
+// The run loop waits on the descriptor for the next check: a drain outside a check that takes
+// a report asking for one wakes the loop, as the report left there would have.
+void wake_loop(Folder_Watch& w) {
+    if (!w.worker) return;
+    void (*wake)(void*) = nullptr;
+    void* user = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(w.worker->mutex);
+        wake = w.worker->wake;
+        user = w.worker->wake_user;
+    }
+    if (wake) wake(user);
+}
+
+// Whether the drain took a report that asks for a check.
+bool drain_reported(Watch_Cache& c) {
+    const bool before = c.reported;
+    c.reported = false;
+    drain(c);
+    const bool came = c.reported;
+    c.reported = came || before;
+    return came;
+}
+
 void cache_reset(Folder_Watch& w, const std::vector<Discovery_Root>& roots, std::string_view tasks_folder) {
     w.cache = std::make_unique<Watch_Cache>();
     Watch_Cache& c = *w.cache;
@@ -1139,6 +1163,8 @@ void watch_renew(Store_State& store) {
     // A cache made anew has scanned nothing yet, so this signature is a fresh one.
     if (w.cache->round == 0) w.cache->fresh_taken = true;
     store.watch_signature = take_signature(w, false);
+    // Reports that came while the folders were scanned wait for the next check.
+    if (w.cache->reported) wake_loop(w);
 }
 
 Watch_Changes watch_changes_take(Store_State& store) {
@@ -1196,7 +1222,8 @@ bool watch_file_changed(Store_State& store) {
     file_follow(w);
     Watch_Cache& c = *w.cache;
     if (!c.file.synced) sync_file(w, c);
-    drain(c);
+    // The tasks' reports share the descriptor; this frame's check may have passed already.
+    if (drain_reported(c)) wake_loop(w);
     bool changed = c.file.changed;
     c.file.changed = false;
     if (c.file.polled) {

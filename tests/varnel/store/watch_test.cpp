@@ -608,6 +608,28 @@ TEST(WatchThread, ASlowListingHoldsNoCheck) {
     EXPECT_FALSE(varnel::watch_check(store, 6750 * ms));
 }
 
+// A task's report taken off the descriptor by the followed file's step, after the frame's check
+// passed (an agent's write landing while that frame reloaded), still brings a check: the run
+// loop, which waits on the descriptor, is woken for it.
+TEST(WatchThread, AReportTakenByTheFollowedFilesStepWakesTheLoop) {
+    Held_Listing held;
+    Watched_App w([&](varnel::Folder_Watch& watch) { held.install(watch); });
+    varnel::Store_State& store = w.app.store;
+    w.tree.file("r/a/docs/design.md", "# Design\n");
+    varnel::watch_file(store, w.tree.path("r/a/docs/design.md"));
+    EXPECT_FALSE(varnel::watch_check(store, 0));
+    EXPECT_FALSE(varnel::watch_file_changed(store));
+    varnel::watch_wait(store.watch);
+    const int wakes = held.wakes;
+    w.tree.file("r/a/docs/tasks/0001-first.md", task(R"("status": "done")"));
+    EXPECT_FALSE(varnel::watch_file_changed(store));
+    ASSERT_TRUE(held.wait_for(&Held_Listing::wakes, wakes + 1)) << "the report was taken and the loop left asleep";
+    EXPECT_FALSE(varnel::watch_check(store, 750 * ms));
+    ASSERT_TRUE(held.wait_for(&Held_Listing::wakes, wakes + 2));
+    EXPECT_TRUE(varnel::watch_check(store, 1500 * ms));
+    EXPECT_TRUE(w.fresh_signature());
+}
+
 // The program's own write while a listing is out, or after one is done and not yet taken: the
 // step after the write (the reload of its own edit, the signature renewed) waits for the
 // listing, and its signature, taken before the renewed one, is never taken for an outside
