@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int64_t clipboard_wait_ms = 1500;
 // A requestor that has not asked for the next piece for this long has gone away.
 constexpr int64_t send_give_up_ms = 10000;
 
@@ -238,7 +237,7 @@ char* native_window_clipboard_get(Native_Window* w) {
     XFlush(d);
 
     // Dispatch everything until done or out of time.
-    int64_t give_up = native_now_ms() + clipboard_wait_ms;
+    int64_t give_up = native_now_ms() + w->clip_wait_ms;
     pollfd fd = {ConnectionNumber(d), POLLIN, 0};
     while (!w->clip_done) {
         while (!w->clip_done && XPending(d)) {

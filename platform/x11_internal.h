@@ -64,6 +64,9 @@ struct Native_Window {
     bool clip_waiting = false;
     bool clip_incremental = false;
     bool clip_done = false;
+    // A paste gives up this long after its request, whatever arrived by then. Only tests of
+    // large transfers on a loaded machine set it longer.
+    int64_t clip_wait_ms = 1500;
     int64_t deadline_ms = -1;
 
     Atom wm_protocols = 0;

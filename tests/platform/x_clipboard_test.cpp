@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/process.h"
+#include "platform/x11_internal.h"
 #include "tests/platform/x_harness.h"
 
 namespace {
@@ -79,7 +80,10 @@ TEST_F(XClipboard, TargetsOfferedAndOthersRefused) {
 }
 
 TEST_F(XClipboard, PastesFromOtherPrograms) {
-    // 3 MiB comes in several INCR pieces.
+    // 3 MiB comes in several INCR pieces, each a round of three processes: on a loaded machine
+    // that can take longer than a paste waits, so the wait here is long (a silent owner's test
+    // keeps the paste's own limit).
+    h.in_frame([](Native_Window* w) { w->clip_wait_ms = 30'000; });
     const std::string texts[] = {"from xclip \xc3\xa9", big_text(1 << 20), big_text(3 << 20)};
     for (const auto& text : texts) {
         SCOPED_TRACE(text.size());
