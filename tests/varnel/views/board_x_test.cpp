@@ -204,29 +204,29 @@ TEST_F(XBoard, KeyboardAndDragMovesRewriteOnlyTheHeaderOfTheMovedTask) {
     ASSERT_GT(ui::rect_width(first), 0);
     ASSERT_GT(ui::rect_width(third), 0);
     drag(centre(first), {centre(third).x, third.b + 30});
-    const int64_t dropped = now_ms();
     ASSERT_TRUE(status_is("0001-first.md", "ready")) << file("0001-first.md");
+    const int64_t written = now_ms();
     const Read_Back moved = read_back(file("0001-first.md"));
     EXPECT_GT(moved.fields.order, 2) << "after Third: " << file("0001-first.md");
     EXPECT_EQ(file("0001-first.md"), first_moved(moved.fields.order));
     untouched("0003-third.md", files[2][1]);
 
-    // The program's own write is no outside change: the card it moved lands untinted, so once
-    // its flight is over its pixels stay, where a tinted card would fade for two seconds.
+    // The program's own write is no outside change: the card it moved lands untinted. Its
+    // flight starts at the drop and ends within a moment; a tint would start once the write
+    // was read back and keep the card changing for two seconds. So the card's pictures, taken
+    // from the write on, stop changing well before two seconds after it. (A loaded machine
+    // may show the end of the flight late, never a tint early.)
     const ui::Rect landed = card_at(files_now(), attrs.width, attrs.height, "ready", "0001-first.md");
     ASSERT_GT(ui::rect_width(landed), 0);
-    // Its flight ends within a moment, a tint would keep it changing for two seconds after the
-    // drop: some picture of it well inside those two seconds already shows it as it stays.
-    // (A loaded machine may show the end of the flight late, never a tint early.)
-    std::vector<std::vector<uint32_t>> early;
+    std::vector<std::pair<int64_t, std::vector<uint32_t>>> pictures;
     do {
-        early.push_back(pixels_in(landed));
+        pictures.emplace_back(now_ms(), pixels_in(landed));
         usleep(50000);
-    } while (now_ms() - dropped < 1700);
-    if (const int64_t left = dropped + 3500 - now_ms(); left > 0) usleep(useconds_t(left * 1000));
-    const std::vector<uint32_t> settled = pixels_in(landed);
-    EXPECT_TRUE(std::find(early.begin(), early.end(), settled) != early.end())
-        << "the card moved by the program is tinted as an outside change";
+    } while (now_ms() - written < 3500);
+    int64_t last_change = written;
+    for (const auto& [taken, picture] : pictures)
+        if (picture != pictures.back().second) last_change = taken;
+    EXPECT_LT(last_change - written, 1700) << "the card moved by the program is tinted as an outside change";
 
     // Another process puts a new task in place and rewrites "Third" into "In progress", after
     // "Second": the program reads both files again (the kernel sees it open them) and tints
