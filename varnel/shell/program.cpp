@@ -158,14 +158,10 @@ void start_discovery(App_State& app, const std::function<void()>& beside) {
         app.store.incremental = false;
         app.store.watch.notify = false;
     }
-    // The watches and the signature are taken before the folders are read: a change made while
-    // they are read is then reported, and the first outside change after the start reads again
-    // only the projects it touched. Everything is read below, so nothing is pending yet.
-    const auto discover = [&app] {
-        watch_renew(app.store);
-        watch_changes_take(app.store);
-        snapshot_discover(app);
-    };
+    // The watches are set before the folders are read, and the signature's listings go on beside
+    // the reads: a change made while they are read is then reported, and the first outside
+    // change after the start reads again only the projects it touched.
+    const auto discover = [&app] { watch_start(app.store, [&app] { snapshot_discover(app); }); };
     // With `beside`, the signature, the listings and the reads go on a thread of their own from
     // the start, and `beside` runs here meanwhile; it touches neither the store nor the views.
     std::thread discoverer;
