@@ -94,6 +94,18 @@ Native_Window_Info window_info_start(const App_State& app) {
     return info;
 }
 
+// The shaper reads a face's layout tables and makes its shaping plans at the face's first text;
+// done here on the renderer's thread, beside the reads, the first frame's first texts (the menu
+// bar's, the mode switch's, the rows') no longer wait for them. Plain Latin text, which every
+// text face has (the icons' face has none of it), so that no fallback font is asked for.
+void shaper_tables_load(renderer::Context* context) {
+    constexpr std::string_view sample = "Varnel Task 0123456789 AaBbCcDdFfGgIiTtVvWwYy";
+    for (int f = 0; f < renderer::face_count; f++) {
+        const auto face = renderer::Face(f);
+        if (face != renderer::Face::Icons) renderer::text_size(context, face, sample, renderer::face_default_sizes[f]);
+    }
+}
+
 bool has_argument(std::span<const std::string_view> args, std::string_view wanted) {
     for (size_t i = 1; i < args.size(); i++)
         if (args[i] == wanted) return true;
@@ -158,14 +170,10 @@ void start_discovery(App_State& app, const std::function<void()>& beside) {
         app.store.incremental = false;
         app.store.watch.notify = false;
     }
-    // The watches and the signature are taken before the folders are read: a change made while
-    // they are read is then reported, and the first outside change after the start reads again
-    // only the projects it touched. Everything is read below, so nothing is pending yet.
-    const auto discover = [&app] {
-        watch_renew(app.store);
-        watch_changes_take(app.store);
-        snapshot_discover(app);
-    };
+    // The watches are set before the folders are read, and the signature's listings go on beside
+    // the reads: a change made while they are read is then reported, and the first outside
+    // change after the start reads again only the projects it touched.
+    const auto discover = [&app] { watch_start(app.store, [&app] { snapshot_discover(app); }); };
     // With `beside`, the signature, the listings and the reads go on a thread of their own from
     // the start, and `beside` runs here meanwhile; it touches neither the store nor the views.
     std::thread discoverer;
@@ -304,7 +312,10 @@ bool run_native(App_State& app) {
     runner_fonts_start(*made);
     renderer::Context* context = made->renderer.get();
     bool renderer_ok = false;
-    const auto renderer_make = [&] { renderer_ok = renderer::context_init(context, render_config({}, window_raster_threads)); };
+    const auto renderer_make = [&] {
+        renderer_ok = renderer::context_init(context, render_config({}, window_raster_threads));
+        if (renderer_ok) shaper_tables_load(context);
+    };
     std::thread maker;
     try {
         maker = std::thread(renderer_make);

@@ -1318,16 +1318,19 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
         for (const Task_Ref& blocker : part.links[t].blocked_by)
             part.links[size_t(blocker.task)].unblocks.push_back({-1, int64_t(t)});
 
-    // What each body names.
-    thread_local markdown::Document document;
+    // What each body names; a large project's bodies are parsed on a few threads, each body
+    // into its own entry (a project's worker does this alone, so at the start one project of
+    // many tasks parsed all of them on one thread after its reads).
+    constexpr size_t bodies_per_thread = 256;
     part.bodies.resize(project.tasks.size());
-    for (size_t t = 0; t < project.tasks.size(); t++) {
+    base::parallel_for(project.tasks.size(), bodies_per_thread, [&](size_t t) {
+        thread_local markdown::Document document;
         Connections_Part::Body& body = part.bodies[t];
         const std::string_view text = body_of(project.tasks[t]);
         body.hash = std::hash<std::string_view>{}(text);
         body.size = text.size();
         body.values = named_values(text, &document);
-    }
+    });
     return part;
 }
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -362,6 +364,7 @@ struct Watch_Cache {
     std::unordered_map<int, std::vector<Watch_Ref>> by_wd;
     Watch_Changes changes;     // for the next reload
     bool reported = true;      // something may have changed since the last signature
+    uint64_t reports = 0;      // reports taken that may change what the signature or discovery reads
     bool fold_stale = true;    // a listing or the owners changed since `folded` was taken
     uint64_t folded = 0;       // the last signature
     bool fresh_taken = false;  // the last signature was taken from fresh listings
@@ -607,9 +610,15 @@ Watch_Owner& owner_of(Watch_Cache& c, const std::string& project, bool root) {
     return it->second;
 }
 
+// A report that may change what the signature or discovery reads.
+void report_noted(Watch_Cache& c) {
+    c.reported = true;
+    c.reports++;
+}
+
 // A report that reaches beyond named files: everything of the project is looked at again.
 void mark_whole(Watch_Cache& c, const std::string& project, Watch_Owner& o) {
-    c.reported = true;
+    report_noted(c);
     o.scanned = false;
     o.synced = false;
     o.whole = true;
@@ -623,7 +632,7 @@ void mark_whole(Watch_Cache& c, const std::string& project, Watch_Owner& o) {
 // A report naming one file of the project, `rel` its path below the tasks folder.
 void mark_file(Watch_Cache& c, const std::string& project, Watch_Owner& o, std::string_view rel) {
     if (!o.scan.listed || o.scan.folder.empty()) return mark_whole(c, project, o);
-    c.reported = true;
+    report_noted(c);
     o.scanned = false;
     std::string path = o.scan.folder;
     if (path != "/") path.push_back('/');
@@ -654,7 +663,7 @@ void mark_ref(Watch_Cache& c, const Watch_Ref& ref, const base::Folder_Event& e)
     }
     if (ref.as == Watched_As::Listing) {
         if (!self && (!e.folder || e.name.starts_with('.'))) return;
-        c.reported = true;
+        report_noted(c);
         c.roots[size_t(ref.root)].listing_current = false;
         c.changes.listings.insert(size_t(ref.root));
         return;
@@ -682,7 +691,7 @@ void mark_ref(Watch_Cache& c, const Watch_Ref& ref, const base::Folder_Event& e)
 }
 
 void mark_everything(Watch_Cache& c) {
-    c.reported = true;
+    report_noted(c);
     c.changes.all = true;
     for (Watch_Root& r : c.roots) r.listing_current = r.synced = false;
     for (auto& [path, o] : c.owners) {
@@ -1165,6 +1174,44 @@ void watch_renew(Store_State& store) {
     store.watch_signature = take_signature(w, false);
     // Reports that came while the folders were scanned wait for the next check.
     if (w.cache->reported) wake_loop(w);
+}
+
+void watch_start(Store_State& store, const std::function<void()>& discover) {
+    Folder_Watch& w = watch_for(store);
+    const bool first = w.cache->round == 0;
+    // The watches set and the roots listed; what was pending is older than every read.
+    watch_changes_take(store);
+    Watch_Cache& c = *w.cache;
+    const uint64_t reports = c.reports;
+    std::thread lister;
+    if (c.notify.is_open() && !any_polled(c)) {
+        try {
+            lister = std::thread([&store, &w] {
+                if (w.listing_hook) w.listing_hook();
+                watch_renew(store);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!lister.joinable()) {
+        // In turn: the signature before the reads.
+        watch_renew(store);
+        watch_changes_take(store);
+        discover();
+        return;
+    }
+    if (first) c.fresh_taken = true;
+    discover();
+    lister.join();
+    // The listings stood beside the reads, so a file may have changed between its read and its
+    // listing, which the signature then holds. Only a report tells: after one, or where a root
+    // came to be listed every frame meanwhile, the signature is kept as one the next check
+    // finds changed, and the projects reported are read again then.
+    drain(c);
+    if (c.reports != reports || any_polled(c)) {
+        store.watch_signature = ~store.watch_signature;
+        c.reported = true;
+    }
 }
 
 Watch_Changes watch_changes_take(Store_State& store) {

@@ -91,7 +91,7 @@ struct Folder_Watch {
     // snapshot and benchmark modes, tests); the window's run clears it.
     bool in_frame = true;
     // Tests only, set before the first check: called on the watch's thread before each
-    // check's listings (a slow disk).
+    // check's listings and before the start's listings beside the reads (a slow disk).
     std::function<void()> listing_hook;
 
     // The projects the program changed ahead of the disk since the last reload took the
@@ -143,6 +143,14 @@ void watch_wait(Folder_Watch& watch);
 // change is not taken for an outside one. Listings out are waited for and their signature,
 // taken before this one, is dropped.
 void watch_renew(Store_State& store);
+
+// The start's watch around its first discovery: the watches set and what was pending taken,
+// then `discover` while the signature's listings go on beside it on a thread of their own
+// (where the kernel reports on every root; elsewhere, or without a thread, watch_renew first,
+// as before). A report that came after the watches were set, or a root that came to be listed
+// every frame, leaves the signature as one the next check finds changed: a change between a
+// file's read and its listing is then read again.
+void watch_start(Store_State& store, const std::function<void()>& discover);
 
 // What changed since the last call, for the reload; listings out are waited for and the
 // reports waiting taken in first.

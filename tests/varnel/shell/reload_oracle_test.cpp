@@ -345,12 +345,15 @@ TEST(Oracle, TheReportedStoreFollowsAsWellWithItsListingsOnTheWatchsThread) {
 
 // The start reads the projects on its workers, each making its project's parts of the
 // connections and the Home index as it goes: what it installs equals a sequential discovery
-// with a fresh build, over several trees of the oracle.
+// with a fresh build, over several trees of the oracle. One tree holds a project large enough
+// that its worker parses the bodies on a few threads.
 TEST(Oracle, TheStartOnTheWorkersEqualsTheSequentialOne) {
     for (uint32_t seed : {20261217u, 20261218u, 20261219u}) {
         SCOPED_TRACE(base::format("seed %u", seed));
         Model m(seed, seed % 2 == 0);
         mixed_tree(m);
+        if (seed == 20261217u)
+            for (int i = 0; i < 700; i++) m.tree.file(base::format("root/big/docs/tasks/%04d-t.md", m.next_id++), m.task_text());
         for (int i = 0; i < 40; i++) m.change();
         const std::vector<varnel::Discovery_Root> roots = {{m.tree.path("root"), false}, {m.tree.path("solo"), true}};
         varnel::App_State workers, sequential;

@@ -409,6 +409,45 @@ TEST(WatchNet, TheSpreadNetFindsWhatTheKernelDidNotReport) {
 // A reload after reports that name files asks the disk only for those: a file of the same
 // folder changed without a report keeps the text read before. A report beyond named files
 // (a goal folder made) has every file of the project asked for again.
+// The start's listings go on beside its reads. Held until the reads are done and a task file
+// then rewritten, they take the new file into the signature: the report must still bring the
+// change in. Without a change, the start leaves the signature a fresh listing gives.
+TEST(WatchStart, AFileRewrittenAfterItsReadIsReadAgainThoughTheListingsSawIt) {
+    for (const bool rewrite : {true, false}) {
+        SCOPED_TRACE(rewrite ? "rewritten after its read" : "unchanged");
+        Tree tree;
+        make_projects(tree);
+        Store_App app;
+        app.store.discovery_roots = roots_of(tree);
+        std::mutex lock;
+        std::condition_variable turned;
+        bool read = false;
+        app.store.watch.listing_hook = [&] {
+            std::unique_lock<std::mutex> hold(lock);
+            turned.wait_for(hold, std::chrono::seconds(30), [&] { return read; });
+        };
+        varnel::watch_start(app.store, [&] {
+            varnel::snapshot_discover(app.store);
+            if (rewrite) tree.file("r/a/docs/tasks/0001-first.md", task(R"("status": "in-progress")"));
+            const std::lock_guard<std::mutex> hold(lock);
+            read = true;
+            turned.notify_all();
+        });
+        app.store.watch.listing_hook = nullptr;
+        EXPECT_EQ(app.store.watch_signature == varnel::watch_roots_signature(app.store), !rewrite);
+        EXPECT_EQ(varnel::watch_check(app.store, 750 * ms), rewrite);
+        if (!rewrite) continue;
+        reload(app);
+        const varnel::Task* first = nullptr;
+        for (const varnel::Project& p : app.store.snapshot.projects)
+            for (const varnel::Task& t : p.tasks)
+                if (t.name == "0001-first.md" && p.path.ends_with("/a")) first = &t;
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->fields.status, "in-progress");
+        EXPECT_TRUE(app.store.watch_signature == varnel::watch_roots_signature(app.store));
+    }
+}
+
 TEST(WatchReports, AReloadAsksOnlyForTheFilesReported) {
     Tree tree;
     make_projects(tree);
