@@ -400,10 +400,9 @@ void emit_nodes(Inline_State* s, size_t first_span) {
     if (piece.length) write_piece<Verbatim>(doc, base, first_span, s->line_feeds, piece);
 }
 
-// Whether the nodes show the block text exactly as it stands: every byte of it in order,
-// none dropped or replaced, no soft break to show as a space.
-bool verbatim(const Inline_State* s) {
-    if (s->line_feeds) return false;
+// Whether the nodes show the block text in order, every byte of it, none dropped or
+// replaced; its soft breaks then show as spaces.
+bool in_order(const Inline_State* s) {
     uint64_t at = 0;
     for (const Inline_Node& node : s->nodes) {
         const uint32_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
@@ -414,21 +413,49 @@ bool verbatim(const Inline_State* s) {
     return at == s->text.size();
 }
 
-// Returns true when the block is verbatim and `may_refer` let its text go unwritten.
-bool emit(Inline_State* s, bool may_refer) {
+// The bytes of the visible text.
+size_t visible_bytes(const Inline_State* s) {
+    size_t bytes = 0;
+    for (const Inline_Node& node : s->nodes) bytes += node.delimiter ? std::min(node.length, node.count) : node.length;
+    return bytes;
+}
+
+template <bool Verbatim>
+void emit_as(Inline_State* s, size_t first_span, bool formatted) {
+    if (formatted) emit_nodes<true, Verbatim>(s, first_span);
+    else emit_nodes<false, Verbatim>(s, first_span);
+}
+
+// Returns true when the block is verbatim and `may_refer` let its text go unwritten. A text
+// that ends the document's text is replaced there by its visible form: in place when that is
+// the text with its soft breaks as spaces, else written after it and moved down over it.
+bool emit(Inline_State* s, bool may_refer, bool in_place) {
     size_t first_span = s->doc->spans.size();
     if (s->ranges.size() > 1)
         std::sort(s->ranges.begin(), s->ranges.end(),
                   [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
     const bool formatted = !s->marks.empty() || !s->ranges.empty();
-    const bool refer = may_refer && verbatim(s);
-    if (refer) {
-        if (formatted) emit_nodes<true, true>(s, first_span);
-        else emit_nodes<false, true>(s, first_span);
-    } else {
-        if (formatted) emit_nodes<true, false>(s, first_span);
-        else emit_nodes<false, false>(s, first_span);
+    if (in_place) {
+        Work_Array<char>& out = s->doc->text;
+        const size_t start = size_t(s->text.data() - out.data());
+        if (in_order(s)) {
+            emit_as<true>(s, first_span, formatted);
+            if (s->line_feeds) std::replace(out.begin() + start, out.end(), '\n', ' ');
+            return false;
+        }
+        // Room for the visible text first, so that the text it is made from stays in place.
+        const size_t base = out.size();
+        out.reserve(base + visible_bytes(s));
+        s->text = std::string_view(out.data() + start, s->text.size());
+        emit_as<false>(s, first_span, formatted);
+        const size_t bytes = out.size() - base;
+        std::memmove(out.data() + start, out.data() + base, bytes);
+        out.resize(start + bytes);
+        return false;
     }
+    const bool refer = may_refer && !s->line_feeds && in_order(s);
+    if (refer) emit_as<true>(s, first_span, formatted);
+    else emit_as<false>(s, first_span, formatted);
     return refer;
 }
 
@@ -483,8 +510,9 @@ bool entity(std::string_view s, Entity* out) {
 
 bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool may_refer) {
     if (text.empty()) return false;  // empty table cells are common; they add nothing
+    const bool in_place = in_text_end(doc, text);
     if (text.size() > max_inline_text) {
-        doc->text.append(text);
+        if (!in_place) doc->text.append(text);
         return false;
     }
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
@@ -494,7 +522,7 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     int64_t i = next_special(all_specials, t, 0, n);
     if (i >= n) {
         if (may_refer) return true;
-        doc->text.append(text);
+        if (!in_place) doc->text.append(text);
         return false;
     }
     reset(s, doc, text);
@@ -540,7 +568,7 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     s->i = n;
     flush(s);
     process_emphasis(s, 0, s->delim_head);
-    return emit(s, may_refer);
+    return emit(s, may_refer, in_place);
 }
 
 void inline_state_trim(Inline_State* s) {
