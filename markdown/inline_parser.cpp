@@ -287,6 +287,23 @@ void code_span(Inline_State* s) {
     s->i = s->p = close + length;
 }
 
+// Copies `n` bytes with each line feed (a soft break) as a space; `to` may be `from`.
+// Sixteen bytes at a time: a paragraph's lines are a few dozen bytes each, too short for a
+// search for every line feed to pay.
+void copy_breaks_as_spaces(char* to, const char* from, size_t n) {
+    size_t i = 0;
+#if defined(__x86_64__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i flip = _mm_set1_epi8('\n' ^ ' ');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi8(v, feed), flip));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+    }
+#endif
+    for (; i < n; i++) to[i] = from[i] == '\n' ? ' ' : from[i];
+}
+
 // A stretch of visible text with one set of flags and one link, about to be written.
 struct Piece {
     const char* data = nullptr;
@@ -310,11 +327,8 @@ inline void write_piece(Document* doc, size_t base, size_t first_span, bool line
     } else {
         start = int32_t(out.size() - base);
         char* to = out.grow_by(piece.length);
-        std::memcpy(to, piece.data, piece.length);
-        if (line_feeds && !piece.extra) {
-            for (char* at = to; (at = static_cast<char*>(std::memchr(at, '\n', size_t(to + piece.length - at))));)
-                *at++ = ' ';
-        }
+        if (line_feeds && !piece.extra) copy_breaks_as_spaces(to, piece.data, piece.length);
+        else std::memcpy(to, piece.data, piece.length);
     }
     int32_t end = start + int32_t(piece.length);
     if (!piece.flags) return;
@@ -440,7 +454,7 @@ bool emit(Inline_State* s, bool may_refer, bool in_place) {
         const size_t start = size_t(s->text.data() - out.data());
         if (in_order(s)) {
             emit_as<true>(s, first_span, formatted);
-            if (s->line_feeds) std::replace(out.begin() + start, out.end(), '\n', ' ');
+            if (s->line_feeds) copy_breaks_as_spaces(out.data() + start, out.data() + start, out.size() - start);
             return false;
         }
         // Room for the visible text first, so that the text it is made from stays in place.
