@@ -121,12 +121,14 @@ struct Block_Parser {
     // The open leaf's lines. While they follow each other in one text, one line feed apart
     // (and for a paragraph, none after the first beginning with a space), they are kept as
     // that one stretch, `leaf_run` of `leaf_run_lines` lines, and `leaf_lines` stays empty: a
-    // long paragraph or code block then costs no entry a line.
+    // long paragraph or code block then costs no entry a line. Past the stretch a code block's
+    // lines are entries of `leaf_lines`, and a paragraph's are joined where its text goes.
     Work_Array<std::string_view> leaf_lines;
     std::string_view leaf_run;
     int64_t leaf_run_lines = 0;
     // A paragraph whose lines are not one stretch has them joined at the end of the
-    // document's text from `leaf_joined` on (else -1), the last one from `leaf_last_line`.
+    // document's text from `leaf_joined` on (else -1), the last one from `leaf_last_line`;
+    // leaf_run_lines counts them all.
     int64_t leaf_joined = -1;
     int64_t leaf_last_line = 0;
     Work_Array<Table_Align> aligns;
