@@ -136,9 +136,29 @@ void leaf_run_spill(Block_Parser* p) {
     p->leaf_run_lines = 0;
 }
 
+// A paragraph's line as it is joined: without its leading spaces.
+std::string_view without_leading_spaces(std::string_view line) {
+    return line.substr(size_t(leading_spaces(line)));
+}
+
+// Appends a paragraph's line to its lines joined in the document's text, a line feed before it.
+void join_line(Block_Parser* p, std::string_view line) {
+    Work_Array<char>& text = p->doc->text;
+    text.push_back('\n');
+    p->leaf_last_line = int64_t(text.size());
+    text.append(without_leading_spaces(line));
+    p->leaf_run_lines++;
+}
+
 // The leaf's next line; `paragraph`: the leaf is a paragraph, whose lines lose their leading
-// spaces when joined.
+// spaces when joined. A paragraph's lines that are not one stretch of a text are joined as
+// they come, in the document's text where the paragraph's visible text goes: no entry a line,
+// and no copy of the joined lines beside that text.
 void leaf_line(Block_Parser* p, std::string_view line, bool paragraph) {
+    if (p->leaf_joined >= 0) {
+        join_line(p, line);
+        return;
+    }
     if (p->leaf_lines.empty()) {
         std::string_view& run = p->leaf_run;
         if (p->leaf_run_lines == 0) {
@@ -150,6 +170,13 @@ void leaf_line(Block_Parser* p, std::string_view line, bool paragraph) {
             !(paragraph && !line.empty() && line[0] == ' ')) {
             run = std::string_view(run.data(), run.size() + 1 + line.size());
             p->leaf_run_lines++;
+            return;
+        }
+        if (paragraph) {
+            // Only the run's first line can begin with a space.
+            p->leaf_joined = int64_t(p->doc->text.size());
+            p->doc->text.append(without_leading_spaces(run));
+            join_line(p, line);
             return;
         }
         leaf_run_spill(p);
@@ -167,39 +194,20 @@ Work_Array<std::string_view>& leaf_lines_spilled(Block_Parser* p) {
     return p->leaf_lines;
 }
 
+// The paragraph's lines joined: a stretch of the text they lie in when they are one run,
+// else the end of the document's text, where leaf_line joined them.
 std::string_view join_paragraph(Block_Parser* p) {
-    if (p->leaf_lines.empty() && p->leaf_run_lines > 0) {
-        std::string_view l = p->leaf_run;
-        l.remove_prefix(size_t(leading_spaces(l)));
-        while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
-        return l;
+    if (p->leaf_joined >= 0) {
+        Work_Array<char>& text = p->doc->text;
+        size_t end = text.size();
+        while (end > size_t(p->leaf_last_line) && text[end - 1] == ' ') end--;
+        text.resize(end);
+        return {text.data() + p->leaf_joined, end - size_t(p->leaf_joined)};
     }
-    const Work_Array<std::string_view>& lines = p->leaf_lines;
-    // Lines that follow each other in their text, each after one line feed and with no
-    // leading space, are already joined there: a slice needs no copy. So is a single line.
-    size_t k = 1;
-    while (k < lines.size() && lines[k - 1].data() + lines[k - 1].size() + 1 == lines[k].data() &&
-           lines[k].data()[-1] == '\n' && (lines[k].empty() || lines[k][0] != ' '))
-        k++;
-    if (k == lines.size()) {
-        std::string_view first = lines[0];
-        std::string_view last = lines[k - 1];
-        std::string_view l(first.data(), size_t(last.data() + last.size() - first.data()));
-        l.remove_prefix(size_t(leading_spaces(l)));
-        while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
-        return l;
-    }
-    Work_Array<char>& out = p->joined;
-    out.clear();
-    for (size_t i = 0; i < lines.size(); i++) {
-        std::string_view l = lines[i];
-        l.remove_prefix(size_t(leading_spaces(l)));
-        if (i + 1 == lines.size())
-            while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
-        if (i > 0) out.push_back('\n');
-        out.append(l.data(), l.size());
-    }
-    return {out.data(), out.size()};
+    std::string_view l = p->leaf_run;
+    l.remove_prefix(size_t(leading_spaces(l)));
+    while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
+    return l;
 }
 
 // A line of the front matter's key: a ":" that is not its first byte, and only letters,
@@ -600,7 +608,7 @@ void process_line(Block_Parser* p, std::string_view line) {
 
         if ((starts & Starts_Row) && all_matched && top == Block_Kind::Paragraph && leaf_line_count(p) == 1 &&
             delimiter_row(text, &p->delim_cells, &p->aligns)) {
-            split_row(leaf_lines_spilled(p)[0], &p->cells);
+            split_row(p->leaf_run, &p->cells);
             if (p->cells.size() == p->aligns.size()) {
                 start_table(p, p->cells);
                 return;
@@ -638,6 +646,7 @@ int32_t* last_child_slot(Block_Parser* p, int64_t parent) {
 void leaf_lines_clear(Block_Parser* p) {
     p->leaf_lines.clear();
     p->leaf_run_lines = 0;
+    p->leaf_joined = -1;
 }
 
 namespace {
@@ -647,7 +656,9 @@ namespace {
 template <typename Leaf, typename Find>
 void parse_leaf_inlines(Block_Parser* p, Find find, std::string_view text) {
     Document* doc = p->doc;
-    int32_t text_start = int32_t(doc->text.size());
+    // A paragraph's lines joined at the end of the document's text become its text there.
+    const bool in_place = in_text_end(doc, text);
+    int32_t text_start = int32_t(in_place ? text.data() - doc->text.data() : ptrdiff_t(doc->text.size()));
     int32_t span_start = int32_t(doc->spans.size());
     const bool refer = parse_inlines(p->inlines.get(), doc, text, in_source(p, text));
     Leaf& b = find();
@@ -706,7 +717,6 @@ void end(Block_Parser* p, std::string_view source) {
     p->leaf_lines.trim();
     p->aligns.trim();
     p->rewritten.trim();
-    p->joined.trim();
     p->cell_text.trim();
     p->cells.trim();
     p->delim_cells.trim();

@@ -287,6 +287,23 @@ void code_span(Inline_State* s) {
     s->i = s->p = close + length;
 }
 
+// Copies `n` bytes with each line feed (a soft break) as a space; `to` may be `from`.
+// Sixteen bytes at a time: a paragraph's lines are a few dozen bytes each, too short for a
+// search for every line feed to pay.
+void copy_breaks_as_spaces(char* to, const char* from, size_t n) {
+    size_t i = 0;
+#if defined(__x86_64__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i flip = _mm_set1_epi8('\n' ^ ' ');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi8(v, feed), flip));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+    }
+#endif
+    for (; i < n; i++) to[i] = from[i] == '\n' ? ' ' : from[i];
+}
+
 // A stretch of visible text with one set of flags and one link, about to be written.
 struct Piece {
     const char* data = nullptr;
@@ -310,11 +327,8 @@ inline void write_piece(Document* doc, size_t base, size_t first_span, bool line
     } else {
         start = int32_t(out.size() - base);
         char* to = out.grow_by(piece.length);
-        std::memcpy(to, piece.data, piece.length);
-        if (line_feeds && !piece.extra) {
-            for (char* at = to; (at = static_cast<char*>(std::memchr(at, '\n', size_t(to + piece.length - at))));)
-                *at++ = ' ';
-        }
+        if (line_feeds && !piece.extra) copy_breaks_as_spaces(to, piece.data, piece.length);
+        else std::memcpy(to, piece.data, piece.length);
     }
     int32_t end = start + int32_t(piece.length);
     if (!piece.flags) return;
@@ -400,10 +414,9 @@ void emit_nodes(Inline_State* s, size_t first_span) {
     if (piece.length) write_piece<Verbatim>(doc, base, first_span, s->line_feeds, piece);
 }
 
-// Whether the nodes show the block text exactly as it stands: every byte of it in order,
-// none dropped or replaced, no soft break to show as a space.
-bool verbatim(const Inline_State* s) {
-    if (s->line_feeds) return false;
+// Whether the nodes show the block text in order, every byte of it, none dropped or
+// replaced; its soft breaks then show as spaces.
+bool in_order(const Inline_State* s) {
     uint64_t at = 0;
     for (const Inline_Node& node : s->nodes) {
         const uint32_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
@@ -414,21 +427,49 @@ bool verbatim(const Inline_State* s) {
     return at == s->text.size();
 }
 
-// Returns true when the block is verbatim and `may_refer` let its text go unwritten.
-bool emit(Inline_State* s, bool may_refer) {
+// The bytes of the visible text.
+size_t visible_bytes(const Inline_State* s) {
+    size_t bytes = 0;
+    for (const Inline_Node& node : s->nodes) bytes += node.delimiter ? std::min(node.length, node.count) : node.length;
+    return bytes;
+}
+
+template <bool Verbatim>
+void emit_as(Inline_State* s, size_t first_span, bool formatted) {
+    if (formatted) emit_nodes<true, Verbatim>(s, first_span);
+    else emit_nodes<false, Verbatim>(s, first_span);
+}
+
+// Returns true when the block is verbatim and `may_refer` let its text go unwritten. A text
+// that ends the document's text is replaced there by its visible form: in place when that is
+// the text with its soft breaks as spaces, else written after it and moved down over it.
+bool emit(Inline_State* s, bool may_refer, bool in_place) {
     size_t first_span = s->doc->spans.size();
     if (s->ranges.size() > 1)
         std::sort(s->ranges.begin(), s->ranges.end(),
                   [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
     const bool formatted = !s->marks.empty() || !s->ranges.empty();
-    const bool refer = may_refer && verbatim(s);
-    if (refer) {
-        if (formatted) emit_nodes<true, true>(s, first_span);
-        else emit_nodes<false, true>(s, first_span);
-    } else {
-        if (formatted) emit_nodes<true, false>(s, first_span);
-        else emit_nodes<false, false>(s, first_span);
+    if (in_place) {
+        Work_Array<char>& out = s->doc->text;
+        const size_t start = size_t(s->text.data() - out.data());
+        if (in_order(s)) {
+            emit_as<true>(s, first_span, formatted);
+            if (s->line_feeds) copy_breaks_as_spaces(out.data() + start, out.data() + start, out.size() - start);
+            return false;
+        }
+        // Room for the visible text first, so that the text it is made from stays in place.
+        const size_t base = out.size();
+        out.reserve(base + visible_bytes(s));
+        s->text = std::string_view(out.data() + start, s->text.size());
+        emit_as<false>(s, first_span, formatted);
+        const size_t bytes = out.size() - base;
+        std::memmove(out.data() + start, out.data() + base, bytes);
+        out.resize(start + bytes);
+        return false;
     }
+    const bool refer = may_refer && !s->line_feeds && in_order(s);
+    if (refer) emit_as<true>(s, first_span, formatted);
+    else emit_as<false>(s, first_span, formatted);
     return refer;
 }
 
@@ -483,8 +524,9 @@ bool entity(std::string_view s, Entity* out) {
 
 bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool may_refer) {
     if (text.empty()) return false;  // empty table cells are common; they add nothing
+    const bool in_place = in_text_end(doc, text);
     if (text.size() > max_inline_text) {
-        doc->text.append(text);
+        if (!in_place) doc->text.append(text);
         return false;
     }
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
@@ -494,7 +536,7 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     int64_t i = next_special(all_specials, t, 0, n);
     if (i >= n) {
         if (may_refer) return true;
-        doc->text.append(text);
+        if (!in_place) doc->text.append(text);
         return false;
     }
     reset(s, doc, text);
@@ -540,7 +582,7 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     s->i = n;
     flush(s);
     process_emphasis(s, 0, s->delim_head);
-    return emit(s, may_refer);
+    return emit(s, may_refer, in_place);
 }
 
 void inline_state_trim(Inline_State* s) {

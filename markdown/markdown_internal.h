@@ -121,16 +121,21 @@ struct Block_Parser {
     // The open leaf's lines. While they follow each other in one text, one line feed apart
     // (and for a paragraph, none after the first beginning with a space), they are kept as
     // that one stretch, `leaf_run` of `leaf_run_lines` lines, and `leaf_lines` stays empty: a
-    // long paragraph or code block then costs no entry a line.
+    // long paragraph or code block then costs no entry a line. Past the stretch a code block's
+    // lines are entries of `leaf_lines`, and a paragraph's are joined where its text goes.
     Work_Array<std::string_view> leaf_lines;
     std::string_view leaf_run;
     int64_t leaf_run_lines = 0;
+    // A paragraph whose lines are not one stretch has them joined at the end of the
+    // document's text from `leaf_joined` on (else -1), the last one from `leaf_last_line`;
+    // leaf_run_lines counts them all.
+    int64_t leaf_joined = -1;
+    int64_t leaf_last_line = 0;
     Work_Array<Table_Align> aligns;
     // Lines rewritten without tabs, one after another, kept while a leaf may still refer to
     // them. Its reservation is made once per parse for the whole text, so they never move.
     Work_Array<char> rewritten;
     size_t next_tab = 0;  // where the source's next tab is, from the line being read on
-    Work_Array<char> joined;     // a paragraph's joined lines, handed to the inline parser
     Work_Array<char> cell_text;  // a table cell with "\|" unescaped
     Work_Array<std::string_view> cells;        // a row's cells as split
     Work_Array<std::string_view> delim_cells;  // a candidate delimiter row's cells
@@ -170,9 +175,16 @@ std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out);
 
 // ---- inline parser (inline_parser.cpp) ----
 
+// Whether `text` ends the document's text: a paragraph's lines joined there.
+inline bool in_text_end(const Document* doc, std::string_view text) {
+    const char* end = doc->text.data() + doc->text.size();
+    return !text.empty() && text.data() >= doc->text.data() && text.data() + text.size() == end;
+}
+
 // Appends the text's visible form to the document's text and its spans to the spans. With
 // `may_refer`, a text whose visible form is the text itself is not copied: the call returns
-// true and appends the spans alone.
+// true and appends the spans alone. A text that ends the document's text (in_text_end) is
+// replaced there by its visible form.
 bool parse_inlines(Inline_State* state, Document* doc, std::string_view text, bool may_refer = false);
 
 }  // namespace markdown

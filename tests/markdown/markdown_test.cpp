@@ -132,6 +132,52 @@ TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
     EXPECT_EQ(doc.spans[0].link, 0);
 }
 
+// A paragraph whose lines lie apart in the source (under a quote's or an item's prefix, or
+// a lazy line after spaces) reads as the same paragraph written as one stretch: its lines are
+// joined where its visible text goes and replaced there by it. The last case is long enough
+// that the visible text, made after the joined lines, moves the document's text.
+TEST(MarkdownDocument, JoinedLinesReadAsTheSameParagraph) {
+    std::string long_one;
+    for (int i = 0; i < 3000; i++) long_one += "*a* b &amp; `c`\n";
+    const std::string_view bodies[] = {
+        "a\nb",
+        "a  \nb\\\nc",
+        "*a\nb* `c\nd` e",
+        "x &nGt; &amp; y\nz &#0;",
+        "[a\nb](c \"t\")\nd ![e](f)",
+        "see www.a.com\nand x@y.org",
+        "a\nb   ",
+        "a *b\n**c** d",
+        long_one,
+    };
+    auto paragraph = [](std::string_view source) {
+        markdown::Document doc = parse_checked(source);
+        int64_t found = -1;
+        for (int64_t i = 1; i < int64_t(doc.blocks.size()) && found < 0; i++)
+            if (doc.blocks[size_t(i)].kind == Block_Kind::Paragraph) found = i;
+        std::string out = found < 0 ? "<no paragraph>" : md_test::markup(doc, found) + "|" + md_test::links(doc);
+        markdown::destroy(&doc);
+        return out;
+    };
+    for (std::string_view body : bodies) {
+        SCOPED_TRACE(std::string(body.substr(0, 40)));
+        std::string quoted, item, lazy;
+        size_t at = 0;
+        while (at < body.size()) {
+            size_t end = std::min(body.find('\n', at), body.size());
+            const std::string_view line = body.substr(at, end - at);
+            quoted += "> " + std::string(line) + "\n";
+            item += (at == 0 ? "- " : "  ") + std::string(line) + "\n";
+            lazy += (at == 0 ? "> " : "   ") + std::string(line) + "\n";
+            at = end + 1;
+        }
+        const std::string expected = paragraph(body);
+        EXPECT_EQ(paragraph(quoted), expected);
+        EXPECT_EQ(paragraph(item), expected);
+        EXPECT_EQ(paragraph(lazy), expected);
+    }
+}
+
 TEST(MarkdownDocument, TightOnEveryBlockButListsAndRoot) {
     markdown::Document doc = parse_checked("# h\n\np\n\n> q\n\n- a\n\n- b\n\n```\nc\n```\n---\n");
     EXPECT_FALSE(doc.blocks[0].tight);
