@@ -852,9 +852,7 @@ void index_files(Build& b, Task_Ref self, Task_Links& links) {
             it = c->files.emplace(key, Link_List<Task_Ref>()).first;
             c->churn += 1;
         }
-        auto& refs = it->second;
-        if (refs.size() == refs.capacity()) c->churn += 1;
-        append_ordered(refs, self, b.unsorted_files);
+        append_ordered(it->second, self, b.unsorted_files);
     }
 }
 
@@ -1036,6 +1034,18 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     sort_lists(b.unsorted_files);
     // Bodies of tasks that are gone are forgotten.
     for (size_t i = 0; i < c->named_cache.entries.size(); i++) named_cache_forget(&c->named_cache, uint32_t(i), b.number);
+    // The lists grew by doubling; a fresh build's stay as they are until a change, so the room
+    // past their last entries goes back.
+    for (auto& [key, refs] : c->files) refs.fit();
+    for (auto& project : c->tasks)
+        for (Task_Links& l : project) {
+            for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.links, &l.backlinks,
+                               &l.archived_links})
+                refs->fit();
+            l.missing.fit();
+            l.documents.fit();
+            l.files.fit();
+        }
     c->churn_limit = c->churn + 4096;
     c->churn = 0;
 }

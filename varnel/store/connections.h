@@ -89,11 +89,21 @@ struct Named_Cache_Entry {
     uint32_t values_size = 0;  // 0: the body names nothing (no block then)
 };
 
+// A Task_Ref in half the room, for the build's map of every key (a hundred thousand at
+// 50,000 tasks).
+struct Key_Ref {
+    int32_t project = -1;
+    int32_t task = -1;
+    Key_Ref() = default;
+    Key_Ref(Task_Ref ref) : project(int32_t(ref.project)), task(int32_t(ref.task)) {}
+    operator Task_Ref() const { return {project, task}; }
+};
+
 // What one build knows of a path key: the live and archived task it names, and what one
 // status of it said (-1: not asked yet).
 struct Key_Info {
-    Task_Ref live;
-    Task_Ref archived;
+    Key_Ref live;
+    Key_Ref archived;
     int8_t exists = -1;
     int8_t regular = -1;  // a regular file, links followed
 };
