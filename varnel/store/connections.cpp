@@ -33,11 +33,10 @@ static_assert(task_file_limit <= markdown::max_source_bytes);
 
 // The link destinations and inline-code texts of a body, in document order: links once per
 // link within a block, code spans outside links; nothing from code blocks and front matter.
-// The body is parsed into `document`, whose arrays are kept for the next body.
-Named_Values named_values(std::string_view body, markdown::Document* document) {
-    // Packed in the thread's buffer first, so that the values take one block of their size.
-    thread_local std::string packed;
-    packed.clear();
+// The body is parsed into `document`, whose arrays are kept for the next body. The values are
+// appended to `packed`.
+void named_values(std::string_view body, markdown::Document* document, std::string* out) {
+    std::string& packed = *out;
     markdown::parse(body, document);
     const markdown::Document& doc = *document;
     thread_local std::vector<int64_t> taken;
@@ -64,7 +63,6 @@ Named_Values named_values(std::string_view body, markdown::Document* document) {
         }
         take(markdown::block_text(doc, block), block.span_start, block.span_end);
     }
-    return {std::string(packed)};
 }
 
 bool is_document_key(std::string_view key) {
@@ -175,7 +173,7 @@ using Key_Entry = std::pair<const std::string_view, Key_Info>;
 void release_maps(Connections* c) {
     Key_Map<Task_Ref>(c->memory.get()).swap(c->by_path);
     Key_Map<Task_Ref>(c->memory.get()).swap(c->archived_by_path);
-    Key_Map<std::pmr::vector<Task_Ref>>(c->memory.get()).swap(c->files);
+    Key_Map<Link_List<Task_Ref>>(c->memory.get()).swap(c->files);
     Key_Map<Key_Info>(c->memory.get()).swap(c->keys);
     c->asked.clear();
     c->memory->release();
@@ -190,7 +188,7 @@ struct Build {
     // Lists kept in snapshot order that this build appended to out of order: each is sorted
     // once at the build's end, however many references landed in it.
     std::vector<Link_List<Task_Ref>*> unsorted{};
-    std::vector<std::pmr::vector<Task_Ref>*> unsorted_files{};
+    std::vector<Link_List<Task_Ref>*> unsorted_files{};
 };
 
 // Appends a reference to a list kept in snapshot order, noting the list when it lands out of
@@ -456,13 +454,97 @@ struct Named_Job {
     Named_Cache_Entry* cached = nullptr;
     bool made = false;  // the entry is new
     uint64_t hash = 0;
-    Named_Values values;
+    uint64_t values_at = 0;  // its new values, in the build's block
+    uint32_t values_size = 0;
 };
+
+// ---- The named values' blocks ---------------------------------------------------------------
+
+Named_Range named_entry_values(const Named_Cache& cache, const Named_Cache_Entry& entry) {
+    if (entry.values_size == 0) return {};
+    return {std::string_view(cache.blocks[entry.block]).substr(size_t(entry.values_at), entry.values_size)};
+}
+
+// A block of values, none of them held by an entry yet.
+uint32_t named_block_add(Named_Cache* cache, std::string block) {
+    uint32_t b = 0;
+    if (!cache->blocks_free.empty()) {
+        b = cache->blocks_free.back();
+        cache->blocks_free.pop_back();
+    } else {
+        b = uint32_t(cache->blocks.size());
+        cache->blocks.emplace_back();
+        cache->block_used.push_back(0);
+    }
+    cache->values_unused += block.size();
+    cache->blocks[b] = std::move(block);
+    cache->block_used[b] = 0;
+    return b;
+}
+
+// The entry lets go of its values; a block left without values goes.
+void named_entry_release(Named_Cache* cache, Named_Cache_Entry* entry) {
+    if (entry->values_size == 0) return;
+    const uint32_t b = entry->block;
+    cache->block_used[b] -= entry->values_size;
+    cache->values_used -= entry->values_size;
+    cache->values_unused += entry->values_size;
+    if (cache->block_used[b] == 0) {
+        cache->values_unused -= cache->blocks[b].size();
+        std::string().swap(cache->blocks[b]);
+        cache->blocks_free.push_back(b);
+    }
+    entry->block = 0;
+    entry->values_at = 0;
+    entry->values_size = 0;
+}
+
+// The entry's values become the `size` bytes at `at` in block `b`.
+void named_entry_set(Named_Cache* cache, Named_Cache_Entry* entry, uint32_t b, uint64_t at, uint32_t size) {
+    named_entry_release(cache, entry);
+    if (size == 0) return;
+    entry->block = b;
+    entry->values_at = at;
+    entry->values_size = size;
+    cache->block_used[b] += size;
+    cache->values_used += size;
+    cache->values_unused -= size;
+}
+
+// Gives back a block none of whose values an entry took.
+void named_block_drop_unused(Named_Cache* cache, uint32_t b) {
+    if (cache->block_used[b] != 0) return;
+    cache->values_unused -= cache->blocks[b].size();
+    std::string().swap(cache->blocks[b]);
+    cache->blocks_free.push_back(b);
+}
+
+// Once as many bytes of the blocks lie unused as entries hold, the values in use are packed
+// into one block again.
+void named_blocks_pack(Named_Cache* cache) {
+    if (cache->values_unused == 0 || cache->values_unused < cache->values_used) return;
+    std::string block;
+    block.reserve(cache->values_used);
+    for (Named_Cache_Entry& entry : cache->entries) {
+        if (entry.values_size == 0) continue;
+        const Named_Range values = named_entry_values(*cache, entry);
+        entry.values_at = block.size();
+        entry.block = 0;
+        block += values.packed;
+    }
+    cache->blocks.clear();
+    cache->block_used.clear();
+    cache->blocks_free.clear();
+    cache->values_unused = 0;
+    if (block.empty()) return;
+    cache->blocks.push_back(std::move(block));
+    cache->block_used.push_back(cache->values_used);
+}
 
 // Fills the jobs' cache entries, parsing again only where the body changed. Parsing is most
 // of a fresh build's cost, so the bodies are hashed and parsed on a few worker threads, each
 // into its own slot; the cache is read and filled here.
-void named_values_fill(std::vector<Named_Job>& jobs) {
+void named_values_fill(Named_Cache* cache, std::vector<Named_Job>& jobs) {
     std::vector<size_t> hash;  // the jobs whose text is not the one the cache saw
     for (size_t i = 0; i < jobs.size(); i++) {
         const Named_Job& job = jobs[i];
@@ -482,12 +564,26 @@ void named_values_fill(std::vector<Named_Job>& jobs) {
         }
         cached.text_number = jobs[i].task->text_number;
     }
+    // Each slot packs its values in a string of its own, then the strings go into one block.
+    std::vector<std::string> packed(parse.size());
     base::parallel_for(parse.size(), 64, [&](size_t k) {
         // Each thread parses into a document of its own, whose arrays serve body after body.
         thread_local markdown::Document document;
-        jobs[parse[k]].values = named_values(body_of(*jobs[parse[k]].task), &document);
+        named_values(body_of(*jobs[parse[k]].task), &document, &packed[k]);
     });
-    for (size_t i : parse) jobs[i].cached->values = std::move(jobs[i].values);
+    size_t total = 0;
+    for (const std::string& values : packed) total += values.size();
+    std::string block;
+    block.reserve(total);
+    for (size_t k = 0; k < parse.size(); k++) {
+        jobs[parse[k]].values_at = block.size();
+        jobs[parse[k]].values_size = uint32_t(packed[k].size());
+        block += packed[k];
+        std::string().swap(packed[k]);
+    }
+    const uint32_t b = total > 0 ? named_block_add(cache, std::move(block)) : 0;
+    for (size_t i : parse) named_entry_set(cache, jobs[i].cached, b, jobs[i].values_at, jobs[i].values_size);
+    if (total > 0) named_block_drop_unused(cache, b);
 }
 
 // ---- The named-value cache ------------------------------------------------------------------
@@ -497,6 +593,7 @@ uint32_t named_entry_new(Named_Cache* cache, uint64_t path_hash) {
     if (!cache->free.empty()) {
         index = cache->free.back();
         cache->free.pop_back();
+        named_entry_release(cache, &cache->entries[index]);
         cache->entries[index] = {};
     } else {
         index = uint32_t(cache->entries.size());
@@ -565,6 +662,7 @@ void named_cache_forget(Named_Cache* cache, uint32_t index, uint64_t build) {
             break;
         }
     }
+    named_entry_release(cache, &entry);
     entry = {};
     cache->free.push_back(index);
 }
@@ -574,7 +672,13 @@ void named_cache_forget(Named_Cache* cache, uint32_t index, uint64_t build) {
 // With `parts`, the values are the ones each project's part found in its bodies.
 void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::vector<size_t>& projects,
                           uint64_t build, std::vector<Connections_Part>* parts = nullptr) {
-    // The entries first: making one may move the others.
+    // The entries first: making one may move the others. A cache made afresh takes room for
+    // them all at once.
+    if (c->named_cache.entries.empty()) {
+        size_t count = 0;
+        for (size_t p : projects) count += snapshot.projects[p].tasks.size();
+        c->named_cache.entries.reserve(count);
+    }
     std::vector<char> made;
     for (size_t p : projects) {
         const auto& tasks = snapshot.projects[p].tasks;
@@ -593,6 +697,8 @@ void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::v
     size_t i = 0;
     for (size_t p : projects) {
         const auto& tasks = snapshot.projects[p].tasks;
+        // A part's values become a block as they are, its bodies' entries pointing into it.
+        const uint32_t block = parts ? named_block_add(&c->named_cache, std::move((*parts)[p].named)) : 0;
         for (size_t t = 0; t < tasks.size(); t++, i++) {
             const Task& task = tasks[t];
             Named_Cache_Entry& cached = c->named_cache.entries[c->named_entries[p][t]];
@@ -601,13 +707,14 @@ void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::v
                 cached.body_hash = body.hash;
                 cached.body_size = body.size;
                 cached.text_number = task.text_number;
-                cached.values = std::move(body.values);
+                named_entry_set(&c->named_cache, &cached, block, body.values_at, body.values_size);
                 continue;
             }
-            jobs.push_back({&task, &cached, made[i] != 0, 0, {}});
+            jobs.push_back({&task, &cached, made[i] != 0, 0, 0, 0});
         }
+        if (parts) named_block_drop_unused(&c->named_cache, block);
     }
-    named_values_fill(jobs);
+    named_values_fill(&c->named_cache, jobs);
 }
 
 // One place a named value may point at: the value resolved against one base folder.
@@ -681,7 +788,7 @@ void body_decide(const Connections& c, std::string_view tasks_folder, size_t p, 
     const std::string_view bases_code[] = {project_key};
     const Project_Region& own = c.regions[p];
     thread_local Link_Candidate candidates[3];  // their buffers serve body after body
-    for (const Named_Value value : c.named_cache.entries[c.named_entries[p][t]].values) {
+    for (const Named_Value value : named_entry_values(c.named_cache, c.named_cache.entries[c.named_entries[p][t]])) {
         const auto bases = value.link ? std::span<const std::string_view>(bases_link)
                                       : std::span<const std::string_view>(bases_code);
         const size_t count = bases.size();
@@ -742,12 +849,10 @@ void index_files(Build& b, Task_Ref self, Task_Links& links) {
     for (std::string_view key : links.files) {
         auto it = c->files.find(key);
         if (it == c->files.end()) {
-            it = c->files.emplace(key, std::pmr::vector<Task_Ref>(c->memory.get())).first;
+            it = c->files.emplace(key, Link_List<Task_Ref>()).first;
             c->churn += 1;
         }
-        auto& refs = it->second;
-        if (refs.size() == refs.capacity()) c->churn += 1;
-        append_ordered(refs, self, b.unsorted_files);
+        append_ordered(it->second, self, b.unsorted_files);
     }
 }
 
@@ -757,7 +862,7 @@ void forget_files(Connections* c, Task_Ref self, const Task_Links& links, std::v
     for (std::string_view key : links.files) {
         auto it = c->files.find(key);
         if (it == c->files.end()) continue;
-        std::erase(it->second, self);
+        list_erase(it->second, self);
         if (it->second.empty()) emptied->push_back(key);
     }
 }
@@ -929,6 +1034,18 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     sort_lists(b.unsorted_files);
     // Bodies of tasks that are gone are forgotten.
     for (size_t i = 0; i < c->named_cache.entries.size(); i++) named_cache_forget(&c->named_cache, uint32_t(i), b.number);
+    // The lists grew by doubling; a fresh build's stay as they are until a change, so the room
+    // past their last entries goes back.
+    for (auto& [key, refs] : c->files) refs.fit();
+    for (auto& project : c->tasks)
+        for (Task_Links& l : project) {
+            for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.links, &l.backlinks,
+                               &l.archived_links})
+                refs->fit();
+            l.missing.fit();
+            l.documents.fit();
+            l.files.fit();
+        }
     c->churn_limit = c->churn + 4096;
     c->churn = 0;
 }
@@ -1017,7 +1134,7 @@ void renumber(Build& b, const Patch& patch) {
     permute(c->named_entries[p], to);
 
     std::vector<Link_List<Task_Ref>*> ordered, in_order_of_mention;
-    std::vector<std::pmr::vector<Task_Ref>*> files;
+    std::vector<Link_List<Task_Ref>*> files;
     for (size_t o = 0; o < to.size(); o++) {
         if (to[o] == o) continue;
         const size_t t = to[o];
@@ -1078,8 +1195,8 @@ void build_patched(Build& b, const Patch& patch, std::vector<std::string_view>* 
     resolve_blockers_of(b, p);
     std::vector<Named_Job> jobs;
     for (uint32_t t : patch.rewritten)
-        jobs.push_back({&project.tasks[t], &c->named_cache.entries[c->named_entries[p][t]], false, 0, {}});
-    named_values_fill(jobs);
+        jobs.push_back({&project.tasks[t], &c->named_cache.entries[c->named_entries[p][t]], false, 0, 0, 0});
+    named_values_fill(&c->named_cache, jobs);
     for (uint32_t t : patch.rewritten) {
         c->named_cache.entries[c->named_entries[p][t]].build = b.number;
         resolve_body(b, p, t);
@@ -1118,7 +1235,7 @@ void take_out_project(Connections* c, size_t p, const std::vector<Task_Links>& o
     for (std::string_view key : keys) {
         auto it = c->files.find(key);
         if (it == c->files.end()) continue;
-        std::erase_if(it->second, of_p);
+        list_erase_if(it->second, of_p);
         if (it->second.empty()) emptied->push_back(key);
     }
     for (uint32_t other : others) list_erase_if(c->lookers[other], of_p);
@@ -1318,19 +1435,40 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
         for (const Task_Ref& blocker : part.links[t].blocked_by)
             part.links[size_t(blocker.task)].unblocks.push_back({-1, int64_t(t)});
 
-    // What each body names; a large project's bodies are parsed on a few threads, each body
-    // into its own entry (a project's worker does this alone, so at the start one project of
-    // many tasks parsed all of them on one thread after its reads).
+    // What each body names, packed into the part's one string of values; a large project's
+    // bodies are parsed on a few threads, a run of them each into a string of its own, joined
+    // after (a project's worker does this alone, so at the start one project of many tasks
+    // parsed all of them on one thread after its reads).
     constexpr size_t bodies_per_thread = 256;
     part.bodies.resize(project.tasks.size());
-    base::parallel_for(project.tasks.size(), bodies_per_thread, [&](size_t t) {
+    const size_t runs = (project.tasks.size() + bodies_per_thread - 1) / bodies_per_thread;
+    std::vector<std::string> named(runs);
+    base::parallel_for(runs, 1, [&](size_t run) {
         thread_local markdown::Document document;
-        Connections_Part::Body& body = part.bodies[t];
-        const std::string_view text = body_of(project.tasks[t]);
-        body.hash = std::hash<std::string_view>{}(text);
-        body.size = text.size();
-        body.values = named_values(text, &document);
+        const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
+        for (size_t t = run * bodies_per_thread; t < end; t++) {
+            Connections_Part::Body& body = part.bodies[t];
+            const std::string_view text = body_of(project.tasks[t]);
+            body.hash = std::hash<std::string_view>{}(text);
+            body.size = text.size();
+            body.values_at = named[run].size();
+            named_values(text, &document, &named[run]);
+            body.values_size = uint32_t(named[run].size() - body.values_at);
+        }
     });
+    if (runs == 1) {
+        part.named = std::move(named[0]);
+    } else {
+        size_t total = 0;
+        for (const std::string& run : named) total += run.size();
+        part.named.reserve(total);
+        for (size_t run = 0; run < runs; run++) {
+            const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
+            for (size_t t = run * bodies_per_thread; t < end; t++) part.bodies[t].values_at += part.named.size();
+            part.named += named[run];
+        }
+    }
+    part.named.shrink_to_fit();
     return part;
 }
 
@@ -1350,6 +1488,7 @@ void connections_build(Connections* c, const Snapshot& snapshot, std::vector<Con
     c->last_changed = std::move(changed);
     c->last_patched_only = !c->last_fresh && whole.empty();
     c->last_patches = std::move(patches);
+    named_blocks_pack(&c->named_cache);
     c->generation_before = c->generation;
     c->generation = 0;
 }

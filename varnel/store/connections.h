@@ -47,11 +47,11 @@ struct Named_Value {
     bool link = false;  // a link destination; false for an inline-code text
 };
 
-// What one body names, in document order, in one block: each value a kind byte, its length in
-// four bytes and its text, one after the other. A body names a dozen short paths, and a string
-// of its own for each was a dozen allocations a task.
-struct Named_Values {
-    std::string packed;
+// What bodies name, packed: each value a kind byte, its length in four bytes and its text, one
+// after the other. A body names a dozen short paths, and a string of its own for each was a
+// dozen allocations a task.
+struct Named_Range {
+    std::string_view packed;  // the values of one body, in document order
 
     struct Iterator {
         const char* at;
@@ -71,7 +71,7 @@ struct Named_Values {
     bool empty() const { return packed.empty(); }
 };
 
-// Appends a value to `packed`, as Named_Values holds them.
+// Appends a value to `packed`, as Named_Range reads them.
 void named_value_append(std::string* packed, std::string_view text, bool link);
 
 // The named values of a body that did not change are kept from one build to the next:
@@ -82,15 +82,28 @@ struct Named_Cache_Entry {
     size_t body_size = 0;    // what every task costs in memory
     uint64_t text_number = 0;  // the read of the text last seen (Task::text_number): the same
                                // number, the same text, which is then not hashed again
-    Named_Values values;
     uint64_t build = 0;  // the last build that used it
+    // Its values: `values_size` bytes at `values_at` in the cache's block `block`.
+    uint64_t values_at = 0;
+    uint32_t block = 0;
+    uint32_t values_size = 0;  // 0: the body names nothing (no block then)
+};
+
+// A Task_Ref in half the room, for the build's map of every key (a hundred thousand at
+// 50,000 tasks).
+struct Key_Ref {
+    int32_t project = -1;
+    int32_t task = -1;
+    Key_Ref() = default;
+    Key_Ref(Task_Ref ref) : project(int32_t(ref.project)), task(int32_t(ref.task)) {}
+    operator Task_Ref() const { return {project, task}; }
 };
 
 // What one build knows of a path key: the live and archived task it names, and what one
 // status of it said (-1: not asked yet).
 struct Key_Info {
-    Task_Ref live;
-    Task_Ref archived;
+    Key_Ref live;
+    Key_Ref archived;
     int8_t exists = -1;
     int8_t regular = -1;  // a regular file, links followed
 };
@@ -111,6 +124,14 @@ struct Named_Cache {
     std::vector<uint32_t> free;              // indexes of entries given back
     size_t used = 0;                         // slots holding an index
     size_t gone = 0;                         // slots given back
+    // The entries' values, packed in a few blocks: each project's part packs its bodies' values
+    // in one, and each build that parses bodies again puts theirs in one more. A block goes when
+    // no entry holds values in it, and the values in use are packed into one block again when
+    // as many bytes lie unused.
+    std::vector<std::string> blocks;
+    std::vector<size_t> block_used;     // per block: the bytes entries hold in it
+    std::vector<uint32_t> blocks_free;  // indexes of blocks given back
+    size_t values_used = 0, values_unused = 0;
     size_t size() const { return entries.size() - free.size(); }
 };
 inline constexpr uint32_t named_slot_gone = UINT32_MAX;
@@ -149,7 +170,9 @@ struct Connections {
     std::vector<std::vector<Task_Links>> tasks;                 // per project, per live task
     Key_Map<Task_Ref> by_path{memory.get()};                    // live tasks by path key
     Key_Map<Task_Ref> archived_by_path{memory.get()};           // archived, by key and former key
-    Key_Map<std::pmr::vector<Task_Ref>> files{memory.get()};    // a file key, the live tasks naming it
+    // A file key, the live tasks naming it. The lists live on the heap, not in `memory`: a list
+    // grows by doubling, and every block it outgrew would stay in a monotonic resource.
+    Key_Map<Link_List<Task_Ref>> files{memory.get()};
 
     Key_Map<Key_Info> keys{memory.get()};  // every key the build looked at
     std::string root_clean;                // `root` cleaned, for connections_key
@@ -220,9 +243,11 @@ struct Connections_Part {
     struct Body {
         uint64_t hash = 0;
         size_t size = 0;
-        Named_Values values;
+        uint64_t values_at = 0;  // its named values in `named`
+        uint32_t values_size = 0;
     };
     std::vector<Body> bodies;  // per live task
+    std::string named;         // what the bodies name, packed one after the other
 };
 
 // Where the roots of a discovery lead: what every part of it is made against.

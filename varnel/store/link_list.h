@@ -104,6 +104,16 @@ public:
             head_ = nullptr;
         }
     }
+    // Gives back the room past the last entry where it is enough for the allocator to reuse
+    // (all of the block for an empty list).
+    void fit() {
+        if (empty()) return shrink_to_fit();
+        if ((capacity() - size()) * sizeof(T) < 32) return;
+        void* block = std::realloc(head_, sizeof(Head) + size() * sizeof(T));
+        if (!block) return;
+        head_ = static_cast<Head*>(block);
+        head_->room = head_->size;
+    }
     void push_back(const T& value) {
         const size_t n = size();
         if (n == capacity()) {

@@ -51,23 +51,30 @@ struct Path_Builder {
 };
 
 // One watched entry as a scan found it; folded into the signature afterwards, in scan order.
+// Its path lies in the scan's `paths`.
 struct Watched {
-    std::string path;
+    uint32_t path_at = 0;
+    uint32_t path_size = 0;
     int64_t size = 0;
     int64_t mtime_ns = 0;
-    bool operator==(const Watched&) const = default;
 };
 
 // What one project's tasks folder contributes; nothing when it cannot be listed. A scan again
 // writes over the last one in place, so an unchanged folder costs no allocation, and tells
-// whether anything differs.
+// whether anything differs. The entries' paths lie one after the other in one string: a
+// string of its own for each was a tenth of the store at 50,000 tasks.
 struct Project_Scan {
     std::string project_path;
     std::vector<Watched> entries;
+    std::string paths;
     std::string folder;  // the tasks folder's resolved path as the last scan listed it
     bool listed = false;
     bool changed = true;  // the last scan found something other than the one before
 };
+
+std::string_view path_of(const std::string& paths, const Watched& w) {
+    return std::string_view(paths).substr(w.path_at, w.path_size);
+}
 
 // Writes a scan's entries over the last scan's, noting the first difference. With `reported`
 // (the entries the kernel reported since the last scan), a file that the last scan found at
@@ -75,6 +82,7 @@ struct Project_Scan {
 // status call: a change to it would have been reported.
 struct Scan_Writer {
     std::vector<Watched>& entries;
+    std::string& paths;
     const base::String_Set* reported = nullptr;
     size_t count = 0;
     bool changed = false;
@@ -84,30 +92,38 @@ struct Scan_Writer {
     bool rest_made = false;
 
     void put(std::string_view path, int64_t size, int64_t mtime_ns) {
+        if (count < entries.size() && path_of(paths, entries[count]) != path) {
+            // The paths from here on are written again: the last scan's rest is kept aside first.
+            rest_make();
+            paths.resize(entries[count].path_at);
+            entries.resize(count);
+        }
         if (count == entries.size()) {
-            entries.push_back({std::string(path), size, mtime_ns});
+            entries.push_back({uint32_t(paths.size()), uint32_t(path.size()), size, mtime_ns});
+            paths.append(path);
             changed = true;
-        } else if (Watched& w = entries[count]; w.path != path || w.size != size || w.mtime_ns != mtime_ns) {
-            w.path.assign(path);
+        } else if (Watched& w = entries[count]; w.size != size || w.mtime_ns != mtime_ns) {
             w.size = size;
             w.mtime_ns = mtime_ns;
             changed = true;
         }
         count++;
     }
+    void rest_make() {
+        if (rest_made || !reported) return;
+        rest_made = true;
+        for (size_t i = count; i < entries.size(); i++)
+            rest.try_emplace(std::string(path_of(paths, entries[i])), entries[i].size, entries[i].mtime_ns);
+    }
     // The size and time the last scan found for the file at `path`, when they still stand.
     bool kept(std::string_view path, int64_t* size, int64_t* mtime_ns) {
         if (!reported || reported->contains(path)) return false;
-        if (!rest_made && count < entries.size() && entries[count].path == path) {
+        if (!rest_made && count < entries.size() && path_of(paths, entries[count]) == path) {
             *size = entries[count].size;
             *mtime_ns = entries[count].mtime_ns;
             return true;
         }
-        if (!rest_made) {
-            rest_made = true;
-            for (size_t i = count; i < entries.size(); i++)
-                rest.try_emplace(entries[i].path, entries[i].size, entries[i].mtime_ns);
-        }
+        rest_make();
         const auto it = rest.find(path);
         if (it == rest.end()) return false;
         *size = it->second.first;
@@ -119,6 +135,10 @@ struct Scan_Writer {
     void finish() {
         if (count != entries.size()) changed = true;
         entries.resize(count);
+        paths.resize(count == 0 ? 0 : entries[count - 1].path_at + entries[count - 1].path_size);
+        // A first scan grew both by doubling; what a scan keeps takes only its room.
+        if (entries.capacity() > entries.size() + entries.size() / 4) entries.shrink_to_fit();
+        if (paths.capacity() > paths.size() + paths.size() / 4) paths.shrink_to_fit();
     }
 };
 
@@ -180,7 +200,7 @@ void scan_tasks_folder(Project_Scan* scan, Scan_Writer& out, std::string_view ta
 void scan_project(Project_Scan* scan, std::string_view tasks_folder, const base::String_Set* reported = nullptr) {
     const bool was_listed = scan->listed;
     scan->listed = false;
-    Scan_Writer out{scan->entries};
+    Scan_Writer out{scan->entries, scan->paths};
     if (was_listed) out.reported = reported;
     scan_tasks_folder(scan, out, tasks_folder);
     out.finish();
@@ -189,7 +209,7 @@ void scan_project(Project_Scan* scan, std::string_view tasks_folder, const base:
 
 uint64_t fold_project(uint64_t s, const Project_Scan& scan) {
     if (!scan.listed) return s;
-    for (const auto& w : scan.entries) s = watch_signature_mix(s, w.path, w.size, w.mtime_ns);
+    for (const auto& w : scan.entries) s = watch_signature_mix(s, path_of(scan.paths, w), w.size, w.mtime_ns);
     return s;
 }
 
@@ -1059,7 +1079,7 @@ void net_step(Folder_Watch& w) {
         for (size_t i = c.net_entry; i < end && !differs; i++) {
             const Watched& entry = o->scan.entries[i];
             base::File_Info info;
-            differs = base::lstat_path(entry.path, &info) != 0 || info.size != entry.size ||
+            differs = base::lstat_path(path_of(o->scan.paths, entry), &info) != 0 || info.size != entry.size ||
                       info.mtime_ns != entry.mtime_ns;
         }
         w.net_files += end - c.net_entry;

@@ -241,6 +241,38 @@ TEST(Connections, AKeptBuildEqualsAFreshOne) {
     }
 }
 
+// What the bodies name is kept in blocks that many tasks share: a project's block stays while
+// one of its tasks is rewritten again and again, the rewritten values go into blocks of their
+// own, and the values still in use are packed into one block once as many bytes lie unused.
+// Every task keeps what its own body names through all of it, as a fresh build finds.
+TEST(Connections, NamedValuesSharedByAProjectFollowEachRewrite) {
+    store_tree::Tree tree;
+    alpha(tree);
+    store_load::Store s;
+    store_load::load(s, tree.root());
+    const varnel::Named_Cache& cache = s.store.connections.named_cache;
+    const std::string t = "alpha/docs/tasks/";
+    bool packed = false;
+    for (int round = 0; round < 9; round++) {
+        SCOPED_TRACE(round);
+        // 0007 names the most: rewritten, it leaves most of the project's block unused.
+        const std::string names = round % 3 == 2 ? "nothing\n"
+                                                 : "[base](0001-base.md), [guide](../guide.md), `src/r" +
+                                                       std::to_string(round) + ".c`, [self](0003-self.md)\n";
+        tree.file(t + (round % 2 ? "0007-links.md" : "0002-next.md"),
+                  task(round % 2 ? R"("id": 7, "status": "in-progress", "blocked_by": [2, 12])"
+                                 : R"("id": 2, "status": "ready", "blocked_by": [1])",
+                       names));
+        if (round == 5) tree.remove(t + "0005-uses-dup.md");
+        store_load::reload(s);
+        packed = packed || (cache.blocks.size() == 1 && cache.values_unused == 0);
+        store_load::Store fresh;
+        store_load::load(fresh, tree.root());
+        EXPECT_EQ(connections_text(s.store), connections_text(fresh.store));
+    }
+    EXPECT_TRUE(packed);
+}
+
 // Tasks of one project that name tasks of another follow that project's changes, though
 // their own files did not change: the other project's tasks move, go, are archived and come
 // back, and a task of the first project joins in.
