@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/thread_name.h"
+
 namespace base {
 
 namespace {
@@ -52,7 +54,10 @@ void parallel_for(size_t count, size_t per_thread, const std::function<void(size
     jobs->job = &job;
     for (unsigned t = 1; t < threads; t++) {
         try {
-            std::thread([jobs] { jobs_work(*jobs); }).detach();
+            std::thread([jobs] {
+                thread_name_set("parallel");
+                jobs_work(*jobs);
+            }).detach();
         } catch (const std::system_error&) {
             break;  // no thread to be had: the calling thread does the rest
         }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/error.h"
+#include "base/thread_name.h"
 #include "varnel/prefs/settings_file.h"
 
 namespace varnel {
@@ -62,6 +63,7 @@ void Settings_Saver::submit(std::string path, std::string text) {
         s.waiting = Shared::Text{std::move(path), std::move(text)};
         if (!s.thread.joinable()) {
             s.thread = std::thread([this] {
+                base::thread_name_set("settings");
                 Shared& w = *shared_;
                 std::unique_lock lock(w.mutex);
                 for (;;) {

@@ -174,9 +174,10 @@ Noted_Placement window_placement_from_info(const Native_Window_Info& info) {
     return noted;
 }
 
-int32_t frame_wait_ms(bool viewable, bool animating, int64_t frame_ms, int64_t placement_ms, int64_t caret_ms) {
+int32_t frame_wait_ms(bool viewable, bool animating, int64_t frame_ms, int64_t placement_ms, int64_t caret_ms,
+                      int64_t idle_ms) {
     if (viewable && animating) return int32_t(std::max<int64_t>(frame_pace_ms - frame_ms, 1));
-    int64_t wait = frame_idle_ms;
+    int64_t wait = idle_ms;
     if (placement_ms >= 0 && placement_ms < wait) wait = placement_ms;
     if (caret_ms >= 0 && caret_ms < wait) wait = caret_ms;
     return int32_t(wait);
@@ -235,7 +236,12 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     if (const int64_t told_ms = task_writes_tell(app, base::monotonic_ns()); told_ms >= 0)
         placement_ms = placement_ms < 0 ? told_ms : std::min(placement_ms, told_ms);
     int64_t frame_ms = now > started ? int64_t((now - started) / 1'000'000) : 0;
-    return frame_wait_ms(info.viewable, animating, frame_ms, placement_ms, ui::caret_blink_wait_ms(&runner->ui));
+    // A still picture kept: the loop sleeps until something falls due, never less than usual.
+    const int64_t watch_due = watch_due_ns(app.store.watch);
+    const int64_t quiet_ms = frame_quiet_wait_ms(*runner, keeps, clock_ns,
+                                                 watch_due > 0 ? watch_due - int64_t(started) : 0);
+    return frame_wait_ms(info.viewable, animating, frame_ms, placement_ms, ui::caret_blink_wait_ms(&runner->ui),
+                         std::max<int64_t>(quiet_ms, frame_idle_ms));
 }
 
 }  // namespace varnel

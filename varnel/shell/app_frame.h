@@ -34,8 +34,10 @@ struct Noted_Placement {
 Noted_Placement window_placement_from_info(const Native_Window_Info& info);
 
 // The wait the frame answers: about 16 ms less the frame's own time while a visible window
-// animates (at least 1), otherwise 750 ms, lowered to a pending placement save or the
-// caret's next blink change when either is due sooner (negative waits mean none).
-int32_t frame_wait_ms(bool viewable, bool animating, int64_t frame_ms, int64_t placement_ms, int64_t caret_ms);
+// animates (at least 1), otherwise `idle_ms` (750 ms, longer after a still picture was kept:
+// frame_quiet_wait_ms), lowered to a pending placement save or the caret's next blink change
+// when either is due sooner (negative waits mean none).
+int32_t frame_wait_ms(bool viewable, bool animating, int64_t frame_ms, int64_t placement_ms, int64_t caret_ms,
+                      int64_t idle_ms = frame_idle_ms);
 
 }  // namespace varnel

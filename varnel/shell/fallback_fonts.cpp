@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/fs.h"
+#include "base/thread_name.h"
 
 namespace varnel {
 
@@ -223,6 +224,7 @@ void Fallback_Worker::stop() {
 }
 
 void Fallback_Worker::run() {
+    base::thread_name_set("fonts");
     // fontconfig's configuration is read while the window opens, not at the first look-up.
     finder_.prepare();
     std::unique_lock hold(lock_);

@@ -1,6 +1,8 @@
 // varnel/shell/frame_keep.cpp: the rule by which a quiet frame keeps the last picture.
 #include "varnel/shell/frame_keep.h"
 
+#include <algorithm>
+
 #include "ui/context.h"
 #include "varnel/app_state.h"
 #include "varnel/shell/native_runner.h"
@@ -29,9 +31,7 @@ bool toolkit_quiet(Native_Runner& runner) {
            !ctx->debug.log_frames;
 }
 
-}  // namespace
-
-bool frame_steady(Native_Runner& runner, const Native_Window_Info& info, bool news, uint64_t now_ns) {
+bool inputs_held(Native_Runner& runner, const Native_Window_Info& info, bool news, uint64_t now_ns) {
     const Frame_Keep& k = runner.keep;
     if (news || !k.built || !runner.surface) return false;
     if (!same_info(info, k.info) || runner.state->store.snapshot_generation != k.generation) return false;
@@ -41,10 +41,30 @@ bool frame_steady(Native_Runner& runner, const Native_Window_Info& info, bool ne
     return toolkit_quiet(runner);
 }
 
+}  // namespace
+
+bool frame_steady(Native_Runner& runner, const Native_Window_Info& info, bool news, uint64_t now_ns) {
+    const bool is = inputs_held(runner, info, news, now_ns);
+    if (!is) runner.keep.still_ns = now_ns;
+    return is;
+}
+
 bool frame_keeps(const Native_Runner& runner, bool steady, uint64_t now_ns) {
     const Frame_Keep& k = runner.keep;
     return k.mode != Frame_Keep_Mode::Off && steady && k.settled && now_ns < k.due_ns &&
            now_ns - k.built_ns < frame_keep_longest_ns;
+}
+
+int64_t frame_quiet_wait_ms(const Native_Runner& runner, bool kept, uint64_t now_ns, int64_t watch_left_ns) {
+    const Frame_Keep& k = runner.keep;
+    if (!kept || k.mode != Frame_Keep_Mode::On || watch_left_ns <= 0 || now_ns < k.still_ns ||
+        now_ns - k.still_ns < frame_still_ns)
+        return -1;
+    const auto until = [now_ns](uint64_t due) { return due > now_ns ? due - now_ns : 0; };
+    uint64_t left = std::min<uint64_t>({uint64_t(frame_quiet_ms) * 1'000'000, until(k.due_ns),
+                                        until(k.built_ns + frame_keep_longest_ns), uint64_t(watch_left_ns)});
+    // Woken no earlier than what is due, so that the frame finds it changed.
+    return int64_t((left + 999'999) / 1'000'000);
 }
 
 void frame_keep_note(Native_Runner& runner, const Native_Window_Info& info, bool steady, bool could_keep,

@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/format.h"
 #include "base/path.h"
+#include "base/thread_name.h"
 #include "varnel/store/discovery.h"
 #include "varnel/store/store_state.h"
 #include "varnel/store/watch.h"
@@ -88,6 +89,7 @@ void Task_Writer::submit(Write_Job job) {
         s.queue.push_back(std::move(job));
         if (!s.thread.joinable()) {
             s.thread = std::thread([this] {
+                base::thread_name_set("task writes");
                 Shared& w = *shared_;
                 std::unique_lock lock(w.mutex);
                 for (;;) {

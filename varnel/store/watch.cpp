@@ -20,6 +20,7 @@
 #include "base/parallel.h"
 #include "base/fs.h"
 #include "base/path.h"
+#include "base/thread_name.h"
 #include "base/utf8.h"
 #include "varnel/store/store_state.h"
 
@@ -434,6 +435,7 @@ struct Watch_Worker {
     std::thread thread;
 
     void run() {
+        base::thread_name_set("watch");
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             work.wait(lock, [&] { return stop || job; });
@@ -1020,17 +1022,20 @@ Watch_Owner* net_owner(Watch_Cache& c) {
     return nullptr;
 }
 
-// The spread safety net, while the reports are trusted: at each check the entries that the
-// time since the last one earned are asked of the disk again and compared with the scans
+// The spread safety net, while the reports are trusted: at a check every watch_net_step_ns
+// the entries that the time since the last step earned are asked of the disk again and compared with the scans
 // kept; a project's folders are listed again when the net comes to it, and the roots' own
 // listings at the end of each round. A difference that no report explains is a missed one.
 // The check earns them (net_earn); the watch's thread asks for them (net_step).
 bool net_earn(Watch_Cache& c, int64_t now_ns) {
     if (c.last_net_ns < 0 || now_ns < c.last_net_ns) c.last_net_ns = now_ns;
+    // What the time earned is asked for together, one wake of the watch's thread a step.
+    if (now_ns - c.last_net_ns < watch_net_step_ns) return false;
     size_t total = 0;
     for (const auto& [path, o] : c.owners) total += o.scan.entries.size() + 1;
-    // After a long sleep the net does not make up for all of it at once.
-    const int64_t passed = std::min<int64_t>(now_ns - c.last_net_ns, watch_fresh_interval_ns);
+    // After a long sleep the net does not make up for all of it at once; a step a little late
+    // still earns its time.
+    const int64_t passed = std::min<int64_t>(now_ns - c.last_net_ns, 2 * watch_net_step_ns);
     c.net_credit += double(total) * double(passed) / double(watch_trusted_interval_ns);
     c.last_net_ns = now_ns;
     return c.net_credit >= 1;
@@ -1038,6 +1043,7 @@ bool net_earn(Watch_Cache& c, int64_t now_ns) {
 
 void net_step(Folder_Watch& w) {
     Watch_Cache& c = *w.cache;
+    w.net_steps++;
     // A listing costs about what asking for a sixteenth of its entries does.
     while (c.net_credit >= 1) {
         Watch_Owner* o = net_owner(c);
@@ -1076,11 +1082,22 @@ void net_step(Folder_Watch& w) {
             c.net_credit -= double(o->scan.entries.size()) / 16 + 1;
         }
         const size_t end = std::min(o->scan.entries.size(), c.net_entry + size_t(std::max(0.0, c.net_credit)) + 1);
+        // Each file is asked for by its name in its folder, opened once for the files of it
+        // that follow one another: the kernel walks one step of the path, not all of them.
+        base::Folder_Scan folder;
+        std::string_view opened;
         for (size_t i = c.net_entry; i < end && !differs; i++) {
             const Watched& entry = o->scan.entries[i];
-            base::File_Info info;
-            differs = base::lstat_path(path_of(o->scan.paths, entry), &info) != 0 || info.size != entry.size ||
-                      info.mtime_ns != entry.mtime_ns;
+            const std::string_view path = path_of(o->scan.paths, entry);
+            const size_t slash = path.rfind('/');
+            const std::string_view dir = path.substr(0, std::max<size_t>(slash, 1));
+            if (i == c.net_entry || dir != opened) {
+                opened = dir;
+                folder.open(dir);  // a folder that cannot be opened answers no status: a difference
+            }
+            base::Entry_Status st;
+            differs = folder.status(path.substr(slash + 1), &st) != 0 || st.size != entry.size ||
+                      st.mtime_ns != entry.mtime_ns;
         }
         w.net_files += end - c.net_entry;
         c.net_credit -= double(end - c.net_entry);
@@ -1158,6 +1175,9 @@ bool watch_check(Store_State& store, int64_t now_ns) {
         fresh = now_ns - c.last_fresh_ns >= watch_fresh_interval_ns;
     }
     if (!fresh && !net && !any_polled(c) && !c.reported) return false;
+    // A job of the net alone leaves the next check nothing to take, unless it finds news, and
+    // then the thread wakes the loop.
+    w.job_due_ns = fresh || any_polled(c) || c.reported ? 0 : now_ns + watch_net_step_ns;
     job_hand(w, store.watch_signature, [&w, now_ns, fresh, net] {
         Watch_Cache& c = *w.cache;
         if (w.listing_hook) w.listing_hook();
@@ -1173,6 +1193,15 @@ bool watch_check(Store_State& store, int64_t now_ns) {
     if (!w.in_frame) return false;
     job_wait(w);
     return done_take(store, job_take(w));
+}
+
+int64_t watch_due_ns(const Folder_Watch& w) {
+    if (!w.cache) return 0;
+    if (job_out(w, false)) return w.job_due_ns;
+    const Watch_Cache& c = *w.cache;
+    if (c.reported || any_polled(c) || (!c.file.path.empty() && c.file.polled)) return 0;
+    if (trusted(c, w)) return c.last_net_ns < 0 ? 0 : c.last_net_ns + watch_net_step_ns;
+    return c.last_fresh_ns < 0 ? 0 : c.last_fresh_ns + watch_fresh_interval_ns;
 }
 
 void watch_wake(Folder_Watch& w, void (*wake)(void* user), void* user) {

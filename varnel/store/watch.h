@@ -15,9 +15,11 @@
 //
 // The safety net looks at everything again in case a report was missed. While the reports
 // can be trusted (every root served by a file system known to report, no queue overflow and
-// no missed change seen since the watches were taken) it asks the disk for a few files each
-// check, so that every file is looked at once in watch_trusted_interval_ns; otherwise a fresh
-// signature of everything is taken every watch_fresh_interval_ns (watch_net_interval_ns).
+// no missed change seen since the watches were taken) it asks the disk for a few files at a
+// check every watch_net_step_ns, so that every file is looked at once in
+// watch_trusted_interval_ns; otherwise a fresh signature of everything is taken every
+// watch_fresh_interval_ns (watch_net_interval_ns). Between those, a check that no report
+// asks for does nothing (watch_due_ns).
 //
 //
 // The listings of a check (the reported folders' scans, the safety net's) run on the watch's
@@ -83,6 +85,7 @@ struct Folder_Watch {
     uint64_t signatures = 0;  // signatures taken
     uint64_t fresh = 0;       // of them, taken from fresh listings of everything
     uint64_t net_files = 0;   // files the spread safety net asked the disk for again
+    uint64_t net_steps = 0;   // the times the watch's thread was handed the net's share
 
     // The one file followed besides the tasks (watch_file); empty for none.
     std::string file;
@@ -100,6 +103,9 @@ struct Folder_Watch {
     std::unordered_set<std::string> noted_projects;
     std::unordered_set<std::string> noted_whole;
 
+    // While listings are out, when the next check has work (watch_due_ns).
+    int64_t job_due_ns = 0;
+
     std::unique_ptr<Watch_Cache> cache;
     // The watch's thread and the check it carries out; made with the first check.
     std::unique_ptr<Watch_Worker> worker;
@@ -109,6 +115,9 @@ struct Folder_Watch {
 constexpr int64_t watch_fresh_interval_ns = 10'000'000'000;
 // Where they can: every file looked at once in this time, a few at each check.
 constexpr int64_t watch_trusted_interval_ns = 300'000'000'000;
+// The files that time earns are asked for together, at most this often, so that a still
+// window wakes the watch's thread a few times a minute rather than at every check.
+constexpr int64_t watch_net_step_ns = 10'000'000'000;
 
 // What decides how far the kernel's reports are trusted.
 struct Watch_Trust {
@@ -130,6 +139,13 @@ Watch_Trust watch_trust(const Folder_Watch& watch);
 // stored there: the caller reloads. It never waits for a listing without `in_frame`: while one
 // is out it returns false at once.
 bool watch_check(Store_State& store, int64_t now_ns);
+
+// When the next check has work that no report asks for (the safety net's next step, the next
+// fresh signature), on the clock of watch_check's `now_ns`: until then a check without a
+// report does nothing, so a run loop that waits on the descriptor may sleep. 0 when every
+// check has work (a root or the followed file listed every frame, a report waiting, listings
+// out that take a signature, nothing checked yet).
+int64_t watch_due_ns(const Folder_Watch& watch);
 
 // The run loop's wake (null to stop waking it), called on the watch's thread when a check's
 // listings are done and their signature differs, reports came in meanwhile, or a check found

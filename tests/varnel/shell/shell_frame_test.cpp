@@ -581,3 +581,65 @@ TEST(FrameKeep, QuietFramesKeepExactlyThePicturesTheyWouldBuild) {
 }
 
 }  // namespace
+
+// Once the picture has stood still a while, a kept frame lets the loop sleep past the usual
+// 750 ms, but never past what falls due with time: a running time's next minute, the keep's
+// limit, the watch's next safety step. Frames taken at the waits the frames answer show the
+// same pictures in the same order as frames built every 750 ms, each no later than the usual
+// wait after it. Where the watch lists a root every frame, the waits stay as they were.
+TEST(FrameKeep, AStillWindowSleepsUntilWhatFallsDue) {
+    struct Change {
+        uint64_t at_ns, hash;
+        bool operator==(const Change&) const = default;
+    };
+    struct Run {
+        std::vector<Change> changes;
+        int frames = 0;
+        int32_t longest = 0;
+    };
+    const auto run = [](Frame_Keep_Mode mode, bool answered_waits, bool notify) {
+        Shell s(false);
+        s.app.store.watch.notify = notify;
+        s.runner->keep.mode = mode;
+        s.runner->ui.wall_clock = keep_wall;
+        s.runner->ui.wall_clock_user = &s.recorder;
+        s.recorder.hash_pixels = true;
+        const int64_t start = keep_wall(&s.recorder) / 1'000'000'000;
+        const std::string tasks = "projects/api/docs/tasks/";
+        s.tree.file(tasks + "0001-first.md", shell_test::task_text(1, "First", "in-progress",
+                                                                   ", \"running\": \"" + keep_stamp(start - 30) + "\""));
+        s.tree.file(tasks + "0002-second.md", shell_test::task_text(2, "Second", "ready"));
+        s.discover();
+        Run r;
+        const uint64_t begin = s.recorder.clock_ns;
+        uint64_t last = 0;
+        while (s.recorder.clock_ns - begin < 200'000'000'000) {
+            const size_t before = s.recorder.presents.size();
+            const int32_t wait = s.frame(1000, 700);
+            r.frames++;
+            for (size_t p = before; p < s.recorder.presents.size(); p++)
+                if (s.recorder.presents[p].pixels && s.recorder.presents[p].hash != last) {
+                    last = s.recorder.presents[p].hash;
+                    r.changes.push_back({s.recorder.clock_ns - begin, last});
+                }
+            r.longest = std::max(r.longest, wait);
+            s.recorder.clock_ns += uint64_t(answered_waits ? wait : frame_idle_ms) * 1'000'000;
+        }
+        return r;
+    };
+    const Run quiet = run(Frame_Keep_Mode::On, true, true);
+    const Run built = run(Frame_Keep_Mode::Off, false, true);
+    ASSERT_EQ(quiet.changes.size(), built.changes.size());
+    ASSERT_GE(built.changes.size(), 4u) << "the running time's minutes change the picture";
+    for (size_t i = 0; i < built.changes.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(quiet.changes[i].hash, built.changes[i].hash);
+        EXPECT_LE(quiet.changes[i].at_ns, built.changes[i].at_ns + uint64_t(frame_idle_ms) * 1'000'000);
+    }
+    EXPECT_GT(quiet.longest, frame_idle_ms);
+    EXPECT_LE(quiet.longest, frame_quiet_ms);
+    EXPECT_LT(quiet.frames * 3, built.frames);
+
+    const Run polled = run(Frame_Keep_Mode::On, true, false);
+    EXPECT_EQ(polled.longest, frame_idle_ms);
+}

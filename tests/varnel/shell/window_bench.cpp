@@ -2,11 +2,14 @@
 // answers the keyboard over a large workspace; run by hand under an X server:
 //
 //     xvfb-run -a -s "-screen 0 1920x1200x24" target/bench/window_bench TREE [SECONDS] [--idle SECONDS] [--rename]
+//         [--idle-only]
 //
 // TREE is a folder of projects (varnel/demo/scale_tree.py writes one). The program is started
 // on it in the List view of its first project, and measured in this order:
 // - idle: the CPU time of its main thread and of the whole process over a minute (--idle)
-//   with nothing happening;
+//   with nothing happening, and of each thread by its name, with the times it ran (each a
+//   wake, or a turn taken back by the scheduler); --idle-only ends the run there, so that
+//   nothing is written to TREE;
 // - 30 writes, each an agent's rewrite of a task file the list shows (its status flipped
 //   between "proposed" and "ready", so that its row moves; with --rename its title rewritten
 //   too, through a new file renamed over the old one), timed from the write to the first
@@ -25,6 +28,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +118,33 @@ int64_t process_cpu_ns(pid_t pid) {
     const int64_t ticks = std::strtoll(std::string(fields[11]).c_str(), nullptr, 10) +
                           std::strtoll(std::string(fields[12]).c_str(), nullptr, 10);
     return ticks * (1'000'000'000 / sysconf(_SC_CLK_TCK));
+}
+
+// One thread's CPU time and the times it was put on a CPU, by the kernel's schedstat, with
+// the name it gave itself ("main" for the main thread).
+struct Thread_Time {
+    std::string name;
+    int64_t cpu_ns = 0;
+    int64_t runs = 0;
+};
+std::map<int, Thread_Time> thread_times(pid_t pid) {
+    std::map<int, Thread_Time> times;
+    std::vector<base::File_Info> tasks;
+    base::list_folder(base::format("/proc/%d/task", int(pid)), &tasks);
+    for (const base::File_Info& task : tasks) {
+        const int tid = std::atoi(task.name.c_str());
+        std::string stat, name;
+        if (base::read_entire_file(task.full_path + "/schedstat", &stat)) continue;
+        base::read_entire_file(task.full_path + "/comm", &name);
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        Thread_Time& t = times[tid];
+        t.name = tid == int(pid) ? "main" : name;
+        char* end = nullptr;
+        t.cpu_ns = std::strtoll(stat.c_str(), &end, 10);
+        std::strtoll(end, &end, 10);  // the time spent waiting for a CPU
+        t.runs = std::strtoll(end, nullptr, 10);
+    }
+    return times;
 }
 
 // The resident memory of the process in kilobytes.
@@ -225,7 +256,8 @@ void flip_status(const std::string& path, bool by_rename = false, int round = 0)
 
 int main(int argc, char** argv) {
     if (argc < 2 || !base::is_folder(argv[1])) {
-        std::fprintf(stderr, "usage: window_bench TREE [SECONDS] [--idle SECONDS] [--rename] (under an X server)\n");
+        std::fprintf(stderr, "usage: window_bench TREE [SECONDS] [--idle SECONDS] [--rename] [--idle-only] (under an X "
+                             "server)\n");
         return 2;
     }
     if (!std::getenv("DISPLAY")) {
@@ -235,10 +267,12 @@ int main(int argc, char** argv) {
     std::string tree;
     if (base::real_path(argv[1], &tree)) tree = argv[1];
     int seconds = 30, idle_seconds = 60;
-    bool by_rename = false;
+    bool by_rename = false, idle_only = false;
     for (int i = 2; i < argc; i++) {
         if (std::string_view(argv[i]) == "--rename") {
             by_rename = true;
+        } else if (std::string_view(argv[i]) == "--idle-only") {
+            idle_only = true;
         } else if (std::string_view(argv[i]) == "--idle" && i + 1 < argc) {
             idle_seconds = std::max(0, std::atoi(argv[++i]));
         } else {
@@ -307,12 +341,37 @@ int main(int argc, char** argv) {
 
     // Idle: nothing happens.
     if (idle_seconds > 0) {
+        const std::map<int, Thread_Time> threads0 = thread_times(run.pid);
         const int64_t main0 = main_thread_cpu_ns(run.pid), all0 = process_cpu_ns(run.pid), at0 = now_ms();
         std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
         const double wall = double(now_ms() - at0) * 1e6;
+        const std::map<int, Thread_Time> threads1 = thread_times(run.pid);
         std::printf("%-44s main thread %.3f %% of a core, process %.3f %% (over %d s)\n", "idle",
                     100.0 * double(main_thread_cpu_ns(run.pid) - main0) / wall,
                     100.0 * double(process_cpu_ns(run.pid) - all0) / wall, idle_seconds);
+        // The process's figure counts whole clock ticks; the threads' are exact, but miss
+        // those that ended within the minute.
+        int64_t together = 0;
+        for (const auto& [tid, t] : threads1) {
+            const auto before = threads0.find(tid);
+            const int64_t cpu = t.cpu_ns - (before == threads0.end() ? 0 : before->second.cpu_ns);
+            const int64_t runs = t.runs - (before == threads0.end() ? 0 : before->second.runs);
+            together += cpu;
+            if (cpu == 0 && runs == 0) continue;
+            std::printf("%-44s %.4f %% of a core, ran %" PRId64 " times%s\n",
+                        base::format("  thread %s (%d)", t.name.c_str(), tid).c_str(), 100.0 * double(cpu) / wall,
+                        runs, before == threads0.end() ? " (started within it)" : "");
+        }
+        std::printf("%-44s %.4f %% of a core, %zu threads\n", "  threads together", 100.0 * double(together) / wall,
+                    threads1.size());
+    }
+    if (idle_only) {
+        shell_test::x_window_close(d, w);
+        std::string err;
+        shell_test::wait_program(run, 10000, &err);
+        XCloseDisplay(d);
+        base::remove_tree(home);
+        return 0;
     }
 
     // Writes to the list's own rows: the time to the first changed pixel, and the main

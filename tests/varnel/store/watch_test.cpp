@@ -715,3 +715,45 @@ TEST(WatchThread, TheProgramsOwnWriteIsNotTakenForAnOutsideChange) {
 }
 
 }  // namespace
+
+// Where the reports are trusted, the net asks for what the time earned in steps at least
+// watch_net_step_ns apart, and the watch says when the next is due: a check before then has
+// no work. Where a root is listed every frame, every check has.
+TEST(WatchNet, TheNetStepsAreSpacedAndTheWatchSaysWhenTheNextIsDue) {
+    struct Case {
+        const char* name;
+        std::function<void(varnel::Folder_Watch&)> setup;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"a tree on a local file system", {}, true},
+        {"no reports from the kernel", [](varnel::Folder_Watch& w) { w.notify = false; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watched_App w(c.setup);
+        const uint64_t taken = w.app.store.watch.signatures;
+        int64_t checks_due = 0;
+        for (int64_t t = 0; t <= 60'000 * ms; t += 750 * ms) {
+            const int64_t due = varnel::watch_due_ns(w.app.store.watch);
+            if (t >= due) checks_due++;
+            EXPECT_FALSE(varnel::watch_check(w.app.store, t));
+            const int64_t next = varnel::watch_due_ns(w.app.store.watch);
+            if (c.trusted) {
+                EXPECT_GT(next, t);
+                EXPECT_LE(next, t + varnel::watch_net_step_ns);
+            } else {
+                EXPECT_EQ(next, 0);
+            }
+        }
+        if (c.trusted) {
+            EXPECT_LE(checks_due, 7);  // the first check, then one each 10 s
+            EXPECT_LE(w.app.store.watch.net_steps, 6u);
+            EXPECT_EQ(w.app.store.watch.signatures, taken);
+        }
+        // A report asks for a check whatever is due.
+        w.tree.file("r/b/docs/tasks/0006-b.md", "changed");
+        EXPECT_TRUE(varnel::watch_check(w.app.store, 60'500 * ms));
+        EXPECT_TRUE(w.fresh_signature());
+    }
+}
