@@ -41,7 +41,10 @@ void jobs_work(Shared_Jobs& jobs) {
 
 void parallel_for(size_t count, size_t per_thread, const std::function<void(size_t)>& job,
                   const std::function<void()>& beside) {
-    unsigned threads = std::min(parallel_max_threads, std::max(1u, std::thread::hardware_concurrency()));
+    // The processors are counted once: the count reads the system's files, and a call with a
+    // few jobs, which runs them on the calling thread alone, cost more in asking than in work.
+    static const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = std::min(parallel_max_threads, processors);
     threads = unsigned(std::min<size_t>(threads, count / std::max<size_t>(per_thread, 1)));
     if (beside && count > 0) threads = std::max(threads, 2u);
     if (threads <= 1) {

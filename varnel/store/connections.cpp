@@ -917,6 +917,23 @@ void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
     }
 }
 
+// The ids of a project's live tasks as its blockers are resolved, and whether they are apart.
+void ids_take(Connections* c, const Project& project, size_t p, const Id_Index* index = nullptr) {
+    std::vector<int64_t>& ids = c->task_ids[p];
+    ids.clear();
+    ids.reserve(project.tasks.size());
+    for (const Task& task : project.tasks) ids.push_back(task.fields.id);
+    bool apart = true;
+    if (index) {
+        for (size_t i = 1; i < index->live.size() && apart; i++) apart = index->live[i].first != index->live[i - 1].first;
+    } else {
+        std::vector<int64_t> sorted = ids;
+        std::sort(sorted.begin(), sorted.end());
+        apart = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+    }
+    c->ids_apart[p] = apart;
+}
+
 // The blockers of every live task of a project, and what each unblocks.
 void resolve_blockers_of(Build& b, size_t p) {
     const Project& project = b.snapshot.projects[p];
@@ -927,6 +944,7 @@ void resolve_blockers_of(Build& b, size_t p) {
     for (size_t t = 0; t < tasks.size(); t++)
         for (const Task_Ref& blocker : tasks[t].blocked_by)
             tasks[size_t(blocker.task)].unblocks.push_back({int64_t(p), int64_t(t)});
+    ids_take(b.c, project, p, &ids);
 }
 
 // Whether every status the last build asked of the disk is still what it found. Files that
@@ -993,6 +1011,8 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     c->project_keys.resize(projects);
     c->task_keys.assign(projects, {});
     c->archived_keys.assign(projects, {});
+    c->task_ids.assign(projects, {});
+    c->ids_apart.assign(projects, 0);
     c->text_numbers.resize(projects);
     c->named_entries.resize(projects);
     c->looked_into.resize(projects);
@@ -1021,7 +1041,11 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     named_values_prepare(c, snapshot, all, b.number, parts);
     std::vector<Task_Ref> bodies;
     for (size_t p = 0; p < projects; p++) {
-        if (!parts) resolve_blockers_of(b, p);
+        if (parts) {
+            ids_take(c, snapshot.projects[p], p);
+        } else {
+            resolve_blockers_of(b, p);
+        }
         for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) bodies.push_back({int64_t(p), int64_t(t)});
     }
     resolve_bodies(b, bodies);
@@ -1096,13 +1120,6 @@ bool patch_plan(const Connections& c, const Project& project, size_t p, Patch* o
     return true;
 }
 
-template <typename T>
-void permute(std::vector<T>& list, const std::vector<uint32_t>& to) {
-    std::vector<T> out(list.size());
-    for (size_t o = 0; o < list.size(); o++) out[to[o]] = std::move(list[o]);
-    list = std::move(out);
-}
-
 // Takes what one task's body named out of the lists of what it names, of the files it
 // names and of the projects it looked into, under its old reference; its own lists go empty.
 // Projects marked in `again` are being worked out whole, their lists made anew: left alone.
@@ -1120,33 +1137,86 @@ void take_out_body(Connections* c, Task_Ref self, Task_Links& links, std::vector
     links.files.clear();
 }
 
+// The moves of a patch: the first and one past the last old index whose task moved. Every
+// task outside stays where it was, and every one inside stays inside.
+struct Moved_Range {
+    size_t from = 0, to = 0;
+};
+
+Moved_Range moved_range(const std::vector<uint32_t>& to) {
+    Moved_Range range;
+    while (range.from < to.size() && to[range.from] == range.from) range.from++;
+    range.to = to.size();
+    while (range.to > range.from && to[range.to - 1] == range.to - 1) range.to--;
+    return range;
+}
+
+template <typename T>
+void permute_range(std::vector<T>& list, const std::vector<uint32_t>& to, Moved_Range range) {
+    std::vector<T> out(range.to - range.from);
+    for (size_t o = range.from; o < range.to; o++) out[to[o] - range.from] = std::move(list[o]);
+    std::move(out.begin(), out.end(), list.begin() + std::ptrdiff_t(range.from));
+}
+
 // Gives every reference to a task of the patched project its new index. Only the lists that
 // hold a task whose index changed are touched, each once: what those tasks name and what
 // names them, the files they name, the lookers of the projects they looked into, and their
-// keys.
-void renumber(Build& b, const Patch& patch) {
+// keys; with `blockers`, also the tasks they block on and those that block on them. A list
+// kept in snapshot order holds the moved tasks in one run, which alone is renumbered and put
+// back in order: a file every task names is not walked whole for a task that moved.
+void renumber(Build& b, const Patch& patch, bool blockers) {
     Connections* c = b.c;
     const size_t p = patch.p;
     const std::vector<uint32_t>& to = patch.to;
-    permute(c->tasks[p], to);
-    permute(c->looked_into[p], to);
-    permute(c->task_keys[p], to);
-    permute(c->named_entries[p], to);
+    const Moved_Range range = moved_range(to);
+    permute_range(c->tasks[p], to, range);
+    permute_range(c->looked_into[p], to, range);
+    permute_range(c->task_keys[p], to, range);
+    permute_range(c->named_entries[p], to, range);
+    permute_range(c->task_ids[p], to, range);
 
-    std::vector<Link_List<Task_Ref>*> ordered, in_order_of_mention;
-    std::vector<Link_List<Task_Ref>*> files;
-    for (size_t o = 0; o < to.size(); o++) {
+    // Each moved task's own lists are taken once, with it. The lists of the tasks they reach
+    // are taken too, found under those tasks' indexes as the lists still hold them: a task
+    // that moved is left to its own turn, and one that did not is where the index says. Those
+    // may come more than once, and go once each: the lists in mention order are renumbered
+    // in place, which twice would do wrong.
+    std::vector<Link_List<Task_Ref>*> ordered, in_order_of_mention, own_ordered, own_in_order;
+    const auto moved = [&](const Task_Ref& ref) {
+        return ref.project == int64_t(p) && to[size_t(ref.task)] != uint32_t(ref.task);
+    };
+    const auto of = [&](const Task_Ref& ref) -> Task_Links& { return c->tasks[size_t(ref.project)][size_t(ref.task)]; };
+    // The keys of the files named: the arena's own views, one a key, so the same key is the same
+    // view. A few distinct ones are kept apart as they come; past that, all are sorted at the end.
+    constexpr size_t distinct_max = 32;
+    std::vector<std::string_view> file_keys;
+    bool keys_many = false;
+    const auto key_add = [&](std::string_view key) {
+        if (!keys_many) {
+            for (std::string_view k : file_keys)
+                if (k.data() == key.data()) return;
+            keys_many = file_keys.size() >= distinct_max;
+        }
+        file_keys.push_back(key);
+    };
+    for (size_t o = range.from; o < range.to; o++) {
         if (to[o] == o) continue;
         const size_t t = to[o];
         Task_Links& links = c->tasks[p][t];
-        ordered.push_back(&links.backlinks);
-        in_order_of_mention.push_back(&links.links);
+        own_ordered.push_back(&links.backlinks);
+        own_in_order.push_back(&links.links);
         for (const Task_Ref& target : links.links)
-            ordered.push_back(&c->tasks[size_t(target.project)][size_t(target.task)].backlinks);
+            if (!moved(target)) ordered.push_back(&of(target).backlinks);
         for (const Task_Ref& source : links.backlinks)
-            in_order_of_mention.push_back(&c->tasks[size_t(source.project)][size_t(source.task)].links);
-        for (std::string_view key : links.files)
-            if (auto it = c->files.find(key); it != c->files.end()) files.push_back(&it->second);
+            if (!moved(source)) in_order_of_mention.push_back(&of(source).links);
+        if (blockers) {
+            own_ordered.push_back(&links.unblocks);
+            own_in_order.push_back(&links.blocked_by);
+            for (const Task_Ref& blocker : links.blocked_by)
+                if (!moved(blocker)) ordered.push_back(&of(blocker).unblocks);
+            for (const Task_Ref& waiting : links.unblocks)
+                if (!moved(waiting)) in_order_of_mention.push_back(&of(waiting).blocked_by);
+        }
+        for (std::string_view key : links.files) key_add(key);
         for (uint32_t other : c->looked_into[p][t]) ordered.push_back(&c->lookers[other]);
         const Task_Ref ref{int64_t(p), int64_t(t)};
         const std::string_view key = c->task_keys[p][t];
@@ -1162,37 +1232,106 @@ void renumber(Build& b, const Patch& patch) {
         for (Task_Ref& r : list)
             if (r.project == int64_t(p)) r.task = to[size_t(r.task)];
     };
+    if (keys_many) {
+        std::sort(file_keys.begin(), file_keys.end(),
+                  [](std::string_view a, std::string_view b) { return a.data() < b.data(); });
+        file_keys.erase(std::unique(file_keys.begin(), file_keys.end(),
+                                    [](std::string_view a, std::string_view b) { return a.data() == b.data(); }),
+                        file_keys.end());
+    }
+    std::vector<Link_List<Task_Ref>*> files;
+    for (std::string_view key : file_keys)
+        if (auto it = c->files.find(key); it != c->files.end()) files.push_back(&it->second);
     once(ordered);
     once(in_order_of_mention);
     once(files);
+    // The run of an ordered list that holds the project's moved range, renumbered and sorted.
+    // A list this build appended to out of order (a patch of another project named the task)
+    // is renumbered and sorted whole.
+    const Task_Ref first{int64_t(p), int64_t(range.from)}, last{int64_t(p), int64_t(range.to)};
+    const auto run_renumbered = [&](auto& list) {
+        if (!std::is_sorted(list.begin(), list.end(), task_ref_less)) {
+            renumbered(list);
+            refs_sort(list);
+            return;
+        }
+        Task_Ref* from = std::lower_bound(list.data(), list.data() + list.size(), first, task_ref_less);
+        Task_Ref* end = std::lower_bound(from, list.data() + list.size(), last, task_ref_less);
+        std::span<Task_Ref> run(from, end);
+        renumbered(run);
+        refs_sort(run);
+    };
     for (auto* list : in_order_of_mention) renumbered(*list);
-    for (auto* list : ordered) {
-        renumbered(*list);
-        refs_sort(*list);
-    }
-    for (auto* list : files) {
-        renumbered(*list);
-        refs_sort(*list);
-    }
+    for (auto* list : own_in_order) renumbered(*list);
+    for (auto* list : ordered) run_renumbered(*list);
+    for (auto* list : own_ordered) run_renumbered(*list);
+    for (auto* list : files) run_renumbered(*list);
+}
+
+// Takes a rewritten task's blockers out under its old index: it leaves the lists of what its
+// blockers unblock, and its own lists go empty. What blocks on it stays, its id being the same.
+void take_out_blockers(Connections* c, size_t p, uint32_t o) {
+    Task_Links& links = c->tasks[p][o];
+    const Task_Ref self{int64_t(p), int64_t(o)};
+    for (const Task_Ref& blocker : links.blocked_by) list_erase(c->tasks[p][size_t(blocker.task)].unblocks, self);
+    links.blocked_by.clear();
+    links.missing.clear();
+    links.archived_blocked_by.clear();
+}
+
+// The index of the ids the given tasks block on, alone: from the kept ids of the live tasks
+// and the archive.
+Id_Index index_ids_wanted(const std::vector<int64_t>& live_ids, const Project& project, const std::vector<uint32_t>& tasks) {
+    std::vector<int64_t> wanted;
+    for (uint32_t t : tasks) wanted.insert(wanted.end(), project.tasks[t].fields.blocked_by.begin(), project.tasks[t].fields.blocked_by.end());
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    Id_Index index;
+    if (wanted.empty()) return index;
+    const auto is_wanted = [&](int64_t id) { return std::binary_search(wanted.begin(), wanted.end(), id); };
+    for (size_t t = 0; t < live_ids.size(); t++)
+        if (is_wanted(live_ids[t])) index.live.push_back({live_ids[t], int64_t(t)});
+    std::sort(index.live.begin(), index.live.end());
+    for (size_t a = 0; a < project.archived.size(); a++)
+        if (is_wanted(project.archived[a].fields.id)) index.archived.push_back({project.archived[a].fields.id, int64_t(a)});
+    std::sort(index.archived.begin(), index.archived.end());
+    return index;
 }
 
 // Patches one project: the rewritten tasks' bodies are taken out under their old references,
-// every task moves to its new index, and the rewritten bodies are worked out again; the
-// blockers of the project, cheap to find, are worked out again whole.
+// every task moves to its new index, and the rewritten bodies are worked out again. While the
+// rewritten tasks keep their ids and no two tasks share one, what blocks on each task is the
+// same, and only the rewritten tasks' own blockers are worked out again; else the project's
+// blockers, cheap to find, are worked out again whole.
 void build_patched(Build& b, const Patch& patch, std::vector<std::string_view>* emptied) {
     Connections* c = b.c;
     const size_t p = patch.p;
     const Project& project = b.snapshot.projects[p];
-    for (uint32_t o : patch.rewritten_old)
+    bool ids_same = c->ids_apart[p] && c->task_ids[p].size() == project.tasks.size();
+    for (size_t i = 0; i < patch.rewritten.size() && ids_same; i++)
+        ids_same = c->task_ids[p][patch.rewritten_old[i]] == project.tasks[patch.rewritten[i]].fields.id;
+    for (uint32_t o : patch.rewritten_old) {
         take_out_body(c, {int64_t(p), int64_t(o)}, c->tasks[p][o], c->looked_into[p][o], emptied);
-    if (patch.moved) renumber(b, patch);
-    for (Task_Links& links : c->tasks[p]) {
-        links.blocked_by.clear();
-        links.missing.clear();
-        links.archived_blocked_by.clear();
-        links.unblocks.clear();
+        if (ids_same) take_out_blockers(c, p, o);
     }
-    resolve_blockers_of(b, p);
+    if (patch.moved) renumber(b, patch, ids_same);
+    if (ids_same) {
+        const Id_Index ids = index_ids_wanted(c->task_ids[p], project, patch.rewritten);
+        auto& tasks = c->tasks[p];
+        for (uint32_t t : patch.rewritten) {
+            resolve_blockers(project.tasks[t], int64_t(p), int64_t(t), ids, &tasks[t]);
+            for (const Task_Ref& blocker : tasks[t].blocked_by)
+                append_ordered(tasks[size_t(blocker.task)].unblocks, {int64_t(p), int64_t(t)}, b.unsorted);
+        }
+    } else {
+        for (Task_Links& links : c->tasks[p]) {
+            links.blocked_by.clear();
+            links.missing.clear();
+            links.archived_blocked_by.clear();
+            links.unblocks.clear();
+        }
+        resolve_blockers_of(b, p);
+    }
     std::vector<Named_Job> jobs;
     for (uint32_t t : patch.rewritten)
         jobs.push_back({&project.tasks[t], &c->named_cache.entries[c->named_entries[p][t]], false, 0, 0, 0});
@@ -1347,6 +1486,8 @@ void connections_destroy(Connections* c) {
     std::vector<std::vector<uint64_t>>().swap(c->text_numbers);
     std::vector<std::vector<std::string_view>>().swap(c->task_keys);
     std::vector<std::vector<std::string_view>>().swap(c->archived_keys);
+    std::vector<std::vector<int64_t>>().swap(c->task_ids);
+    std::vector<char>().swap(c->ids_apart);
     std::vector<std::string>().swap(c->project_keys);
     std::vector<Project_Region>().swap(c->regions);
     c->region_of.clear();

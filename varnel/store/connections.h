@@ -194,6 +194,11 @@ struct Connections {
     std::vector<std::string> project_paths;                   // per project: its folder
     std::vector<std::vector<uint64_t>> text_numbers;          // per project: live, then archived tasks
     std::vector<std::vector<std::string_view>> task_keys;     // per project and live task: its key
+    // Per project and live task: its id as its project's blockers were last resolved; and per
+    // project whether no two live tasks share one. While both hold, a patch resolves again
+    // only the blockers of the tasks it rewrote.
+    std::vector<std::vector<int64_t>> task_ids;
+    std::vector<char> ids_apart;
     std::vector<std::vector<std::string_view>> archived_keys; // per project: the keys its archive took
     std::vector<std::string> project_keys;                    // per project: its folder's key
     std::vector<Project_Region> regions;                      // per project

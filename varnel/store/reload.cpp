@@ -3,6 +3,9 @@
 // name, one label, a list of paths and the old traces.
 #include "varnel/store/reload.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -61,9 +64,32 @@ struct Narrow_Moves {
     std::unordered_map<std::string, Vouched> vouched;
 };
 
+// Whether a set holds a path. A report names a file or two, and the question is asked of every
+// task of the project: a few are compared from their ends (paths differ there), where hashing
+// every task's path was a third of a change's reload in a project of 10,000 tasks.
+template <typename Set>
+bool holds_path(const Set& set, const std::string& path) {
+    constexpr size_t compared_max = 8;
+    if (set.empty()) return false;
+    if (set.size() > compared_max) return set.contains(path);
+    const auto tail = [](const std::string& text) {
+        uint64_t word = 0;
+        if (text.size() >= sizeof word) {
+            std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+        } else {
+            std::memcpy(&word, text.data(), text.size());
+        }
+        return word;
+    };
+    const uint64_t path_tail = tail(path);
+    for (const std::string& listed : set)
+        if (listed.size() == path.size() && tail(listed) == path_tail && listed == path) return true;
+    return false;
+}
+
 // Whether a task of a vouched project may have changed, before the reload or after it.
 bool narrow_suspect(const Narrow_Moves& narrow, const Task& task) {
-    return narrow.files->contains(task.path) || narrow.unstamped.contains(task.path);
+    return holds_path(*narrow.files, task.path) || holds_path(narrow.unstamped, task.path);
 }
 
 std::vector<Task_Trace> reported_traces(const Snapshot& snapshot, const Watch_Changes& changes, Narrow_Moves* narrow) {

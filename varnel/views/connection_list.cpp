@@ -305,6 +305,7 @@ void rows_collect(App_State& app, Connection_Rows& rows, Task_Ref self, const Ta
     rows.keys.reserve(rows.items.size());
     for (const Connection_Item& item : rows.items) rows.keys.push_back(row_key(item));
     rows.self = self;
+    rows.self_files.assign(links.files.begin(), links.files.end());
     rows.shared_tasks.clear();
     rows.shared_labels.clear();
     for (size_t i = rows.shared_from; i < rows.items.size(); i++) {
@@ -329,8 +330,9 @@ std::vector<std::string_view> files_shared(const Task_Links& self, const Task_Li
 // After a build that only patched projects in place: the rows of the tasks it rewrote are
 // collected again, every other "Shared files" row takes its task's new index (its task, its
 // files and its text are the same), and the other groups, a task's own few, are collected
-// afresh. False where the rows must be collected afresh: the task itself was rewritten, or a
-// label now comes twice among the shared rows (the first would hide the other).
+// afresh. False where the rows must be collected afresh: the task itself was rewritten and names
+// other files now, or a label now comes twice among the shared rows (the first would hide the
+// other).
 bool rows_patch(App_State& app, Connection_Rows& rows, Task_Ref self, const Task_Links& links) {
     const Connections& connections = app.store.connections;
     const Snapshot& snapshot = app.store.snapshot;
@@ -353,8 +355,18 @@ bool rows_patch(App_State& app, Connection_Rows& rows, Task_Ref self, const Task
         ref.task = patch->to[size_t(ref.task)];
         return true;
     };
+    // The task itself, rewritten, keeps its shared rows while it names the same files: what it
+    // shares with each other task is the same.
     Task_Ref before = rows.self;
-    if (!follow(before) || before != self) return false;
+    if (!follow(before)) {
+        const Connections_Patch* patch =
+            before.project >= 0 && size_t(before.project) < patch_of.size() ? patch_of[size_t(before.project)] : nullptr;
+        if (!patch || before.task < 0 || size_t(before.task) >= patch->to.size() ||
+            !std::equal(rows.self_files.begin(), rows.self_files.end(), links.files.begin(), links.files.end()))
+            return false;
+        before.task = patch->to[size_t(before.task)];
+    }
+    if (before != self) return false;
 
     Collect c{app, self, {}, {}};
     collect_own(c, self, links);
@@ -421,6 +433,7 @@ bool rows_patch(App_State& app, Connection_Rows& rows, Task_Ref self, const Task
     rows.shared_from = own;
     rows.shared_labels = std::move(labels);
     rows.self = self;
+    rows.self_files.assign(links.files.begin(), links.files.end());
     rows_finish(rows);
     return true;
 }

@@ -52,6 +52,7 @@ struct Connection_Rows {
     // how many of those rows each label hash has. Without a repeated label no row was left
     // out, and the rows can follow a patch of the connections row by row.
     Task_Ref self;
+    std::vector<std::string> self_files;  // the files the task named: while they stay, its shared rows do
     size_t shared_from = 0;
     std::vector<Task_Ref> shared_tasks;
     std::unordered_map<uint64_t, uint32_t> shared_labels;
@@ -61,7 +62,8 @@ struct Connection_Rows {
 // The rows of the few tasks the readers show (the preview, the reference, the board's
 // dialog), kept until the snapshot or the connections change (app.views.connection_rows); after
 // a build that only patched projects in place, patched: only the rows of the tasks it rewrote
-// are collected again, every other row takes its task's new index.
+// are collected again, every other row takes its task's new index (the task's own too when it
+// was rewritten but names the same files).
 struct Connection_Cache {
     std::vector<Connection_Rows> kept;
     uint64_t collected = 0;  // rows collected afresh, for the tests

@@ -471,7 +471,11 @@ TEST(Oracle, OneLargeProjectFollowsEveryKindOfChangeAsAFreshBuildWould) {
     int64_t now = 0;
     for (int step = 0; step < 36; step++) {
         std::string change;
-        const int id = live();
+        int id = live();
+        // Every other status change is the selected task's own, whose kept rows then follow
+        // a rewrite of their task.
+        if (const varnel::Task* selected = varnel::selected_task_of(reported.store); selected && step % 12 == 6)
+            id = int(selected->fields.id);
         const std::string file = task_file(id);
         switch (step % 6) {
             case 0:
