@@ -26,7 +26,7 @@ std::string_view key_of(View* v, char prefix, int64_t index) {
 }
 
 template <typename T>
-std::span<const T> frame_copy_of(ui::Context* ctx, const std::vector<T>& items) {
+std::span<const T> frame_copy_of(ui::Context* ctx, std::span<const T> items) {
     if (items.empty()) return {};
     auto* out = static_cast<T*>(ui::element_alloc(ctx, sizeof(T) * items.size(), alignof(T), "markdown runs"));
     std::memcpy(static_cast<void*>(out), items.data(), sizeof(T) * items.size());
@@ -271,11 +271,10 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
     t->radius = v->theme.table_radius;
     t->column_rules = v->theme.table_column_rules;
     const bool cached = heights_usable(v);
-    if (cached)
-        if (auto it = v->cache->table_columns.find(b); it != v->cache->table_columns.end()) {
-            t->column_cache = frame_copy_of(v->ctx, it->second);
-            t->columns = int64_t(it->second.size());
-        }
+    if (const std::span<const Column_Width> columns = measured_columns(v, b); !columns.empty()) {
+        t->column_cache = frame_copy_of<Column_Width>(v->ctx, columns);
+        t->columns = int64_t(columns.size());
+    }
     const auto build_row = [&](int64_t r, int64_t index) {
         const Block& row = block_at(v, r);
         if (t->rows == 0) t->first_row = index;
@@ -345,7 +344,8 @@ ui::Rich_Text rich_for(View* v, int64_t b, ui::Text_Style style, bool bold, bool
     thread_local std::vector<ui::Rich_Span> spans;
     thread_local std::vector<std::string_view> links;
     block_runs(v, b, bold, low, &spans, &links);
-    return leaf_rich(v, b, style, frame_copy_of(v->ctx, spans), frame_copy_of(v->ctx, links));
+    return leaf_rich(v, b, style, frame_copy_of<ui::Rich_Span>(v->ctx, spans),
+                     frame_copy_of<std::string_view>(v->ctx, links));
 }
 
 void rich_link_title(View* v, ui::Rich_Label* label, int64_t b) {

@@ -129,9 +129,15 @@ struct Cache {
     ui::Text_Font text_fonts[ui::text_style_count] = {};
     uint64_t fonts_generation = 0;  // the renderer's fonts (its fallbacks) the heights were measured with
     bool height_valid = false;
-    // Measured with the heights: each table's columns and each ordered list's marker width,
-    // by block index, so that a long table or list is not measured again every frame.
-    std::unordered_map<int64_t, std::vector<Column_Width>> table_columns;
+    // Measured with the heights, so that a long table or list is not measured again every
+    // frame: each table's columns, the measured tables' one after another, found by the
+    // table's place among the document's tables (markdown::Document::tables; count 0: not
+    // measured), and each ordered list's marker width by block index.
+    struct Columns_At {
+        int32_t first = 0, count = 0;
+    };
+    std::vector<Column_Width> table_columns;
+    std::vector<Columns_At> table_columns_at;
     std::unordered_map<int64_t, int64_t> marker_widths;
     // Bumped whenever a height is measured or guessed anew, or the heights are emptied.
     uint64_t measurings = 0;

@@ -36,6 +36,7 @@ void cache_clear(Cache* cache) {
     ui::rich_layout_cache_clear(&cache->layouts);
     cache->heights.clear();
     cache->table_columns.clear();
+    cache->table_columns_at.clear();
     cache->marker_widths.clear();
     cache->height_valid = false;
     cache->measurings++;
@@ -94,6 +95,21 @@ Leaf_Style leaf_style(const View* view, const Block& block) {
     s.bold = s.style == ui::Text_Style::Body;
     s.low = block.level >= 5;
     return s;
+}
+
+int64_t table_place(const markdown::Document& doc, int64_t table) {
+    const markdown::Table_Cells* it = std::lower_bound(
+        doc.tables.begin(), doc.tables.end(), table, [](const markdown::Table_Cells& t, int64_t b) { return t.block < b; });
+    return it != doc.tables.end() && it->block == table ? it - doc.tables.begin() : -1;
+}
+
+std::span<const Column_Width> measured_columns(const View* view, int64_t table) {
+    if (!heights_usable(view)) return {};
+    const Cache* c = view->cache;
+    const int64_t k = table_place(*view->doc, table);
+    if (k < 0 || size_t(k) >= c->table_columns_at.size()) return {};
+    const Cache::Columns_At at = c->table_columns_at[size_t(k)];
+    return std::span<const Column_Width>(c->table_columns).subspan(size_t(at.first), size_t(at.count));
 }
 
 int64_t item_marker_column(const Block& item, int64_t marker_width) {
@@ -357,7 +373,13 @@ int64_t table_height(View* view, int64_t table, int64_t width) {
         record(r, h + 2 * pad);
         total += h + 2 * pad;
     }
-    if (recording.cache) recording.cache->table_columns[table] = std::move(columns);
+    if (Cache* c = recording.cache) {
+        const int64_t k = table_place(doc, table);
+        if (k >= 0 && size_t(k) < c->table_columns_at.size()) {
+            c->table_columns_at[size_t(k)] = {int32_t(c->table_columns.size()), int32_t(columns.size())};
+            c->table_columns.insert(c->table_columns.end(), columns.begin(), columns.end());
+        }
+    }
     return total;
 }
 
@@ -449,6 +471,7 @@ void heights_ensure(View* view, Cache* cache, int64_t width) {
     cache->heights.assign(n, 0);
     cache->measured.assign(n, 0);
     cache->table_columns.clear();
+    cache->table_columns_at.assign(view->doc->tables.size(), {});
     cache->marker_widths.clear();
     cache->measurings++;
     cache->placement.valid = false;

@@ -34,6 +34,12 @@ inline int64_t item_gap(const View* view, const markdown::Block& list) {
 // The heights of the cache belong to this document and the current measuring.
 bool heights_usable(const View* view);
 
+// A table's place among the document's tables (markdown::Document::tables); -1 for a block
+// that is no table.
+int64_t table_place(const markdown::Document& doc, int64_t table);
+// The table's columns as measured with the heights; empty before it is measured.
+std::span<const Column_Width> measured_columns(const View* view, int64_t table);
+
 struct Leaf_Style {
     ui::Text_Style style = ui::Text_Style::Body;
     bool bold = false, low = false;

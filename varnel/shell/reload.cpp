@@ -15,7 +15,23 @@ namespace varnel {
 namespace {
 
 // Before the store installs a snapshot: the readers let go of the old task texts.
+// A reader's lent body is the text of a task in the snapshot, or of one a write just replaced
+// (Write_Back::displaced): the reader takes it before the snapshot lets it go.
+void lent_keep(App_State& app, Reader* reader) {
+    if (!reader->lent) return;
+    const auto keep = [&](std::vector<Task>& tasks) {
+        for (Task& task : tasks)
+            if (markdown_keep_lent(reader, &task.text)) return true;
+        return false;
+    };
+    for (Project& project : app.store.snapshot.projects)
+        if (keep(project.tasks) || keep(project.archived)) return;
+    keep(app.queued.writes.displaced);
+}
+
 void snapshot_leave(App_State& app) {
+    lent_keep(app, &app.views.reader);
+    lent_keep(app, &app.views.board.reader);
     markdown_reset(&app.views.reader);
     markdown_reset(&app.views.board.reader);
 }

@@ -59,6 +59,7 @@ void task_writes_poll(App_State& app) {
     // The saving note goes, unless what the jobs reported took its place.
     if (!taken.told.empty() && app.shell.status_message == taken.told) set_status(app, {});
     reload_projects(app, Reload_Cause::Own_Edit);
+    std::vector<Task>().swap(app.queued.writes.displaced);  // the readers took what they read
     watch_renew(app.store);
     app.shell.rebuild = true;
 }

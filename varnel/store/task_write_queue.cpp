@@ -54,8 +54,9 @@ void written_take_over(Store_State& store, Write_Back& w) {
     for (auto [shown, task] : moves) {
         task->goal = shown->goal;
         task->is_goal = shown->is_goal;
-        *shown = std::move(*task);
+        std::swap(*shown, *task);
     }
+    w.displaced = std::move(written);
     std::vector<Task>().swap(written);
     store.snapshot_generation++;
 }

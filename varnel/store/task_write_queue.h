@@ -70,6 +70,9 @@ struct Write_Back {
     uint64_t handed = 0;  // jobs handed to the writer
     uint64_t taken = 0;   // jobs whose results were taken in
     std::vector<Task> written;  // the tasks the jobs taken in saved, for the reload to take over
+    // What the snapshot showed of the tasks the last take-over replaced, until the reload after
+    // it: a reader may read a body of theirs until then (markdown_keep_lent).
+    std::vector<Task> displaced;
     // Every batch is written within its frame, as a run without a window needs it (the
     // snapshot and benchmark modes, tests); the window's run clears it.
     bool in_frame = true;

@@ -75,8 +75,9 @@ void build_board_dialog(ui::Context* ctx, App_State& app) {
                                shown_text(ctx, base::format("%s: %s", task->name.c_str(), task->error.c_str())),
                                ui::Text_Style::Body, false, true);
     const Project* project = selected_project_of(app.store);
-    build_reader(content, scroll, app, &app.views.board.reader,
-                 task_reader_source(ctx, *task, project ? std::string_view(project->path) : std::string_view()));
+    Reader_Source source = task_reader_source(ctx, *task, project ? std::string_view(project->path) : std::string_view());
+    source.lend = true;  // the snapshot's task: snapshot_leave takes it back before it goes
+    build_reader(content, scroll, app, &app.views.board.reader, source);
 }
 
 namespace {

@@ -159,7 +159,9 @@ void task_view(ui::Scroll_View* scroll, App_State& app, const Project* project, 
                        false, true);
         ui::box_make(content, "task-error-space", 0, 12, {Element_Flag::H_Fill, Element_Flag::V_Fill});
     }
-    build_reader(content, scroll, app, &app.views.reader, task_reader_source(ctx, *task, project->path));
+    Reader_Source source = task_reader_source(ctx, *task, project->path);
+    source.lend = true;  // the snapshot's task: snapshot_leave takes it back before it goes
+    build_reader(content, scroll, app, &app.views.reader, source);
 }
 
 // The reference document: a task file is shown like a task, anything else as its body alone.

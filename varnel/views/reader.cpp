@@ -2,6 +2,7 @@
 #include "varnel/views/reader.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "base/fnv.h"
 #include "base/path.h"
@@ -61,27 +62,53 @@ bool front_matter_row(std::string_view line, Front_Matter_Row* row) {
 }  // namespace
 
 bool markdown_document(Reader* reader, std::string_view path, std::string_view body, std::string_view root,
-                       uint64_t text_number) {
-    const bool same_place = reader->parsed && reader->text.size() == body.size() && reader->path == path;
+                       uint64_t text_number, bool lend) {
+    lend = lend && body.size() >= lend_least;
+    // A lent body is the same text only at the same place and under the same number.
+    const bool same_place = reader->parsed && reader->body.size() == body.size() && reader->path == path &&
+                            reader->lent == lend && (!lend || reader->body.data() == body.data());
     if (same_place && text_number != 0 && reader->text_number == text_number) return false;
-    const uint64_t hash = base::fnv1a(body);
+    const uint64_t hash = lend ? 0 : base::fnv1a(body);
     // The hash and the length stand for the bytes: comparing a long body byte for byte would
     // cost as much again as the hash.
-    if (same_place && reader->hash == hash) {
+    if (same_place && !lend && reader->hash == hash) {
         reader->text_number = text_number;
         return false;
     }
     reader->path.assign(path);
-    reader->text.assign(body);
+    if (lend) {
+        reader->body = body;
+    } else {
+        reader->text.assign(body);
+        reader->body = reader->text;
+    }
+    reader->lent = lend;
     reader->hash = hash;
     reader->text_number = text_number;
-    markdown::parse(reader->text, &reader->document);
+    markdown::parse(reader->body, &reader->document);
+    // A copy kept from a lent body (markdown_keep_lent) served the frames before this one.
+    if (lend) std::string().swap(reader->text);
     markdown_view::cache_init(&reader->cache);
     markdown_view::cache_clear(&reader->cache);
     reader->code_links.clear();
     if (!root.empty()) collect_code_links(reader, root);
     reader->parsed = true;
     reader->parses++;
+    return true;
+}
+
+bool markdown_keep_lent(Reader* reader, std::string* owner) {
+    if (!reader->lent || reader->body.empty()) return false;
+    const char* from = owner->data();
+    if (std::less<const char*>()(reader->body.data(), from) ||
+        std::less<const char*>()(from + owner->size(), reader->body.data() + reader->body.size()))
+        return false;
+    // Moving a string as long as a lent body (lend_least) hands its buffer on: the bytes stay
+    // where they are, and the document with them.
+    std::string copy(*owner);
+    reader->text = std::move(*owner);
+    *owner = std::move(copy);
+    reader->lent = false;
     return true;
 }
 
@@ -165,8 +192,9 @@ void markdown_reset(Reader* reader) {
 void reader_destroy(Reader* reader) {
     markdown_reset(reader);
     markdown::destroy(&reader->document);
-    reader->text.clear();
-    reader->text.shrink_to_fit();
+    std::string().swap(reader->text);
+    reader->body = {};
+    reader->lent = false;
     reader->code_links.clear();
     markdown_view::cache_destroy(&reader->cache);
 }

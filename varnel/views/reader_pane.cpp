@@ -185,7 +185,7 @@ static_assert(task_file_limit <= markdown::max_source_bytes && size_t(reference_
 void build_reader(ui::Element* content, ui::Scroll_View* scroll, App_State& app, Reader* reader,
                   const Reader_Source& source) {
     ui::Context* ctx = content->ctx;
-    markdown_document(reader, source.path, source.body, source.root, source.text_number);
+    markdown_document(reader, source.path, source.body, source.root, source.text_number, source.lend);
     Reader_Plan plan = reader_plan(*reader, source.title);
     if (!source.display_title.empty()) {
         title_row_make(content, "title", source.number, source.display_title);

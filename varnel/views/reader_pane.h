@@ -42,6 +42,7 @@ struct Reader_Source {
     std::string_view root;           // the folder links may lead into (the project's)
     std::string_view body;           // the Markdown text
     uint64_t text_number = 0;        // names the text the body is part of (markdown_document); 0: none
+    bool lend = false;               // a task of the snapshot: its body is lent (markdown_document)
     std::string_view display_title;  // empty for a document that is not a task
     std::string_view number;         // the task's id, or empty
     std::string_view title;          // the task's stored title: a first heading repeating it is hidden

@@ -1,11 +1,15 @@
 // tests/varnel/views/reader_test.cpp: the reader over a small project on disk - parsing only on a
-// change, the document owning its text, the property rows and what a body link does.
+// change, the document owning its text or reading a lent one, the property rows and what a
+// body link does.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/varnel/shell/app_load.h"
 #include "tests/varnel/store/store_tree.h"
+#include "varnel/shell/reload.h"
+#include "varnel/shell/store_steps.h"
+#include "varnel/views/store_requests.h"
 #include "varnel/views/reader.h"
 #include "varnel/views/connection_list.h"
 #include "varnel/views/reader_pane.h"
@@ -63,6 +67,95 @@ TEST(Reader, ANamedTextIsTakenAsUnchangedWhileItsNumberStays) {
     }
     EXPECT_TRUE(markdown_document(&reader, "a/2.md", body + "Most.\n", "", 9)) << "another path";
     reader_destroy(&reader);
+}
+
+// A long lent body is parsed where it lies, never copied nor hashed; handing its owner over
+// keeps the bytes where the document reads them and leaves the owner a copy.
+TEST(Reader, ALentBodyIsReadWhereItLiesUntilItsOwnerHandsItOver) {
+    Reader reader;
+    std::string owner = "---\nid: 1\n---\n# Title\n\n";
+    while (owner.size() < lend_least) owner += "A paragraph of the long body.\n\n";
+    const std::string original = owner;
+    const std::string_view body = std::string_view(owner).substr(16);
+    ASSERT_TRUE(markdown_document(&reader, "a/1.md", body, "", 5, true));
+    EXPECT_TRUE(reader.lent);
+    EXPECT_TRUE(reader.text.empty());
+    EXPECT_EQ(reader.document.source.data(), body.data());
+    EXPECT_FALSE(markdown_document(&reader, "a/1.md", body, "", 5, true)) << "the same place and number";
+
+    const struct {
+        const char* name;
+        std::string_view body;
+        uint64_t number;
+        bool lend;
+    } parses_again[] = {
+        {"a new number: a lent body is not hashed", body, 6, true},
+        {"the same bytes elsewhere", std::string_view(original).substr(16), 6, true},
+        {"the same bytes, no longer lent: the reader copies them", std::string_view(original).substr(16), 6, false},
+        {"lent again", body, 6, true},
+    };
+    for (const auto& c : parses_again) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(markdown_document(&reader, "a/1.md", c.body, "", c.number, c.lend));
+        EXPECT_EQ(reader.lent, c.lend);
+        EXPECT_EQ(reader.document.source.data(), c.lend ? c.body.data() : reader.text.data());
+    }
+
+    std::string other = original;
+    EXPECT_FALSE(markdown_keep_lent(&reader, &other)) << "another string holds none of it";
+    const char* const where = body.data();
+    ASSERT_TRUE(markdown_keep_lent(&reader, &owner));
+    EXPECT_FALSE(reader.lent);
+    EXPECT_EQ(owner, original) << "the owner keeps a copy";
+    EXPECT_NE(owner.data() + 16, where);
+    owner.assign(owner.size(), 'z');
+    owner.clear();
+    owner.shrink_to_fit();
+    EXPECT_EQ(reader.document.source.data(), where) << "the bytes did not move";
+    EXPECT_EQ(markdown::block_text(reader.document, reader.document.blocks[1]), "Title");
+    EXPECT_FALSE(markdown_keep_lent(&reader, &other)) << "nothing is lent any more";
+
+    // A short body is copied, whatever the caller offers.
+    const std::string short_body = "# Short\n";
+    EXPECT_TRUE(markdown_document(&reader, "a/1.md", short_body, "", 7, true));
+    EXPECT_FALSE(reader.lent);
+    EXPECT_EQ(reader.text, short_body);
+    reader_destroy(&reader);
+}
+
+// The preview's reader reads the selected task's body in the snapshot; a reload, and a save
+// taken in, replace the snapshot's task, and the reader keeps the bytes it read.
+TEST(Reader, ALentTaskBodyOutlivesTheSnapshotThatLentIt) {
+    store_tree::Tree tree;
+    std::string body = "# Long\n\n";
+    while (body.size() < 256 * 1024) body += "Words of a long task body, read where the snapshot holds them.\n\n";
+    tree.file("p/docs/tasks/0001-long.md", store_tree::task(R"("id": 1, "title": "Long", "status": "ready")", body));
+    App_State app;
+    app_load::load(app, tree.path("p"), true);
+    const auto shown = [&]() -> const Task& { return app.store.snapshot.projects[0].tasks[0]; };
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        const Task& task = shown();
+        const std::string_view lent = std::string_view(task.text).substr(size_t(task.body));
+        Reader& reader = app.views.reader;
+        ASSERT_TRUE(markdown_document(&reader, task.path, lent, "", task.text_number, true));
+        ASSERT_TRUE(reader.lent);
+        const char* const where = lent.data();
+        if (round == 0) {
+            reload_projects(app);
+        } else {
+            // A save taken in: the written task takes the shown one's place before the reload.
+            task_edit_queue(app, {.path = task.path, .status = "done"});
+            task_edits_apply(app);
+            ASSERT_EQ(shown().fields.status, "done");
+        }
+        EXPECT_FALSE(reader.lent);
+        EXPECT_EQ(reader.document.source.data(), where);
+        EXPECT_EQ(reader.document.source, body);
+        EXPECT_EQ(markdown::block_text(reader.document, reader.document.blocks[1]), "Long");
+        EXPECT_EQ(std::string_view(shown().text).substr(size_t(shown().body)), body);
+    }
+    app_state_destroy(app);
 }
 
 TEST(Reader, CodeLinksComeOnlyFromInlineCodeOutsideLinks) {
