@@ -178,11 +178,18 @@ TEST(XWindow, QuietFramesAskTheServerNothing) {
     Window_Harness h;
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(h.wait_info([](auto& i) { return i.viewable; }));
-    unsigned long first = 0, last = 0;
-    h.in_frame([&](Native_Window* w) { first = NextRequest(w->display); });
-    for (int i = 0; i < 3; i++) h.in_frame([](Native_Window*) {});
-    h.in_frame([&](Native_Window* w) { last = NextRequest(w->display); });
-    EXPECT_EQ(last, first) << "quiet frames made " << last - first << " requests";
+    // Notifications of the map may still come in (a loaded machine delivers them late), and
+    // each has the next frame read the window again: once they are in, frames ask nothing.
+    unsigned long made = 0;
+    const int64_t until = now_ms() + 10'000;
+    do {
+        unsigned long first = 0, last = 0;
+        h.in_frame([&](Native_Window* w) { first = NextRequest(w->display); });
+        for (int i = 0; i < 3; i++) h.in_frame([](Native_Window*) {});
+        h.in_frame([&](Native_Window* w) { last = NextRequest(w->display); });
+        made = last - first;
+    } while (made != 0 && now_ms() < until);
+    EXPECT_EQ(made, 0u) << "quiet frames made " << made << " requests";
 
     Peer p;
     XMoveResizeWindow(p.d, h.xid, 200, 100, 900, 640);
