@@ -365,14 +365,16 @@ int main(int argc, char** argv) {
         std::printf("%-44s %.4f %% of a core, %zu threads\n", "  threads together", 100.0 * double(together) / wall,
                     threads1.size());
     }
-    if (idle_only) {
+    // The window closed and the program's home removed: the end of every run.
+    const auto finish = [&] {
         shell_test::x_window_close(d, w);
         std::string err;
         shell_test::wait_program(run, 10000, &err);
         XCloseDisplay(d);
         base::remove_tree(home);
         return 0;
-    }
+    };
+    if (idle_only) return finish();
 
     // Writes to the list's own rows: the time to the first changed pixel, and the main
     // thread's CPU from the write until the window is still again.
@@ -443,10 +445,5 @@ int main(int argc, char** argv) {
         after_write.print("  of them within 500 ms after a write");
     }
 
-    shell_test::x_window_close(d, w);
-    std::string err;
-    shell_test::wait_program(run, 10000, &err);
-    XCloseDisplay(d);
-    base::remove_tree(home);
-    return 0;
+    return finish();
 }
