@@ -128,9 +128,14 @@ std::string absolute_root(std::string_view root) {
 
 void named_value_append(std::string* packed, std::string_view text, bool link) {
     const uint32_t size = uint32_t(text.size());
-    char head[1 + sizeof size] = {char(link ? 1 : 0)};
-    std::memcpy(head + 1, &size, sizeof size);
-    packed->append(head, sizeof head);
+    const uint8_t kind = link ? 1 : 0;
+    if (size < named_short) {
+        packed->push_back(char(uint8_t(size << 1) | kind));
+    } else {
+        char head[1 + sizeof size] = {char(uint8_t(2 * named_short) | kind)};
+        std::memcpy(head + 1, &size, sizeof size);
+        packed->append(head, sizeof head);
+    }
     packed->append(text);
 }
 
@@ -888,8 +893,8 @@ void body_put(Build& b, size_t p, size_t t, const Body_Decision& decided) {
             links.documents.push_back(key);
         if (!contains(links.files, key)) links.files.push_back(key);
     }
-    std::vector<uint32_t>& looked = c->looked_into[p][t];
-    looked = decided.looked;
+    Link_List<uint32_t>& looked = c->looked_into[p][t];
+    looked.assign(decided.looked.data(), decided.looked.data() + decided.looked.size());
     for (uint32_t other : looked) append_ordered(c->lookers[other], self, b.unsorted);
     index_files(b, self, links);
 }
@@ -1123,7 +1128,7 @@ bool patch_plan(const Connections& c, const Project& project, size_t p, Patch* o
 // Takes what one task's body named out of the lists of what it names, of the files it
 // names and of the projects it looked into, under its old reference; its own lists go empty.
 // Projects marked in `again` are being worked out whole, their lists made anew: left alone.
-void take_out_body(Connections* c, Task_Ref self, Task_Links& links, std::vector<uint32_t>& looked,
+void take_out_body(Connections* c, Task_Ref self, Task_Links& links, Link_List<uint32_t>& looked,
                    std::vector<std::string_view>* emptied, const std::vector<char>* again = nullptr) {
     for (const Task_Ref& target : links.links)
         if (!again || !(*again)[size_t(target.project)])
@@ -1350,7 +1355,7 @@ void build_patched(Build& b, const Patch& patch, std::vector<std::string_view>* 
 // references: what its tasks name there, the files they name and the projects they looked
 // into. Each list is walked once, however many of the project's tasks it holds.
 void take_out_project(Connections* c, size_t p, const std::vector<Task_Links>& old_links,
-                      const std::vector<std::vector<uint32_t>>& looked, const std::vector<char>& again,
+                      const std::vector<Link_List<uint32_t>>& looked, const std::vector<char>& again,
                       std::vector<std::string_view>* emptied) {
     std::vector<Link_List<Task_Ref>*> targets;
     std::vector<std::string_view> keys;
@@ -1492,7 +1497,7 @@ void connections_destroy(Connections* c) {
     std::vector<Project_Region>().swap(c->regions);
     c->region_of.clear();
     c->regions_apart = false;
-    std::vector<std::vector<std::vector<uint32_t>>>().swap(c->looked_into);
+    std::vector<std::vector<Link_List<uint32_t>>>().swap(c->looked_into);
     std::vector<Link_List<Task_Ref>>().swap(c->lookers);
     std::vector<char>().swap(c->patchable);
     c->churn = 0;

@@ -47,21 +47,27 @@ struct Named_Value {
     bool link = false;  // a link destination; false for an inline-code text
 };
 
-// What bodies name, packed: each value a kind byte, its length in four bytes and its text, one
-// after the other. A body names a dozen short paths, and a string of its own for each was a
-// dozen allocations a task.
+// What bodies name, packed: each value a head and its text, one after the other. A body names a
+// dozen short paths, and a string of its own for each was a dozen allocations a task. The head
+// is one byte, the length times two plus the kind, for a text shorter than `named_short`; a
+// longer one's byte is 254 plus the kind, its length in the four bytes after it. (A head of
+// five bytes for every value was a sixth of the values' memory at 50,000 tasks.)
+inline constexpr uint32_t named_short = 127;
+
 struct Named_Range {
     std::string_view packed;  // the values of one body, in document order
 
     struct Iterator {
         const char* at;
+        size_t head() const { return uint8_t(at[0]) < 2 * named_short ? 1 : 1 + sizeof(uint32_t); }
         Named_Value operator*() const {
-            uint32_t size = 0;
-            std::memcpy(&size, at + 1, sizeof size);
-            return {std::string_view(at + 1 + sizeof size, size), at[0] != 0};
+            const uint8_t first = uint8_t(at[0]);
+            uint32_t size = first >> 1;
+            if (first >= 2 * named_short) std::memcpy(&size, at + 1, sizeof size);
+            return {std::string_view(at + head(), size), (first & 1) != 0};
         }
         Iterator& operator++() {
-            at += 1 + sizeof(uint32_t) + (**this).text.size();
+            at += head() + (**this).text.size();
             return *this;
         }
         bool operator==(const Iterator&) const = default;
@@ -108,8 +114,15 @@ struct Key_Info {
     int8_t regular = -1;  // a regular file, links followed
 };
 
+// The maps' hash of a key. A hasher of our own: for std::hash of a string view the library keeps
+// each entry's hash beside it, 8 bytes of every entry (1.7 MB at 50,000 tasks); the maps are
+// sized for their keys, so that hashes are worked out again only along a bucket's short chain.
+struct Key_Hash {
+    size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+};
+
 template <typename Value>
-using Key_Map = std::pmr::unordered_map<std::string_view, Value>;
+using Key_Map = std::pmr::unordered_map<std::string_view, Value, Key_Hash>;
 using Key_Entry_Ref = std::pair<const std::string_view, Key_Info>*;
 
 // The named-value cache, by task path: its entries in one array, found through an open-addressing
@@ -153,6 +166,28 @@ struct Connections_Patch {
     bool moved = false;  // some task's index changed
 };
 
+// The memory of a build's maps: their entries from a monotonic resource, given back whole by the
+// next build, and their bucket arrays from the heap, each given back as its map outgrows it (in
+// the monotonic resource every array a map outgrew stayed, 2 MB at 50,000 tasks).
+class Key_Memory final : public std::pmr::memory_resource {
+public:
+    explicit Key_Memory(size_t first_block) : entries_(first_block) {}
+    // Every entry at once; the maps must be empty (their arrays given back) first.
+    void release() { entries_.release(); }
+
+private:
+    static constexpr size_t array_bytes = 4096;  // no entry is as large
+    void* do_allocate(size_t bytes, size_t align) override {
+        return bytes >= array_bytes ? std::pmr::new_delete_resource()->allocate(bytes, align)
+                                    : entries_.allocate(bytes, align);
+    }
+    void do_deallocate(void* at, size_t bytes, size_t align) override {
+        if (bytes >= array_bytes) std::pmr::new_delete_resource()->deallocate(at, bytes, align);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+    std::pmr::monotonic_buffer_resource entries_;
+};
+
 struct Connections {
     Connections() = default;
     Connections(const Connections&) = delete;
@@ -160,8 +195,7 @@ struct Connections {
 
     // A build's keys and maps live in these two, given back whole by the next build. They
     // come first so that they go last.
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> memory =
-        std::make_unique<std::pmr::monotonic_buffer_resource>(size_t(1) << 20);
+    std::unique_ptr<Key_Memory> memory = std::make_unique<Key_Memory>(size_t(1) << 20);
     std::unique_ptr<base::Arena> arena;
 
     bool built = false;
@@ -205,8 +239,9 @@ struct Connections {
     std::unordered_map<std::string_view, int64_t> region_of;  // a region's folder key, its project
     bool regions_apart = false;
     // Per project and live task: the other projects whose folders its body's mentions
-    // looked into; and per project, the tasks of other projects that did, in snapshot order.
-    std::vector<std::vector<std::vector<uint32_t>>> looked_into;
+    // looked into (mostly none); and per project, the tasks of other projects that did, in
+    // snapshot order.
+    std::vector<std::vector<Link_List<uint32_t>>> looked_into;
     std::vector<Link_List<Task_Ref>> lookers;
     std::vector<Key_Entry_Ref> asked;  // the keys whose status was asked of the disk
     std::vector<char> patchable;       // per project: no two of its tasks share a key

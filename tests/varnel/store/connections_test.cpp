@@ -120,6 +120,28 @@ TEST(Connections, Rules) {
     EXPECT_FALSE(varnel::task_can_start(s.store.connections, s.store, p, store_load::task_index(s.store, p, 2)));
 }
 
+// The packed named values read back as they were appended, on both sides of the length where
+// the head takes more than its one byte, links and code texts alternating.
+TEST(Connections, NamedValuesOfEveryLengthReadBack) {
+    const size_t lengths[] = {0, 1, 126, 127, 128, 253, 254, 255, 70000, 5};
+    std::string packed;
+    std::vector<varnel::Named_Value> appended;
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < std::size(lengths); i++) texts.push_back(std::string(lengths[i], char('a' + i)));
+    for (size_t i = 0; i < texts.size(); i++) {
+        varnel::named_value_append(&packed, texts[i], i % 2 == 0);
+        appended.push_back({texts[i], i % 2 == 0});
+    }
+    size_t i = 0;
+    for (const varnel::Named_Value value : varnel::Named_Range{packed}) {
+        ASSERT_LT(i, appended.size());
+        EXPECT_EQ(value.text, appended[i].text) << "value " << i;
+        EXPECT_EQ(value.link, appended[i].link) << "value " << i;
+        i++;
+    }
+    EXPECT_EQ(i, appended.size());
+}
+
 TEST(Connections, KeysRelativeToTheRoot) {
     varnel::Connections c;
     c.root = "demo/fixtures";
