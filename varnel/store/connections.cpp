@@ -762,6 +762,7 @@ struct Body_Decision {
     std::vector<Value_Decision> values;
     std::string keys;            // the file candidates' keys one after the other
     std::vector<uint32_t> ends;  // where each ends in `keys`
+    std::vector<const Key_Entry*> entries;  // each one's entry, null until the build has one
     std::vector<uint32_t> looked;
 };
 
@@ -785,6 +786,7 @@ void body_decide(const Connections& c, std::string_view tasks_folder, size_t p, 
     out->values.clear();
     out->keys.clear();
     out->ends.clear();
+    out->entries.clear();
     out->looked.clear();
     const std::string_view project_key = c.project_keys[p];
     const std::string task_folder = base::path_dir(c.task_keys[p][t]);
@@ -821,6 +823,11 @@ void body_decide(const Connections& c, std::string_view tasks_folder, size_t p, 
                 if (!candidates[k].valid) continue;
                 out->keys += candidates[k].key;
                 out->ends.push_back(uint32_t(out->keys.size()));
+                // Found here, on the deciding threads, where the build has the key already.
+                const Key_Entry* entry = candidates[k].found;
+                if (!entry && !candidates[k].key.ends_with(".md"))
+                    if (auto it = c.keys.find(candidates[k].key); it != c.keys.end()) entry = &*it;
+                out->entries.push_back(entry);
             }
             decision.count = uint32_t(out->ends.size()) - decision.first;
             if (decision.count > 0) decision.kind = Value_Decision::Kind::Files;
@@ -876,15 +883,24 @@ void forget_files(Connections* c, Task_Ref self, const Task_Links& links, std::v
 // body's order (the tasks it names went in when it was decided), each key at most once a build (a ".md" file is a document too; a code text's
 // only when it is a regular file). The other projects whose regions the mentions looked into
 // are noted both ways, so that a change there finds this task again.
-void body_put(Build& b, size_t p, size_t t, const Body_Decision& decided) {
+// The entry of a body's file candidate, made when the build has none.
+Key_Entry& candidate_entry(Connections* c, Body_Decision& decided, uint32_t k) {
+    if (!decided.entries[k]) {
+        const uint32_t from = k == 0 ? 0 : decided.ends[k - 1];
+        decided.entries[k] = &key_entry(c, std::string_view(decided.keys).substr(from, decided.ends[k] - from));
+    }
+    // The entries are the map's own, which the build may change.
+    return *const_cast<Key_Entry*>(decided.entries[k]);
+}
+
+void body_put(Build& b, size_t p, size_t t, Body_Decision& decided) {
     Connections* c = b.c;
     const Task_Ref self{int64_t(p), int64_t(t)};
     Task_Links& links = c->tasks[p][t];
     for (const Value_Decision& value : decided.values) {
         Key_Entry* file = nullptr;
         for (uint32_t k = value.first; k < value.first + value.count && !file; k++) {
-            const uint32_t from = k == 0 ? 0 : decided.ends[k - 1];
-            Key_Entry& entry = key_entry(c, std::string_view(decided.keys).substr(from, decided.ends[k] - from));
+            Key_Entry& entry = candidate_entry(c, decided, k);
             if (!value.link || on_disk(c, entry).exists == 1) file = &entry;
         }
         if (!file) continue;
@@ -905,8 +921,57 @@ void resolve_body(Build& b, size_t p, size_t t) {
     body_put(b, p, t, decided);
 }
 
-// The bodies of the given tasks, in order: decided a batch at a time on a few threads, then
-// put in one by one.
+// What putting a batch's bodies in will ask of the disk, asked first on a few threads. Each
+// file candidate is walked as body_put walks it - a link's candidates in order up to the first
+// that exists, a code text's first (asked only whether a document is a regular file) - and
+// stops at a status not known yet. The statuses met are asked together, each key once, and the
+// walks go on from there until none waits. So the same keys are made and the same statuses
+// asked as one by one, and body_put then finds every status known.
+void statuses_ask(Build& b, std::vector<Body_Decision>& decided, size_t count) {
+    Connections* c = b.c;
+    constexpr int8_t asking = -2;
+    struct Walk {
+        uint32_t body, value, k;
+    };
+    std::vector<Walk> walks, waiting;
+    for (uint32_t i = 0; i < count; i++)
+        for (uint32_t v = 0; v < decided[i].values.size(); v++) walks.push_back({i, v, decided[i].values[v].first});
+    std::vector<Key_Entry*> ask;
+    while (!walks.empty()) {
+        for (Walk w : walks) {
+            Body_Decision& body = decided[w.body];
+            const Value_Decision& value = body.values[w.value];
+            for (; w.k < value.first + value.count; w.k++) {
+                Key_Entry& entry = candidate_entry(c, body, w.k);
+                Key_Info& info = entry.second;
+                if (value.link || is_document_key(entry.first)) {
+                    if (info.exists == -1) {
+                        info.exists = asking;
+                        ask.push_back(&entry);
+                    }
+                    if (info.exists == asking) {
+                        waiting.push_back(w);
+                        break;
+                    }
+                }
+                if (!value.link || info.exists == 1) break;
+            }
+        }
+        base::parallel_for(ask.size(), 32, [&](size_t i) {
+            Key_Info& info = ask[i]->second;
+            base::File_Info status;
+            info.exists = base::stat_path(connections_disk_path(*c, ask[i]->first), &status) == 0;
+            info.regular = info.exists == 1 && status.kind == base::File_Kind::File;
+        });
+        c->asked.insert(c->asked.end(), ask.begin(), ask.end());
+        ask.clear();
+        walks.swap(waiting);
+        waiting.clear();
+    }
+}
+
+// The bodies of the given tasks, in order: decided a batch at a time on a few threads, what
+// they ask of the disk asked on them too, then put in one by one.
 void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
     constexpr size_t batch = 4096;
     std::vector<Body_Decision> decided(std::min(batch, tasks.size()));
@@ -917,6 +982,7 @@ void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
             body_decide(*b.c, b.tasks_folder, size_t(ref.project), size_t(ref.task), &decided[i],
                         &b.c->tasks[size_t(ref.project)][size_t(ref.task)]);
         });
+        statuses_ask(b, decided, count);
         for (size_t i = 0; i < count; i++)
             body_put(b, size_t(tasks[from + i].project), size_t(tasks[from + i].task), decided[i]);
     }
