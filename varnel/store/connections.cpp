@@ -678,20 +678,30 @@ void named_cache_forget(Named_Cache* cache, uint32_t index, uint64_t build) {
 void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::vector<size_t>& projects,
                           uint64_t build, std::vector<Connections_Part>* parts = nullptr) {
     // The entries first: making one may move the others. A cache made afresh takes room for
-    // them all at once.
-    if (c->named_cache.entries.empty()) {
-        size_t count = 0;
-        for (size_t p : projects) count += snapshot.projects[p].tasks.size();
-        c->named_cache.entries.reserve(count);
+    // them all at once, and its table is made once for them. The paths are hashed on a few
+    // threads.
+    size_t count = 0;
+    for (size_t p : projects) count += snapshot.projects[p].tasks.size();
+    Named_Cache& cache = c->named_cache;
+    if (cache.entries.empty()) {
+        cache.entries.reserve(count);
+        if ((cache.used + count) * 2 > cache.slots.size()) named_cache_rehash(&cache, 2 * (cache.used + count));
     }
+    std::vector<const Task*> tasks_of;
+    tasks_of.reserve(count);
+    for (size_t p : projects)
+        for (const Task& task : snapshot.projects[p].tasks) tasks_of.push_back(&task);
+    std::vector<uint64_t> path_hashes(count);
+    base::parallel_for(count, 1024, [&](size_t i) { path_hashes[i] = std::hash<std::string_view>{}(tasks_of[i]->path); });
     std::vector<char> made;
+    size_t hashed = 0;
     for (size_t p : projects) {
         const auto& tasks = snapshot.projects[p].tasks;
         auto& entries = c->named_entries[p];
         entries.clear();
         entries.reserve(tasks.size());
-        for (const Task& task : tasks) {
-            const uint32_t index = named_cache_take(&c->named_cache, std::hash<std::string_view>{}(task.path), build);
+        for (size_t t = 0; t < tasks.size(); t++) {
+            const uint32_t index = named_cache_take(&cache, path_hashes[hashed++], build);
             entries.push_back(index);
             Named_Cache_Entry& cached = c->named_cache.entries[index];
             made.push_back(cached.build == 0);
