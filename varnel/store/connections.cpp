@@ -983,7 +983,9 @@ void statuses_ask(Build& b, std::vector<Body_Decision>& decided, size_t count) {
 // The bodies of the given tasks, in order: decided a batch at a time on a few threads, what
 // they ask of the disk asked on them too, then put in one by one.
 void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
-    constexpr size_t batch = 4096;
+    // A batch's decisions are made on the workers, and their arrays stay in the workers' heaps
+    // once freed: 4096 at a time left a megabyte and more resident at 50,000 tasks.
+    constexpr size_t batch = 1024;
     std::vector<Body_Decision> decided(std::min(batch, tasks.size()));
     for (size_t from = 0; from < tasks.size(); from += batch) {
         const size_t count = std::min(batch, tasks.size() - from);
