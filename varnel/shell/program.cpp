@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -165,7 +167,7 @@ void start_selection(App_State& app) {
     remember_recent_project(app, app.store.snapshot.projects[size_t(chosen)].name, false);
 }
 
-void start_discovery(App_State& app, const std::function<void()>& beside) {
+void start_discovery(App_State& app, const std::function<void()>& beside, std::thread* ending) {
     if (const char* incremental = std::getenv("VARNEL_STORE_INCREMENTAL"); incremental && std::string_view(incremental) == "0") {
         app.store.incremental = false;
         app.store.watch.notify = false;
@@ -176,16 +178,38 @@ void start_discovery(App_State& app, const std::function<void()>& beside) {
     const auto discover = [&app] { watch_start(app.store, [&app] { snapshot_discover(app); }); };
     // With `beside`, the signature, the listings and the reads go on a thread of their own from
     // the start, and `beside` runs here meanwhile; it touches neither the store nor the views.
+    // The thread tells when its discovery is done: its own ending (its thread-local buffers
+    // freed, its stack unmapped) took up to 4 ms more under load, which the first frame waited
+    // for when it was joined here. With `ending` the caller joins it later.
+    struct Done {
+        std::mutex lock;
+        std::condition_variable told;
+        bool done = false;
+    };
+    const auto done = std::make_shared<Done>();
     std::thread discoverer;
     if (beside) {
         try {
-            discoverer = std::thread(discover);
+            discoverer = std::thread([discover, done] {
+                discover();
+                const std::lock_guard<std::mutex> hold(done->lock);
+                done->done = true;
+                done->told.notify_all();
+            });
         } catch (const std::system_error&) {
         }
     }
     if (!discoverer.joinable()) discover();
     if (beside) beside();
-    if (discoverer.joinable()) discoverer.join();
+    if (discoverer.joinable()) {
+        std::unique_lock<std::mutex> hold(done->lock);
+        done->told.wait(hold, [&] { return done->done; });
+    }
+    if (discoverer.joinable() && ending) {
+        *ending = std::move(discoverer);
+    } else if (discoverer.joinable()) {
+        discoverer.join();
+    }
     start_selection(app);
     preview_restore_prepare(app);
 }
@@ -304,52 +328,61 @@ bool run_native(App_State& app) {
     // The character type follows the environment (the input method's texts), set here before
     // any thread runs: the window would set it again while the fonts are read.
     std::setlocale(LC_CTYPE, "");
-    // Nothing of the window waits on the disk, and the fonts do not wait on the server: the
-    // renderer's faces are made on a thread of their own from the start, while the folders are
-    // listed and read and the display is opened, and fontconfig's configuration is read on
-    // another, which then looks up the fallback fonts for what the frames' text misses.
-    std::unique_ptr<Native_Runner> made = runner_make(app);
-    runner_fonts_start(*made);
-    renderer::Context* context = made->renderer.get();
-    bool renderer_ok = false;
-    const auto renderer_make = [&] {
-        renderer_ok = renderer::context_init(context, render_config({}, window_raster_threads));
-        if (renderer_ok) shaper_tables_load(context);
-    };
-    std::thread maker;
-    try {
-        maker = std::thread(renderer_make);
-    } catch (const std::system_error&) {
-        renderer_make();  // no thread to be had: made in turn
-    }
-    const auto renderer_wait = [&] {
-        if (maker.joinable()) maker.join();
-        return renderer_ok;
-    };
     // The loaded and moved settings are written back at once: the text is taken here, before
     // the store is read, and the file (flushed to disk twice) is written on a thread of its own
     // while the window opens, done before the window is shown.
     Preferences_Text settings;
+    const bool encoded = preferences_encode(app, &settings);
     base::Error settings_error = 0;
     std::thread saver;
-    if (preferences_encode(app, &settings)) {
-        try {
-            saver = std::thread([&] { settings_error = preferences_write(settings); });
-        } catch (const std::system_error&) {
-            settings_error = preferences_write(settings);
-        }
-    }
+    // The reads are what the first picture waits for longest, so they start first; everything
+    // else is made beside them. Nothing of the window waits on the disk, and the fonts do not
+    // wait on the server: the renderer's faces are made on a thread of their own, while the
+    // folders are listed and read and the display is opened, and fontconfig's configuration is
+    // read on another, which then looks up the fallback fonts for what the frames' text misses.
+    bool renderer_ok = false;
+    std::thread maker;
+    const auto renderer_wait = [&] {
+        if (maker.joinable()) maker.join();
+        return renderer_ok;
+    };
     std::unique_ptr<Native_Runner> runner;
-    start_discovery(app, [&] { runner = runner_open_with(app, std::move(made), app_frame, renderer_wait); });
+    std::thread discoverer;  // its ending, joined once the window has closed
+    const auto window_make = [&] {
+        std::unique_ptr<Native_Runner> made = runner_make(app);
+        runner_fonts_start(*made);
+        renderer::Context* context = made->renderer.get();
+        const auto renderer_make = [&renderer_ok, context] {
+            renderer_ok = renderer::context_init(context, render_config({}, window_raster_threads));
+            if (renderer_ok) shaper_tables_load(context);
+        };
+        try {
+            maker = std::thread(renderer_make);
+        } catch (const std::system_error&) {
+            renderer_make();  // no thread to be had: made in turn
+        }
+        if (encoded) {
+            try {
+                saver = std::thread([&] { settings_error = preferences_write(settings); });
+            } catch (const std::system_error&) {
+                settings_error = preferences_write(settings);
+            }
+        }
+        runner = runner_open_with(app, std::move(made), app_frame, renderer_wait);
+    };
+    start_discovery(app, window_make, &discoverer);
     renderer_wait();
     if (saver.joinable()) saver.join();
     preferences_save_tell(app, settings_error);
-    if (!runner) return false;
-    runner_watch_wake(app, *runner);
-    // Run until the window closes.
-    native_window_run(runner->window);
-    runner_close(app, std::move(runner));
-    return true;
+    const bool opened = runner != nullptr;
+    if (opened) {
+        runner_watch_wake(app, *runner);
+        // Run until the window closes.
+        native_window_run(runner->window);
+        runner_close(app, std::move(runner));
+    }
+    if (discoverer.joinable()) discoverer.join();
+    return opened;
 }
 
 int program_main(std::span<const std::string_view> args) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -32,8 +33,10 @@ std::optional<std::string> checkout_root_for(std::string_view exe_folder);
 // The first discovery with its links and the Home index, the restored selection and the
 // watch signature. With `beside`, the signature and the discovery run on a thread of their own
 // and `beside` on the calling thread meanwhile; it may touch anything of `app` but the store,
-// the views and the Home index.
-void start_discovery(App_State& app, const std::function<void()>& beside = {});
+// the views and the Home index. The thread is joined before the call returns, or with `ending`
+// handed to the caller to join: the call returns once its discovery is done, while the thread's
+// own ending may still go on.
+void start_discovery(App_State& app, const std::function<void()>& beside = {}, std::thread* ending = nullptr);
 // The saved project by name, else the first project with an open task, else the first.
 void start_selection(App_State& app);
 

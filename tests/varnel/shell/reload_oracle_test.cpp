@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/app_state.h"
 #include "varnel/overview/dashboard.h"
+#include "varnel/shell/program.h"
 #include "varnel/shell/reload.h"
 #include "varnel/store/discovery.h"
 #include "varnel/store/reload.h"
@@ -346,7 +348,8 @@ TEST(Oracle, TheReportedStoreFollowsAsWellWithItsListingsOnTheWatchsThread) {
 // The start reads the projects on its workers, each making its project's parts of the
 // connections and the Home index as it goes: what it installs equals a sequential discovery
 // with a fresh build, over several trees of the oracle. One tree holds a project large enough
-// that its worker parses the bodies on a few threads.
+// that its worker parses the bodies on a few threads. The window's start, whose discovery runs
+// on a thread of its own beside the window's making, installs the same.
 TEST(Oracle, TheStartOnTheWorkersEqualsTheSequentialOne) {
     for (uint32_t seed : {20261217u, 20261218u, 20261219u}) {
         SCOPED_TRACE(base::format("seed %u", seed));
@@ -356,8 +359,8 @@ TEST(Oracle, TheStartOnTheWorkersEqualsTheSequentialOne) {
             for (int i = 0; i < 700; i++) m.tree.file(base::format("root/big/docs/tasks/%04d-t.md", m.next_id++), m.task_text());
         for (int i = 0; i < 40; i++) m.change();
         const std::vector<varnel::Discovery_Root> roots = {{m.tree.path("root"), false}, {m.tree.path("solo"), true}};
-        varnel::App_State workers, sequential;
-        for (varnel::App_State* app : {&workers, &sequential}) {
+        varnel::App_State workers, sequential, started;
+        for (varnel::App_State* app : {&workers, &sequential, &started}) {
             app->store.discovery_roots = roots;
             app->settings.restored_project = "p1";
         }
@@ -368,9 +371,20 @@ TEST(Oracle, TheStartOnTheWorkersEqualsTheSequentialOne) {
             app->store.selected_project = varnel::project_to_select(app->store.snapshot, app->settings.restored_project);
             app->store.selected_task = varnel::project_task_restore(*app, app->store.selected_project);
         }
-        EXPECT_EQ(state_text(workers), state_text(sequential));
-        expect_same_refs(workers.store.connections, sequential.store.connections);
-        EXPECT_EQ(home_text(workers), home_text(sequential));
+        // The window's start: the discovery on a thread of its own beside other work, returned
+        // once it is done with the thread handed over still to be joined.
+        bool beside_ran = false;
+        std::thread ending;
+        varnel::start_discovery(started, [&] { beside_ran = true; }, &ending);
+        EXPECT_TRUE(beside_ran);
+        ASSERT_TRUE(ending.joinable());
+        ending.join();
+        EXPECT_EQ(started.store.connections.from_parts, 1u);
+        for (const varnel::App_State* app : {&workers, &started}) {
+            EXPECT_EQ(state_text(*app), state_text(sequential));
+            expect_same_refs(app->store.connections, sequential.store.connections);
+            EXPECT_EQ(home_text(*app), home_text(sequential));
+        }
         EXPECT_FALSE(home_text(workers).empty());
     }
 }
