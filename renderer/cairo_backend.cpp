@@ -20,6 +20,7 @@
 #include <cstring>
 #include <numbers>
 #include <span>
+#include <thread>
 
 #include "base/fnv.h"
 #include "base/pages.h"
@@ -210,33 +211,47 @@ uint64_t mask_hash(const Mask_Key& k) {
     return h;
 }
 
-// Moves the areas' bytes between a mask and the coverage buffer placed at `extent`.
-void mask_copy(Scratch& scratch, const Damage_Region& extent, std::span<const Damage_Region> areas,
-               std::vector<uint8_t>* bytes, bool into_buffer) {
+// Copies the areas' bytes out of the coverage buffer placed at `extent` onto the end of a
+// mask's bytes.
+void mask_take(Scratch& scratch, const Damage_Region& extent, std::span<const Damage_Region> areas,
+               std::vector<uint8_t>* bytes) {
+    cairo_surface_flush(scratch.surface);
+    const unsigned char* data = cairo_image_surface_get_data(scratch.surface);
+    const int stride = cairo_image_surface_get_stride(scratch.surface);
+    size_t total = bytes->size();
+    for (const Damage_Region& a : areas) total += size_t(a.right - a.left) * size_t(a.bottom - a.top);
+    bytes->reserve(total);
+    for (const Damage_Region& a : areas)
+        for (int64_t y = a.top; y < a.bottom; y++) {
+            const unsigned char* row = data + (y - extent.top) * stride + (a.left - extent.left);
+            bytes->insert(bytes->end(), row, row + (a.right - a.left));
+        }
+}
+
+// Lays a kept mask's bytes into the coverage buffer placed at `extent`, within `within` only
+// when given (the region being drawn, outside which nothing reads the buffer): a band of a
+// tall panel copies its own rows of the panel's ring, not the whole ring, and touches no
+// more of the buffer's pages than its rows.
+void mask_lay(Scratch& scratch, const Damage_Region& extent, std::span<const Damage_Region> areas,
+              const std::vector<uint8_t>& bytes, const Damage_Region* within) {
     cairo_surface_flush(scratch.surface);
     unsigned char* data = cairo_image_surface_get_data(scratch.surface);
     const int stride = cairo_image_surface_get_stride(scratch.surface);
     size_t at = 0;
-    if (!into_buffer) {
-        size_t total = bytes->size();
-        for (const Damage_Region& a : areas) total += size_t(a.right - a.left) * size_t(a.bottom - a.top);
-        bytes->reserve(total);
-    }
     for (const Damage_Region& a : areas) {
-        const size_t w = size_t(a.right - a.left);
-        for (int64_t y = a.top; y < a.bottom; y++) {
-            unsigned char* row = data + (y - extent.top) * stride + (a.left - extent.left);
-            if (into_buffer)
-                std::memcpy(row, bytes->data() + at, w);
-            else
-                bytes->insert(bytes->end(), row, row + w);
-            at += w;
+        const int64_t w = a.right - a.left;
+        const Damage_Region part = within ? intersect(a, *within) : a;
+        if (!region_empty(part)) {
+            for (int64_t y = part.top; y < part.bottom; y++)
+                std::memcpy(data + (y - extent.top) * stride + (part.left - extent.left),
+                            bytes.data() + at + size_t((y - a.top) * w + (part.left - a.left)),
+                            size_t(part.right - part.left));
+            cairo_surface_mark_dirty_rectangle(scratch.surface, int(part.left - extent.left),
+                                               int(part.top - extent.top), int(part.right - part.left),
+                                               int(part.bottom - part.top));
         }
+        at += size_t(w * (a.bottom - a.top));
     }
-    if (into_buffer)
-        for (const Damage_Region& a : areas)
-            cairo_surface_mark_dirty_rectangle(scratch.surface, int(a.left - extent.left), int(a.top - extent.top),
-                                               int(a.right - a.left), int(a.bottom - a.top));
 }
 
 // Drops the least recently drawn masks not drawn in this frame until the cache is within
@@ -264,36 +279,73 @@ bool corner_coverage(const Shape_Paint& p, std::span<const Damage_Region> areas,
     const Damage_Region extent = areas_extent(areas);
     const uint64_t hash = mask_hash(key);
     Scratch& scratch = p.worker->coverage;
-    Mask_Image* kept = nullptr;
-    {
-        // A mask drawn in this frame is not evicted, so it outlives the lock.
-        const auto hold = caches_lock(p.ctx);
-        if (auto it = p.ctx->masks.find(hash); it != p.ctx->masks.end() && it->second->key == key) {
-            kept = it->second.get();
-            kept->used = p.ctx->frame;
-        }
-    }
-    if (kept) {
-        if (!scratch_context(scratch, false, extent)) return false;
-        mask_copy(scratch, extent, areas, &kept->coverage, true);
-        return true;
-    }
-    if (!render()) return false;
     // What is kept is the areas' bytes only: a ring around a tall shape spans its bounds but
     // holds few of their pixels.
     int64_t bytes = 0;
     for (const Damage_Region& a : areas) bytes += (a.right - a.left) * (a.bottom - a.top);
-    if (bytes > mask_image_bytes) return true;
-    auto image = std::make_unique<Mask_Image>();
-    image->key = key;
-    image->used = p.ctx->frame;
-    mask_copy(scratch, extent, areas, &image->coverage, false);
+    const bool keepable = bytes <= mask_image_bytes;
+    Mask_Image* kept = nullptr;
+    // The bands of a threaded raster that meet one shape first need its mask at once. One of
+    // them renders it, over the shape's whole extent (which for a tall panel's ring is every
+    // page of its coverage buffer, the first time each costing a fault); the others wait for
+    // the mask and lay their rows of it.
+    for (bool making = false;;) {
+        {
+            // A mask drawn in this frame is not evicted, so it outlives the lock.
+            const auto hold = caches_lock(p.ctx);
+            if (auto it = p.ctx->masks.find(hash); it != p.ctx->masks.end() && it->second->key == key) {
+                kept = it->second.get();
+                kept->used = p.ctx->frame;
+            } else if (keepable && !p.ctx->masks_making.count(hash)) {
+                p.ctx->masks_making.insert(hash);
+                making = true;
+            }
+        }
+        if (kept || making || !keepable) break;
+        std::this_thread::yield();
+    }
+    if (kept) {
+        if (!scratch_context(scratch, false, extent)) return false;
+        mask_lay(scratch, extent, areas, kept->coverage, p.region);
+        return true;
+    }
+    std::unique_ptr<Mask_Image> image;
+    bool rendered = false;
+    {
+        // A mask much taller than a band (a tall panel's ring) is rendered in the context's
+        // one buffer for them, and the worker's own buffer takes the band's rows of it only.
+        // Rendered in the worker's buffer, it would make every page of that buffer over the
+        // mask's rows, in each worker that renders one first.
+        Raster_State* rs = p.ctx->raster;
+        const bool tall = keepable && rs && extent.bottom - extent.top > mask_tall_rows;
+        std::unique_lock<std::mutex> hold_tall;
+        if (tall) {
+            hold_tall = std::unique_lock<std::mutex>(rs->tall_lock);
+            std::swap(scratch, rs->tall_coverage);
+        }
+        rendered = render();
+        if (rendered && keepable) {
+            image = std::make_unique<Mask_Image>();
+            image->key = key;
+            image->used = p.ctx->frame;
+            mask_take(scratch, extent, areas, &image->coverage);
+        }
+        if (tall) {
+            std::swap(scratch, rs->tall_coverage);
+            hold_tall.unlock();
+            rendered = rendered && scratch_context(scratch, false, extent);
+            if (rendered) mask_lay(scratch, extent, areas, image->coverage, p.region);
+        }
+    }
+    if (!keepable) return rendered;
+    // Kept, or given up (a failed render): either way the waiting threads go on.
     const auto hold = caches_lock(p.ctx);
-    if (p.ctx->masks.count(hash)) return true;  // another thread kept it meanwhile
+    p.ctx->masks_making.erase(hash);
+    if (!image || p.ctx->masks.count(hash)) return rendered;
     p.ctx->mask_bytes += int64_t(image->coverage.size());
     p.ctx->masks.emplace(hash, std::move(image));
     if (int64_t(p.ctx->masks.size()) > mask_cache_images || p.ctx->mask_bytes > mask_cache_bytes) mask_evict(p.ctx);
-    return true;
+    return rendered;
 }
 
 // The key of a rounded shape's corner coverage. The command's clip is where the coverage

@@ -115,6 +115,7 @@ void raster_release(Context* ctx) {
         scratch_free(&w->layer);
         if (w->glyphs) pixman_glyph_cache_destroy(w->glyphs);
     }
+    scratch_free(&rs->tall_coverage);
     base::pages_unmap(rs->gradient_arena.base, rs->gradient_arena.size);
     delete rs;
     ctx->raster = nullptr;

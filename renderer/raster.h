@@ -80,7 +80,13 @@ struct Raster_State {
     bool stopping = false;
 
     Gradient_Arena gradient_arena;  // made by prepare, freed with the state
+
+    // The coverage buffer in which the masks taller than mask_tall_rows are rendered, by one
+    // drawing thread at a time (renderer/cairo_backend.cpp corner_coverage).
+    std::mutex tall_lock;
+    Scratch tall_coverage;
 };
+constexpr int64_t mask_tall_rows = 512;
 
 // The lock over what the drawing threads share.
 std::unique_lock<std::mutex> caches_lock(Context* ctx);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
@@ -274,18 +275,45 @@ bool keys_equal(const Shadow_Key& a, const Shadow_Key& b) {
     return true;
 }
 
-Shadow_Image* shadow_find_or_build(Context* ctx, const Shadow_Plan& plan) {
+// The kept image of a key, marked drawn in this frame; null when there is none.
+Shadow_Image* shadow_find(Context* ctx, const Shadow_Key& key) {
     for (auto& img : ctx->shadows) {
-        if (keys_equal(img->key, plan.key)) {
+        if (keys_equal(img->key, key)) {
             img->used = ctx->frame;
             return img.get();
         }
     }
-    const int64_t W = plan.key.width + 2 * plan.mx, H = plan.key.height + plan.mt + plan.mb;
-    const int64_t bytes = W * H * 4;
-    if (bytes > shadow_cache_bytes) return nullptr;
+    return nullptr;
+}
 
-    // Evict the least recently used images that were not drawn in this frame.
+// The bytes of a plan's image before it is trimmed.
+int64_t shadow_bytes_of(const Shadow_Plan& plan) {
+    const int64_t W = plan.key.width + 2 * plan.mx, H = plan.key.height + plan.mt + plan.mb;
+    return W * H * 4;
+}
+
+// A plan's image, made apart from the cache (its blur is most of a first frame's shadows);
+// null when it is too large to keep or cannot be made.
+std::unique_ptr<Shadow_Image> shadow_build(const Context* ctx, const Shadow_Plan& plan) {
+    if (shadow_bytes_of(plan) > shadow_cache_bytes) return nullptr;
+    auto img = std::make_unique<Shadow_Image>();
+    img->used = ctx->frame;
+    if (!shadow_rasterize(plan.key, plan.mx, plan.mt, plan.mb, img.get())) return nullptr;
+    shadow_trim(img.get());
+    img->image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(img->pixels.data()),
+                                                     CAIRO_FORMAT_ARGB32, int(img->width), int(img->height),
+                                                     int(img->width * 4));
+    if (cairo_surface_status(img->image) != CAIRO_STATUS_SUCCESS) {
+        shadow_image_free(img.get());
+        return nullptr;
+    }
+    return img;
+}
+
+// Keeps a built image, evicting the least recently used images that were not drawn in this
+// frame to make room for it.
+Shadow_Image* shadow_keep(Context* ctx, const Shadow_Plan& plan, std::unique_ptr<Shadow_Image> img) {
+    const int64_t bytes = shadow_bytes_of(plan);
     while (!ctx->shadows.empty() &&
            (ctx->shadows.size() >= size_t(shadow_cache_images) || ctx->shadow_bytes + bytes > shadow_cache_bytes)) {
         size_t victim = ctx->shadows.size();
@@ -299,21 +327,35 @@ Shadow_Image* shadow_find_or_build(Context* ctx, const Shadow_Plan& plan) {
         ctx->shadows[victim] = std::move(ctx->shadows.back());
         ctx->shadows.pop_back();
     }
-
-    auto img = std::make_unique<Shadow_Image>();
-    img->used = ctx->frame;
-    if (!shadow_rasterize(plan.key, plan.mx, plan.mt, plan.mb, img.get())) return nullptr;
-    shadow_trim(img.get());
-    img->image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(img->pixels.data()),
-                                                     CAIRO_FORMAT_ARGB32, int(img->width), int(img->height),
-                                                     int(img->width * 4));
-    if (cairo_surface_status(img->image) != CAIRO_STATUS_SUCCESS) {
-        shadow_image_free(img.get());
-        return nullptr;
-    }
     ctx->shadow_bytes += img->width * img->height * 4;
     ctx->shadows.push_back(std::move(img));
     return ctx->shadows.back().get();
+}
+
+// The image of a plan: the kept one, or one made now and kept. The drawing threads make
+// their images outside the caches' lock; a thread that needs an image another is making waits
+// for it, so that the first frame over many cards makes each size once.
+const Shadow_Image* shadow_image_for(Context* ctx, const Shadow_Plan& plan) {
+    auto making_at = [&] {
+        return std::find_if(ctx->shadows_making.begin(), ctx->shadows_making.end(),
+                            [&](const Shadow_Key& k) { return keys_equal(k, plan.key); });
+    };
+    for (;;) {
+        {
+            // An image drawn in this frame is never evicted, so it outlives the lock.
+            const auto hold = caches_lock(ctx);
+            if (Shadow_Image* img = shadow_find(ctx, plan.key)) return img;
+            if (making_at() == ctx->shadows_making.end()) {
+                ctx->shadows_making.push_back(plan.key);
+                break;
+            }
+        }
+        std::this_thread::yield();
+    }
+    std::unique_ptr<Shadow_Image> built = shadow_build(ctx, plan);
+    const auto hold = caches_lock(ctx);
+    ctx->shadows_making.erase(making_at());
+    return built ? shadow_keep(ctx, plan, std::move(built)) : nullptr;
 }
 
 // The key of a turned shadow's layer over device bounds `b`, and the whole device pixels of
@@ -539,12 +581,7 @@ void shadow_draw(const Shape_Paint& p) {
     const double s = ctx->scale;
     const Shadow_Plan plan = shadow_plan(c, ctx->scale);
     if (!plan.any_layer) return;
-    const Shadow_Image* img = nullptr;
-    {
-        // An image drawn in this frame is never evicted, so it outlives the lock.
-        const auto hold = caches_lock(ctx);
-        img = shadow_find_or_build(ctx, plan);
-    }
+    const Shadow_Image* img = shadow_image_for(ctx, plan);
     if (!img) return;
 
     // Unrotated, the blit works in device pixels. Rotated, the pieces are resampled, which

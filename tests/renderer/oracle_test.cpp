@@ -339,6 +339,78 @@ TEST(Oracle, PartialRasterEqualsFullRaster) {
     }
 }
 
+// A window of a tall glowing panel (its ring spans every band) and a column of cards of one
+// size with shadows, drawn whole over four threads: the bands meet the panel's ring mask and
+// the cards' shadow image at once, in the first frame (one band makes each, the others wait
+// for it), again from what was kept, and with the panel moved to a form not kept yet. Every
+// frame must be the pixels one thread draws afresh.
+void tall_panel_paint(Context* ctx, Frame* f, int64_t panel_y) {
+    constexpr int64_t w = 600, h = 800;
+    set_clip(f, 0, 0, w, h);
+    prepared_append(f, rtest::rect(0, 0, w, h, 0xfff5f0ea));
+    set_clip(f, 0, 30, w, h);
+    Command panel = rtest::rounded(20, panel_y, 280, 20000, 20, 0x38ec5d22);
+    panel.kind = Command_Kind::Radial_Gradient;
+    panel.secondary_color = 0x00ec5d22;
+    panel.line_start = {160, float(panel_y)};
+    panel.line_width = 300;
+    prepared_append(f, panel);
+    for (int64_t i = 0; i < 12; i++) {
+        const int64_t y = 50 + i * 62;
+        set_clip(f, 330 - 30, y - 30, 580 + 30, y + 50 + 30);
+        Command sh = rtest::rounded(330, y, 250, 50, 10, 0x38101828);
+        sh.kind = Command_Kind::Shadow;
+        sh.line_width = 12;
+        sh.y2 = 4;
+        sh.font_size = 3;
+        sh.x2 = 1;
+        sh.secondary_color = 0x20101828;
+        sh.closed = true;
+        prepared_append(f, sh);
+        prepared_append(f, rtest::rounded(330, y, 250, 50, 10, 0xfffffcf8));
+        prepared_append(f, rtest::glyphs(ctx, Face::Sans, texts[i % 8], 342, y + 14, 14, 0xff1d2330));
+    }
+}
+
+TEST(Oracle, TallPanelAndShadowsMetByManyBandsAtOnce) {
+    constexpr float scale = 2;
+    auto threaded = rtest::make_context();
+    threaded->thread_count = 4;
+    auto ref = rtest::make_context();
+    set_scale(threaded.get(), scale);
+    set_scale(ref.get(), scale);
+    auto surface = rtest::make_surface(1200, 1600);
+    auto frame = rtest::make_frame();
+    auto ref_frame = rtest::make_frame();
+    struct Step {
+        const char* name;
+        int64_t panel_y;
+    };
+    const Step looks[] = {{"the first frame", 40}, {"from what was kept", 40}, {"the panel moved", 43}};
+    for (const Step& look : looks) {
+        SCOPED_TRACE(look.name);
+        invalidate(threaded.get());
+        begin(threaded.get(), frame.get(), surface.get());
+        tall_panel_paint(threaded.get(), frame.get(), look.panel_y);
+        ASSERT_TRUE(end(threaded.get(), frame.get()));
+        ASSERT_EQ(threaded->last_stats.full_raster_frames, 1u);
+        auto fresh = rtest::make_surface(1200, 1600);
+        forget_kept(ref.get());
+        shadow_cache_clear(ref.get());
+        begin(ref.get(), ref_frame.get(), fresh.get());
+        tall_panel_paint(ref.get(), ref_frame.get(), look.panel_y);
+        ASSERT_TRUE(end(ref.get(), ref_frame.get()));
+        const rtest::Pixel_Diff diff = rtest::compare(*surface, *fresh);
+        EXPECT_EQ(diff.count, 0) << "first at (" << diff.x << ", " << diff.y << ") threaded " << std::hex << diff.a
+                                 << " fresh " << diff.b;
+    }
+    // The shadow image was made once for the twelve cards, and nothing waits on a mask or a
+    // shadow once the frame is over.
+    EXPECT_EQ(threaded->shadows.size(), 1u);
+    EXPECT_TRUE(threaded->masks_making.empty());
+    EXPECT_TRUE(threaded->shadows_making.empty());
+}
+
 // A turned rounded shape's coverage is kept by its form and laid again where the shape moves
 // by whole device pixels: every frame of a drag must be the pixels a fresh context draws at
 // that place. The moves run through other turns and fractions too, which must never take a
