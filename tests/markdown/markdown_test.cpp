@@ -122,7 +122,7 @@ TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
     markdown::Document doc = parse_checked("*a* [b](c)\n\n**d** e");
     ASSERT_EQ(doc.blocks.size(), 3u);
     const markdown::Block& second = doc.blocks[2];
-    ASSERT_EQ(second.span_end - second.span_start, 1);
+    ASSERT_EQ(markdown::span_end(doc, 2) - second.span_start, 1);
     EXPECT_EQ(doc.spans[size_t(second.span_start)].start, 0);
     EXPECT_EQ(doc.spans[size_t(second.span_start)].end, 1);
     EXPECT_GT(second.text_start, 0);
@@ -392,7 +392,7 @@ TEST(MarkdownTables, ShortRowsStopFillingPastTheBudget) {
     markdown::Document doc = parse_checked(source);
     EXPECT_LT(doc.blocks.size() + doc.cells.size(), source.size() + 70000);
     EXPECT_EQ(doc.blocks[size_t(markdown::last_child(doc, 0))].kind, Block_Kind::Paragraph);
-    EXPECT_EQ(doc.blocks[size_t(doc.blocks[0].first_child)].kind, Block_Kind::Table);
+    EXPECT_EQ(doc.blocks[size_t(markdown::first_child(doc, 0))].kind, Block_Kind::Table);
 }
 
 // ---- line recognisers ----
