@@ -3,6 +3,7 @@
 // (quotes, lists, items) below, at most one open leaf (paragraph, code, table) on top.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -90,7 +91,7 @@ void refer_to_source(Block_Parser* p, Leaf& b, std::string_view text) {
 void set_literal_text(Block_Parser* p, int64_t index, std::string_view text) {
     Document* doc = p->doc;
     Block& b = block_of(p, index);
-    b.span_start = b.span_end = int32_t(doc->spans.size());
+    b.span_start = int32_t(doc->spans.size());
     if (in_source(p, text)) {
         refer_to_source(p, b, text);
         return;
@@ -103,7 +104,7 @@ void set_literal_text(Block_Parser* p, int64_t index, std::string_view text) {
 void set_literal(Block_Parser* p, int64_t index, const Work_Array<std::string_view>& lines) {
     Document* doc = p->doc;
     Block& b = block_of(p, index);
-    b.span_start = b.span_end = int32_t(doc->spans.size());
+    b.span_start = int32_t(doc->spans.size());
     // Lines that follow each other in the source, one line feed apart, are their own text
     // there: a fenced code block's, most often.
     size_t k = 1;
@@ -443,7 +444,7 @@ void process_line(Block_Parser* p, std::string_view line) {
         bool matched = true;
         if (e.kind == Block_Kind::Item) {
             if (is_blank(rest)) {
-                matched = k + 1 < containers_end || block_of(p, e.block).first_child != -1;
+                matched = k + 1 < containers_end || e.last_child != -1;
             } else if (leading_spaces(rest) < e.content_indent) {
                 matched = false;
             } else {
@@ -663,7 +664,8 @@ void parse_leaf_inlines(Block_Parser* p, Find find, std::string_view text) {
     const bool refer = parse_inlines(p->inlines.get(), doc, text, in_source(p, text));
     Leaf& b = find();
     b.span_start = span_start;
-    b.span_end = int32_t(doc->spans.size());
+    // A block's spans end where the next block's begin (span_end); a cell's are its own.
+    if constexpr (std::is_same_v<Leaf, Table_Cell>) b.span_end = int32_t(doc->spans.size());
     if (refer) {
         refer_to_source(p, b, text);
         return;

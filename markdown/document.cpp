@@ -17,7 +17,7 @@ namespace markdown {
 static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
 static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
 static_assert(std::is_trivially_copyable_v<Table_Cell> && std::is_trivially_destructible_v<Table_Cell>);
-static_assert(sizeof(Block) == 40 && sizeof(Span) == 16 && sizeof(Table_Cell) == 20);
+static_assert(sizeof(Block) == 32 && sizeof(Span) == 16 && sizeof(Table_Cell) == 20);
 // The 32-bit fields hold what the longest source can make: its text (at most four bytes per
 // byte), its lines, and its blocks (a few per byte, and the filled-in cells of short table
 // rows, at most one per 8 bytes and 65536 more).
@@ -104,11 +104,11 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     b.kind = kind;
     b.parent = int32_t(parent);
     b.text_start = b.text_end = int32_t(doc->text.size());
-    b.span_start = b.span_end = int32_t(doc->spans.size());
+    b.span_start = int32_t(doc->spans.size());
     b.line_first = b.line_last = int32_t(parser->line);
+    // A first child is the block after its parent (first_child): only a later one is linked.
     int32_t* last = last_child_slot(parser, parent);
-    if (*last == -1) blocks[size_t(parent)].first_child = index;
-    else blocks[size_t(*last)].next = index;
+    if (*last != -1) blocks[size_t(*last)].next = index;
     *last = index;
     return index;
 }
@@ -145,12 +145,12 @@ Leaf_Text leaf_text(const Document& doc, int64_t id) {
     }
     MD_ASSERT(id >= 0);
     const Block& b = doc.blocks[size_t(id)];
-    return {block_text(doc, b), b.span_start, b.span_end};
+    return {block_text(doc, b), b.span_start, span_end(doc, id)};
 }
 
 int64_t last_child(const Document& doc, int64_t block) {
     int64_t last = -1;
-    for (int64_t c = doc.blocks[size_t(block)].first_child; c != -1; c = doc.blocks[size_t(c)].next) last = c;
+    for (int64_t c = first_child(doc, block); c != -1; c = doc.blocks[size_t(c)].next) last = c;
     return last;
 }
 

@@ -59,12 +59,17 @@ constexpr int64_t max_container_depth = 32;
 // source (a tab becomes up to four spaces), and a byte of source makes at most a few blocks.
 constexpr size_t max_source_bytes = size_t(256) << 20;
 
-// 40 bytes: lists make three blocks per item and tables one per row, so a long document is
+// 32 bytes: lists make three blocks per item and tables one per row, so a long document is
 // mostly blocks; the flags share one byte, and the fields only a few blocks have are kept
 // beside the blocks: a fenced code block's info string (Document::code_infos) and a numbered
-// list's or item's number (Document::numbers, read through block_number). A block's last
-// child is the end of the chain from first_child (last_child walks it). Nothing in a block
+// list's or item's number (Document::numbers, read through block_number). Nothing in a block
 // owns memory, so blocks are copied, cleared and freed as plain bytes.
+//
+// The blocks are in document order, each block's descendants right after it, so a block's
+// first child is the block after it when that block's parent is it (first_child), and the
+// spans of the leaves follow each other in block order, so a leaf's spans end where the next
+// block's begin (span_end); neither is kept. A block's last child is the end of the chain
+// from its first child (last_child walks it).
 //
 // A table's cells are no blocks: a Table_Row has no child blocks, and its cells, one per
 // column, are a range of Document::cells (row_cells). Where a cell needs a name among the
@@ -80,11 +85,9 @@ struct Block {
     Table_Align align : 2 = Table_Align::None;  // Table_Cell: its column's alignment
     bool in_source : 1 = false;  // the text range is in Document::source, not Document::text
     int32_t parent = -1;
-    int32_t first_child = -1;
     int32_t next = -1;
     int32_t text_start = 0, text_end = 0;   // range in Document::text, or the source
-
-    int32_t span_start = 0, span_end = 0;   // range in Document::spans
+    int32_t span_start = 0;                 // where its range in Document::spans begins
     int32_t line_first = 0, line_last = 0;  // lines of the source, counted from 1
 };
 
@@ -165,6 +168,27 @@ inline std::string_view block_text(const Document& doc, const Block& block) {
     const std::string_view all = block.in_source ? doc.source : std::string_view(doc.text);
     return all.substr(size_t(block.text_start), size_t(block.text_end - block.text_start));
 }
+
+// The block's first child, -1 for none.
+inline int64_t first_child(const Document& doc, int64_t block) {
+    const size_t after = size_t(block) + 1;
+    return after < doc.blocks.size() && doc.blocks[after].parent == block ? int64_t(after) : -1;
+}
+
+// Whether a block of this kind has inline text of its own, and so spans: the others' span
+// ranges are empty.
+constexpr bool has_spans(Block_Kind kind) {
+    return kind == Block_Kind::Heading || kind == Block_Kind::Paragraph || kind == Block_Kind::Table_Cell;
+}
+
+// Where the block's range in Document::spans ends.
+inline int64_t span_end(const Document& doc, int64_t block) {
+    const Block& b = doc.blocks[size_t(block)];
+    if (!has_spans(b.kind)) return b.span_start;
+    const size_t after = size_t(block) + 1;
+    return after < doc.blocks.size() ? doc.blocks[after].span_start : int64_t(doc.spans.size());
+}
+inline int64_t span_end(const Document& doc, const Block& block) { return span_end(doc, &block - doc.blocks.data()); }
 
 // A Table_Row's cells, as many as its table has columns; empty for every other block.
 std::span<const Table_Cell> row_cells(const Document& doc, int64_t row);

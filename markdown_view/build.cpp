@@ -55,20 +55,27 @@ void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
     const std::vector<int32_t>& heights = v->cache->heights;
     p->blocks.clear();
     p->starts.clear();
-    p->ends.clear();
+    p->heights.clear();
     p->ordered = true;
+    // Room for every child at once: arrays grown by doubling would hold the old and the new
+    // copy together, a document's largest moment.
+    size_t children = 0;
+    for (int64_t c = markdown::first_child(*v->doc, block); c >= 0; c = block_at(v, c).next) children++;
+    p->blocks.reserve(children);
+    p->starts.reserve(children);
+    p->heights.reserve(children);
     int64_t y = 0, previous = -1;
-    for (int64_t c = block_at(v, block).first_child; c >= 0; c = block_at(v, c).next) {
+    for (int64_t c = markdown::first_child(*v->doc, block); c >= 0; c = block_at(v, c).next) {
         if (!child_shown(v, block, c)) continue;
         if (c >= int64_t(heights.size()))
             ui::panic("%s:%d: block %lld has no measured height", __FILE__, __LINE__, (long long)c);
         if (previous >= 0) y += gap(previous, c);
         previous = c;
         const int64_t end = y + heights[size_t(c)];
-        if (!p->starts.empty() && (y < p->starts.back() || end < p->ends.back())) p->ordered = false;
+        if (!p->starts.empty() && (y < p->starts.back() || end < placed_end(*p, p->starts.size() - 1))) p->ordered = false;
         p->blocks.push_back(int32_t(c));
         p->starts.push_back(y);
-        p->ends.push_back(end);
+        p->heights.push_back(heights[size_t(c)]);
         y = end;
     }
     p->total = y;
@@ -85,11 +92,12 @@ void replace_children(View* v, Cache::Placement* p) {
     int64_t y = 0, old_end = 0;
     for (size_t k = 0; k < p->blocks.size(); k++) {
         const int64_t gap = k > 0 ? p->starts[k] - old_end : 0;
-        old_end = p->ends[k];
-        const int64_t start = y + gap, end = start + heights[size_t(p->blocks[k])];
-        if (k > 0 && (start < p->starts[k - 1] || end < p->ends[k - 1])) p->ordered = false;
+        old_end = placed_end(*p, k);
+        const int32_t height = heights[size_t(p->blocks[k])];
+        const int64_t start = y + gap, end = start + height;
+        if (k > 0 && (start < p->starts[k - 1] || end < placed_end(*p, k - 1))) p->ordered = false;
         p->starts[k] = start;
-        p->ends[k] = end;
+        p->heights[k] = height;
         y = end;
     }
     p->total = y;
@@ -98,8 +106,13 @@ void replace_children(View* v, Cache::Placement* p) {
 
 // The first placed child that ends below `top`: all before it end at or above it.
 size_t first_below(const Cache::Placement& p, int64_t top) {
-    return size_t(std::partition_point(p.ends.begin(), p.ends.end(), [&](int64_t end) { return end <= top; }) -
-                  p.ends.begin());
+    size_t low = 0, high = p.starts.size();
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (placed_end(p, mid) <= top) low = mid + 1;
+        else high = mid;
+    }
+    return low;
 }
 
 // A block with more than this many blocks below it keeps where its children are placed, so
@@ -109,7 +122,7 @@ constexpr int64_t placed_least = 32;
 // The blocks below a block are the indices from its first child to the next block after it
 // in document order: the first `next` of it or of a block above it.
 bool many_children(const View* v, int64_t block) {
-    const int64_t first = block_at(v, block).first_child;
+    const int64_t first = markdown::first_child(*v->doc, block);
     if (first == -1) return false;
     int64_t end = int64_t(v->doc->blocks.size());
     for (int64_t b = block; b > 0; b = block_at(v, b).parent) {
@@ -158,11 +171,11 @@ void build_placed(View* v, Element* parent, const Cache::Placement& p, Build&& b
     }
     if (first > 0) md_space_make(parent, key_of(v, 's', p.blocks[first]), p.starts[first]);
     for (size_t k = first; k < last; k++) {
-        if (k > first) md_space_make(parent, key_of(v, 's', p.blocks[k]), p.starts[k] - p.ends[k - 1]);
+        if (k > first) md_space_make(parent, key_of(v, 's', p.blocks[k]), p.starts[k] - placed_end(p, k - 1));
         Window_Scope scope(v, p.starts[k]);
         build(p.blocks[k]);
     }
-    if (last < count) md_space_make(parent, key_of(v, 's', p.blocks[last]), p.total - p.ends[last - 1]);
+    if (last < count) md_space_make(parent, key_of(v, 's', p.blocks[last]), p.total - placed_end(p, last - 1));
 }
 
 // Builds the shown children of `block` under `parent`. Unwindowed, each but the first gets
@@ -172,7 +185,6 @@ void build_placed(View* v, Element* parent, const Cache::Placement& p, Build&& b
 template <typename Gap, typename Build>
 void build_windowed(View* v, Element* parent, int64_t block, Gap&& gap, Build&& build) {
     const bool windowed = v->window.on && heights_usable(v);
-    const Block& b = block_at(v, block);
     if (windowed && many_children(v, block)) {
         const Cache::Placement& p = placed(v, block, gap);
         if (p.ordered) {
@@ -182,7 +194,7 @@ void build_windowed(View* v, Element* parent, int64_t block, Gap&& gap, Build&& 
     }
     const int32_t* heights = windowed ? v->cache->heights.data() : nullptr;
     int64_t y = 0, previous = -1, pending = 0, pending_key = -1;
-    for (int64_t c = b.first_child; c >= 0; c = block_at(v, c).next) {
+    for (int64_t c = markdown::first_child(*v->doc, block); c >= 0; c = block_at(v, c).next) {
         if (!child_shown(v, block, c)) continue;
         const bool first = previous < 0;
         const int64_t g = first ? 0 : gap(previous, c);
@@ -261,7 +273,6 @@ constexpr ui::Rich_Align cell_align(markdown::Table_Align a) {
 // The table in its horizontal scroll view. Windowed, only the rows that meet the window get
 // cells; the rows above and below keep their measured heights.
 void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
-    const Block& block = block_at(v, b);
     ui::Scroll_View* scroll = ui::scroll_view_make(parent, key, {ui::Scroll_Axis::Horizontal}, ui::Scroll_Bar_Policy::Overlay);
     scroll->flags.add(ui::Element_Flag::H_Fill);
     scroll->inspect_name = "Table";
@@ -298,13 +309,13 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
             const auto [first, last] = meeting(v, p);
             for (size_t k = first; k < last; k++) build_row(p.blocks[k], int64_t(k));
             t->above = first < last ? p.starts[first] : p.total;
-            t->below = first < last ? p.total - p.ends[last - 1] : 0;
+            t->below = first < last ? p.total - placed_end(p, last - 1) : 0;
             t->row_total = int64_t(p.blocks.size());
             return;
         }
     }
     int64_t y = 0, index = 0;
-    for (int64_t r = block.first_child; r >= 0; r = block_at(v, r).next, index++) {
+    for (int64_t r = markdown::first_child(*v->doc, b); r >= 0; r = block_at(v, r).next, index++) {
         const int64_t h = windowed ? v->cache->heights[size_t(r)] : 0;
         const bool take = !windowed || meets(v->window, y, y + h);
         y += h;
@@ -424,11 +435,11 @@ bool holds_mark(View* v, int64_t b) {
         }
         return false;
     }
-    if (block.first_child < 0) {
+    if (markdown::first_child(*v->doc, b) < 0) {
         const std::string_view text = block_text(v, block);
         return !text.empty() && !v->marks(v->doc, b, text, v->user, v->ctx).empty();
     }
-    for (int64_t c = block.first_child; c >= 0; c = block_at(v, c).next)
+    for (int64_t c = markdown::first_child(*v->doc, b); c >= 0; c = block_at(v, c).next)
         if (holds_mark(v, c)) return true;
     return false;
 }
@@ -445,7 +456,7 @@ int64_t moved_above(const Cache::Placement& p, const std::vector<Height_Change>&
     for (const Height_Change& c : changed) {
         const auto at = std::lower_bound(p.blocks.begin(), p.blocks.end(), c.block);
         if (at == p.blocks.end() || *at != c.block) continue;  // not shown
-        if (p.ends[size_t(at - p.blocks.begin())] <= view_top) shift += c.delta;
+        if (placed_end(p, size_t(at - p.blocks.begin())) <= view_top) shift += c.delta;
     }
     return shift;
 }
@@ -507,7 +518,7 @@ void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
     ui::frame_array_reserve(ctx, &starts, 16);
     const size_t count = p.blocks.size();
     for (size_t k = p.ordered ? first_below(p, top) : 0; k < count; k++) {
-        if (p.ends[k] > top && double(p.starts[k]) < bottom) {
+        if (placed_end(p, k) > top && double(p.starts[k]) < bottom) {
             ui::frame_array_push(ctx, &taken, int64_t(p.blocks[k]));
             ui::frame_array_push(ctx, &starts, p.starts[k]);
         } else if (p.ordered && double(p.starts[k]) >= bottom) {

@@ -146,14 +146,16 @@ struct Cache {
     // measured, a top-level block's height is guessed from its lines. By block index, 1 for
     // a measured top-level block; `measure_next` is where the next step starts (-1: every
     // block measured), `unmeasured` how many are left.
-    std::vector<uint8_t> measured;
+    std::vector<bool> measured;  // a bit a block
     int64_t measure_next = -1;
     int64_t unmeasured = 0;
-    // A block's shown children in order, where each starts and ends (relative to the block's
-    // top, by the gap rule) and the height of them all.
+    // A block's shown children in order, where each starts (relative to the block's top, by
+    // the gap rule) and how tall it is, and the height of them all. A child ends at its start
+    // plus its height (placed_end); a height is one block's, 32-bit as in `heights`.
     struct Placement {
         std::vector<int32_t> blocks;  // block indices, 32-bit as in the document
-        std::vector<int64_t> starts, ends;
+        std::vector<int64_t> starts;
+        std::vector<int32_t> heights;
         int64_t total = 0;
         bool ordered = true;  // starts and ends never decrease: the window is found by bisection
         uint64_t measuring = 0;
@@ -168,6 +170,9 @@ struct Cache {
     std::unordered_map<int64_t, Placement> child_placements;
     bool initialised = false;
 };
+
+// Where the placement's child k ends, relative to the block's top.
+inline int64_t placed_end(const Cache::Placement& p, size_t k) { return p.starts[k] + p.heights[k]; }
 
 // Prepares a cache for first use (4096 layouts at most); nothing when already prepared.
 void cache_init(Cache* cache);

@@ -123,7 +123,7 @@ int64_t list_marker_width(View* view, int64_t list) {
         if (auto it = view->cache->marker_widths.find(list); it != view->cache->marker_widths.end()) return it->second;
     int64_t w = view->theme.marker_width;
     char text[32];
-    for (int64_t i = l.first_child; i >= 0; i = block_at(view, i).next) {
+    for (int64_t i = markdown::first_child(*view->doc, list); i >= 0; i = block_at(view, i).next) {
         const int n = snprintf(text, sizeof text, "%lld.", (long long)markdown::block_number(*view->doc, i));
         w = std::max(w, ui::text_size_styled(view->ctx, ui::Text_Style::Body, {text, size_t(n)}).width);
     }
@@ -327,12 +327,13 @@ int64_t list_height(View* view, int64_t list, int64_t width) {
     const int64_t marker = list_marker_width(view, list);
     if (recording.cache && l.ordered) recording.cache->marker_widths[list] = marker;
     int64_t total = 0;
-    for (int64_t i = l.first_child; i >= 0; i = block_at(view, i).next) {
+    const int64_t first = markdown::first_child(*view->doc, list);
+    for (int64_t i = first; i >= 0; i = block_at(view, i).next) {
         const Block& item = block_at(view, i);
         const int64_t content = std::max<int64_t>(width - item_marker_column(item, marker) - view->theme.marker_gap, 0);
         const int64_t h = std::max(children_height(view, i, content, l.tight), view->theme.body_line_height);
         record(i, h);
-        total += (i == l.first_child ? 0 : item_gap(view, l)) + h;
+        total += (i == first ? 0 : item_gap(view, l)) + h;
     }
     return total;
 }
@@ -340,12 +341,11 @@ int64_t list_height(View* view, int64_t list, int64_t width) {
 // Columns from every cell's unwrapped layout, the widths of the table element's rule, and
 // each row as tall as its tallest cell at its column's width.
 int64_t table_height(View* view, int64_t table, int64_t width) {
-    const Block& t = block_at(view, table);
     const int64_t pad = view->theme.table_cell_padding;
     thread_local std::vector<Column_Width> cells;  // widest natural and minimum per column
     cells.clear();
     const markdown::Document& doc = *view->doc;
-    for (int64_t r = t.first_child; r >= 0; r = block_at(view, r).next) {
+    for (int64_t r = markdown::first_child(doc, table); r >= 0; r = block_at(view, r).next) {
         int64_t c = 0;
         for (const markdown::Table_Cell& cell : markdown::row_cells(doc, r)) {
             const ui::Rich_Layout& unwrapped = measure_layout(
@@ -362,7 +362,7 @@ int64_t table_height(View* view, int64_t table, int64_t width) {
     std::vector<int64_t> widths(columns.size());
     table_fit(columns, width, widths);
     int64_t total = 1;
-    for (int64_t r = t.first_child; r >= 0; r = block_at(view, r).next) {
+    for (int64_t r = markdown::first_child(doc, table); r >= 0; r = block_at(view, r).next) {
         int64_t h = 0, c = 0;
         for (const markdown::Table_Cell& cell : markdown::row_cells(doc, r)) {
             const ui::Rich_Text rich =
@@ -387,7 +387,7 @@ int64_t table_height(View* view, int64_t table, int64_t width) {
 
 int64_t children_height(View* view, int64_t block, int64_t width, bool tight) {
     int64_t total = 0, previous = -1;
-    for (int64_t c = block_at(view, block).first_child; c >= 0; c = block_at(view, c).next) {
+    for (int64_t c = markdown::first_child(*view->doc, block); c >= 0; c = block_at(view, c).next) {
         if (!child_shown(view, block, c)) continue;
         if (previous >= 0) total += gap_before(view, previous, c, tight);
         total += block_height(view, c, width);
@@ -477,7 +477,7 @@ void heights_ensure(View* view, Cache* cache, int64_t width) {
     cache->placement.valid = false;
     cache->child_placements.clear();
     cache->unmeasured = 0;
-    cache->measure_next = block_at(view, 0).first_child;
+    cache->measure_next = markdown::first_child(*view->doc, 0);
     for (int64_t c = cache->measure_next; c >= 0; c = block_at(view, c).next) {
         cache->heights[size_t(c)] = int32_t(std::min<int64_t>(guessed_height(view, c), INT32_MAX));
         cache->unmeasured++;

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -122,7 +123,7 @@ TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
     markdown::Document doc = parse_checked("*a* [b](c)\n\n**d** e");
     ASSERT_EQ(doc.blocks.size(), 3u);
     const markdown::Block& second = doc.blocks[2];
-    ASSERT_EQ(second.span_end - second.span_start, 1);
+    ASSERT_EQ(markdown::span_end(doc, 2) - second.span_start, 1);
     EXPECT_EQ(doc.spans[size_t(second.span_start)].start, 0);
     EXPECT_EQ(doc.spans[size_t(second.span_start)].end, 1);
     EXPECT_GT(second.text_start, 0);
@@ -130,6 +131,43 @@ TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
     EXPECT_EQ(link.link, 1);
     EXPECT_EQ(doc.links[size_t(link.link - 1)].destination, "c");
     EXPECT_EQ(doc.spans[0].link, 0);
+}
+
+// A block keeps neither its first child nor where its spans end: both are read from the
+// blocks' order. Each block here as its kind's letter and its spans' count, a row with its
+// cells' counts, against children found by their parents and spans laid out around tables,
+// in items and at the document's end.
+TEST(MarkdownDocument, ChildrenAndSpanEndsFollowFromBlockOrder) {
+    const Case cases[] = {
+        {"tables between paragraphs", "*a* b\n\n| *c* | d |\n|---|---|\n| `e` | f |\n\n**g** [h](i)\n",
+         "P1 T0 R0(1 0) R0(1 0) P2"},
+        {"a table in an item", "- | *a* |\n  |---|\n  | b |\n\n  *c*\n- *d*\n", "L0 I0 T0 R0(1) R0(0) P1 I0 P1"},
+        {"a table last", "x *y*\n\n| a |\n|---|\n| *b* `c` |\n", "P1 T0 R0(0) R0(2)"},
+        {"leaves without spans", "> # *h*\n>\n> ```\n> *code*\n> ```\n\n---\n*z*", "Q0 H1 C0 U0 P1"},
+        {"empty leaves", "#\n\n| |\n|-|\n\n*a*", "H0 T0 R0(0) P1"},
+    };
+    constexpr std::string_view letters = "DHPLIQCTRXUF";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const markdown::Document doc = parse_checked(c.input);
+        const int64_t n = int64_t(doc.blocks.size());
+        std::string got;
+        for (int64_t i = 0; i < n; i++) {
+            int64_t child = -1;
+            for (int64_t j = i + 1; j < n && child == -1; j++)
+                if (doc.blocks[size_t(j)].parent == i) child = j;
+            EXPECT_EQ(markdown::first_child(doc, i), child) << "block " << i;
+            if (i == 0) continue;
+            const markdown::Block& b = doc.blocks[size_t(i)];
+            got += std::string(got.empty() ? "" : " ") + letters[size_t(b.kind)] +
+                   std::to_string(markdown::span_end(doc, i) - b.span_start);
+            const std::span<const markdown::Table_Cell> cells = markdown::row_cells(doc, i);
+            for (size_t k = 0; k < cells.size(); k++)
+                got += (k ? " " : "(") + std::to_string(cells[k].span_end - cells[k].span_start) +
+                       (k + 1 == cells.size() ? ")" : "");
+        }
+        EXPECT_EQ(got, c.expected) << "input: " << c.input;
+    }
 }
 
 // A paragraph whose lines lie apart in the source (under a quote's or an item's prefix, or
@@ -392,7 +430,7 @@ TEST(MarkdownTables, ShortRowsStopFillingPastTheBudget) {
     markdown::Document doc = parse_checked(source);
     EXPECT_LT(doc.blocks.size() + doc.cells.size(), source.size() + 70000);
     EXPECT_EQ(doc.blocks[size_t(markdown::last_child(doc, 0))].kind, Block_Kind::Paragraph);
-    EXPECT_EQ(doc.blocks[size_t(doc.blocks[0].first_child)].kind, Block_Kind::Table);
+    EXPECT_EQ(doc.blocks[size_t(markdown::first_child(doc, 0))].kind, Block_Kind::Table);
 }
 
 // ---- line recognisers ----

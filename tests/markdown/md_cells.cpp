@@ -32,11 +32,9 @@ markdown::Document cell_blocks(const markdown::Document& doc) {
     for (size_t i = 0; i < doc.blocks.size(); i++) {
         Block b = doc.blocks[i];
         b.parent = mapped(b.parent);
-        b.first_child = mapped(b.first_child);
         b.next = mapped(b.next);
         const std::span<const markdown::Table_Cell> cells = markdown::row_cells(doc, int64_t(i));
         const int32_t row = number_of[i];
-        if (!cells.empty()) b.first_child = row + 1;
         out.blocks.push_back(b);
         for (size_t c = 0; c < cells.size(); c++) {
             Block cell;
@@ -49,7 +47,6 @@ markdown::Document cell_blocks(const markdown::Document& doc) {
             cell.text_start = cells[c].text_start;
             cell.text_end = cells[c].text_end;
             cell.span_start = cells[c].span_start;
-            cell.span_end = cells[c].span_end;
             cell.line_first = b.line_first;
             cell.line_last = b.line_last;
             out.blocks.push_back(cell);

@@ -50,13 +50,13 @@ std::string check_cells(const markdown::Document& doc) {
     for (int64_t i = 0; i < n; i++) {
         const Block& b = blocks[size_t(i)];
         if (b.kind == Block_Kind::Table_Cell) return at(i, "a table cell kept as a block");
-        if (b.kind == Block_Kind::Table_Row && b.first_child != -1) return at(i, "a table row with child blocks");
+        if (b.kind == Block_Kind::Table_Row && markdown::first_child(doc, i) != -1) return at(i, "a table row with child blocks");
         if (b.kind != Block_Kind::Table) continue;
         if (tables >= int64_t(doc.tables.size())) return at(i, "a table without its cells");
         const markdown::Table_Cells& t = doc.tables[size_t(tables++)];
         if (t.block != i || t.first_cell != cells || t.columns < 1) return at(i, "the table's cells out of order");
         int64_t expected = i + 1;
-        for (int64_t r = b.first_child; r != -1; r = r < n ? blocks[size_t(r)].next : -1, expected++) {
+        for (int64_t r = markdown::first_child(doc, i); r != -1; r = r < n ? blocks[size_t(r)].next : -1, expected++) {
             if (r != expected) return at(i, "the table's rows do not follow it");
             cells += t.columns;
         }
@@ -82,7 +82,7 @@ std::string check_document(const markdown::Document& compact, std::string_view s
     if (root.kind != Block_Kind::Document || root.parent != -1 || root.next != -1 || root.tight)
         return at(0, "the root is not a Document block with no parent, no sibling, not tight");
     if (root.line_first != 1 || root.line_last != lines) return at(0, "root line range");
-    if (root.text_start != root.text_end || root.span_start != root.span_end)
+    if (root.text_start != root.text_end || root.span_start != markdown::span_end(doc, 0))
         return at(0, "the root holds text or spans");
 
     // The numbers kept beside the blocks: by block index, each on a numbered list or item.
@@ -103,6 +103,7 @@ std::string check_document(const markdown::Document& compact, std::string_view s
 
     for (int64_t i = 0; i < n; i++) {
         const Block& b = blocks[size_t(i)];
+        const int64_t span_end = markdown::span_end(doc, i), first_child = markdown::first_child(doc, i);
         if (i > 0) {
             if (b.parent < 0 || b.parent >= i) return at(i, "parent does not come before it");
             if (!is_container(blocks[size_t(b.parent)].kind) &&
@@ -118,7 +119,7 @@ std::string check_document(const markdown::Document& compact, std::string_view s
         if (b.in_source && has_inline_text(b.kind) &&
             markdown::block_text(doc, b).find('\n') != std::string_view::npos)
             return at(i, "inline text in the source holds a line feed");
-        if (b.span_start < 0 || b.span_start > b.span_end || b.span_end > span_count)
+        if (b.span_start < 0 || b.span_start > span_end || span_end > span_count)
             return at(i, "span range outside the spans");
         if (i > 0 && (b.line_first < 1 || b.line_first > b.line_last || b.line_last > lines))
             return at(i, "line range");
@@ -132,7 +133,7 @@ std::string check_document(const markdown::Document& compact, std::string_view s
         // Children: a chain from first_child through next to last_child, in index order.
         int64_t last = -1;
         int64_t children = 0;
-        for (int64_t c = b.first_child; c != -1; c = blocks[size_t(c)].next) {
+        for (int64_t c = first_child; c != -1; c = blocks[size_t(c)].next) {
             if (c <= i || c >= n) return at(i, "child index out of order");
             if (c <= last) return at(i, "siblings out of order");
             if (blocks[size_t(c)].parent != i) return at(c, "child's parent is not its parent");
@@ -145,20 +146,20 @@ std::string check_document(const markdown::Document& compact, std::string_view s
         if (last != -1 && b.line_last < blocks[size_t(last)].line_last)
             return at(i, "ends before its last child");
 
-        if (!has_inline_text(b.kind) && b.span_start != b.span_end) return at(i, "spans on a block without inline text");
+        if (!has_inline_text(b.kind) && b.span_start != span_end) return at(i, "spans on a block without inline text");
         if (!has_inline_text(b.kind) && !has_literal_text(b.kind) && b.text_start != b.text_end)
             return at(i, "text on a block that holds none");
         if (!is_container(b.kind) && b.kind != Block_Kind::Table && b.kind != Block_Kind::Table_Row &&
-            b.first_child != -1)
+            first_child != -1)
             return at(i, "a leaf with children");
         if (b.kind != Block_Kind::List && i > 0 && !b.tight) return at(i, "not tight but not a list");
         if (b.kind == Block_Kind::Heading && (b.level < 1 || b.level > 6)) return at(i, "heading level");
         if (b.kind != Block_Kind::Code && !markdown::code_info(doc, int64_t(i)).empty())
             return at(i, "info on a block that is not code");
-        if (b.kind == Block_Kind::Front_Matter && (b.parent != 0 || blocks[0].first_child != i))
+        if (b.kind == Block_Kind::Front_Matter && (b.parent != 0 || markdown::first_child(doc, 0) != i))
             return at(i, "front matter is not the root's first child");
         if (b.text_start < b.text_end && !b.in_source) texts.push_back({b.text_start, b.text_end});
-        if (b.span_start < b.span_end) span_ranges.push_back({b.span_start, b.span_end});
+        if (b.span_start < span_end) span_ranges.push_back({b.span_start, span_end});
 
         if (b.kind == Block_Kind::List || b.kind == Block_Kind::Item) {
             int64_t lists = 0;
@@ -169,7 +170,7 @@ std::string check_document(const markdown::Document& compact, std::string_view s
         }
         if (b.kind == Block_Kind::List) {
             int64_t position = 0;
-            for (int64_t c = b.first_child; c != -1; c = blocks[size_t(c)].next, position++) {
+            for (int64_t c = first_child; c != -1; c = blocks[size_t(c)].next, position++) {
                 const Block& item = blocks[size_t(c)];
                 if (item.kind != Block_Kind::Item) return at(c, "a list child that is not an item");
                 if (item.ordered != b.ordered || item.bullet != b.bullet) return at(c, "item marker differs from its list");
@@ -177,26 +178,26 @@ std::string check_document(const markdown::Document& compact, std::string_view s
                     (b.ordered ? markdown::block_number(doc, int64_t(i)) + position : 0))
                     return at(c, "item number");
             }
-            if (b.first_child == -1) return at(i, "empty list");
+            if (first_child == -1) return at(i, "empty list");
         }
         if (b.kind == Block_Kind::Table) {
             int64_t columns = -1;
             bool first = true;
-            for (int64_t r = b.first_child; r != -1; r = blocks[size_t(r)].next) {
+            for (int64_t r = first_child; r != -1; r = blocks[size_t(r)].next) {
                 const Block& row = blocks[size_t(r)];
                 if (row.kind != Block_Kind::Table_Row || row.header != first) return at(r, "table row");
                 int64_t cells = 0;
-                for (int64_t c = row.first_child; c != -1; c = blocks[size_t(c)].next, cells++)
+                for (int64_t c = markdown::first_child(doc, r); c != -1; c = blocks[size_t(c)].next, cells++)
                     if (blocks[size_t(c)].kind != Block_Kind::Table_Cell || blocks[size_t(c)].header != row.header)
                         return at(c, "table cell");
                 if (columns == -1) columns = cells;
                 if (cells != columns || cells == 0) return at(r, "row width differs from the table's");
                 first = false;
             }
-            if (b.first_child == -1) return at(i, "table without a header row");
+            if (first_child == -1) return at(i, "table without a header row");
         }
 
-        for (int64_t k = b.span_start; k < b.span_end; k++) {
+        for (int64_t k = b.span_start; k < span_end; k++) {
             const markdown::Span& s = doc.spans[size_t(k)];
             if (s.start < 0 || s.start >= s.end || s.end > b.text_end - b.text_start)
                 return at(i, "span outside its block's text");

@@ -50,7 +50,7 @@ std::string document_json(const markdown::Document& compact) {
         out.append("\"kind\": ");
         base::json_quote(&out, markdown::block_kind_name(b.kind));
         put_int(&out, "parent", b.parent);
-        put_int(&out, "first_child", b.first_child);
+        put_int(&out, "first_child", markdown::first_child(doc, int64_t(i)));
         put_int(&out, "last_child", markdown::last_child(doc, int64_t(i)));
         put_int(&out, "next", b.next);
         put_int(&out, "level", b.level);
@@ -65,7 +65,7 @@ std::string document_json(const markdown::Document& compact) {
         put_int(&out, "text_start", starts[i]);
         put_int(&out, "text_end", starts[i] + (b.text_end - b.text_start));
         put_int(&out, "span_start", b.span_start);
-        put_int(&out, "span_end", b.span_end);
+        put_int(&out, "span_end", markdown::span_end(doc, int64_t(i)));
         put_int(&out, "line_first", b.line_first);
         put_int(&out, "line_last", b.line_last);
         out.push_back('}');

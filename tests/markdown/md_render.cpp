@@ -77,10 +77,10 @@ void put_block(std::string* out, const markdown::Document& doc, int64_t i) {
         }
         out->push_back('"');
     }
-    if (b.first_child != -1) {
+    if (const int64_t first = markdown::first_child(doc, i); first != -1) {
         out->push_back('{');
-        for (int64_t c = b.first_child; c != -1; c = doc.blocks[size_t(c)].next) {
-            if (c != b.first_child) out->push_back(' ');
+        for (int64_t c = first; c != -1; c = doc.blocks[size_t(c)].next) {
+            if (c != first) out->push_back(' ');
             put_block(out, doc, c);
         }
         out->push_back('}');
@@ -94,7 +94,7 @@ std::string markup(const markdown::Document& doc, int64_t i) {
     std::string_view text = markdown::block_text(doc, b);
     std::string out;
     int64_t at = 0;
-    for (int64_t k = b.span_start; k < b.span_end; k++) {
+    for (int64_t k = b.span_start; k < markdown::span_end(doc, i); k++) {
         const markdown::Span& s = doc.spans[size_t(k)];
         out.append(text.substr(size_t(at), size_t(s.start - at)));
         out.append("{" + flag_letters(s) + ":");
@@ -109,9 +109,9 @@ std::string markup(const markdown::Document& doc, int64_t i) {
 std::string tree(const markdown::Document& compact) {
     const markdown::Document doc = cell_blocks(compact);
     std::string out;
-    const Block& root = doc.blocks[0];
-    for (int64_t c = root.first_child; c != -1; c = doc.blocks[size_t(c)].next) {
-        if (c != root.first_child) out.push_back(' ');
+    const int64_t first = markdown::first_child(doc, 0);
+    for (int64_t c = first; c != -1; c = doc.blocks[size_t(c)].next) {
+        if (c != first) out.push_back(' ');
         put_block(&out, doc, c);
     }
     return out;

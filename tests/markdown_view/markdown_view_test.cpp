@@ -275,7 +275,7 @@ TEST(Markdown_View, A_One_MiB_Body_Opens_And_Scrolls_Within_The_Frame_Arena) {
     Shown shown(std::move(text));
     auto build = [&](ui::Context* ctx) { shown.build(ctx); };
     const int64_t list = nth_block(shown.doc, Block_Kind::List);
-    const int64_t first_item = shown.doc.blocks[size_t(list)].first_child;
+    const int64_t first_item = markdown::first_child(shown.doc, list);
     const int64_t last_item = markdown::last_child(shown.doc, list);
     auto built = [&](int64_t item) { return f.element(ui_test::id_path({"pane", "panel", "markdown", "b" + std::to_string(list), "b" + std::to_string(item)})) != nullptr; };
 
@@ -353,7 +353,7 @@ TEST(Markdown_View, A_Long_Body_Is_Measured_Over_Frames_And_What_Is_In_View_Stay
     // Whole, the heights and the total are those of measuring every block at once.
     const int64_t width = std::min<int64_t>(shown.view.theme.measure, shown.cache.height_width);
     int64_t differing = 0;
-    for (int64_t c = shown.doc.blocks[0].first_child; c >= 0; c = shown.doc.blocks[size_t(c)].next)
+    for (int64_t c = markdown::first_child(shown.doc, 0); c >= 0; c = shown.doc.blocks[size_t(c)].next)
         differing += shown.cache.heights[size_t(c)] != markdown_view::block_height(&shown.view, c, width);
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(shown.body->total, markdown_view::children_height(&shown.view, 0, width, false));
@@ -369,7 +369,7 @@ void check_list_places(const Shown& shown, const ui::Element* stack, int64_t lis
     const int64_t gap = doc.blocks[size_t(list)].tight ? shown.view.theme.tight_gap : shown.view.theme.block_gap;
     std::map<int64_t, int64_t> top_of;
     int64_t y = 0;
-    for (int64_t i = doc.blocks[size_t(list)].first_child; i >= 0; i = doc.blocks[size_t(i)].next) {
+    for (int64_t i = markdown::first_child(doc, list); i >= 0; i = doc.blocks[size_t(i)].next) {
         top_of[i] = y;
         y += shown.cache.heights[size_t(i)] + gap;
     }
@@ -423,7 +423,7 @@ TEST(Markdown_View, A_Long_List_Builds_Only_The_Items_Near_The_Window_Where_The_
                 if (!first) first = c;
                 last = c;
             }
-        EXPECT_TRUE(first->bounds.t <= 0 || built.front() == shown.doc.blocks[size_t(list)].first_child);
+        EXPECT_TRUE(first->bounds.t <= 0 || built.front() == markdown::first_child(shown.doc, list));
         EXPECT_TRUE(last->bounds.b >= 600 || built.back() == markdown::last_child(shown.doc, list));
     }
 }
@@ -441,7 +441,7 @@ TEST(Markdown_View, A_Long_Table_Builds_Only_The_Rows_Near_The_Window_Where_The_
     const int64_t table = nth_block(doc, Block_Kind::Table);
     std::map<int64_t, int64_t> top_of, row_of;  // by row, and each cell's row
     int64_t y = 0, rows = 0;
-    for (int64_t r = doc.blocks[size_t(table)].first_child; r >= 0; r = doc.blocks[size_t(r)].next, rows++) {
+    for (int64_t r = markdown::first_child(doc, table); r >= 0; r = doc.blocks[size_t(r)].next, rows++) {
         top_of[r] = y;
         y += shown.cache.heights[size_t(r)];
         for (const markdown::Table_Cell& c : markdown::row_cells(doc, r)) row_of[markdown::cell_id(doc, c)] = r;

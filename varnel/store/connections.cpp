@@ -61,7 +61,7 @@ void named_values(std::string_view body, markdown::Document* document, std::stri
                 take(markdown::cell_text(doc, cell), cell.span_start, cell.span_end);
             continue;
         }
-        take(markdown::block_text(doc, block), block.span_start, block.span_end);
+        take(markdown::block_text(doc, block), block.span_start, markdown::span_end(doc, block));
     }
 }
 

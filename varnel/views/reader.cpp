@@ -41,7 +41,7 @@ void collect_code_links(Reader* reader, std::string_view root) {
             for (const markdown::Table_Cell& cell : markdown::row_cells(doc, int64_t(b)))
                 collect(markdown::cell_text(doc, cell), cell.span_start, cell.span_end);
         else
-            collect(markdown::block_text(doc, block), block.span_start, block.span_end);
+            collect(markdown::block_text(doc, block), block.span_start, markdown::span_end(doc, block));
     }
 }
 
@@ -117,7 +117,7 @@ Reader_Plan reader_plan(const Reader& reader, std::string_view title) {
     plan.code_links = &reader.code_links;
     const markdown::Document& doc = reader.document;
     if (!reader.parsed || doc.blocks.empty()) return plan;
-    for (int64_t i = doc.blocks[0].first_child; i >= 0; i = doc.blocks[size_t(i)].next) {
+    for (int64_t i = markdown::first_child(doc, 0); i >= 0; i = doc.blocks[size_t(i)].next) {
         const markdown::Block& b = doc.blocks[size_t(i)];
         if (b.kind == Block_Kind::Front_Matter) {
             std::string_view text = block_text(doc, b);

@@ -166,9 +166,9 @@ void body_shares(const App_State& app, int64_t big) {
     };
     const double document = all(true), used = all(false);
     const markdown_view::Cache& c = reader.cache;
-    double view = double(c.heights.capacity() * sizeof(c.heights[0]) + c.measured.capacity());
+    double view = double(c.heights.capacity() * sizeof(c.heights[0]) + c.measured.capacity() / 8);
     const auto placement = [](const markdown_view::Cache::Placement& p) {
-        return double(p.blocks.capacity() * sizeof(p.blocks[0]) + (p.starts.capacity() + p.ends.capacity()) * sizeof(int64_t));
+        return double(p.blocks.capacity() * sizeof(p.blocks[0]) + p.starts.capacity() * sizeof(int64_t) + p.heights.capacity() * sizeof(int32_t));
     };
     view += placement(c.placement);
     for (const auto& [block, p] : c.child_placements) view += placement(p);
