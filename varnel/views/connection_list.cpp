@@ -4,6 +4,8 @@
 #include "varnel/views/connection_list.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <unordered_set>
 
@@ -12,8 +14,10 @@
 #include "base/fs.h"
 #include "base/path.h"
 #include "ui/context.h"
+#include "ui/id.h"
 #include "ui/paint.h"
 #include "ui/stack_build.h"
+#include "ui/virtual_list.h"
 #include "varnel/app_state.h"
 #include "varnel/prefs/app_paint.h"
 #include "varnel/prefs/appearance.h"
@@ -32,6 +36,7 @@ using renderer::Face;
 using ui::Spacing_Size;
 
 constexpr int64_t block_top = 10, block_bottom = 11, group_gap = 6;
+constexpr std::string_view shared_group = "Shared files";
 
 bool contains(const Link_List<Task_Ref>& refs, Task_Ref r) { return std::find(refs.begin(), refs.end(), r) != refs.end(); }
 
@@ -60,7 +65,8 @@ struct Collect {
         return note.empty() ? name : base::format("%s \u00b7 %.*s", name.c_str(), int(note.size()), note.data());
     }
 
-    void task_row(const Task& t, Task_Ref ref, bool archived, std::string_view group, std::string note, bool mono) {
+    Connection_Item task_item(const Task& t, Task_Ref ref, bool archived, std::string_view group, std::string_view note,
+                              bool mono) const {
         Connection_Item item;
         item.group = group;
         item.label = shown_text_string(t.label);
@@ -71,11 +77,22 @@ struct Collect {
         item.dot = true;
         item.tone = status_tone(t.fields.status);
         item.target = {ref, archived, {}};
-        push(std::move(item));
+        return item;
+    }
+
+    void task_row(const Task& t, Task_Ref ref, bool archived, std::string_view group, std::string_view note, bool mono) {
+        push(task_item(t, ref, archived, group, note, mono));
+    }
+
+    // The "Shared files" row of a task, noting the files it shares with `self`.
+    Connection_Item shared_item(const Task& t, Task_Ref ref, const std::vector<std::string_view>& files) const {
+        std::string note;
+        for (std::string_view key : files) note += (note.empty() ? "" : ", ") + shown_path(key);
+        return task_item(t, ref, false, shared_group, note, true);
     }
 
     void add_task(Task_Ref ref, std::string_view group, std::string_view note = {}, bool mono = false) {
-        if (const Task* t = snapshot_task(app.store.snapshot, ref)) task_row(*t, ref, false, group, std::string(note), mono);
+        if (const Task* t = snapshot_task(app.store.snapshot, ref)) task_row(*t, ref, false, group, note, mono);
     }
 
     void add_archived(Task_Ref ref, std::string_view group) {
@@ -254,18 +271,11 @@ void collect_own(Collect& c, Task_Ref self, const Task_Links& links) {
         if (!contains(links.links, r)) c.add_task(r, "Links", "links here");
 }
 
-void add_shared(Collect& c, const Shared_Files& shared) {
-    std::string files;
-    for (std::string_view key : shared.files) files += (files.empty() ? "" : ", ") + c.shown_path(key);
-    c.add_task(shared.task, "Shared files", files, true);
-}
-
-// The "Shared files" rows; the number of tasks they came from (a row whose label another took
-// before it is left out).
-size_t collect_shared(Collect& c, Task_Ref self, const Task_Links& links) {
-    const std::vector<Shared_Files> shared = connections_shared(c.app, self, links);
-    for (const Shared_Files& one : shared) add_shared(c, one);
-    return shared.size();
+// The "Shared files" rows one by one from connections_shared, the plain way that the kept rows
+// are made to equal.
+void collect_shared(Collect& c, Task_Ref self, const Task_Links& links) {
+    for (const Shared_Files& one : connections_shared(c.app, self, links))
+        if (const Task* t = snapshot_task(c.app.store.snapshot, one.task)) c.push(c.shared_item(*t, one.task, one.files));
 }
 
 }  // namespace
@@ -284,36 +294,125 @@ std::string row_key(const Connection_Item& item) {
     return base::format("%s-%llx", item.group.c_str(), (unsigned long long)base::fnv1a(item.label));
 }
 
-void rows_finish(Connection_Rows& rows) {
-    rows.opens.clear();
-    rows.opens.reserve(rows.items.size());
-    for (size_t i = 0; i < rows.items.size(); i++)
-        rows.opens.push_back(i == 0 || rows.items[i].group != rows.items[i - 1].group);
-    rows.ids_parent = 0;
-    rows.ids.clear();
+// A shared row's key, as row_key makes it from the row's label, into `out`.
+std::string_view shared_key(uint64_t label_hash, std::array<char, 48>* out) {
+    char* at = std::copy(shared_group.begin(), shared_group.end(), out->data());
+    *at++ = '-';
+    at = std::to_chars(at, out->data() + out->size(), label_hash, 16).ptr;
+    return {out->data(), size_t(at - out->data())};
 }
 
-// The rows collected afresh, with what a patch after the next build needs.
-void rows_collect(App_State& app, Connection_Rows& rows, Task_Ref self, const Task_Links& links) {
-    Collect c{app, self, {}, {}};
-    c.items.reserve(16);
-    collect_own(c, self, links);
-    rows.shared_from = c.items.size();
-    const size_t tasks = collect_shared(c, self, links);
-    rows.items = std::move(c.items);
-    rows.keys.clear();
-    rows.keys.reserve(rows.items.size());
-    for (const Connection_Item& item : rows.items) rows.keys.push_back(row_key(item));
-    rows.self = self;
-    rows.self_files.assign(links.files.begin(), links.files.end());
-    rows.shared_tasks.clear();
-    rows.shared_labels.clear();
-    for (size_t i = rows.shared_from; i < rows.items.size(); i++) {
-        rows.shared_tasks.push_back(rows.items[i].target.task);
-        rows.shared_labels[base::fnv1a(rows.items[i].label)] += 1;
+bool opens_group(const std::vector<Connection_Item>& items, size_t i) {
+    return i == 0 || items[i].group != items[i - 1].group;
+}
+
+// A task's "Shared files" row as kept. The label is hashed as the row shows it.
+Shared_Row shared_row(const Task& t, Task_Ref ref) {
+    const std::string_view label = t.label;
+    const uint64_t hash = label.size() <= shown_text_limit ? base::fnv1a(label) : base::fnv1a(shown_text_string(label));
+    uint32_t digits = 0;
+    for (int64_t id = t.fields.id; id >= 1; id /= 10) digits++;
+    return {ref, hash, digits};
+}
+
+// Whether no two rows' label hashes are the same: an open-addressed set of them, twice as
+// many slots as rows (0 marks an empty slot, so a hash of 0 is counted apart).
+bool hashes_apart(const std::vector<Shared_Row>& rows) {
+    if (rows.size() < 2) return true;
+    int bits = 3;
+    while ((size_t(1) << bits) < rows.size() * 2) bits++;
+    std::vector<uint64_t> slots(size_t(1) << bits, 0);
+    const size_t mask = slots.size() - 1;
+    bool zero = false;
+    for (const Shared_Row& row : rows) {
+        const uint64_t hash = row.label_hash;
+        if (hash == 0) {
+            if (zero) return false;
+            zero = true;
+            continue;
+        }
+        for (size_t at = size_t((hash * ui::id_golden) >> (64 - bits));; at = (at + 1) & mask) {
+            if (slots[at] == hash) return false;
+            if (slots[at] == 0) {
+                slots[at] = hash;
+                break;
+            }
+        }
     }
-    rows.patchable = tasks == rows.items.size() - rows.shared_from && rows.shared_labels.size() == tasks;
-    rows_finish(rows);
+    return true;
+}
+
+// The open tasks other than `self` that share a file with it, in task order, each once: the
+// lists of the task's files merged as they are (each is in snapshot order), without a copy of
+// them. A label that an earlier row has leaves its row out; false when two labels had one
+// hash (the rows can then not follow a patch).
+bool shared_collect(const App_State& app, Task_Ref self, const Task_Links& links, std::vector<Shared_Row>* out) {
+    const Connections& connections = app.store.connections;
+    const Snapshot& snapshot = app.store.snapshot;
+    const auto less = [](const Task_Ref& a, const Task_Ref& b) { return task_ref_less(a, b); };
+    struct Run {
+        const Task_Ref* at;
+        const Task_Ref* end;
+    };
+    std::vector<Run> runs;
+    size_t longest = 0, total = 0;
+    bool sorted = true;
+    for (std::string_view key : links.files) {
+        const auto found = connections.files.find(key);
+        if (found == connections.files.end() || found->second.empty()) continue;
+        const Link_List<Task_Ref>& list = found->second;
+        runs.push_back({list.begin(), list.end()});
+        longest = std::max(longest, list.size());
+        total += list.size();
+        sorted = sorted && std::is_sorted(list.begin(), list.end(), less);
+    }
+    out->clear();
+    out->reserve(longest);
+    const auto take = [&](const Task_Ref& r) {
+        const Task* t = snapshot_task(snapshot, r);
+        if (!t || r == self || status_is_closed(t->fields.status)) return;
+        out->push_back(shared_row(*t, r));
+    };
+    // A few runs are merged head by head; many (a task naming dozens of files) are put
+    // together and sorted.
+    constexpr size_t merged_max = 8;
+    if (sorted && runs.size() <= merged_max) {
+        Task_Ref last{-1, -1};
+        while (true) {
+            const Run* low = nullptr;
+            for (const Run& run : runs)
+                if (run.at != run.end && (!low || task_ref_less(*run.at, *low->at))) low = &run;
+            if (!low) break;
+            const Task_Ref r = *low->at;
+            for (Run& run : runs)
+                while (run.at != run.end && *run.at == r) ++run.at;
+            if (r == last) continue;
+            last = r;
+            take(r);
+        }
+    } else {
+        std::vector<Task_Ref> refs;
+        refs.reserve(total);
+        for (const Run& run : runs) refs.insert(refs.end(), run.at, run.end);
+        std::sort(refs.begin(), refs.end(), less);
+        refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
+        for (const Task_Ref& r : refs) take(r);
+    }
+    if (hashes_apart(*out)) return true;
+    // Some hash repeats: the labels themselves decide, the first of each staying.
+    std::unordered_set<std::string> seen;
+    size_t kept = 0;
+    for (const Shared_Row& row : *out)
+        if (seen.insert(shown_text_string(snapshot_task(snapshot, row.task)->label)).second) (*out)[kept++] = row;
+    out->resize(kept);
+    return false;
+}
+
+// Whether the task of `other` names one of the files of `self` (both lists in byte order).
+bool files_meet(const Task_Links& self, const Task_Links& other) {
+    for (std::string_view key : self.files)
+        if (std::binary_search(other.files.begin(), other.files.end(), key)) return true;
+    return false;
 }
 
 // The files of `self` that the task of `other` names too, in the order of self's list, as
@@ -325,6 +424,40 @@ std::vector<std::string_view> files_shared(const Task_Links& self, const Task_Li
         for (auto it = from; it != to; ++it) out.push_back(key);
     }
     return out;
+}
+
+// What the rows' groups and numbers give the block: the rows made so far forgotten, the
+// number marks found again, the element ids left to the next build.
+void rows_finish(Connection_Rows& rows) {
+    rows.own_keys.clear();
+    rows.own_keys.reserve(rows.own.size());
+    size_t longest = 0;
+    for (const Connection_Item& item : rows.own) {
+        rows.own_keys.push_back(row_key(item));
+        longest = std::max(longest, item.number.size());
+    }
+    rows.number_marks.clear();
+    for (size_t k = 0; k < rows.shared.size(); k++)
+        if (rows.shared[k].digits > longest) {
+            longest = rows.shared[k].digits;
+            rows.number_marks.push_back(uint32_t(k));
+        }
+    rows.made.clear();
+    rows.ids_parent = 0;
+    rows.own_ids.clear();
+    rows.shared_ids.clear();
+}
+
+// The rows collected afresh.
+void rows_collect(App_State& app, Connection_Rows& rows, Task_Ref self, const Task_Links& links) {
+    Collect c{app, self, {}, {}};
+    c.items.reserve(16);
+    collect_own(c, self, links);
+    rows.own = std::move(c.items);
+    rows.patchable = shared_collect(app, self, links, &rows.shared);
+    rows.self = self;
+    rows.self_files.assign(links.files.begin(), links.files.end());
+    rows_finish(rows);
 }
 
 // After a build that only patched projects in place: the rows of the tasks it rewrote are
@@ -368,77 +501,120 @@ bool rows_patch(App_State& app, Connection_Rows& rows, Task_Ref self, const Task
     }
     if (before != self) return false;
 
-    Collect c{app, self, {}, {}};
-    collect_own(c, self, links);
-    const size_t own = c.items.size();
-    // The rows kept (by their index in the old list) and those made, each with its task.
-    struct Row {
-        Task_Ref task;
-        size_t old = SIZE_MAX;  // SIZE_MAX: made, at `made` in the collect's items
-        size_t made = 0;
-    };
-    std::vector<Row> shared;
-    shared.reserve(rows.shared_tasks.size() + 4);
-    std::unordered_map<uint64_t, uint32_t> labels = std::move(rows.shared_labels);
-    std::vector<uint64_t> touched;
-    for (size_t k = 0; k < rows.shared_tasks.size(); k++) {
-        Task_Ref task = rows.shared_tasks[k];
-        if (follow(task)) {
-            shared.push_back({task, rows.shared_from + k, 0});
-            continue;
-        }
-        const uint64_t hash = base::fnv1a(rows.items[rows.shared_from + k].label);
-        if (auto it = labels.find(hash); it != labels.end() && --it->second == 0) labels.erase(it);
+    std::vector<Shared_Row> shared;
+    shared.reserve(rows.shared.size() + 4);
+    for (const Shared_Row& row : rows.shared) {
+        Task_Ref task = row.task;
+        if (follow(task)) shared.push_back({task, row.label_hash, row.digits});
     }
+    const size_t kept = shared.size();
     for (const Connections_Patch& patch : connections.last_patches)
         for (uint32_t t : patch.rewritten) {
             const Task_Ref task{int64_t(patch.p), int64_t(t)};
             const Task* record = snapshot_task(snapshot, task);
             const Task_Links* other = connections_links(connections, snapshot, task.project, task.task);
-            if (task == self || !record || !other || status_is_closed(record->fields.status)) continue;
-            std::vector<std::string_view> files = files_shared(links, *other);
-            if (files.empty()) continue;
-            const size_t at = c.items.size();
-            add_shared(c, {task, std::move(files)});
-            if (c.items.size() == at) return false;  // another rewritten task's row has its label
-            const uint64_t hash = base::fnv1a(c.items[at].label);
-            if (++labels[hash] > 1) return false;
-            shared.push_back({task, SIZE_MAX, at});
+            if (task == self || !record || !other || status_is_closed(record->fields.status) || !files_meet(links, *other))
+                continue;
+            shared.push_back(shared_row(*record, task));
         }
-    const auto less = [](const Row& a, const Row& b) { return task_ref_less(a.task, b.task); };
+    // The kept rows' hashes are apart; a rewritten task's row whose label hash another row has
+    // would hide one of them.
+    if (shared.size() - kept <= 8) {
+        for (size_t i = kept; i < shared.size(); i++)
+            for (size_t j = 0; j < i; j++)
+                if (shared[j].label_hash == shared[i].label_hash) return false;
+    } else if (!hashes_apart(shared)) {
+        return false;
+    }
+    const auto less = [](const Shared_Row& a, const Shared_Row& b) { return task_ref_less(a.task, b.task); };
     if (!std::is_sorted(shared.begin(), shared.end(), less)) std::sort(shared.begin(), shared.end(), less);
 
-    std::vector<Connection_Item> items;
-    std::vector<std::string> keys;
-    items.reserve(own + shared.size());
-    keys.reserve(own + shared.size());
-    for (size_t i = 0; i < own; i++) {
-        keys.push_back(row_key(c.items[i]));
-        items.push_back(std::move(c.items[i]));
-    }
-    rows.shared_tasks.clear();
-    for (const Row& row : shared) {
-        if (row.old == SIZE_MAX) {
-            keys.push_back(row_key(c.items[row.made]));
-            items.push_back(std::move(c.items[row.made]));
-        } else {
-            keys.push_back(std::move(rows.keys[row.old]));
-            items.push_back(std::move(rows.items[row.old]));
-            items.back().target.task = row.task;
-        }
-        rows.shared_tasks.push_back(row.task);
-    }
-    rows.items = std::move(items);
-    rows.keys = std::move(keys);
-    rows.shared_from = own;
-    rows.shared_labels = std::move(labels);
+    Collect c{app, self, {}, {}};
+    collect_own(c, self, links);
+    rows.own = std::move(c.items);
+    rows.shared = std::move(shared);
     rows.self = self;
     rows.self_files.assign(links.files.begin(), links.files.end());
     rows_finish(rows);
     return true;
 }
 
+// The shared rows made beyond which a build forgets them and makes those it shows again: a
+// scroll through thousands keeps no more than this.
+constexpr size_t made_max = 512;
+
+// The element ids of every shared row under the rows' block, worked out once the rows ask.
+const std::vector<uint64_t>& shared_ids(Connection_Rows& rows) {
+    if (rows.shared_ids.size() != rows.shared.size()) {
+        rows.shared_ids.clear();
+        rows.shared_ids.reserve(rows.shared.size());
+        std::array<char, 48> key;
+        for (const Shared_Row& row : rows.shared)
+            rows.shared_ids.push_back(ui::id_derive(rows.ids_parent, shared_key(row.label_hash, &key)));
+    }
+    return rows.shared_ids;
+}
+
+// The shared rows outside [from, to) that hold the focus, the press or an event, which a
+// build makes wherever they lie (ui::stack_holds), in order. An element that held the focus or
+// the press in the last build under another parent is not one of them; only an id the last
+// build does not explain has every row's id worked out.
+std::vector<uint32_t> shared_held(const ui::Context* ctx, Connection_Rows& rows, size_t from, size_t to) {
+    std::vector<uint32_t> out;
+    if (rows.shared.empty()) return out;
+    const auto ask = [&](uint64_t id) {
+        if (id == 0 || std::find(rows.own_ids.begin(), rows.own_ids.end(), id) != rows.own_ids.end()) return;
+        for (const ui::Virtual_Keepalive& keep : ctx->virtual_keepalive)
+            if (keep.parent_id != 0 && keep.parent_id != rows.ids_parent && ui::id_derive(keep.parent_id, keep.key) == id)
+                return;
+        const std::vector<uint64_t>& ids = shared_ids(rows);
+        for (size_t k = 0; k < ids.size(); k++)
+            if (ids[k] == id && (k < from || k >= to)) out.push_back(uint32_t(k));
+    };
+    ask(ctx->focused_id);
+    ask(ctx->active_id);
+    for (const ui::Frame_Event& event : ctx->events) ask(event.id);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 }  // namespace
+
+size_t connection_rows_size(const Connection_Rows& rows) { return rows.own.size() + rows.shared.size(); }
+
+const Connection_Item& connection_row(const App_State& app, Connection_Rows& rows, size_t i) {
+    if (i < rows.own.size()) return rows.own[i];
+    const size_t k = i - rows.own.size();
+    const auto [it, made] = rows.made.try_emplace(uint32_t(k));
+    if (made) {
+        const Connections& connections = app.store.connections;
+        const Snapshot& snapshot = app.store.snapshot;
+        const Shared_Row& row = rows.shared[k];
+        const Task* t = snapshot_task(snapshot, row.task);
+        const Task_Links* self = connections_links(connections, snapshot, rows.self.project, rows.self.task);
+        const Task_Links* other = connections_links(connections, snapshot, row.task.project, row.task.task);
+        if (t && self && other) it->second = Collect{app, rows.self, {}, {}}.shared_item(*t, row.task, files_shared(*self, *other));
+    }
+    return it->second;
+}
+
+std::string connection_row_key(const Connection_Rows& rows, size_t i) {
+    if (i < rows.own.size()) return rows.own_keys[i];
+    std::array<char, 48> key;
+    return std::string(shared_key(rows.shared[i - rows.own.size()].label_hash, &key));
+}
+
+bool connection_row_opens(const Connection_Rows& rows, size_t i) {
+    return i < rows.own.size() ? opens_group(rows.own, i) : i == rows.own.size();
+}
+
+std::vector<Connection_Item> connection_rows_items(const App_State& app, Connection_Rows& rows) {
+    std::vector<Connection_Item> items;
+    items.reserve(connection_rows_size(rows));
+    for (size_t i = 0; i < connection_rows_size(rows); i++) items.push_back(connection_row(app, rows, i));
+    return items;
+}
 
 Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task_Links& links, std::string_view path) {
     Connection_Cache& cache = app.views.connection_rows;
@@ -487,50 +663,47 @@ std::optional<Connection_Target> build_connections(ui::Element* parent, App_Stat
     const Task_Links* links = connections_links(connections, app.store.snapshot, self.project, self.task);
     if (!links) return std::nullopt;
     Connection_Rows& rows = connection_rows(app, self, *links, path);
-    const std::vector<Connection_Item>& items = rows.items;
-    if (items.empty()) return std::nullopt;
+    const std::vector<Connection_Item>& own = rows.own;
+    const size_t shared = rows.shared.size();
+    if (own.empty() && shared == 0) return std::nullopt;
+    if (rows.made.size() > made_max) rows.made.clear();
 
     ui::Context* ctx = parent->ctx;
     auto* block = ui::element_make_in_scope<Connection_Block>(ctx, parent, "connections", {ui::Element_Flag::H_Fill}, block_type);
+    if (rows.ids_parent != block->id) {
+        rows.ids_parent = block->id;
+        rows.own_ids.clear();
+        rows.shared_ids.clear();
+        for (const std::string& key : rows.own_keys) rows.own_ids.push_back(ui::element_child_id(block, key));
+    }
     // The groups come in runs, and numbers are set in the monospaced face: a label is measured
-    // once a run and a number only when it is longer than every one before it.
+    // once a run and a number only when it is longer than every one before it (the shared
+    // rows' such numbers are their number marks).
     size_t longest_number = 0;
-    for (size_t i = 0; i < items.size(); i++) {
-        const Connection_Item& item = items[i];
-        if (rows.opens[i]) {
+    for (size_t i = 0; i < own.size(); i++) {
+        const Connection_Item& item = own[i];
+        if (opens_group(own, i))
             block->label_width = std::max(block->label_width, text_width(ctx, Face::Sans, Spacing_Size::None, item.group));
-        }
         if (item.number.size() > longest_number) {
             longest_number = item.number.size();
             block->number_width = std::max(block->number_width, text_width(ctx, Face::Mono, Spacing_Size::XS, item.number));
         }
     }
+    if (shared > 0) {
+        block->label_width = std::max(block->label_width, text_width(ctx, Face::Sans, Spacing_Size::None, shared_group));
+        for (uint32_t k : rows.number_marks) {
+            const std::string& number = connection_row(app, rows, own.size() + k).number;
+            block->number_width = std::max(block->number_width, text_width(ctx, Face::Mono, Spacing_Size::XS, number));
+        }
+    }
     block->label_width += 16;
 
-    // Each row's place, then only those in view are made.
-    constexpr int64_t margin = 4 * connection_entry_height;
-    const ui::Stack_Window window = scroll ? ui::stack_window(scroll, block, margin) : ui::Stack_Window{INT64_MIN, INT64_MAX, 0};
-    if (rows.ids_parent != block->id || rows.ids.size() != items.size()) {
-        rows.ids_parent = block->id;
-        rows.ids.clear();
-        rows.ids.reserve(items.size());
-        for (const std::string& key : rows.keys) rows.ids.push_back(ui::element_child_id(block, key));
-    }
     std::optional<Connection_Target> activated;
-    int64_t y = block_top;
-    for (size_t i = 0; i < items.size(); i++) {
-        const Connection_Item& item = items[i];
-        const std::string& key = rows.keys[i];
-        const bool first = rows.opens[i];
-        if (first && i > 0) y += group_gap;
-        const int64_t top = y;
-        y += connection_entry_height;
-        if ((top + connection_entry_height <= window.top || top >= window.bottom) && !ui::stack_holds(ctx, rows.ids[i]))
-            continue;
+    const auto make = [&](const Connection_Item& item, std::string_view key, bool first, int64_t top) {
         ui::Element_Flags flags{ui::Element_Flag::H_Fill};
         if (!item.inert) flags.add(ui::Element_Flag::Tab_Stop);
-        auto* entry = ui::element_make_in_scope<Connection_Entry>(
-            ctx, block, ui::element_unique_key(block, ui::frame_copy(ctx, key)), flags, entry_type);
+        auto* entry = ui::element_make_in_scope<Connection_Entry>(ctx, block, ui::element_unique_key(block, key), flags,
+                                                                  entry_type);
         entry->block = block;
         entry->group = ui::frame_copy(ctx, item.group);
         entry->label = ui::frame_copy(ctx, item.label);
@@ -543,9 +716,41 @@ std::optional<Connection_Target> build_connections(ui::Element* parent, App_Stat
         entry->inert = item.inert;
         entry->first = first;
         entry->y = top;
-        if (item.inert) continue;
+        if (item.inert) return;
         ui::button_receivers_set(entry);
         if (event_take(entry, ui::Frame_Event_Kind::Activated)) activated = item.target;
+    };
+
+    // Every row is as high as the next, so only the rows in view (and any that holds the
+    // focus, the press or an event) are made, and the rest are counted.
+    constexpr int64_t margin = 4 * connection_entry_height, h = connection_entry_height;
+    const ui::Stack_Window window = scroll ? ui::stack_window(scroll, block, margin) : ui::Stack_Window{INT64_MIN, INT64_MAX, 0};
+    int64_t y = block_top;
+    for (size_t i = 0; i < own.size(); i++) {
+        const bool first = opens_group(own, i);
+        if (first && i > 0) y += group_gap;
+        const int64_t top = y;
+        y += h;
+        if ((top + h <= window.top || top >= window.bottom) && !ui::stack_holds(ctx, rows.own_ids[i])) continue;
+        make(own[i], ui::frame_copy(ctx, rows.own_keys[i]), first, top);
+    }
+    if (shared > 0) {
+        const int64_t shared_top = y + (own.empty() ? 0 : group_gap);
+        // Row k lies at shared_top + k h: those that meet the window are [from, to).
+        const size_t from = window.top <= shared_top ? 0 : std::min(shared, size_t((window.top - shared_top) / h));
+        const int64_t below = window.bottom - shared_top;
+        const size_t to = below <= 0 ? 0 : std::min(shared, size_t(below / h + (below % h != 0)));
+        const std::vector<uint32_t> held = shared_held(ctx, rows, from, std::max(from, to));
+        std::array<char, 48> key;
+        const auto make_shared = [&](size_t k) {
+            make(connection_row(app, rows, own.size() + k), ui::frame_copy(ctx, shared_key(rows.shared[k].label_hash, &key)),
+                 k == 0, shared_top + int64_t(k) * h);
+        };
+        size_t next_held = 0;
+        for (; next_held < held.size() && held[next_held] < from; next_held++) make_shared(held[next_held]);
+        for (size_t k = from; k < to; k++) make_shared(k);
+        for (; next_held < held.size(); next_held++) make_shared(held[next_held]);
+        y = shared_top + int64_t(shared) * h;
     }
     block->height = y + block_bottom;
     return activated;

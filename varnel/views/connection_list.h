@@ -29,12 +29,23 @@ struct Shared_Files {
 };
 std::vector<Shared_Files> connections_shared(const App_State& app, Task_Ref self, const Task_Links& links);
 
-// The rows of the task at `self`, in display order. A group never holds two rows of one
-// label: a repeated relation (a header blocking twice on one id) shows once.
+// The rows of the task at `self`, in display order, all made at once (the kept rows below are
+// checked against them). A group never holds two rows of one label: a repeated relation (a
+// header blocking twice on one id) shows once.
 std::vector<Connection_Item> connection_items(const App_State& app, Task_Ref self, const Task_Links& links);
 
 // The rows of the task of `path` at `self`, from the cache when they are current.
 Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task_Links& links, std::string_view path);
+
+// The kept rows one by one, in display order, while they are current: how many, the row at `i`
+// (a "Shared files" row is made when first asked), its element key ("GROUP-HASH" of its
+// label's hash) and whether it opens its group (its group differs from the one before).
+size_t connection_rows_size(const Connection_Rows& rows);
+const Connection_Item& connection_row(const App_State& app, Connection_Rows& rows, size_t i);
+std::string connection_row_key(const Connection_Rows& rows, size_t i);
+bool connection_row_opens(const Connection_Rows& rows, size_t i);
+// Every row, made: what connection_items gives for the rows' task.
+std::vector<Connection_Item> connection_rows_items(const App_State& app, Connection_Rows& rows);
 
 struct Connection_Block : ui::Element {
     int64_t label_width = 0;   // the group label column
@@ -56,8 +67,8 @@ constexpr int64_t connection_entry_height = 26;
 
 // The block "connections" under `parent` for the task of `path` when it has relations; the
 // target of a row activated this frame, if any. Inside `scroll` only the rows it shows (and
-// one that holds the focus, the press or an event) are made: a document that every task of
-// a large project names gives a row for each of them.
+// one that holds the focus, the press or an event) are made and placed, the others counted:
+// a document that every task of a large project names gives a row for each of them.
 std::optional<Connection_Target> build_connections(ui::Element* parent, App_State& app, std::string_view path,
                                                    ui::Scroll_View* scroll = nullptr);
 

@@ -32,30 +32,42 @@ struct Connection_Item {
     Connection_Target target;
 };
 
-// The rows of one task as they were collected for a snapshot and its connections, with their
-// element keys: the readers show them every frame, and collecting them walks every task that
-// shares a file, which for a document every task names is the whole project.
+// A "Shared files" row as it is kept: the task it leads to, the hash of its label (its element
+// key is made of it, and a repeated label shows by it) and the digits of the task's id (the
+// number column is as wide as the first of the longest numbers).
+struct Shared_Row {
+    Task_Ref task;
+    uint64_t label_hash = 0;
+    uint32_t digits = 0;  // 0: the task has no id
+};
+
+// The rows of one task as they were collected for a snapshot and its connections. The few of
+// its own groups are made at once; the "Shared files" rows, which end the list and for a
+// document every task names are the whole project, are kept as their tasks in order and made
+// when a frame shows them (`connection_row`), so that a collection costs one pass over those
+// tasks and a frame what it shows.
 struct Connection_Rows {
     uint64_t generation = 0;  // the snapshot's (Store_State::snapshot_generation)
     uint64_t builds = 0;      // the connections' (Connections::builds)
     std::string path;
-    std::vector<Connection_Item> items;
-    std::vector<std::string> keys;
-    std::vector<bool> opens;  // the item opens its group (its group differs from the one before)
-    // The rows' element ids under the block of id `ids_parent`, worked out once a block id: a
-    // frame that makes only the rows in view still asks of every row whether it holds the
-    // focus, the press or an event.
-    uint64_t ids_parent = 0;
-    std::vector<uint64_t> ids;
-    // What a build after a change patches them from: the task they were collected for, where
-    // the "Shared files" rows begin (they end the list), the task of each of those rows, and
-    // how many of those rows each label hash has. Without a repeated label no row was left
-    // out, and the rows can follow a patch of the connections row by row.
     Task_Ref self;
     std::vector<std::string> self_files;  // the files the task named: while they stay, its shared rows do
-    size_t shared_from = 0;
-    std::vector<Task_Ref> shared_tasks;
-    std::unordered_map<uint64_t, uint32_t> shared_labels;
+    std::vector<Connection_Item> own;     // the rows of every other group, made
+    std::vector<std::string> own_keys;
+    std::vector<Shared_Row> shared;
+    // The shared rows made so far, by their index in `shared`; forgotten when the rows change.
+    std::unordered_map<uint32_t, Connection_Item> made;
+    // The shared rows whose numbers are longer than every number before them (the own rows'
+    // too): the only ones the number column measures.
+    std::vector<uint32_t> number_marks;
+    // The element ids of the own rows under the block of id `ids_parent`, worked out once a
+    // block id; the shared rows' only when a frame asks whether an element out of view is one
+    // of them.
+    uint64_t ids_parent = 0;
+    std::vector<uint64_t> own_ids;
+    std::vector<uint64_t> shared_ids;  // empty until asked
+    // No two shared rows' labels have one hash, so no row was left out for a repeated label and
+    // a patch can follow the connections' patch row by row.
     bool patchable = false;
 };
 

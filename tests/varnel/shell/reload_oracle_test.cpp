@@ -468,16 +468,16 @@ TEST(Oracle, OneLargeProjectFollowsEveryKindOfChangeAsAFreshBuildWould) {
                                         (long long)i.target.task.task, i.target.archived ? "a" : "");
                 return out;
             };
-            const varnel::Connection_Rows& kept = varnel::connection_rows(app, self, *links, path);
+            varnel::Connection_Rows& kept = varnel::connection_rows(app, self, *links, path);
             const std::string fresh = print(varnel::connection_items(app, self, *links));
-            ASSERT_EQ(print(kept.items), fresh) << path;
-            ASSERT_EQ(kept.keys.size(), kept.items.size());
-            ASSERT_EQ(kept.opens.size(), kept.items.size());
-            for (size_t i = 0; i < kept.items.size(); i++) {
-                const auto& item = kept.items[i];
-                ASSERT_EQ(kept.keys[i], base::format("%s-%llx", item.group.c_str(),
-                                                     (unsigned long long)base::fnv1a(item.label)));
-                ASSERT_EQ(kept.opens[i], i == 0 || item.group != kept.items[i - 1].group);
+            const std::vector<varnel::Connection_Item> items = varnel::connection_rows_items(app, kept);
+            ASSERT_EQ(print(items), fresh) << path;
+            ASSERT_EQ(varnel::connection_rows_size(kept), items.size());
+            for (size_t i = 0; i < items.size(); i++) {
+                const auto& item = items[i];
+                ASSERT_EQ(varnel::connection_row_key(kept, i),
+                          base::format("%s-%llx", item.group.c_str(), (unsigned long long)base::fnv1a(item.label)));
+                ASSERT_EQ(varnel::connection_row_opens(kept, i), i == 0 || item.group != items[i - 1].group);
             }
         }
     };

@@ -371,7 +371,9 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
             varnel::connection_rows(app, {app.store.selected_project, app.store.selected_task}, *links, task->path);
         return since_ms(at);
     };
-    rows_ms();
+    // The first collection for the snapshot: in one project whose tasks all name one document,
+    // every task shares a file with the selected one.
+    std::printf("%-34s %10.2f ms\n", "the preview's relation rows, first", rows_ms());
     enum class Kind { Order, Status, Rename };
     const struct {
         Kind kind;

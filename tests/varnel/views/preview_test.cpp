@@ -4,9 +4,11 @@
 // shows of a task and of a plain document.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "base/format.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
 #include "ui/id.h"
@@ -296,3 +298,122 @@ TEST_F(Preview, Pictures) {
 }
 
 }  // namespace
+
+// A document that every task of a project names gives the selected task a "Shared files" row
+// for each other open task. The reader makes only the rows its scroll view shows, and one that
+// holds the focus wherever it lies; each made row lies where, and says what, it does in a
+// window tall enough to show every row, and the block is as high.
+struct Shared_Rows : ::testing::Test {
+    static constexpr int tasks = 300;
+    Shell s{false};
+
+    void SetUp() override {
+        const std::string t = "projects/big/docs/tasks/";
+        const std::string body = "Read [the design](../design.md).\n";
+        for (int id = 1; id <= tasks; id++)
+            s.tree.file(base::format("%s%04d-task.md", t.c_str(), id),
+                        task_text(id, base::format("Task %d", id), id % 7 == 3 ? "done" : "ready", {},
+                                  id == 1 ? body + "Blocks on [task 2](0002-task.md).\n" : body));
+        // Two files of one id and title: one label, whose second row is left out.
+        s.tree.file(t + "9001-twin.md", task_text(9001, "Twin", "ready", {}, body));
+        s.tree.file(t + "9001-twin-copy.md", task_text(9001, "Twin", "ready", {}, body));
+        s.tree.file("projects/big/docs/design.md", "# Design\n");
+        s.app.store.discovery_roots[0] = {s.tree.path("projects"), false};
+        s.app.settings.preferences_path = s.tree.path("settings.json");
+        s.discover();
+        s.app.views.view_mode = View_Mode::List;
+        select_task(s.app, 0);
+    }
+
+    ui::Context* ctx() { return &s.runner->ui; }
+    void frames(int32_t height) {
+        for (int i = 0; i < 2; i++) s.frame(1280, height);
+    }
+    ui::Element* preview() {
+        const uint64_t split = ui::id_derive(ui::id_derive(0, "shell"), "tasks-split");
+        const uint64_t column = ui::id_derive(ui::id_derive(split, "preview-pane"), "preview-column");
+        return ui::context_element(ctx(), ui::id_derive(column, "preview"));
+    }
+    const Connection_Block* block() { return static_cast<const Connection_Block*>(find_key(preview(), "connections")); }
+
+    struct Row {
+        std::string key, title, note, number;
+        int64_t y = 0;
+        bool first = false;
+    };
+    std::vector<Row> rows() {
+        std::vector<Row> out;
+        for (const ui::Element* e = block()->children.head; e; e = e->node.next) {
+            const auto* entry = static_cast<const Connection_Entry*>(e);
+            out.push_back({std::string(e->key), std::string(entry->title), std::string(entry->note),
+                           std::string(entry->number), entry->y, entry->first});
+        }
+        return out;
+    }
+};
+
+TEST_F(Shared_Rows, OnlyTheRowsInViewAreMadeWhereEveryRowWouldLie) {
+    frames(9000);
+    ASSERT_NE(block(), nullptr);
+    const int64_t height = block()->height;
+    const int64_t label_width = block()->label_width, number_width = block()->number_width;
+    std::vector<Row> every = rows();
+    const Task_Ref self{s.app.store.selected_project, s.app.store.selected_task};
+    const Task_Links* links = connections_links(s.app.store.connections, s.app.store.snapshot, self.project, self.task);
+    ASSERT_NE(links, nullptr);
+    const std::vector<Connection_Item> fresh = connection_items(s.app, self, *links);
+    ASSERT_EQ(every.size(), fresh.size()) << "the tall window shows every row";
+    ASSERT_GT(every.size(), size_t(tasks / 2));
+    EXPECT_EQ(fresh.front().group, "Links") << "the task's own rows come first";
+    size_t twins = 0;
+    for (const Connection_Item& item : fresh) twins += item.title == "Twin";
+    EXPECT_EQ(twins, 1u) << "a repeated label shows once";
+    for (size_t i = 0; i < fresh.size(); i++) {
+        ASSERT_EQ(every[i].title, fresh[i].title) << i;
+        ASSERT_EQ(every[i].note, fresh[i].note) << i;
+    }
+    std::map<std::string, Row> by_key;
+    for (const Row& row : every) by_key[row.key] = row;
+
+    const auto check = [&](const char* where, size_t at_most) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(block()->height, height);
+        EXPECT_EQ(block()->label_width, label_width);
+        EXPECT_EQ(block()->number_width, number_width);
+        const std::vector<Row> made = rows();
+        EXPECT_GT(made.size(), 0u);
+        EXPECT_LE(made.size(), at_most) << "only the rows in view";
+        for (const Row& row : made) {
+            const auto found = by_key.find(row.key);
+            if (found == by_key.end()) {
+                ADD_FAILURE() << "no row " << row.key << " in the tall window";
+                continue;
+            }
+            EXPECT_EQ(row.y, found->second.y) << row.key;
+            EXPECT_EQ(row.title, found->second.title) << row.key;
+            EXPECT_EQ(row.note, found->second.note) << row.key;
+            EXPECT_EQ(row.number, found->second.number) << row.key;
+            EXPECT_EQ(row.first, found->second.first) << row.key;
+        }
+        return made;
+    };
+    // A window of 760 shows about thirty rows; with the margin above and below, no more than 40.
+    frames(760);
+    std::vector<Row> made = check("at the top", 40);
+    EXPECT_EQ(made.front().key, every.front().key);
+
+    const int64_t middle = every[every.size() / 2].y;
+    ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), preview()->id, ui::Scroll_Axis::Vertical, double(middle)));
+    frames(760);
+    made = check("in the middle", 40);
+    const Row shown = made[made.size() / 2];
+    EXPECT_NE(made.front().key, every.front().key) << "the rows above the view are not made";
+
+    // A row that holds the focus is made after the view leaves it, in its place.
+    ctx()->focused_id = ui::id_derive(block()->id, shown.key);
+    ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), preview()->id, ui::Scroll_Axis::Vertical, 0));
+    frames(760);
+    made = check("back at the top", 41);
+    EXPECT_EQ(made.front().key, every.front().key);
+    EXPECT_EQ(made.back().key, shown.key) << "the focused row, made below the rows in view";
+}

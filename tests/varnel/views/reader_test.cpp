@@ -314,7 +314,8 @@ TEST_F(Reader_Project, ConnectionRowsAreKeptUntilTheSnapshotChanges) {
     const auto rows_of = [&](int64_t id) {
         const Task_Ref self{project, app_load::task_index(app, project, id)};
         std::string text;
-        for (const Connection_Item& item : connection_rows(app, self, app_load::links(app, "shop", id), task(id).path).items)
+        Connection_Rows& rows = connection_rows(app, self, app_load::links(app, "shop", id), task(id).path);
+        for (const Connection_Item& item : connection_rows_items(app, rows))
             text += item.title + ";";
         return text;
     };
