@@ -335,6 +335,13 @@ bool moves_holds_key(const App_State& app, uint64_t key) {
     return (moves.armed && moves.changed.contains(key)) || moves.active.contains(key);
 }
 
+void moves_held_keys(const App_State& app, std::vector<uint64_t>* out) {
+    const Moves& moves = app.views.moves;
+    out->clear();
+    if (moves.armed) out->insert(out->end(), moves.changed.begin(), moves.changed.end());
+    for (const auto& [key, move] : moves.active) out->push_back(key);
+}
+
 void moves_strip(App_State& app, std::string_view column_key, ui::Element* strip) {
     app.views.moves.strips[moves_key(column_key)] = strip;
 }

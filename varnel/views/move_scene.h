@@ -6,7 +6,9 @@
 // their animated place and records it; cards crossing lists fly above the view, drawn by the
 // scene's paint_post together with the card being dragged.
 #pragma once
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "ui/geometry.h"
 
@@ -50,6 +52,9 @@ bool moves_holds(const App_State& app, std::string_view key);
 bool moves_holds_key(const App_State& app, uint64_t key);
 // Whether moves_holds can hold anything now (a change to show or a move running).
 bool moves_busy(const App_State& app);
+// The keys moves_holds_key holds now, in no order and perhaps more than once: a builder that
+// finds its rows in view without walking the others finds the moving ones from these.
+void moves_held_keys(const App_State& app, std::vector<uint64_t>* out);
 // Registers a folded board column's strip under the hash of the column key: ghosts of cards
 // flying into the column fly to it.
 void moves_strip(App_State& app, std::string_view column_key, ui::Element* strip);

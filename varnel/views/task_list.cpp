@@ -155,37 +155,46 @@ struct List_Build {
     int64_t project_index;
     int64_t now_ns;
     List_Model* model = nullptr;
-    bool busy = false;                                // moves_busy, as it stands for the build
-    const std::vector<uint64_t>* move_keys = nullptr;  // moves_task_keys, once a row asks
     int64_t row_width = 0;        // what the rows are measured at
-    std::vector<int64_t> kept{};  // tasks whose rows are made wherever they lie, sorted
+    std::vector<size_t> wanted{};  // rows of the model made wherever they lie, sorted
     std::vector<List_Built_Row> built{};
     ui::Element* archive_line = nullptr;
 };
 
 // The rows made wherever they lie: the selected task's (it takes the focus and is scrolled
-// into view) and, of the last build's rows, those holding the keyboard focus, the press or an
-// event not read yet.
-std::vector<int64_t> rows_kept(const App_State& app, ui::Context* ctx, int64_t project) {
-    std::vector<int64_t> kept;
-    if (app.store.selected_task >= 0) kept.push_back(app.store.selected_task);
+// into view), of the last build's rows those holding the keyboard focus, the press or an event
+// not read yet, and the rows taking part in a move (a task that the last change moved away
+// flies out of the list from its row). As rows of the model, sorted.
+std::vector<size_t> rows_wanted(App_State& app, ui::Context* ctx, int64_t project, List_Model& model) {
+    std::vector<int64_t> tasks;
+    if (app.store.selected_task >= 0) tasks.push_back(app.store.selected_task);
     if (app.views.list_built_project == project)
         for (const List_Built_Row& row : app.views.list_built) {
             bool holds = row.id == ctx->focused_id || row.id == ctx->active_id;
             for (const ui::Frame_Event& event : ctx->events) holds = holds || event.id == row.id;
-            if (holds) kept.push_back(row.task);
+            if (holds) tasks.push_back(row.task);
         }
-    std::sort(kept.begin(), kept.end());
-    return kept;
-}
-
-// Whether a row is made: it meets the visible part, is kept, or is moving (a task that the last
-// change moved away flies out of the list from its row).
-bool row_wanted(List_Build& b, const ui::Stack_Build& stack, int64_t task, int64_t height) {
-    if (ui::stack_shows(stack, height) || std::binary_search(b.kept.begin(), b.kept.end(), task)) return true;
-    if (!b.busy) return false;
-    if (!b.move_keys) b.move_keys = &moves_task_keys(b.app, b.project_index);
-    return moves_holds_key(b.app, (*b.move_keys)[size_t(task)]);
+    if (moves_busy(app)) {
+        std::vector<uint64_t> held;
+        moves_held_keys(app, &held);
+        if (!held.empty() && model.task_of_key.empty()) {
+            const std::vector<uint64_t>& keys = moves_task_keys(app, project);
+            model.task_of_key.reserve(keys.size());
+            for (size_t t = 0; t < keys.size(); t++) model.task_of_key.emplace_back(keys[t], int64_t(t));
+            std::sort(model.task_of_key.begin(), model.task_of_key.end());
+        }
+        for (uint64_t key : held) {
+            auto at = std::lower_bound(model.task_of_key.begin(), model.task_of_key.end(), std::pair{key, INT64_MIN});
+            for (; at != model.task_of_key.end() && at->first == key; ++at) tasks.push_back(at->second);
+        }
+    }
+    std::vector<size_t> rows;
+    for (int64_t t : tasks)
+        if (t >= 0 && size_t(t) < model.row_of.size() && model.row_of[size_t(t)] >= 0)
+            rows.push_back(size_t(model.row_of[size_t(t)]));
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 bool row_selected(const App_State& app, int64_t task) {
@@ -313,13 +322,42 @@ void list_keys(App_State& app, ui::Element* list, ui::Element* archive_line) {
     app.shell.rebuild = true;
 }
 
-// One row of a group (task `t`, row `row` of the model's heights), or its place in the run of
-// rows left out. A row that shows is measured when its height was a guess.
+// The rows [from, to) of the model's heights, one part of the list (a run of open rows of one
+// status, or the closed rows) stacked in `stack`: the rows that its window shows and the wanted
+// ones are made by `make` (which measures a guessed height and passes the row), and each run
+// of the others is passed as one. The rows in view are found by a search over the rows' tops,
+// so that a frame costs the rows it makes, not the rows of the project.
+template <typename Make>
+void rows_walk(List_Build& b, ui::Stack_Build& stack, size_t from, size_t to, Make make) {
+    const std::vector<int64_t>& tops = b.model->tops;
+    const std::vector<int64_t>& heights = b.model->heights;
+    auto wanted = std::lower_bound(b.wanted.begin(), b.wanted.end(), from);
+    for (size_t row = from; row < to;) {
+        // No row from `row` on was measured in this build, so the tops' differences give where
+        // each of them lies: the first that reaches into the window is the first it shows.
+        const int64_t base = stack.y - tops[row];
+        size_t lo = row, hi = to;
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (base + tops[mid] + heights[mid] > stack.window.top)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        size_t next = lo < to && base + tops[lo] < stack.window.bottom ? lo : to;
+        while (wanted != b.wanted.end() && *wanted < row) ++wanted;
+        if (wanted != b.wanted.end() && *wanted < next) next = *wanted;
+        if (next > row) ui::stack_skip(&stack, tops[next] - tops[row] - stack.gap);
+        if (next == to) break;
+        make(next);
+        row = next + 1;
+    }
+}
+
+// Row `row` of the model's heights (task `t`), measured when its height was a guess, made.
 void group_row(List_Build& b, ui::Stack_Build& stack, int64_t t, size_t row, bool card,
                int64_t id_width, bool can_start, int64_t unblocks, Date_Format format) {
-    int64_t height = b.model->heights[row];
-    if (!row_wanted(b, stack, t, height)) return ui::stack_skip(&stack, height);
-    height = list_model_height_measured(b.ctx, b.app, *b.model, row);
+    const int64_t height = list_model_height_measured(b.ctx, b.app, *b.model, row);
     ui::stack_flush(&stack);
     Task_Row* made = row_make(b, stack.column, t, card, id_width, can_start, unblocks, format);
     row_react(b, made, t);
@@ -332,21 +370,22 @@ void open_groups(List_Build& b, ui::Stack_Build& stack, const List_Model& model,
     ui::Element* list = stack.column;
     const std::vector<int64_t>& rows = model.open;
     const auto& tasks = b.project.tasks;
-    for (size_t i = 0; i < rows.size(); i++) {
-        if (model.run_end[i] > 0) {
-            const base::Short_Text& status = tasks[size_t(rows[i])].fields.status;
-            const size_t end = size_t(model.run_end[i]);
-            const std::string_view key =
-                ui::element_unique_key(list, ui::frame_format(b.ctx, "status-%s", status.c_str()));
-            const std::string name = status.empty() ? std::string("No status") : status_name(status);
-            ui::stack_flush(&stack);
-            Status_Header* header = status_header_make(list, key, name, int64_t(end - i), status, i == 0 ? 2 : 12,
-                                                       aurora.ink, aurora.muted);
-            moves_track(b.app, header, key);
-            ui::stack_advance(&stack, ui::element_height(header));
-        }
-        group_row(b, stack, rows[i], i, false, id_width, model.can_start[i], model.unblocks[i],
-                  Date_Format::European);
+    for (size_t i = 0; i < rows.size();) {
+        const base::Short_Text& status = tasks[size_t(rows[i])].fields.status;
+        const size_t end = size_t(model.run_end[i]);
+        const std::string_view key =
+            ui::element_unique_key(list, ui::frame_format(b.ctx, "status-%s", status.c_str()));
+        const std::string name = status.empty() ? std::string("No status") : status_name(status);
+        ui::stack_flush(&stack);
+        Status_Header* header = status_header_make(list, key, name, int64_t(end - i), status, i == 0 ? 2 : 12,
+                                                   aurora.ink, aurora.muted);
+        moves_track(b.app, header, key);
+        ui::stack_advance(&stack, ui::element_height(header));
+        rows_walk(b, stack, i, end, [&](size_t row) {
+            group_row(b, stack, rows[row], row, false, id_width, model.can_start[row], model.unblocks[row],
+                      Date_Format::European);
+        });
+        i = end;
     }
     ui::stack_flush(&stack);
 }
@@ -369,10 +408,10 @@ void closed_group(List_Build& b, ui::Stack_Build& stack, List_Model& model) {
     panel->flags.add(Element_Flag::H_Fill);
     // The panel's rows stack without gaps from the panel's top.
     ui::Stack_Build rows{panel, {stack.window.top - stack.y, stack.window.bottom - stack.y, stack.window.width}};
-    for (size_t i = 0; i < closed.size(); i++) {
-        group_row(b, rows, closed[i], model.open.size() + i, true, id_column_max, false, 0,
-                  app.settings.date_format);
-    }
+    const size_t first = model.open.size();
+    rows_walk(b, rows, first, first + closed.size(), [&](size_t row) {
+        group_row(b, rows, closed[row - first], row, true, id_column_max, false, 0, app.settings.date_format);
+    });
     ui::stack_flush(&rows);
     ui::stack_advance(&stack, rows.y);
     b.archive_line = archive_line_make(list, app, list_model_archive_count(app, model));
@@ -472,14 +511,15 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
     }
     const Project& project = app.store.snapshot.projects[size_t(p)];
     List_Model& model = *list_model_update(app);
-    List_Build b{app, ctx, project, p, ui::context_wall_ns(ctx), &model, moves_busy(app)};
-    b.kept = rows_kept(app, ctx, p);
+    List_Build b{app, ctx, project, p, ui::context_wall_ns(ctx), &model};
+    b.wanted = rows_wanted(app, ctx, p, model);
     const int64_t pad = ui::theme_padding(ctx->theme, Spacing_Size::SM);
     ui::Stack_Build stack{list, ui::stack_window(scroll, list, row_margin), ui::theme_gap(ctx->theme, Spacing_Size::MD), pad};
     // Before the list's first layout its width is not known; the next frame measures again.
     b.row_width = std::max<int64_t>((stack.window.width > 0 ? stack.window.width : ui::rect_width(ctx->viewport)) - 2 * pad, 0);
     const int64_t id_width = id_column_width_for(ctx, model.largest_id);
     list_model_heights(ctx, app, model, b.row_width, id_width);
+    list_model_tops(model, stack.gap);
     // Rows guessed and not shown are measured in the frames that follow.
     if (model.guessed > 0) ctx->frame_requested = true;
     open_groups(b, stack, model, id_width);

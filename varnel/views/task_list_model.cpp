@@ -3,6 +3,7 @@
 #include "varnel/views/task_list_model.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "ui/context.h"
 #include "varnel/app_state.h"
@@ -43,6 +44,9 @@ void gather(List_Model& m, const App_State& app) {
         i = end;
     }
     m.closed = recent_closed(project, m.view);
+    m.row_of.assign(project.tasks.size(), -1);
+    for (size_t i = 0; i < m.open.size(); i++) m.row_of[size_t(m.open[i])] = int32_t(i);
+    for (size_t i = 0; i < m.closed.size(); i++) m.row_of[size_t(m.closed[i])] = int32_t(m.open.size() + i);
     m.startable = pick_startable(app);
 
     // The title's counts, as open_task_counts and status_task_count count them.
@@ -147,6 +151,34 @@ int64_t height_measured(ui::Context* ctx, App_State& app, const List_Model& m, c
     return e.height;
 }
 
+// The title measures of a snapshot's tasks (by task index) put at the indexes of the same
+// tasks in the next one, found by their reads' text numbers: a change that moves one task
+// shifts the index of every task between its old and new place, and each of their titles
+// would be measured again. An entry holds only for its own title, so one put wrong is only
+// measured again.
+void measures_carry(Row_Measures& measures, const std::vector<uint64_t>& before, const std::vector<Task>& tasks) {
+    std::vector<Row_Measures::Entry>& entries = measures.entries;
+    entries.resize(before.size());
+    const size_t old_count = before.size(), count = tasks.size();
+    size_t head = 0, tail = 0;
+    while (head < old_count && head < count && before[head] == tasks[head].text_number) head++;
+    while (tail < old_count - head && tail < count - head &&
+           before[old_count - 1 - tail] == tasks[count - 1 - tail].text_number)
+        tail++;
+    if (head == old_count && head == count) return;
+    std::vector<Row_Measures::Entry> old = std::move(entries);
+    entries.assign(count, {});
+    for (size_t i = 0; i < head; i++) entries[i] = std::move(old[i]);
+    for (size_t i = 0; i < tail; i++) entries[count - 1 - i] = std::move(old[old_count - 1 - i]);
+    std::unordered_map<uint64_t, size_t> middle;
+    middle.reserve(old_count - tail - head);
+    for (size_t o = head; o < old_count - tail; o++)
+        if (before[o] != 0) middle.try_emplace(before[o], o);
+    for (size_t t = head; t < count - tail; t++)
+        if (const auto found = middle.find(tasks[t].text_number); found != middle.end() && tasks[t].text_number != 0)
+            entries[t] = std::move(old[found->second]);
+}
+
 bool height_known(const List_Heights& shared, const Height_Row& r) {
     const List_Heights::Entry& e = shared.by_task[size_t(r.task)];
     return e.height >= 0 && e.card == r.card && e.can_start == r.can_start && e.unblocks == r.unblocks;
@@ -165,8 +197,13 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
     List_Heights& shared = app.views.list_heights;
     if (shared.generation != m.key.generation || shared.project != m.key.project || shared.width != width ||
         shared.id_width != id_width || shared.px != px || shared.by_task.size() != project.tasks.size()) {
+        if (shared.generation != m.key.generation && shared.path == project.path)
+            measures_carry(app.views.list_measures, shared.text_numbers, project.tasks);
         shared = {.generation = m.key.generation, .project = m.key.project, .width = width, .id_width = id_width,
-                  .px = px, .by_task = std::vector<List_Heights::Entry>(project.tasks.size())};
+                  .px = px, .by_task = std::vector<List_Heights::Entry>(project.tasks.size()), .path = project.path,
+                  .text_numbers = {}};
+        shared.text_numbers.reserve(project.tasks.size());
+        for (const Task& task : project.tasks) shared.text_numbers.push_back(task.text_number);
     }
     m.heights.assign(rows, 0);
     m.guessed_rows.assign(rows, 0);
@@ -187,13 +224,29 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
     m.heights_width = width;
     m.heights_id_width = id_width;
     m.heights_px = px;
+    m.tops_valid = 0;
     return m.heights;
+}
+
+const std::vector<int64_t>& list_model_tops(List_Model& m, int64_t gap) {
+    const size_t rows = m.heights.size();
+    if (m.tops.size() != rows + 1 || m.tops_gap != gap) {
+        m.tops.assign(rows + 1, 0);
+        m.tops_gap = gap;
+        m.tops_valid = 1;
+    }
+    for (size_t r = std::max<size_t>(m.tops_valid, 1); r <= rows; r++)
+        m.tops[r] = m.tops[r - 1] + m.heights[r - 1] + (r - 1 < m.open.size() ? gap : 0);
+    m.tops_valid = rows + 1;
+    return m.tops;
 }
 
 int64_t list_model_height_measured(ui::Context* ctx, App_State& app, List_Model& m, size_t row) {
     if (row >= m.heights.size()) return 0;
     if (row >= m.guessed_rows.size() || !m.guessed_rows[row]) return m.heights[row];
-    m.heights[row] = height_measured(ctx, app, m, height_row(m, row));
+    const int64_t height = height_measured(ctx, app, m, height_row(m, row));
+    if (height != m.heights[row]) m.tops_valid = std::min(m.tops_valid, row + 1);
+    m.heights[row] = height;
     m.guessed_rows[row] = 0;
     m.guessed--;
     return m.heights[row];

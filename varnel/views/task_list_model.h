@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "varnel/store/filter.h"
@@ -60,6 +61,19 @@ struct List_Model {
     // later frame; `guessed` of them.
     std::vector<char> guessed_rows;
     size_t guessed = 0;
+
+    // By task index: its row of `heights`, -1 for a task the list does not show.
+    std::vector<int32_t> row_of;
+    // Where each row lies in its part of the list (list_model_tops): tops[r + 1] - tops[r] is row
+    // r's height and the gap after it (`tops_gap` between open rows, none between closed ones),
+    // so a build finds the rows in view by a search instead of walking the rows above them.
+    // The first `tops_valid` entries follow `heights`; a row measured makes those below it stale.
+    std::vector<int64_t> tops;
+    int64_t tops_gap = -1;
+    size_t tops_valid = 0;
+    // The project's tasks by the move scene's key of their paths (moves_task_keys), sorted by
+    // key, made once a move asks which rows it holds.
+    std::vector<std::pair<uint64_t, int64_t>> task_of_key;
 };
 
 
@@ -77,6 +91,10 @@ struct List_Heights {
     int64_t project = -1, width = -1, id_width = -1;
     float px = 0;
     std::vector<Entry> by_task;
+    // The project's path and its tasks' text numbers (Task::text_number) by task index: the
+    // next snapshot's title measures (View_State::list_measures) are taken over from these.
+    std::string path;
+    std::vector<uint64_t> text_numbers;
 };
 
 // The key of the selected project's model as the application stands.
@@ -98,6 +116,10 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
 // The height of row `row` of `heights` as measured, measured now when it was a guess; the
 // model's heights and the shared ones take it.
 int64_t list_model_height_measured(ui::Context* ctx, App_State& app, List_Model& model, size_t row);
+
+// The rows' tops of the model's heights as they stand (list_model_heights first), with `gap`
+// between the open rows; patched from the first row measured since the last call.
+const std::vector<int64_t>& list_model_tops(List_Model& model, int64_t gap);
 
 // The archive line's count, counted again when the day changed.
 int64_t list_model_archive_count(App_State& app, List_Model& model);

@@ -3,15 +3,21 @@
 // the 1280 x 760 window at scale 2 unless asked otherwise, measured as the "--bench-" modes
 // measure (build, paint and compose, a surface in memory, no present), each kind as its 50th
 // and 99th percentile and worst frame: settling after the start, scrolling 40 pixels a frame
-// down and back, a step of the Down key, and a filter change. "--slow=MS" lists every timed frame
+// down and back, a step of the Down key, a filter change, and an agent's rewrite of a task file
+// the list shows at its top (its status flipped between "proposed" and "ready", so that its row
+// flies to the other group): the main thread's CPU time from the reload to the end of its first
+// frame, and of the frames until the list is still again. "--slow=MS" lists every timed frame
 // longer than MS milliseconds with its parts and what the renderer drew, to find what the long
 // ones spend.
 // Run by hand: target/bench/list_bench [OPEN CLOSED] [--size=WxH] [--scale=S] [--slow=MS]
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/format.h"
@@ -21,8 +27,11 @@
 #include "tests/varnel/shell/frame_series.h"
 #include "varnel/shell/bench_rig.h"
 #include "varnel/shell/program.h"
+#include "varnel/shell/reload.h"
 #include "varnel/store/filter.h"
 #include "varnel/store/roots.h"
+#include "varnel/store/watch.h"
+#include "varnel/views/task_list_model.h"
 
 namespace {
 
@@ -48,6 +57,28 @@ void add(Series& series, const varnel::Bench_Rig& rig, const char* kind, const F
                 kind, series.total.size() - 1, total, varnel::bench_ms(t.build), varnel::bench_ms(t.paint),
                 varnel::bench_ms(t.compose), double(r.composed_pixels) / 1e6, (unsigned long long)r.dirty_tiles,
                 (unsigned long long)r.tile_count, (unsigned long long)r.changed_commands, int(whole.size()), whole.data());
+}
+
+// The CPU time of the calling thread in nanoseconds.
+int64_t thread_cpu_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Flips a task file's status between "proposed" and "ready"; false when it has neither.
+bool flip_status(const std::string& path) {
+    std::string text;
+    if (base::read_entire_file(path, &text)) return false;
+    size_t at = text.find("\"status\": \"proposed\"");
+    if (at != std::string::npos) {
+        text.replace(at, 20, "\"status\": \"ready\"");
+    } else if ((at = text.find("\"status\": \"ready\"")) != std::string::npos) {
+        text.replace(at, 17, "\"status\": \"proposed\"");
+    } else {
+        return false;
+    }
+    return base::write_entire_file(path, text) == 0;
 }
 
 ui::Input_Event key_event(ui::Key key) {
@@ -138,6 +169,49 @@ int main(int argc, char** argv) {
         varnel::bench_settle(rig, app, 400);
     }
     print("filter change (set + frame)", filter, 16);
+
+    // An outside write: the first "proposed" rows' files, by turns. The watch's report is waited
+    // for untimed; the reload and the frames after it are timed on this thread's CPU clock.
+    std::vector<std::string> shown;
+    if (const varnel::List_Model* model = varnel::list_model_find(app)) {
+        const varnel::Project& project = app.store.snapshot.projects[size_t(model->key.project)];
+        for (size_t i = 0; i < model->open.size() && shown.size() < 3; i++)
+            if (project.tasks[size_t(model->open[i])].fields.status == "proposed")
+                shown.push_back(project.tasks[size_t(model->open[i])].path);
+    }
+    Series reload, first, still;
+    int64_t lost = 0;
+    for (int round = 0; round < 30 && !shown.empty(); round++) {
+        if (!flip_status(shown[size_t(round) % shown.size()])) break;
+        bool reported = false;
+        for (const int64_t until = varnel::bench_now() + 3'000'000'000; !reported && varnel::bench_now() < until;) {
+            reported = varnel::watch_check(app.store, varnel::bench_now());
+            if (!reported) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!reported) {
+            lost++;
+            continue;
+        }
+        const int64_t cpu0 = thread_cpu_ns();
+        varnel::reload_projects(app);
+        const int64_t cpu_reloaded = thread_cpu_ns();
+        const varnel::Frame_Timings t = varnel::bench_one(rig, app);
+        const int64_t cpu_drawn = thread_cpu_ns();
+        reload.add_ms(double(cpu_reloaded - cpu0) / 1e6);
+        first.add_parts(double(cpu_drawn - cpu0) / 1e6, varnel::bench_ms(t.build), varnel::bench_ms(t.paint),
+                        varnel::bench_ms(t.compose));
+        const int64_t cpu1 = thread_cpu_ns();
+        const varnel::Settled after = varnel::bench_settle(rig, app, 400);
+        still.add_parts(double(thread_cpu_ns() - cpu1) / 1e6, double(after.frames), 0, 0);
+    }
+    print("write: reload + first frame (cpu)", first, 16);
+    std::printf("  %-40s p50 %8.3f  p99 %8.3f  worst %8.3f ms cpu\n", "write: the reload alone",
+                frame_series::median(reload.total), frame_series::percentile(reload.total, 0.99),
+                frame_series::peak(reload.total));
+    std::printf("  %-40s p50 %8.3f  p99 %8.3f  worst %8.3f ms cpu, p50 %.0f frames  (%lld writes unreported)\n",
+                "write: the frames after it", frame_series::median(still.total),
+                frame_series::percentile(still.total, 0.99),
+                frame_series::peak(still.total), frame_series::median(still.build), (long long)lost);
     base::remove_tree(root);
     return 0;
 }

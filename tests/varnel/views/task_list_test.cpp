@@ -30,6 +30,7 @@
 #include "varnel/store/filter.h"
 #include "varnel/store/reload.h"
 #include "varnel/views/board.h"
+#include "varnel/views/move_scene.h"
 #include "varnel/views/pick_view.h"
 #include "varnel/views/select.h"
 #include "varnel/views/split.h"
@@ -638,6 +639,119 @@ TEST_F(Long_List, TheTaskRestoredAtTheStartIsInView) {
     const ui::Rect viewport = ui::context_scroll_session(ctx(), view()->id)->viewport;
     EXPECT_GE(row->bounds.t, viewport.t);
     EXPECT_LE(row->bounds.b, viewport.b);
+}
+
+// The build finds the rows in view by a search over the sums of the rows' heights instead of
+// walking the rows above them. Wherever the list is scrolled, folded or filtered, and while the
+// heights are still guessed and measured as the rows show, the rows made cover the view and are
+// few; once measured, they are exactly the full list's rows that meet the view and lie where it
+// puts them.
+TEST_F(Long_List, TheRowsMadeAreTheFullListsRowsInViewWhereverItScrollsFoldsOrFilters) {
+    struct Case {
+        const char* name;
+        int64_t offset;
+        const char* area;
+        bool folded;
+        size_t budget;  // rows measured a build, besides those that show
+    };
+    const Case cases[] = {
+        {"the top", 0, "", false, 1500},
+        {"the middle, measured as the rows show", 2600, "", false, 4},
+        {"the end", 99999, "", false, 1500},
+        {"the end, the closed rows folded", 99999, "", true, 1500},
+        {"the filter's end, measured as the rows show", 99999, "ui", false, 4},
+        {"the filter's middle, the closed rows folded", 1500, "ui", true, 1500},
+    };
+    const size_t budget = s.app.views.list_rows_measured_per_build;
+    const std::string name = s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        task_filter_set(s.app, {.area = c.area});
+        project_selection(s.app, name)->closed_folded = c.folded;
+        s.app.views.list_rows_measured_per_build = budget;
+        for (int i = 0; i < 3; i++) build(9000);
+        const auto full = rows();
+        ASSERT_GE(full.size(), 60u);
+        s.app.views.list_model = {};
+        s.app.views.list_kept.clear();
+        s.app.views.list_heights = {};
+        s.app.views.list_measures = {};
+        s.app.views.list_rows_measured_per_build = c.budget;
+        for (int i = 0; i < 2; i++) build(500);
+        ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), view()->id, ui::Scroll_Axis::Vertical, double(c.offset)));
+        // In view of the list's own top: `measured` once no height is a guess.
+        const auto check = [&](bool measured) {
+            const ui::Scroll_Session* session = ui::context_scroll_session(ctx(), view()->id);
+            const int64_t top = session->viewport.t - list()->bounds.t, bottom = top + ui::rect_height(session->viewport);
+            const auto part = rows();
+            EXPECT_GE(part.size(), 4u);
+            EXPECT_LE(part.size(), 30u);
+            for (int64_t y = std::max<int64_t>(top, 0) + 50; y < bottom - 50; y += 25)
+                EXPECT_TRUE(std::any_of(part.begin(), part.end(),
+                                        [&](const auto& r) { return r.second.t <= y + 50 && y < r.second.b + 50; }))
+                    << y << " of " << top << ".." << bottom;
+            if (!measured) return;
+            for (const auto& [key, bounds] : full) {
+                const auto made = std::find_if(part.begin(), part.end(), [&](const auto& r) { return r.first == key; });
+                if (bounds.b > top && bounds.t < bottom) {
+                    EXPECT_NE(made, part.end()) << key << " in view";
+                }
+                if (made != part.end()) {
+                    EXPECT_EQ(made->second, bounds) << key;
+                }
+            }
+        };
+        build(500);
+        build(500);
+        check(s.app.views.list_model.guessed == 0);
+        for (int i = 0; i < 100 && s.app.views.list_model.guessed > 0; i++) build(500);
+        ASSERT_EQ(s.app.views.list_model.guessed, 0u);
+        ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), view()->id, ui::Scroll_Axis::Vertical, double(c.offset)));
+        build(500);
+        build(500);
+        check(true);
+    }
+    s.app.views.list_rows_measured_per_build = budget;
+    project_selection(s.app, name)->closed_folded = false;
+    task_filter_set(s.app, {});
+}
+
+// A row that takes part in a move is made wherever it lies: a task in view that a change sends
+// far down the list, and one far down that a change brings up, are made at the places the full
+// list gives them while the rows glide, and the rows left out stand in for theirs.
+TEST_F(Long_List, ARowMovingOutOfViewOrInFromFarOffIsMadeWhereTheFullListPutsIt) {
+    struct Case {
+        const char* name;
+        int id;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"from the top to the end of the open rows", 3, "in-progress"},
+        {"from the end of the ready rows to the top", 79, "proposed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 30; i++) s.frame(1280, 500);
+        const std::string file = base::format("projects/big/docs/tasks/%04d-t.md", c.id);
+        const std::string key = "task-" + s.tree.path(file);
+        s.tree.file(file, task_text(c.id, base::format("Task %d", c.id), c.status, ", \"area\": \"ui\""));
+        reload_projects(s.app);
+        s.frame(1280, 500);
+        ASSERT_TRUE(moves_busy(s.app));
+        s.frame(1280, 500);
+        ASSERT_TRUE(moves_busy(s.app));
+        const ui::Element* row = task_row(key);
+        ASSERT_NE(row, nullptr);
+        const ui::Rect moved = {row->bounds.l, row->bounds.r, row->bounds.t - list()->bounds.t,
+                                row->bounds.b - list()->bounds.t};
+        const size_t made = rows().size();
+        EXPECT_LE(made, 31u);
+        for (int i = 0; i < 3; i++) build(9000);
+        const auto full = rows();
+        const auto same = std::find_if(full.begin(), full.end(), [&](const auto& r) { return r.first == key; });
+        ASSERT_NE(same, full.end());
+        EXPECT_EQ(moved, same->second);
+    }
 }
 
 // The List's model is kept between frames, and those of other filters of the same snapshot
