@@ -555,11 +555,24 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
         if (r.there && !r.read) continue;  // unchanged
         std::vector<Task>& list = r.archived ? project->archived : project->tasks;
         const auto old = std::find_if(list.begin(), list.end(), [&](const Task& t) { return t.path == r.path; });
-        if (old != list.end()) list.erase(old);
-        if (!r.there) continue;
-        const auto at = r.archived ? std::upper_bound(list.begin(), list.end(), r.task, archive_sorted_less)
-                                   : std::upper_bound(list.begin(), list.end(), r.task, live_less);
-        list.insert(at, std::move(r.task));
+        const std::function<bool(const Task&, const Task&)> less =
+            r.archived ? std::function<bool(const Task&, const Task&)>(archive_sorted_less) : live_less;
+        if (old == list.end()) {
+            if (r.there) list.insert(std::upper_bound(list.begin(), list.end(), r.task, less), std::move(r.task));
+            continue;
+        }
+        if (!r.there) {
+            list.erase(old);
+            continue;
+        }
+        // The rewritten task takes its old record's place and is turned into where the order
+        // wants it, past its equals as an insertion would put it: only the tasks between move.
+        *old = std::move(r.task);
+        if (old != list.begin() && less(*old, *(old - 1))) {
+            std::rotate(std::upper_bound(list.begin(), old, *old, less), old, old + 1);
+        } else if (old + 1 != list.end() && !less(*old, *(old + 1))) {
+            std::rotate(old, old + 1, std::upper_bound(old + 1, list.end(), *old, less));
+        }
     }
     return true;
 }
