@@ -67,6 +67,19 @@ const std::vector<uint32_t>& icon_pixels() {
 
 // Records the scene the way the toolkit paints: an opaque base, commands clipped to what
 // they draw, the list clipped to its viewport, overlays painted last.
+// A card's drop shadow as the views draw one: blurred 12, offset 4 down, two tones.
+Command card_shadow(int64_t x, int64_t y, int64_t w, int64_t h, int64_t radius) {
+    Command sh = rtest::rounded(x, y, w, h, radius, 0x38101828);
+    sh.kind = Command_Kind::Shadow;
+    sh.line_width = 12;
+    sh.y2 = 4;
+    sh.font_size = 3;
+    sh.x2 = 1;
+    sh.secondary_color = 0x20101828;
+    sh.closed = true;
+    return sh;
+}
+
 void paint(Context* ctx, Frame* f, const Scene& s) {
     set_clip(f, 0, 0, canvas_w, canvas_h);
     Command bg = rtest::rect(0, 0, canvas_w, canvas_h, 0xfff5f6f8);
@@ -128,15 +141,7 @@ void paint(Context* ctx, Frame* f, const Scene& s) {
         }
         const int64_t x = c.tilted ? 0 : c.x, y = c.tilted ? 0 : c.y;
         if (c.shadow) {
-            Command sh = rtest::rounded(x, y, c.w, c.h, 8, 0x38101828);
-            sh.kind = Command_Kind::Shadow;
-            sh.line_width = 12;
-            sh.y2 = 4;
-            sh.font_size = 3;
-            sh.x2 = 1;
-            sh.secondary_color = 0x20101828;
-            sh.closed = true;
-            prepared_append(f, sh);
+            prepared_append(f, card_shadow(x, y, c.w, c.h, 8));
         }
         prepared_append(f, rtest::rounded(x, y, c.w, c.h, 8, c.color));
         Command edge = rtest::rounded(x + 1, y + 1, c.w - 2, c.h - 2, 7, 0x30000000);
@@ -358,15 +363,7 @@ void tall_panel_paint(Context* ctx, Frame* f, int64_t panel_y) {
     for (int64_t i = 0; i < 12; i++) {
         const int64_t y = 50 + i * 62;
         set_clip(f, 330 - 30, y - 30, 580 + 30, y + 50 + 30);
-        Command sh = rtest::rounded(330, y, 250, 50, 10, 0x38101828);
-        sh.kind = Command_Kind::Shadow;
-        sh.line_width = 12;
-        sh.y2 = 4;
-        sh.font_size = 3;
-        sh.x2 = 1;
-        sh.secondary_color = 0x20101828;
-        sh.closed = true;
-        prepared_append(f, sh);
+        prepared_append(f, card_shadow(330, y, 250, 50, 10));
         prepared_append(f, rtest::rounded(330, y, 250, 50, 10, 0xfffffcf8));
         prepared_append(f, rtest::glyphs(ctx, Face::Sans, texts[i % 8], 342, y + 14, 14, 0xff1d2330));
     }

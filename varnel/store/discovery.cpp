@@ -551,28 +551,28 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
         ranking.assign(project->statuses.begin(), project->statuses.end());
     }
     const auto live_less = [&](const Task& a, const Task& b) { return status_order_less(a, b, ranking); };
-    for (Reread& r : rereads) {
-        if (r.there && !r.read) continue;  // unchanged
-        std::vector<Task>& list = r.archived ? project->archived : project->tasks;
+    // A rewritten task takes its old record's place and is turned into where the order wants
+    // it, past its equals as an insertion would put it: only the tasks between move.
+    const auto put = [](std::vector<Task>& list, Reread& r, auto less) {
         const auto old = std::find_if(list.begin(), list.end(), [&](const Task& t) { return t.path == r.path; });
-        const std::function<bool(const Task&, const Task&)> less =
-            r.archived ? std::function<bool(const Task&, const Task&)>(archive_sorted_less) : live_less;
         if (old == list.end()) {
             if (r.there) list.insert(std::upper_bound(list.begin(), list.end(), r.task, less), std::move(r.task));
-            continue;
-        }
-        if (!r.there) {
+        } else if (!r.there) {
             list.erase(old);
-            continue;
+        } else {
+            *old = std::move(r.task);
+            if (old != list.begin() && less(*old, *(old - 1)))
+                std::rotate(std::upper_bound(list.begin(), old, *old, less), old, old + 1);
+            else if (old + 1 != list.end() && !less(*old, *(old + 1)))
+                std::rotate(old, old + 1, std::upper_bound(old + 1, list.end(), *old, less));
         }
-        // The rewritten task takes its old record's place and is turned into where the order
-        // wants it, past its equals as an insertion would put it: only the tasks between move.
-        *old = std::move(r.task);
-        if (old != list.begin() && less(*old, *(old - 1))) {
-            std::rotate(std::upper_bound(list.begin(), old, *old, less), old, old + 1);
-        } else if (old + 1 != list.end() && !less(*old, *(old + 1))) {
-            std::rotate(old, old + 1, std::upper_bound(old + 1, list.end(), *old, less));
-        }
+    };
+    for (Reread& r : rereads) {
+        if (r.there && !r.read) continue;  // unchanged
+        if (r.archived)
+            put(project->archived, r, archive_sorted_less);
+        else
+            put(project->tasks, r, live_less);
     }
     return true;
 }
