@@ -20,7 +20,6 @@
 #include <cstring>
 #include <numbers>
 #include <span>
-#include <thread>
 
 #include "base/fnv.h"
 #include "base/pages.h"
@@ -289,20 +288,16 @@ bool corner_coverage(const Shape_Paint& p, std::span<const Damage_Region> areas,
     // them renders it, over the shape's whole extent (which for a tall panel's ring is every
     // page of its coverage buffer, the first time each costing a fault); the others wait for
     // the mask and lay their rows of it.
-    for (bool making = false;;) {
-        {
-            // A mask drawn in this frame is not evicted, so it outlives the lock.
-            const auto hold = caches_lock(p.ctx);
-            if (auto it = p.ctx->masks.find(hash); it != p.ctx->masks.end() && it->second->key == key) {
-                kept = it->second.get();
-                kept->used = p.ctx->frame;
-            } else if (keepable && !p.ctx->masks_making.count(hash)) {
-                p.ctx->masks_making.insert(hash);
-                making = true;
-            }
-        }
-        if (kept || making || !keepable) break;
-        std::this_thread::yield();
+    const Claim claim{Claim_Kind::Mask, hash};
+    if (keepable) {
+        // A mask drawn in this frame is not evicted, so it outlives the lock.
+        auto hold = caches_lock(p.ctx);
+        kept = claim_or_find(p.ctx, hold, claim, [&]() -> Mask_Image* {
+            auto it = p.ctx->masks.find(hash);
+            if (it == p.ctx->masks.end() || !(it->second->key == key)) return nullptr;
+            it->second->used = p.ctx->frame;
+            return it->second.get();
+        });
     }
     if (kept) {
         if (!scratch_context(scratch, false, extent)) return false;
@@ -340,7 +335,7 @@ bool corner_coverage(const Shape_Paint& p, std::span<const Damage_Region> areas,
     if (!keepable) return rendered;
     // Kept, or given up (a failed render): either way the waiting threads go on.
     const auto hold = caches_lock(p.ctx);
-    p.ctx->masks_making.erase(hash);
+    claim_give_back(p.ctx, claim);
     if (!image || p.ctx->masks.count(hash)) return rendered;
     p.ctx->mask_bytes += int64_t(image->coverage.size());
     p.ctx->masks.emplace(hash, std::move(image));

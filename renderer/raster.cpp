@@ -57,6 +57,17 @@ void scratch_free(Scratch* s) {
 
 std::unique_lock<std::mutex> caches_lock(Context* ctx) { return std::unique_lock<std::mutex>(state(ctx).caches); }
 
+Raster_State& raster_state(Context* ctx) { return state(ctx); }
+
+void claim_give_back(Context* ctx, const Claim& claim) {
+    Raster_State& rs = state(ctx);
+    if (auto it = std::find(rs.claims.begin(), rs.claims.end(), claim); it != rs.claims.end()) {
+        *it = rs.claims.back();
+        rs.claims.pop_back();
+    }
+    rs.claims_given_back.notify_all();
+}
+
 Raster_Worker& raster_main_worker(Context* ctx) { return worker(state(ctx), 0); }
 
 Raster_Worker& raster_helper_worker(Context* ctx, size_t index) {

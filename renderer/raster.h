@@ -11,6 +11,7 @@
 // fonts and the shaped runs. Everything a drawing thread writes besides the pixels of its own
 // area is its Raster_Worker's.
 #pragma once
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,16 @@ struct Raster_Worker {
     uint64_t glyph_runs_direct = 0;  // added to Stats::glyph_runs_direct
 };
 
+// A thing a frame makes once for the caches however many drawing threads need it at once: a
+// kept mask, a shadow's image. Its key is the hash of its form; two forms of one hash only
+// make one thread wait for the other.
+enum class Claim_Kind : uint8_t { Mask, Shadow };
+struct Claim {
+    Claim_Kind kind = Claim_Kind::Mask;
+    uint64_t key = 0;
+    bool operator==(const Claim&) const = default;
+};
+
 struct Raster_State {
     std::mutex caches;
     std::vector<std::unique_ptr<Raster_Worker>> workers;  // [0] draws on the calling thread
@@ -85,11 +96,38 @@ struct Raster_State {
     // drawing thread at a time (renderer/cairo_backend.cpp corner_coverage).
     std::mutex tall_lock;
     Scratch tall_coverage;
+
+    // What the drawing threads are making for the caches (see claim_or_find), under `caches`.
+    std::vector<Claim> claims;
+    std::condition_variable claims_given_back;
 };
 constexpr int64_t mask_tall_rows = 512;
 
 // The lock over what the drawing threads share.
 std::unique_lock<std::mutex> caches_lock(Context* ctx);
+
+// The context's raster state, made on first use.
+Raster_State& raster_state(Context* ctx);
+
+// Under the caches' lock `hold`: what `find` gives (a kept thing, never evicted in this frame),
+// or null when nothing is kept and `claim` is now the calling thread's, which makes the thing
+// outside the lock and then gives the claim back. While another thread holds the claim, this
+// one sleeps (the lock given up) until a claim is given back, and looks again.
+template <typename Find>
+auto claim_or_find(Context* ctx, std::unique_lock<std::mutex>& hold, const Claim& claim, Find find) {
+    Raster_State& rs = raster_state(ctx);
+    for (;;) {
+        if (auto* found = find()) return found;
+        if (std::find(rs.claims.begin(), rs.claims.end(), claim) == rs.claims.end()) {
+            rs.claims.push_back(claim);
+            return decltype(find())(nullptr);
+        }
+        rs.claims_given_back.wait(hold);
+    }
+}
+// Under the caches' lock: gives back a claim of claim_or_find's, made or given up, and wakes
+// the threads waiting for one.
+void claim_give_back(Context* ctx, const Claim& claim);
 
 // The worker of the calling thread, made on first use.
 Raster_Worker& raster_main_worker(Context* ctx);

@@ -256,8 +256,6 @@ struct Context {
     // shadow image cache
     std::vector<std::unique_ptr<Shadow_Image>> shadows;
     int64_t shadow_bytes = 0;
-    // the images a drawing thread is making, which the others wait for
-    std::vector<Shadow_Key> shadows_making;
     // the layers of turned shadows, by what they hold (renderer/shadow.h)
     std::vector<std::unique_ptr<Turned_Layer>> turned;
     // images of large radial gradients that stay in place, and those made at their first
@@ -271,9 +269,6 @@ struct Context {
     // the coverage of rounded shapes' corners, by the shapes' form (renderer/mask.h)
     std::unordered_map<uint64_t, std::unique_ptr<Mask_Image>> masks;
     int64_t mask_bytes = 0;
-    // the masks a drawing thread is rendering, which the others wait for instead of
-    // rendering them too
-    std::unordered_set<uint64_t> masks_making;
 
     uint64_t frame = 0;  // incremented by every begin
 

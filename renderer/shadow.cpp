@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
+#include "base/fnv.h"
 #include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 
@@ -275,6 +275,16 @@ bool keys_equal(const Shadow_Key& a, const Shadow_Key& b) {
     return true;
 }
 
+// A key's hash, for the claim on making its image.
+uint64_t shadow_key_hash(const Shadow_Key& k) {
+    uint64_t h = base::fnv1a_value(k.width);
+    h = base::fnv1a_value(k.height, h);
+    h = base::fnv1a_value(k.radius, h);
+    for (const Shadow_Layer_Key& l : k.layers)
+        for (int64_t v : {l.box, l.drop, int64_t(l.color)}) h = base::fnv1a_value(v, h);
+    return h;
+}
+
 // The kept image of a key, marked drawn in this frame; null when there is none.
 Shadow_Image* shadow_find(Context* ctx, const Shadow_Key& key) {
     for (auto& img : ctx->shadows) {
@@ -336,25 +346,16 @@ Shadow_Image* shadow_keep(Context* ctx, const Shadow_Plan& plan, std::unique_ptr
 // their images outside the caches' lock; a thread that needs an image another is making waits
 // for it, so that the first frame over many cards makes each size once.
 const Shadow_Image* shadow_image_for(Context* ctx, const Shadow_Plan& plan) {
-    auto making_at = [&] {
-        return std::find_if(ctx->shadows_making.begin(), ctx->shadows_making.end(),
-                            [&](const Shadow_Key& k) { return keys_equal(k, plan.key); });
-    };
-    for (;;) {
-        {
-            // An image drawn in this frame is never evicted, so it outlives the lock.
-            const auto hold = caches_lock(ctx);
-            if (Shadow_Image* img = shadow_find(ctx, plan.key)) return img;
-            if (making_at() == ctx->shadows_making.end()) {
-                ctx->shadows_making.push_back(plan.key);
-                break;
-            }
-        }
-        std::this_thread::yield();
+    const Claim claim{Claim_Kind::Shadow, shadow_key_hash(plan.key)};
+    {
+        // An image drawn in this frame is never evicted, so it outlives the lock.
+        auto hold = caches_lock(ctx);
+        if (Shadow_Image* img = claim_or_find(ctx, hold, claim, [&] { return shadow_find(ctx, plan.key); }))
+            return img;
     }
     std::unique_ptr<Shadow_Image> built = shadow_build(ctx, plan);
     const auto hold = caches_lock(ctx);
-    ctx->shadows_making.erase(making_at());
+    claim_give_back(ctx, claim);
     return built ? shadow_keep(ctx, plan, std::move(built)) : nullptr;
 }
 

@@ -7,8 +7,10 @@
 #include <cairo/cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
@@ -695,3 +697,48 @@ TEST(Backend, UndrawableValuesDrawNothing) {
 }
 
 }  // namespace
+
+// A thing several drawing threads need is made by the one that claims it first. A thread that
+// finds the claim held sleeps until it is given back and then looks again: it takes what was
+// made, or, when the maker gave up, claims it and makes it itself. A claim of the other kind
+// on the same key is another thing and holds no one up.
+TEST(Backend, ClaimsWaitForTheMakerAndPassOnWhenItGivesUp) {
+    auto ctx = rtest::make_context();
+    const Claim mask{Claim_Kind::Mask, 42};
+    int made = 0;
+    auto find = [&]() -> int* { return made ? &made : nullptr; };
+    {
+        auto hold = caches_lock(ctx.get());
+        ASSERT_EQ(claim_or_find(ctx.get(), hold, mask, find), nullptr);  // claimed here
+        EXPECT_EQ(claim_or_find(ctx.get(), hold, Claim{Claim_Kind::Shadow, 42}, find), nullptr);
+        claim_give_back(ctx.get(), Claim{Claim_Kind::Shadow, 42});
+    }
+    for (const bool give_up : {true, false}) {
+        std::atomic<bool> asked{false}, claimed_there{false};
+        int* found = nullptr;
+        std::thread waiter([&] {
+            auto hold = caches_lock(ctx.get());
+            asked = true;
+            found = claim_or_find(ctx.get(), hold, mask, find);
+            claimed_there = found == nullptr;
+        });
+        while (!asked) std::this_thread::yield();
+        {
+            // The waiter asked under the lock, so by now it sleeps on the held claim.
+            auto hold = caches_lock(ctx.get());
+            EXPECT_FALSE(claimed_there);
+            if (!give_up) made = 7;
+            claim_give_back(ctx.get(), mask);
+        }
+        waiter.join();
+        if (give_up) {
+            EXPECT_TRUE(claimed_there) << "the waiter makes it once the maker gave up";
+        } else {
+            EXPECT_EQ(found, &made);
+            EXPECT_FALSE(claimed_there);
+        }
+    }
+    // The waiter that took over the claim in the first pass gave it back in the second.
+    const auto hold = caches_lock(ctx.get());
+    EXPECT_TRUE(raster_state(ctx.get()).claims.empty());
+}

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 #include "support.h"
 
@@ -404,8 +405,7 @@ TEST(Oracle, TallPanelAndShadowsMetByManyBandsAtOnce) {
     // The shadow image was made once for the twelve cards, and nothing waits on a mask or a
     // shadow once the frame is over.
     EXPECT_EQ(threaded->shadows.size(), 1u);
-    EXPECT_TRUE(threaded->masks_making.empty());
-    EXPECT_TRUE(threaded->shadows_making.empty());
+    EXPECT_TRUE(raster_state(threaded.get()).claims.empty());
 }
 
 // A turned rounded shape's coverage is kept by its form and laid again where the shape moves
