@@ -1,8 +1,8 @@
 // renderer/gradient.cpp: two-stop gradients computed pixel by pixel, and the cache of the
 // images of large radial gradients that stay in place from frame to frame.
 #include <cairo/cairo.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
@@ -128,6 +128,34 @@ bool gradient_evict(Context* ctx) {
 
 namespace {
 
+#if defined(__x86_64__)
+// Four pixels of a radial gradient's row at once, from `x` until fewer than four are left;
+// each lane is the same IEEE operations as the one-pixel loop of fill_unrotated (AVX2 has no
+// fused multiply-add, so none is contracted), so the values are bit for bit the same. Gives
+// the first pixel not computed.
+__attribute__((target("avx2"))) int64_t radial_row_avx2(uint32_t* row, int64_t x, int64_t end, double kx, double k,
+                                                       double dy2, const uint32_t* ramp) {
+    const __m256d half = _mm256_set1_pd(0.5), kxv = _mm256_set1_pd(kx), kv = _mm256_set1_pd(k);
+    const __m256d dy2v = _mm256_set1_pd(dy2), one = _mm256_set1_pd(1.0), steps = _mm256_set1_pd(gradient_steps);
+    const __m256d four = _mm256_set1_pd(4.0);
+    // Whole numbers, so counting them up by four is exact.
+    __m256d xs = _mm256_set_pd(double(x + 3), double(x + 2), double(x + 1), double(x));
+    alignas(16) int32_t index[4];
+    for (; x + 3 < end; x += 4, xs = _mm256_add_pd(xs, four)) {
+        const __m256d dx = _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(xs, half), kxv), kv);
+        const __m256d t = _mm256_min_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2v)), one);
+        _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                        _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(t, steps), half)));
+        // Looked up one by one: a gathered load is slower here.
+        for (int i = 0; i < 4; i++) row[i] = ramp[index[i]];
+        row += 4;
+    }
+    return x;
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // Unrotated, a pixel's value is a function of its centre's device distance from the point
 // the gradient is measured from: d = (x + 0.5) - K with K = scale x (offset + point). Both
 // terms are exact in a double, and so is their difference, so a gradient moved by whole
@@ -157,6 +185,9 @@ void fill_unrotated(unsigned char* data, int stride, int64_t ox_dev, int64_t oy_
                 std::fill(row, row + (x - rows.left), outside);
                 std::fill(row + (end - rows.left), row + (rows.right - rows.left), outside);
             }
+#if defined(__x86_64__)
+            if (has_avx2) x = radial_row_avx2(row + (x - rows.left), x, end, kx, k, dy2, ramp);
+#endif
 #if defined(__SSE2__)
             // Two pixels at once, each lane the same IEEE operations as the loop below, so
             // that the values are bit for bit those of one pixel at a time.

@@ -198,6 +198,8 @@ TEST(Backend, RadialGradientBeyondItsCircleKeepsTheFormula) {
         {"circle inside the area", 30, 22, 12, 1, 0},     {"edges crossing the area", 20, 15, 35, 1, 0},
         {"centre above the area", 30, -8, 25.5, 2, 0.25f}, {"area beyond the circle", -40, -40, 10, 1, 0},
         {"under a pixel", 31.3, 20.7, 0.4, 1.5, 0.5f},     {"far larger than the area", 30, 22, 5000, 2, 0},
+        // A step or more a pixel, the centre off the pixel grid: rows computed four pixels at once
+        {"steps across every row", 23.3, 17.9, 40.7, 2, 0.375f},
     };
     const uint32_t first = 0xff203040, last = 0x00f0e0d0;
     // The steps as the renderer makes them.
