@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "base/fnv.h"
 #include "base/pages.h"
@@ -322,6 +321,7 @@ void gradient_tiles_fill(Gradient_Image& kept, const Damage_Region& area, const 
                                  area.top + std::min(h, (ty + 1) * gradient_tile)};
         fill_pixels(data, stride, area.left, area.top, tile, g, c, s, ramp);
         state.store(tile_ready, std::memory_order_release);
+        state.notify_all();
         return true;
     };
     const int64_t tx0 = (want.left - area.left) / gradient_tile, tx1 = (want.right - area.left - 1) / gradient_tile;
@@ -330,11 +330,12 @@ void gradient_tiles_fill(Gradient_Image& kept, const Damage_Region& area, const 
         for (int64_t tx = tx0; tx <= tx1; tx++) compute(tx, ty);
     for (size_t i = 0; i < kept.ready.size() && spare > 0; i++)
         if (compute(int64_t(i) % kept.tiles_x, int64_t(i) / kept.tiles_x)) spare--;
-    // The needed tiles other threads claimed first.
+    // The needed tiles other threads claimed first, slept on until they are ready.
     for (int64_t ty = ty0; ty <= ty1; ty++)
         for (int64_t tx = tx0; tx <= tx1; tx++) {
             std::atomic_ref<uint8_t> state(kept.ready[size_t(ty * kept.tiles_x + tx)]);
-            while (state.load(std::memory_order_acquire) != tile_ready) std::this_thread::yield();
+            while (state.load(std::memory_order_acquire) != tile_ready)
+                state.wait(tile_claimed, std::memory_order_acquire);
         }
 }
 
