@@ -349,7 +349,7 @@ struct Watch_Owner {
     base::String_Set reported;  // the files reported since the last scan, by full path
     base::String_Set scanning;  // those the running scan answers
     uint64_t round = 0;    // the last signature that used it
-    bool deferred = false; // a reading worker takes its watches and its scan (Deferred_Owner)
+    bool deferred = false; // a reading worker takes its watches (Deferred_Owner)
 };
 
 // Why a root is listed every frame.
@@ -372,8 +372,9 @@ struct Deferred_Owner {
     std::string project;
     Watch_Owner* owner = nullptr;
     size_t root = 0;       // the folder root whose listing reaches it
-    bool claimed = false;  // a reader took its watches and its scan
+    bool claimed = false;  // a reader took its watches (under the cache's `deferred_lock`)
     bool served = false;   // the kernel serves every folder of it
+    bool scanned = false;  // the start's lister scanned it after its watches were taken
     Polled_For refused_for = Polled_For::None;
     std::vector<int> wds;
     std::vector<std::pair<int, Watch_Ref>> refs;
@@ -418,13 +419,18 @@ struct Watch_Cache {
     double net_credit = 0;
     int64_t last_net_ns = -1;
     Watch_File file;
-    // The start's project folders that the reading workers watch and scan, each at the start of
-    // its own project's read (watch_project_reading). Made before the reads and only looked up
-    // while they go on; each entry is written by the one worker that reads its project.
+    // The start's project folders that the reading workers watch, each at the start of its own
+    // project's read (watch_project_reading), and that the start's lister scans once they are
+    // watched. Made before the reads and only looked up while they go on; an entry's watches
+    // are written by the one worker that reads its project, its scan by the lister.
     bool deferring = false;    // prepare leaves a folder to be watched anew to the readers
     bool readers_watch = false;  // the readers are taking watches the table does not know yet
     std::vector<Deferred_Owner> deferred;
     std::unordered_map<std::string_view, size_t> deferred_at;  // by the owner's project path
+    std::mutex deferred_lock;                  // over each entry's `claimed`, `claims` and `reads_done`
+    std::condition_variable deferred_claimed;  // an entry was claimed, or the reads are done
+    std::vector<size_t> claims;                // the entries claimed, in the order they were
+    bool reads_done = false;
     // A signature's lists of what it scans again, kept so that taking one allocates nothing.
     std::vector<Watch_Owner*> rescanned;
     std::vector<Project_Scan*> scans;
@@ -1284,7 +1290,7 @@ void deferred_take(Folder_Watch& w, Watch_Cache& c, const std::function<bool(con
             }
             o.wds = std::move(d.wds);
             o.synced = true;
-            o.scanned = true;
+            o.scanned = d.scanned;
             c.fold_stale = true;
             served = d.served;
             if (!served) c.refused_for = d.refused_for;
@@ -1310,12 +1316,43 @@ void watch_project_reading(Folder_Watch& w, const std::string& project_path) {
     const auto at = c.deferred_at.find(project_path);
     if (at == c.deferred_at.end()) return;
     Deferred_Owner& d = c.deferred[at->second];
-    if (d.claimed) return;
+    // Watched before it is read and listed: whatever changes afterwards is reported.
+    Deferred_Owner taken;
+    taken.served = watch_project(w, c, d.project, &taken.wds, false, &taken);
+    const std::lock_guard<std::mutex> hold(c.deferred_lock);
+    if (d.claimed) return;  // a folder read twice keeps its first watches
     d.claimed = true;
-    // Watched before it is listed and read: whatever changes afterwards is reported.
-    d.served = watch_project(w, c, d.project, &d.wds, false, &d);
-    if (d.served) scan_project(&d.owner->scan, c.tasks_folder);
+    d.served = taken.served;
+    d.refused_for = taken.refused_for;
+    d.wds = std::move(taken.wds);
+    d.refs = std::move(taken.refs);
+    c.claims.push_back(at->second);
+    c.deferred_claimed.notify_all();
 }
+
+namespace {
+
+// The start's lister: each project folder scanned once a reader has watched it, in the order
+// they were watched, while the reads go on; a folder not claimed by the end of the reads is left
+// to the signature.
+void deferred_scan(Folder_Watch& w) {
+    Watch_Cache& c = *w.cache;
+    if (w.listing_hook) w.listing_hook();
+    for (size_t next = 0;; next++) {
+        Deferred_Owner* d = nullptr;
+        {
+            std::unique_lock<std::mutex> hold(c.deferred_lock);
+            c.deferred_claimed.wait(hold, [&] { return next < c.claims.size() || c.reads_done; });
+            if (next == c.claims.size()) return;
+            d = &c.deferred[c.claims[next]];
+        }
+        if (!d->served) continue;
+        scan_project(&d->owner->scan, c.tasks_folder);
+        d->scanned = true;
+    }
+}
+
+}  // namespace
 
 void watch_start(Store_State& store, const std::function<void()>& discover) {
     Folder_Watch& w = watch_for(store);
@@ -1335,14 +1372,27 @@ void watch_start(Store_State& store, const std::function<void()>& discover) {
         } else {
             for (size_t i = 0; i < c.deferred.size(); i++) c.deferred_at.emplace(c.deferred[i].project, i);
             c.readers_watch = true;
+            c.reads_done = false;
+            c.claims.clear();
+            std::thread lister;
+            try {
+                lister = std::thread([&w] { deferred_scan(w); });
+            } catch (const std::system_error&) {
+            }
             if (first) c.fresh_taken = true;
             discover();
+            {
+                const std::lock_guard<std::mutex> hold(c.deferred_lock);
+                c.reads_done = true;
+                c.deferred_claimed.notify_all();
+            }
+            if (lister.joinable()) lister.join();
             c.readers_watch = false;
             std::unordered_set<std::string_view> read;
             for (const Project& p : store.snapshot.projects) read.insert(p.path);
             deferred_take(w, c, [&](const std::string& path) { return read.contains(path); });
-            // The rest (the roots' own projects, a folder no reader claimed) scanned now, after
-            // the reads, and the whole folded in the roots' order.
+            // The rest (the roots' own projects, a folder the lister did not reach) scanned now,
+            // after the reads, and the whole folded in the roots' order.
             store.watch_signature = take_signature(w, false);
             if (first) c.fresh_taken = true;
             // A report since the watches were set may name a change between a read and the
