@@ -1336,6 +1336,7 @@ namespace {
 // they were watched, while the reads go on; a folder not claimed by the end of the reads is left
 // to the signature.
 void deferred_scan(Folder_Watch& w) {
+    base::thread_name_set("watch listings");
     Watch_Cache& c = *w.cache;
     if (w.listing_hook) w.listing_hook();
     for (size_t next = 0;; next++) {
