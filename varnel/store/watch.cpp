@@ -1361,7 +1361,8 @@ void watch_start(Store_State& store, const std::function<void()>& discover) {
     Watch_Cache& c = *w.cache;
     // The roots watched and listed, and what was pending taken: it is older than every read.
     // Where the kernel may serve every root, each project folder is left to the worker that
-    // reads it, which watches and scans it first, so that the watches go on beside the reads.
+    // reads it, which watches it first; a lister thread scans it once it is watched. So the
+    // watches and the listings go on beside the reads.
     c.deferring = c.notify.is_open() && w.watch_limit == 0;
     watch_changes_take(store);
     c.deferring = false;
