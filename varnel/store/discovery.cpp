@@ -582,7 +582,8 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
 Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,
                        Snapshot* previous, const std::function<bool(const std::string&, size_t)>& keep,
                        bool readers, const std::function<void()>& beside,
-                       const std::function<void(size_t, const Project&)>& after_read) {
+                       const std::function<void(size_t, const Project&)>& after_read,
+                       const std::function<void(const std::string&)>& reading) {
     Snapshot snapshot;
     snapshot.tasks_folder = tasks_folder_or_default(tasks_folder);
     if (!roots.empty()) snapshot.root = roots.front().path;
@@ -652,6 +653,7 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
         base::parallel_for(
             planned.size(), 1,
             [&](size_t i) {
+                if (reading) reading(planned[i].candidate.path);
                 read[i] = discover_project_with(planned[i].candidate.name, planned[i].candidate.path, folder,
                                                 reuse ? &stamped[i] : nullptr, true);
                 if (after_read) after_read(i, read[i]);
@@ -662,6 +664,7 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
     }
     for (size_t i = 0; i < planned.size(); i++) {
         Planned& plan = planned[i];
+        if (reading && read.empty() && plan.previous < 0) reading(plan.candidate.path);
         Project project = !read.empty()       ? std::move(read[i])
                           : plan.previous >= 0 ? std::move(previous->projects[size_t(plan.previous)])
                                                : discover_project(plan.candidate.name, plan.candidate.path, folder, reuse);
@@ -692,14 +695,15 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot) {
 
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,
                         bool readers, const std::function<void()>& beside,
-                        const std::function<void(size_t, const Project&)>& read) {
-    return discover_with(roots, tasks_folder, reuse, nullptr, {}, readers, beside, read);
+                        const std::function<void(size_t, const Project&)>& read,
+                        const std::function<void(const std::string&)>& reading) {
+    return discover_with(roots, tasks_folder, reuse, nullptr, {}, readers, beside, read, reading);
 }
 
 Snapshot discover_roots_again(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
                               Task_Reuse* reuse, Snapshot* previous,
                               const std::function<bool(const std::string& path, size_t root)>& keep) {
-    return discover_with(roots, tasks_folder, reuse, previous, keep, false, {}, {});
+    return discover_with(roots, tasks_folder, reuse, previous, keep, false, {}, {}, {});
 }
 
 }  // namespace varnel

@@ -64,9 +64,12 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot);
 // it must not touch the roots, the tasks folder nor `reuse`. `read`, when the workers read,
 // is called on the worker that read each project right after it, with the project's index in
 // the snapshot (before the project is given its unique name); it writes only its own slot.
+// `reading`, when given, is called with each project's folder right before it is read, on the
+// thread that reads it.
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
                         Task_Reuse* reuse = nullptr, bool readers = true, const std::function<void()>& beside = {},
-                        const std::function<void(size_t, const Project&)>& read = {});
+                        const std::function<void(size_t, const Project&)>& read = {},
+                        const std::function<void(const std::string& path)>& reading = {});
 
 // A discovery after a change that the kernel reported folder by folder: a project of
 // `previous` that `keep` says did not change (by its folder and the index of the root that

@@ -219,7 +219,8 @@ bool snapshot_discover(Store_State& store, const std::function<void()>& beside,
                                            if (also) also(p, project);
                                            const std::lock_guard<std::mutex> hold(lock);
                                            made.push_back(std::move(part));
-                                       });
+                                       },
+                                       [&store](const std::string& path) { watch_project_reading(store.watch, path); });
     std::vector<Connections_Part> parts(snapshot.projects.size());
     bool whole = made.size() == snapshot.projects.size();
     for (Made& part : made) {

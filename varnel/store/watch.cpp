@@ -349,6 +349,7 @@ struct Watch_Owner {
     base::String_Set reported;  // the files reported since the last scan, by full path
     base::String_Set scanning;  // those the running scan answers
     uint64_t round = 0;    // the last signature that used it
+    bool deferred = false; // a reading worker takes its watches (Deferred_Owner)
 };
 
 // Why a root is listed every frame.
@@ -363,6 +364,20 @@ struct Watch_Root {
     bool listed = false;
     std::vector<std::string> subs;  // a folder root's sub-folders the signature scans
     std::vector<int> wds;
+};
+
+// A project folder whose watches a reading worker takes: what it took, for the cache's table
+// once the reads are done.
+struct Deferred_Owner {
+    std::string project;
+    Watch_Owner* owner = nullptr;
+    size_t root = 0;       // the folder root whose listing reaches it
+    bool claimed = false;  // a reader took its watches (under the cache's `deferred_lock`)
+    bool served = false;   // the kernel serves every folder of it
+    bool scanned = false;  // the start's lister scanned it after its watches were taken
+    Polled_For refused_for = Polled_For::None;
+    std::vector<int> wds;
+    std::vector<std::pair<int, Watch_Ref>> refs;
 };
 
 // The followed file (watch_file).
@@ -404,6 +419,18 @@ struct Watch_Cache {
     double net_credit = 0;
     int64_t last_net_ns = -1;
     Watch_File file;
+    // The start's project folders that the reading workers watch, each at the start of its own
+    // project's read (watch_project_reading), and that the start's lister scans once they are
+    // watched. Made before the reads and only looked up while they go on; an entry's watches
+    // are written by the one worker that reads its project, its scan by the lister.
+    bool deferring = false;    // prepare leaves a folder to be watched anew to the readers
+    bool readers_watch = false;  // the readers are taking watches the table does not know yet
+    std::vector<Deferred_Owner> deferred;
+    std::unordered_map<std::string_view, size_t> deferred_at;  // by the owner's project path
+    std::mutex deferred_lock;                  // over each entry's `claimed`, `claims` and `reads_done`
+    std::condition_variable deferred_claimed;  // an entry was claimed, or the reads are done
+    std::vector<size_t> claims;                // the entries claimed, in the order they were
+    bool reads_done = false;
     // A signature's lists of what it scans again, kept so that taking one allocates nothing.
     std::vector<Watch_Owner*> rescanned;
     std::vector<Project_Scan*> scans;
@@ -500,32 +527,39 @@ auto refs_of_file() {
 // A watch on one folder for `ref`. A folder that is not there (or not readable) needs none:
 // its parent reports when that changes. Refused: the kernel cannot serve it, so whatever
 // needed it is listed every frame instead (`c.refused_for` says why).
+// With `away` (a reading worker's), the watch and why one was refused go there and the cache
+// is only read; the start then takes no more watches than the kernel allows (no `watch_limit`).
 Take watch_folder(const Folder_Watch& w, Watch_Cache& c, std::vector<int>* wds, const Watch_Ref& ref,
-                  const std::string& folder) {
+                  const std::string& folder, Deferred_Owner* away = nullptr) {
+    Polled_For& refused_for = away ? away->refused_for : c.refused_for;
     if (!c.notify.is_open()) {
-        c.refused_for = Polled_For::No_Reports;
+        refused_for = Polled_For::No_Reports;
         return Take::Refused;
     }
-    if (w.watch_limit > 0 && c.by_wd.size() >= w.watch_limit) {
-        c.refused_for = Polled_For::Room;
+    if (!away && w.watch_limit > 0 && c.by_wd.size() >= w.watch_limit) {
+        refused_for = Polled_For::Room;
         return Take::Refused;
     }
     int wd = -1;
     if (base::Error e = c.notify.add(folder, &wd)) {
         if (e == ENOENT || e == ENOTDIR || e == EACCES || e == ELOOP) return Take::Missing;
-        c.refused_for = e == ENOSPC ? Polled_For::Room : Polled_For::File_System;
+        refused_for = e == ENOSPC ? Polled_For::Room : Polled_For::File_System;
         return Take::Refused;
     }
-    auto& refs = c.by_wd[wd];
-    if (std::find(refs.begin(), refs.end(), ref) == refs.end()) refs.push_back(ref);
+    if (away) {
+        away->refs.emplace_back(wd, ref);
+    } else {
+        auto& refs = c.by_wd[wd];
+        if (std::find(refs.begin(), refs.end(), ref) == refs.end()) refs.push_back(ref);
+    }
     if (std::find(wds->begin(), wds->end(), wd) == wds->end()) wds->push_back(wd);
     if (base::folder_reports_changes(folder)) return Take::Taken;
-    c.refused_for = Polled_For::File_System;
+    refused_for = Polled_For::File_System;
     return Take::Refused;
 }
 
 bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& project, std::vector<int>* wds,
-                   bool root);
+                   bool root, Deferred_Owner* away = nullptr);
 
 // Watches a project folder anew; false when the kernel cannot serve it. Each folder is
 // watched before it is listed, so whatever appears in it afterwards is reported.
@@ -544,10 +578,10 @@ bool sync_owner(const Folder_Watch& w, Watch_Cache& c, const std::string& projec
 }
 
 bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& project, std::vector<int>* wds,
-                   bool root) {
+                   bool root, Deferred_Owner* away) {
     const auto ref = [&](Watched_As as, std::string sub = {}) { return Watch_Ref{-1, project, as, std::move(sub)}; };
     std::string folder = project;
-    Take t = watch_folder(w, c, wds, ref(Watched_As::Path), folder);
+    Take t = watch_folder(w, c, wds, ref(Watched_As::Path), folder, away);
     // A root that is not there is listed every frame until it is.
     if (t != Take::Taken) {
         if (t == Take::Missing && root) c.refused_for = Polled_For::Absent;
@@ -559,7 +593,8 @@ bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& pro
         if (end == std::string_view::npos) end = tasks_folder.size();
         folder = base::path_join(folder, tasks_folder.substr(at, end - at));
         at = end + 1;
-        t = watch_folder(w, c, wds, ref(at >= tasks_folder.size() ? Watched_As::Tasks : Watched_As::Path), folder);
+        t = watch_folder(w, c, wds, ref(at >= tasks_folder.size() ? Watched_As::Tasks : Watched_As::Path), folder,
+                         away);
         if (t != Take::Taken) return t == Take::Missing;
     }
     std::vector<std::string> inner;
@@ -574,7 +609,8 @@ bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& pro
     for (const std::string& name : inner) {
         const std::string path = base::path_join(folder, name);
         const bool archive = name == "archive";
-        if (watch_folder(w, c, wds, ref(archive ? Watched_As::Archive : Watched_As::Goal, name), path) == Take::Refused)
+        if (watch_folder(w, c, wds, ref(archive ? Watched_As::Archive : Watched_As::Goal, name), path, away) ==
+            Take::Refused)
             return false;
         if (!archive) continue;
         std::vector<std::string> archive_folders;
@@ -584,8 +620,8 @@ bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& pro
         while (scan.next(&entry))
             if (entry.kind == base::File_Kind::Folder && is_goal_folder(entry.name)) archive_folders.emplace_back(entry.name);
         for (const std::string& sub : archive_folders)
-            if (watch_folder(w, c, wds, ref(Watched_As::Archive, "archive/" + sub), base::path_join(path, sub)) ==
-                Take::Refused)
+            if (watch_folder(w, c, wds, ref(Watched_As::Archive, "archive/" + sub), base::path_join(path, sub),
+                             away) == Take::Refused)
                 return false;
     }
     return true;
@@ -725,7 +761,9 @@ void mark_everything(Watch_Cache& c) {
 }
 
 void drain(Watch_Cache& c) {
-    if (!c.notify.is_open()) return;
+    // A report on a watch a reader took and the table does not know yet would be lost: the
+    // reports wait in the kernel's queue until the table has them.
+    if (!c.notify.is_open() || c.readers_watch) return;
     std::vector<Watch_Ref> refs;
     const base::Folder_Notify::Read_Result result = c.notify.read([&](const base::Folder_Event& e) {
         auto it = c.by_wd.find(e.wd);
@@ -911,7 +949,14 @@ bool prepare(Folder_Watch& w, bool fresh) {
             o.round = c.round;
             if (r.polled) {
                 o.polled = true;
-            } else if (!o.synced && !sync_owner(w, c, sub, o, false)) {
+            } else if (o.synced || o.deferred) {
+            } else if (c.deferring && o.wds.empty()) {
+                o.deferred = true;
+                Deferred_Owner& d = c.deferred.emplace_back();
+                d.project = sub;
+                d.owner = &o;
+                d.root = i;
+            } else if (!sync_owner(w, c, sub, o, false)) {
                 o.polled = true;
                 poll(r);
             }
@@ -919,7 +964,7 @@ bool prepare(Folder_Watch& w, bool fresh) {
     }
     // Projects no root reaches any more.
     for (auto it = c.owners.begin(); it != c.owners.end();) {
-        if (it->second.round == c.round) {
+        if (it->second.round == c.round || it->second.deferred) {
             ++it;
             continue;
         }
@@ -957,7 +1002,7 @@ uint64_t take_signature(Folder_Watch& w, bool fresh) {
     trusted.clear();
     current.clear();
     for (auto& [path, o] : c.owners) {
-        if (!fresh && !o.polled && o.scanned) continue;
+        if (o.deferred || (!fresh && !o.polled && o.scanned)) continue;
         // The reports this scan answers; those arriving during it wait for the next one.
         o.scanning.clear();
         o.scanning.swap(o.reported);
@@ -1225,13 +1270,144 @@ void watch_renew(Store_State& store) {
     if (w.cache->reported) wake_loop(w);
 }
 
+namespace {
+
+// The watches the readers took, into the table; a folder no reader claimed is watched now,
+// after the reads. Its project was not read (it is no candidate of discovery, or came after
+// discovery listed its root, which the root's watch reported), unless the discovery read
+// without the readers' call: `read` then says so, and its project is read again at the next
+// check.
+void deferred_take(Folder_Watch& w, Watch_Cache& c, const std::function<bool(const std::string&)>& read) {
+    for (Deferred_Owner& d : c.deferred) {
+        Watch_Owner& o = *d.owner;
+        o.deferred = false;
+        Watch_Root& r = c.roots[d.root];
+        bool served = true;
+        if (d.claimed) {
+            for (const auto& [wd, ref] : d.refs) {
+                auto& refs = c.by_wd[wd];
+                if (std::find(refs.begin(), refs.end(), ref) == refs.end()) refs.push_back(ref);
+            }
+            o.wds = std::move(d.wds);
+            o.synced = true;
+            o.scanned = d.scanned;
+            c.fold_stale = true;
+            served = d.served;
+            if (!served) c.refused_for = d.refused_for;
+        } else {
+            served = sync_owner(w, c, d.project, o, false);
+            if (read(o.resolved)) mark_whole(c, d.project, o);
+        }
+        if (served) continue;
+        o.polled = true;
+        r.polled = true;
+        r.polled_for = c.refused_for;
+        c.changes.roots.insert(d.root);
+    }
+    c.deferred.clear();
+    c.deferred_at.clear();
+}
+
+}  // namespace
+
+void watch_project_reading(Folder_Watch& w, const std::string& project_path) {
+    if (!w.cache || !w.cache->readers_watch) return;
+    Watch_Cache& c = *w.cache;
+    const auto at = c.deferred_at.find(project_path);
+    if (at == c.deferred_at.end()) return;
+    Deferred_Owner& d = c.deferred[at->second];
+    // Watched before it is read and listed: whatever changes afterwards is reported.
+    Deferred_Owner taken;
+    taken.served = watch_project(w, c, d.project, &taken.wds, false, &taken);
+    const std::lock_guard<std::mutex> hold(c.deferred_lock);
+    if (d.claimed) return;  // a folder read twice keeps its first watches
+    d.claimed = true;
+    d.served = taken.served;
+    d.refused_for = taken.refused_for;
+    d.wds = std::move(taken.wds);
+    d.refs = std::move(taken.refs);
+    c.claims.push_back(at->second);
+    c.deferred_claimed.notify_all();
+}
+
+namespace {
+
+// The start's lister: each project folder scanned once a reader has watched it, in the order
+// they were watched, while the reads go on; a folder not claimed by the end of the reads is left
+// to the signature.
+void deferred_scan(Folder_Watch& w) {
+    base::thread_name_set("watch listings");
+    Watch_Cache& c = *w.cache;
+    if (w.listing_hook) w.listing_hook();
+    for (size_t next = 0;; next++) {
+        Deferred_Owner* d = nullptr;
+        {
+            std::unique_lock<std::mutex> hold(c.deferred_lock);
+            c.deferred_claimed.wait(hold, [&] { return next < c.claims.size() || c.reads_done; });
+            if (next == c.claims.size()) return;
+            d = &c.deferred[c.claims[next]];
+        }
+        if (!d->served) continue;
+        scan_project(&d->owner->scan, c.tasks_folder);
+        d->scanned = true;
+    }
+}
+
+}  // namespace
+
 void watch_start(Store_State& store, const std::function<void()>& discover) {
     Folder_Watch& w = watch_for(store);
     const bool first = w.cache->round == 0;
-    // The watches set and the roots listed; what was pending is older than every read.
-    watch_changes_take(store);
     Watch_Cache& c = *w.cache;
+    // The roots watched and listed, and what was pending taken: it is older than every read.
+    // Where the kernel may serve every root, each project folder is left to the worker that
+    // reads it, which watches it first; a lister thread scans it once it is watched. So the
+    // watches and the listings go on beside the reads.
+    c.deferring = c.notify.is_open() && w.watch_limit == 0;
+    watch_changes_take(store);
+    c.deferring = false;
     const uint64_t reports = c.reports;
+    if (!c.deferred.empty()) {
+        if (any_polled(c)) {
+            // Some root is listed every frame: everything is watched first, in turn.
+            deferred_take(w, c, [](const std::string&) { return false; });
+        } else {
+            for (size_t i = 0; i < c.deferred.size(); i++) c.deferred_at.emplace(c.deferred[i].project, i);
+            c.readers_watch = true;
+            c.reads_done = false;
+            c.claims.clear();
+            std::thread lister;
+            try {
+                lister = std::thread([&w] { deferred_scan(w); });
+            } catch (const std::system_error&) {
+            }
+            if (first) c.fresh_taken = true;
+            discover();
+            {
+                const std::lock_guard<std::mutex> hold(c.deferred_lock);
+                c.reads_done = true;
+                c.deferred_claimed.notify_all();
+            }
+            if (lister.joinable()) lister.join();
+            c.readers_watch = false;
+            std::unordered_set<std::string_view> read;
+            for (const Project& p : store.snapshot.projects) read.insert(p.path);
+            deferred_take(w, c, [&](const std::string& path) { return read.contains(path); });
+            // The rest (the roots' own projects, a folder the lister did not reach) scanned now,
+            // after the reads, and the whole folded in the roots' order.
+            store.watch_signature = take_signature(w, false);
+            if (first) c.fresh_taken = true;
+            // A report since the watches were set may name a change between a read and the
+            // listing that the signature holds: the signature is kept as one the next check
+            // finds changed, and the projects reported are read again then.
+            drain(c);
+            if (c.reports != reports || any_polled(c)) {
+                store.watch_signature = ~store.watch_signature;
+                c.reported = true;
+            }
+            return;
+        }
+    }
     std::thread lister;
     if (c.notify.is_open() && !any_polled(c)) {
         try {

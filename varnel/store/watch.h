@@ -94,7 +94,8 @@ struct Folder_Watch {
     // snapshot and benchmark modes, tests); the window's run clears it.
     bool in_frame = true;
     // Tests only, set before the first check: called on the watch's thread before each
-    // check's listings and before the start's listings beside the reads (a slow disk).
+    // check's listings and before the start's listings beside the reads where they go on a
+    // thread of their own (a slow disk).
     std::function<void()> listing_hook;
 
     // The projects the program changed ahead of the disk since the last reload took the
@@ -160,13 +161,22 @@ void watch_wait(Folder_Watch& watch);
 // taken before this one, is dropped.
 void watch_renew(Store_State& store);
 
-// The start's watch around its first discovery: the watches set and what was pending taken,
-// then `discover` while the signature's listings go on beside it on a thread of their own
-// (where the kernel reports on every root; elsewhere, or without a thread, watch_renew first,
-// as before). A report that came after the watches were set, or a root that came to be listed
-// every frame, leaves the signature as one the next check finds changed: a change between a
-// file's read and its listing is then read again.
+// The start's watch around its first discovery: the roots watched and listed and what was
+// pending taken, then `discover`. Where the kernel may serve every root, each project folder
+// of a folder root is watched and scanned by the worker that reads it, right before its read
+// (watch_project_reading), and the signature is folded after the reads; where a root is listed
+// every frame, every folder is watched first and the signature's listings go on beside the
+// reads on a thread of their own (without a thread, watch_renew first). A report that came
+// after the watches were set, or a root that came to be listed every frame, leaves the
+// signature as one the next check finds changed: a change between a file's read and its
+// listing is then read again.
 void watch_start(Store_State& store, const std::function<void()>& discover);
+
+// Called by a discovery worker at the start of a project's read, with the project's folder:
+// during watch_start's discovery, the folder's watches are set and its signature's scan taken
+// here, before any of its files is read. Anywhere else it does nothing. Safe on several
+// workers at once, each with its own project.
+void watch_project_reading(Folder_Watch& watch, const std::string& project_path);
 
 // What changed since the last call, for the reload; listings out are waited for and the
 // reports waiting taken in first.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,33 @@ TEST(Discovery, ALargeProjectReadOnTheWorkersEqualsTheReadInTurn) {
                 EXPECT_TRUE(x.stamp.taken) << x.path;
                 EXPECT_EQ(x.stamp, (b.projects[p].*list)[t].stamp) << x.path;
             }
+}
+
+// The call at each project's start comes before any of its files is read, on the workers and
+// in turn: a task file written from it is in the snapshot. Each project is named once.
+TEST(Discovery, EachProjectsReadingCallComesBeforeItsFilesAreRead) {
+    for (const bool readers : {true, false}) {
+        SCOPED_TRACE(readers ? "on the workers" : "in turn");
+        Tree tree;
+        for (const char* p : {"a", "b", "c"}) tree.file(std::string("r/") + p + "/docs/tasks/0001-one.md", task(""));
+        const std::vector<varnel::Discovery_Root> roots = {{tree.path("r"), false}, {tree.path("r/a"), true}};
+        std::mutex lock;
+        std::vector<std::string> called;
+        const varnel::Snapshot s = varnel::discover_roots(
+            roots, "", nullptr, readers, {}, {}, [&](const std::string& path) {
+                base::write_entire_file(base::path_join(path, "docs/tasks/0002-written.md"), task(R"("status": "done")"));
+                const std::lock_guard<std::mutex> hold(lock);
+                called.push_back(path);
+            });
+        std::sort(called.begin(), called.end());
+        EXPECT_EQ(called, (std::vector<std::string>{tree.path("r/a"), tree.path("r/b"), tree.path("r/c")}));
+        ASSERT_EQ(s.projects.size(), 3u);
+        for (const varnel::Project& p : s.projects) {
+            ASSERT_EQ(p.tasks.size(), 2u) << p.path;
+            EXPECT_EQ(p.tasks[1].name, "0002-written.md");
+        }
+        for (const char* p : {"a", "b", "c"}) base::remove_file(tree.path(std::string("r/") + p + "/docs/tasks/0002-written.md"));
+    }
 }
 
 TEST(Discovery, DemoProjects) {

@@ -19,6 +19,7 @@
 #include "base/fs.h"
 #include "base/path.h"
 #include "base/utf8.h"
+#include "tests/varnel/store/store_print.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/store_state.h"
@@ -446,6 +447,46 @@ TEST(WatchStart, AFileRewrittenAfterItsReadIsReadAgainThoughTheListingsSawIt) {
         EXPECT_EQ(first->fields.status, "in-progress");
         EXPECT_TRUE(app.store.watch_signature == varnel::watch_roots_signature(app.store));
     }
+}
+
+// Each project folder is watched by the worker that reads it, before its read. Writes made on
+// the workers right after a project's read, one kind a project (one project left alone), must
+// each be reported: the next checks bring them in, and the store then equals a discovery in
+// turn, with the signature of fresh listings and no change taken for a missed one.
+TEST(WatchStart, WritesRightAfterEachProjectsReadAreReportedAndReadAgain) {
+    Tree tree;
+    for (int p = 0; p < 6; p++)
+        for (int i = 1; i <= 3; i++)
+            tree.file("r/p" + std::to_string(p) + "/docs/tasks/000" + std::to_string(i) + "-t.md",
+                      task(R"("id": )" + std::to_string(i)));
+    tree.file("r/p3/docs/tasks/01-goal.md", task(R"("id": 9)"));
+    const struct {
+        const char* project;
+        std::function<void()> write;
+    } writes[] = {
+        {"p0", [&] { tree.file("r/p0/docs/tasks/0001-t.md", task(R"("id": 1, "status": "done")")); }},
+        {"p1", [&] { tree.file("r/p1/docs/tasks/0009-new.md", task(R"("id": 9)")); }},
+        {"p2", [&] { base::remove_file(tree.path("r/p2/docs/tasks/0002-t.md")); }},
+        {"p3", [&] { tree.file("r/p3/docs/tasks/01-goal/0007-member.md", task(R"("id": 7)")); }},
+        {"p4", [&] { tree.file("r/p4/docs/tasks/tasks.json", R"({"statuses": ["done", "ready"]})"); }},
+    };
+    Store_App app;
+    app.store.discovery_roots = {{tree.path("r"), false}};
+    varnel::watch_start(app.store, [&] {
+        varnel::snapshot_discover(app.store, {}, [&](size_t, const varnel::Project& project) {
+            for (const auto& w : writes)
+                if (project.name == w.project) w.write();
+        });
+    });
+    EXPECT_NE(app.store.watch_signature, varnel::watch_roots_signature(app.store));
+    ASSERT_TRUE(varnel::watch_check(app.store, 750 * ms));
+    reload(app);
+    for (int64_t t = 1500 * ms; varnel::watch_check(app.store, t) && t < 20 * 750 * ms; t += 750 * ms) reload(app);
+    const varnel::Snapshot in_turn = varnel::discover_roots(app.store.discovery_roots, "", nullptr, false);
+    EXPECT_EQ(store_print::print(store_print::snapshot(app.store.snapshot)),
+              store_print::print(store_print::snapshot(in_turn)));
+    EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app.store));
+    EXPECT_FALSE(varnel::watch_trust(app.store.watch).missed);
 }
 
 TEST(WatchReports, AReloadAsksOnlyForTheFilesReported) {
