@@ -25,8 +25,8 @@ std::vector<int32_t> same_reads(const std::vector<uint64_t>& before, const std::
     const size_t old_count = before.size(), count = tasks.size();
     std::vector<int32_t> from(count, -1);
     size_t head = 0, tail = 0;
-    while (head < old_count && head < count && before[head] == tasks[head].text_number) head++;
-    while (tail < old_count - head && tail < count - head &&
+    while (head < old_count && head < count && before[head] != 0 && before[head] == tasks[head].text_number) head++;
+    while (tail < old_count - head && tail < count - head && before[old_count - 1 - tail] != 0 &&
            before[old_count - 1 - tail] == tasks[count - 1 - tail].text_number)
         tail++;
     for (size_t i = 0; i < head; i++) from[i] = int32_t(i);
@@ -41,7 +41,6 @@ std::vector<int32_t> same_reads(const std::vector<uint64_t>& before, const std::
             from[t] = int32_t(found->second);
     return from;
 }
-
 
 std::vector<uint64_t> text_numbers_of(const std::vector<Task>& tasks) {
     std::vector<uint64_t> numbers;
