@@ -27,6 +27,7 @@ void measures_forget(App_State& app) {
     // its generation; what they keep across snapshots is dropped here.
     app.store.snapshot_generation++;
     app.views.list_measures = {};
+    app.views.list_heights = {};  // its heights would be taken over by the next snapshot's same texts
     Home_Model& home = app.overview.home_model;
     home.measured_px = -1;  // the next size check drops its cards' and rows' measures
     home.ready_titles = {};

@@ -3,6 +3,7 @@
 
 #include "base/fnv.h"
 #include "varnel/app_state.h"
+#include "varnel/views/task_ids.h"
 
 namespace varnel {
 
@@ -21,9 +22,17 @@ const std::vector<uint64_t>& moves_task_keys(App_State& app, int64_t project) {
     if (moves.task_keys_project == project && moves.task_keys_generation == app.store.snapshot_generation &&
         moves.task_keys.size() == tasks.size())
         return moves.task_keys;
-    moves.task_keys.clear();
-    moves.task_keys.reserve(tasks.size());
-    for (const Task& task : tasks) moves.task_keys.push_back(moves_key(task.path));
+    const std::string& path = app.store.snapshot.projects[size_t(project)].path;
+    // A read keeps its path: a task moved to another file is read there again.
+    std::vector<int32_t> from;
+    if (moves.task_keys_path == path && moves.task_keys_numbers.size() == moves.task_keys.size())
+        from = same_reads(moves.task_keys_numbers, tasks);
+    std::vector<uint64_t> keys(tasks.size());
+    for (size_t t = 0; t < tasks.size(); t++)
+        keys[t] = !from.empty() && from[t] >= 0 ? moves.task_keys[size_t(from[t])] : moves_key(tasks[t].path);
+    moves.task_keys = std::move(keys);
+    moves.task_keys_numbers = text_numbers_of(tasks);
+    moves.task_keys_path = path;
     moves.task_keys_project = project;
     moves.task_keys_generation = app.store.snapshot_generation;
     return moves.task_keys;

@@ -81,13 +81,17 @@ struct Moves {
     std::vector<uint64_t> task_keys;
     uint64_t task_keys_generation = 0;
     int64_t task_keys_project = -1;
+    // The project's path and its tasks' text numbers the keys were made for: the next
+    // snapshot's same reads of the project (same_reads, task_ids.h) take their keys over.
+    std::string task_keys_path;
+    std::vector<uint64_t> task_keys_numbers;
 };
 
 // The FNV-1a hash of a task path: the key of its marks and of its painted card.
 uint64_t moves_key(std::string_view path);
 
-// moves_key of each task's path of the snapshot's project `project`, by task index; hashed
-// again only for another snapshot or project.
+// moves_key of each task's path of the snapshot's project `project`, by task index; made
+// again only for another snapshot or project, and then hashed only for the tasks read again.
 const std::vector<uint64_t>& moves_task_keys(App_State& app, int64_t project);
 
 // Turns a change list into marks and arms the animation; nothing before the scene was first

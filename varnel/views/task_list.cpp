@@ -243,7 +243,7 @@ Task_Row* row_make(List_Build& b, ui::Element* parent, int64_t task, bool card, 
     const std::string_view key =
         ui::element_unique_key(parent, ui::frame_format(b.ctx, "task-%s", t.path.c_str()));
     Task_Row* row = task_caption(parent, key, b.project, t, row_selected(b.app, task), b.now_ns, card, id_width,
-                                 can_start, unblocks, format);
+                                 can_start, unblocks, format, list_task_ids(b.app, b.project_index));
     row->keyboard_ring = card;
     ui::input_menu_key_bind(row);
     moves_track(b.app, row, t.path);

@@ -143,40 +143,35 @@ int64_t height_measured(ui::Context* ctx, App_State& app, const List_Model& m, c
     const Project& project = app.store.snapshot.projects[size_t(m.key.project)];
     List_Heights& shared = app.views.list_heights;
     List_Heights::Entry& e = shared.by_task[size_t(r.task)];
-    if (e.height < 0 || e.card != r.card || e.can_start != r.can_start || e.unblocks != r.unblocks)
-        e = {.height = task_row_height_of(ctx, project, project.tasks[size_t(r.task)], r.card,
-                                          r.card ? id_column_max : shared.id_width, r.can_start, r.unblocks, shared.width,
-                                          &app.views.list_measures, r.task),
-             .unblocks = r.unblocks, .card = r.card, .can_start = r.can_start};
+    if (e.height < 0 || e.card != r.card || e.can_start != r.can_start || e.unblocks != r.unblocks) {
+        const Task& task = project.tasks[size_t(r.task)];
+        e = {.height = task_row_height_of(ctx, project, task, r.card, r.card ? id_column_max : shared.id_width,
+                                          r.can_start, r.unblocks, shared.width, &app.views.list_measures, r.task,
+                                          list_task_ids(app, m.key.project)),
+             .unblocks = r.unblocks, .card = r.card, .can_start = r.can_start,
+             .own = task_row_height_own(task, r.card, r.can_start, r.unblocks)};
+    }
     return e.height;
 }
 
 // The title measures of a snapshot's tasks (by task index) put at the indexes of the same
-// tasks in the next one, found by their reads' text numbers: a change that moves one task
-// shifts the index of every task between its old and new place, and each of their titles
-// would be measured again. An entry holds only for its own title, so one put wrong is only
+// reads in the next one. An entry holds only for its own title, so one put wrong is only
 // measured again.
-void measures_carry(Row_Measures& measures, const std::vector<uint64_t>& before, const std::vector<Task>& tasks) {
-    std::vector<Row_Measures::Entry>& entries = measures.entries;
-    entries.resize(before.size());
-    const size_t old_count = before.size(), count = tasks.size();
-    size_t head = 0, tail = 0;
-    while (head < old_count && head < count && before[head] == tasks[head].text_number) head++;
-    while (tail < old_count - head && tail < count - head &&
-           before[old_count - 1 - tail] == tasks[count - 1 - tail].text_number)
-        tail++;
-    if (head == old_count && head == count) return;
-    std::vector<Row_Measures::Entry> old = std::move(entries);
-    entries.assign(count, {});
-    for (size_t i = 0; i < head; i++) entries[i] = std::move(old[i]);
-    for (size_t i = 0; i < tail; i++) entries[count - 1 - i] = std::move(old[old_count - 1 - i]);
-    std::unordered_map<uint64_t, size_t> middle;
-    middle.reserve(old_count - tail - head);
-    for (size_t o = head; o < old_count - tail; o++)
-        if (before[o] != 0) middle.try_emplace(before[o], o);
-    for (size_t t = head; t < count - tail; t++)
-        if (const auto found = middle.find(tasks[t].text_number); found != middle.end() && tasks[t].text_number != 0)
-            entries[t] = std::move(old[found->second]);
+void measures_carry(Row_Measures& measures, const std::vector<int32_t>& from) {
+    std::vector<Row_Measures::Entry> old = std::move(measures.entries);
+    measures.entries.assign(from.size(), {});
+    for (size_t t = 0; t < from.size(); t++)
+        if (from[t] >= 0 && size_t(from[t]) < old.size()) measures.entries[t] = std::move(old[size_t(from[t])]);
+}
+
+// The heights that are their rows' own (List_Heights::Entry::own) put at the indexes of the
+// same reads; the others (a caption that hangs on another task's status) are measured again.
+std::vector<List_Heights::Entry> heights_carry(const std::vector<List_Heights::Entry>& old,
+                                               const std::vector<int32_t>& from) {
+    std::vector<List_Heights::Entry> entries(from.size());
+    for (size_t t = 0; t < from.size(); t++)
+        if (from[t] >= 0 && size_t(from[t]) < old.size() && old[size_t(from[t])].own) entries[t] = old[size_t(from[t])];
+    return entries;
 }
 
 bool height_known(const List_Heights& shared, const Height_Row& r) {
@@ -197,13 +192,17 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
     List_Heights& shared = app.views.list_heights;
     if (shared.generation != m.key.generation || shared.project != m.key.project || shared.width != width ||
         shared.id_width != id_width || shared.px != px || shared.by_task.size() != project.tasks.size()) {
-        if (shared.generation != m.key.generation && shared.path == project.path)
-            measures_carry(app.views.list_measures, shared.text_numbers, project.tasks);
+        std::vector<List_Heights::Entry> by_task;
+        if (shared.generation != m.key.generation && shared.path == project.path) {
+            const std::vector<int32_t> from = same_reads(shared.text_numbers, project.tasks);
+            measures_carry(app.views.list_measures, from);
+            if (shared.width == width && shared.id_width == id_width && shared.px == px)
+                by_task = heights_carry(shared.by_task, from);
+        }
+        by_task.resize(project.tasks.size());
         shared = {.generation = m.key.generation, .project = m.key.project, .width = width, .id_width = id_width,
-                  .px = px, .by_task = std::vector<List_Heights::Entry>(project.tasks.size()), .path = project.path,
-                  .text_numbers = {}};
-        shared.text_numbers.reserve(project.tasks.size());
-        for (const Task& task : project.tasks) shared.text_numbers.push_back(task.text_number);
+                  .px = px, .by_task = std::move(by_task), .path = project.path, .text_numbers = {}};
+        shared.text_numbers = text_numbers_of(project.tasks);
     }
     m.heights.assign(rows, 0);
     m.guessed_rows.assign(rows, 0);
@@ -217,7 +216,8 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
             continue;
         }
         m.heights[i] = task_row_height_guess(project, project.tasks[size_t(r.task)], r.card,
-                                             r.card ? id_column_max : id_width, r.can_start, r.unblocks);
+                                             r.card ? id_column_max : id_width, r.can_start, r.unblocks,
+                                             list_task_ids(app, m.key.project));
         m.guessed_rows[i] = 1;
         m.guessed++;
     }
@@ -250,6 +250,15 @@ int64_t list_model_height_measured(ui::Context* ctx, App_State& app, List_Model&
     m.guessed_rows[row] = 0;
     m.guessed--;
     return m.heights[row];
+}
+
+const Task_Ids* list_task_ids(App_State& app, int64_t project) {
+    const Project* p = snapshot_project(app.store.snapshot, project);
+    if (!p) return nullptr;
+    List_Ids& kept = app.views.list_ids;
+    if (kept.generation != app.store.snapshot_generation || kept.project != project)
+        kept = {.generation = app.store.snapshot_generation, .project = project, .ids = task_ids_make(*p)};
+    return &kept.ids;
 }
 
 bool list_model_pick_available(const App_State& app) {

@@ -12,6 +12,7 @@
 
 #include "varnel/store/filter.h"
 #include "varnel/views/board.h"
+#include "varnel/views/task_ids.h"
 
 namespace ui {
 struct Context;
@@ -86,16 +87,28 @@ struct List_Heights {
         int64_t height = -1;  // -1: not measured
         int64_t unblocks = 0;
         bool card = false, can_start = false;
+        bool own = false;  // task_row_height_own: the next snapshot's same text takes it over
     };
     uint64_t generation = 0;
     int64_t project = -1, width = -1, id_width = -1;
     float px = 0;
     std::vector<Entry> by_task;
     // The project's path and its tasks' text numbers (Task::text_number) by task index: the
-    // next snapshot's title measures (View_State::list_measures) are taken over from these.
+    // next snapshot's title measures (View_State::list_measures), and at the same width, id
+    // column and font size the heights that are the rows' own, are taken over from these.
     std::string path;
     std::vector<uint64_t> text_numbers;
 };
+
+// A project's task ids (task_ids_make) for one snapshot, for the rows' waits.
+struct List_Ids {
+    uint64_t generation = 0;
+    int64_t project = -1;
+    Task_Ids ids;
+};
+
+// The ids of the project of the snapshot as it stands, made again when either changed.
+const Task_Ids* list_task_ids(App_State& app, int64_t project);
 
 // The key of the selected project's model as the application stands.
 List_Model_Key list_model_key(const App_State& app);

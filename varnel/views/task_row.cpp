@@ -145,17 +145,26 @@ std::string caption_text_of(const Task_Row* row, const Task& task, int64_t now_n
 
 int64_t wall_clock_ns() { return ui::context_wall_ns(nullptr); }
 
-std::vector<std::string> task_waits(const Project& project, const Task& task) {
+std::vector<std::string> task_waits(const Project& project, const Task& task, const Task_Ids* ids) {
     std::vector<std::string> waits;
     for (int64_t id : task.fields.blocked_by) {
         // As the readiness rule resolves a blocker: the first other live task with the id, else
         // an archived one, which holds nothing back; an id found nowhere is waited on.
-        const auto live = std::find_if(project.tasks.begin(), project.tasks.end(),
-                                       [&](const Task& t) { return t.fields.id == id && t.path != task.path; });
-        if (live != project.tasks.end() ? status_is_closed(live->fields.status)
-                                        : std::any_of(project.archived.begin(), project.archived.end(),
-                                                      [&](const Task& t) { return t.fields.id == id; }))
-            continue;
+        const Task* live = nullptr;
+        bool archived = false;
+        if (ids) {
+            auto at = std::lower_bound(ids->live.begin(), ids->live.end(), std::pair<int64_t, int32_t>{id, INT32_MIN});
+            for (; at != ids->live.end() && at->first == id && !live; ++at)
+                if (const Task& t = project.tasks[size_t(at->second)]; t.path != task.path) live = &t;
+            archived = !live && std::binary_search(ids->archived.begin(), ids->archived.end(), id);
+        } else {
+            const auto found = std::find_if(project.tasks.begin(), project.tasks.end(),
+                                            [&](const Task& t) { return t.fields.id == id && t.path != task.path; });
+            if (found != project.tasks.end()) live = &*found;
+            archived = !live && std::any_of(project.archived.begin(), project.archived.end(),
+                                            [&](const Task& t) { return t.fields.id == id; });
+        }
+        if (live ? status_is_closed(live->fields.status) : archived) continue;
         waits.push_back(base::format("%lld", static_cast<long long>(id)));
     }
     return waits;
@@ -291,28 +300,46 @@ bool task_row_has_caption(const Task_Row* row) {
 
 namespace {
 
+// The caption marks that follow from the task's own text and the caller's arguments.
+bool own_marks(const Task& task, bool can_start, int64_t unblocks) {
+    const Task_Fields& f = task.fields;
+    return !task.error.empty() || !f.running.empty() || !f.branch.empty() || can_start || unblocks >= 1;
+}
+
 bool row_caption_shows(const Project& project, const Task& task, bool card, bool closed, bool can_start,
-                       int64_t unblocks) {
+                       int64_t unblocks, const Task_Ids* ids) {
     const Task_Fields& f = task.fields;
     return caption_shows(card, closed, !f.hardness.empty(), !f.area.empty(), [&] {
-        return !task.error.empty() || !f.running.empty() || !f.branch.empty() || can_start || unblocks >= 1 ||
-               task.is_goal || !task_waits(project, task).empty();
+        return own_marks(task, can_start, unblocks) || task.is_goal || !task_waits(project, task, ids).empty();
     });
 }
 
 }  // namespace
 
 int64_t task_row_height_guess(const Project& project, const Task& task, bool card, int64_t id_width, bool can_start,
-                              int64_t unblocks) {
+                              int64_t unblocks, const Task_Ids* ids) {
     const bool closed = card && status_is_closed(task.fields.status);
-    return height_for(row_geometry(card, closed, id_width), 1, row_caption_shows(project, task, card, closed, can_start, unblocks));
+    return height_for(row_geometry(card, closed, id_width), 1,
+                      row_caption_shows(project, task, card, closed, can_start, unblocks, ids));
+}
+
+bool task_row_height_own(const Task& task, bool card, bool can_start, int64_t unblocks) {
+    const bool closed = card && status_is_closed(task.fields.status);
+    // Decided before the goal mark and the waits are asked, or not by the task alone.
+    bool others_asked = false;
+    caption_shows(card, closed, !task.fields.hardness.empty(), !task.fields.area.empty(), [&] {
+        others_asked = !own_marks(task, can_start, unblocks);
+        return !others_asked;
+    });
+    return !others_asked;
 }
 
 int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task& task, bool card, int64_t id_width,
-                           bool can_start, int64_t unblocks, int64_t width, Row_Measures* measures, int64_t index) {
+                           bool can_start, int64_t unblocks, int64_t width, Row_Measures* measures, int64_t index,
+                           const Task_Ids* ids) {
     const bool closed = card && status_is_closed(task.fields.status);
     const Task_Fields& f = task.fields;
-    const bool caption = row_caption_shows(project, task, card, closed, can_start, unblocks);
+    const bool caption = row_caption_shows(project, task, card, closed, can_start, unblocks, ids);
     const Row_Geometry g = row_geometry(card, closed, id_width);
     // The title as task_caption shows it, copied only when it is cut.
     const std::string_view whole = task_display_title_view(f, task.name);
@@ -333,7 +360,7 @@ int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task&
 
 Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project& project, const Task& task,
                        bool selected, int64_t now_ns, bool card, int64_t id_width, bool can_start, int64_t unblocks,
-                       Date_Format date_format) {
+                       Date_Format date_format, const Task_Ids* ids) {
     ui::Context* ctx = parent->ctx;
     auto* row = ui::element_make_in_scope<Task_Row>(ctx, parent, key, {ui::Element_Flag::Tab_Stop, ui::Element_Flag::H_Fill},
                                                     task_row_type);
@@ -352,7 +379,7 @@ Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project&
     c.branch = shown_text(ctx, task.fields.branch);
     c.hardness = shown_text(ctx, task.fields.hardness);
     c.area = shown_text(ctx, task.fields.area);
-    const std::vector<std::string> waits = task_waits(project, task);
+    const std::vector<std::string> waits = task_waits(project, task, ids);
     if (!waits.empty()) {
         auto* ids = static_cast<std::string_view*>(
             ui::element_alloc(ctx, sizeof(std::string_view) * waits.size(), alignof(std::string_view), "waits"));

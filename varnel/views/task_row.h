@@ -17,6 +17,7 @@
 #include "varnel/prefs/settings_values.h"
 #include "varnel/store/goals.h"
 #include "varnel/views/row_measures.h"
+#include "varnel/views/task_ids.h"
 
 namespace ui {
 struct Context;
@@ -69,9 +70,10 @@ struct Task_Row : ui::Element {
 // Makes the row under `parent` as its last child. `now_ns` is the wall clock (running times);
 // the caller decides `can_start` and `unblocks` and may set keyboard_ring, dimmed and no_glow
 // afterwards.
+// With `ids` (task_ids_make of the project, task_ids.h), its waits are looked up instead of walked for.
 Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project& project, const Task& task,
                        bool selected, int64_t now_ns, bool card, int64_t id_width, bool can_start, int64_t unblocks,
-                       Date_Format date_format);
+                       Date_Format date_format, const Task_Ids* ids = nullptr);
 
 // Whether the row has a caption line under its title.
 bool task_row_has_caption(const Task_Row* row);
@@ -81,18 +83,25 @@ bool task_row_has_caption(const Task_Row* row);
 // With `measures`, the title's width is remembered under `index` (the task's index).
 int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task& task, bool card, int64_t id_width,
                            bool can_start, int64_t unblocks, int64_t width, Row_Measures* measures = nullptr,
-                           int64_t index = -1);
+                           int64_t index = -1, const Task_Ids* ids = nullptr);
 
 // The same with the title taken to fill one line, without measuring it: what a list stands
 // in for a row it has not measured yet.
 int64_t task_row_height_guess(const Project& project, const Task& task, bool card, int64_t id_width, bool can_start,
-                              int64_t unblocks);
+                              int64_t unblocks, const Task_Ids* ids = nullptr);
+
+// Whether the height task_row_height_of gives follows from the task's own text and these
+// arguments alone: not where its caption line hangs on its goal mark or its waits, which other
+// files decide. Such a height holds for the same text (Task::text_number) in the next snapshot.
+bool task_row_height_own(const Task& task, bool card, bool can_start, int64_t unblocks);
 
 // The ids of the task's blockers it still waits on, in `blocked_by` order, by the rule that
 // decides whether a task can start: each unless the first other task of the project with that
 // id is done or canceled, or no live task has it and an archived one does (an id found nowhere,
 // the task's own included, is waited on).
-std::vector<std::string> task_waits(const Project& project, const Task& task);
+// With `ids` (task_ids_make of the project, task_ids.h) each blocker is looked up instead of walked for.
+std::vector<std::string> task_waits(const Project& project, const Task& task, const Task_Ids* ids = nullptr);
+
 
 // "waits on 12, 15" with as many ids as fit, "+N" for the hidden ones; the one-id text cut
 // with "…" when nothing fits; empty without ids. Face Sans at size XS.

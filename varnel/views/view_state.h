@@ -77,6 +77,7 @@ struct View_State {
     Filter_Row filter_row;
     int64_t list_built_project = -1;
     List_Heights list_heights;  // the List's rows' heights for the snapshot, by task index
+    List_Ids list_ids;          // the shown project's task ids, for the rows' waits
     // The most rows not measured yet whose titles one build of the List measures: a project of
     // 10,000 tasks measured whole took 60-130 ms of its first frame. The rest are guessed at
     // one line and measured when they show or in the frames after it.

@@ -412,11 +412,13 @@ TEST(Row_Texts, AWaitedOnBlockerIsOneThatHoldsTheTaskBack) {
     s.discover();
     const Project& p = s.app.store.snapshot.projects[0];
     ASSERT_EQ(p.archived.size(), 1u);
+    const Task_Ids ids = task_ids_make(p);  // the lookup the List's rows use gives the same
     for (size_t i = 0; i < std::size(cases); i++) {
         const auto at = std::find_if(p.tasks.begin(), p.tasks.end(), [&](const Task& task) { return task.fields.id == 10 + int64_t(i); });
         ASSERT_NE(at, p.tasks.end());
         const bool waits = !task_waits(p, *at).empty();
         EXPECT_EQ(waits, cases[i].waits) << cases[i].name;
+        EXPECT_EQ(task_waits(p, *at, &ids), task_waits(p, *at)) << cases[i].name;
         EXPECT_EQ(task_can_start(s.app.store.connections, s.app.store, 0, at - p.tasks.begin()), !waits) << cases[i].name;
     }
 }
@@ -823,6 +825,69 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
     task_filter_set(s.app, {.area = "ui"});
     build(500);
     same("the filter after the reload");
+}
+
+// A reload takes over the heights of the rows whose texts it did not read again, unless their
+// caption line hangs on another task (a goal mark, a blocker's status): a title rewritten
+// longer, and a row whose blocker closes or opens again so that its caption comes or goes, are
+// measured again; after each change the heights equal the rows' own measured afresh, only a
+// few rows are left to measure, and the move keys taken over are the paths' own.
+TEST_F(Long_List, AReloadMeasuresAgainOnlyTheRowsWhoseHeightMayHaveChanged) {
+    struct Case {
+        const char* name;
+        int id;          // the file rewritten
+        const char* text_title;
+        const char* status;
+        const char* extra;
+        int watched;     // the task whose row's height must change
+        int64_t change;  // by this much
+    };
+    const std::string wraps = " with a title long enough to wrap onto a second line in the list";
+    // Task 15 is proposed (so it cannot start) without an area: only its waits give it a caption.
+    const Case cases[] = {
+        {"task 15 now waits on task 2", 15, "Task 15 of ui work", "proposed", ", \"blocked_by\": [2]", 15, 20},
+        {"a title rewritten longer", 4, "Task 4", "ready", ", \"area\": \"ui\"", 4, 20},
+        {"the blocker closes", 2, "Task 2", "done", ", \"area\": \"ui\", \"finished\": \"2025-01-05\"", 15, -20},
+        {"the blocker opens again", 2, "Task 2", "ready", ", \"area\": \"ui\"", 15, 20},
+    };
+    const auto height_of = [&](int id) {
+        const Project& p = s.app.store.snapshot.projects[size_t(s.app.store.selected_project)];
+        for (size_t t = 0; t < p.tasks.size(); t++)
+            if (p.tasks[t].fields.id == id) return s.app.views.list_heights.by_task[t].height;
+        return int64_t(-2);
+    };
+    const size_t budget = s.app.views.list_rows_measured_per_build;
+    for (int i = 0; i < 3; i++) build(500);
+    for (int i = 0; i < 100 && s.app.views.list_model.guessed > 0; i++) build(500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t before = height_of(c.watched);
+        const std::string title = c.id == 4 ? c.text_title + wraps : std::string(c.text_title);
+        s.tree.file(base::format("projects/big/docs/tasks/%04d-t.md", c.id), task_text(c.id, title, c.status, c.extra));
+        reload_projects(s.app);
+        // No row is measured but those in view: the rest stand in by what was taken over.
+        s.app.views.list_rows_measured_per_build = 0;
+        build(500);
+        EXPECT_LE(s.app.views.list_model.guessed, 8u);
+        s.app.views.list_rows_measured_per_build = budget;
+        for (int i = 0; i < 100 && s.app.views.list_model.guessed > 0; i++) build(500);
+        ASSERT_EQ(s.app.views.list_model.guessed, 0u);
+        EXPECT_EQ(height_of(c.watched), before + c.change);
+        // The move keys taken over for the same reads are their paths' own.
+        const Project& p = s.app.store.snapshot.projects[size_t(s.app.store.selected_project)];
+        const std::vector<uint64_t>& keys = moves_task_keys(s.app, s.app.store.selected_project);
+        ASSERT_EQ(keys.size(), p.tasks.size());
+        for (size_t t = 0; t < p.tasks.size(); t++) EXPECT_EQ(keys[t], moves_key(p.tasks[t].path)) << t;
+
+        const List_Model kept = s.app.views.list_model;
+        s.app.views.list_model = {};
+        s.app.views.list_kept.clear();
+        s.app.views.list_heights = {};
+        s.app.views.list_measures = {};
+        List_Model fresh = *list_model_update(s.app);
+        EXPECT_EQ(list_model_heights(ctx(), s.app, fresh, kept.heights_width, kept.heights_id_width), kept.heights);
+        build(500);
+    }
 }
 
 TEST(Row_Texts, HeightsWithoutTheRowAreTheRowsOwn) {
