@@ -132,8 +132,9 @@ using Key_Entry_Ref = std::pair<const std::string_view, Key_Info>*;
 // (the build keeps pointers to them) in the order they came; a slot holds an entry's index and
 // the high half of its hash, so that a probe reads an entry only where the halves match. Entries
 // are never taken out: a fresh build clears the table whole. Against the node map it replaced,
-// an entry costs 40 bytes and its slot 8 at most twice over, where a node was 48 and its bucket
-// 8, and a lookup walks one array instead of a chain that hashed every node's key again.
+// an entry costs 40 bytes and 8-byte slots at a load between 3/8 and 3/4, where a node was 48
+// and its bucket 8, and a lookup walks one array instead of a chain that hashed every node's
+// key again.
 class Key_Table {
 public:
     using Entry = std::pair<const std::string_view, Key_Info>;
