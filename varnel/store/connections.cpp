@@ -982,7 +982,8 @@ void statuses_ask(Build& b, std::vector<Body_Decision>& decided, size_t count) {
 // What one live task's body names, put in as decided, for a fresh build: as body_put, with
 // the statuses asked already, and each named file's entry given beside its key in the task's
 // byte order instead of the file's list in `files` (filled after every body, files_fill). It
-// writes the task's own lists alone, so the bodies of a batch are put in on a few threads.
+// writes the task's own lists alone and finds no key in a map: what is left of putting a body
+// in is cheap, and on the workers its wait for them cost more than it saved under load.
 void body_take(Connections* c, size_t p, size_t t, const Body_Decision& decided,
                std::vector<std::pair<std::string_view, const Key_Entry*>>* named) {
     Task_Links& links = c->tasks[p][t];
@@ -1063,8 +1064,8 @@ void files_fill(Build& b, const std::vector<Task_Ref>& tasks, Files_Fill& fill) 
 }
 
 // The bodies of a fresh build's tasks, in snapshot order: decided a batch at a time on a few
-// threads, what they ask of the disk asked on them too, and put in on them; then the files
-// they name are filled in (files_fill).
+// threads, what they ask of the disk asked on them too, then put in one by one; then the
+// files they name are filled in (files_fill).
 void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
     // A batch's decisions are made on the workers, and their arrays stay in the workers' heaps
     // once freed: 4096 at a time left a megabyte and more resident at 50,000 tasks.
@@ -1084,9 +1085,8 @@ void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
         });
         statuses_ask(b, decided, count);
         // Every entry the bodies name is made now, and its status known.
-        base::parallel_for(count, 128, [&](size_t i) {
+        for (size_t i = 0; i < count; i++)
             body_take(b.c, size_t(tasks[from + i].project), size_t(tasks[from + i].task), decided[i], &named[i]);
-        });
         for (size_t i = 0; i < count; i++) {
             const Task_Ref self = tasks[from + i];
             for (uint32_t other : b.c->looked_into[size_t(self.project)][size_t(self.task)])

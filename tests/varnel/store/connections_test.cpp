@@ -264,12 +264,12 @@ TEST(Connections, AKeptBuildEqualsAFreshOne) {
     }
 }
 
-// A fresh build decides and puts in its bodies a batch at a time on a few threads, and fills
-// the files' lists after them, each thread a share of the files; a build after a change puts a
-// project's bodies in one by one. Over enough tasks for several batches, and files that tasks
+// A fresh build decides its bodies a batch at a time on a few threads, and fills the files'
+// lists after them, each thread a share of the files; a build after a change decides and puts
+// a project's bodies in one by one. Over enough tasks for several batches, and files that tasks
 // of every batch and of both projects name (some there, some missing, one a document), the
 // two give the same record.
-TEST(Connections, ManyBodiesPutInOnTheWorkersEqualOnePutInAtATime) {
+TEST(Connections, ManyBodiesDecidedAndFilledOnTheWorkersEqualOnesPutInOneByOne) {
     store_tree::Tree tree;
     constexpr int big = 2600, small = 400;
     tree.file("root/big/docs/design.md", "# Design\n");
