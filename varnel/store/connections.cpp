@@ -172,14 +172,14 @@ std::string connections_disk_path(const Connections& c, std::string_view key) {
 
 namespace {
 
-using Key_Entry = std::pair<const std::string_view, Key_Info>;
+using Key_Entry = Key_Table::Entry;
 
 // Empties the maps, their buckets included, and gives their memory back in one step.
 void release_maps(Connections* c) {
     Key_Map<Task_Ref>(c->memory.get()).swap(c->by_path);
     Key_Map<Task_Ref>(c->memory.get()).swap(c->archived_by_path);
     Key_Map<Link_List<Task_Ref>>(c->memory.get()).swap(c->files);
-    Key_Map<Key_Info>(c->memory.get()).swap(c->keys);
+    c->keys.clear();
     c->asked.clear();
     c->memory->release();
 }
@@ -240,10 +240,10 @@ void sort_lists(std::vector<List*>& unsorted) {
 
 // The entry of a key, made (with the key copied into the arena) when missing.
 Key_Entry& key_entry(Connections* c, std::string_view key) {
-    auto found = c->keys.find(key);
-    if (found != c->keys.end()) return *found;
+    const size_t hash = Key_Table::hash(key);
+    if (Key_Entry* found = c->keys.find(key, hash)) return *found;
     c->churn += 1;
-    return *c->keys.emplace(c->arena->copy(key), Key_Info{}).first;
+    return c->keys.insert(c->arena->copy(key), hash);
 }
 
 // What the disk says of a key (links followed), asked at most once a build.
@@ -746,8 +746,7 @@ bool candidate_valid(const Connections& c, std::string_view base, Named_Value va
         k.resolved = true;
         k.valid = link_target_resolve(base, value.text, value.link, &k.key);
         if (k.valid && k.key.ends_with(".md")) {
-            auto it = c.keys.find(k.key);
-            if (it != c.keys.end()) k.found = &*it;
+            k.found = c.keys.find(k.key);
         }
     }
     return k.valid;
@@ -836,7 +835,7 @@ void body_decide(const Connections& c, std::string_view tasks_folder, size_t p, 
                 // Found here, on the deciding threads, where the build has the key already.
                 const Key_Entry* entry = candidates[k].found;
                 if (!entry && !candidates[k].key.ends_with(".md"))
-                    if (auto it = c.keys.find(candidates[k].key); it != c.keys.end()) entry = &*it;
+                    entry = c.keys.find(candidates[k].key);
                 out->entries.push_back(entry);
             }
             decision.count = uint32_t(out->ends.size()) - decision.first;
@@ -980,13 +979,103 @@ void statuses_ask(Build& b, std::vector<Body_Decision>& decided, size_t count) {
     }
 }
 
-// The bodies of the given tasks, in order: decided a batch at a time on a few threads, what
-// they ask of the disk asked on them too, then put in one by one.
+// What one live task's body names, put in as decided, for a fresh build: as body_put, with
+// the statuses asked already, and each named file's entry given beside its key in the task's
+// byte order instead of the file's list in `files` (filled after every body, files_fill). It
+// writes the task's own lists alone and finds no key in a map: what is left of putting a body
+// in is cheap, and on the workers its wait for them cost more than it saved under load.
+void body_take(Connections* c, size_t p, size_t t, const Body_Decision& decided,
+               std::vector<std::pair<std::string_view, const Key_Entry*>>* named) {
+    Task_Links& links = c->tasks[p][t];
+    named->clear();
+    for (const Value_Decision& value : decided.values) {
+        const Key_Entry* file = nullptr;
+        for (uint32_t k = value.first; k < value.first + value.count && !file; k++) {
+            const Key_Entry* entry = decided.entries[k];
+            if (!value.link || entry->second.exists == 1) file = entry;
+        }
+        if (!file) continue;
+        const std::string_view key = file->first;
+        // A key's text is the one view its entry holds, so the same key is the same view.
+        const auto same = [&](std::string_view other) { return other.data() == key.data(); };
+        if (is_document_key(key) && std::none_of(links.documents.begin(), links.documents.end(), same) &&
+            (value.link || file->second.regular == 1))
+            links.documents.push_back(key);
+        if (std::none_of(named->begin(), named->end(), [&](const auto& n) { return n.second == file; }))
+            named->push_back({key, file});
+    }
+    std::sort(named->begin(), named->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    links.files.reserve(named->size());
+    for (const auto& n : *named) links.files.push_back(n.first);
+    Link_List<uint32_t>& looked = c->looked_into[p][t];
+    looked.assign(decided.looked.data(), decided.looked.data() + decided.looked.size());
+}
+
+// The files the bodies of a fresh build name, each with its list of the tasks naming it.
+// Filled in two passes: the bodies' files are counted as they are put in (each file's list
+// numbered by its first mention, `Key_Info::file`), then every list takes its room once and
+// the lists are filled on a few threads, each thread a share of the files, walking the
+// mentions in snapshot order. The map takes the lists in the order of their first mention,
+// the order in which putting the bodies in one by one made them.
+struct Files_Fill {
+    std::vector<uint32_t> mentions;  // the list of each mention, in snapshot order
+    std::vector<uint32_t> ends;      // per task in build order: where its mentions end
+    std::vector<uint32_t> counts;    // per list (from 1): its mentions
+    std::vector<const Key_Entry*> keys;  // per list (from 1): its key's entry
+};
+
+void files_count(Files_Fill* fill, const std::vector<std::pair<std::string_view, const Key_Entry*>>& named) {
+    for (const auto& n : named) {
+        Key_Info& info = const_cast<Key_Entry*>(n.second)->second;
+        if (info.file == 0) {
+            info.file = uint32_t(fill->keys.size());
+            fill->keys.push_back(n.second);
+            fill->counts.push_back(0);
+        }
+        fill->counts[info.file] += 1;
+        fill->mentions.push_back(info.file);
+    }
+    fill->ends.push_back(uint32_t(fill->mentions.size()));
+}
+
+void files_fill(Build& b, const std::vector<Task_Ref>& tasks, Files_Fill& fill) {
+    // (b.unsorted_files stays empty: every list is filled in snapshot order.)
+    Connections* c = b.c;
+    const size_t count = fill.keys.size();
+    std::vector<Link_List<Task_Ref>> lists(count);
+    for (size_t f = 1; f < count; f++) lists[f].reserve(fill.counts[f]);
+    // Each thread fills the lists of its share alone; a few mentions are filled on this one.
+    const size_t shares = fill.mentions.size() >= 4096 ? base::parallel_max_threads : 1;
+    base::parallel_for(shares, 1, [&](size_t share) {
+        size_t from = 0;
+        for (size_t i = 0; i < tasks.size(); i++) {
+            for (size_t m = from; m < fill.ends[i]; m++)
+                if (fill.mentions[m] % shares == share) lists[fill.mentions[m]].push_back(tasks[i]);
+            from = fill.ends[i];
+        }
+    });
+    // A fresh build's map starts empty.
+    c->files.reserve(count);
+    for (size_t f = 1; f < count; f++) {
+        const_cast<Key_Entry*>(fill.keys[f])->second.file = 0;
+        c->files.emplace(fill.keys[f]->first, std::move(lists[f]));
+        c->churn += 1;
+    }
+}
+
+// The bodies of a fresh build's tasks, in snapshot order: decided a batch at a time on a few
+// threads, what they ask of the disk asked on them too, then put in one by one; then the
+// files they name are filled in (files_fill).
 void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
     // A batch's decisions are made on the workers, and their arrays stay in the workers' heaps
     // once freed: 4096 at a time left a megabyte and more resident at 50,000 tasks.
     constexpr size_t batch = 1024;
     std::vector<Body_Decision> decided(std::min(batch, tasks.size()));
+    std::vector<std::vector<std::pair<std::string_view, const Key_Entry*>>> named(decided.size());
+    Files_Fill fill;
+    fill.keys.push_back(nullptr);
+    fill.counts.push_back(0);
+    fill.ends.reserve(tasks.size());
     for (size_t from = 0; from < tasks.size(); from += batch) {
         const size_t count = std::min(batch, tasks.size() - from);
         base::parallel_for(count, 128, [&](size_t i) {
@@ -995,9 +1084,17 @@ void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
                         &b.c->tasks[size_t(ref.project)][size_t(ref.task)]);
         });
         statuses_ask(b, decided, count);
+        // Every entry the bodies name is made now, and its status known.
         for (size_t i = 0; i < count; i++)
-            body_put(b, size_t(tasks[from + i].project), size_t(tasks[from + i].task), decided[i]);
+            body_take(b.c, size_t(tasks[from + i].project), size_t(tasks[from + i].task), decided[i], &named[i]);
+        for (size_t i = 0; i < count; i++) {
+            const Task_Ref self = tasks[from + i];
+            for (uint32_t other : b.c->looked_into[size_t(self.project)][size_t(self.task)])
+                append_ordered(b.c->lookers[other], self, b.unsorted);
+            files_count(&fill, named[i]);
+        }
     }
+    files_fill(b, tasks, fill);
 }
 
 // The ids of a project's live tasks as its blockers are resolved, and whether they are apart.
@@ -1303,8 +1400,8 @@ void renumber(Build& b, const Patch& patch, bool blockers) {
         for (uint32_t other : c->looked_into[p][t]) ordered.push_back(&c->lookers[other]);
         const Task_Ref ref{int64_t(p), int64_t(t)};
         const std::string_view key = c->task_keys[p][t];
-        if (auto it = c->keys.find(key); it != c->keys.end() && it->second.live.project == int64_t(p))
-            it->second.live = ref;
+        if (Key_Entry* entry = c->keys.find(key); entry && entry->second.live.project == int64_t(p))
+            entry->second.live = ref;
         if (auto it = c->by_path.find(key); it != c->by_path.end() && it->second.project == int64_t(p)) it->second = ref;
     }
     const auto once = [](auto& lists) {

@@ -12,9 +12,11 @@
 #include <cstring>
 #include <memory>
 #include <memory_resource>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -112,6 +114,7 @@ struct Key_Info {
     Key_Ref archived;
     int8_t exists = -1;
     int8_t regular = -1;  // a regular file, links followed
+    uint32_t file = 0;    // while a fresh build fills `files`: its list there, counted from 1
 };
 
 // The maps' hash of a key. A hasher of our own: for std::hash of a string view the library keeps
@@ -124,6 +127,83 @@ struct Key_Hash {
 template <typename Value>
 using Key_Map = std::pmr::unordered_map<std::string_view, Value, Key_Hash>;
 using Key_Entry_Ref = std::pair<const std::string_view, Key_Info>*;
+
+// Every key a build looked at, by open addressing. The entries lie in blocks that never move
+// (the build keeps pointers to them) in the order they came; a slot holds an entry's index and
+// the high half of its hash, so that a probe reads an entry only where the halves match. Entries
+// are never taken out: a fresh build clears the table whole. Against the node map it replaced,
+// an entry costs 40 bytes and 8-byte slots at a load between 3/8 and 3/4, where a node was 48
+// and its bucket 8, and a lookup walks one array instead of a chain that hashed every node's
+// key again.
+class Key_Table {
+public:
+    using Entry = std::pair<const std::string_view, Key_Info>;
+    Key_Table() = default;
+    Key_Table(const Key_Table&) = delete;
+    Key_Table& operator=(const Key_Table&) = delete;
+    ~Key_Table() { clear(); }
+
+    static size_t hash(std::string_view key) { return Key_Hash{}(key); }
+    Entry* find(std::string_view key) const { return find(key, hash(key)); }
+    Entry* find(std::string_view key, size_t hash) const {
+        if (slots_.empty()) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        const uint32_t high = uint32_t(uint64_t(hash) >> 32);
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+            const uint64_t slot = slots_[at];
+            if (slot == 0) return nullptr;
+            if (uint32_t(slot >> 32) != high) continue;
+            Entry* entry = at_index(uint32_t(slot) - 1);
+            if (entry->first == key) return entry;
+        }
+    }
+    // A new entry for a key the table does not hold; the key's text must outlive the entry.
+    Entry& insert(std::string_view key, size_t hash) {
+        if ((size_ + 1) * 4 > slots_.size() * 3) rehash(std::max<size_t>(64, slots_.size() * 2));
+        const uint32_t index = uint32_t(size_);
+        if (index % block_entries == 0) blocks_.emplace_back(new Storage[block_entries]);
+        Entry* entry = new (&blocks_.back()[index % block_entries]) Entry(key, Key_Info{});
+        place(hash, index);
+        size_ += 1;
+        return *entry;
+    }
+    // Room for `count` entries without a rehash.
+    void reserve(size_t count) {
+        size_t size = 64;
+        while (size * 3 < count * 4) size *= 2;
+        if (size > slots_.size()) rehash(size);
+    }
+    size_t size() const { return size_; }
+    // Every entry and slot given back.
+    void clear() {
+        blocks_.clear();
+        std::vector<uint64_t>().swap(slots_);
+        size_ = 0;
+    }
+
+private:
+    static constexpr size_t block_entries = 1024;
+    struct Storage {
+        alignas(Entry) unsigned char bytes[sizeof(Entry)];
+    };
+    static_assert(std::is_trivially_destructible_v<Entry>);
+    Entry* at_index(uint32_t index) const {
+        return std::launder(reinterpret_cast<Entry*>(blocks_[index / block_entries][index % block_entries].bytes));
+    }
+    void place(size_t hash, uint32_t index) {
+        const size_t mask = slots_.size() - 1;
+        size_t at = size_t(hash) & mask;
+        while (slots_[at] != 0) at = (at + 1) & mask;
+        slots_[at] = (uint64_t(uint32_t(uint64_t(hash) >> 32)) << 32) | (uint64_t(index) + 1);
+    }
+    void rehash(size_t size) {
+        slots_.assign(size, 0);
+        for (uint32_t i = 0; i < size_; i++) place(hash(at_index(i)->first), i);
+    }
+    std::vector<std::unique_ptr<Storage[]>> blocks_;
+    std::vector<uint64_t> slots_;  // 0 empty, else the hash's high half and the index + 1
+    size_t size_ = 0;
+};
 
 // The named-value cache, by task path: its entries in one array, found through an open-addressing
 // table of their indexes under the path's 64-bit hash. No copy of the path is kept (a node and a
@@ -208,7 +288,7 @@ struct Connections {
     // grows by doubling, and every block it outgrew would stay in a monotonic resource.
     Key_Map<Link_List<Task_Ref>> files{memory.get()};
 
-    Key_Map<Key_Info> keys{memory.get()};  // every key the build looked at
+    Key_Table keys;                        // every key the build looked at
     std::string root_clean;                // `root` cleaned, for connections_key
 
     // kept across builds; not part of what a build gives

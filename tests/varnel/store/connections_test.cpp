@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
 #include "base/json.h"
 #include "tests/varnel/store/links_print.h"
 #include "tests/varnel/store/store_load.h"
@@ -261,6 +262,41 @@ TEST(Connections, AKeptBuildEqualsAFreshOne) {
         store_load::load(fresh, tree.root());
         EXPECT_EQ(connections_text(s.store), connections_text(fresh.store));
     }
+}
+
+// A fresh build decides its bodies a batch at a time on a few threads, and fills the files'
+// lists after them, each thread a share of the files; a build after a change decides and puts
+// a project's bodies in one by one. Over enough tasks for several batches, and files that tasks
+// of every batch and of both projects name (some there, some missing, one a document), the
+// two give the same record.
+TEST(Connections, ManyBodiesDecidedAndFilledOnTheWorkersEqualOnesPutInOneByOne) {
+    store_tree::Tree tree;
+    constexpr int big = 2600, small = 400;
+    tree.file("root/big/docs/design.md", "# Design\n");
+    for (int n = 0; n < 40; n += 2) tree.file(base::format("root/big/docs/notes/n%02d.md", n), "note\n");
+    for (int n = 0; n < 30; n += 3) tree.file(base::format("root/big/src/f%02d.c", n), "int f;\n");
+    const auto body = [](int id, int count) {
+        return base::format("[design](../design.md), [note](../notes/n%02d.md), `src/f%02d.c`, "
+                            "[next](%04d-t.md), [gone](missing%d.md), [shared](../../../small/docs/design.md)\n",
+                            (id * 7) % 40, id % 30, id % count + 1, id % 5);
+    };
+    for (int id = 1; id <= big; id++)
+        tree.file(base::format("root/big/docs/tasks/%04d-t.md", id), task(base::format(R"("id": %d, "status": "ready")", id), body(id, big)));
+    tree.file("root/small/docs/design.md", "# Small\n");
+    for (int id = 1; id <= small; id++)
+        tree.file(base::format("root/small/docs/tasks/%04d-t.md", id),
+                  task(base::format(R"("id": %d, "status": "ready")", id), body(id, small)));
+    store_load::Store kept;
+    store_load::load(kept, tree.path("root"));
+    // A task that comes makes the next build work the project out again whole, body by body.
+    tree.file("root/big/docs/tasks/9999-t.md", task(R"("id": 9999, "status": "ready")", body(9999, big)));
+    const uint64_t fresh_before = kept.store.connections.fresh_builds;
+    store_load::reload(kept);
+    ASSERT_EQ(kept.store.connections.fresh_builds, fresh_before);
+    store_load::Store fresh;
+    store_load::load(fresh, tree.path("root"));
+    EXPECT_EQ(connections_text(kept.store), connections_text(fresh.store));
+    EXPECT_EQ(fresh.store.connections.files.at("big/docs/design.md").size(), size_t(big + 1));
 }
 
 // What the bodies name is kept in blocks that many tasks share: a project's block stays while

@@ -15,6 +15,8 @@
 // store_bench TREE --idle (or --idle-plain) times the idle watch alone, the start left out;
 // store_bench TREE --changes N makes N changes and nothing else (for a profiler);
 // store_bench TREE --search [ROUNDS] the start and the keystrokes alone, ROUNDS times over.
+// store_bench TREE --build [ROUNDS] the start, then the start's connections build alone: made
+// from the projects' parts into a record of its own, ROUNDS times (the parts made untimed).
 // The watch lists on its own thread, as in the window: a check that handed listings over is
 // followed by the next one once they are done (the run loop's wake, or the next idle frame),
 // and that wait is left out of the frame steps' times (a slow disk is timed so: the frame
@@ -280,7 +282,7 @@ void search_keystrokes(varnel::App_State& app, int rounds) {
 
 // The tree mode: what a workspace costs the running program.
 int bench_tree(const std::string& tree, bool plain, int changes = 30, bool changes_only = false,
-               int search_rounds = 0) {
+               int search_rounds = 0, int build_rounds = 0) {
     varnel::App_State app;
     app.store.discovery_roots = {{tree, false}};
     app.store.incremental = !plain;
@@ -335,6 +337,28 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
     for (const Phase& p : phases)
         std::printf("%-34s %10.1f ms, then heap %.1f MB, peak %.1f MB\n", p.name, p.ms, double(p.heap) / 1e6, p.peak_mb);
     std::printf("%-34s %10zu bytes a record\n", "  Task", sizeof(varnel::Task));
+    if (build_rounds > 0) {
+        const varnel::Connections_Base made_for = varnel::connections_base(tree, app.store.tasks_folder);
+        std::vector<double> wall, cpu_all;
+        for (int round = 0; round < build_rounds; round++) {
+            std::vector<varnel::Connections_Part> parts;
+            for (const varnel::Project& project : app.store.snapshot.projects)
+                parts.push_back(varnel::connections_part(made_for, project));
+            varnel::Connections fresh;
+            const double cpu_at = cpu_ms();
+            const int64_t at = base::monotonic_raw_ns();
+            varnel::connections_build(&fresh, app.store.snapshot, &parts);
+            wall.push_back(since_ms(at));
+            cpu_all.push_back(cpu_ms() - cpu_at);
+            if (fresh.from_parts != 1) std::printf("the build did not take the parts\n");
+        }
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu_all.begin(), cpu_all.end());
+        std::printf("%-34s %10.2f ms median of %d (min %.2f, max %.2f), cpu %.1f ms\n",
+                    "connections_build, from parts", wall[wall.size() / 2], build_rounds, wall.front(), wall.back(),
+                    cpu_all[cpu_all.size() / 2]);
+        return 0;
+    }
     if (search_rounds > 0) {
         search_keystrokes(app, search_rounds);
         return 0;
@@ -501,6 +525,8 @@ int main(int argc, char** argv) {
         return bench_tree(argv[1], false, std::max(1, std::atoi(argv[3])), true);
     if (argc > 2 && base::is_folder(argv[1]) && std::string_view(argv[2]) == "--search")
         return bench_tree(argv[1], false, 0, false, argc > 3 ? std::max(1, std::atoi(argv[3])) : 1);
+    if (argc > 2 && base::is_folder(argv[1]) && std::string_view(argv[2]) == "--build")
+        return bench_tree(argv[1], false, 0, false, 0, argc > 3 ? std::max(1, std::atoi(argv[3])) : 9);
     if (argc > 1 && base::is_folder(argv[1]))
         return bench_tree(argv[1], argc > 2 && std::string_view(argv[2]) == "--plain");
     const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
