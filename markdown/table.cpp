@@ -1,5 +1,7 @@
 // markdown/table.cpp: GitHub-style tables: splitting rows into cells, reading the delimiter
 // row, turning the header paragraph into a Table and adding rows of exactly `columns` cells.
+#include <algorithm>
+
 #include "markdown/markdown_internal.h"
 
 namespace markdown {
@@ -80,18 +82,29 @@ void add_row(Block_Parser* parser, bool header, const Work_Array<std::string_vie
     MD_ASSERT(table.kind == Block_Kind::Table);
     Document* doc = parser->doc;
     const int64_t columns = table.columns;
-    if (header) doc->tables.push_back({int32_t(table.block), int32_t(doc->cells.size()), int32_t(columns)});
+    if (header) {
+        // The table's cells are named after every earlier table's, all rows counted full.
+        int32_t first_cell = 0;
+        if (!doc->tables.empty()) {
+            const Table_Cells& last = doc->tables.back();
+            first_cell = last.first_cell + (int32_t(doc->row_starts.size()) - last.first_row) * last.columns;
+        }
+        doc->tables.push_back({int32_t(table.block), first_cell, int32_t(columns), int32_t(doc->row_starts.size())});
+    }
     int64_t row = add_block(parser, Block_Kind::Table_Row, table.block);
     doc->blocks[size_t(row)].header = header;
+    // A short row keeps the cells it has (a row has at least one); row_cells fills in the rest.
+    const int64_t kept = std::min<int64_t>(columns, std::max<int64_t>(1, int64_t(cells.size())));
     const int64_t first = int64_t(doc->cells.size());
-    doc->cells.grow_by(size_t(columns));
-    for (int64_t i = 0; i < columns; i++) {
+    doc->row_starts.push_back(int32_t(first));
+    doc->cells.grow_by(size_t(kept));
+    for (int64_t i = 0; i < kept; i++) {
         Table_Cell& c = doc->cells[size_t(first + i)];
         c = Table_Cell{};
         c.header = header;
         c.align = parser->aligns[size_t(i)];
-        // A cell added to fill a short row, or an empty one, keeps empty ranges where the
-        // text and the spans stand after the cells before it.
+        // An empty cell keeps empty ranges where the text and the spans stand after the
+        // cells before it.
         c.text_start = c.text_end = int32_t(doc->text.size());
         c.span_start = c.span_end = int32_t(doc->spans.size());
         if (i >= int64_t(cells.size())) continue;
