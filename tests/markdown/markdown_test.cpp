@@ -388,6 +388,7 @@ TEST(MarkdownBlocks, LineRanges) {
 
 constexpr Case table_cases[] = {
     {"header wider than the delimiter row", "a|b|c\n-|-\nx", "P\"a|b|c -|- x\""},
+    {"header narrower than the delimiter row", "a|b\n-|-|-\nx", "P\"a|b -|-|- x\""},
     {"body rows cut and filled", "| a | b |\n| - | - |\n| 1 | 2 | 3 |\n| 4 |\nplain",
      "Table{Row(h){Cell\"a\" Cell\"b\"} Row{Cell\"1\" Cell\"2\"} Row{Cell\"4\" Cell\"\"} Row{Cell\"plain\" Cell\"\"}}"},
     {"outer pipes optional", "a | b\n--|--\n1 | 2", "Table{Row(h){Cell\"a\" Cell\"b\"} Row{Cell\"1\" Cell\"2\"}}"},
