@@ -139,25 +139,28 @@ const Table_Cells& table_of(const Document& doc, int64_t table) {
 
 // The cells of the table's row at `r` (0 for its header row).
 Row_Cells cells_of_row(const Document& doc, const Table_Cells& t, int64_t r) {
-    const size_t k = size_t(t.first_row) + size_t(r);
-    MD_ASSERT(k < doc.row_starts.size());
+    MD_ASSERT(r >= 0 && r < t.rows);
     Row_Cells cells;
     cells.doc = &doc;
-    cells.first = doc.row_starts[k];
-    const int64_t end = k + 1 < doc.row_starts.size() ? doc.row_starts[k + 1] : int64_t(doc.cells.size());
-    cells.kept = int32_t(end - cells.first);
     cells.columns = t.columns;
-    cells.header_first = doc.row_starts[size_t(t.first_row)];
+    cells.header_first = t.kept_first;
     cells.first_id = int64_t(doc.blocks.size()) + int64_t(t.first_cell) + r * int64_t(t.columns);
-    MD_ASSERT(cells.kept >= 1 && cells.kept <= cells.columns && size_t(end) <= doc.cells.size());
     cells.blank_text = doc.blocks[size_t(t.block + 1 + r)].text_start;
+    if (t.first_row < 0) {
+        cells.first = int32_t(t.kept_first + r * t.columns);
+        cells.kept = t.columns;
+    } else {
+        const size_t k = size_t(t.first_row + r);
+        MD_ASSERT(k < doc.row_starts.size());
+        cells.first = doc.row_starts[k];
+        const size_t next_table = size_t(&t - doc.tables.data()) + 1;
+        const int64_t end = r + 1 < t.rows                      ? doc.row_starts[k + 1]
+                            : next_table < doc.tables.size() ? doc.tables[next_table].kept_first
+                                                              : int64_t(doc.cells.size());
+        cells.kept = int32_t(end - cells.first);
+    }
+    MD_ASSERT(cells.kept >= 1 && cells.kept <= cells.columns && size_t(cells.first + cells.kept) <= doc.cells.size());
     return cells;
-}
-
-// How many rows the table at `k` of Document::tables has.
-int64_t rows_of(const Document& doc, size_t k) {
-    const int64_t end = k + 1 < doc.tables.size() ? doc.tables[k + 1].first_row : int64_t(doc.row_starts.size());
-    return end - doc.tables[k].first_row;
 }
 
 }  // namespace
@@ -171,7 +174,7 @@ Row_Cells row_cells(const Document& doc, int64_t row) {
 int64_t cell_ids_end(const Document& doc) {
     if (doc.tables.empty()) return int64_t(doc.blocks.size());
     const Table_Cells& last = doc.tables.back();
-    return int64_t(doc.blocks.size()) + last.first_cell + rows_of(doc, doc.tables.size() - 1) * last.columns;
+    return int64_t(doc.blocks.size()) + last.first_cell + int64_t(last.rows) * last.columns;
 }
 
 Leaf_Text leaf_text(const Document& doc, int64_t id) {

@@ -103,15 +103,18 @@ struct Table_Cell {
 };
 
 // Where the cells of a table's rows are: its rows follow the Table block one after another,
-// and the row at block index table + 1 + r keeps the cells from Document::row_starts[first_row
-// + r] up to the next row's start (or the end of Document::cells). Its cells are named as if
-// every row had all `columns` of them: cell r * columns + c of the table is first_cell + r *
-// columns + c among the names past the blocks (cell_id).
+// and their kept cells follow each other in Document::cells from kept_first on. While every row
+// is full, row r's are the `columns` from kept_first + r * columns; a table with a short row
+// has each row's first in Document::row_starts from first_row on instead (-1 for none). Its
+// cells are named as if every row were full: cell c of row r is first_cell + r * columns + c
+// among the names past the blocks (cell_id).
 struct Table_Cells {
     int32_t block = 0;
     int32_t first_cell = 0;
     int32_t columns = 0;
-    int32_t first_row = 0;
+    int32_t rows = 0;
+    int32_t kept_first = 0;
+    int32_t first_row = -1;
 };
 
 // The number of a numbered list or item whose number is not 0, by block index.
@@ -152,7 +155,7 @@ struct Document {
     Work_Array<Code_Info> code_infos;  // by block index, for the fenced code blocks with one
     Work_Array<Block_Number> numbers;  // by block index, for the numbered lists and items
     Work_Array<Table_Cell> cells;      // every table's rows' kept cells, row by row
-    Work_Array<int32_t> row_starts;    // every table row's first kept cell, in block order
+    Work_Array<int32_t> row_starts;    // the first kept cell of each row of a table with a short row
     Work_Array<Table_Cells> tables;    // by block index, one per table
     // The bytes of the strings the document owns (every non-empty link destination and
     // title that is not a stretch of the source), one after another in chunks whose bytes never move, so the views into them

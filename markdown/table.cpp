@@ -98,19 +98,29 @@ void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t c
     const int64_t columns = table.columns;
     if (header) {
         // The table's cells are named after every earlier table's, all rows counted full.
-        int32_t first_cell = 0;
+        Table_Cells t;
+        t.block = int32_t(table.block);
         if (!doc->tables.empty()) {
             const Table_Cells& last = doc->tables.back();
-            first_cell = last.first_cell + (int32_t(doc->row_starts.size()) - last.first_row) * last.columns;
+            t.first_cell = last.first_cell + last.rows * last.columns;
         }
-        doc->tables.push_back({int32_t(table.block), first_cell, int32_t(columns), int32_t(doc->row_starts.size())});
+        t.columns = int32_t(columns);
+        t.kept_first = int32_t(doc->cells.size());
+        doc->tables.push_back(t);
     }
     int64_t row = add_block(parser, Block_Kind::Table_Row, table.block);
     doc->blocks[size_t(row)].header = header;
     // A short row keeps the cells it has (a row has at least one); row_cells fills in the rest.
+    // The table's first short row writes out the starts of the full rows before it.
     const int64_t kept = std::min<int64_t>(columns, std::max<int64_t>(1, cells));
     const int64_t first = int64_t(doc->cells.size());
-    doc->row_starts.push_back(int32_t(first));
+    Table_Cells& t = doc->tables.back();
+    if (t.first_row < 0 && kept < columns) {
+        t.first_row = int32_t(doc->row_starts.size());
+        for (int64_t r = 0; r < t.rows; r++) doc->row_starts.push_back(int32_t(t.kept_first + r * columns));
+    }
+    if (t.first_row >= 0) doc->row_starts.push_back(int32_t(first));
+    t.rows++;
     doc->cells.grow_by(size_t(kept));
     Row_Split split = row_split(line);
     for (int64_t i = 0; i < kept; i++) {

@@ -439,13 +439,17 @@ TEST(MarkdownTables, ShortRowsStopFillingPastTheBudget) {
 // row were full (so a later table's names follow from the earlier ones' columns), and
 // leaf_text finds each name's cell, kept or blank. Kept cells are plain, marked up and empty.
 TEST(MarkdownTables, ShortRowsKeepTheirCellsAndReadOutToTheColumns) {
+    // A table whose short rows come after a full one, a table of full rows, and a last table
+    // with a short row: each row's kept cells end where the next row's, or table's, begin.
     const std::string_view source =
-        "| a | b | c |\n|:-|:-:|-:|\n| *x* |\n| y | |\n\n| d | e |\n|---|---|\n| f |\n";
+        "| a | b | c |\n|:-|:-:|-:|\n| p | q | r |\n| *x* |\n| y | |\n\n"
+        "| d | e |\n|---|---|\n| f | g |\n\n"
+        "| h | i |\n|---|---|\n| j |\n";
     const markdown::Document doc = parse_checked(source);
     struct Row { int64_t block; size_t kept; std::string_view texts[3]; };
     const Row rows[] = {
-        {2, 3, {"a", "b", "c"}}, {3, 1, {"x", "", ""}}, {4, 2, {"y", "", ""}},
-        {6, 2, {"d", "e"}},     {7, 1, {"f", ""}},
+        {2, 3, {"a", "b", "c"}}, {3, 3, {"p", "q", "r"}}, {4, 1, {"x", "", ""}}, {5, 2, {"y", "", ""}},
+        {7, 2, {"d", "e"}},      {8, 2, {"f", "g"}},      {10, 2, {"h", "i"}},    {11, 1, {"j", ""}},
     };
     size_t kept = 0;
     int64_t id = int64_t(doc.blocks.size());
@@ -461,7 +465,7 @@ TEST(MarkdownTables, ShortRowsKeepTheirCellsAndReadOutToTheColumns) {
             const markdown::Row_Cell cell = cells[c];
             EXPECT_EQ(markdown::cell_text(doc, cell), r.texts[c]) << c;
             EXPECT_EQ(cell.align, header[c].align) << c;
-            EXPECT_EQ(cell.header, r.block == 2 || r.block == 6) << c;
+            EXPECT_EQ(cell.header, r.block == 2 || r.block == 7 || r.block == 10) << c;
             EXPECT_EQ(markdown::cell_id(doc, cell), id) << c;
             if (c >= r.kept) {
                 EXPECT_FALSE(cell.in_source);
@@ -478,8 +482,8 @@ TEST(MarkdownTables, ShortRowsKeepTheirCellsAndReadOutToTheColumns) {
     EXPECT_EQ(doc.cells.size(), kept);
     EXPECT_EQ(markdown::cell_ids_end(doc), id);
     EXPECT_EQ(markdown::row_cells(doc, 1).size(), 0u);
-    EXPECT_EQ(markdown::row_cells(doc, 5).size(), 0u);
-    EXPECT_EQ(markdown::row_cells(doc, 3)[0].span_end - markdown::row_cells(doc, 3)[0].span_start, 1);
+    EXPECT_EQ(markdown::row_cells(doc, 6).size(), 0u);
+    EXPECT_EQ(markdown::row_cells(doc, 4)[0].span_end - markdown::row_cells(doc, 4)[0].span_start, 1);
 }
 
 // ---- line recognisers ----

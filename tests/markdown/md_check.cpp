@@ -42,12 +42,13 @@ std::string at(int64_t i, const char* what) {
 
 // The cells beside the blocks: one entry per table, in block order, whose rows follow it
 // one after another and have no child blocks. Each row keeps from one cell to `columns`, the
-// header row all of them, one row's after another's; the tables' kept cells fill the cell
-// array, and their names count every row as full.
+// header row all of them, one row's after another's; a table whose rows are all full has no
+// row starts. The tables' kept cells fill the cell array, and their names count every row as
+// full.
 std::string check_cells(const markdown::Document& doc) {
     const markdown::Work_Array<Block>& blocks = doc.blocks;
     const int64_t n = int64_t(blocks.size());
-    int64_t named = 0, rows = 0, tables = 0;
+    int64_t named = 0, kept = 0, starts = 0, tables = 0;
     for (int64_t i = 0; i < n; i++) {
         const Block& b = blocks[size_t(i)];
         if (b.kind == Block_Kind::Table_Cell) return at(i, "a table cell kept as a block");
@@ -55,25 +56,36 @@ std::string check_cells(const markdown::Document& doc) {
         if (b.kind != Block_Kind::Table) continue;
         if (tables >= int64_t(doc.tables.size())) return at(i, "a table without its cells");
         const markdown::Table_Cells& t = doc.tables[size_t(tables++)];
-        if (t.block != i || t.first_cell != named || t.first_row != rows || t.columns < 1)
+        if (t.block != i || t.first_cell != named || t.kept_first != kept || t.columns < 1 ||
+            (t.first_row != -1 && t.first_row != starts))
             return at(i, "the table's cells out of order");
-        int64_t expected = i + 1;
+        int64_t expected = i + 1, rows = 0, short_rows = 0;
         for (int64_t r = markdown::first_child(doc, i); r != -1; r = r < n ? blocks[size_t(r)].next : -1, expected++) {
             if (r != expected) return at(i, "the table's rows do not follow it");
-            if (size_t(rows) >= doc.row_starts.size()) return at(r, "a row without its cells");
-            const int64_t start = doc.row_starts[size_t(rows)];
-            const int64_t end = size_t(rows + 1) < doc.row_starts.size() ? doc.row_starts[size_t(rows + 1)]
-                                                                          : int64_t(doc.cells.size());
-            const int64_t kept = end - start;
-            if (kept < 1 || kept > t.columns || (r == i + 1 && kept != t.columns))
+            int64_t row_kept = t.columns;
+            if (t.first_row != -1) {
+                if (size_t(starts) >= doc.row_starts.size() || doc.row_starts[size_t(starts)] != kept)
+                    return at(r, "a row's cells do not follow the row's before it");
+                const int64_t end = size_t(starts + 1) < doc.row_starts.size() && rows + 1 < t.rows
+                                        ? doc.row_starts[size_t(starts + 1)]
+                                        : size_t(tables) < doc.tables.size() ? doc.tables[size_t(tables)].kept_first
+                                                                             : int64_t(doc.cells.size());
+                row_kept = end - kept;
+                starts++;
+            }
+            if (row_kept < 1 || row_kept > t.columns || (r == i + 1 && row_kept != t.columns))
                 return at(r, "a row keeps no cell, more than its columns, or a short header");
+            short_rows += row_kept < t.columns;
+            kept += row_kept;
             rows++;
             named += t.columns;
         }
+        if (rows != t.rows) return at(i, "the table's count of rows is not its rows");
+        if ((t.first_row != -1) != (short_rows > 0)) return at(i, "row starts kept for a table without a short row");
     }
     if (tables != int64_t(doc.tables.size())) return "cells of a block that is no table";
-    if (rows != int64_t(doc.row_starts.size())) return "cells of a row that is no table's";
-    if (!doc.row_starts.empty() && doc.row_starts[0] != 0) return "the rows' cells do not start the cell array";
+    if (kept != int64_t(doc.cells.size())) return "the tables' cells do not fill the cell array";
+    if (starts != int64_t(doc.row_starts.size())) return "row starts of rows that are no table's";
     if (markdown::cell_ids_end(doc) != n + named) return "the cells' names do not end after every row's columns";
     return {};
 }
