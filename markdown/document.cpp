@@ -139,24 +139,23 @@ const Table_Cells& table_of(const Document& doc, int64_t table) {
 
 // The cells of the table's row at `r` (0 for its header row).
 Row_Cells cells_of_row(const Document& doc, const Table_Cells& t, int64_t r) {
-    MD_ASSERT(r >= 0 && r < t.rows);
     Row_Cells cells;
     cells.doc = &doc;
     cells.columns = t.columns;
-    cells.header_first = t.kept_first;
+    cells.header_first = int32_t(table_first_kept(doc, t));
     cells.first_id = int64_t(doc.blocks.size()) + int64_t(t.first_cell) + r * int64_t(t.columns);
     cells.blank_text = doc.blocks[size_t(t.block + 1 + r)].text_start;
-    if (t.first_row < 0) {
-        cells.first = int32_t(t.kept_first + r * t.columns);
+    if (t.cells_at >= 0) {
+        cells.first = int32_t(t.cells_at + r * t.columns);
         cells.kept = t.columns;
     } else {
-        const size_t k = size_t(t.first_row + r);
+        // The row's cells end where the next row's begin, or the next table's.
+        const size_t k = size_t(-1 - int64_t(t.cells_at) + r);
         MD_ASSERT(k < doc.row_starts.size());
         cells.first = doc.row_starts[k];
         const size_t next_table = size_t(&t - doc.tables.data()) + 1;
-        const int64_t end = r + 1 < t.rows                      ? doc.row_starts[k + 1]
-                            : next_table < doc.tables.size() ? doc.tables[next_table].kept_first
-                                                              : int64_t(doc.cells.size());
+        int64_t end = k + 1 < doc.row_starts.size() ? doc.row_starts[k + 1] : int64_t(doc.cells.size());
+        if (next_table < doc.tables.size()) end = std::min(end, table_first_kept(doc, doc.tables[next_table]));
         cells.kept = int32_t(end - cells.first);
     }
     MD_ASSERT(cells.kept >= 1 && cells.kept <= cells.columns && size_t(cells.first + cells.kept) <= doc.cells.size());
@@ -174,7 +173,7 @@ Row_Cells row_cells(const Document& doc, int64_t row) {
 int64_t cell_ids_end(const Document& doc) {
     if (doc.tables.empty()) return int64_t(doc.blocks.size());
     const Table_Cells& last = doc.tables.back();
-    return int64_t(doc.blocks.size()) + last.first_cell + int64_t(last.rows) * last.columns;
+    return int64_t(doc.blocks.size()) + last.first_cell + table_rows(doc, last) * last.columns;
 }
 
 Leaf_Text leaf_text(const Document& doc, int64_t id) {

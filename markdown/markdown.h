@@ -103,18 +103,16 @@ struct Table_Cell {
 };
 
 // Where the cells of a table's rows are: its rows follow the Table block one after another,
-// and their kept cells follow each other in Document::cells from kept_first on. While every row
-// is full, row r's are the `columns` from kept_first + r * columns; a table with a short row
-// has each row's first in Document::row_starts from first_row on instead (-1 for none). Its
-// cells are named as if every row were full: cell c of row r is first_cell + r * columns + c
-// among the names past the blocks (cell_id).
+// and their kept cells follow each other in Document::cells. While every row is full, row r's
+// are the `columns` from cells_at + r * columns. A table with a short row has each row's first
+// in Document::row_starts from -1 - cells_at on instead. Its cells are named as if every row
+// were full: cell c of row r is first_cell + r * columns + c past the blocks (cell_id).
+// 16 bytes: a document of many small tables keeps one of these for each.
 struct Table_Cells {
     int32_t block = 0;
     int32_t first_cell = 0;
     int32_t columns = 0;
-    int32_t rows = 0;
-    int32_t kept_first = 0;
-    int32_t first_row = -1;
+    int32_t cells_at = 0;
 };
 
 // The number of a numbered list or item whose number is not 0, by block index.

@@ -179,6 +179,10 @@ void start_table(Block_Parser* parser, std::string_view header);
 // Adds one row of the open table: the line, which splits into `cells` cells.
 void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t cells);
 std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out);
+// The table's first kept cell, and how many rows it has: every row the arrays hold after its
+// start, up to the next table's.
+int64_t table_first_kept(const Document& doc, const Table_Cells& t);
+int64_t table_rows(const Document& doc, const Table_Cells& t);
 
 // ---- inline parser (inline_parser.cpp) ----
 

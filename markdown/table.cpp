@@ -102,10 +102,10 @@ void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t c
         t.block = int32_t(table.block);
         if (!doc->tables.empty()) {
             const Table_Cells& last = doc->tables.back();
-            t.first_cell = last.first_cell + last.rows * last.columns;
+            t.first_cell = int32_t(last.first_cell + table_rows(*doc, last) * last.columns);
         }
         t.columns = int32_t(columns);
-        t.kept_first = int32_t(doc->cells.size());
+        t.cells_at = int32_t(doc->cells.size());
         doc->tables.push_back(t);
     }
     int64_t row = add_block(parser, Block_Kind::Table_Row, table.block);
@@ -115,12 +115,12 @@ void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t c
     const int64_t kept = std::min<int64_t>(columns, std::max<int64_t>(1, cells));
     const int64_t first = int64_t(doc->cells.size());
     Table_Cells& t = doc->tables.back();
-    if (t.first_row < 0 && kept < columns) {
-        t.first_row = int32_t(doc->row_starts.size());
-        for (int64_t r = 0; r < t.rows; r++) doc->row_starts.push_back(int32_t(t.kept_first + r * columns));
+    if (t.cells_at >= 0 && kept < columns) {
+        const int64_t rows = (first - t.cells_at) / columns;
+        for (int64_t r = 0; r < rows; r++) doc->row_starts.push_back(int32_t(t.cells_at + r * columns));
+        t.cells_at = int32_t(-1 - (int64_t(doc->row_starts.size()) - rows));
     }
-    if (t.first_row >= 0) doc->row_starts.push_back(int32_t(first));
-    t.rows++;
+    if (t.cells_at < 0) doc->row_starts.push_back(int32_t(first));
     doc->cells.grow_by(size_t(kept));
     Row_Split split = row_split(line);
     for (int64_t i = 0; i < kept; i++) {
@@ -140,6 +140,26 @@ void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t c
             text = unescape_pipes(text, &parser->cell_text);
         parse_cell_inlines(parser, first + i, text);
     }
+}
+
+int64_t table_first_kept(const Document& doc, const Table_Cells& t) {
+    return t.cells_at >= 0 ? t.cells_at : doc.row_starts[size_t(-1 - int64_t(t.cells_at))];
+}
+
+int64_t table_rows(const Document& doc, const Table_Cells& t) {
+    const size_t next = size_t(&t - doc.tables.data()) + 1;
+    if (t.cells_at >= 0) {
+        const int64_t end = next < doc.tables.size() ? table_first_kept(doc, doc.tables[next]) : int64_t(doc.cells.size());
+        return (end - t.cells_at) / t.columns;
+    }
+    // The row starts of the tables after it with a short row follow its own.
+    int64_t end = int64_t(doc.row_starts.size());
+    for (size_t k = next; k < doc.tables.size(); k++) {
+        if (doc.tables[k].cells_at >= 0) continue;
+        end = -1 - int64_t(doc.tables[k].cells_at);
+        break;
+    }
+    return end - (-1 - int64_t(t.cells_at));
 }
 
 std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out) {

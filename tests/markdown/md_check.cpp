@@ -56,32 +56,26 @@ std::string check_cells(const markdown::Document& doc) {
         if (b.kind != Block_Kind::Table) continue;
         if (tables >= int64_t(doc.tables.size())) return at(i, "a table without its cells");
         const markdown::Table_Cells& t = doc.tables[size_t(tables++)];
-        if (t.block != i || t.first_cell != named || t.kept_first != kept || t.columns < 1 ||
-            (t.first_row != -1 && t.first_row != starts))
+        const bool full = t.cells_at >= 0;
+        if (t.block != i || t.first_cell != named || t.columns < 1 || (full ? t.cells_at != kept : -1 - t.cells_at != starts))
             return at(i, "the table's cells out of order");
-        int64_t expected = i + 1, rows = 0, short_rows = 0;
+        int64_t expected = i + 1, short_rows = 0;
         for (int64_t r = markdown::first_child(doc, i); r != -1; r = r < n ? blocks[size_t(r)].next : -1, expected++) {
             if (r != expected) return at(i, "the table's rows do not follow it");
             int64_t row_kept = t.columns;
-            if (t.first_row != -1) {
+            if (!full) {
                 if (size_t(starts) >= doc.row_starts.size() || doc.row_starts[size_t(starts)] != kept)
                     return at(r, "a row's cells do not follow the row's before it");
-                const int64_t end = size_t(starts + 1) < doc.row_starts.size() && rows + 1 < t.rows
-                                        ? doc.row_starts[size_t(starts + 1)]
-                                        : size_t(tables) < doc.tables.size() ? doc.tables[size_t(tables)].kept_first
-                                                                             : int64_t(doc.cells.size());
-                row_kept = end - kept;
+                row_kept = int64_t(markdown::row_cells(doc, r).kept);
                 starts++;
             }
             if (row_kept < 1 || row_kept > t.columns || (r == i + 1 && row_kept != t.columns))
                 return at(r, "a row keeps no cell, more than its columns, or a short header");
             short_rows += row_kept < t.columns;
             kept += row_kept;
-            rows++;
             named += t.columns;
         }
-        if (rows != t.rows) return at(i, "the table's count of rows is not its rows");
-        if ((t.first_row != -1) != (short_rows > 0)) return at(i, "row starts kept for a table without a short row");
+        if (!full != (short_rows > 0)) return at(i, "row starts kept for a table without a short row");
     }
     if (tables != int64_t(doc.tables.size())) return "cells of a block that is no table";
     if (kept != int64_t(doc.cells.size())) return "the tables' cells do not fill the cell array";
