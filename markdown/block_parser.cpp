@@ -379,8 +379,8 @@ bool item_fits(const Block_Parser* p, const List_Marker& m) {
 
 // Whether a table row of the split cells may be added; short rows are filled with empty
 // cells only while the document's budget for them lasts.
-bool row_fits(Block_Parser* p) {
-    int64_t missing = p->stack.back().columns - int64_t(p->cells.size());
+bool row_fits(Block_Parser* p, int64_t cells) {
+    int64_t missing = p->stack.back().columns - cells;
     if (missing <= 0) return true;
     if (p->padded_cells + missing > p->padded_limit) return false;
     p->padded_cells += missing;
@@ -608,17 +608,17 @@ void process_line(Block_Parser* p, std::string_view line) {
         }
 
         if ((starts & Starts_Row) && all_matched && top == Block_Kind::Paragraph && leaf_line_count(p) == 1 &&
-            delimiter_row(text, &p->delim_cells, &p->aligns)) {
-            split_row(p->leaf_run, &p->cells);
-            if (p->cells.size() == p->aligns.size()) {
-                start_table(p, p->cells);
+            delimiter_row(text, &p->aligns)) {
+            const int64_t columns = int64_t(p->aligns.size());
+            if (count_cells(p->leaf_run, columns + 1) == columns) {
+                start_table(p, p->leaf_run);
                 return;
             }
         }
         if (top == Block_Kind::Table) {
-            split_row(text, &p->cells);
-            if (row_fits(p)) {
-                add_row(p, false, p->cells);
+            const int64_t cells = count_cells(text, p->stack.back().columns);
+            if (row_fits(p, cells)) {
+                add_row(p, false, text, cells);
                 extend_open_lines(p);
                 return;
             }
@@ -705,8 +705,6 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->rewritten.clear();
     p->next_tab = source.find('\t');
     if (p->next_tab != std::string_view::npos) p->rewritten.reserve(4 * source.size() + 8);
-    p->cells.clear();
-    p->delim_cells.clear();
     p->padded_cells = 0;
     p->padded_limit = int64_t(source.size()) / 8 + 65536;
 }
@@ -720,8 +718,6 @@ void end(Block_Parser* p, std::string_view source) {
     p->aligns.trim();
     p->rewritten.trim();
     p->cell_text.trim();
-    p->cells.trim();
-    p->delim_cells.trim();
     inline_state_trim(p->inlines.get());
 }
 

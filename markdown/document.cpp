@@ -43,7 +43,8 @@ size_t capacity_bytes(const Document& doc) {
     size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity() * sizeof(Block) +
                    doc.spans.capacity() * sizeof(Span) + doc.links.capacity() * sizeof(Link) +
                    doc.code_infos.capacity() * sizeof(Code_Info) + doc.numbers.capacity() * sizeof(Block_Number) +
-                   doc.cells.capacity() * sizeof(Table_Cell) + doc.tables.capacity() * sizeof(Table_Cells);
+                   doc.cells.capacity() * sizeof(Table_Cell) + doc.row_starts.capacity() * sizeof(int32_t) +
+                   doc.tables.capacity() * sizeof(Table_Cells);
     for (const std::string& chunk : doc.strings) bytes += chunk.capacity();
     return bytes;
 }
@@ -72,6 +73,7 @@ void document_begin(Document* doc, std::string_view source) {
     doc->code_infos.clear();
     doc->numbers.clear();
     doc->cells.clear();
+    doc->row_starts.clear();
     doc->tables.clear();
     // The next parse writes into one chunk as large as all the last one used.
     std::vector<std::string>& chunks = doc->strings;
@@ -125,22 +127,65 @@ void set_block_number(Document* doc, int64_t block, int64_t number) {
     doc->numbers.push_back({int32_t(block), int32_t(number)});
 }
 
-std::span<const Table_Cell> row_cells(const Document& doc, int64_t row) {
-    if (row < 0 || row >= int64_t(doc.blocks.size()) || doc.blocks[size_t(row)].kind != Block_Kind::Table_Row) return {};
-    const int64_t table = doc.blocks[size_t(row)].parent;
+namespace {
+
+// The table a Table_Row belongs to, by its Table block.
+const Table_Cells& table_of(const Document& doc, int64_t table) {
     const Table_Cells* it = std::lower_bound(doc.tables.begin(), doc.tables.end(), table,
                                              [](const Table_Cells& t, int64_t b) { return t.block < b; });
     MD_ASSERT(it != doc.tables.end() && it->block == table);
-    const size_t first = size_t(it->first_cell) + size_t(row - table - 1) * size_t(it->columns);
-    MD_ASSERT(first + size_t(it->columns) <= doc.cells.size());
-    return {doc.cells.data() + first, size_t(it->columns)};
+    return *it;
+}
+
+// The cells of the table's row at `r` (0 for its header row).
+Row_Cells cells_of_row(const Document& doc, const Table_Cells& t, int64_t r) {
+    Row_Cells cells;
+    cells.doc = &doc;
+    cells.columns = t.columns;
+    cells.header_first = int32_t(table_first_kept(doc, t));
+    cells.first_id = int64_t(doc.blocks.size()) + int64_t(t.first_cell) + r * int64_t(t.columns);
+    cells.blank_text = doc.blocks[size_t(t.block + 1 + r)].text_start;
+    if (t.cells_at >= 0) {
+        cells.first = int32_t(t.cells_at + r * t.columns);
+        cells.kept = t.columns;
+    } else {
+        // The row's cells end where the next row's begin, or the next table's.
+        const size_t k = size_t(-1 - int64_t(t.cells_at) + r);
+        MD_ASSERT(k < doc.row_starts.size());
+        cells.first = doc.row_starts[k];
+        const size_t next_table = size_t(&t - doc.tables.data()) + 1;
+        int64_t end = k + 1 < doc.row_starts.size() ? doc.row_starts[k + 1] : int64_t(doc.cells.size());
+        if (next_table < doc.tables.size()) end = std::min(end, table_first_kept(doc, doc.tables[next_table]));
+        cells.kept = int32_t(end - cells.first);
+    }
+    MD_ASSERT(cells.kept >= 1 && cells.kept <= cells.columns && size_t(cells.first + cells.kept) <= doc.cells.size());
+    return cells;
+}
+
+}  // namespace
+
+Row_Cells row_cells(const Document& doc, int64_t row) {
+    if (row < 0 || row >= int64_t(doc.blocks.size()) || doc.blocks[size_t(row)].kind != Block_Kind::Table_Row) return {};
+    const int64_t table = doc.blocks[size_t(row)].parent;
+    return cells_of_row(doc, table_of(doc, table), row - table - 1);
+}
+
+int64_t cell_ids_end(const Document& doc) {
+    if (doc.tables.empty()) return int64_t(doc.blocks.size());
+    const Table_Cells& last = doc.tables.back();
+    return int64_t(doc.blocks.size()) + last.first_cell + table_rows(doc, last) * last.columns;
 }
 
 Leaf_Text leaf_text(const Document& doc, int64_t id) {
     if (is_cell_id(doc, id)) {
-        const size_t k = size_t(id) - doc.blocks.size();
-        MD_ASSERT(k < doc.cells.size());
-        const Table_Cell& c = doc.cells[k];
+        MD_ASSERT(id < cell_ids_end(doc));
+        const int64_t k = id - int64_t(doc.blocks.size());
+        const Table_Cells* it = std::upper_bound(doc.tables.begin(), doc.tables.end(), k,
+                                                 [](int64_t v, const Table_Cells& t) { return v < t.first_cell; });
+        MD_ASSERT(it != doc.tables.begin());
+        const Table_Cells& t = *--it;
+        const int64_t at = k - t.first_cell;
+        const Row_Cell c = cells_of_row(doc, t, at / t.columns)[size_t(at % t.columns)];
         return {cell_text(doc, c), c.span_start, c.span_end};
     }
     MD_ASSERT(id >= 0);

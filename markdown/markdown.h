@@ -72,7 +72,7 @@ constexpr size_t max_source_bytes = size_t(256) << 20;
 // from its first child (last_child walks it).
 //
 // A table's cells are no blocks: a Table_Row has no child blocks, and its cells, one per
-// column, are a range of Document::cells (row_cells). Where a cell needs a name among the
+// column, are read through row_cells: the row's range of Document::cells, then blanks. Where a cell needs a name among the
 // blocks (an element's key, a layout, a hook), it is cell_id: an index past the blocks.
 struct Block {
     Block_Kind kind = Block_Kind::Document;
@@ -92,7 +92,8 @@ struct Block {
 };
 
 // A table cell: a leaf of inline text as a paragraph is. 20 bytes, half a block: a wide table
-// is mostly cells.
+// is mostly cells. Only the cells a row has are kept: the blanks that fill a short row out to
+// its table's columns are made as they are read (row_cells).
 struct Table_Cell {
     int32_t text_start = 0, text_end = 0;  // range in Document::text, or the source
     int32_t span_start = 0, span_end = 0;  // range in Document::spans
@@ -102,11 +103,16 @@ struct Table_Cell {
 };
 
 // Where the cells of a table's rows are: its rows follow the Table block one after another,
-// so the row at block index table + 1 + r has cells first_cell + r * columns onwards.
+// and their kept cells follow each other in Document::cells. While every row is full, row r's
+// are the `columns` from cells_at + r * columns. A table with a short row has each row's first
+// in Document::row_starts from -1 - cells_at on instead. Its cells are named as if every row
+// were full: cell c of row r is first_cell + r * columns + c past the blocks (cell_id).
+// 16 bytes: a document of many small tables keeps one of these for each.
 struct Table_Cells {
     int32_t block = 0;
     int32_t first_cell = 0;
     int32_t columns = 0;
+    int32_t cells_at = 0;
 };
 
 // The number of a numbered list or item whose number is not 0, by block index.
@@ -146,7 +152,8 @@ struct Document {
     std::string infos;        // the info strings of fenced code blocks, one after another
     Work_Array<Code_Info> code_infos;  // by block index, for the fenced code blocks with one
     Work_Array<Block_Number> numbers;  // by block index, for the numbered lists and items
-    Work_Array<Table_Cell> cells;      // every table's cells, row by row
+    Work_Array<Table_Cell> cells;      // every table's rows' kept cells, row by row
+    Work_Array<int32_t> row_starts;    // the first kept cell of each row of a table with a short row
     Work_Array<Table_Cells> tables;    // by block index, one per table
     // The bytes of the strings the document owns (every non-empty link destination and
     // title that is not a stretch of the source), one after another in chunks whose bytes never move, so the views into them
@@ -190,19 +197,70 @@ inline int64_t span_end(const Document& doc, int64_t block) {
 }
 inline int64_t span_end(const Document& doc, const Block& block) { return span_end(doc, &block - doc.blocks.data()); }
 
-// A Table_Row's cells, as many as its table has columns; empty for every other block.
-std::span<const Table_Cell> row_cells(const Document& doc, int64_t row);
+// A table cell as its row reads it: a kept cell, or a blank that fills a short row, with its
+// name among the blocks (cell_id).
+struct Row_Cell : Table_Cell {
+    int64_t id = 0;
+};
+
+// A Table_Row's cells, as many as its table has columns: those the row kept, then blanks.
+// A blank has an empty text in Document::text where its row's text begins, an empty range of
+// spans where the kept cells' end, and its column's alignment.
+struct Row_Cells {
+    const Document* doc = nullptr;
+    int32_t first = 0, kept = 0;  // the kept cells: [first, first + kept) of Document::cells
+    int32_t columns = 0;
+    int32_t header_first = 0;  // the table's header row's first cell, which holds every column
+    int32_t blank_text = 0;    // the row block's text_start
+    int64_t first_id = 0;
+
+    size_t size() const { return size_t(columns); }
+    bool empty() const { return columns == 0; }
+    Row_Cell operator[](size_t c) const {
+        Row_Cell out;
+        if (c < size_t(kept)) {
+            static_cast<Table_Cell&>(out) = doc->cells[size_t(first) + c];
+        } else {
+            const Table_Cell& last = doc->cells[size_t(first + kept - 1)];
+            out.text_start = out.text_end = blank_text;
+            out.span_start = out.span_end = last.span_end;
+            out.header = last.header;
+            out.align = doc->cells[size_t(header_first) + c].align;
+        }
+        out.id = first_id + int64_t(c);
+        return out;
+    }
+    struct Iterator {
+        const Row_Cells* cells = nullptr;
+        size_t c = 0;
+        Row_Cell operator*() const { return (*cells)[c]; }
+        Iterator& operator++() {
+            c++;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return c == o.c; }
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+};
+
+// A Table_Row's cells; empty for every other block.
+Row_Cells row_cells(const Document& doc, int64_t row);
 
 inline std::string_view cell_text(const Document& doc, const Table_Cell& cell) {
     const std::string_view all = cell.in_source ? doc.source : std::string_view(doc.text);
     return all.substr(size_t(cell.text_start), size_t(cell.text_end - cell.text_start));
 }
 
-// A cell's name among the blocks: the number of blocks plus its index in Document::cells.
-inline int64_t cell_id(const Document& doc, const Table_Cell& cell) {
-    return int64_t(doc.blocks.size()) + (&cell - doc.cells.data());
+// A cell's name among the blocks: the number of blocks plus its place among every table's
+// cells, counted as if every row had all its table's columns.
+inline int64_t cell_id(const Document& doc, const Row_Cell& cell) {
+    (void)doc;
+    return cell.id;
 }
 inline bool is_cell_id(const Document& doc, int64_t id) { return id >= int64_t(doc.blocks.size()); }
+// Where the cells' names end: every id below it is a block or a cell.
+int64_t cell_ids_end(const Document& doc);
 
 // The inline text of a block, or of a cell by its cell_id, with its range of spans.
 struct Leaf_Text {

@@ -137,8 +137,6 @@ struct Block_Parser {
     Work_Array<char> rewritten;
     size_t next_tab = 0;  // where the source's next tab is, from the line being read on
     Work_Array<char> cell_text;  // a table cell with "\|" unescaped
-    Work_Array<std::string_view> cells;        // a row's cells as split
-    Work_Array<std::string_view> delim_cells;  // a candidate delimiter row's cells
     // Cells added to fill short table rows; bounded so that a wide header over many short
     // lines cannot multiply the input into billions of blocks.
     int64_t padded_cells = 0;
@@ -165,13 +163,26 @@ void parse_cell_inlines(Block_Parser* parser, int64_t cell, std::string_view tex
 
 // ---- tables (table.cpp) ----
 
-void split_row(std::string_view line, Work_Array<std::string_view>* cells);
-bool delimiter_row(std::string_view line, Work_Array<std::string_view>* scratch,
-                   Work_Array<Table_Align>* aligns);
-void start_table(Block_Parser* parser, const Work_Array<std::string_view>& header);
-// Adds one row of the open table from cells already split.
-void add_row(Block_Parser* parser, bool header, const Work_Array<std::string_view>& cells);
+// A row's cells read one after another: the line trimmed, without its outer pipes.
+struct Row_Split {
+    std::string_view rest;  // from the next cell on
+    bool done = false;      // the last cell was read
+};
+Row_Split row_split(std::string_view line);
+// The next cell, up to a pipe that is neither escaped nor in a code span; false past the last.
+bool next_cell(Row_Split* split, std::string_view* cell);
+// How many cells the line splits into, counting no further than `limit`.
+int64_t count_cells(std::string_view line, int64_t limit);
+bool delimiter_row(std::string_view line, Work_Array<Table_Align>* aligns);
+// Turns the open paragraph of one line into a Table whose header row is `header`.
+void start_table(Block_Parser* parser, std::string_view header);
+// Adds one row of the open table: the line, which splits into `cells` cells.
+void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t cells);
 std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out);
+// The table's first kept cell, and how many rows it has: every row the arrays hold after its
+// start, up to the next table's.
+int64_t table_first_kept(const Document& doc, const Table_Cells& t);
+int64_t table_rows(const Document& doc, const Table_Cells& t);
 
 // ---- inline parser (inline_parser.cpp) ----
 

@@ -1,18 +1,24 @@
 // markdown/table.cpp: GitHub-style tables: splitting rows into cells, reading the delimiter
-// row, turning the header paragraph into a Table and adding rows of exactly `columns` cells.
+// row, turning the header paragraph into a Table and adding its rows. A row is split as it is
+// read, cell after cell, so that no array holds a wide row's cells before they are kept.
+#include <algorithm>
+
 #include "markdown/markdown_internal.h"
 
 namespace markdown {
 
-void split_row(std::string_view line, Work_Array<std::string_view>* cells) {
-    cells->clear();
+Row_Split row_split(std::string_view line) {
     std::string_view s = trim(line);
     if (!s.empty() && s.front() == '|') s.remove_prefix(1);
     if (!s.empty() && s.back() == '|' && (s.size() == 1 || s[s.size() - 2] != '\\'))
         s.remove_suffix(1);
+    return {s};
+}
 
-    size_t n = s.size();
-    size_t cell_start = 0;
+bool next_cell(Row_Split* split, std::string_view* cell) {
+    if (split->done) return false;
+    const std::string_view s = split->rest;
+    const size_t n = s.size();
     size_t code_run = 0;  // length of the backtick run that opened a code span, 0 for none
     size_t i = 0;
     while (i < n) {
@@ -27,21 +33,31 @@ void split_row(std::string_view line, Work_Array<std::string_view>* cells) {
             else if (code_run == run) code_run = 0;
             i = r;
         } else if (c == '|' && code_run == 0) {
-            cells->push_back(s.substr(cell_start, i - cell_start));
-            cell_start = i + 1;
-            i++;
+            *cell = s.substr(0, i);
+            split->rest = s.substr(i + 1);
+            return true;
         } else {
             i++;
         }
     }
-    cells->push_back(s.substr(cell_start));
+    *cell = s;
+    split->done = true;
+    return true;
 }
 
-bool delimiter_row(std::string_view line, Work_Array<std::string_view>* scratch,
-                   Work_Array<Table_Align>* aligns) {
-    split_row(line, scratch);
+int64_t count_cells(std::string_view line, int64_t limit) {
+    Row_Split split = row_split(line);
+    std::string_view cell;
+    int64_t n = 0;
+    while (n < limit && next_cell(&split, &cell)) n++;
+    return n;
+}
+
+bool delimiter_row(std::string_view line, Work_Array<Table_Align>* aligns) {
     aligns->clear();
-    for (std::string_view raw : *scratch) {
+    Row_Split split = row_split(line);
+    std::string_view raw;
+    while (next_cell(&split, &raw)) {
         std::string_view cell = trim(raw);
         if (cell.empty()) return false;
         bool left = cell.front() == ':';
@@ -59,7 +75,7 @@ bool delimiter_row(std::string_view line, Work_Array<std::string_view>* scratch,
     return true;
 }
 
-void start_table(Block_Parser* parser, const Work_Array<std::string_view>& header) {
+void start_table(Block_Parser* parser, std::string_view header) {
     Open_Block paragraph = parser->stack.back();
     parser->stack.pop_back();
     leaf_lines_clear(parser);
@@ -72,35 +88,78 @@ void start_table(Block_Parser* parser, const Work_Array<std::string_view>& heade
     entry.kind = Block_Kind::Table;
     entry.columns = int64_t(parser->aligns.size());
     parser->stack.push_back(entry);
-    add_row(parser, true, header);
+    add_row(parser, true, header, entry.columns);
 }
 
-void add_row(Block_Parser* parser, bool header, const Work_Array<std::string_view>& cells) {
+void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t cells) {
     const Open_Block& table = parser->stack.back();
     MD_ASSERT(table.kind == Block_Kind::Table);
     Document* doc = parser->doc;
     const int64_t columns = table.columns;
-    if (header) doc->tables.push_back({int32_t(table.block), int32_t(doc->cells.size()), int32_t(columns)});
+    if (header) {
+        // The table's cells are named after every earlier table's, all rows counted full.
+        Table_Cells t;
+        t.block = int32_t(table.block);
+        if (!doc->tables.empty()) {
+            const Table_Cells& last = doc->tables.back();
+            t.first_cell = int32_t(last.first_cell + table_rows(*doc, last) * last.columns);
+        }
+        t.columns = int32_t(columns);
+        t.cells_at = int32_t(doc->cells.size());
+        doc->tables.push_back(t);
+    }
     int64_t row = add_block(parser, Block_Kind::Table_Row, table.block);
     doc->blocks[size_t(row)].header = header;
+    // A short row keeps the cells it has (a row has at least one); row_cells fills in the rest.
+    // The table's first short row writes out the starts of the full rows before it.
+    const int64_t kept = std::min<int64_t>(columns, std::max<int64_t>(1, cells));
     const int64_t first = int64_t(doc->cells.size());
-    doc->cells.grow_by(size_t(columns));
-    for (int64_t i = 0; i < columns; i++) {
+    Table_Cells& t = doc->tables.back();
+    if (t.cells_at >= 0 && kept < columns) {
+        const int64_t rows = (first - t.cells_at) / columns;
+        for (int64_t r = 0; r < rows; r++) doc->row_starts.push_back(int32_t(t.cells_at + r * columns));
+        t.cells_at = int32_t(-1 - (int64_t(doc->row_starts.size()) - rows));
+    }
+    if (t.cells_at < 0) doc->row_starts.push_back(int32_t(first));
+    doc->cells.grow_by(size_t(kept));
+    Row_Split split = row_split(line);
+    for (int64_t i = 0; i < kept; i++) {
         Table_Cell& c = doc->cells[size_t(first + i)];
         c = Table_Cell{};
         c.header = header;
         c.align = parser->aligns[size_t(i)];
-        // A cell added to fill a short row, or an empty one, keeps empty ranges where the
-        // text and the spans stand after the cells before it.
+        // An empty cell keeps empty ranges where the text and the spans stand after the
+        // cells before it.
         c.text_start = c.text_end = int32_t(doc->text.size());
         c.span_start = c.span_end = int32_t(doc->spans.size());
-        if (i >= int64_t(cells.size())) continue;
-        std::string_view text = trim(cells[size_t(i)]);
+        std::string_view raw;
+        if (!next_cell(&split, &raw)) continue;
+        std::string_view text = trim(raw);
         if (text.empty()) continue;
         if (text.find("\\|") != std::string_view::npos)
             text = unescape_pipes(text, &parser->cell_text);
         parse_cell_inlines(parser, first + i, text);
     }
+}
+
+int64_t table_first_kept(const Document& doc, const Table_Cells& t) {
+    return t.cells_at >= 0 ? t.cells_at : doc.row_starts[size_t(-1 - int64_t(t.cells_at))];
+}
+
+int64_t table_rows(const Document& doc, const Table_Cells& t) {
+    const size_t next = size_t(&t - doc.tables.data()) + 1;
+    if (t.cells_at >= 0) {
+        const int64_t end = next < doc.tables.size() ? table_first_kept(doc, doc.tables[next]) : int64_t(doc.cells.size());
+        return (end - t.cells_at) / t.columns;
+    }
+    // The row starts of the tables after it with a short row follow its own.
+    int64_t end = int64_t(doc.row_starts.size());
+    for (size_t k = next; k < doc.tables.size(); k++) {
+        if (doc.tables[k].cells_at >= 0) continue;
+        end = -1 - int64_t(doc.tables[k].cells_at);
+        break;
+    }
+    return end - (-1 - int64_t(t.cells_at));
 }
 
 std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out) {

@@ -291,8 +291,8 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
         if (t->rows == 0) t->first_row = index;
         t->rows++;
         if (row.header) t->header_rows++;
-        const std::span<const markdown::Table_Cell> cells = markdown::row_cells(*v->doc, r);
-        for (const markdown::Table_Cell& cell : cells) {
+        const markdown::Row_Cells cells = markdown::row_cells(*v->doc, r);
+        for (const markdown::Row_Cell& cell : cells) {
             const int64_t c = markdown::cell_id(*v->doc, cell);
             ui::Rich_Label* label = ui::rich_label_make(
                 t, key_of(v, 'c', c), rich_for(v, c, ui::Text_Style::Body, cell.header, v->quote), v->layouts, v->quote);
@@ -428,7 +428,7 @@ const Cache::Placement& placement_of(View* v) {
 bool holds_mark(View* v, int64_t b) {
     const Block& block = block_at(v, b);
     if (block.kind == Block_Kind::Table_Row) {
-        for (const markdown::Table_Cell& cell : markdown::row_cells(*v->doc, b)) {
+        for (const markdown::Row_Cell& cell : markdown::row_cells(*v->doc, b)) {
             const std::string_view text = markdown::cell_text(*v->doc, cell);
             if (!text.empty() && !v->marks(v->doc, markdown::cell_id(*v->doc, cell), text, v->user, v->ctx).empty())
                 return true;

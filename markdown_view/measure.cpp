@@ -65,9 +65,9 @@ std::string_view block_text(const View* view, const Block& block) {
 
 markdown::Leaf_Text leaf_of(const View* view, int64_t id) {
     const markdown::Document& doc = *view->doc;
-    if (id < 0 || id >= int64_t(doc.blocks.size() + doc.cells.size()))
-        ui::panic("%s:%d: leaf %lld is outside the Markdown document (%zu blocks, %zu cells)", __FILE__, __LINE__,
-                  (long long)id, doc.blocks.size(), doc.cells.size());
+    if (id < 0 || id >= markdown::cell_ids_end(doc))
+        ui::panic("%s:%d: leaf %lld is outside the Markdown document (%zu blocks, %lld ids)", __FILE__, __LINE__,
+                  (long long)id, doc.blocks.size(), (long long)markdown::cell_ids_end(doc));
     return markdown::leaf_text(doc, id);
 }
 
@@ -347,7 +347,7 @@ int64_t table_height(View* view, int64_t table, int64_t width) {
     const markdown::Document& doc = *view->doc;
     for (int64_t r = markdown::first_child(doc, table); r >= 0; r = block_at(view, r).next) {
         int64_t c = 0;
-        for (const markdown::Table_Cell& cell : markdown::row_cells(doc, r)) {
+        for (const markdown::Row_Cell& cell : markdown::row_cells(doc, r)) {
             const ui::Rich_Layout& unwrapped = measure_layout(
                 view, measure_rich(view, markdown::cell_id(doc, cell), ui::Text_Style::Body, cell.header, view->quote), 0);
             const Column_Width w = cell_width(unwrapped, markdown::cell_text(doc, cell));
@@ -364,7 +364,7 @@ int64_t table_height(View* view, int64_t table, int64_t width) {
     int64_t total = 1;
     for (int64_t r = markdown::first_child(doc, table); r >= 0; r = block_at(view, r).next) {
         int64_t h = 0, c = 0;
-        for (const markdown::Table_Cell& cell : markdown::row_cells(doc, r)) {
+        for (const markdown::Row_Cell& cell : markdown::row_cells(doc, r)) {
             const ui::Rich_Text rich =
                 measure_rich(view, markdown::cell_id(doc, cell), ui::Text_Style::Body, cell.header, view->quote);
             h = std::max(h, text_height(view, rich, std::max<int64_t>(widths[size_t(c)] - 2 * pad, 0)));

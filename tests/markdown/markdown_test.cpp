@@ -161,7 +161,7 @@ TEST(MarkdownDocument, ChildrenAndSpanEndsFollowFromBlockOrder) {
             const markdown::Block& b = doc.blocks[size_t(i)];
             got += std::string(got.empty() ? "" : " ") + letters[size_t(b.kind)] +
                    std::to_string(markdown::span_end(doc, i) - b.span_start);
-            const std::span<const markdown::Table_Cell> cells = markdown::row_cells(doc, i);
+            const markdown::Row_Cells cells = markdown::row_cells(doc, i);
             for (size_t k = 0; k < cells.size(); k++)
                 got += (k ? " " : "(") + std::to_string(cells[k].span_end - cells[k].span_start) +
                        (k + 1 == cells.size() ? ")" : "");
@@ -388,6 +388,7 @@ TEST(MarkdownBlocks, LineRanges) {
 
 constexpr Case table_cases[] = {
     {"header wider than the delimiter row", "a|b|c\n-|-\nx", "P\"a|b|c -|- x\""},
+    {"header narrower than the delimiter row", "a|b\n-|-|-\nx", "P\"a|b -|-|- x\""},
     {"body rows cut and filled", "| a | b |\n| - | - |\n| 1 | 2 | 3 |\n| 4 |\nplain",
      "Table{Row(h){Cell\"a\" Cell\"b\"} Row{Cell\"1\" Cell\"2\"} Row{Cell\"4\" Cell\"\"} Row{Cell\"plain\" Cell\"\"}}"},
     {"outer pipes optional", "a | b\n--|--\n1 | 2", "Table{Row(h){Cell\"a\" Cell\"b\"} Row{Cell\"1\" Cell\"2\"}}"},
@@ -431,6 +432,58 @@ TEST(MarkdownTables, ShortRowsStopFillingPastTheBudget) {
     EXPECT_LT(doc.blocks.size() + doc.cells.size(), source.size() + 70000);
     EXPECT_EQ(doc.blocks[size_t(markdown::last_child(doc, 0))].kind, Block_Kind::Paragraph);
     EXPECT_EQ(doc.blocks[size_t(markdown::first_child(doc, 0))].kind, Block_Kind::Table);
+}
+
+// A short row keeps only the cells it has; row_cells reads it out to its table's columns with
+// blanks: empty, after the kept cells' spans, in their column's alignment, named as if every
+// row were full (so a later table's names follow from the earlier ones' columns), and
+// leaf_text finds each name's cell, kept or blank. Kept cells are plain, marked up and empty.
+TEST(MarkdownTables, ShortRowsKeepTheirCellsAndReadOutToTheColumns) {
+    // A table whose short rows come after a full one, a table of full rows, and a last table
+    // with a short row: each row's kept cells end where the next row's, or table's, begin.
+    const std::string_view source =
+        "| a | b | c |\n|:-|:-:|-:|\n| p | q | r |\n| *x* |\n| y | |\n\n"
+        "| d | e |\n|---|---|\n| f | g |\n\n"
+        "| h | i |\n|---|---|\n| j |\n";
+    const markdown::Document doc = parse_checked(source);
+    struct Row { int64_t block; size_t kept; std::string_view texts[3]; };
+    const Row rows[] = {
+        {2, 3, {"a", "b", "c"}}, {3, 3, {"p", "q", "r"}}, {4, 1, {"x", "", ""}}, {5, 2, {"y", "", ""}},
+        {7, 2, {"d", "e"}},      {8, 2, {"f", "g"}},      {10, 2, {"h", "i"}},    {11, 1, {"j", ""}},
+    };
+    size_t kept = 0;
+    int64_t id = int64_t(doc.blocks.size());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.block);
+        ASSERT_EQ(doc.blocks[size_t(r.block)].kind, Block_Kind::Table_Row);
+        const markdown::Row_Cells cells = markdown::row_cells(doc, r.block);
+        const markdown::Row_Cells header = markdown::row_cells(doc, doc.blocks[size_t(r.block)].parent + 1);
+        ASSERT_EQ(cells.size(), header.size());
+        kept += r.kept;
+        int64_t spans_end = 0;
+        for (size_t c = 0; c < cells.size(); c++) {
+            const markdown::Row_Cell cell = cells[c];
+            EXPECT_EQ(markdown::cell_text(doc, cell), r.texts[c]) << c;
+            EXPECT_EQ(cell.align, header[c].align) << c;
+            EXPECT_EQ(cell.header, r.block == 2 || r.block == 7 || r.block == 10) << c;
+            EXPECT_EQ(markdown::cell_id(doc, cell), id) << c;
+            if (c >= r.kept) {
+                EXPECT_FALSE(cell.in_source);
+                EXPECT_EQ(cell.span_start, spans_end);
+                EXPECT_EQ(cell.span_end, spans_end);
+            }
+            spans_end = cell.span_end;
+            const markdown::Leaf_Text leaf = markdown::leaf_text(doc, id++);
+            EXPECT_EQ(leaf.text, r.texts[c]);
+            EXPECT_EQ(leaf.span_start, cell.span_start);
+            EXPECT_EQ(leaf.span_end, cell.span_end);
+        }
+    }
+    EXPECT_EQ(doc.cells.size(), kept);
+    EXPECT_EQ(markdown::cell_ids_end(doc), id);
+    EXPECT_EQ(markdown::row_cells(doc, 1).size(), 0u);
+    EXPECT_EQ(markdown::row_cells(doc, 6).size(), 0u);
+    EXPECT_EQ(markdown::row_cells(doc, 4)[0].span_end - markdown::row_cells(doc, 4)[0].span_start, 1);
 }
 
 // ---- line recognisers ----

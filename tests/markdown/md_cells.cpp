@@ -33,7 +33,7 @@ markdown::Document cell_blocks(const markdown::Document& doc) {
         Block b = doc.blocks[i];
         b.parent = mapped(b.parent);
         b.next = mapped(b.next);
-        const std::span<const markdown::Table_Cell> cells = markdown::row_cells(doc, int64_t(i));
+        const markdown::Row_Cells cells = markdown::row_cells(doc, int64_t(i));
         const int32_t row = number_of[i];
         out.blocks.push_back(b);
         for (size_t c = 0; c < cells.size(); c++) {

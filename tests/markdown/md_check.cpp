@@ -41,12 +41,14 @@ std::string at(int64_t i, const char* what) {
 }
 
 // The cells beside the blocks: one entry per table, in block order, whose rows follow it
-// one after another and have no child blocks, with `columns` cells each; the tables' cells
-// one after another fill the cell array.
+// one after another and have no child blocks. Each row keeps from one cell to `columns`, the
+// header row all of them, one row's after another's; a table whose rows are all full has no
+// row starts. The tables' kept cells fill the cell array, and their names count every row as
+// full.
 std::string check_cells(const markdown::Document& doc) {
     const markdown::Work_Array<Block>& blocks = doc.blocks;
     const int64_t n = int64_t(blocks.size());
-    int64_t cells = 0, tables = 0;
+    int64_t named = 0, kept = 0, starts = 0, tables = 0;
     for (int64_t i = 0; i < n; i++) {
         const Block& b = blocks[size_t(i)];
         if (b.kind == Block_Kind::Table_Cell) return at(i, "a table cell kept as a block");
@@ -54,15 +56,31 @@ std::string check_cells(const markdown::Document& doc) {
         if (b.kind != Block_Kind::Table) continue;
         if (tables >= int64_t(doc.tables.size())) return at(i, "a table without its cells");
         const markdown::Table_Cells& t = doc.tables[size_t(tables++)];
-        if (t.block != i || t.first_cell != cells || t.columns < 1) return at(i, "the table's cells out of order");
-        int64_t expected = i + 1;
+        const bool full = t.cells_at >= 0;
+        if (t.block != i || t.first_cell != named || t.columns < 1 || (full ? t.cells_at != kept : -1 - t.cells_at != starts))
+            return at(i, "the table's cells out of order");
+        int64_t expected = i + 1, short_rows = 0;
         for (int64_t r = markdown::first_child(doc, i); r != -1; r = r < n ? blocks[size_t(r)].next : -1, expected++) {
             if (r != expected) return at(i, "the table's rows do not follow it");
-            cells += t.columns;
+            int64_t row_kept = t.columns;
+            if (!full) {
+                if (size_t(starts) >= doc.row_starts.size() || doc.row_starts[size_t(starts)] != kept)
+                    return at(r, "a row's cells do not follow the row's before it");
+                row_kept = int64_t(markdown::row_cells(doc, r).kept);
+                starts++;
+            }
+            if (row_kept < 1 || row_kept > t.columns || (r == i + 1 && row_kept != t.columns))
+                return at(r, "a row keeps no cell, more than its columns, or a short header");
+            short_rows += row_kept < t.columns;
+            kept += row_kept;
+            named += t.columns;
         }
+        if (!full != (short_rows > 0)) return at(i, "row starts kept for a table without a short row");
     }
     if (tables != int64_t(doc.tables.size())) return "cells of a block that is no table";
-    if (cells != int64_t(doc.cells.size())) return "the tables' cells do not fill the cell array";
+    if (kept != int64_t(doc.cells.size())) return "the tables' cells do not fill the cell array";
+    if (starts != int64_t(doc.row_starts.size())) return "row starts of rows that are no table's";
+    if (markdown::cell_ids_end(doc) != n + named) return "the cells' names do not end after every row's columns";
     return {};
 }
 

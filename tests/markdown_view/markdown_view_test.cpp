@@ -444,7 +444,7 @@ TEST(Markdown_View, A_Long_Table_Builds_Only_The_Rows_Near_The_Window_Where_The_
     for (int64_t r = markdown::first_child(doc, table); r >= 0; r = doc.blocks[size_t(r)].next, rows++) {
         top_of[r] = y;
         y += shown.cache.heights[size_t(r)];
-        for (const markdown::Table_Cell& c : markdown::row_cells(doc, r)) row_of[markdown::cell_id(doc, c)] = r;
+        for (const markdown::Row_Cell& c : markdown::row_cells(doc, r)) row_of[markdown::cell_id(doc, c)] = r;
     }
     for (double at : {0.0, 2500.0, 6000.0, 1e9}) {
         SCOPED_TRACE("scrolled to " + std::to_string(at));
@@ -574,8 +574,8 @@ TEST(Markdown_View, Styled_Text_And_Link_Entries) {
          }},
         {"a header cell is one bold run", "| Head |\n|---|\n| cell |",
          [&](const auto& v, const auto& doc, const auto&) {
-             ASSERT_FALSE(doc.cells.empty());
-             const int64_t cell = markdown::cell_id(doc, doc.cells[0]);
+             ASSERT_EQ(doc.blocks[2].kind, Block_Kind::Table_Row);
+             const int64_t cell = markdown::cell_id(doc, markdown::row_cells(doc, 2)[0]);
              markdown_view::View copy = v;
              const ui::Rich_Text r = markdown_view::rich_for(&copy, cell, ui::Text_Style::Body, true, false);
              ASSERT_EQ(r.spans.size(), 1u);

@@ -160,7 +160,8 @@ void body_shares(const App_State& app, int64_t big) {
         double strings = 0;
         for (const std::string& chunk : doc.strings) strings += double(capacity ? chunk.capacity() : chunk.size());
         return bytes_of(doc.text, capacity) + bytes_of(doc.blocks, capacity) + bytes_of(doc.spans, capacity) +
-               bytes_of(doc.links, capacity) + bytes_of(doc.cells, capacity) + bytes_of(doc.tables, capacity) +
+               bytes_of(doc.links, capacity) + bytes_of(doc.cells, capacity) + bytes_of(doc.row_starts, capacity) +
+               bytes_of(doc.tables, capacity) +
                bytes_of(doc.numbers, capacity) + bytes_of(doc.code_infos, capacity) +
                double(capacity ? doc.infos.capacity() : doc.infos.size()) + strings;
     };
