@@ -56,10 +56,12 @@ struct Narrow_Moves {
     std::unordered_set<std::string> taken_over;  // by the discovery, as it chose them
     const base::String_Set* files = nullptr;     // the task files the reports named
     std::unordered_set<std::string> unstamped;   // tasks of the vouched projects changed in memory
-    // The vouched projects by path, with their names and how many of their tasks were left out.
+    // The vouched projects by path, with their names, how many of their tasks were left out and,
+    // after the reload, the tasks that were not (sorted by address).
     struct Vouched {
         std::string name;
         size_t left_out = 0;
+        std::vector<const Task*> suspects;
     };
     std::unordered_map<std::string, Vouched> vouched;
 };
@@ -119,18 +121,25 @@ std::vector<Task_Trace> reported_traces(const Snapshot& snapshot, const Watch_Ch
 }
 
 // Whether each vouched project came back under its name with as many tasks left out: else a
-// file not named changed after all, and the narrow list would not be the whole one.
-bool vouched_hold(const Narrow_Moves& narrow, const Snapshot& snapshot) {
+// file not named changed after all, and the narrow list would not be the whole one. The one
+// walk of the new tasks keeps the ones not left out for the comparison.
+bool vouched_hold(Narrow_Moves* narrow, const Snapshot& snapshot) {
     size_t found = 0;
     for (const Project& project : snapshot.projects) {
-        const auto it = narrow.vouched.find(project.path);
-        if (it == narrow.vouched.end()) continue;
+        const auto it = narrow->vouched.find(project.path);
+        if (it == narrow->vouched.end()) continue;
         found++;
-        size_t left_out = 0;
-        for (const Task& task : project.tasks) left_out += narrow_suspect(narrow, task) ? 0 : 1;
-        if (project.name != it->second.name || left_out != it->second.left_out) return false;
+        Narrow_Moves::Vouched& vouched = it->second;
+        const size_t kept = vouched.suspects.size();
+        for (const Task& task : project.tasks)
+            if (narrow_suspect(*narrow, task)) vouched.suspects.push_back(&task);
+        if (project.name != vouched.name || project.tasks.size() - (vouched.suspects.size() - kept) != vouched.left_out)
+            return false;
     }
-    return found == narrow.vouched.size();
+    // Two projects under one path share the list; sorted, it is searched by address.
+    for (auto& [path, vouched] : narrow->vouched)
+        std::sort(vouched.suspects.begin(), vouched.suspects.end(), std::less<const Task*>());
+    return found == narrow->vouched.size();
 }
 
 // Whether every project left out before was taken over: else the narrow list is not the whole one.
@@ -152,14 +161,20 @@ Task_Changes narrow_changes(Store_State& store, const std::vector<Task_Trace>& o
             lent.push_back(p);
             part.projects.push_back(std::move(projects[p]));
         }
+    // A vouched project's tasks counted are the ones vouched_hold kept: lending leaves the
+    // tasks where they are, so they are found by address, not by their paths again.
     const Project* last = nullptr;
-    bool last_vouched = false;
+    const std::vector<const Task*>* suspects = nullptr;
     const auto counted = [&](const Project& project, const Task& task) {
         if (&project != last) {
             last = &project;
-            last_vouched = narrow.vouched.contains(project.path);
+            const auto it = narrow.vouched.find(project.path);
+            suspects = it == narrow.vouched.end() ? nullptr : &it->second.suspects;
         }
-        return !last_vouched || narrow_suspect(narrow, task);
+        if (!suspects) return true;
+        const std::less<const Task*> before;
+        const auto at = std::lower_bound(suspects->begin(), suspects->end(), &task, before);
+        return at != suspects->end() && *at == &task;
     };
     Task_Changes changes = narrow.vouched.empty() ? task_changes_compare(old_traces, part)
                                                   : task_changes_compare(old_traces, part, counted);
@@ -285,7 +300,7 @@ Reload_Result reload_store(Store_State& store, Write_Back& writes, Reload_Trace 
         if (!narrow.on) {
             result.changes = task_changes_compare(old_traces, store.snapshot);
             result.changes_known = true;
-        } else if (narrow_holds(narrow, changes) && vouched_hold(narrow, store.snapshot)) {
+        } else if (narrow_holds(narrow, changes) && vouched_hold(&narrow, store.snapshot)) {
             result.changes = narrow_changes(store, old_traces, narrow);
             result.changes_known = true;
         }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -515,6 +516,83 @@ TEST(WatchReports, AReloadAsksOnlyForTheFilesReported) {
     ASSERT_TRUE(varnel::watch_check(app.store, 1500 * ms));
     reload(app);
     EXPECT_NE(text_of("/r/a/docs/tasks/0001-first.md"), before);
+}
+
+// After reports that name a few files of a watched project, the reload traces only those and
+// gives the same change list, in the same order, as comparing every task: a file written twice,
+// a task renamed, a file that is no task beside a change, each with the fields it had.
+TEST(WatchReports, TheChangesTracedFromTheReportsAreTheWholeComparisons) {
+    const auto path_text = [](const varnel::Task_Changes& c) {
+        std::string out;
+        for (const auto* list : {&c.changed, &c.added, &c.removed}) {
+            for (std::string_view path : *list) out += std::string(path.substr(path.rfind('/') + 1)) + ";";
+            out += "|";
+        }
+        for (const auto& r : c.renames)
+            out += std::string(r.from.substr(r.from.rfind('/') + 1)) + ">" + std::string(r.to.substr(r.to.rfind('/') + 1)) + ";";
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Tree&)> change;
+        const char* changes;  // changed | added | removed | renames, by file name
+    };
+    const Case cases[] = {
+        {"a status toggled", [](Tree& t) { t.file("r/a/docs/tasks/0001-first.md", task(R"("status": "done")")); },
+         "0001-first.md;|||"},
+        {"a file written twice",
+         [](Tree& t) {
+             t.file("r/a/docs/tasks/0001-first.md", task(R"("status": "done")"));
+             t.file("r/a/docs/tasks/0001-first.md", task(R"("status": "done", "title": "Again")"));
+         },
+         "0001-first.md;|||"},
+        {"a task renamed",
+         [](Tree& t) {
+             ASSERT_EQ(std::rename(t.path("r/a/docs/tasks/0001-first.md").c_str(),
+                                   t.path("r/a/docs/tasks/0001-renamed.md").c_str()), 0);
+         },
+         "|||0001-first.md>0001-renamed.md;"},
+        {"a task renamed and rewritten",
+         [](Tree& t) {
+             t.file("r/a/docs/tasks/0001-first.md", task(R"("status": "done")"));
+             ASSERT_EQ(std::rename(t.path("r/a/docs/tasks/0001-first.md").c_str(),
+                                   t.path("r/a/docs/tasks/0001-renamed.md").c_str()), 0);
+         },
+         "0001-renamed.md;|||0001-first.md>0001-renamed.md;"},
+        {"files that are no tasks beside a change",
+         [](Tree& t) {
+             t.file("r/a/docs/tasks/readme.txt", "y");
+             t.file("r/a/docs/tasks/0012-draft.md.txt", "y");
+             t.file("r/a/docs/tasks/01-goal/0002-member.md", task(R"("status": "done")"));
+         },
+         "0002-member.md;|||"},
+        {"a task added and one removed",
+         [](Tree& t) {
+             t.file("r/a/docs/tasks/0013-new.md", task(R"("status": "ready")"));
+             t.remove("r/a/docs/tasks/01-goal/0002-member.md");
+         },
+         "|0013-new.md;|0002-member.md;|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        make_projects(tree);
+        tree.file("r/a/docs/tasks/0001-first.md", task(R"("id": 1, "status": "ready")"));
+        Store_App app;
+        app.store.discovery_roots = roots_of(tree);
+        start(app);
+        app.store.selected_project = varnel::project_to_select(app.store.snapshot, "");  // kept across
+        const std::vector<varnel::Task_Trace> all = varnel::task_traces(app.store.snapshot);
+        c.change(tree);
+        ASSERT_TRUE(varnel::watch_check(app.store, 750 * ms));
+        const varnel::Reload_Result result =
+            varnel::reload_store(app.store, app.queued.writes, varnel::Reload_Trace::Changes);
+        ASSERT_TRUE(result.changes_known);
+        EXPECT_LT(result.traces.size(), all.size());  // traced from the reports alone
+        const std::string whole = path_text(varnel::task_changes_compare(all, app.store.snapshot));
+        EXPECT_EQ(path_text(result.changes), whole);
+        EXPECT_EQ(whole, c.changes);
+    }
 }
 
 // The start takes the watches before it reads the folders, so the first outside change
