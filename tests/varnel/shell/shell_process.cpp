@@ -19,8 +19,7 @@ namespace shell_test {
 
 int64_t now_ms() { return base::monotonic_ns() / 1'000'000; }
 
-bool place_program(const std::string& path) {
-    const std::string built = VARNEL_BUILD_DIR "/varnel";
+bool place_program(const std::string& path, const std::string& built) {
     if (base::make_folders(base::path_dir(path)) != 0) return false;
     ::unlink(path.c_str());
     if (::link(built.c_str(), path.c_str()) == 0) return true;

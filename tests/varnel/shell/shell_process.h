@@ -14,8 +14,10 @@ namespace shell_test {
 // The monotonic clock in milliseconds, for the tests' deadlines.
 int64_t now_ms();
 
-// Puts the built program at `path` (a hard link, or a copy across file systems); true when done.
-bool place_program(const std::string& path);
+// Puts the built program (or the build at `built`) at `path`, a hard link or a copy across file
+// systems, never a symbolic link: the program finds itself through /proc/self/exe, and in its
+// checkout it would start on the checkout's projects and settings. True when done.
+bool place_program(const std::string& path, const std::string& built = VARNEL_BUILD_DIR "/varnel");
 
 struct Started {
     pid_t pid = -1;

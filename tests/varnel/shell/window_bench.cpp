@@ -316,8 +316,7 @@ int main(int argc, char** argv) {
                                          tree.c_str()));
     const std::string program = home + "/bin/varnel";
     const char* other = std::getenv("WINDOW_BENCH_PROGRAM");
-    const bool placed = other && *other ? base::make_folders(home + "/bin") == 0 && ::symlink(other, program.c_str()) == 0
-                                        : shell_test::place_program(program);
+    const bool placed = other && *other ? shell_test::place_program(program, other) : shell_test::place_program(program);
     if (!placed) {
         std::fprintf(stderr, "window_bench: cannot place the program\n");
         return 1;
