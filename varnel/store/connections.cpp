@@ -13,6 +13,7 @@
 #include "markdown/markdown.h"
 #include "varnel/store/store_state.h"
 #include "varnel/store/discovery.h"
+#include "varnel/store/id_index.h"
 #include "varnel/store/link_target.h"
 #include "varnel/store/task.h"
 
@@ -72,32 +73,16 @@ bool is_document_key(std::string_view key) {
 // The first live task of the project with this id other than `self`, and the first archived one.
 // Sorted pairs of id and index rather than a map of lists: the index is made at every build of
 // a project, and a map's nodes and lists were most of what that cost.
-struct Id_Index {
-    std::vector<std::pair<int64_t, int64_t>> live;      // (id, task index), sorted
-    std::vector<std::pair<int64_t, int64_t>> archived;  // (id, archived index), sorted
-};
-
-Id_Index index_ids(const Project& project) {
-    Id_Index index;
-    index.live.reserve(project.tasks.size());
-    for (size_t t = 0; t < project.tasks.size(); t++) index.live.push_back({project.tasks[t].fields.id, int64_t(t)});
-    std::sort(index.live.begin(), index.live.end());
-    index.archived.reserve(project.archived.size());
-    for (size_t a = 0; a < project.archived.size(); a++) index.archived.push_back({project.archived[a].fields.id, int64_t(a)});
-    std::sort(index.archived.begin(), index.archived.end());
-    return index;
-}
-
 // The first index listed under an id and the one after it (-1 where there is none).
 std::pair<int64_t, int64_t> first_two(const std::vector<std::pair<int64_t, int64_t>>& list, int64_t id) {
-    auto at = std::lower_bound(list.begin(), list.end(), std::pair<int64_t, int64_t>{id, INT64_MIN});
+    auto at = task_ids_first(list, id);
     if (at == list.end() || at->first != id) return {-1, -1};
     const int64_t first = at->second;
     ++at;
     return {first, at != list.end() && at->first == id ? at->second : -1};
 }
 
-void resolve_blockers(const Task& task, int64_t p, int64_t t, const Id_Index& index, Task_Links* links) {
+void resolve_blockers(const Task& task, int64_t p, int64_t t, const Task_Ids& index, Task_Links* links) {
     for (int64_t id : task.fields.blocked_by) {
         const auto [first, second] = first_two(index.live, id);
         const int64_t other = first != t ? first : second;
@@ -1098,7 +1083,7 @@ void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
 }
 
 // The ids of a project's live tasks as its blockers are resolved, and whether they are apart.
-void ids_take(Connections* c, const Project& project, size_t p, const Id_Index* index = nullptr) {
+void ids_take(Connections* c, const Project& project, size_t p, const Task_Ids* index = nullptr) {
     std::vector<int64_t>& ids = c->task_ids[p];
     ids.clear();
     ids.reserve(project.tasks.size());
@@ -1117,7 +1102,7 @@ void ids_take(Connections* c, const Project& project, size_t p, const Id_Index* 
 // The blockers of every live task of a project, and what each unblocks.
 void resolve_blockers_of(Build& b, size_t p) {
     const Project& project = b.snapshot.projects[p];
-    const Id_Index ids = index_ids(project);
+    const Task_Ids ids = task_ids_make(project);
     auto& tasks = b.c->tasks[p];
     for (size_t t = 0; t < project.tasks.size(); t++)
         resolve_blockers(project.tasks[t], int64_t(p), int64_t(t), ids, &tasks[t]);
@@ -1461,12 +1446,12 @@ void take_out_blockers(Connections* c, size_t p, uint32_t o) {
 
 // The index of the ids the given tasks block on, alone: from the kept ids of the live tasks
 // and the archive.
-Id_Index index_ids_wanted(const std::vector<int64_t>& live_ids, const Project& project, const std::vector<uint32_t>& tasks) {
+Task_Ids index_ids_wanted(const std::vector<int64_t>& live_ids, const Project& project, const std::vector<uint32_t>& tasks) {
     std::vector<int64_t> wanted;
     for (uint32_t t : tasks) wanted.insert(wanted.end(), project.tasks[t].fields.blocked_by.begin(), project.tasks[t].fields.blocked_by.end());
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    Id_Index index;
+    Task_Ids index;
     if (wanted.empty()) return index;
     const auto is_wanted = [&](int64_t id) { return std::binary_search(wanted.begin(), wanted.end(), id); };
     for (size_t t = 0; t < live_ids.size(); t++)
@@ -1496,7 +1481,7 @@ void build_patched(Build& b, const Patch& patch, std::vector<std::string_view>* 
     }
     if (patch.moved) renumber(b, patch, ids_same);
     if (ids_same) {
-        const Id_Index ids = index_ids_wanted(c->task_ids[p], project, patch.rewritten);
+        const Task_Ids ids = index_ids_wanted(c->task_ids[p], project, patch.rewritten);
         auto& tasks = c->tasks[p];
         for (uint32_t t : patch.rewritten) {
             resolve_blockers(project.tasks[t], int64_t(p), int64_t(t), ids, &tasks[t]);
@@ -1749,7 +1734,7 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
 
     // The blockers, under a project index that the build puts in.
     part.links.resize(project.tasks.size());
-    const Id_Index ids = index_ids(project);
+    const Task_Ids ids = task_ids_make(project);
     for (size_t t = 0; t < project.tasks.size(); t++)
         resolve_blockers(project.tasks[t], -1, int64_t(t), ids, &part.links[t]);
     for (size_t t = 0; t < project.tasks.size(); t++)

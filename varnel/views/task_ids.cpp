@@ -1,23 +1,11 @@
-// varnel/views/task_ids.cpp: a project's task ids sorted, and its tasks matched to the same reads before.
+// varnel/views/task_ids.cpp: a project's tasks matched to the same reads before.
 #include "varnel/views/task_ids.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 #include "varnel/store/task.h"
 
 namespace varnel {
-
-Task_Ids task_ids_make(const Project& project) {
-    Task_Ids ids;
-    ids.live.reserve(project.tasks.size());
-    for (size_t i = 0; i < project.tasks.size(); i++) ids.live.push_back({project.tasks[i].fields.id, int32_t(i)});
-    std::sort(ids.live.begin(), ids.live.end());
-    ids.archived.reserve(project.archived.size());
-    for (const Task& t : project.archived) ids.archived.push_back(t.fields.id);
-    std::sort(ids.archived.begin(), ids.archived.end());
-    return ids;
-}
 
 // The unchanged runs at both ends are matched first, without a map: a change that moves one
 // task shifts the index of every task between its old and new place, but only those.

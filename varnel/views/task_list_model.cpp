@@ -12,6 +12,7 @@
 #include "varnel/store/connections.h"
 #include "varnel/store/dates.h"
 #include "varnel/views/pick_view.h"
+#include "varnel/views/task_ids.h"
 #include "varnel/views/task_list.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/view.h"

@@ -12,7 +12,7 @@
 
 #include "varnel/store/filter.h"
 #include "varnel/views/board.h"
-#include "varnel/views/task_ids.h"
+#include "varnel/store/id_index.h"
 
 namespace ui {
 struct Context;

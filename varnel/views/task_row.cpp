@@ -153,10 +153,10 @@ std::vector<std::string> task_waits(const Project& project, const Task& task, co
         const Task* live = nullptr;
         bool archived = false;
         if (ids) {
-            auto at = std::lower_bound(ids->live.begin(), ids->live.end(), std::pair<int64_t, int32_t>{id, INT32_MIN});
-            for (; at != ids->live.end() && at->first == id && !live; ++at)
+            for (auto at = task_ids_first(ids->live, id); at != ids->live.end() && at->first == id && !live; ++at)
                 if (const Task& t = project.tasks[size_t(at->second)]; t.path != task.path) live = &t;
-            archived = !live && std::binary_search(ids->archived.begin(), ids->archived.end(), id);
+            const auto kept = task_ids_first(ids->archived, id);
+            archived = !live && kept != ids->archived.end() && kept->first == id;
         } else {
             const auto found = std::find_if(project.tasks.begin(), project.tasks.end(),
                                             [&](const Task& t) { return t.fields.id == id && t.path != task.path; });

@@ -17,7 +17,7 @@
 #include "varnel/prefs/settings_values.h"
 #include "varnel/store/goals.h"
 #include "varnel/views/row_measures.h"
-#include "varnel/views/task_ids.h"
+#include "varnel/store/id_index.h"
 
 namespace ui {
 struct Context;
@@ -70,7 +70,7 @@ struct Task_Row : ui::Element {
 // Makes the row under `parent` as its last child. `now_ns` is the wall clock (running times);
 // the caller decides `can_start` and `unblocks` and may set keyboard_ring, dimmed and no_glow
 // afterwards.
-// With `ids` (task_ids_make of the project, task_ids.h), its waits are looked up instead of walked for.
+// With `ids` (task_ids_make of the project, store/id_index.h), its waits are looked up instead of walked for.
 Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project& project, const Task& task,
                        bool selected, int64_t now_ns, bool card, int64_t id_width, bool can_start, int64_t unblocks,
                        Date_Format date_format, const Task_Ids* ids = nullptr);
@@ -99,7 +99,7 @@ bool task_row_height_own(const Task& task, bool card, bool can_start, int64_t un
 // decides whether a task can start: each unless the first other task of the project with that
 // id is done or canceled, or no live task has it and an archived one does (an id found nowhere,
 // the task's own included, is waited on).
-// With `ids` (task_ids_make of the project, task_ids.h) each blocker is looked up instead of walked for.
+// With `ids` (task_ids_make of the project, store/id_index.h) each blocker is looked up instead of walked for.
 std::vector<std::string> task_waits(const Project& project, const Task& task, const Task_Ids* ids = nullptr);
 
 
