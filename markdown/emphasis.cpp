@@ -16,11 +16,10 @@ namespace markdown {
 
 namespace {
 
-void link_delimiter(Inline_State* s, uint32_t index) {
-    Inline_Node& node = s->nodes[index];
-    node.prev_delim = s->delim_tail;
-    node.next_delim = no_node;
-    if (s->delim_tail != no_node) s->nodes[s->delim_tail].next_delim = index;
+void link_delimiter(Inline_State* s, uint32_t node) {
+    const uint32_t index = uint32_t(s->delims.size());
+    s->delims.push_back({node, s->delim_tail, no_node});
+    if (s->delim_tail != no_node) s->delims[s->delim_tail].next = index;
     else s->delim_head = index;
     s->delim_tail = index;
 }
@@ -91,12 +90,12 @@ void use_delimiters(Inline_State* s, Inline_Node& node, uint32_t used) {
 }  // namespace
 
 void unlink_delimiter(Inline_State* s, uint32_t index) {
-    Inline_Node& node = s->nodes[index];
-    if (node.prev_delim != no_node) s->nodes[node.prev_delim].next_delim = node.next_delim;
-    else s->delim_head = node.next_delim;
-    if (node.next_delim != no_node) s->nodes[node.next_delim].prev_delim = node.prev_delim;
-    else s->delim_tail = node.prev_delim;
-    node.prev_delim = node.next_delim = no_node;
+    Delimiter_Link& link = s->delims[index];
+    if (link.prev != no_node) s->delims[link.prev].next = link.next;
+    else s->delim_head = link.next;
+    if (link.next != no_node) s->delims[link.next].prev = link.prev;
+    else s->delim_tail = link.prev;
+    link.prev = link.next = no_node;
 }
 
 void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
@@ -127,19 +126,22 @@ void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
     uint32_t openers_bottom[closer_classes];
     std::fill(openers_bottom, openers_bottom + closer_classes, bottom);
     Work_Array<Inline_Node>& nodes = s->nodes;
+    Work_Array<Delimiter_Link>& links = s->delims;
 
+    // `closer` and `opener` are indices of links; `closer_node` and `opener_node` of nodes.
     uint32_t closer = first;
     while (closer != no_node) {
-        Inline_Node& c = nodes[closer];
+        const uint32_t closer_node = links[closer].node;
+        Inline_Node& c = nodes[closer_node];
         if (!c.can_close() || c.count <= 0) {
-            closer = c.next_delim;
+            closer = links[closer].next;
             continue;
         }
         int klass = closer_class(c);
         uint32_t low = std::max(bottom, openers_bottom[klass]);
         uint32_t opener = no_node;
-        for (uint32_t j = c.prev_delim; j != no_node && j >= low; j = nodes[j].prev_delim) {
-            if (pairs_with(nodes[j], c)) {
+        for (uint32_t j = links[closer].prev; j != no_node && links[j].node >= low; j = links[j].prev) {
+            if (pairs_with(nodes[links[j].node], c)) {
                 opener = j;
                 break;
             }
@@ -147,18 +149,19 @@ void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
         if (opener == no_node) {
             // Nothing below this closer can pair with its class, now or later: runs only
             // ever lose the power to open.
-            openers_bottom[klass] = closer;
-            uint32_t next = c.next_delim;
+            openers_bottom[klass] = closer_node;
+            uint32_t next = links[closer].next;
             if (!c.can_open()) unlink_delimiter(s, closer);
             closer = next;
             continue;
         }
 
-        Inline_Node& o = nodes[opener];
+        const uint32_t opener_node = links[opener].node;
+        Inline_Node& o = nodes[opener_node];
         uint32_t used = c.delimiter == '~' ? c.count : (o.count >= 2 && c.count >= 2 ? 2 : 1);
         if (s->marks.size() < nodes.size()) s->marks.resize(nodes.size());
-        Pair_Marks& after_opener = s->marks[opener + 1];
-        Pair_Marks& at_closer = s->marks[closer];
+        Pair_Marks& after_opener = s->marks[opener_node + 1];
+        Pair_Marks& at_closer = s->marks[closer_node];
         if (c.delimiter == '~') {
             after_opener.strike++;
             at_closer.strike--;
@@ -170,9 +173,9 @@ void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
             at_closer.emphasis--;
         }
         // Runs strictly between the pair can pair with nothing any more.
-        for (uint32_t j = o.next_delim; j != closer && j != no_node;) {
-            uint32_t next = nodes[j].next_delim;
-            nodes[j].cannot_pair();
+        for (uint32_t j = links[opener].next; j != closer && j != no_node;) {
+            uint32_t next = links[j].next;
+            nodes[links[j].node].cannot_pair();
             unlink_delimiter(s, j);
             j = next;
         }
@@ -180,7 +183,7 @@ void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
         use_delimiters(s, c, used);
         if (o.count == 0) unlink_delimiter(s, opener);
         if (c.count == 0) {
-            uint32_t next = c.next_delim;
+            uint32_t next = links[closer].next;
             unlink_delimiter(s, closer);
             closer = next;
         }

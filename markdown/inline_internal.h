@@ -17,15 +17,14 @@ namespace markdown {
 
 constexpr uint32_t no_node = UINT32_MAX;
 
-// One piece of a block's result, in source order. 24 bytes: a long paragraph of markup makes
-// a node for nearly every byte.
+// One piece of a block's result, in source order. 16 bytes: a long paragraph of markup makes
+// a node for nearly every byte, and most nodes are not delimiter runs, so the live delimiter
+// list is kept beside the nodes (Delimiter_Link) rather than in each of them.
 struct Inline_Node {
     uint32_t start = 0;   // the text: in the block text, or in Inline_State::extra
     uint32_t length = 0;  // a delimiter run's length as found
     uint32_t count = 0;   // delimiter run: characters not yet used by emphasis; autolink: its
                           // link, counted from 1 among the links this block added
-    // The live delimiter list (runs that may still open or close), in node order.
-    uint32_t prev_delim = no_node, next_delim = no_node;
     uint8_t flags = 0;      // Inline_Flag bits the node carries itself (Code, Link)
     uint8_t delimiter = 0;  // '*', '_' or '~' for a delimiter run
     uint8_t bracket = 0;    // '[' for a link opener, '!' for an image opener
@@ -43,11 +42,18 @@ struct Inline_Node {
         Extra = 4,  // the text is in Inline_State::extra
     };
 };
-static_assert(sizeof(Inline_Node) == 24);
+static_assert(sizeof(Inline_Node) == 16);
+
+// A delimiter run that may open or close, one per such run in node order; the live ones
+// (runs that may still open or close) are linked by `prev` and `next`, indices of this array.
+struct Delimiter_Link {
+    uint32_t node;
+    uint32_t prev = no_node, next = no_node;
+};
 
 struct Bracket {
     uint32_t node;            // the opener's node index
-    uint32_t delim_tail;      // the last live delimiter when the opener was pushed, or no_node
+    uint32_t delim_tail;      // the last live delimiter link when the opener was pushed, or no_node
     uint32_t visible_before;  // nodes showing text before the opener was pushed
 };
 
@@ -95,7 +101,10 @@ struct Inline_State {
     // Every "[" opener below this stack position was made inactive by a completed link.
     int64_t inactive_below = 0;
     int64_t image_openers = 0;  // "![" openers on the stack
-    uint32_t delim_head = no_node, delim_tail = no_node;
+    Work_Array<Delimiter_Link> delims;
+    uint32_t delim_head = no_node, delim_tail = no_node;  // the live list's ends, in delims
+    // Nodes below this one are settled: a plain text that follows is not merged into them.
+    uint32_t merge_floor = 0;
     uint32_t visible = 0;       // nodes that currently show text
     Work_Array<Link_Range> ranges;
     std::string joined;     // a "mailto:" or "http://" destination being made
@@ -160,7 +169,8 @@ bool entity(std::string_view s, Entity* out);
 
 // Emphasis and strikethrough.
 void push_delimiter(Inline_State* s, int64_t start, int64_t end);
-// Pairs the runs among the nodes from `bottom` on; `first` is the first live run there.
+// Pairs the runs among the nodes from `bottom` on; `first` is the first live run there (an
+// index of delims).
 void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first);
 void unlink_delimiter(Inline_State* s, uint32_t index);
 

@@ -133,7 +133,9 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->brackets.clear();
     s->inactive_below = 0;
     s->image_openers = 0;
+    s->delims.clear();
     s->delim_head = s->delim_tail = no_node;
+    s->merge_floor = 0;
     s->visible = 0;
     s->ranges.clear();
     s->gt = s->lt = s->comment_end = s->angle_destination = s->not_space = Search_Memo{};
@@ -174,6 +176,21 @@ void line_break(Inline_State* s) {
     s->i = s->p = i;
 }
 
+// An escaped byte is copied to `extra`, where it joins the escaped bytes just before it in
+// one node: a run of escapes makes one node, not one each.
+void push_escaped(Inline_State* s, char c) {
+    if (s->nodes.size() > s->merge_floor) {
+        Inline_Node& last = s->nodes.back();
+        if (last.bits == Inline_Node::Extra && last.flags == 0 && last.length > 0 &&
+            last.start + last.length == s->extra.size()) {
+            s->extra.push_back(c);
+            last.length++;
+            return;
+        }
+    }
+    push_extra(s, std::string_view(&c, 1));
+}
+
 void backslash(Inline_State* s) {
     std::string_view t = s->text;
     int64_t i = s->i;
@@ -190,7 +207,7 @@ void backslash(Inline_State* s) {
         s->i = s->p = i;
     } else if (is_ascii_punct(next)) {
         flush(s);
-        push_text(s, i + 1, i + 2);
+        push_escaped(s, char(next));
         s->i = s->p = i + 2;
     } else {
         s->i++;
@@ -589,6 +606,7 @@ void inline_state_trim(Inline_State* s) {
     s->nodes.trim();
     s->extra.trim();
     s->marks.trim();
+    s->delims.trim();
     s->brackets.trim();
     s->ranges.trim();
     s->runs.trim();

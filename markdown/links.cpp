@@ -145,12 +145,12 @@ void complete_link(Inline_State* s, const Bracket& b, bool image, const Tail& ta
     uint32_t index = uint32_t(s->doc->links.size() - s->link_base);
 
     // Emphasis inside the link text is settled first, then cannot reach across its edges.
-    uint32_t first = b.delim_tail == no_node ? s->delim_head : s->nodes[b.delim_tail].next_delim;
+    uint32_t first = b.delim_tail == no_node ? s->delim_head : s->delims[b.delim_tail].next;
     process_emphasis(s, b.node + 1, first);
     if (b.delim_tail == no_node) {
         s->delim_head = s->delim_tail = no_node;
     } else {
-        s->nodes[b.delim_tail].next_delim = no_node;
+        s->delims[b.delim_tail].next = no_node;
         s->delim_tail = b.delim_tail;
     }
 
@@ -161,6 +161,7 @@ void complete_link(Inline_State* s, const Bracket& b, bool image, const Tail& ta
 
     if (s->visible == b.visible_before) push_extra(s, link.destination);
     s->ranges.push_back({b.node + 1, uint32_t(s->nodes.size()), index, image});
+    s->merge_floor = uint32_t(s->nodes.size());
     if (!image) s->inactive_below = int64_t(s->brackets.size());
 }
 
@@ -294,7 +295,6 @@ void open_bracket(Inline_State* s, bool image) {
 void close_bracket(Inline_State* s) {
     std::string_view t = s->text;
     int64_t i = s->i;
-    flush(s);
     if (!s->brackets.empty()) {
         Bracket b = s->brackets.back();
         int64_t position = int64_t(s->brackets.size()) - 1;
@@ -305,13 +305,14 @@ void close_bracket(Inline_State* s) {
         s->inactive_below = std::min(s->inactive_below, position);
         Tail tail;
         if (active && i + 1 < int64_t(t.size()) && t[size_t(i + 1)] == '(' && link_tail(s, i + 2, &tail)) {
+            flush(s);
             complete_link(s, b, image, tail);
             s->i = s->p = tail.end;
             return;
         }
     }
-    push_text(s, i, i + 1);
-    s->i = s->p = i + 1;
+    // A "]" that closes nothing is plain text and stays in the pending text.
+    s->i = i + 1;
 }
 
 void angle(Inline_State* s) {
