@@ -83,7 +83,7 @@ struct Backtick_Run {
     uint32_t length, start;
 };
 
-// An open destination start of index_destinations, with the paren depth it began at.
+// A parenthesis depth still open in index_destinations, with the first position taken at it.
 struct Open_Destination {
     uint32_t position, depth;
 };

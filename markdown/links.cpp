@@ -219,9 +219,15 @@ void index_destinations(Inline_State* s) {
     // backslash and its byte form one token), so depths can be counted once from 0. A
     // destination starting at depth d ends at the first ")" taken at depth d. Depths are
     // kept offset by n, so that they stay unsigned below 0.
+    //
+    // The stack holds one entry per depth still open, the first position taken at it: the
+    // positions of a depth are those from there on that no deeper stretch took. A ")" gives
+    // them its position, stepping over each deeper stretch, whose first position holds the
+    // ")" that ended it and whose every position is given already; so the stack stays as
+    // deep as the parentheses, not as long as the text, and each position is given once.
     uint32_t depth = n;
     for (uint32_t i = 0; i < n;) {
-        s->drop_stack.push_back({i, depth});
+        if (s->drop_stack.empty() || s->drop_stack.back().depth != depth) s->drop_stack.push_back({i, depth});
         uint8_t c = uint8_t(t[i]);
         if (c == '\\') {
             i += i + 1 < n ? 2 : 1;
@@ -232,8 +238,12 @@ void index_destinations(Inline_State* s) {
         } else if (c == '(') {
             depth++;
         } else if (c == ')') {
-            while (!s->drop_stack.empty() && s->drop_stack.back().depth == depth) {
-                s->destination_drop[s->drop_stack.back().position] = i;
+            if (!s->drop_stack.empty() && s->drop_stack.back().depth == depth) {
+                for (uint32_t k = s->drop_stack.back().position; k <= i;) {
+                    uint32_t& drop = s->destination_drop[k];
+                    if (drop == n) drop = i, k++;
+                    else k = drop + 1;
+                }
                 s->drop_stack.pop_back();
             }
             depth--;
