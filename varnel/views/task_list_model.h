@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "varnel/store/filter.h"
-#include "varnel/views/board.h"
 #include "varnel/store/id_index.h"
+#include "varnel/views/board.h"
 
 namespace ui {
 struct Context;
