@@ -16,6 +16,8 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -443,6 +445,33 @@ Damage_Region gradient_reach(const Gradient& g, const Command& c, double s) {
             int64_t(std::ceil(ky + r)) + 2};
 }
 
+// The gradient a radial gradient command draws: from its centre point out to its radius when
+// it gives them, else from its rectangle's centre to the rectangle's half of its longer side.
+Gradient radial_of(const Command& c) {
+    Gradient g;
+    g.radial = true;
+    g.cx = double(c.x) + double(c.width) * 0.5;
+    g.cy = double(c.y) + double(c.height) * 0.5;
+    g.radius = std::max(double(c.width), double(c.height)) * 0.5;
+    if (c.line_width > 0 && finite(c.line_width) && finite(c.line_start.x) && finite(c.line_start.y)) {
+        g.cx = c.line_start.x;
+        g.cy = c.line_start.y;
+        g.radius = c.line_width;
+    }
+    g.first = c.primary_color;
+    g.last = c.secondary_color;
+    return g;
+}
+
+// The device area a radial gradient's kept image is made for: the pixels it changes, its
+// circle within its unclipped box.
+Damage_Region radial_kept_area(Context* ctx, const Frame& frame, const Gradient& g, const Command& c) {
+    Command unclipped = c;
+    unclipped.has_clip = false;
+    const double scale = frame.scale > 0 ? frame.scale : 1.0;
+    return intersect(command_device_bounds(ctx, frame, unclipped, {}), gradient_reach(g, c, scale));
+}
+
 template <typename Build>
 void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build build, const Cover_Shape& shape = {}) {
     const Rounded_Split* split = shape.split;
@@ -485,10 +514,7 @@ void cover(const Shape_Paint& p, bool box, Cover how, const Source& src, Build b
     Pixels pixels;
     if (src.gradient && src.gradient->radial) {
         // Kept over the pixels it changes only: a glow's circle within its box.
-        Command unclipped = *p.command;
-        unclipped.has_clip = false;
-        const Damage_Region area = intersect(command_device_bounds(p.ctx, *p.frame, unclipped, {}),
-                                             gradient_reach(*src.gradient, *p.command, scale));
+        const Damage_Region area = radial_kept_area(p.ctx, *p.frame, *src.gradient, *p.command);
         Gradient_Image* kept = nullptr;
         int64_t spare = 0;
         {
@@ -1359,19 +1385,7 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
         }
         case Command_Kind::Radial_Gradient: {
             if (c.width <= 0 || c.height <= 0) return;
-            Gradient g;
-            g.radial = true;
-            g.cx = double(c.x) + double(c.width) * 0.5;
-            g.cy = double(c.y) + double(c.height) * 0.5;
-            g.radius = std::max(double(c.width), double(c.height)) * 0.5;
-            if (c.line_width > 0 && finite(c.line_width) && finite(c.line_start.x) && finite(c.line_start.y)) {
-                g.cx = c.line_start.x;
-                g.cy = c.line_start.y;
-                g.radius = c.line_width;
-            }
-            g.first = c.primary_color;
-            g.last = c.secondary_color;
-            draw_gradient(p, c, g);
+            draw_gradient(p, c, radial_of(c));
             return;
         }
         case Command_Kind::Glyph_Run:
@@ -1627,6 +1641,52 @@ void prepare(Context* ctx, int64_t width, int64_t height) {
     gradient_arena_make(ctx, size_t(width) * size_t(height) * 4 * 2);
     // The pixels a full raster starts from, which the first slide of a view keeps.
     ctx->prefix.pixels.make_ahead(size_t(width) * size_t(height));
+}
+
+size_t gradients_ahead(Context* ctx, const Frame& frame) {
+    if (!ctx || !(frame.scale > 0)) return 0;
+    const double scale = frame.scale;
+    // The images to compute and each one's form, as draw_command would draw it.
+    struct Ahead {
+        Gradient_Image* image;
+        Damage_Region area;
+        Gradient g;
+        const Command* c;
+    };
+    std::vector<Ahead> ahead;
+    {
+        const auto hold = caches_lock(ctx);
+        for (const Command& c : frame.prepared.commands) {
+            if (c.kind != Command_Kind::Radial_Gradient || c.width <= 0 || c.height <= 0) continue;
+            if (!finite(c.offset_x) || !finite(c.offset_y) || !finite(c.rotation) || !finite(c.alpha)) continue;
+            // What gradient_direct lays straight into the target has no image.
+            const Gradient g = radial_of(c);
+            if ((g.first >> 24) == 0xff && (g.last >> 24) == 0xff) continue;
+            const Damage_Region area = radial_kept_area(ctx, frame, g, c);
+            Gradient_Image* image = gradient_ahead(ctx, g, c, scale, area);
+            const bool listed = std::any_of(ahead.begin(), ahead.end(), [&](const Ahead& a) { return a.image == image; });
+            if (image && !listed && std::find(image->ready.begin(), image->ready.end(), uint8_t(tile_missing)) != image->ready.end())
+                ahead.push_back({image, area, g, &c});
+        }
+    }
+    // Pieces of a row of tiles each, handed out over the raster's threads; a tile computed
+    // already is passed over (gradient_tiles_fill claims each one).
+    std::vector<std::pair<size_t, int64_t>> pieces;
+    for (size_t i = 0; i < ahead.size(); i++) {
+        const Damage_Region& a = ahead[i].area;
+        for (int64_t top = a.top; top < a.bottom; top += gradient_tile) pieces.push_back({i, top});
+    }
+    std::atomic<size_t> next = 0;
+    const std::function<void(Raster_Worker&)> job = [&](Raster_Worker&) {
+        for (size_t k = next++; k < pieces.size(); k = next++) {
+            const Ahead& a = ahead[pieces[k].first];
+            const Damage_Region row{a.area.left, pieces[k].second, a.area.right,
+                                    std::min(a.area.bottom, pieces[k].second + gradient_tile)};
+            gradient_tiles_fill(*a.image, a.area, row, a.g, *a.c, scale, 0);
+        }
+    };
+    if (!pieces.empty()) raster_run(ctx, size_t(ctx->thread_count), job);
+    return ahead.size();
 }
 
 bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, Raster_Worker* worker, const Command& c,

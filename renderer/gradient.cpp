@@ -341,6 +341,29 @@ void gradient_tiles_fill(Gradient_Image& kept, const Damage_Region& area, const 
 
 namespace {
 
+// Unrotated, the key is the gradient's form relative to the area (fill_unrotated), so that
+// the image serves the gradient wherever it is moved by whole device pixels; rotated, its
+// place.
+uint64_t gradient_key(const Gradient& g, const Command& c, double s, const Damage_Region& area) {
+    uint64_t key = base::fnv1a_value(g.radial);
+    for (double v : {g.radius, s}) key = base::fnv1a_value(v, key);
+    key = base::fnv1a_value(g.first, key);
+    key = base::fnv1a_value(g.last, key);
+    key = base::fnv1a_value(area.right - area.left, key);
+    key = base::fnv1a_value(area.bottom - area.top, key);
+    if (c.rotation == 0) {
+        const double px = g.radial ? g.cx : g.x0, py = g.radial ? g.cy : g.y0;
+        key = base::fnv1a_value(s * (double(c.offset_x) + px) - double(area.left), key);
+        key = base::fnv1a_value(s * (double(c.offset_y) + py) - double(area.top), key);
+        for (double v : {g.x1 - g.x0, g.y1 - g.y0}) key = base::fnv1a_value(v, key);
+    } else {
+        for (double v : {g.x0, g.y0, g.x1, g.y1, g.cx, g.cy}) key = base::fnv1a_value(v, key);
+        for (float v : {c.offset_x, c.offset_y, c.rotation, c.pivot.x, c.pivot.y}) key = base::fnv1a_value(v, key);
+        for (int64_t v : {area.left, area.top}) key = base::fnv1a_value(v, key);
+    }
+    return key;
+}
+
 // A fresh image of a gradient's form over `area`, in the arena where it has room; null when
 // no memory could be had.
 std::unique_ptr<Gradient_Image> gradient_image_make(Context* ctx, uint64_t key, const Damage_Region& area) {
@@ -444,25 +467,7 @@ Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& 
                                 const Damage_Region& area, int64_t* spare) {
     *spare = 0;
     if (region_empty(area)) return nullptr;
-    // Unrotated, the key is the gradient's form relative to the area (fill_unrotated), so
-    // that the image serves the gradient wherever it is moved by whole device pixels;
-    // rotated, its place.
-    uint64_t key = base::fnv1a_value(g.radial);
-    for (double v : {g.radius, s}) key = base::fnv1a_value(v, key);
-    key = base::fnv1a_value(g.first, key);
-    key = base::fnv1a_value(g.last, key);
-    key = base::fnv1a_value(area.right - area.left, key);
-    key = base::fnv1a_value(area.bottom - area.top, key);
-    if (c.rotation == 0) {
-        const double px = g.radial ? g.cx : g.x0, py = g.radial ? g.cy : g.y0;
-        key = base::fnv1a_value(s * (double(c.offset_x) + px) - double(area.left), key);
-        key = base::fnv1a_value(s * (double(c.offset_y) + py) - double(area.top), key);
-        for (double v : {g.x1 - g.x0, g.y1 - g.y0}) key = base::fnv1a_value(v, key);
-    } else {
-        for (double v : {g.x0, g.y0, g.x1, g.y1, g.cx, g.cy}) key = base::fnv1a_value(v, key);
-        for (float v : {c.offset_x, c.offset_y, c.rotation, c.pivot.x, c.pivot.y}) key = base::fnv1a_value(v, key);
-        for (int64_t v : {area.left, area.top}) key = base::fnv1a_value(v, key);
-    }
+    const uint64_t key = gradient_key(g, c, s, area);
     for (auto& image : ctx->gradients)
         if (image->key == key && same_size(image->area, area)) {
             *spare = image->used != ctx->frame ? gradient_spare_tiles : 0;
@@ -515,6 +520,32 @@ Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& 
     ctx->gradients.push_back(std::move(made));
     ctx->gradient_bytes += bytes;
     *spare = gradient_spare_tiles;
+    return ctx->gradients.back().get();
+}
+
+Gradient_Image* gradient_ahead(Context* ctx, const Gradient& g, const Command& c, double s,
+                               const Damage_Region& area) {
+    if (region_empty(area)) return nullptr;
+    const uint64_t key = gradient_key(g, c, s, area);
+    for (auto& image : ctx->gradients)
+        if (image->key == key && same_size(image->area, area)) return image.get();
+    auto& candidates = ctx->gradient_candidates;
+    for (size_t i = 0; i < candidates.size(); i++)
+        if (candidates[i]->key == key && same_size(candidates[i]->area, area)) {
+            Gradient_Image* image = candidates[i].get();
+            return candidate_keep(ctx, i) ? image : nullptr;
+        }
+    // The sizes gradient_cached keeps, and only the room that images not drawn in the last
+    // frame leave: what the window shows now is never evicted for what it may show next.
+    const int64_t bytes = image_bytes(area);
+    if (bytes < gradient_cache_min_pixels * 4 || bytes > gradient_cache_bytes) return nullptr;
+    while (int(ctx->gradients.size()) >= gradient_cache_images || ctx->gradient_bytes + bytes > gradient_cache_bytes)
+        if (!gradient_evict(ctx)) return nullptr;
+    std::unique_ptr<Gradient_Image> made = gradient_image_make(ctx, key, area);
+    if (!made) return nullptr;
+    ctx->gradient_seen.erase(key);
+    ctx->gradients.push_back(std::move(made));
+    ctx->gradient_bytes += bytes;
     return ctx->gradients.back().get();
 }
 

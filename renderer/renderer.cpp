@@ -242,14 +242,13 @@ void invalidate(Context* ctx) {
     ctx->target_hash = 0;
 }
 
-void begin(Context* ctx, Frame* frame, Surface* surface) {
-    if (!ctx || !frame) return;
-    retired_fonts_release(ctx);  // nothing of the last frame refers to them any more
-    ctx->frame += 1;
+namespace {
+
+void frame_start(Context* ctx, Frame* frame, Surface* surface, int64_t width, int64_t height) {
     frame->surface = surface;
     frame->scale = ctx->scale;
-    frame->width = surface ? surface->w : 0;
-    frame->height = surface ? surface->h : 0;
+    frame->width = width;
+    frame->height = height;
     frame->clip_x = frame->clip_y = 0;
     frame->clip_w = int64_t(std::round(float(frame->width) / ctx->scale));
     frame->clip_h = int64_t(std::round(float(frame->height) / ctx->scale));
@@ -264,6 +263,20 @@ void begin(Context* ctx, Frame* frame, Surface* surface) {
     frame->prepared.height = frame->height;
     frame->prepared.commands.clear();
     frame->prepared.path_points.clear();
+}
+
+}  // namespace
+
+void begin(Context* ctx, Frame* frame, Surface* surface) {
+    if (!ctx || !frame) return;
+    retired_fonts_release(ctx);  // nothing of the last frame refers to them any more
+    ctx->frame += 1;
+    frame_start(ctx, frame, surface, surface ? surface->w : 0, surface ? surface->h : 0);
+}
+
+void record_begin(Context* ctx, Frame* frame, int64_t width, int64_t height) {
+    if (!ctx || !frame) return;
+    frame_start(ctx, frame, nullptr, std::max<int64_t>(width, 0), std::max<int64_t>(height, 0));
 }
 
 void frame_destroy(Frame* frame) {

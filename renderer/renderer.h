@@ -376,6 +376,15 @@ void invalidate(Context* ctx);
 void prepare(Context* ctx, int64_t width, int64_t height);
 // Starts recording a frame on a surface.
 void begin(Context* ctx, Frame* frame, Surface* surface);
+// Starts recording a frame of `width` x `height` device pixels that is never ended: what a
+// frame would draw, for gradients_ahead. The context's frames are not counted.
+void record_begin(Context* ctx, Frame* frame, int64_t width, int64_t height);
+// Makes ahead of the frames that will draw them, on the raster's threads, the kept images of
+// the large radial gradients that `frame` (recorded at the context's scale) draws, whole:
+// the first frame that draws one finds its pixels computed. They are the pixels a frame
+// computes itself. Images drawn in the frame last ended are never evicted for them. Between
+// frames only. Returns the images made or completed.
+size_t gradients_ahead(Context* ctx, const Frame& frame);
 // Appends a copy of `command` with the frame's alpha, offset, rotation, pivot and clip
 // stamped on it. A null frame appends nothing.
 void prepared_append(Frame* frame, const Command& command);

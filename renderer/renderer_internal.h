@@ -158,6 +158,12 @@ Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& 
 // state of the surface.
 void gradient_tiles_fill(Gradient_Image& image, const Damage_Region& area, const Damage_Region& need,
                          const Gradient& g, const Command& c, double scale, int64_t spare);
+// The kept image of a gradient drawn by `c` over `area` (as gradient_cached is given it), made
+// and kept at once when there is none and the gradient is of a size that is kept, evicting
+// only images not drawn in the frame last begun; its tiles are left to compute. Null when it
+// is not kept. Between frames, under the caches' lock.
+Gradient_Image* gradient_ahead(Context* ctx, const Gradient& g, const Command& c, double scale,
+                               const Damage_Region& area);
 void gradient_cache_clear(Context* ctx);
 // Makes the kept images' arena of about `bytes` (at most the cache's bytes) in the raster's
 // state, once; raster_release frees it, after the cache is cleared.

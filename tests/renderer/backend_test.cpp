@@ -417,6 +417,87 @@ TEST(Backend, GlowFirstSightImageGivesTheLayersPixels) {
     EXPECT_EQ(rtest::compare(*partial.surface, *fresh.surface).count, 0);
 }
 
+// A glow made ahead from a recorded frame (never drawn) is kept whole, and the frame that
+// then draws it, in place or moved by whole device pixels, in a rounded panel or not, takes
+// it over and gives the pixels of a context that computes it in the frame.
+TEST(Backend, GlowMadeAheadGivesTheFramesPixels) {
+    struct Case {
+        const char* name;
+        float scale;
+        int64_t radius;
+        float moved;  // logical pixels between the recorded glow and the drawn one
+    };
+    const Case cases[] = {
+        {"in place at 1", 1, 0, 0},
+        {"moved at 1, rounded", 1, 24, 7},
+        {"moved at 2, rounded", 2, 24, 3.5f},
+        {"moved at 1.5 by two device pixels", 1.5f, 0, 4.0f / 3.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Command glow = rtest::rect(10, 10, 260, 180, 0xc0f0a070);
+        glow.kind = Command_Kind::Radial_Gradient;
+        glow.secondary_color = 0x00f0a070;
+        glow.line_start = {140, 60};
+        glow.line_width = 150;
+        glow.radius = k.radius;
+        Command drawn = glow;
+        drawn.offset_x = k.moved;
+        const int64_t W = int64_t(300 * k.scale), H = int64_t(220 * k.scale);
+        auto frame_of = [&](Canvas& c) {
+            begin(c.ctx.get(), c.frame.get(), c.surface.get());
+            prepared_append(c.frame.get(), rtest::rect(0, 0, 300, 220, white));
+            prepared_append(c.frame.get(), drawn);
+            EXPECT_TRUE(end(c.ctx.get(), c.frame.get()));
+        };
+        Canvas fresh(W, H, k.scale);
+        prepare(fresh.ctx.get(), W, H);
+        frame_of(fresh);
+
+        Canvas ahead(W, H, k.scale);
+        prepare(ahead.ctx.get(), W, H);
+        rtest::Frame_Ptr recorded = rtest::make_frame();
+        record_begin(ahead.ctx.get(), recorded.get(), W, H);
+        prepared_append(recorded.get(), glow);
+        EXPECT_EQ(gradients_ahead(ahead.ctx.get(), *recorded), 1u);
+        ASSERT_EQ(ahead.ctx->gradients.size(), 1u);
+        const std::vector<uint8_t>& ready = ahead.ctx->gradients[0]->ready;
+        EXPECT_EQ(std::count(ready.begin(), ready.end(), tile_ready), std::ssize(ready));
+        // Made once: asked again, nothing is left to make.
+        EXPECT_EQ(gradients_ahead(ahead.ctx.get(), *recorded), 0u);
+        frame_of(ahead);
+        EXPECT_EQ(ahead.ctx->gradients.size(), 1u);
+        EXPECT_TRUE(ahead.ctx->gradient_candidates.empty());
+        EXPECT_EQ(rtest::compare(*ahead.surface, *fresh.surface).count, 0);
+    }
+
+    // The images the last frame drew are never evicted for one made ahead.
+    Canvas full(300, 220);
+    prepare(full.ctx.get(), 300, 220);
+    std::vector<Command> shown;
+    for (int i = 0; i < gradient_cache_images; i++) {
+        Command f = rtest::rect(0, 0, 200, 200, 0x80204080);
+        f.kind = Command_Kind::Radial_Gradient;
+        f.line_start = {100, 100};
+        f.line_width = float(100 + i);
+        shown.push_back(f);
+    }
+    for (int i = 0; i < 2; i++) {
+        invalidate(full.ctx.get());
+        begin(full.ctx.get(), full.frame.get(), full.surface.get());
+        for (const Command& f : shown) prepared_append(full.frame.get(), f);
+        EXPECT_TRUE(end(full.ctx.get(), full.frame.get()));
+    }
+    ASSERT_EQ(full.ctx->gradients.size(), size_t(gradient_cache_images));
+    rtest::Frame_Ptr recorded = rtest::make_frame();
+    record_begin(full.ctx.get(), recorded.get(), 300, 220);
+    Command other = shown[0];
+    other.line_width = 80;
+    prepared_append(recorded.get(), other);
+    EXPECT_EQ(gradients_ahead(full.ctx.get(), *recorded), 0u);
+    EXPECT_EQ(full.ctx->gradients.size(), size_t(gradient_cache_images));
+}
+
 // Kept images live in the memory prepare makes for them while it has room: glows of ever
 // new forms and sizes, each kept after two frames, fill it, are evicted and hand their memory
 // to later ones (some of which have memory of their own), while a backdrop's glow stays kept
