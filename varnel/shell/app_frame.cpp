@@ -13,6 +13,7 @@
 #include "varnel/app_state.h"
 #include "varnel/prefs/preferences.h"
 #include "varnel/shell/fallback_follow.h"
+#include "varnel/shell/frame_ahead.h"
 #include "varnel/shell/frame_render.h"
 #include "varnel/shell/menu_commands.h"
 #include "varnel/shell/native_runner.h"
@@ -221,6 +222,9 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
         fallback_fonts_ask(*runner);
     }
     runner->info = info;
+    // A still window makes Home's glows before a switch to it needs them.
+    if (steady && info.viewable && !runner->keep.moving && runner->ui_open && runner->surface)
+        frame_ahead_home(runner->ahead, runner->ui, app, {0, info.width, 0, info.height});
     // A file chooser runs outside the frame loop.
     if (choosers_run(*runner, app)) return 0;
     // The pointer's shape and the window's title.

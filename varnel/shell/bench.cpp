@@ -104,6 +104,7 @@ void bench_saving_off(App_State& app) { app.settings.preferences_path.clear(); }
 // ---- the shared frame ----
 
 Bench_Rig::~Bench_Rig() {
+    ahead.reset();
     renderer::frame_destroy(&frame);
     if (ui) ui::context_destroy(ui.get());
     renderer::surface_destroy(surface);
@@ -163,6 +164,12 @@ Settled bench_settle(Bench_Rig& rig, App_State& app, int64_t most) {
 
 void bench_frames(Bench_Rig& rig, App_State& app, int64_t count) {
     for (int64_t i = 0; i < count; i++) bench_one(rig, app);
+}
+
+bool bench_still(Bench_Rig& rig, App_State& app) {
+    if (!rig.ui) return false;
+    if (!rig.ahead) rig.ahead = std::make_unique<Frame_Ahead>();
+    return frame_ahead_home(*rig.ahead, *rig.ui, app, rig.viewport);
 }
 
 void bench_line(std::string_view label, int64_t total_ns, int64_t peak_ns, int64_t count) {

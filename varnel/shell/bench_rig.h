@@ -11,6 +11,7 @@
 #include "ui/context.h"
 #include "ui/input.h"
 #include "varnel/shell/bench.h"
+#include "varnel/shell/frame_ahead.h"
 
 namespace varnel {
 
@@ -28,6 +29,7 @@ struct Bench_Rig {
     std::unique_ptr<ui::Context> ui;
     renderer::Frame frame;
     ui::Rect viewport;  // logical pixels
+    std::unique_ptr<Frame_Ahead> ahead;  // made by the first bench_still
 
     Bench_Rig() = default;
     Bench_Rig(const Bench_Rig&) = delete;
@@ -54,6 +56,9 @@ struct Settled {
 Settled bench_settle(Bench_Rig& rig, App_State& app, int64_t most);
 // `count` frames, nothing kept.
 void bench_frames(Bench_Rig& rig, App_State& app, int64_t count);
+// What the frame driver does on a still window between frames (frame_ahead_home); true when
+// it built Home ahead.
+bool bench_still(Bench_Rig& rig, App_State& app);
 
 // The raw monotonic clock in nanoseconds.
 int64_t bench_now();

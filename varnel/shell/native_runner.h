@@ -16,6 +16,7 @@
 #include "ui/input.h"
 #include "ui/keys.h"
 #include "varnel/shell/fallback_fonts.h"
+#include "varnel/shell/frame_ahead.h"
 #include "varnel/shell/frame_keep.h"
 
 namespace varnel {
@@ -62,6 +63,7 @@ struct Native_Runner {
     ui::Context ui;
     bool ui_open = false;  // ui::context_init ran on `ui`
     std::unique_ptr<renderer::Frame, Frame_Release> frame;
+    Frame_Ahead ahead;  // Home's first frame built ahead, over the renderer and before it goes
     Native_Window* window = nullptr;  // the platform's window, destroyed with the runner
     renderer::Surface* surface = nullptr;  // made by the first frame, remade on size changes
     bool surface_shared = false;  // its pixels are the window's buffer, read by the server

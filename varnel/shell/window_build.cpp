@@ -157,6 +157,18 @@ void shell_paint(ui::Element* shell, ui::Painter* painter) {
     }
 }
 
+void build_home_ahead(ui::Context* ctx, App_State& app, int64_t title_height) {
+    if (title_height <= 0) title_height = title_height_default;
+    appearance_apply(ctx, app);
+    ui::Panel* shell = ui::panel_make(ctx->root, "shell", false);
+    shell->control.paint = shell_paint;
+    build_title_bar(ctx, app, shell, title_height, true);
+    build_under_title(ctx, app, shell);
+    ui::Panel* content = ui::panel_make(shell, "", false);
+    content->flags.add(ui::Element_Flag::H_Fill).add(ui::Element_Flag::V_Fill);
+    build_view(app, content);
+}
+
 ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height) {
     if (title_height <= 0) title_height = title_height_default;
 

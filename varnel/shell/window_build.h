@@ -29,6 +29,11 @@ bool any_content(const App_State& app);
 // view when the build made one, else none.
 ui::Element* build_ui(ui::Context* ctx, App_State& app, int64_t title_height);
 
+// Home's first frame as a switch to it builds it, under ctx->root of a context that is not the
+// window's: the backdrop, the title bar and the row under it, and the dashboard at rest. For
+// the work done ahead of that frame (shell/frame_ahead.h); it builds whatever view is set,
+// and the caller sets Home and keeps what the build changes in the application's state.
+void build_home_ahead(ui::Context* ctx, App_State& app, int64_t title_height);
 // The motion key of the view switch's slide, independent of the element tree.
 uint64_t scene_motion_id();
 // The slide's position of a view: Home, Timeline, List, Kanban, Plan from left to right.

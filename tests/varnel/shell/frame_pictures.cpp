@@ -38,6 +38,9 @@ struct Pictures {
         const std::string path = base::format("%s/%s.bmp", folder.c_str(), name.c_str());
         if (renderer::surface_save_bmp(rig.surface, path) != 0) std::fprintf(stderr, "cannot write %s\n", path.c_str());
         written++;
+        // The work the driver does between frames on a still window, here after every frame:
+        // the pictures must be the same whether it ran or not.
+        bench_still(rig, app);
     }
     // Every frame until nothing is asked for (at most `most`), then the one at rest.
     void motion(const std::string& name, int most = 14) {

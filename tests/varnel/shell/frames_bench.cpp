@@ -3,7 +3,8 @@
 // memory, no present), each kind as its 50th and 99th percentile and worst frame: an idle
 // frame and a hover moving over the toolbar; the view switches of "--bench-views" repeated
 // (the first frame into each view after a reload has changed the snapshot, the first frame
-// into a view already built, the slide's frames), a board column folding and the board
+// into a view already built, the slide's frames, and the build of Home ahead that the driver
+// runs on a still window), a board column folding and the board
 // regrouping; the project picker's ranking of 10,000 names per keystroke and the frames of
 // typing into it over the List view (the List over thousands of tasks is list_bench's); the
 // first frames' CPU time over all threads and page faults, which a loaded machine does not
@@ -175,11 +176,19 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
     using varnel::View_Mode;
     const View_Mode order[] = {View_Mode::Home, View_Mode::List, View_Mode::Board, View_Mode::Plan,
                                View_Mode::Timeline, View_Mode::List};
-    Series first_home, first_other, kept, first_plan, slide;
+    Series first_home, first_other, kept, first_plan, slide, ahead;
+    // What the frame driver does between frames while the window is still (Home's glows made
+    // before a switch to it), timed where it built.
+    const auto still = [&] {
+        const int64_t start = varnel::bench_now();
+        if (varnel::bench_still(rig, app)) ahead.add({varnel::bench_now() - start, 0, 0});
+    };
+    still();
     Frame_Cost first_home_cost, first_other_cost;
     Slowest slowest;
     for (int round = 0; round < rounds; round++) {
         app.store.snapshot_generation++;
+        still();
         for (int visit = 0; visit < 2; visit++)
             for (View_Mode mode : order) {
                 varnel::view_mode_set(app, mode);
@@ -195,6 +204,7 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
                 slowest.add(t, what + " first");
                 frames_until_settled(rig, app, slide, &slowest, what + " slide");
                 varnel::bench_frames(rig, app, 5);
+                still();
             }
     }
     print("first frame into Home (new snapshot)", first_home, frame_aim_ms);
@@ -202,6 +212,10 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
     print("  of them the first Plan frame", first_plan, frame_aim_ms);
     print("first frame into a view (models kept)", kept, frame_aim_ms);
     print("view slide frames", slide, frame_aim_ms);
+    std::printf("  %-40s", "first frames into Home, round by round");
+    for (double ms : first_home.total) std::printf(" %.1f", ms);
+    std::printf(" ms\n");
+    print("Home built ahead on the still window", ahead);
     print_cost("first frame into Home (new snapshot)", first_home_cost);
     print_cost("first frame into another view (new)", first_other_cost);
     slowest.print();

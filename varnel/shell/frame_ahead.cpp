@@ -1,0 +1,75 @@
+// varnel/shell/frame_ahead.cpp: Home's first frame built and painted ahead, in a toolkit
+// context of its own, for the renderer to make its glows.
+#include "varnel/shell/frame_ahead.h"
+
+#include <cmath>
+
+#include "base/fnv.h"
+#include "ui/input.h"
+#include "ui/paint.h"
+#include "varnel/app_state.h"
+#include "varnel/prefs/appearance.h"
+#include "varnel/shell/app_build.h"
+#include "varnel/shell/window_build.h"
+
+namespace varnel {
+
+Frame_Ahead::~Frame_Ahead() {
+    if (ui) ui::context_destroy(ui.get());
+    renderer::frame_destroy(&frame);
+}
+
+uint64_t frame_ahead_key(const ui::Context& window, const App_State& app, ui::Rect window_rect) {
+    uint64_t key = base::fnv1a_value(window_rect);
+    key = base::fnv1a_value(window.renderer ? window.renderer->scale : 0.0f, key);
+    key = base::fnv1a_value(window.zoom, key);
+    key = base::fnv1a(&aurora, sizeof aurora, key);
+    key = base::fnv1a_value(app.store.snapshot_generation, key);
+    return key == 0 ? 1 : key;
+}
+
+bool frame_ahead_home(Frame_Ahead& ahead, const ui::Context& window, App_State& app, ui::Rect window_rect) {
+    renderer::Context* renderer = window.renderer;
+    // Home shown keeps its own glows; the welcome screen has no views; a drawn menu bar puts
+    // its row above the title bar, which this build does not make.
+    if (!renderer || app.views.view_mode == View_Mode::Home || !any_content(app) || app.shell.menu_bar.drawn)
+        return false;
+    const uint64_t key = frame_ahead_key(window, app, window_rect);
+    if (key == ahead.key) return false;
+    ahead.key = key;
+    if (!ahead.ui) {
+        ahead.ui = std::make_unique<ui::Context>();
+        ui::context_init(ahead.ui.get(), renderer);
+    }
+    ui::Context* ctx = ahead.ui.get();
+    ctx->zoom = window.zoom;
+    ctx->motion_mode = window.motion_mode;
+    ctx->motion_hidden = window.motion_hidden;
+
+    // What the build of a view takes over from the one before, given back as it was: the
+    // window's next build is the one that acts on them.
+    const View_Mode mode = app.views.view_mode;
+    const Focus_Pane focus = app.views.focus_pane;
+    const bool reveal = app.views.reveal_selection, preview_focus = app.views.preview_focus_pending;
+    const bool rolled = app.views.pick_rolled, rebuild = app.shell.rebuild;
+    app.views.view_mode = View_Mode::Home;
+    ui::context_begin_frame(ctx, window_rect, {}, app_build_time_step);
+    build_home_ahead(ctx, app, 0);
+    ui::context_end_build(ctx);
+    const int64_t width = int64_t(std::ceil(double(ui::rect_width(ctx->viewport)) * renderer->scale));
+    const int64_t height = int64_t(std::ceil(double(ui::rect_height(ctx->viewport)) * renderer->scale));
+    renderer::record_begin(renderer, &ahead.frame, width, height);
+    ui::context_paint(ctx, &ahead.frame);
+    app.views.view_mode = mode;
+    app.views.focus_pane = focus;
+    app.views.reveal_selection = reveal;
+    app.views.preview_focus_pending = preview_focus;
+    app.views.pick_rolled = rolled;
+    app.shell.rebuild = rebuild;
+
+    renderer::gradients_ahead(renderer, ahead.frame);
+    ahead.builds++;
+    return true;
+}
+
+}  // namespace varnel

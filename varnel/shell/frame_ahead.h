@@ -1,0 +1,43 @@
+// varnel/shell/frame_ahead.h: work done for a frame before it is asked for, while the window is
+// still: the glows of Home's first frame. Home draws window-sized radial glows (the backdrop's,
+// its running panel's, its cards') that no other view draws; the frame that first draws one
+// computes every pixel of it and takes the faults of the pages it is kept in, several times a
+// frame's budget. So while another view stands still, Home's first frame is built and
+// painted in a toolkit context of its own, never drawn, and the renderer makes the glows it
+// records on its raster threads (renderer::gradients_ahead), once for each window size,
+// scale, zoom, look and snapshot. The switch to Home then finds them kept. The pictures do
+// not change: a glow made ahead holds the pixels the frame would compute.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "renderer/renderer.h"
+#include "ui/context.h"
+
+namespace varnel {
+
+struct App_State;
+
+struct Frame_Ahead {
+    std::unique_ptr<ui::Context> ui;  // made on first use, over the window's renderer
+    renderer::Frame frame;            // recorded, never ended
+    uint64_t key = 0;                 // what the last build ahead was made for; 0: none yet
+    int64_t builds = 0;               // builds ahead so far
+    Frame_Ahead() = default;
+    Frame_Ahead(const Frame_Ahead&) = delete;
+    Frame_Ahead& operator=(const Frame_Ahead&) = delete;
+    ~Frame_Ahead();
+};
+
+// What a build ahead of Home is made for: the window rectangle, the renderer's scale, the
+// zoom, the look and the snapshot's generation.
+uint64_t frame_ahead_key(const ui::Context& window, const App_State& app, ui::Rect window_rect);
+
+// Between frames, on a still window (`window` its toolkit context, built over `window_rect`
+// as the frame's build is): while a view other than Home shows, and nothing was built ahead
+// for what frame_ahead_key gives now, builds Home's first frame in the context of its own and
+// has the renderer make its glows. The application's state is left as it was but for what
+// its views keep for the snapshot (Home's model). True when it built.
+bool frame_ahead_home(Frame_Ahead& ahead, const ui::Context& window, App_State& app, ui::Rect window_rect);
+
+}  // namespace varnel
