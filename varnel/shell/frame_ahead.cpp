@@ -32,7 +32,7 @@ bool frame_ahead_home(Frame_Ahead& ahead, const ui::Context& window, App_State& 
     renderer::Context* renderer = window.renderer;
     // Home shown keeps its own glows; the welcome screen has no views; a drawn menu bar puts
     // its row above the title bar, which this build does not make.
-    if (!renderer || app.views.view_mode == View_Mode::Home || !any_content(app) || app.shell.menu_bar.drawn)
+    if (ahead.off || !renderer || app.views.view_mode == View_Mode::Home || !any_content(app) || app.shell.menu_bar.drawn)
         return false;
     const uint64_t key = frame_ahead_key(window, app, window_rect);
     if (key == ahead.key) return false;

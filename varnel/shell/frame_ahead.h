@@ -23,6 +23,7 @@ struct Frame_Ahead {
     renderer::Frame frame;            // recorded, never ended
     uint64_t key = 0;                 // what the last build ahead was made for; 0: none yet
     int64_t builds = 0;               // builds ahead so far
+    bool off = false;                 // nothing is built ahead (tests compare with it)
     Frame_Ahead() = default;
     Frame_Ahead(const Frame_Ahead&) = delete;
     Frame_Ahead& operator=(const Frame_Ahead&) = delete;

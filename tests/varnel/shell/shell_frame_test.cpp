@@ -21,6 +21,7 @@
 #include "varnel/store/watch.h"
 #include "varnel/views/select.h"
 #include "varnel/views/store_requests.h"
+#include "varnel/views/view.h"
 
 namespace {
 
@@ -290,6 +291,56 @@ TEST(Frame, OnlyNewPicturesArePresentedAndOldPixelsAreNeverShown) {
     s.frame(900, 650);
     s.frame(900, 650);
     EXPECT_EQ(s.recorder.pixel_presents(), 4);
+}
+
+// A still window builds Home's first frame ahead once for each snapshot (and size, scale,
+// zoom and look), leaves the view's state as it was, and the switch to Home then shows, frame
+// after frame of its slide, the pictures of a window that never built ahead.
+TEST(Frame, HomeBuiltAheadOnAStillWindowShowsTheSamePictures) {
+    Shell ahead, plain;
+    plain.runner->ahead.off = true;
+    // The driver's timed frames of a window where nothing happens.
+    const auto still = [](Shell* s) {
+        for (int i = 0; i < 6; i++) {
+            s->recorder.clock_ns += 750'000'000;
+            s->frame(1000, 700);
+        }
+    };
+    for (Shell* s : {&ahead, &plain}) {
+        s->recorder.hash_pixels = true;
+        s->discover();
+        s->app.views.view_mode = View_Mode::List;
+        still(s);
+    }
+    EXPECT_EQ(ahead.runner->ahead.builds, 1);
+    EXPECT_EQ(plain.runner->ahead.builds, 0);
+    EXPECT_EQ(ahead.app.views.view_mode, View_Mode::List);
+    EXPECT_EQ(ahead.app.views.focus_pane, plain.app.views.focus_pane);
+    EXPECT_EQ(ahead.app.views.reveal_selection, plain.app.views.reveal_selection);
+    EXPECT_EQ(ahead.app.views.preview_focus_pending, plain.app.views.preview_focus_pending);
+    EXPECT_FALSE(ahead.app.shell.rebuild);
+    // A new snapshot: built again once the window is still.
+    for (Shell* s : {&ahead, &plain}) {
+        s->app.store.snapshot_generation++;
+        still(s);
+    }
+    EXPECT_EQ(ahead.runner->ahead.builds, 2);
+    EXPECT_GT(ahead.runner->renderer->gradients.size(), plain.runner->renderer->gradients.size())
+        << "Home's glows kept before the switch";
+    ASSERT_EQ(ahead.recorder.presents.size(), plain.recorder.presents.size());
+    const size_t before = ahead.recorder.presents.size();
+    for (Shell* s : {&ahead, &plain}) {
+        view_mode_set(s->app, View_Mode::Home);
+        for (int i = 0; i < 16; i++) s->frame(1000, 700);
+    }
+    EXPECT_EQ(ahead.runner->ahead.builds, 2) << "Home shown builds nothing ahead";
+    ASSERT_EQ(ahead.recorder.presents.size(), plain.recorder.presents.size());
+    ASSERT_GT(ahead.recorder.presents.size(), before + 1);
+    for (size_t i = before; i < ahead.recorder.presents.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ahead.recorder.presents[i].pixels, plain.recorder.presents[i].pixels);
+        EXPECT_EQ(ahead.recorder.presents[i].hash, plain.recorder.presents[i].hash);
+    }
 }
 
 // A window with a buffer of its own is drawn straight into it, after waiting for the server
