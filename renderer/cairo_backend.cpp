@@ -229,10 +229,10 @@ void mask_take(Scratch& scratch, const Damage_Region& extent, std::span<const Da
         }
 }
 
-// Lays a kept mask's bytes into the coverage buffer placed at `extent`, within `within` only
-// when given (the region being drawn, outside which nothing reads the buffer): a band of a
-// tall panel copies its own rows of the panel's ring, not the whole ring, and touches no
-// more of the buffer's pages than its rows.
+// Lays a kept mask's bytes into the coverage buffer placed at `extent` (the areas' extent, or
+// its part within `within`), within `within` only when given (the region being drawn, outside
+// which nothing reads the buffer): a band of a tall panel copies its own rows of the panel's
+// ring, not the whole ring, and touches no more of the buffer's pages than its rows.
 void mask_lay(Scratch& scratch, const Damage_Region& extent, std::span<const Damage_Region> areas,
               const std::vector<uint8_t>& bytes, const Damage_Region* within) {
     cairo_surface_flush(scratch.surface);
@@ -301,9 +301,14 @@ bool corner_coverage(const Shape_Paint& p, std::span<const Damage_Region> areas,
             return it->second.get();
         });
     }
+    // A kept mask is laid only over the region's rows, with the buffer placed at them: a band
+    // low in a tall shape then writes the first rows of the worker's buffer, which every frame
+    // has made, not rows as far down it as the band lies below the shape's top (a fresh page of
+    // the buffer, the first time, in each worker).
+    const Damage_Region laid = p.region ? intersect(extent, *p.region) : extent;
     if (kept) {
-        if (!scratch_context(scratch, false, extent)) return false;
-        mask_lay(scratch, extent, areas, kept->coverage, p.region);
+        if (region_empty(laid) || !scratch_context(scratch, false, laid)) return false;
+        mask_lay(scratch, laid, areas, kept->coverage, p.region);
         return true;
     }
     std::unique_ptr<Mask_Image> image;
@@ -330,8 +335,8 @@ bool corner_coverage(const Shape_Paint& p, std::span<const Damage_Region> areas,
         if (tall) {
             std::swap(scratch, rs->tall_coverage);
             hold_tall.unlock();
-            rendered = rendered && scratch_context(scratch, false, extent);
-            if (rendered) mask_lay(scratch, extent, areas, image->coverage, p.region);
+            rendered = rendered && !region_empty(laid) && scratch_context(scratch, false, laid);
+            if (rendered) mask_lay(scratch, laid, areas, image->coverage, p.region);
         }
     }
     if (!keepable) return rendered;
