@@ -222,8 +222,9 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
         fallback_fonts_ask(*runner);
     }
     runner->info = info;
-    // A still window makes Home's glows before a switch to it needs them.
-    if (steady && info.viewable && !runner->keep.moving && runner->ui_open && runner->surface)
+    // A window still for a while makes Home's glows before a switch to it needs them.
+    if (steady && info.viewable && !runner->keep.moving && runner->ui_open && runner->surface &&
+        clock_ns >= runner->keep.still_ns && clock_ns - runner->keep.still_ns >= frame_ahead_still_ns)
         frame_ahead_home(runner->ahead, runner->ui, app, {0, info.width, 0, info.height});
     // A file chooser runs outside the frame loop.
     if (choosers_run(*runner, app)) return 0;

@@ -18,6 +18,11 @@ namespace varnel {
 
 struct App_State;
 
+// How long every frame must have been steady before Home is built ahead: the build and the
+// glows take a few frames' time on the main thread and the raster's, which the window, busy
+// a moment before, may need again at once.
+constexpr uint64_t frame_ahead_still_ns = 1'000'000'000;
+
 struct Frame_Ahead {
     std::unique_ptr<ui::Context> ui;  // made on first use, over the window's renderer
     renderer::Frame frame;            // recorded, never ended

@@ -301,7 +301,7 @@ TEST(Frame, HomeBuiltAheadOnAStillWindowShowsTheSamePictures) {
     plain.runner->ahead.off = true;
     // The driver's timed frames of a window where nothing happens.
     const auto still = [](Shell* s) {
-        for (int i = 0; i < 6; i++) {
+        for (int i = 0; i < 12; i++) {
             s->recorder.clock_ns += 750'000'000;
             s->frame(1000, 700);
         }
