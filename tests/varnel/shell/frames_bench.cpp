@@ -183,7 +183,9 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
         const int64_t start = varnel::bench_now();
         if (varnel::bench_still(rig, app)) ahead.add({varnel::bench_now() - start, 0, 0});
     };
+    const int64_t kept_before = rig.renderer->gradient_bytes;
     still();
+    const int64_t kept_after = rig.renderer->gradient_bytes;
     Frame_Cost first_home_cost, first_other_cost;
     Slowest slowest;
     for (int round = 0; round < rounds; round++) {
@@ -216,6 +218,8 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
     for (double ms : first_home.total) std::printf(" %.1f", ms);
     std::printf(" ms\n");
     print("Home built ahead on the still window", ahead);
+    std::printf("  %-40s %.1f MB before the first build ahead, %.1f MB after\n", "kept glow images over the List",
+                double(kept_before) / 1048576.0, double(kept_after) / 1048576.0);
     print_cost("first frame into Home (new snapshot)", first_home_cost);
     print_cost("first frame into another view (new)", first_other_cost);
     slowest.print();
