@@ -12,6 +12,7 @@
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/json.h"
+#include "base/pages.h"
 #include "base/parallel.h"
 #include "base/path.h"
 
@@ -143,6 +144,18 @@ void sort_tasks(std::vector<Task>* tasks, Less less) {
     }
 }
 
+// What a reader thread's heap is grown by before its first read (base::heap_grow_ahead): a
+// task's text, record and parts come to some 5 KB, and the start's reads of 10,000 files
+// give each of eight threads about 6 MB.
+constexpr size_t reader_heap_ahead = size_t(8) << 20;
+
+void reader_heap_prepare() {
+    thread_local bool grown = false;
+    if (grown) return;
+    grown = true;
+    base::heap_grow_ahead(reader_heap_ahead);
+}
+
 // At least twice this many task files of one project are read on a few threads of their own
 // (one large project) when the discovery has readers and no task is to be taken over.
 constexpr size_t files_per_reader = 128;
@@ -169,9 +182,13 @@ void read_files(const std::vector<Listed_File>& files, bool header_only, std::ve
         // Each file into its own place; a reuse with nothing kept only stamps the reads.
         const size_t first = tasks->size();
         tasks->resize(first + files.size());
-        base::parallel_for(files.size(), files_per_reader, [&](size_t i) {
-            (*tasks)[first + i] = read_listed(*files[i].listing, files[i].name, header_only, reuse);
-        });
+        base::parallel_for(
+            files.size(), files_per_reader,
+            [&](size_t i) {
+                reader_heap_prepare();
+                (*tasks)[first + i] = read_listed(*files[i].listing, files[i].name, header_only, reuse);
+            },
+            {}, base::parallel_read_threads);
         return;
     }
     for (const Listed_File& file : files) tasks->push_back(read_listed(*file.listing, file.name, header_only, reuse));
@@ -653,12 +670,13 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
         base::parallel_for(
             planned.size(), 1,
             [&](size_t i) {
+                reader_heap_prepare();
                 if (reading) reading(planned[i].candidate.path);
                 read[i] = discover_project_with(planned[i].candidate.name, planned[i].candidate.path, folder,
                                                 reuse ? &stamped[i] : nullptr, true);
                 if (after_read) after_read(i, read[i]);
             },
-            beside);
+            beside, base::parallel_read_threads);
     } else if (beside) {
         beside();
     }
