@@ -12,10 +12,11 @@ namespace base {
 
 // The most threads a call uses, the calling thread included, unless it asks for another bound.
 constexpr unsigned parallel_max_threads = 4;
-// The bound the start's reads of task files ask for: a read waits on the kernel's file system
-// locks and copies about as long as its parse runs, and four threads left the reads of 10,000
-// files twice their floor on eight.
-constexpr unsigned parallel_read_threads = 8;
+// The bound the start's reads of task files and the first connections build over them ask
+// for, which the first picture waits on: a read waits on the kernel's file system locks and
+// copies about as long as its parse runs, and four threads left the reads of 10,000 files
+// twice their floor on eight.
+constexpr unsigned parallel_wide_threads = 8;
 
 // Runs job(0) .. job(count - 1), on the calling thread alone when there are fewer than two
 // threads' worth of jobs (`per_thread` each) or no thread can be had. With `beside`, the

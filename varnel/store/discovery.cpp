@@ -188,7 +188,7 @@ void read_files(const std::vector<Listed_File>& files, bool header_only, std::ve
                 reader_heap_prepare();
                 (*tasks)[first + i] = read_listed(*files[i].listing, files[i].name, header_only, reuse);
             },
-            {}, base::parallel_read_threads);
+            {}, base::parallel_wide_threads);
         return;
     }
     for (const Listed_File& file : files) tasks->push_back(read_listed(*file.listing, file.name, header_only, reuse));
@@ -676,7 +676,7 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
                                                 reuse ? &stamped[i] : nullptr, true);
                 if (after_read) after_read(i, read[i]);
             },
-            beside, base::parallel_read_threads);
+            beside, base::parallel_wide_threads);
     } else if (beside) {
         beside();
     }
