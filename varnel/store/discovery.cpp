@@ -144,16 +144,20 @@ void sort_tasks(std::vector<Task>* tasks, Less less) {
     }
 }
 
-// What a reader thread's heap is grown by before its first read (base::heap_grow_ahead): a
-// task's text, record and parts come to some 5 KB, and the start's reads of 10,000 files
-// give each of eight threads about 6 MB.
-constexpr size_t reader_heap_ahead = size_t(8) << 20;
+// A reader thread's heap is grown ahead of its reads (base::heap_grow_ahead) by what they will
+// take, a task's text, record and parts some 5 KB each: by a megabyte first, then each time by
+// as much as it was grown before, up to 16 MB at once. A small start so grows about what it
+// fills, and a large one asks the kernel a few times a thread.
+constexpr size_t reader_heap_per_file = 6 << 10;
+constexpr size_t reader_heap_first = size_t(1) << 20, reader_heap_most = size_t(16) << 20;
 
 void reader_heap_prepare() {
-    thread_local bool grown = false;
-    if (grown) return;
-    grown = true;
-    base::heap_grow_ahead(reader_heap_ahead);
+    thread_local size_t wanted = 0, grown = 0;
+    wanted += reader_heap_per_file;
+    if (wanted <= grown) return;
+    const size_t step = std::clamp(grown, reader_heap_first, reader_heap_most);
+    base::heap_grow_ahead(step);
+    grown += step;
 }
 
 // At least twice this many task files of one project are read on a few threads of their own
@@ -191,7 +195,10 @@ void read_files(const std::vector<Listed_File>& files, bool header_only, std::ve
             {}, base::parallel_wide_threads);
         return;
     }
-    for (const Listed_File& file : files) tasks->push_back(read_listed(*file.listing, file.name, header_only, reuse));
+    for (const Listed_File& file : files) {
+        if (readers) reader_heap_prepare();
+        tasks->push_back(read_listed(*file.listing, file.name, header_only, reuse));
+    }
 }
 
 // A goal folder of the tasks folder, listed; no listing when it could not be listed.
@@ -670,7 +677,6 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
         base::parallel_for(
             planned.size(), 1,
             [&](size_t i) {
-                reader_heap_prepare();
                 if (reading) reading(planned[i].candidate.path);
                 read[i] = discover_project_with(planned[i].candidate.name, planned[i].candidate.path, folder,
                                                 reuse ? &stamped[i] : nullptr, true);
