@@ -121,12 +121,13 @@ Task read_listed(const Listing& listing, std::string_view name, bool header_only
 // A stable sort of tasks that moves each task about once and makes no second array of them:
 // a Task is some 600 bytes, sorting the records themselves moved a folder of 100,000 files a
 // gigabyte's worth, and a sorted copy touched as much fresh memory again as the tasks hold.
-template <typename Less>
-void sort_tasks(std::vector<Task>* tasks, Less less) {
+// `less_at` compares two tasks by their indices in the list as it was.
+template <typename Less_At>
+void sort_tasks_at(std::vector<Task>* tasks, Less_At less_at) {
     std::vector<Task>& t = *tasks;
     std::vector<uint32_t> order(t.size());
     for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(t[a], t[b]); });
+    std::stable_sort(order.begin(), order.end(), less_at);
     // Place i takes the task at order[i]: each cycle of the permutation is walked with one
     // task held aside, and a place once filled points at itself.
     for (uint32_t i = 0; i < order.size(); i++) {
@@ -142,6 +143,12 @@ void sort_tasks(std::vector<Task>* tasks, Less less) {
         t[j] = std::move(held);
         order[j] = j;
     }
+}
+
+template <typename Less>
+void sort_tasks(std::vector<Task>* tasks, Less less) {
+    const std::vector<Task>& t = *tasks;
+    sort_tasks_at(tasks, [&](uint32_t a, uint32_t b) { return less(t[a], t[b]); });
 }
 
 // A reader thread's heap is grown ahead of its reads (base::heap_grow_ahead) by what they will
@@ -367,7 +374,21 @@ void project_tasks_sort(Project* project) {
         } else {
             ranking.assign(project->statuses.begin(), project->statuses.end());
         }
-        sort_tasks(&project->tasks, [&](const Task& a, const Task& b) { return status_order_less(a, b, ranking); });
+        // Each task's closedness and status rank, the first two keys of status_order_less, are
+        // worked out once and not in every comparison: in a project of 10,000 tasks the status
+        // names compared against the ranking were most of the sort, which the start waited on.
+        const std::vector<Task>& t = project->tasks;
+        std::vector<uint32_t> ranks(t.size());
+        for (size_t i = 0; i < t.size(); i++)
+            ranks[i] = uint32_t(status_is_closed(t[i].fields.status)) << 31 |
+                       uint32_t(status_rank(t[i].fields.status, ranking));
+        sort_tasks_at(&project->tasks, [&](uint32_t a, uint32_t b) {
+            if (ranks[a] != ranks[b]) return ranks[a] < ranks[b];
+            const Task_Fields &fa = t[a].fields, &fb = t[b].fields;
+            if (fa.order != fb.order) return fa.order < fb.order;
+            if (fa.id != fb.id) return fa.id < fb.id;
+            return t[a].name < t[b].name;
+        });
     }
     if (project->archived.size() >= 2) sort_tasks(&project->archived, archive_sorted_less);
 }
