@@ -1,11 +1,13 @@
-// base/pages.cpp: making the pages of a fresh, large allocation in one call, and large buffers
-// mapped in huge pages.
+// base/pages.cpp: making the pages of a fresh, large allocation in one call, large buffers
+// mapped in huge pages, and a thread's heap grown ahead.
 #include "base/pages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 namespace base {
 
@@ -44,6 +46,21 @@ void* pages_map(size_t bytes, size_t* mapped) {
 
 void pages_unmap(void* data, size_t mapped) {
     if (data && mapped > 0) munmap(data, mapped);
+}
+
+void heap_grow_ahead(size_t bytes) {
+    // Below glibc's smallest threshold for a block of its own mapping (128 KiB), so that the
+    // blocks come from the heap; freed together they merge back into its free top.
+    constexpr size_t step = 120 << 10;
+    std::vector<void*> blocks;
+    blocks.reserve(bytes / step + 1);
+    for (size_t made = 0; made < bytes; made += step) {
+        void* block = std::malloc(step);
+        if (!block) break;
+        static_cast<volatile char*>(block)[0] = 0;  // used, so that the pair is not optimised away
+        blocks.push_back(block);
+    }
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
 }
 
 }  // namespace base

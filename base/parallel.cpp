@@ -40,11 +40,11 @@ void jobs_work(Shared_Jobs& jobs) {
 }  // namespace
 
 void parallel_for(size_t count, size_t per_thread, const std::function<void(size_t)>& job,
-                  const std::function<void()>& beside) {
+                  const std::function<void()>& beside, unsigned max_threads) {
     // The processors are counted once: the count reads the system's files, and a call with a
     // few jobs, which runs them on the calling thread alone, cost more in asking than in work.
     static const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    unsigned threads = std::min(parallel_max_threads, processors);
+    unsigned threads = std::min(std::max(max_threads, 1u), processors);
     threads = unsigned(std::min<size_t>(threads, count / std::max<size_t>(per_thread, 1)));
     if (beside && count > 0) threads = std::max(threads, 2u);
     if (threads <= 1) {

@@ -9,7 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/arena.h"
@@ -313,6 +316,28 @@ TEST(Parallel, EveryJobOnceAndBesideOnce) {
         base::parallel_for(count, 1, [&](size_t i) { runs[i]++; }, [&] { beside++; });
         EXPECT_EQ(beside.load(), 1);
         for (size_t i = 0; i < count; i++) EXPECT_EQ(runs[i].load(), 1) << i;
+    }
+}
+
+// A call runs on no more threads than it asks for, the calling thread included: one alone
+// runs every job on the calling thread.
+TEST(Parallel, NoMoreThreadsThanAskedFor) {
+    for (const unsigned max_threads : {1u, 2u, 4u, 8u}) {
+        SCOPED_TRACE(max_threads);
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+        base::parallel_for(
+            400, 1,
+            [&](size_t) {
+                const std::lock_guard<std::mutex> hold(lock);
+                threads.insert(std::this_thread::get_id());
+            },
+            {}, max_threads);
+        EXPECT_GE(threads.size(), 1u);
+        EXPECT_LE(threads.size(), max_threads);
+        if (max_threads == 1) {
+            EXPECT_TRUE(threads.contains(std::this_thread::get_id()));
+        }
     }
 }
 

@@ -1063,11 +1063,14 @@ void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
     fill.ends.reserve(tasks.size());
     for (size_t from = 0; from < tasks.size(); from += batch) {
         const size_t count = std::min(batch, tasks.size() - from);
-        base::parallel_for(count, 128, [&](size_t i) {
-            const Task_Ref ref = tasks[from + i];
-            body_decide(*b.c, b.tasks_folder, size_t(ref.project), size_t(ref.task), &decided[i],
-                        &b.c->tasks[size_t(ref.project)][size_t(ref.task)]);
-        });
+        base::parallel_for(
+            count, 128,
+            [&](size_t i) {
+                const Task_Ref ref = tasks[from + i];
+                body_decide(*b.c, b.tasks_folder, size_t(ref.project), size_t(ref.task), &decided[i],
+                            &b.c->tasks[size_t(ref.project)][size_t(ref.task)]);
+            },
+            {}, base::parallel_wide_threads);
         statuses_ask(b, decided, count);
         // Every entry the bodies name is made now, and its status known.
         for (size_t i = 0; i < count; i++)
@@ -1761,7 +1764,7 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
             named_values(text, &document, &named[run]);
             body.values_size = uint32_t(named[run].size() - body.values_at);
         }
-    });
+    }, {}, base::parallel_wide_threads);
     if (runs == 1) {
         part.named = std::move(named[0]);
     } else {

@@ -12,6 +12,7 @@
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/json.h"
+#include "base/pages.h"
 #include "base/parallel.h"
 #include "base/path.h"
 
@@ -120,12 +121,13 @@ Task read_listed(const Listing& listing, std::string_view name, bool header_only
 // A stable sort of tasks that moves each task about once and makes no second array of them:
 // a Task is some 600 bytes, sorting the records themselves moved a folder of 100,000 files a
 // gigabyte's worth, and a sorted copy touched as much fresh memory again as the tasks hold.
-template <typename Less>
-void sort_tasks(std::vector<Task>* tasks, Less less) {
+// `less_at` compares two tasks by their indices in the list as it was.
+template <typename Less_At>
+void sort_tasks_at(std::vector<Task>* tasks, Less_At less_at) {
     std::vector<Task>& t = *tasks;
     std::vector<uint32_t> order(t.size());
     for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(t[a], t[b]); });
+    std::stable_sort(order.begin(), order.end(), less_at);
     // Place i takes the task at order[i]: each cycle of the permutation is walked with one
     // task held aside, and a place once filled points at itself.
     for (uint32_t i = 0; i < order.size(); i++) {
@@ -141,6 +143,28 @@ void sort_tasks(std::vector<Task>* tasks, Less less) {
         t[j] = std::move(held);
         order[j] = j;
     }
+}
+
+template <typename Less>
+void sort_tasks(std::vector<Task>* tasks, Less less) {
+    const std::vector<Task>& t = *tasks;
+    sort_tasks_at(tasks, [&](uint32_t a, uint32_t b) { return less(t[a], t[b]); });
+}
+
+// A reader thread's heap is grown ahead of its reads (base::heap_grow_ahead) by what they will
+// take, a task's text, record and parts some 5 KB each: by a megabyte first, then each time by
+// as much as it was grown before, up to 16 MB at once. A small start so grows about what it
+// fills, and a large one asks the kernel a few times a thread.
+constexpr size_t reader_heap_per_file = 6 << 10;
+constexpr size_t reader_heap_first = size_t(1) << 20, reader_heap_most = size_t(16) << 20;
+
+void reader_heap_prepare() {
+    thread_local size_t wanted = 0, grown = 0;
+    wanted += reader_heap_per_file;
+    if (wanted <= grown) return;
+    const size_t step = std::clamp(grown, reader_heap_first, reader_heap_most);
+    base::heap_grow_ahead(step);
+    grown += step;
 }
 
 // At least twice this many task files of one project are read on a few threads of their own
@@ -169,12 +193,19 @@ void read_files(const std::vector<Listed_File>& files, bool header_only, std::ve
         // Each file into its own place; a reuse with nothing kept only stamps the reads.
         const size_t first = tasks->size();
         tasks->resize(first + files.size());
-        base::parallel_for(files.size(), files_per_reader, [&](size_t i) {
-            (*tasks)[first + i] = read_listed(*files[i].listing, files[i].name, header_only, reuse);
-        });
+        base::parallel_for(
+            files.size(), files_per_reader,
+            [&](size_t i) {
+                reader_heap_prepare();
+                (*tasks)[first + i] = read_listed(*files[i].listing, files[i].name, header_only, reuse);
+            },
+            {}, base::parallel_wide_threads);
         return;
     }
-    for (const Listed_File& file : files) tasks->push_back(read_listed(*file.listing, file.name, header_only, reuse));
+    for (const Listed_File& file : files) {
+        if (readers) reader_heap_prepare();
+        tasks->push_back(read_listed(*file.listing, file.name, header_only, reuse));
+    }
 }
 
 // A goal folder of the tasks folder, listed; no listing when it could not be listed.
@@ -343,7 +374,21 @@ void project_tasks_sort(Project* project) {
         } else {
             ranking.assign(project->statuses.begin(), project->statuses.end());
         }
-        sort_tasks(&project->tasks, [&](const Task& a, const Task& b) { return status_order_less(a, b, ranking); });
+        // Each task's closedness and status rank, the first two keys of status_order_less, are
+        // worked out once and not in every comparison: in a project of 10,000 tasks the status
+        // names compared against the ranking were most of the sort, which the start waited on.
+        const std::vector<Task>& t = project->tasks;
+        std::vector<uint32_t> ranks(t.size());
+        for (size_t i = 0; i < t.size(); i++)
+            ranks[i] = uint32_t(status_is_closed(t[i].fields.status)) << 31 |
+                       uint32_t(status_rank(t[i].fields.status, ranking));
+        sort_tasks_at(&project->tasks, [&](uint32_t a, uint32_t b) {
+            if (ranks[a] != ranks[b]) return ranks[a] < ranks[b];
+            const Task_Fields &fa = t[a].fields, &fb = t[b].fields;
+            if (fa.order != fb.order) return fa.order < fb.order;
+            if (fa.id != fb.id) return fa.id < fb.id;
+            return t[a].name < t[b].name;
+        });
     }
     if (project->archived.size() >= 2) sort_tasks(&project->archived, archive_sorted_less);
 }
@@ -658,7 +703,7 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
                                                 reuse ? &stamped[i] : nullptr, true);
                 if (after_read) after_read(i, read[i]);
             },
-            beside);
+            beside, base::parallel_wide_threads);
     } else if (beside) {
         beside();
     }

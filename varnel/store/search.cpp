@@ -3,7 +3,8 @@
 // that skips a task whose body's marks rule a word out; a query that only grew looks only at
 // the results it grew from, each word resumed where its start matched, and the results are
 // put in order in one pass. ASCII text, which bodies are almost entirely, takes a table path
-// and only other bytes are decoded.
+// and only other bytes are decoded; a body's marks take its ASCII 64 bytes at a time, the word
+// starts of a block read from a bit mask.
 #include "varnel/store/search.h"
 
 #include <algorithm>
@@ -119,6 +120,18 @@ bool word_start(std::string_view text, size_t at) {
     return !is_word_char(base::utf8_decode_last(text, at).code);
 }
 
+#if defined(__SSE2__)
+// Bytes of ASCII letters and digits (the signed compares leave bytes from 0x80 out).
+inline __m128i ascii_word_bytes(__m128i bytes) {
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), folded));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), bytes));
+    return _mm_or_si128(letter, digit);
+}
+#endif
+
 // ---- The marks of a body -------------------------------------------------------------------
 
 // The hash of a word's first characters, lower-cased, as the marks take them; `count` of them.
@@ -211,15 +224,6 @@ Search_Match find_ascii_word(std::string_view text, const std::u32string& word, 
             if (static_cast<unsigned char>(b) >= 0x80) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(b)));
         return hit;
     };
-    // Bytes of ASCII letters and digits (the signed compares leave bytes from 0x80 out).
-    const auto ascii_word = [](__m128i bytes) {
-        const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                             _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), folded));
-        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
-                                            _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), bytes));
-        return _mm_or_si128(letter, digit);
-    };
     const bool has_leads = std::any_of(firsts.begin(), firsts.end(),
                                        [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
     const char* data = text.data();
@@ -233,7 +237,7 @@ Search_Match find_ascii_word(std::string_view text, const std::u32string& word, 
             first = _mm_and_si128(first, any_of(after, *seconds, true));
         }
         if (has_leads) first = _mm_or_si128(first, leads(here, firsts));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_andnot_si128(ascii_word(before), first)));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_andnot_si128(ascii_word_bytes(before), first)));
         while (mask) {
             const size_t at = i + size_t(__builtin_ctz(mask));
             if (word_start(text, at) && match_at(text, at, word, &end)) return {int64_t(at), int64_t(end)};
@@ -291,36 +295,132 @@ bool word_number(std::string_view word, int64_t* out) {
 
 bool blank(std::string_view line) { return base::trim_ascii(line).empty(); }
 
-}  // namespace
+// ---- Making the marks ----------------------------------------------------------------------
 
-Search_Marks search_marks_make(std::string_view body) {
+Search_Marks marks_empty() {
     Search_Marks marks;
     marks.made = true;
     marks.first.fill(search_marks_none);
-    bool previous_word = false;
-    for (size_t i = 0; i < body.size();) {
-        const Char c = char_at(body, i);
-        const char32_t low = lower(c.code);
-        // A word start as find_word takes it: the character before is no word character. The
-        // marks of what follows are set only where a word of the query can begin.
-        if (!previous_word && is_word_char(low)) {
-            if (const int slot = search_marks_slot(low); slot >= 0 && i < search_marks_none) {
-                uint16_t& first = marks.first[size_t(slot)];
-                if (first == search_marks_none) first = uint16_t(i);
-            }
-            Mark_Hash hash;
-            hash.add(low);
-            size_t j = i + c.width;
-            for (size_t count = 2; count <= marked_max && j < body.size(); count++) {
-                const Char next = char_at(body, j);
-                hash.add(lower(next.code));
-                j += next.width;
-                mark_set(&marks, hash.of_length(count));
-            }
-        }
-        previous_word = is_word_char(c.code);
-        i += c.width;
+    return marks;
+}
+
+// A word start at `at`, its character `width` bytes that lower-case to `low`: the first place
+// of its letter or digit, and the marks of its first two, three and four characters (any
+// characters, as a query's word may go on through them).
+inline void marks_start(Search_Marks* marks, std::string_view body, size_t at, char32_t low, size_t width) {
+    if (const int slot = search_marks_slot(low); slot >= 0 && at < search_marks_none) {
+        uint16_t& first = marks->first[size_t(slot)];
+        if (first == search_marks_none) first = uint16_t(at);
     }
+    Mark_Hash hash;
+    hash.add(low);
+    size_t j = at + width;
+    for (size_t count = 2; count <= marked_max && j < body.size(); count++) {
+        const Char next = char_at(body, j);
+        hash.add(lower(next.code));
+        j += next.width;
+        mark_set(marks, hash.of_length(count));
+    }
+}
+
+// marks_start where the start's character and the three after it are ASCII bytes (a start's
+// character is then a letter or a digit, which has a slot).
+static_assert(marked_max == 4);
+inline void marks_start_ascii(Search_Marks* marks, const char* bytes, size_t at) {
+    const auto low = [&](size_t k) { return ascii.lower[static_cast<unsigned char>(bytes[k])]; };
+    const char32_t c = low(0);
+    if (const int slot = search_marks_slot(c); at < search_marks_none) {
+        uint16_t& first = marks->first[size_t(slot)];
+        if (first == search_marks_none) first = uint16_t(at);
+    }
+    Mark_Hash hash;
+    hash.add(c);
+    hash.add(low(1));
+    mark_set(marks, hash.of_length(2));
+    hash.add(low(2));
+    mark_set(marks, hash.of_length(3));
+    hash.add(low(3));
+    mark_set(marks, hash.of_length(4));
+}
+
+// One character of the body at *at, decoded: a word start as find_word takes it, where the
+// character before is no word character. The marks are set only where a word can begin.
+inline void marks_step(Search_Marks* marks, std::string_view body, size_t* at, bool* previous_word) {
+    const Char c = char_at(body, *at);
+    const char32_t low = lower(c.code);
+    if (!*previous_word && is_word_char(low)) marks_start(marks, body, *at, low, c.width);
+    *previous_word = is_word_char(c.code);
+    *at += c.width;
+}
+
+// Of 64 bytes, bit k for byte k: `high` the bytes from 0x80 (no ASCII), `word` the ASCII
+// letters and digits.
+struct Block_Masks {
+    uint64_t high = 0;
+    uint64_t word = 0;
+};
+
+#if defined(__SSE2__)
+Block_Masks block_masks(const char* bytes) {
+    Block_Masks masks;
+    for (size_t k = 0; k < 4; k++) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+        masks.high |= uint64_t(unsigned(_mm_movemask_epi8(b))) << (16 * k);
+        masks.word |= uint64_t(unsigned(_mm_movemask_epi8(ascii_word_bytes(b)))) << (16 * k);
+    }
+    return masks;
+}
+#else
+Block_Masks block_masks(const char* bytes) {
+    Block_Masks masks;
+    for (size_t k = 0; k < 64; k++) {
+        const unsigned char b = static_cast<unsigned char>(bytes[k]);
+        if (b >= 0x80) masks.high |= uint64_t(1) << k;
+        else if (ascii.word[b]) masks.word |= uint64_t(1) << k;
+    }
+    return masks;
+}
+#endif
+
+}  // namespace
+
+Search_Marks search_marks_make(std::string_view body) {
+    Search_Marks marks = marks_empty();
+    bool previous_word = false;
+    const char* data = body.data();
+    for (size_t i = 0; i < body.size();) {
+        // The ASCII bytes from i, up to 64: their word starts are the word bytes whose byte
+        // before is none, found from the block's masks; the block ends at the first other byte.
+        const size_t avail = std::min<size_t>(64, body.size() - i);
+        Block_Masks block;
+        if (avail == 64) {
+            block = block_masks(data + i);
+        } else {
+            char tail[64] = {};
+            std::memcpy(tail, data + i, avail);
+            block = block_masks(tail);
+        }
+        const size_t run = std::min(avail, block.high ? size_t(__builtin_ctzll(block.high)) : size_t(64));
+        if (run == 0) {
+            marks_step(&marks, body, &i, &previous_word);
+            continue;
+        }
+        const uint64_t word = run == 64 ? block.word : block.word & ((uint64_t(1) << run) - 1);
+        for (uint64_t starts = word & ~((word << 1) | uint64_t(previous_word)); starts; starts &= starts - 1) {
+            const size_t k = size_t(__builtin_ctzll(starts)), at = i + k;
+            if (k + 3 < run) marks_start_ascii(&marks, data + at, at);
+            else marks_start(&marks, body, at, ascii.lower[static_cast<unsigned char>(data[at])], 1);
+        }
+        previous_word = (word >> (run - 1)) & 1;
+        i += run;
+    }
+    return marks;
+}
+
+Search_Marks search_marks_make_plain(std::string_view body) {
+    Search_Marks marks = marks_empty();
+    bool previous_word = false;
+    for (size_t i = 0; i < body.size();) marks_step(&marks, body, &i, &previous_word);
     return marks;
 }
 

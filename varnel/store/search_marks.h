@@ -34,6 +34,11 @@ constexpr int search_marks_slot(char32_t c) {
     return -1;
 }
 
+// Made 64 bytes at a time where the body is ASCII, each other character decoded on its own.
 Search_Marks search_marks_make(std::string_view body);
+
+// The same made a character at a time, every one decoded: what the blocks must give, for the
+// tests.
+Search_Marks search_marks_make_plain(std::string_view body);
 
 }  // namespace varnel

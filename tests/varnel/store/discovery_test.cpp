@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,34 @@ TEST(Discovery, StatusOrder) {
                          "a-same-1.md", "f-doing.md", "g-unlisted-order.md", "h-unlisted-a.md", "i-unlisted-b.md",
                          "j-done.md", "k-closed-canceled.md"}));
     EXPECT_EQ(tasks[4].path, "first");  // equal in all five keys: listing order kept
+}
+
+// A project's sort, which ranks each task's status once, puts its tasks where a stable sort on
+// status_order_less puts them: statuses of the ranking, outside it and closed, in the project's
+// own ranking and the defaults, ties of order, id and name, and tasks equal in every key.
+TEST(Discovery, AProjectsSortIsTheStableSortOnTheStatusOrder) {
+    const char* const statuses[] = {"todo", "doing", "done", "canceled", "waiting", "zzz", "", "review"};
+    const char* const names[] = {"a.md", "b.md", "c.md"};
+    std::mt19937 random(1217);
+    for (const bool own_ranking : {false, true}) {
+        SCOPED_TRACE(own_ranking);
+        varnel::Project project;
+        if (own_ranking) project.statuses = {"review", "doing", "todo", "done"};
+        for (int i = 0; i < 600; i++) {
+            project.tasks.push_back(listed(names[random() % std::size(names)], statuses[random() % std::size(statuses)],
+                                           int64_t(random() % 4) - 1, int64_t(random() % 5)));
+            project.tasks.back().path = std::to_string(i);
+        }
+        std::vector<varnel::Task> expected = project.tasks;
+        std::vector<std::string_view> ranking(project.statuses.begin(), project.statuses.end());
+        if (ranking.empty()) ranking.assign(std::begin(varnel::default_statuses), std::end(varnel::default_statuses));
+        std::stable_sort(expected.begin(), expected.end(), [&](const varnel::Task& a, const varnel::Task& b) {
+            return varnel::status_order_less(a, b, ranking);
+        });
+        varnel::project_tasks_sort(&project);
+        ASSERT_EQ(project.tasks.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); i++) ASSERT_EQ(project.tasks[i].path, expected[i].path) << i;
+    }
 }
 
 TEST(Discovery, StatusesFromTasksJson) {

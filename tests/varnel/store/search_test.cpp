@@ -13,6 +13,7 @@
 #include "tests/varnel/store/store_load.h"
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/store/search.h"
+#include "varnel/store/search_marks.h"
 
 namespace {
 
@@ -343,6 +344,65 @@ TEST(Search, TheMarksNeverChangeWhatIsFound) {
             found += plain.size();
         }
     EXPECT_GT(found, 1000u) << "the queries find something";
+}
+
+// The marks made a block of 64 bytes at a time equal those of the plain walk over every
+// character: bodies whose other characters, broken bytes and word starts stand at a block's
+// edges, a word start whose next characters lie in the next block or are no ASCII, and random
+// mixtures of such pieces.
+TEST(Search, MarksMadeByBlocksEqualThePlainWalk) {
+    const auto same = [](const varnel::Search_Marks& a, const varnel::Search_Marks& b) {
+        return a.made == b.made && a.bits == b.bits && a.first == b.first;
+    };
+    // `text` at byte `offset` of a body of words, after a blank.
+    const auto at = [](size_t offset, std::string_view text) {
+        std::string body;
+        while (body.size() < offset) body += "abcdefg ";
+        body.resize(offset - 1);
+        return body + " " + std::string(text) + " tail words";
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const std::string ascii_64(64, 'q');
+    const Case cases[] = {
+        {"empty", ""},
+        {"shorter than a block", "Render the queue"},
+        {"exactly a block of one word", ascii_64},
+        {"a block and one byte", ascii_64 + "Z"},
+        {"a word across two blocks", std::string(60, ' ') + "latency budget"},
+        {"a word start at a block's last byte", std::string(63, '.') + "kelvin"},
+        {"a word start at a block's first byte", std::string(64, '-') + "kelvin"},
+        {"a word ending at a block's edge, another after", std::string(58, ' ') + "queue," + "next"},
+        {"an e acute at a block's first byte", at(64, "\xc3\xa9" "cole cafe")},
+        {"an e acute at a block's last byte", at(63, "\xc3\xa9" "cole cafe")},
+        {"an e acute inside a word at a block's edge", at(62, "ab\xc3\xa9" "cd ef")},
+        {"the Kelvin sign split by a block's edge", at(62, "\xe2\x84\xaa" "elvin")},
+        {"a word start before a Kelvin sign", at(61, "ab\xe2\x84\xaa" "x")},
+        {"ASCII after CJK in one block", at(10, "\xe6\x97\xa5\xe6\x9c\xac" "text \xe6\x97\xa5 more")},
+        {"a broken byte after a word start", at(20, "x\xffy z\xff")},
+        {"a lone continuation byte", at(40, "ab \x80" "cd \xc3")},
+        {"a truncated sequence at the end", at(70, "word \xe2\x84")},
+        {"a dotted I", at(30, "\xc4\xb0stanbul istanbul")},
+        {"digits and underscores", at(33, "module_4 4200 42_x")},
+        {"a word start near 65,535", at(65530, "zebra zone")},
+        {"a word start past 65,535", at(65540, "zebra")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(same(varnel::search_marks_make(c.body), varnel::search_marks_make_plain(c.body)));
+    }
+    const char* const pieces[] = {"a", "Bc", "x9", " ", "  ", ".", "\n", "-", "_", "\xc3\xa9", "\xc3\x89", "\xe2\x84\xaa",
+                                  "\xe6\x97\xa5", "\xff", "\x80", "\xc3", "\xf0\x9f\x93\xa6", "render ", "Queue,"};
+    std::mt19937 random(64);
+    for (int n = 0; n < 400; n++) {
+        std::string body;
+        const size_t length = random() % 400;
+        while (body.size() < length) body += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(same(varnel::search_marks_make(body), varnel::search_marks_make_plain(body)));
+    }
 }
 
 // Where a body's first word of a letter lies is kept only within its first 65,535 bytes: words
