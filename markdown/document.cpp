@@ -129,12 +129,11 @@ void set_block_number(Document* doc, int64_t block, int64_t number) {
 
 namespace {
 
-// The table a Table_Row belongs to, by its Table block.
-const Table_Cells& table_of(const Document& doc, int64_t table) {
+// The table's record, by its Table block; null for a block that is no table.
+const Table_Cells* table_of(const Document& doc, int64_t table) {
     const Table_Cells* it = std::lower_bound(doc.tables.begin(), doc.tables.end(), table,
                                              [](const Table_Cells& t, int64_t b) { return t.block < b; });
-    MD_ASSERT(it != doc.tables.end() && it->block == table);
-    return *it;
+    return it != doc.tables.end() && it->block == table ? it : nullptr;
 }
 
 // The cells of the table's row at `r` (0 for its header row).
@@ -144,7 +143,6 @@ Row_Cells cells_of_row(const Document& doc, const Table_Cells& t, int64_t r) {
     cells.columns = t.columns;
     cells.header_first = int32_t(table_first_kept(doc, t));
     cells.first_id = int64_t(doc.blocks.size()) + int64_t(t.first_cell) + r * int64_t(t.columns);
-    cells.blank_text = doc.blocks[size_t(t.block + 1 + r)].text_start;
     if (t.cells_at >= 0) {
         cells.first = int32_t(t.cells_at + r * t.columns);
         cells.kept = t.columns;
@@ -164,16 +162,27 @@ Row_Cells cells_of_row(const Document& doc, const Table_Cells& t, int64_t r) {
 
 }  // namespace
 
-Row_Cells row_cells(const Document& doc, int64_t row) {
-    if (row < 0 || row >= int64_t(doc.blocks.size()) || doc.blocks[size_t(row)].kind != Block_Kind::Table_Row) return {};
-    const int64_t table = doc.blocks[size_t(row)].parent;
-    return cells_of_row(doc, table_of(doc, table), row - table - 1);
+Row_Cells Table_Rows::operator[](size_t r) const {
+    MD_ASSERT(r < size());
+    return cells_of_row(*doc, *table, int64_t(r));
+}
+
+Table_Rows table_rows(const Document& doc, int64_t table) {
+    if (table < 0 || table >= int64_t(doc.blocks.size()) || doc.blocks[size_t(table)].kind != Block_Kind::Table) return {};
+    const Table_Cells* t = table_of(doc, table);
+    MD_ASSERT(t != nullptr);
+    Table_Rows rows;
+    rows.doc = &doc;
+    rows.table = t;
+    rows.count = table_row_count(doc, *t);
+    rows.line_first = doc.blocks[size_t(table)].line_first + 1;
+    return rows;
 }
 
 int64_t cell_ids_end(const Document& doc) {
     if (doc.tables.empty()) return int64_t(doc.blocks.size());
     const Table_Cells& last = doc.tables.back();
-    return int64_t(doc.blocks.size()) + last.first_cell + table_rows(doc, last) * last.columns;
+    return int64_t(doc.blocks.size()) + last.first_cell + table_row_count(doc, last) * last.columns;
 }
 
 Leaf_Text leaf_text(const Document& doc, int64_t id) {

@@ -120,7 +120,8 @@ size_t first_below(const Cache::Placement& p, int64_t top) {
 constexpr int64_t placed_least = 32;
 
 // The blocks below a block are the indices from its first child to the next block after it
-// in document order: the first `next` of it or of a block above it.
+// in document order: the first `next` of it or of a block above it; a table's rows count as
+// the blocks they stand for.
 bool many_children(const View* v, int64_t block) {
     const int64_t first = markdown::first_child(*v->doc, block);
     if (first == -1) return false;
@@ -131,7 +132,31 @@ bool many_children(const View* v, int64_t block) {
             break;
         }
     }
-    return end - first > placed_least;
+    return end - first + rows_within(v, first, end) > placed_least;
+}
+
+// The kept placement of a table's rows (rows have no gaps), placed again after the heights
+// were measured: a row's index in the placement is its row.
+const Cache::Placement& placed_rows(View* v, int64_t table, int64_t first_row, size_t rows) {
+    Cache::Placement& p = v->cache->child_placements[table];
+    if (p.valid && p.measuring == v->cache->measurings) return p;
+    const std::vector<int32_t>& heights = v->cache->row_heights;
+    p.blocks.resize(rows);
+    p.starts.resize(rows);
+    p.heights.resize(rows);
+    p.ordered = true;
+    int64_t y = 0;
+    for (size_t r = 0; r < rows; r++) {
+        const int32_t h = heights[size_t(first_row) + r];
+        p.blocks[r] = int32_t(r);
+        p.starts[r] = y;
+        p.heights[r] = h;
+        y += h;
+    }
+    p.total = y;
+    p.measuring = v->cache->measurings;
+    p.valid = true;
+    return p;
 }
 
 // The kept placement of a block's children, placed again after the heights were measured.
@@ -286,12 +311,12 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
         t->column_cache = frame_copy_of<Column_Width>(v->ctx, columns);
         t->columns = int64_t(columns.size());
     }
-    const auto build_row = [&](int64_t r, int64_t index) {
-        const Block& row = block_at(v, r);
-        if (t->rows == 0) t->first_row = index;
+    const markdown::Table_Rows rows = markdown::table_rows(*v->doc, b);
+    const auto build_row = [&](size_t r) {
+        if (t->rows == 0) t->first_row = int64_t(r);
         t->rows++;
-        if (row.header) t->header_rows++;
-        const markdown::Row_Cells cells = markdown::row_cells(*v->doc, r);
+        if (rows.header(r)) t->header_rows++;
+        const markdown::Row_Cells cells = rows[r];
         for (const markdown::Row_Cell& cell : cells) {
             const int64_t c = markdown::cell_id(*v->doc, cell);
             ui::Rich_Label* label = ui::rich_label_make(
@@ -301,31 +326,30 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
         }
         t->columns = std::max(t->columns, int64_t(cells.size()));
     };
-    const bool windowed = v->window.on && cached;
-    // A long table finds the rows that meet the window by bisection; rows have no gaps.
-    if (windowed && many_children(v, b)) {
-        const Cache::Placement& p = placed(v, b, [](int64_t, int64_t) { return int64_t(0); });
-        if (p.ordered) {
-            const auto [first, last] = meeting(v, p);
-            for (size_t k = first; k < last; k++) build_row(p.blocks[k], int64_t(k));
-            t->above = first < last ? p.starts[first] : p.total;
-            t->below = first < last ? p.total - placed_end(p, last - 1) : 0;
-            t->row_total = int64_t(p.blocks.size());
-            return;
-        }
+    const int64_t first_row = cached ? table_first_row(v, b) : -1;
+    const bool windowed = v->window.on && cached && first_row >= 0;
+    // A long table finds the rows that meet the window by bisection.
+    if (windowed && int64_t(rows.size()) > placed_least) {
+        const Cache::Placement& p = placed_rows(v, b, first_row, rows.size());
+        const auto [first, last] = meeting(v, p);
+        for (size_t k = first; k < last; k++) build_row(k);
+        t->above = first < last ? p.starts[first] : p.total;
+        t->below = first < last ? p.total - placed_end(p, last - 1) : 0;
+        t->row_total = int64_t(p.blocks.size());
+        return;
     }
-    int64_t y = 0, index = 0;
-    for (int64_t r = markdown::first_child(*v->doc, b); r >= 0; r = block_at(v, r).next, index++) {
-        const int64_t h = windowed ? v->cache->heights[size_t(r)] : 0;
+    int64_t y = 0;
+    for (size_t r = 0; r < rows.size(); r++) {
+        const int64_t h = windowed ? v->cache->row_heights[size_t(first_row) + r] : 0;
         const bool take = !windowed || meets(v->window, y, y + h);
         y += h;
         if (!take) {
             (t->rows == 0 ? t->above : t->below) += h;
             continue;
         }
-        build_row(r, index);
+        build_row(r);
     }
-    if (windowed) t->row_total = index;
+    if (windowed) t->row_total = int64_t(rows.size());
 }
 
 // The title of the document link behind a label's link entry: the first run carrying the
@@ -427,11 +451,14 @@ const Cache::Placement& placement_of(View* v) {
 // Whether the block or a block inside it has text the view's marks hook highlights.
 bool holds_mark(View* v, int64_t b) {
     const Block& block = block_at(v, b);
-    if (block.kind == Block_Kind::Table_Row) {
-        for (const markdown::Row_Cell& cell : markdown::row_cells(*v->doc, b)) {
-            const std::string_view text = markdown::cell_text(*v->doc, cell);
-            if (!text.empty() && !v->marks(v->doc, markdown::cell_id(*v->doc, cell), text, v->user, v->ctx).empty())
-                return true;
+    if (block.kind == Block_Kind::Table) {
+        const markdown::Table_Rows rows = markdown::table_rows(*v->doc, b);
+        for (size_t r = 0; r < rows.size(); r++) {
+            for (const markdown::Row_Cell& cell : rows[r]) {
+                const std::string_view text = markdown::cell_text(*v->doc, cell);
+                if (!text.empty() && !v->marks(v->doc, markdown::cell_id(*v->doc, cell), text, v->user, v->ctx).empty())
+                    return true;
+            }
         }
         return false;
     }

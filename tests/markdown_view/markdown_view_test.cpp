@@ -440,12 +440,16 @@ TEST(Markdown_View, A_Long_Table_Builds_Only_The_Rows_Near_The_Window_Where_The_
     const markdown::Document& doc = shown.doc;
     const int64_t table = nth_block(doc, Block_Kind::Table);
     std::map<int64_t, int64_t> top_of, row_of;  // by row, and each cell's row
-    int64_t y = 0, rows = 0;
-    for (int64_t r = markdown::first_child(doc, table); r >= 0; r = doc.blocks[size_t(r)].next, rows++) {
+    int64_t y = 0;
+    const markdown::Table_Rows table_rows = markdown::table_rows(doc, table);
+    const int64_t rows = int64_t(table_rows.size());
+    const auto row_height = [&](int64_t r) { return markdown_view::table_row_height(&shown.cache, doc, table, r); };
+    for (int64_t r = 0; r < rows; r++) {
         top_of[r] = y;
-        y += shown.cache.heights[size_t(r)];
-        for (const markdown::Row_Cell& c : markdown::row_cells(doc, r)) row_of[markdown::cell_id(doc, c)] = r;
+        y += row_height(r);
+        for (const markdown::Row_Cell& c : table_rows[size_t(r)]) row_of[markdown::cell_id(doc, c)] = r;
     }
+    EXPECT_EQ(y + 1, shown.cache.heights[size_t(table)]);
     for (double at : {0.0, 2500.0, 6000.0, 1e9}) {
         SCOPED_TRACE("scrolled to " + std::to_string(at));
         scroll_to(f, at);
@@ -462,7 +466,7 @@ TEST(Markdown_View, A_Long_Table_Builds_Only_The_Rows_Near_The_Window_Where_The_
             const int64_t row = row_of.at(block_of(c, 'c'));
             EXPECT_EQ(c->bounds.t - t->bounds.t, top_of.at(row) + t->padding) << "cell " << block_of(c, 'c');
             top = std::min(top, t->bounds.t + top_of.at(row));
-            bottom = std::max(bottom, t->bounds.t + top_of.at(row) + shown.cache.heights[size_t(row)]);
+            bottom = std::max(bottom, t->bounds.t + top_of.at(row) + row_height(row));
         }
         // The built rows cover the pane, or reach the table's end.
         EXPECT_TRUE(top <= 0 || top == t->bounds.t);
@@ -574,8 +578,8 @@ TEST(Markdown_View, Styled_Text_And_Link_Entries) {
          }},
         {"a header cell is one bold run", "| Head |\n|---|\n| cell |",
          [&](const auto& v, const auto& doc, const auto&) {
-             ASSERT_EQ(doc.blocks[2].kind, Block_Kind::Table_Row);
-             const int64_t cell = markdown::cell_id(doc, markdown::row_cells(doc, 2)[0]);
+             ASSERT_EQ(doc.blocks[1].kind, Block_Kind::Table);
+             const int64_t cell = markdown::cell_id(doc, markdown::table_rows(doc, 1)[0][0]);
              markdown_view::View copy = v;
              const ui::Rich_Text r = markdown_view::rich_for(&copy, cell, ui::Text_Style::Body, true, false);
              ASSERT_EQ(r.spans.size(), 1u);
