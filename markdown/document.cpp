@@ -17,7 +17,7 @@ namespace markdown {
 static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
 static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
 static_assert(std::is_trivially_copyable_v<Table_Cell> && std::is_trivially_destructible_v<Table_Cell>);
-static_assert(sizeof(Block) == 32 && sizeof(Span) == 16 && sizeof(Table_Cell) == 20);
+static_assert(sizeof(Block) == 32 && sizeof(Span) == 16 && sizeof(Table_Cell) == 16);
 // The 32-bit fields hold what the longest source can make: its text (at most four bytes per
 // byte), its lines, and its blocks (a few per byte, and the filled-in cells of short table
 // rows, at most one per 8 bytes and 65536 more).
@@ -157,6 +157,15 @@ Row_Cells cells_of_row(const Document& doc, const Table_Cells& t, int64_t r) {
         cells.kept = int32_t(end - cells.first);
     }
     MD_ASSERT(cells.kept >= 1 && cells.kept <= cells.columns && size_t(cells.first + cells.kept) <= doc.cells.size());
+    // The row's spans end where the next row's begin, or after the table: where the block
+    // after it begins its spans, which the table has none between.
+    const size_t after = size_t(cells.first + cells.kept);
+    const size_t next_table = size_t(&t - doc.tables.data()) + 1;
+    const size_t table_end = next_table < doc.tables.size() ? size_t(table_first_kept(doc, doc.tables[next_table])) : doc.cells.size();
+    const size_t block_after = size_t(t.block) + 1;
+    cells.spans_end = after < table_end ? doc.cells[after].span_start
+                      : block_after < doc.blocks.size() ? doc.blocks[block_after].span_start
+                                                        : int32_t(doc.spans.size());
     return cells;
 }
 

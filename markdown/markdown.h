@@ -93,12 +93,14 @@ struct Block {
     int32_t line_first = 0, line_last = 0;  // lines of the source, counted from 1
 };
 
-// A table cell: a leaf of inline text as a paragraph is. 20 bytes, half a block: a wide table
+// A table cell: a leaf of inline text as a paragraph is. 16 bytes, half a block: a wide table
 // is mostly cells. Only the cells a row has are kept: the blanks that fill a short row out to
-// its table's columns are made as they are read (row_cells).
+// its table's columns are made as they are read (row_cells). A table's kept cells' spans
+// follow each other, so a cell's end where the next one's begin, and the last one's where the
+// block after the table's begin: row_cells gives them.
 struct Table_Cell {
     int32_t text_start = 0, text_end = 0;  // range in Document::text, or the source
-    int32_t span_start = 0, span_end = 0;  // range in Document::spans
+    int32_t span_start = 0;                // where its range in Document::spans begins
     Table_Align align : 2 = Table_Align::None;  // its column's alignment
     bool header : 1 = false;                    // in the header row
     bool in_source : 1 = false;  // the text range is in Document::source, not Document::text
@@ -203,6 +205,7 @@ inline int64_t span_end(const Document& doc, const Block& block) { return span_e
 // A table cell as its row reads it: a kept cell, or a blank that fills a short row, with its
 // name among the blocks (cell_id).
 struct Row_Cell : Table_Cell {
+    int32_t span_end = 0;  // where its range in Document::spans ends
     int64_t id = 0;
 };
 
@@ -214,6 +217,7 @@ struct Row_Cells {
     int32_t first = 0, kept = 0;  // the kept cells: [first, first + kept) of Document::cells
     int32_t columns = 0;
     int32_t header_first = 0;  // the table's header row's first cell, which holds every column
+    int32_t spans_end = 0;     // where the row's kept cells' spans end
     int64_t first_id = 0;
 
     size_t size() const { return size_t(columns); }
@@ -222,10 +226,10 @@ struct Row_Cells {
         Row_Cell out;
         if (c < size_t(kept)) {
             static_cast<Table_Cell&>(out) = doc->cells[size_t(first) + c];
+            out.span_end = c + 1 < size_t(kept) ? doc->cells[size_t(first) + c + 1].span_start : spans_end;
         } else {
-            const Table_Cell& last = doc->cells[size_t(first + kept - 1)];
-            out.span_start = out.span_end = last.span_end;
-            out.header = last.header;
+            out.span_start = out.span_end = spans_end;
+            out.header = doc->cells[size_t(first)].header;
             out.align = doc->cells[size_t(header_first) + c].align;
         }
         out.id = first_id + int64_t(c);

@@ -130,7 +130,7 @@ void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t c
         // An empty cell keeps empty ranges where the text and the spans stand after the
         // cells before it.
         c.text_start = c.text_end = int32_t(doc->text.size());
-        c.span_start = c.span_end = int32_t(doc->spans.size());
+        c.span_start = int32_t(doc->spans.size());
         std::string_view raw;
         if (!next_cell(&split, &raw)) continue;
         std::string_view text = trim(raw);

@@ -70,7 +70,7 @@ std::string check_cells(const markdown::Document& doc) {
                   : size_t(-1 - next.cells_at) < doc.row_starts.size() ? doc.row_starts[size_t(-1 - next.cells_at)]
                                                                        : -1;
         }
-        int64_t short_rows = 0;
+        int64_t short_rows = 0, spans_at = rows[0][0].span_start;
         for (size_t r = 0; r < rows.size(); r++) {
             int64_t row_kept = t.columns;
             if (!full) {
@@ -83,6 +83,16 @@ std::string check_cells(const markdown::Document& doc) {
             }
             if (row_kept < 1 || row_kept > t.columns || (r == 0 && row_kept != t.columns))
                 return at(i, "a row keeps no cell, more than its columns, or a short header");
+            // Each cell's spans, as its row reads them, follow the cell's before it and lie in
+            // its text.
+            for (const markdown::Row_Cell& cell : rows[r]) {
+                if (cell.span_start != spans_at || cell.span_end < cell.span_start) return at(i, "a cell's spans out of order");
+                spans_at = cell.span_end;
+                const int64_t length = cell.text_end - cell.text_start;
+                for (int64_t k = cell.span_start; k < cell.span_end; k++)
+                    if (size_t(k) >= doc.spans.size() || doc.spans[size_t(k)].end > length)
+                        return at(i, "a cell's span outside its text");
+            }
             short_rows += row_kept < t.columns;
             kept += row_kept;
             named += t.columns;
