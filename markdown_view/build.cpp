@@ -49,13 +49,13 @@ struct Window_Scope {
 };
 
 // Places the shown children of `block` one under the other by their measured heights and
-// the gap rule: each one's start and end relative to the block's top, and the total.
+// the gap rule: each one's start relative to the block's top, and the total.
 template <typename Gap>
 void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
     const std::vector<int32_t>& heights = v->cache->heights;
     p->blocks.clear();
     p->starts.clear();
-    p->heights.clear();
+    p->first_row = -1;
     p->ordered = true;
     // Room for every child at once: arrays grown by doubling would hold the old and the new
     // copy together, a document's largest moment.
@@ -63,41 +63,39 @@ void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
     for (int64_t c = markdown::first_child(*v->doc, block); c >= 0; c = block_at(v, c).next) children++;
     p->blocks.reserve(children);
     p->starts.reserve(children);
-    p->heights.reserve(children);
-    int64_t y = 0, previous = -1;
+    int64_t y = 0, previous = -1, previous_end = 0;
     for (int64_t c = markdown::first_child(*v->doc, block); c >= 0; c = block_at(v, c).next) {
         if (!child_shown(v, block, c)) continue;
         if (c >= int64_t(heights.size()))
             ui::panic("%s:%d: block %lld has no measured height", __FILE__, __LINE__, (long long)c);
         if (previous >= 0) y += gap(previous, c);
-        previous = c;
         const int64_t end = y + heights[size_t(c)];
-        if (!p->starts.empty() && (y < p->starts.back() || end < placed_end(*p, p->starts.size() - 1))) p->ordered = false;
+        if (previous >= 0 && (y < p->starts.back() || end < previous_end)) p->ordered = false;
+        previous = c;
+        previous_end = end;
         p->blocks.push_back(int32_t(c));
         p->starts.push_back(y);
-        p->heights.push_back(heights[size_t(c)]);
         y = end;
     }
     p->total = y;
     p->measuring = v->cache->measurings;
 }
 
-// A kept placement with the heights as they are now. Which children are shown and the gaps
-// between them follow from their kinds and the filter, not from their heights, so the kept
-// blocks and gaps serve: a long body being measured over many frames is not walked and
-// filtered block by block again after every step.
-void replace_children(View* v, Cache::Placement* p) {
+// A kept placement with the heights as they are now. Which children are shown follows from
+// their kinds and the filter, not from their heights, so the kept blocks serve, and the gaps
+// between them are the gap rule's again: a long body being measured over many frames is not
+// walked and filtered block by block again after every step.
+template <typename Gap>
+void replace_children(View* v, Cache::Placement* p, Gap&& gap) {
     const std::vector<int32_t>& heights = v->cache->heights;
     p->ordered = true;
-    int64_t y = 0, old_end = 0;
+    int64_t y = 0, previous_end = 0;
     for (size_t k = 0; k < p->blocks.size(); k++) {
-        const int64_t gap = k > 0 ? p->starts[k] - old_end : 0;
-        old_end = placed_end(*p, k);
-        const int32_t height = heights[size_t(p->blocks[k])];
-        const int64_t start = y + gap, end = start + height;
-        if (k > 0 && (start < p->starts[k - 1] || end < placed_end(*p, k - 1))) p->ordered = false;
+        const int64_t start = k > 0 ? y + gap(p->blocks[k - 1], p->blocks[k]) : 0;
+        const int64_t end = start + heights[size_t(p->blocks[k])];
+        if (k > 0 && (start < p->starts[k - 1] || end < previous_end)) p->ordered = false;
         p->starts[k] = start;
-        p->heights[k] = height;
+        previous_end = end;
         y = end;
     }
     p->total = y;
@@ -105,11 +103,11 @@ void replace_children(View* v, Cache::Placement* p) {
 }
 
 // The first placed child that ends below `top`: all before it end at or above it.
-size_t first_below(const Cache::Placement& p, int64_t top) {
+size_t first_below(const Cache& c, const Cache::Placement& p, int64_t top) {
     size_t low = 0, high = p.starts.size();
     while (low < high) {
         const size_t mid = low + (high - low) / 2;
-        if (placed_end(p, mid) <= top) low = mid + 1;
+        if (placed_end(c, p, mid) <= top) low = mid + 1;
         else high = mid;
     }
     return low;
@@ -141,17 +139,14 @@ const Cache::Placement& placed_rows(View* v, int64_t table, int64_t first_row, s
     Cache::Placement& p = v->cache->child_placements[table];
     if (p.valid && p.measuring == v->cache->measurings) return p;
     const std::vector<int32_t>& heights = v->cache->row_heights;
-    p.blocks.resize(rows);
+    p.blocks.clear();
     p.starts.resize(rows);
-    p.heights.resize(rows);
+    p.first_row = int32_t(first_row);
     p.ordered = true;
     int64_t y = 0;
     for (size_t r = 0; r < rows; r++) {
-        const int32_t h = heights[size_t(first_row) + r];
-        p.blocks[r] = int32_t(r);
         p.starts[r] = y;
-        p.heights[r] = h;
-        y += h;
+        y += heights[size_t(first_row) + r];
     }
     p.total = y;
     p.measuring = v->cache->measurings;
@@ -167,7 +162,7 @@ const Cache::Placement& placed(View* v, int64_t block, Gap&& gap) {
         place_children(v, &p, block, gap);
         p.valid = true;
     } else if (p.measuring != v->cache->measurings) {
-        replace_children(v, &p);
+        replace_children(v, &p, gap);
     }
     return p;
 }
@@ -178,8 +173,8 @@ struct Meeting {
 };
 Meeting meeting(const View* v, const Cache::Placement& p) {
     Meeting m;
-    m.first = m.last = first_below(p, v->window.top);
-    while (m.last < p.blocks.size() && p.starts[m.last] < v->window.bottom) m.last++;
+    m.first = m.last = first_below(*v->cache, p, v->window.top);
+    while (m.last < p.starts.size() && p.starts[m.last] < v->window.bottom) m.last++;
     return m;
 }
 
@@ -196,11 +191,11 @@ void build_placed(View* v, Element* parent, const Cache::Placement& p, Build&& b
     }
     if (first > 0) md_space_make(parent, key_of(v, 's', p.blocks[first]), p.starts[first]);
     for (size_t k = first; k < last; k++) {
-        if (k > first) md_space_make(parent, key_of(v, 's', p.blocks[k]), p.starts[k] - placed_end(p, k - 1));
+        if (k > first) md_space_make(parent, key_of(v, 's', p.blocks[k]), p.starts[k] - placed_end(*v->cache, p, k - 1));
         Window_Scope scope(v, p.starts[k]);
         build(p.blocks[k]);
     }
-    if (last < count) md_space_make(parent, key_of(v, 's', p.blocks[last]), p.total - placed_end(p, last - 1));
+    if (last < count) md_space_make(parent, key_of(v, 's', p.blocks[last]), p.total - placed_end(*v->cache, p, last - 1));
 }
 
 // Builds the shown children of `block` under `parent`. Unwindowed, each but the first gets
@@ -334,8 +329,8 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
         const auto [first, last] = meeting(v, p);
         for (size_t k = first; k < last; k++) build_row(k);
         t->above = first < last ? p.starts[first] : p.total;
-        t->below = first < last ? p.total - placed_end(p, last - 1) : 0;
-        t->row_total = int64_t(p.blocks.size());
+        t->below = first < last ? p.total - placed_end(*v->cache, p, last - 1) : 0;
+        t->row_total = int64_t(p.starts.size());
         return;
     }
     int64_t y = 0;
@@ -436,11 +431,12 @@ namespace {
 const Cache::Placement& placement_of(View* v) {
     Cache::Placement& p = v->cache->placement;
     const uint64_t stamp = v->filter ? v->filter_stamp : 0;
+    const auto gap = [&](int64_t previous, int64_t c) { return gap_before(v, previous, c, false); };
     if (p.valid && p.filter == v->filter && p.filter_stamp == stamp) {
-        if (p.measuring != v->cache->measurings) replace_children(v, &p);
+        if (p.measuring != v->cache->measurings) replace_children(v, &p, gap);
         return p;
     }
-    place_children(v, &p, 0, [&](int64_t previous, int64_t c) { return gap_before(v, previous, c, false); });
+    place_children(v, &p, 0, gap);
     p.filter = v->filter;
     p.filter_stamp = stamp;
     // Without a stamp the filter may answer otherwise next frame: it is asked again then.
@@ -476,14 +472,15 @@ bool holds_mark(View* v, int64_t b) {
 namespace {
 
 // The sum of the height changes of the blocks that ended at or above `view_top` in the
-// placement `p` (the heights as they were before the changes): how far the content the view
-// shows moved down.
-int64_t moved_above(const Cache::Placement& p, const std::vector<Height_Change>& changed, int64_t view_top) {
+// placement `p`, made before the changes (each block's end as it was: its height now less
+// its change): how far the content the view shows moved down.
+int64_t moved_above(const Cache& cache, const Cache::Placement& p, const std::vector<Height_Change>& changed,
+                    int64_t view_top) {
     int64_t shift = 0;
     for (const Height_Change& c : changed) {
         const auto at = std::lower_bound(p.blocks.begin(), p.blocks.end(), c.block);
         if (at == p.blocks.end() || *at != c.block) continue;  // not shown
-        if (placed_end(p, size_t(at - p.blocks.begin())) <= view_top) shift += c.delta;
+        if (placed_end(cache, p, size_t(at - p.blocks.begin())) - c.delta <= view_top) shift += c.delta;
     }
     return shift;
 }
@@ -524,17 +521,17 @@ void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
         {
             const Cache::Placement& before = placement_of(v);
             heights_step(v, v->cache, base::monotonic_ns() + measure_step_ns, &changed);
-            move_view(moved_above(before, changed, view_top));
+            move_view(moved_above(*v->cache, before, changed, view_top));
         }
         // Measuring moves the blocks after the one measured: until nothing in the window is left
         // unmeasured.
         do {
             const Cache::Placement& p = placement_of(v);
             changed.clear();
-            for (size_t k = first_below(p, top); k < p.blocks.size() && double(p.starts[k]) < bottom; k++)
+            for (size_t k = first_below(*v->cache, p, top); k < p.blocks.size() && double(p.starts[k]) < bottom; k++)
                 if (!v->cache->measured[size_t(p.blocks[k])])
                     changed.push_back({p.blocks[k], heights_measure(v, v->cache, p.blocks[k])});
-            move_view(moved_above(p, changed, view_top));
+            move_view(moved_above(*v->cache, p, changed, view_top));
         } while (!changed.empty());
     }
     // The top-level blocks that meet it, by the measured heights: the first that ends below
@@ -544,8 +541,8 @@ void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
     ui::frame_array_reserve(ctx, &taken, 16);
     ui::frame_array_reserve(ctx, &starts, 16);
     const size_t count = p.blocks.size();
-    for (size_t k = p.ordered ? first_below(p, top) : 0; k < count; k++) {
-        if (placed_end(p, k) > top && double(p.starts[k]) < bottom) {
+    for (size_t k = p.ordered ? first_below(*v->cache, p, top) : 0; k < count; k++) {
+        if (placed_end(*v->cache, p, k) > top && double(p.starts[k]) < bottom) {
             ui::frame_array_push(ctx, &taken, int64_t(p.blocks[k]));
             ui::frame_array_push(ctx, &starts, p.starts[k]);
         } else if (p.ordered && double(p.starts[k]) >= bottom) {

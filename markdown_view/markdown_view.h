@@ -155,13 +155,13 @@ struct Cache {
     int64_t measure_next = -1;
     int64_t unmeasured = 0;
     // A block's shown children in order, where each starts (relative to the block's top, by
-    // the gap rule) and how tall it is, and the height of them all. A child ends at its start
-    // plus its height (placed_end); a height is one block's, 32-bit as in `heights`.
+    // the gap rule), and the height of them all. A child ends at its start plus its measured
+    // height (placed_end), which `heights` or `row_heights` keeps: a placement holds no copy.
     struct Placement {
-        std::vector<int32_t> blocks;  // block indices, 32-bit as in the document; a table's: its rows
+        std::vector<int32_t> blocks;  // block indices, 32-bit as in the document; none for a table's rows
         std::vector<int64_t> starts;
-        std::vector<int32_t> heights;
         int64_t total = 0;
+        int32_t first_row = -1;  // a table's rows: where their heights begin in `row_heights`; -1: blocks'
         bool ordered = true;  // starts and ends never decrease: the window is found by bisection
         uint64_t measuring = 0;
         Filter filter = nullptr;
@@ -180,8 +180,12 @@ struct Cache {
 // before the heights are made.
 int64_t table_row_height(const Cache* cache, const markdown::Document& doc, int64_t table, int64_t row);
 
+// The measured height of the placement's child k: its block's, or its row's.
+inline int64_t placed_height(const Cache& c, const Cache::Placement& p, size_t k) {
+    return p.first_row >= 0 ? c.row_heights[size_t(p.first_row) + k] : c.heights[size_t(p.blocks[k])];
+}
 // Where the placement's child k ends, relative to the block's top.
-inline int64_t placed_end(const Cache::Placement& p, size_t k) { return p.starts[k] + p.heights[k]; }
+inline int64_t placed_end(const Cache& c, const Cache::Placement& p, size_t k) { return p.starts[k] + placed_height(c, p, k); }
 
 // Prepares a cache for first use (4096 layouts at most); nothing when already prepared.
 void cache_init(Cache* cache);
