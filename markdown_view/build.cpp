@@ -55,6 +55,7 @@ void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
     const std::vector<int32_t>& heights = v->cache->heights;
     p->blocks.clear();
     p->starts.clear();
+    p->gaps.clear();
     p->first_row = -1;
     p->ordered = true;
     // Room for every child at once: arrays grown by doubling would hold the old and the new
@@ -63,12 +64,15 @@ void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
     for (int64_t c = markdown::first_child(*v->doc, block); c >= 0; c = block_at(v, c).next) children++;
     p->blocks.reserve(children);
     p->starts.reserve(children);
+    p->gaps.reserve(children);
     int64_t y = 0, previous = -1, previous_end = 0;
     for (int64_t c = markdown::first_child(*v->doc, block); c >= 0; c = block_at(v, c).next) {
         if (!child_shown(v, block, c)) continue;
         if (c >= int64_t(heights.size()))
             ui::panic("%s:%d: block %lld has no measured height", __FILE__, __LINE__, (long long)c);
-        if (previous >= 0) y += gap(previous, c);
+        const int64_t g = previous >= 0 ? gap(previous, c) : 0;
+        p->gaps.push_back(g >= 0 && g < gap_asked ? uint8_t(g) : gap_asked);
+        y += g;
         const int64_t end = y + heights[size_t(c)];
         if (previous >= 0 && (y < p->starts.back() || end < previous_end)) p->ordered = false;
         previous = c;
@@ -81,17 +85,18 @@ void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
     p->measuring = v->cache->measurings;
 }
 
-// A kept placement with the heights as they are now. Which children are shown follows from
-// their kinds and the filter, not from their heights, so the kept blocks serve, and the gaps
-// between them are the gap rule's again: a long body being measured over many frames is not
-// walked and filtered block by block again after every step.
+// A kept placement with the heights as they are now. Which children are shown and the gaps
+// between them follow from their kinds and the filter, not from their heights, so the kept
+// blocks and gaps serve: a long body being measured over many frames is not walked and
+// filtered block by block again after every step.
 template <typename Gap>
 void replace_children(View* v, Cache::Placement* p, Gap&& gap) {
     const std::vector<int32_t>& heights = v->cache->heights;
     p->ordered = true;
     int64_t y = 0, previous_end = 0;
     for (size_t k = 0; k < p->blocks.size(); k++) {
-        const int64_t start = k > 0 ? y + gap(p->blocks[k - 1], p->blocks[k]) : 0;
+        const uint8_t g = p->gaps[k];
+        const int64_t start = k == 0 ? 0 : y + (g != gap_asked ? int64_t(g) : gap(p->blocks[k - 1], p->blocks[k]));
         const int64_t end = start + heights[size_t(p->blocks[k])];
         if (k > 0 && (start < p->starts[k - 1] || end < previous_end)) p->ordered = false;
         p->starts[k] = start;
@@ -140,6 +145,7 @@ const Cache::Placement& placed_rows(View* v, int64_t table, int64_t first_row, s
     if (p.valid && p.measuring == v->cache->measurings) return p;
     const std::vector<int32_t>& heights = v->cache->row_heights;
     p.blocks.clear();
+    p.gaps.clear();
     p.starts.resize(rows);
     p.first_row = int32_t(first_row);
     p.ordered = true;

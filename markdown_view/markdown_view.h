@@ -160,6 +160,9 @@ struct Cache {
     struct Placement {
         std::vector<int32_t> blocks;  // block indices, 32-bit as in the document; none for a table's rows
         std::vector<int64_t> starts;
+        // The gap above each child as the gap rule gave it, when below `gap_asked`; else the
+        // rule is asked again. A byte a child: placing again after a measuring reads no block.
+        std::vector<uint8_t> gaps;
         int64_t total = 0;
         int32_t first_row = -1;  // a table's rows: where their heights begin in `row_heights`; -1: blocks'
         bool ordered = true;  // starts and ends never decrease: the window is found by bisection
@@ -179,6 +182,8 @@ struct Cache {
 // The measured height of row `row` of the table at block `table` (markdown::table_rows); 0
 // before the heights are made.
 int64_t table_row_height(const Cache* cache, const markdown::Document& doc, int64_t table, int64_t row);
+
+constexpr uint8_t gap_asked = 255;
 
 // The measured height of the placement's child k: its block's, or its row's.
 inline int64_t placed_height(const Cache& c, const Cache::Placement& p, size_t k) {

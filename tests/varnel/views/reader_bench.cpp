@@ -172,7 +172,7 @@ void body_shares(const App_State& app, int64_t big) {
                          c.table_columns.capacity() * sizeof(c.table_columns[0]) +
                          c.table_columns_at.capacity() * sizeof(c.table_columns_at[0]));
     const auto placement = [](const markdown_view::Cache::Placement& p) {
-        return double(p.blocks.capacity() * sizeof(p.blocks[0]) + p.starts.capacity() * sizeof(int64_t));
+        return double(p.blocks.capacity() * sizeof(p.blocks[0]) + p.starts.capacity() * sizeof(int64_t) + p.gaps.capacity());
     };
     view += placement(c.placement);
     for (const auto& [block, p] : c.child_placements) view += placement(p);
