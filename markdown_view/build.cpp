@@ -309,7 +309,7 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
     t->column_rules = v->theme.table_column_rules;
     const bool cached = heights_usable(v);
     if (const std::span<const Column_Width> columns = measured_columns(v, b); !columns.empty()) {
-        t->column_cache = frame_copy_of<Column_Width>(v->ctx, columns);
+        t->column_cache = columns;
         t->columns = int64_t(columns.size());
     }
     const markdown::Table_Rows rows = markdown::table_rows(*v->doc, b);

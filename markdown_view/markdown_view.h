@@ -140,7 +140,11 @@ struct Cache {
         int32_t first = 0, count = 0;
         int32_t first_row = 0;
     };
-    std::vector<Column_Width> table_columns;
+    // A column's widths, 32-bit: a long document of small tables keeps a pair for each column.
+    struct Kept_Column {
+        int32_t natural = 0, minimum = 0;
+    };
+    std::vector<Kept_Column> table_columns;
     std::vector<Columns_At> table_columns_at;
     std::vector<int32_t> row_heights;
     std::unordered_map<int64_t, int64_t> marker_widths;

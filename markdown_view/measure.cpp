@@ -138,7 +138,14 @@ std::span<const Column_Width> measured_columns(const View* view, int64_t table) 
     const int64_t k = table_place(*view->doc, table);
     if (k < 0 || size_t(k) >= c->table_columns_at.size()) return {};
     const Cache::Columns_At at = c->table_columns_at[size_t(k)];
-    return std::span<const Column_Width>(c->table_columns).subspan(size_t(at.first), size_t(at.count));
+    if (at.count == 0) return {};
+    auto* out = static_cast<Column_Width*>(
+        ui::element_alloc(view->ctx, sizeof(Column_Width) * size_t(at.count), alignof(Column_Width), "markdown columns"));
+    for (int32_t i = 0; i < at.count; i++) {
+        const Cache::Kept_Column& kept = c->table_columns[size_t(at.first + i)];
+        out[i] = {kept.natural, kept.minimum};
+    }
+    return {out, size_t(at.count)};
 }
 
 int64_t item_marker_column(const Block& item, int64_t marker_width) {
@@ -412,7 +419,8 @@ int64_t table_height(View* view, int64_t table, int64_t width) {
     if (Cache* c = recording.cache) {
         if (k >= 0 && size_t(k) < c->table_columns_at.size()) {
             c->table_columns_at[size_t(k)] = {int32_t(c->table_columns.size()), int32_t(columns.size())};
-            c->table_columns.insert(c->table_columns.end(), columns.begin(), columns.end());
+            const auto narrow = [](int64_t w) { return int32_t(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX)); };
+            for (const Column_Width& w : columns) c->table_columns.push_back({narrow(w.natural), narrow(w.minimum)});
         }
     }
     return total;
@@ -509,12 +517,16 @@ void heights_ensure(View* view, Cache* cache, int64_t width) {
     cache->measured.assign(n, 0);
     cache->table_columns.clear();
     cache->table_columns_at.assign(view->doc->tables.size(), {});
-    int64_t rows = 0;
+    // Room for every table's columns at once: grown by doubling, the old and the new copy
+    // would be held together.
+    int64_t rows = 0, columns = 0;
     for (size_t k = 0; k < view->doc->tables.size(); k++) {
         cache->table_columns_at[k].first_row = int32_t(rows);
         rows += int64_t(markdown::table_rows(*view->doc, view->doc->tables[k].block).size());
+        columns += view->doc->tables[k].columns;
     }
     cache->row_heights.assign(size_t(rows), 0);
+    cache->table_columns.reserve(size_t(columns));
     cache->marker_widths.clear();
     cache->measurings++;
     cache->placement.valid = false;

@@ -41,7 +41,8 @@ int64_t table_place(const markdown::Document& doc, int64_t table);
 int64_t table_first_row(const View* view, int64_t table);
 // How many table rows the blocks [from, to) hold.
 int64_t rows_within(const View* view, int64_t from, int64_t to);
-// The table's columns as measured with the heights; empty before it is measured.
+// The table's columns as measured with the heights, in the frame arena; empty before it is
+// measured.
 std::span<const Column_Width> measured_columns(const View* view, int64_t table);
 
 struct Leaf_Style {
