@@ -665,7 +665,7 @@ void parse_leaf_inlines(Block_Parser* p, Find find, std::string_view text) {
     Leaf& b = find();
     b.span_start = span_start;
     // A block's spans end where the next block's begin (span_end), a cell's where the next
-    // cell's or the block after its table's do (row_cells).
+    // cell's or the block after its table's do (Row_Cells).
     if (refer) {
         refer_to_source(p, b, text);
         return;

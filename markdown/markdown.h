@@ -59,7 +59,7 @@ constexpr int64_t max_container_depth = 32;
 // source (a tab becomes up to four spaces), and a byte of source makes at most a few blocks.
 constexpr size_t max_source_bytes = size_t(256) << 20;
 
-// 32 bytes: lists make three blocks per item and tables one per row, so a long document is
+// 32 bytes: lists make three blocks per item (a table none per row), so a long document is
 // mostly blocks; the flags share one byte, and the fields only a few blocks have are kept
 // beside the blocks: a fenced code block's info string (Document::code_infos) and a numbered
 // list's or item's number (Document::numbers, read through block_number). Nothing in a block
@@ -74,7 +74,7 @@ constexpr size_t max_source_bytes = size_t(256) << 20;
 // A table's rows and cells are no blocks: a Table has no child blocks. Its rows are numbered
 // from 0, the header row, each on a line of its own (the header row on the delimiter row's),
 // and read through table_rows; a row's cells, one per column, are its range of
-// Document::cells, then blanks (row_cells). Where a cell needs a name among the blocks (an
+// Document::cells, then blanks (Row_Cells). Where a cell needs a name among the blocks (an
 // element's key, a layout, a hook), it is cell_id: an index past the blocks.
 struct Block {
     Block_Kind kind = Block_Kind::Document;
@@ -95,9 +95,9 @@ struct Block {
 
 // A table cell: a leaf of inline text as a paragraph is. 16 bytes, half a block: a wide table
 // is mostly cells. Only the cells a row has are kept: the blanks that fill a short row out to
-// its table's columns are made as they are read (row_cells). A table's kept cells' spans
+// its table's columns are made as they are read (Row_Cells). A table's kept cells' spans
 // follow each other, so a cell's end where the next one's begin, and the last one's where the
-// block after the table's begin: row_cells gives them.
+// block after the table's begin: Row_Cells gives them.
 struct Table_Cell {
     int32_t text_start = 0, text_end = 0;  // range in Document::text, or the source
     int32_t span_start = 0;                // where its range in Document::spans begins

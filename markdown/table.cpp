@@ -109,7 +109,7 @@ void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t c
         doc->tables.push_back(t);
     }
     // A row is no block: its line and its cells are all it has (Table_Rows).
-    // A short row keeps the cells it has (a row has at least one); row_cells fills in the rest.
+    // A short row keeps the cells it has (a row has at least one); its Row_Cells fills in the rest.
     // The table's first short row writes out the starts of the full rows before it.
     const int64_t kept = std::min<int64_t>(columns, std::max<int64_t>(1, cells));
     const int64_t first = int64_t(doc->cells.size());

@@ -438,7 +438,7 @@ TEST(MarkdownTables, ShortRowsStopFillingPastTheBudget) {
     EXPECT_EQ(doc.blocks[size_t(markdown::first_child(doc, 0))].kind, Block_Kind::Table);
 }
 
-// A short row keeps only the cells it has; row_cells reads it out to its table's columns with
+// A short row keeps only the cells it has; its Row_Cells reads it out to its table's columns with
 // blanks: empty, after the kept cells' spans, in their column's alignment, named as if every
 // row were full (so a later table's names follow from the earlier ones' columns), and
 // leaf_text finds each name's cell, kept or blank. Kept cells are plain, marked up and empty.
