@@ -664,8 +664,8 @@ void parse_leaf_inlines(Block_Parser* p, Find find, std::string_view text) {
     const bool refer = parse_inlines(p->inlines.get(), doc, text, in_source(p, text));
     Leaf& b = find();
     b.span_start = span_start;
-    // A block's spans end where the next block's begin (span_end); a cell's are its own.
-    if constexpr (std::is_same_v<Leaf, Table_Cell>) b.span_end = int32_t(doc->spans.size());
+    // A block's spans end where the next block's begin (span_end), a cell's where the next
+    // cell's or the block after its table's do (Row_Cells).
     if (refer) {
         refer_to_source(p, b, text);
         return;

@@ -17,7 +17,7 @@ namespace markdown {
 static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
 static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
 static_assert(std::is_trivially_copyable_v<Table_Cell> && std::is_trivially_destructible_v<Table_Cell>);
-static_assert(sizeof(Block) == 32 && sizeof(Span) == 16 && sizeof(Table_Cell) == 20);
+static_assert(sizeof(Block) == 32 && sizeof(Span) == 16 && sizeof(Table_Cell) == 16);
 // The 32-bit fields hold what the longest source can make: its text (at most four bytes per
 // byte), its lines, and its blocks (a few per byte, and the filled-in cells of short table
 // rows, at most one per 8 bytes and 65536 more).
@@ -129,12 +129,11 @@ void set_block_number(Document* doc, int64_t block, int64_t number) {
 
 namespace {
 
-// The table a Table_Row belongs to, by its Table block.
-const Table_Cells& table_of(const Document& doc, int64_t table) {
+// The table's record, by its Table block; null for a block that is no table.
+const Table_Cells* table_of(const Document& doc, int64_t table) {
     const Table_Cells* it = std::lower_bound(doc.tables.begin(), doc.tables.end(), table,
                                              [](const Table_Cells& t, int64_t b) { return t.block < b; });
-    MD_ASSERT(it != doc.tables.end() && it->block == table);
-    return *it;
+    return it != doc.tables.end() && it->block == table ? it : nullptr;
 }
 
 // The cells of the table's row at `r` (0 for its header row).
@@ -144,7 +143,6 @@ Row_Cells cells_of_row(const Document& doc, const Table_Cells& t, int64_t r) {
     cells.columns = t.columns;
     cells.header_first = int32_t(table_first_kept(doc, t));
     cells.first_id = int64_t(doc.blocks.size()) + int64_t(t.first_cell) + r * int64_t(t.columns);
-    cells.blank_text = doc.blocks[size_t(t.block + 1 + r)].text_start;
     if (t.cells_at >= 0) {
         cells.first = int32_t(t.cells_at + r * t.columns);
         cells.kept = t.columns;
@@ -159,21 +157,41 @@ Row_Cells cells_of_row(const Document& doc, const Table_Cells& t, int64_t r) {
         cells.kept = int32_t(end - cells.first);
     }
     MD_ASSERT(cells.kept >= 1 && cells.kept <= cells.columns && size_t(cells.first + cells.kept) <= doc.cells.size());
+    // The row's spans end where the next row's begin, or after the table: where the block
+    // after it begins its spans, which the table has none between.
+    const size_t after = size_t(cells.first + cells.kept);
+    const size_t next_table = size_t(&t - doc.tables.data()) + 1;
+    const size_t table_end = next_table < doc.tables.size() ? size_t(table_first_kept(doc, doc.tables[next_table])) : doc.cells.size();
+    const size_t block_after = size_t(t.block) + 1;
+    cells.spans_end = after < table_end ? doc.cells[after].span_start
+                      : block_after < doc.blocks.size() ? doc.blocks[block_after].span_start
+                                                        : int32_t(doc.spans.size());
     return cells;
 }
 
 }  // namespace
 
-Row_Cells row_cells(const Document& doc, int64_t row) {
-    if (row < 0 || row >= int64_t(doc.blocks.size()) || doc.blocks[size_t(row)].kind != Block_Kind::Table_Row) return {};
-    const int64_t table = doc.blocks[size_t(row)].parent;
-    return cells_of_row(doc, table_of(doc, table), row - table - 1);
+Row_Cells Table_Rows::operator[](size_t r) const {
+    MD_ASSERT(r < size());
+    return cells_of_row(*doc, *table, int64_t(r));
+}
+
+Table_Rows table_rows(const Document& doc, int64_t table) {
+    if (table < 0 || table >= int64_t(doc.blocks.size()) || doc.blocks[size_t(table)].kind != Block_Kind::Table) return {};
+    const Table_Cells* t = table_of(doc, table);
+    MD_ASSERT(t != nullptr);
+    Table_Rows rows;
+    rows.doc = &doc;
+    rows.table = t;
+    rows.count = table_row_count(doc, *t);
+    rows.line_first = doc.blocks[size_t(table)].line_first + 1;
+    return rows;
 }
 
 int64_t cell_ids_end(const Document& doc) {
     if (doc.tables.empty()) return int64_t(doc.blocks.size());
     const Table_Cells& last = doc.tables.back();
-    return int64_t(doc.blocks.size()) + last.first_cell + table_rows(doc, last) * last.columns;
+    return int64_t(doc.blocks.size()) + last.first_cell + table_row_count(doc, last) * last.columns;
 }
 
 Leaf_Text leaf_text(const Document& doc, int64_t id) {

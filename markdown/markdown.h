@@ -59,7 +59,7 @@ constexpr int64_t max_container_depth = 32;
 // source (a tab becomes up to four spaces), and a byte of source makes at most a few blocks.
 constexpr size_t max_source_bytes = size_t(256) << 20;
 
-// 32 bytes: lists make three blocks per item and tables one per row, so a long document is
+// 32 bytes: lists make three blocks per item (a table none per row), so a long document is
 // mostly blocks; the flags share one byte, and the fields only a few blocks have are kept
 // beside the blocks: a fenced code block's info string (Document::code_infos) and a numbered
 // list's or item's number (Document::numbers, read through block_number). Nothing in a block
@@ -71,16 +71,18 @@ constexpr size_t max_source_bytes = size_t(256) << 20;
 // block's begin (span_end); neither is kept. A block's last child is the end of the chain
 // from its first child (last_child walks it).
 //
-// A table's cells are no blocks: a Table_Row has no child blocks, and its cells, one per
-// column, are read through row_cells: the row's range of Document::cells, then blanks. Where a cell needs a name among the
-// blocks (an element's key, a layout, a hook), it is cell_id: an index past the blocks.
+// A table's rows and cells are no blocks: a Table has no child blocks. Its rows are numbered
+// from 0, the header row, each on a line of its own (the header row on the delimiter row's),
+// and read through table_rows; a row's cells, one per column, are its range of
+// Document::cells, then blanks (Row_Cells). Where a cell needs a name among the blocks (an
+// element's key, a layout, a hook), it is cell_id: an index past the blocks.
 struct Block {
     Block_Kind kind = Block_Kind::Document;
     uint8_t level = 0;        // Heading 1..6; List and Item: 1 + the List blocks above
     uint8_t bullet = 0;       // List and Item: '-', '*', '+', or '.' / ')' after a number
     bool ordered : 1 = false;  // List and Item: numbered
     bool tight : 1 = true;     // List: no blank line between its blocks; false on the root
-    bool header : 1 = false;   // Table_Row and Table_Cell: in the header row
+    bool header : 1 = false;   // Table_Row and Table_Cell, as blocks made of rows and cells: in the header row
     Task_State task : 2 = Task_State::None;     // Item: the task box at its start
     Table_Align align : 2 = Table_Align::None;  // Table_Cell: its column's alignment
     bool in_source : 1 = false;  // the text range is in Document::source, not Document::text
@@ -91,22 +93,25 @@ struct Block {
     int32_t line_first = 0, line_last = 0;  // lines of the source, counted from 1
 };
 
-// A table cell: a leaf of inline text as a paragraph is. 20 bytes, half a block: a wide table
+// A table cell: a leaf of inline text as a paragraph is. 16 bytes, half a block: a wide table
 // is mostly cells. Only the cells a row has are kept: the blanks that fill a short row out to
-// its table's columns are made as they are read (row_cells).
+// its table's columns are made as they are read (Row_Cells). A table's kept cells' spans
+// follow each other, so a cell's end where the next one's begin, and the last one's where the
+// block after the table's begin: Row_Cells gives them.
 struct Table_Cell {
     int32_t text_start = 0, text_end = 0;  // range in Document::text, or the source
-    int32_t span_start = 0, span_end = 0;  // range in Document::spans
+    int32_t span_start = 0;                // where its range in Document::spans begins
     Table_Align align : 2 = Table_Align::None;  // its column's alignment
     bool header : 1 = false;                    // in the header row
     bool in_source : 1 = false;  // the text range is in Document::source, not Document::text
 };
 
-// Where the cells of a table's rows are: its rows follow the Table block one after another,
-// and their kept cells follow each other in Document::cells. While every row is full, row r's
-// are the `columns` from cells_at + r * columns. A table with a short row has each row's first
-// in Document::row_starts from -1 - cells_at on instead. Its cells are named as if every row
-// were full: cell c of row r is first_cell + r * columns + c past the blocks (cell_id).
+// Where the rows and cells of a table are: its rows are the lines from the one after the
+// Table block's first to its last (table_rows), and their kept cells follow each other in
+// Document::cells. While every row is full, row r's are the `columns` from cells_at + r *
+// columns. A table with a short row has each row's first in Document::row_starts from
+// -1 - cells_at on instead. Its cells are named as if every row were full: cell c of row r is
+// first_cell + r * columns + c past the blocks (cell_id).
 // 16 bytes: a document of many small tables keeps one of these for each.
 struct Table_Cells {
     int32_t block = 0;
@@ -200,18 +205,19 @@ inline int64_t span_end(const Document& doc, const Block& block) { return span_e
 // A table cell as its row reads it: a kept cell, or a blank that fills a short row, with its
 // name among the blocks (cell_id).
 struct Row_Cell : Table_Cell {
+    int32_t span_end = 0;  // where its range in Document::spans ends
     int64_t id = 0;
 };
 
-// A Table_Row's cells, as many as its table has columns: those the row kept, then blanks.
-// A blank has an empty text in Document::text where its row's text begins, an empty range of
-// spans where the kept cells' end, and its column's alignment.
+// A row's cells, as many as its table has columns: those the row kept, then blanks.
+// A blank has an empty text at the start of Document::text, an empty range of spans where the
+// kept cells' end, and its column's alignment.
 struct Row_Cells {
     const Document* doc = nullptr;
     int32_t first = 0, kept = 0;  // the kept cells: [first, first + kept) of Document::cells
     int32_t columns = 0;
     int32_t header_first = 0;  // the table's header row's first cell, which holds every column
-    int32_t blank_text = 0;    // the row block's text_start
+    int32_t spans_end = 0;     // where the row's kept cells' spans end
     int64_t first_id = 0;
 
     size_t size() const { return size_t(columns); }
@@ -220,11 +226,10 @@ struct Row_Cells {
         Row_Cell out;
         if (c < size_t(kept)) {
             static_cast<Table_Cell&>(out) = doc->cells[size_t(first) + c];
+            out.span_end = c + 1 < size_t(kept) ? doc->cells[size_t(first) + c + 1].span_start : spans_end;
         } else {
-            const Table_Cell& last = doc->cells[size_t(first + kept - 1)];
-            out.text_start = out.text_end = blank_text;
-            out.span_start = out.span_end = last.span_end;
-            out.header = last.header;
+            out.span_start = out.span_end = spans_end;
+            out.header = doc->cells[size_t(first)].header;
             out.align = doc->cells[size_t(header_first) + c].align;
         }
         out.id = first_id + int64_t(c);
@@ -244,8 +249,22 @@ struct Row_Cells {
     Iterator end() const { return {this, size()}; }
 };
 
-// A Table_Row's cells; empty for every other block.
-Row_Cells row_cells(const Document& doc, int64_t row);
+// A table's rows, the header row first; none for a block that is no table. The Parts' reading
+// of a table, a Table_Row of Table_Cell children for each row, is these rows and their cells.
+struct Table_Rows {
+    const Document* doc = nullptr;
+    const Table_Cells* table = nullptr;
+    int64_t count = 0;
+    int64_t line_first = 0;  // the header row's line: row r is on line_first + r
+
+    size_t size() const { return size_t(count); }
+    bool empty() const { return count == 0; }
+    // Row r's cells (r below size()).
+    Row_Cells operator[](size_t r) const;
+    int64_t line(size_t r) const { return line_first + int64_t(r); }
+    bool header(size_t r) const { return r == 0; }
+};
+Table_Rows table_rows(const Document& doc, int64_t table);
 
 inline std::string_view cell_text(const Document& doc, const Table_Cell& cell) {
     const std::string_view all = cell.in_source ? doc.source : std::string_view(doc.text);

@@ -179,10 +179,15 @@ void start_table(Block_Parser* parser, std::string_view header);
 // Adds one row of the open table: the line, which splits into `cells` cells.
 void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t cells);
 std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out);
-// The table's first kept cell, and how many rows it has: every row the arrays hold after its
-// start, up to the next table's.
+// The table's first kept cell.
 int64_t table_first_kept(const Document& doc, const Table_Cells& t);
-int64_t table_rows(const Document& doc, const Table_Cells& t);
+// How many rows a table has: one a line, from the delimiter row's line to its last. Every line
+// a table stays open on adds a row (add_row), and the block parser moves the Table block's
+// line_last to each one's.
+inline int64_t table_row_count(const Document& doc, const Table_Cells& t) {
+    const Block& b = doc.blocks[size_t(t.block)];
+    return int64_t(b.line_last) - int64_t(b.line_first);
+}
 
 // ---- inline parser (inline_parser.cpp) ----
 

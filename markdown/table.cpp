@@ -102,15 +102,14 @@ void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t c
         t.block = int32_t(table.block);
         if (!doc->tables.empty()) {
             const Table_Cells& last = doc->tables.back();
-            t.first_cell = int32_t(last.first_cell + table_rows(*doc, last) * last.columns);
+            t.first_cell = int32_t(last.first_cell + table_row_count(*doc, last) * last.columns);
         }
         t.columns = int32_t(columns);
         t.cells_at = int32_t(doc->cells.size());
         doc->tables.push_back(t);
     }
-    int64_t row = add_block(parser, Block_Kind::Table_Row, table.block);
-    doc->blocks[size_t(row)].header = header;
-    // A short row keeps the cells it has (a row has at least one); row_cells fills in the rest.
+    // A row is no block: its line and its cells are all it has (Table_Rows).
+    // A short row keeps the cells it has (a row has at least one); its Row_Cells fills in the rest.
     // The table's first short row writes out the starts of the full rows before it.
     const int64_t kept = std::min<int64_t>(columns, std::max<int64_t>(1, cells));
     const int64_t first = int64_t(doc->cells.size());
@@ -131,7 +130,7 @@ void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t c
         // An empty cell keeps empty ranges where the text and the spans stand after the
         // cells before it.
         c.text_start = c.text_end = int32_t(doc->text.size());
-        c.span_start = c.span_end = int32_t(doc->spans.size());
+        c.span_start = int32_t(doc->spans.size());
         std::string_view raw;
         if (!next_cell(&split, &raw)) continue;
         std::string_view text = trim(raw);
@@ -144,22 +143,6 @@ void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t c
 
 int64_t table_first_kept(const Document& doc, const Table_Cells& t) {
     return t.cells_at >= 0 ? t.cells_at : doc.row_starts[size_t(-1 - int64_t(t.cells_at))];
-}
-
-int64_t table_rows(const Document& doc, const Table_Cells& t) {
-    const size_t next = size_t(&t - doc.tables.data()) + 1;
-    if (t.cells_at >= 0) {
-        const int64_t end = next < doc.tables.size() ? table_first_kept(doc, doc.tables[next]) : int64_t(doc.cells.size());
-        return (end - t.cells_at) / t.columns;
-    }
-    // The row starts of the tables after it with a short row follow its own.
-    int64_t end = int64_t(doc.row_starts.size());
-    for (size_t k = next; k < doc.tables.size(); k++) {
-        if (doc.tables[k].cells_at >= 0) continue;
-        end = -1 - int64_t(doc.tables[k].cells_at);
-        break;
-    }
-    return end - (-1 - int64_t(t.cells_at));
 }
 
 std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out) {

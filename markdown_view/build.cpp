@@ -49,13 +49,14 @@ struct Window_Scope {
 };
 
 // Places the shown children of `block` one under the other by their measured heights and
-// the gap rule: each one's start and end relative to the block's top, and the total.
+// the gap rule: each one's start relative to the block's top, and the total.
 template <typename Gap>
 void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
     const std::vector<int32_t>& heights = v->cache->heights;
     p->blocks.clear();
     p->starts.clear();
-    p->heights.clear();
+    p->gaps.clear();
+    p->first_row = -1;
     p->ordered = true;
     // Room for every child at once: arrays grown by doubling would hold the old and the new
     // copy together, a document's largest moment.
@@ -63,19 +64,21 @@ void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
     for (int64_t c = markdown::first_child(*v->doc, block); c >= 0; c = block_at(v, c).next) children++;
     p->blocks.reserve(children);
     p->starts.reserve(children);
-    p->heights.reserve(children);
-    int64_t y = 0, previous = -1;
+    p->gaps.reserve(children);
+    int64_t y = 0, previous = -1, previous_end = 0;
     for (int64_t c = markdown::first_child(*v->doc, block); c >= 0; c = block_at(v, c).next) {
         if (!child_shown(v, block, c)) continue;
         if (c >= int64_t(heights.size()))
             ui::panic("%s:%d: block %lld has no measured height", __FILE__, __LINE__, (long long)c);
-        if (previous >= 0) y += gap(previous, c);
-        previous = c;
+        const int64_t g = previous >= 0 ? gap(previous, c) : 0;
+        p->gaps.push_back(g >= 0 && g < gap_asked ? uint8_t(g) : gap_asked);
+        y += g;
         const int64_t end = y + heights[size_t(c)];
-        if (!p->starts.empty() && (y < p->starts.back() || end < placed_end(*p, p->starts.size() - 1))) p->ordered = false;
+        if (previous >= 0 && (y < p->starts.back() || end < previous_end)) p->ordered = false;
+        previous = c;
+        previous_end = end;
         p->blocks.push_back(int32_t(c));
         p->starts.push_back(y);
-        p->heights.push_back(heights[size_t(c)]);
         y = end;
     }
     p->total = y;
@@ -86,18 +89,18 @@ void place_children(View* v, Cache::Placement* p, int64_t block, Gap&& gap) {
 // between them follow from their kinds and the filter, not from their heights, so the kept
 // blocks and gaps serve: a long body being measured over many frames is not walked and
 // filtered block by block again after every step.
-void replace_children(View* v, Cache::Placement* p) {
+template <typename Gap>
+void replace_children(View* v, Cache::Placement* p, Gap&& gap) {
     const std::vector<int32_t>& heights = v->cache->heights;
     p->ordered = true;
-    int64_t y = 0, old_end = 0;
+    int64_t y = 0, previous_end = 0;
     for (size_t k = 0; k < p->blocks.size(); k++) {
-        const int64_t gap = k > 0 ? p->starts[k] - old_end : 0;
-        old_end = placed_end(*p, k);
-        const int32_t height = heights[size_t(p->blocks[k])];
-        const int64_t start = y + gap, end = start + height;
-        if (k > 0 && (start < p->starts[k - 1] || end < placed_end(*p, k - 1))) p->ordered = false;
+        const uint8_t g = p->gaps[k];
+        const int64_t start = k == 0 ? 0 : y + (g != gap_asked ? int64_t(g) : gap(p->blocks[k - 1], p->blocks[k]));
+        const int64_t end = start + heights[size_t(p->blocks[k])];
+        if (k > 0 && (start < p->starts[k - 1] || end < previous_end)) p->ordered = false;
         p->starts[k] = start;
-        p->heights[k] = height;
+        previous_end = end;
         y = end;
     }
     p->total = y;
@@ -105,11 +108,11 @@ void replace_children(View* v, Cache::Placement* p) {
 }
 
 // The first placed child that ends below `top`: all before it end at or above it.
-size_t first_below(const Cache::Placement& p, int64_t top) {
+size_t first_below(const Cache& c, const Cache::Placement& p, int64_t top) {
     size_t low = 0, high = p.starts.size();
     while (low < high) {
         const size_t mid = low + (high - low) / 2;
-        if (placed_end(p, mid) <= top) low = mid + 1;
+        if (placed_end(c, p, mid) <= top) low = mid + 1;
         else high = mid;
     }
     return low;
@@ -120,7 +123,8 @@ size_t first_below(const Cache::Placement& p, int64_t top) {
 constexpr int64_t placed_least = 32;
 
 // The blocks below a block are the indices from its first child to the next block after it
-// in document order: the first `next` of it or of a block above it.
+// in document order: the first `next` of it or of a block above it; a table's rows count as
+// the blocks they stand for.
 bool many_children(const View* v, int64_t block) {
     const int64_t first = markdown::first_child(*v->doc, block);
     if (first == -1) return false;
@@ -131,7 +135,29 @@ bool many_children(const View* v, int64_t block) {
             break;
         }
     }
-    return end - first > placed_least;
+    return end - first + rows_within(v, first, end) > placed_least;
+}
+
+// The kept placement of a table's rows (rows have no gaps), placed again after the heights
+// were measured: a row's index in the placement is its row.
+const Cache::Placement& placed_rows(View* v, int64_t table, int64_t first_row, size_t rows) {
+    Cache::Placement& p = v->cache->child_placements[table];
+    if (p.valid && p.measuring == v->cache->measurings) return p;
+    const std::vector<int32_t>& heights = v->cache->row_heights;
+    p.blocks.clear();
+    p.gaps.clear();
+    p.starts.resize(rows);
+    p.first_row = int32_t(first_row);
+    p.ordered = true;
+    int64_t y = 0;
+    for (size_t r = 0; r < rows; r++) {
+        p.starts[r] = y;
+        y += heights[size_t(first_row) + r];
+    }
+    p.total = y;
+    p.measuring = v->cache->measurings;
+    p.valid = true;
+    return p;
 }
 
 // The kept placement of a block's children, placed again after the heights were measured.
@@ -142,7 +168,7 @@ const Cache::Placement& placed(View* v, int64_t block, Gap&& gap) {
         place_children(v, &p, block, gap);
         p.valid = true;
     } else if (p.measuring != v->cache->measurings) {
-        replace_children(v, &p);
+        replace_children(v, &p, gap);
     }
     return p;
 }
@@ -153,8 +179,8 @@ struct Meeting {
 };
 Meeting meeting(const View* v, const Cache::Placement& p) {
     Meeting m;
-    m.first = m.last = first_below(p, v->window.top);
-    while (m.last < p.blocks.size() && p.starts[m.last] < v->window.bottom) m.last++;
+    m.first = m.last = first_below(*v->cache, p, v->window.top);
+    while (m.last < p.starts.size() && p.starts[m.last] < v->window.bottom) m.last++;
     return m;
 }
 
@@ -171,11 +197,11 @@ void build_placed(View* v, Element* parent, const Cache::Placement& p, Build&& b
     }
     if (first > 0) md_space_make(parent, key_of(v, 's', p.blocks[first]), p.starts[first]);
     for (size_t k = first; k < last; k++) {
-        if (k > first) md_space_make(parent, key_of(v, 's', p.blocks[k]), p.starts[k] - placed_end(p, k - 1));
+        if (k > first) md_space_make(parent, key_of(v, 's', p.blocks[k]), p.starts[k] - placed_end(*v->cache, p, k - 1));
         Window_Scope scope(v, p.starts[k]);
         build(p.blocks[k]);
     }
-    if (last < count) md_space_make(parent, key_of(v, 's', p.blocks[last]), p.total - placed_end(p, last - 1));
+    if (last < count) md_space_make(parent, key_of(v, 's', p.blocks[last]), p.total - placed_end(*v->cache, p, last - 1));
 }
 
 // Builds the shown children of `block` under `parent`. Unwindowed, each but the first gets
@@ -283,15 +309,15 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
     t->column_rules = v->theme.table_column_rules;
     const bool cached = heights_usable(v);
     if (const std::span<const Column_Width> columns = measured_columns(v, b); !columns.empty()) {
-        t->column_cache = frame_copy_of<Column_Width>(v->ctx, columns);
+        t->column_cache = columns;
         t->columns = int64_t(columns.size());
     }
-    const auto build_row = [&](int64_t r, int64_t index) {
-        const Block& row = block_at(v, r);
-        if (t->rows == 0) t->first_row = index;
+    const markdown::Table_Rows rows = markdown::table_rows(*v->doc, b);
+    const auto build_row = [&](size_t r) {
+        if (t->rows == 0) t->first_row = int64_t(r);
         t->rows++;
-        if (row.header) t->header_rows++;
-        const markdown::Row_Cells cells = markdown::row_cells(*v->doc, r);
+        if (rows.header(r)) t->header_rows++;
+        const markdown::Row_Cells cells = rows[r];
         for (const markdown::Row_Cell& cell : cells) {
             const int64_t c = markdown::cell_id(*v->doc, cell);
             ui::Rich_Label* label = ui::rich_label_make(
@@ -301,31 +327,30 @@ void build_table(View* v, Element* parent, std::string_view key, int64_t b) {
         }
         t->columns = std::max(t->columns, int64_t(cells.size()));
     };
-    const bool windowed = v->window.on && cached;
-    // A long table finds the rows that meet the window by bisection; rows have no gaps.
-    if (windowed && many_children(v, b)) {
-        const Cache::Placement& p = placed(v, b, [](int64_t, int64_t) { return int64_t(0); });
-        if (p.ordered) {
-            const auto [first, last] = meeting(v, p);
-            for (size_t k = first; k < last; k++) build_row(p.blocks[k], int64_t(k));
-            t->above = first < last ? p.starts[first] : p.total;
-            t->below = first < last ? p.total - placed_end(p, last - 1) : 0;
-            t->row_total = int64_t(p.blocks.size());
-            return;
-        }
+    const int64_t first_row = cached ? table_first_row(v, b) : -1;
+    const bool windowed = v->window.on && cached && first_row >= 0;
+    // A long table finds the rows that meet the window by bisection.
+    if (windowed && int64_t(rows.size()) > placed_least) {
+        const Cache::Placement& p = placed_rows(v, b, first_row, rows.size());
+        const auto [first, last] = meeting(v, p);
+        for (size_t k = first; k < last; k++) build_row(k);
+        t->above = first < last ? p.starts[first] : p.total;
+        t->below = first < last ? p.total - placed_end(*v->cache, p, last - 1) : 0;
+        t->row_total = int64_t(p.starts.size());
+        return;
     }
-    int64_t y = 0, index = 0;
-    for (int64_t r = markdown::first_child(*v->doc, b); r >= 0; r = block_at(v, r).next, index++) {
-        const int64_t h = windowed ? v->cache->heights[size_t(r)] : 0;
+    int64_t y = 0;
+    for (size_t r = 0; r < rows.size(); r++) {
+        const int64_t h = windowed ? v->cache->row_heights[size_t(first_row) + r] : 0;
         const bool take = !windowed || meets(v->window, y, y + h);
         y += h;
         if (!take) {
             (t->rows == 0 ? t->above : t->below) += h;
             continue;
         }
-        build_row(r, index);
+        build_row(r);
     }
-    if (windowed) t->row_total = index;
+    if (windowed) t->row_total = int64_t(rows.size());
 }
 
 // The title of the document link behind a label's link entry: the first run carrying the
@@ -412,11 +437,12 @@ namespace {
 const Cache::Placement& placement_of(View* v) {
     Cache::Placement& p = v->cache->placement;
     const uint64_t stamp = v->filter ? v->filter_stamp : 0;
+    const auto gap = [&](int64_t previous, int64_t c) { return gap_before(v, previous, c, false); };
     if (p.valid && p.filter == v->filter && p.filter_stamp == stamp) {
-        if (p.measuring != v->cache->measurings) replace_children(v, &p);
+        if (p.measuring != v->cache->measurings) replace_children(v, &p, gap);
         return p;
     }
-    place_children(v, &p, 0, [&](int64_t previous, int64_t c) { return gap_before(v, previous, c, false); });
+    place_children(v, &p, 0, gap);
     p.filter = v->filter;
     p.filter_stamp = stamp;
     // Without a stamp the filter may answer otherwise next frame: it is asked again then.
@@ -427,11 +453,14 @@ const Cache::Placement& placement_of(View* v) {
 // Whether the block or a block inside it has text the view's marks hook highlights.
 bool holds_mark(View* v, int64_t b) {
     const Block& block = block_at(v, b);
-    if (block.kind == Block_Kind::Table_Row) {
-        for (const markdown::Row_Cell& cell : markdown::row_cells(*v->doc, b)) {
-            const std::string_view text = markdown::cell_text(*v->doc, cell);
-            if (!text.empty() && !v->marks(v->doc, markdown::cell_id(*v->doc, cell), text, v->user, v->ctx).empty())
-                return true;
+    if (block.kind == Block_Kind::Table) {
+        const markdown::Table_Rows rows = markdown::table_rows(*v->doc, b);
+        for (size_t r = 0; r < rows.size(); r++) {
+            for (const markdown::Row_Cell& cell : rows[r]) {
+                const std::string_view text = markdown::cell_text(*v->doc, cell);
+                if (!text.empty() && !v->marks(v->doc, markdown::cell_id(*v->doc, cell), text, v->user, v->ctx).empty())
+                    return true;
+            }
         }
         return false;
     }
@@ -449,14 +478,15 @@ bool holds_mark(View* v, int64_t b) {
 namespace {
 
 // The sum of the height changes of the blocks that ended at or above `view_top` in the
-// placement `p` (the heights as they were before the changes): how far the content the view
-// shows moved down.
-int64_t moved_above(const Cache::Placement& p, const std::vector<Height_Change>& changed, int64_t view_top) {
+// placement `p`, made before the changes (each block's end as it was: its height now less
+// its change): how far the content the view shows moved down.
+int64_t moved_above(const Cache& cache, const Cache::Placement& p, const std::vector<Height_Change>& changed,
+                    int64_t view_top) {
     int64_t shift = 0;
     for (const Height_Change& c : changed) {
         const auto at = std::lower_bound(p.blocks.begin(), p.blocks.end(), c.block);
         if (at == p.blocks.end() || *at != c.block) continue;  // not shown
-        if (placed_end(p, size_t(at - p.blocks.begin())) <= view_top) shift += c.delta;
+        if (placed_end(cache, p, size_t(at - p.blocks.begin())) - c.delta <= view_top) shift += c.delta;
     }
     return shift;
 }
@@ -497,17 +527,17 @@ void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
         {
             const Cache::Placement& before = placement_of(v);
             heights_step(v, v->cache, base::monotonic_ns() + measure_step_ns, &changed);
-            move_view(moved_above(before, changed, view_top));
+            move_view(moved_above(*v->cache, before, changed, view_top));
         }
         // Measuring moves the blocks after the one measured: until nothing in the window is left
         // unmeasured.
         do {
             const Cache::Placement& p = placement_of(v);
             changed.clear();
-            for (size_t k = first_below(p, top); k < p.blocks.size() && double(p.starts[k]) < bottom; k++)
+            for (size_t k = first_below(*v->cache, p, top); k < p.blocks.size() && double(p.starts[k]) < bottom; k++)
                 if (!v->cache->measured[size_t(p.blocks[k])])
                     changed.push_back({p.blocks[k], heights_measure(v, v->cache, p.blocks[k])});
-            move_view(moved_above(p, changed, view_top));
+            move_view(moved_above(*v->cache, p, changed, view_top));
         } while (!changed.empty());
     }
     // The top-level blocks that meet it, by the measured heights: the first that ends below
@@ -517,8 +547,8 @@ void build_virtual(View* v, Md_Document* d, ui::Scroll_View* scroll) {
     ui::frame_array_reserve(ctx, &taken, 16);
     ui::frame_array_reserve(ctx, &starts, 16);
     const size_t count = p.blocks.size();
-    for (size_t k = p.ordered ? first_below(p, top) : 0; k < count; k++) {
-        if (placed_end(p, k) > top && double(p.starts[k]) < bottom) {
+    for (size_t k = p.ordered ? first_below(*v->cache, p, top) : 0; k < count; k++) {
+        if (placed_end(*v->cache, p, k) > top && double(p.starts[k]) < bottom) {
             ui::frame_array_push(ctx, &taken, int64_t(p.blocks[k]));
             ui::frame_array_push(ctx, &starts, p.starts[k]);
         } else if (p.ordered && double(p.starts[k]) >= bottom) {

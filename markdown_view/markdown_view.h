@@ -118,7 +118,8 @@ struct View {
 struct Cache {
     ui::Rich_Layout_Cache layouts;
     // One entry per block index, valid with height_valid: every block's height at the width
-    // it was measured for (an item's with its marker column, a table row's with its padding).
+    // it was measured for (an item's with its marker column); a table row's, with its padding,
+    // is in `row_heights`.
     // 32-bit, as a long document is mostly blocks: the tallest block of the longest text a
     // reader shows (a code block of 16 MiB of empty lines) is well within it, and a taller
     // one is kept as INT32_MAX.
@@ -133,11 +134,19 @@ struct Cache {
     // frame: each table's columns, the measured tables' one after another, found by the
     // table's place among the document's tables (markdown::Document::tables; count 0: not
     // measured), and each ordered list's marker width by block index.
+    // A table's rows are no blocks (markdown::table_rows): their heights are `row_heights`,
+    // every table's rows one table after another, the table's from `first_row` on.
     struct Columns_At {
         int32_t first = 0, count = 0;
+        int32_t first_row = 0;
     };
-    std::vector<Column_Width> table_columns;
+    // A column's widths, 32-bit: a long document of small tables keeps a pair for each column.
+    struct Kept_Column {
+        int32_t natural = 0, minimum = 0;
+    };
+    std::vector<Kept_Column> table_columns;
     std::vector<Columns_At> table_columns_at;
+    std::vector<int32_t> row_heights;
     std::unordered_map<int64_t, int64_t> marker_widths;
     // Bumped whenever a height is measured or guessed anew, or the heights are emptied.
     uint64_t measurings = 0;
@@ -150,13 +159,16 @@ struct Cache {
     int64_t measure_next = -1;
     int64_t unmeasured = 0;
     // A block's shown children in order, where each starts (relative to the block's top, by
-    // the gap rule) and how tall it is, and the height of them all. A child ends at its start
-    // plus its height (placed_end); a height is one block's, 32-bit as in `heights`.
+    // the gap rule), and the height of them all. A child ends at its start plus its measured
+    // height (placed_end), which `heights` or `row_heights` keeps: a placement holds no copy.
     struct Placement {
-        std::vector<int32_t> blocks;  // block indices, 32-bit as in the document
+        std::vector<int32_t> blocks;  // block indices, 32-bit as in the document; none for a table's rows
         std::vector<int64_t> starts;
-        std::vector<int32_t> heights;
+        // The gap above each child as the gap rule gave it, when below `gap_asked`; else the
+        // rule is asked again. A byte a child: placing again after a measuring reads no block.
+        std::vector<uint8_t> gaps;
         int64_t total = 0;
+        int32_t first_row = -1;  // a table's rows: where their heights begin in `row_heights`; -1: blocks'
         bool ordered = true;  // starts and ends never decrease: the window is found by bisection
         uint64_t measuring = 0;
         Filter filter = nullptr;
@@ -165,14 +177,24 @@ struct Cache {
     };
     // The top-level blocks', kept while the heights and the filter's answers stay the same
     // (see View::filter_stamp); and those of the blocks with many children (a long list), by
-    // block index, kept with the heights.
+    // block index, kept with the heights (a long table's are its rows').
     Placement placement;
     std::unordered_map<int64_t, Placement> child_placements;
     bool initialised = false;
 };
 
+// The measured height of row `row` of the table at block `table` (markdown::table_rows); 0
+// before the heights are made.
+int64_t table_row_height(const Cache* cache, const markdown::Document& doc, int64_t table, int64_t row);
+
+constexpr uint8_t gap_asked = 255;
+
+// The measured height of the placement's child k: its block's, or its row's.
+inline int64_t placed_height(const Cache& c, const Cache::Placement& p, size_t k) {
+    return p.first_row >= 0 ? c.row_heights[size_t(p.first_row) + k] : c.heights[size_t(p.blocks[k])];
+}
 // Where the placement's child k ends, relative to the block's top.
-inline int64_t placed_end(const Cache::Placement& p, size_t k) { return p.starts[k] + p.heights[k]; }
+inline int64_t placed_end(const Cache& c, const Cache::Placement& p, size_t k) { return p.starts[k] + placed_height(c, p, k); }
 
 // Prepares a cache for first use (4096 layouts at most); nothing when already prepared.
 void cache_init(Cache* cache);

@@ -37,6 +37,7 @@ void cache_clear(Cache* cache) {
     cache->heights.clear();
     cache->table_columns.clear();
     cache->table_columns_at.clear();
+    cache->row_heights.clear();
     cache->marker_widths.clear();
     cache->height_valid = false;
     cache->measurings++;
@@ -103,13 +104,48 @@ int64_t table_place(const markdown::Document& doc, int64_t table) {
     return it != doc.tables.end() && it->block == table ? it - doc.tables.begin() : -1;
 }
 
+int64_t table_first_row(const View* view, int64_t table) {
+    if (!heights_usable(view)) return -1;
+    const int64_t k = table_place(*view->doc, table);
+    if (k < 0 || size_t(k) >= view->cache->table_columns_at.size()) return -1;
+    return view->cache->table_columns_at[size_t(k)].first_row;
+}
+
+int64_t rows_within(const View* view, int64_t from, int64_t to) {
+    const Cache* c = view->cache;
+    const markdown::Document& doc = *view->doc;
+    if (!heights_usable(view) || c->table_columns_at.size() != doc.tables.size()) return 0;
+    // The rows before the first table at or after a block: the tables are in block order.
+    const auto rows_before = [&](int64_t b) -> int64_t {
+        const markdown::Table_Cells* it = std::lower_bound(
+            doc.tables.begin(), doc.tables.end(), b, [](const markdown::Table_Cells& t, int64_t x) { return t.block < x; });
+        const size_t k = size_t(it - doc.tables.begin());
+        return k < c->table_columns_at.size() ? c->table_columns_at[k].first_row : int64_t(c->row_heights.size());
+    };
+    return rows_before(to) - rows_before(from);
+}
+
+int64_t table_row_height(const Cache* cache, const markdown::Document& doc, int64_t table, int64_t row) {
+    const int64_t k = table_place(doc, table);
+    if (!cache->height_valid || k < 0 || size_t(k) >= cache->table_columns_at.size()) return 0;
+    const size_t at = size_t(cache->table_columns_at[size_t(k)].first_row + row);
+    return at < cache->row_heights.size() ? cache->row_heights[at] : 0;
+}
+
 std::span<const Column_Width> measured_columns(const View* view, int64_t table) {
     if (!heights_usable(view)) return {};
     const Cache* c = view->cache;
     const int64_t k = table_place(*view->doc, table);
     if (k < 0 || size_t(k) >= c->table_columns_at.size()) return {};
     const Cache::Columns_At at = c->table_columns_at[size_t(k)];
-    return std::span<const Column_Width>(c->table_columns).subspan(size_t(at.first), size_t(at.count));
+    if (at.count == 0) return {};
+    auto* out = static_cast<Column_Width*>(
+        ui::element_alloc(view->ctx, sizeof(Column_Width) * size_t(at.count), alignof(Column_Width), "markdown columns"));
+    for (int32_t i = 0; i < at.count; i++) {
+        const Cache::Kept_Column& kept = c->table_columns[size_t(at.first + i)];
+        out[i] = {kept.natural, kept.minimum};
+    }
+    return {out, size_t(at.count)};
 }
 
 int64_t item_marker_column(const Block& item, int64_t marker_width) {
@@ -233,6 +269,10 @@ thread_local Recording recording;
 void record(int64_t b, int64_t height) {
     if (Cache* c = recording.cache) c->heights[size_t(b)] = int32_t(std::min<int64_t>(height, INT32_MAX));
 }
+// The same for row `at` of every table's rows (Cache::row_heights).
+void record_row(int64_t at, int64_t height) {
+    if (Cache* c = recording.cache) c->row_heights[size_t(at)] = int32_t(std::min<int64_t>(height, INT32_MAX));
+}
 
 // The layout of a text at a width: through the document's layout cache while it has room,
 // so that the build finds it again; past half its limit into a scratch layout, so that a
@@ -345,9 +385,10 @@ int64_t table_height(View* view, int64_t table, int64_t width) {
     thread_local std::vector<Column_Width> cells;  // widest natural and minimum per column
     cells.clear();
     const markdown::Document& doc = *view->doc;
-    for (int64_t r = markdown::first_child(doc, table); r >= 0; r = block_at(view, r).next) {
+    const markdown::Table_Rows rows = markdown::table_rows(doc, table);
+    for (size_t r = 0; r < rows.size(); r++) {
         int64_t c = 0;
-        for (const markdown::Row_Cell& cell : markdown::row_cells(doc, r)) {
+        for (const markdown::Row_Cell& cell : rows[r]) {
             const ui::Rich_Layout& unwrapped = measure_layout(
                 view, measure_rich(view, markdown::cell_id(doc, cell), ui::Text_Style::Body, cell.header, view->quote), 0);
             const Column_Width w = cell_width(unwrapped, markdown::cell_text(doc, cell));
@@ -362,22 +403,24 @@ int64_t table_height(View* view, int64_t table, int64_t width) {
     std::vector<int64_t> widths(columns.size());
     table_fit(columns, width, widths);
     int64_t total = 1;
-    for (int64_t r = markdown::first_child(doc, table); r >= 0; r = block_at(view, r).next) {
+    const int64_t k = table_place(doc, table);
+    const int64_t first_row = recording.cache && k >= 0 ? recording.cache->table_columns_at[size_t(k)].first_row : 0;
+    for (size_t r = 0; r < rows.size(); r++) {
         int64_t h = 0, c = 0;
-        for (const markdown::Row_Cell& cell : markdown::row_cells(doc, r)) {
+        for (const markdown::Row_Cell& cell : rows[r]) {
             const ui::Rich_Text rich =
                 measure_rich(view, markdown::cell_id(doc, cell), ui::Text_Style::Body, cell.header, view->quote);
             h = std::max(h, text_height(view, rich, std::max<int64_t>(widths[size_t(c)] - 2 * pad, 0)));
             c++;
         }
-        record(r, h + 2 * pad);
+        record_row(first_row + int64_t(r), h + 2 * pad);
         total += h + 2 * pad;
     }
     if (Cache* c = recording.cache) {
-        const int64_t k = table_place(doc, table);
         if (k >= 0 && size_t(k) < c->table_columns_at.size()) {
             c->table_columns_at[size_t(k)] = {int32_t(c->table_columns.size()), int32_t(columns.size())};
-            c->table_columns.insert(c->table_columns.end(), columns.begin(), columns.end());
+            const auto narrow = [](int64_t w) { return int32_t(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX)); };
+            for (const Column_Width& w : columns) c->table_columns.push_back({narrow(w.natural), narrow(w.minimum)});
         }
     }
     return total;
@@ -445,10 +488,12 @@ int64_t guessed_height(const View* view, int64_t b) {
     }
 }
 
-// The block indices a top-level block holds, itself included: its children follow it.
+// The block indices a top-level block holds, itself included: its children follow it. Each
+// table row inside counts as one too, as the block it stands for.
 int64_t block_extent(const View* view, int64_t b) {
     const int64_t next = block_at(view, b).next;
-    return (next >= 0 ? next : int64_t(view->doc->blocks.size())) - b;
+    const int64_t end = next >= 0 ? next : int64_t(view->doc->blocks.size());
+    return end - b + rows_within(view, b, end);
 }
 
 }  // namespace
@@ -472,6 +517,16 @@ void heights_ensure(View* view, Cache* cache, int64_t width) {
     cache->measured.assign(n, 0);
     cache->table_columns.clear();
     cache->table_columns_at.assign(view->doc->tables.size(), {});
+    // Room for every table's columns at once: grown by doubling, the old and the new copy
+    // would be held together.
+    int64_t rows = 0, columns = 0;
+    for (size_t k = 0; k < view->doc->tables.size(); k++) {
+        cache->table_columns_at[k].first_row = int32_t(rows);
+        rows += int64_t(markdown::table_rows(*view->doc, view->doc->tables[k].block).size());
+        columns += view->doc->tables[k].columns;
+    }
+    cache->row_heights.assign(size_t(rows), 0);
+    cache->table_columns.reserve(size_t(columns));
     cache->marker_widths.clear();
     cache->measurings++;
     cache->placement.valid = false;

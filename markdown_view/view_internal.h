@@ -37,7 +37,12 @@ bool heights_usable(const View* view);
 // A table's place among the document's tables (markdown::Document::tables); -1 for a block
 // that is no table.
 int64_t table_place(const markdown::Document& doc, int64_t table);
-// The table's columns as measured with the heights; empty before it is measured.
+// Where the table's rows' heights begin in Cache::row_heights; -1 before the heights are made.
+int64_t table_first_row(const View* view, int64_t table);
+// How many table rows the blocks [from, to) hold.
+int64_t rows_within(const View* view, int64_t from, int64_t to);
+// The table's columns as measured with the heights, in the frame arena; empty before it is
+// measured.
 std::span<const Column_Width> measured_columns(const View* view, int64_t table);
 
 struct Leaf_Style {

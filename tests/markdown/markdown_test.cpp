@@ -134,8 +134,8 @@ TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
 }
 
 // A block keeps neither its first child nor where its spans end: both are read from the
-// blocks' order. Each block here as its kind's letter and its spans' count, a row with its
-// cells' counts, against children found by their parents and spans laid out around tables,
+// blocks' order. Each block here as its kind's letter and its spans' count, a table's rows
+// after it with their cells' counts, against children found by their parents and spans laid out around tables,
 // in items and at the document's end.
 TEST(MarkdownDocument, ChildrenAndSpanEndsFollowFromBlockOrder) {
     const Case cases[] = {
@@ -161,10 +161,14 @@ TEST(MarkdownDocument, ChildrenAndSpanEndsFollowFromBlockOrder) {
             const markdown::Block& b = doc.blocks[size_t(i)];
             got += std::string(got.empty() ? "" : " ") + letters[size_t(b.kind)] +
                    std::to_string(markdown::span_end(doc, i) - b.span_start);
-            const markdown::Row_Cells cells = markdown::row_cells(doc, i);
-            for (size_t k = 0; k < cells.size(); k++)
-                got += (k ? " " : "(") + std::to_string(cells[k].span_end - cells[k].span_start) +
-                       (k + 1 == cells.size() ? ")" : "");
+            const markdown::Table_Rows rows = markdown::table_rows(doc, i);
+            for (size_t r = 0; r < rows.size(); r++) {
+                const markdown::Row_Cells cells = rows[r];
+                got += " R0";
+                for (size_t k = 0; k < cells.size(); k++)
+                    got += (k ? " " : "(") + std::to_string(cells[k].span_end - cells[k].span_start) +
+                           (k + 1 == cells.size() ? ")" : "");
+            }
         }
         EXPECT_EQ(got, c.expected) << "input: " << c.input;
     }
@@ -434,7 +438,7 @@ TEST(MarkdownTables, ShortRowsStopFillingPastTheBudget) {
     EXPECT_EQ(doc.blocks[size_t(markdown::first_child(doc, 0))].kind, Block_Kind::Table);
 }
 
-// A short row keeps only the cells it has; row_cells reads it out to its table's columns with
+// A short row keeps only the cells it has; its Row_Cells reads it out to its table's columns with
 // blanks: empty, after the kept cells' spans, in their column's alignment, named as if every
 // row were full (so a later table's names follow from the earlier ones' columns), and
 // leaf_text finds each name's cell, kept or blank. Kept cells are plain, marked up and empty.
@@ -446,18 +450,21 @@ TEST(MarkdownTables, ShortRowsKeepTheirCellsAndReadOutToTheColumns) {
         "| d | e |\n|---|---|\n| f | g |\n\n"
         "| h | i |\n|---|---|\n| j |\n";
     const markdown::Document doc = parse_checked(source);
-    struct Row { int64_t block; size_t kept; std::string_view texts[3]; };
+    struct Row { int64_t table, row; size_t kept; std::string_view texts[3]; };
     const Row rows[] = {
-        {2, 3, {"a", "b", "c"}}, {3, 3, {"p", "q", "r"}}, {4, 1, {"x", "", ""}}, {5, 2, {"y", "", ""}},
-        {7, 2, {"d", "e"}},      {8, 2, {"f", "g"}},      {10, 2, {"h", "i"}},    {11, 1, {"j", ""}},
+        {1, 0, 3, {"a", "b", "c"}}, {1, 1, 3, {"p", "q", "r"}}, {1, 2, 1, {"x", "", ""}}, {1, 3, 2, {"y", "", ""}},
+        {2, 0, 2, {"d", "e"}},      {2, 1, 2, {"f", "g"}},      {3, 0, 2, {"h", "i"}},    {3, 1, 1, {"j", ""}},
     };
     size_t kept = 0;
     int64_t id = int64_t(doc.blocks.size());
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.block);
-        ASSERT_EQ(doc.blocks[size_t(r.block)].kind, Block_Kind::Table_Row);
-        const markdown::Row_Cells cells = markdown::row_cells(doc, r.block);
-        const markdown::Row_Cells header = markdown::row_cells(doc, doc.blocks[size_t(r.block)].parent + 1);
+        SCOPED_TRACE(r.table * 10 + r.row);
+        ASSERT_EQ(doc.blocks[size_t(r.table)].kind, Block_Kind::Table);
+        const markdown::Table_Rows table = markdown::table_rows(doc, r.table);
+        ASSERT_LT(size_t(r.row), table.size());
+        EXPECT_EQ(table.line(size_t(r.row)), doc.blocks[size_t(r.table)].line_first + 1 + r.row);
+        const markdown::Row_Cells cells = table[size_t(r.row)];
+        const markdown::Row_Cells header = table[0];
         ASSERT_EQ(cells.size(), header.size());
         kept += r.kept;
         int64_t spans_end = 0;
@@ -465,7 +472,7 @@ TEST(MarkdownTables, ShortRowsKeepTheirCellsAndReadOutToTheColumns) {
             const markdown::Row_Cell cell = cells[c];
             EXPECT_EQ(markdown::cell_text(doc, cell), r.texts[c]) << c;
             EXPECT_EQ(cell.align, header[c].align) << c;
-            EXPECT_EQ(cell.header, r.block == 2 || r.block == 7 || r.block == 10) << c;
+            EXPECT_EQ(cell.header, r.row == 0) << c;
             EXPECT_EQ(markdown::cell_id(doc, cell), id) << c;
             if (c >= r.kept) {
                 EXPECT_FALSE(cell.in_source);
@@ -479,11 +486,13 @@ TEST(MarkdownTables, ShortRowsKeepTheirCellsAndReadOutToTheColumns) {
             EXPECT_EQ(leaf.span_end, cell.span_end);
         }
     }
+    EXPECT_EQ(doc.blocks.size(), 4u);
     EXPECT_EQ(doc.cells.size(), kept);
     EXPECT_EQ(markdown::cell_ids_end(doc), id);
-    EXPECT_EQ(markdown::row_cells(doc, 1).size(), 0u);
-    EXPECT_EQ(markdown::row_cells(doc, 6).size(), 0u);
-    EXPECT_EQ(markdown::row_cells(doc, 4)[0].span_end - markdown::row_cells(doc, 4)[0].span_start, 1);
+    EXPECT_EQ(markdown::table_rows(doc, 1).size(), 4u);
+    EXPECT_EQ(markdown::table_rows(doc, 0).size(), 0u);
+    EXPECT_EQ(markdown::table_rows(doc, 4).size(), 0u);
+    EXPECT_EQ(markdown::table_rows(doc, 1)[2][0].span_end - markdown::table_rows(doc, 1)[2][0].span_start, 1);
 }
 
 // ---- line recognisers ----

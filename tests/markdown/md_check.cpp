@@ -40,11 +40,11 @@ std::string at(int64_t i, const char* what) {
     return buf;
 }
 
-// The cells beside the blocks: one entry per table, in block order, whose rows follow it
-// one after another and have no child blocks. Each row keeps from one cell to `columns`, the
-// header row all of them, one row's after another's; a table whose rows are all full has no
-// row starts. The tables' kept cells fill the cell array, and their names count every row as
-// full.
+// The rows and cells beside the blocks: one entry per table, in block order, and no Table_Row
+// or Table_Cell block. A table's rows are the lines from its delimiter row's to its last, and
+// each keeps from one cell to `columns`, the header row all of them, one row's after
+// another's; a table whose rows are all full has no row starts. The tables' kept cells fill
+// the cell array, and their names count every row as full.
 std::string check_cells(const markdown::Document& doc) {
     const markdown::Work_Array<Block>& blocks = doc.blocks;
     const int64_t n = int64_t(blocks.size());
@@ -52,29 +52,52 @@ std::string check_cells(const markdown::Document& doc) {
     for (int64_t i = 0; i < n; i++) {
         const Block& b = blocks[size_t(i)];
         if (b.kind == Block_Kind::Table_Cell) return at(i, "a table cell kept as a block");
-        if (b.kind == Block_Kind::Table_Row && markdown::first_child(doc, i) != -1) return at(i, "a table row with child blocks");
+        if (b.kind == Block_Kind::Table_Row) return at(i, "a table row kept as a block");
         if (b.kind != Block_Kind::Table) continue;
         if (tables >= int64_t(doc.tables.size())) return at(i, "a table without its cells");
         const markdown::Table_Cells& t = doc.tables[size_t(tables++)];
         const bool full = t.cells_at >= 0;
         if (t.block != i || t.first_cell != named || t.columns < 1 || (full ? t.cells_at != kept : -1 - t.cells_at != starts))
             return at(i, "the table's cells out of order");
-        int64_t expected = i + 1, short_rows = 0;
-        for (int64_t r = markdown::first_child(doc, i); r != -1; r = r < n ? blocks[size_t(r)].next : -1, expected++) {
-            if (r != expected) return at(i, "the table's rows do not follow it");
+        if (markdown::first_child(doc, i) != -1) return at(i, "a table with child blocks");
+        const markdown::Table_Rows rows = markdown::table_rows(doc, i);
+        if (rows.empty()) return at(i, "a table without a header row");
+        // Where the table's kept cells end: the next table's first, or the array's end.
+        int64_t end = int64_t(doc.cells.size());
+        if (size_t(tables) < doc.tables.size()) {
+            const markdown::Table_Cells& next = doc.tables[size_t(tables)];
+            end = next.cells_at >= 0 ? next.cells_at
+                  : size_t(-1 - next.cells_at) < doc.row_starts.size() ? doc.row_starts[size_t(-1 - next.cells_at)]
+                                                                       : -1;
+        }
+        int64_t short_rows = 0, spans_at = rows[0][0].span_start;
+        for (size_t r = 0; r < rows.size(); r++) {
             int64_t row_kept = t.columns;
             if (!full) {
                 if (size_t(starts) >= doc.row_starts.size() || doc.row_starts[size_t(starts)] != kept)
-                    return at(r, "a row's cells do not follow the row's before it");
-                row_kept = int64_t(markdown::row_cells(doc, r).kept);
+                    return at(i, "a row's cells do not follow the row's before it");
+                const int64_t next_start = size_t(starts) + 1 < doc.row_starts.size() ? doc.row_starts[size_t(starts) + 1] : end;
+                row_kept = std::min(next_start, end) - kept;
+                if (row_kept != int64_t(rows[r].kept)) return at(i, "a row's kept cells read otherwise");
                 starts++;
             }
-            if (row_kept < 1 || row_kept > t.columns || (r == i + 1 && row_kept != t.columns))
-                return at(r, "a row keeps no cell, more than its columns, or a short header");
+            if (row_kept < 1 || row_kept > t.columns || (r == 0 && row_kept != t.columns))
+                return at(i, "a row keeps no cell, more than its columns, or a short header");
+            // Each cell's spans, as its row reads them, follow the cell's before it and lie in
+            // its text.
+            for (const markdown::Row_Cell& cell : rows[r]) {
+                if (cell.span_start != spans_at || cell.span_end < cell.span_start) return at(i, "a cell's spans out of order");
+                spans_at = cell.span_end;
+                const int64_t length = cell.text_end - cell.text_start;
+                for (int64_t k = cell.span_start; k < cell.span_end; k++)
+                    if (size_t(k) >= doc.spans.size() || doc.spans[size_t(k)].end > length)
+                        return at(i, "a cell's span outside its text");
+            }
             short_rows += row_kept < t.columns;
             kept += row_kept;
             named += t.columns;
         }
+        if (kept != end) return at(i, "the table's rows do not hold its kept cells");
         if (!full != (short_rows > 0)) return at(i, "row starts kept for a table without a short row");
     }
     if (tables != int64_t(doc.tables.size())) return "cells of a block that is no table";

@@ -310,22 +310,39 @@ std::string wrapping_paragraphs(int n) {
     return s;
 }
 
-TEST(Markdown_View, A_Long_Body_Is_Measured_Over_Frames_And_What_Is_In_View_Stays_Put) {
-    constexpr int count = 9000;  // far more than one frame's step measures
+// Paragraphs with a short table after every third: a table's rows are no blocks, yet the
+// measuring steps count them, and they are measured with their table.
+std::string paragraphs_and_tables(int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) {
+        s += "Paragraph " + std::to_string(i) +
+             " has enough words in one source line to wrap once at the reader's measure, and then some more.\n\n";
+        if (i % 3 == 2)
+            s += "| Key | Value |\n|---|---|\n| k" + std::to_string(i) +
+                 " | a value long enough to wrap in its column at the reader's measure, and then some more words |\n| b | c |\n\n";
+    }
+    return s;
+}
+
+// A body far longer than one frame's step measures, opened at `scroll_y` (beyond what the
+// first step measures, as a restored place or a jump puts it): measured over frames, what
+// is in view stays where it is, and once whole the heights are those of measuring it at once.
+void measured_over_frames(const std::string& text, double scroll_y) {
     Fixture f(720, 600);
-    Shown shown(wrapping_paragraphs(count));
+    Shown shown(text);
     auto build = [&](ui::Context* ctx) { shown.build(ctx); };
     auto measured = [&] { return std::count(shown.cache.measured.begin(), shown.cache.measured.end(), 1); };
-    // Opened far down (beyond what the first step measures), as a restored place or a jump puts it.
-    scroll_to(f, 8700.0 * 37);
+    int64_t top_level = 0;
+    for (int64_t c = markdown::first_child(shown.doc, 0); c >= 0; c = shown.doc.blocks[size_t(c)].next) top_level++;
+    scroll_to(f, scroll_y);
     f.step(build);
     EXPECT_FALSE(markdown_view::heights_complete(&shown.cache));
     EXPECT_TRUE(f.ui->frame_requested) << "the rest is measured in the next frames";
-    EXPECT_LT(measured(), count);
+    EXPECT_LT(measured(), top_level);
     const std::vector<int64_t> first_built = top_level_built(shown.body);
     ASSERT_FALSE(first_built.empty());
     EXPECT_LT(first_built.size(), 40u) << "a window's worth";
-    EXPECT_GT(first_built.front(), 8000) << "where the view was put";
+    EXPECT_GT(first_built.front(), int64_t(shown.doc.blocks.size()) * 3 / 4) << "where the view was put";
     for (int64_t b : first_built) EXPECT_EQ(shown.cache.measured[size_t(b)], 1) << "block " << b << " is shown measured";
 
     // Where the block at the view's top is drawn, frame after frame while the blocks above it
@@ -357,9 +374,15 @@ TEST(Markdown_View, A_Long_Body_Is_Measured_Over_Frames_And_What_Is_In_View_Stay
         differing += shown.cache.heights[size_t(c)] != markdown_view::block_height(&shown.view, c, width);
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(shown.body->total, markdown_view::children_height(&shown.view, 0, width, false));
-    EXPECT_GT(shown.body->total, int64_t(count) * 2 * shown.view.theme.body_line_height) << "the paragraphs wrap";
+    EXPECT_GT(shown.body->total, top_level * 2 * shown.view.theme.body_line_height) << "the paragraphs wrap";
     f.step(build);
     EXPECT_FALSE(f.ui->frame_requested);
+}
+
+TEST(Markdown_View, A_Long_Body_Is_Measured_Over_Frames_And_What_Is_In_View_Stays_Put) {
+    measured_over_frames(wrapping_paragraphs(9000), 8700.0 * 37);
+    SCOPED_TRACE("paragraphs and tables");
+    measured_over_frames(paragraphs_and_tables(6000), 5700.0 * 37 + 1900.0 * 110);
 }
 
 // Where the items of a list sit by the measured heights, checked for every built item of
@@ -440,12 +463,16 @@ TEST(Markdown_View, A_Long_Table_Builds_Only_The_Rows_Near_The_Window_Where_The_
     const markdown::Document& doc = shown.doc;
     const int64_t table = nth_block(doc, Block_Kind::Table);
     std::map<int64_t, int64_t> top_of, row_of;  // by row, and each cell's row
-    int64_t y = 0, rows = 0;
-    for (int64_t r = markdown::first_child(doc, table); r >= 0; r = doc.blocks[size_t(r)].next, rows++) {
+    int64_t y = 0;
+    const markdown::Table_Rows table_rows = markdown::table_rows(doc, table);
+    const int64_t rows = int64_t(table_rows.size());
+    const auto row_height = [&](int64_t r) { return markdown_view::table_row_height(&shown.cache, doc, table, r); };
+    for (int64_t r = 0; r < rows; r++) {
         top_of[r] = y;
-        y += shown.cache.heights[size_t(r)];
-        for (const markdown::Row_Cell& c : markdown::row_cells(doc, r)) row_of[markdown::cell_id(doc, c)] = r;
+        y += row_height(r);
+        for (const markdown::Row_Cell& c : table_rows[size_t(r)]) row_of[markdown::cell_id(doc, c)] = r;
     }
+    EXPECT_EQ(y + 1, shown.cache.heights[size_t(table)]);
     for (double at : {0.0, 2500.0, 6000.0, 1e9}) {
         SCOPED_TRACE("scrolled to " + std::to_string(at));
         scroll_to(f, at);
@@ -462,7 +489,7 @@ TEST(Markdown_View, A_Long_Table_Builds_Only_The_Rows_Near_The_Window_Where_The_
             const int64_t row = row_of.at(block_of(c, 'c'));
             EXPECT_EQ(c->bounds.t - t->bounds.t, top_of.at(row) + t->padding) << "cell " << block_of(c, 'c');
             top = std::min(top, t->bounds.t + top_of.at(row));
-            bottom = std::max(bottom, t->bounds.t + top_of.at(row) + shown.cache.heights[size_t(row)]);
+            bottom = std::max(bottom, t->bounds.t + top_of.at(row) + row_height(row));
         }
         // The built rows cover the pane, or reach the table's end.
         EXPECT_TRUE(top <= 0 || top == t->bounds.t);
@@ -574,8 +601,8 @@ TEST(Markdown_View, Styled_Text_And_Link_Entries) {
          }},
         {"a header cell is one bold run", "| Head |\n|---|\n| cell |",
          [&](const auto& v, const auto& doc, const auto&) {
-             ASSERT_EQ(doc.blocks[2].kind, Block_Kind::Table_Row);
-             const int64_t cell = markdown::cell_id(doc, markdown::row_cells(doc, 2)[0]);
+             ASSERT_EQ(doc.blocks[1].kind, Block_Kind::Table);
+             const int64_t cell = markdown::cell_id(doc, markdown::table_rows(doc, 1)[0][0]);
              markdown_view::View copy = v;
              const ui::Rich_Text r = markdown_view::rich_for(&copy, cell, ui::Text_Style::Body, true, false);
              ASSERT_EQ(r.spans.size(), 1u);
@@ -842,6 +869,12 @@ TEST(Markdown_View, The_First_Match_Is_Found_Beyond_The_Built_Blocks) {
     none.marks = needles;
     f.steps(2, [&](ui::Context* ctx) { none.build(ctx); });
     EXPECT_EQ(markdown_view::first_mark_top(&none.view, none.body), -1) << "no match";
+    // A match in a table's cell (cells and rows are no blocks) is found by its table.
+    Shown table(paragraphs(150) + "| a | b |\n|---|---|\n| c | d |\n| e | with the needle |\n\n" + paragraphs(20));
+    table.marks = needles;
+    f.steps(2, [&](ui::Context* ctx) { table.build(ctx); });
+    EXPECT_EQ(markdown_view::first_mark_top(&table.view, table.body), 150 * (table.cache.heights[1] + table.view.theme.block_gap))
+        << "the table after 150 paragraphs";
 }
 
 // The md_view tool: exit code and stderr of one run.

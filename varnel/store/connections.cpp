@@ -57,9 +57,10 @@ void named_values(std::string_view body, markdown::Document* document, std::stri
     for (size_t b = 1; b < doc.blocks.size(); b++) {
         const markdown::Block& block = doc.blocks[b];
         if (block.kind == Block_Kind::Code || block.kind == Block_Kind::Front_Matter) continue;
-        if (block.kind == Block_Kind::Table_Row) {
-            for (const markdown::Table_Cell& cell : markdown::row_cells(doc, int64_t(b)))
-                take(markdown::cell_text(doc, cell), cell.span_start, cell.span_end);
+        if (block.kind == Block_Kind::Table) {
+            const markdown::Table_Rows rows = markdown::table_rows(doc, int64_t(b));
+            for (size_t r = 0; r < rows.size(); r++)
+                for (const markdown::Row_Cell& cell : rows[r]) take(markdown::cell_text(doc, cell), cell.span_start, cell.span_end);
             continue;
         }
         take(markdown::block_text(doc, block), block.span_start, markdown::span_end(doc, block));

@@ -37,11 +37,14 @@ void collect_code_links(Reader* reader, std::string_view root) {
     for (size_t b = 0; b < doc.blocks.size(); b++) {
         const markdown::Block& block = doc.blocks[b];
         if (block.kind == Block_Kind::Code || block.kind == Block_Kind::Front_Matter) continue;
-        if (block.kind == Block_Kind::Table_Row)
-            for (const markdown::Table_Cell& cell : markdown::row_cells(doc, int64_t(b)))
-                collect(markdown::cell_text(doc, cell), cell.span_start, cell.span_end);
-        else
+        if (block.kind == Block_Kind::Table) {
+            const markdown::Table_Rows rows = markdown::table_rows(doc, int64_t(b));
+            for (size_t r = 0; r < rows.size(); r++)
+                for (const markdown::Row_Cell& cell : rows[r])
+                    collect(markdown::cell_text(doc, cell), cell.span_start, cell.span_end);
+        } else {
             collect(markdown::block_text(doc, block), block.span_start, markdown::span_end(doc, block));
+        }
     }
 }
 

@@ -167,9 +167,12 @@ void body_shares(const App_State& app, int64_t big) {
     };
     const double document = all(true), used = all(false);
     const markdown_view::Cache& c = reader.cache;
-    double view = double(c.heights.capacity() * sizeof(c.heights[0]) + c.measured.capacity() / 8);
+    double view = double(c.heights.capacity() * sizeof(c.heights[0]) + c.measured.capacity() / 8 +
+                         c.row_heights.capacity() * sizeof(c.row_heights[0]) +
+                         c.table_columns.capacity() * sizeof(c.table_columns[0]) +
+                         c.table_columns_at.capacity() * sizeof(c.table_columns_at[0]));
     const auto placement = [](const markdown_view::Cache::Placement& p) {
-        return double(p.blocks.capacity() * sizeof(p.blocks[0]) + p.starts.capacity() * sizeof(int64_t) + p.heights.capacity() * sizeof(int32_t));
+        return double(p.blocks.capacity() * sizeof(p.blocks[0]) + p.starts.capacity() * sizeof(int64_t) + p.gaps.capacity());
     };
     view += placement(c.placement);
     for (const auto& [block, p] : c.child_placements) view += placement(p);
@@ -184,12 +187,12 @@ void body_shares(const App_State& app, int64_t big) {
         parse.push_back(ms(a, base::monotonic_raw_ns()));
         reader_destroy(&alone);
     }
-    std::printf("the body's shares (%zu blocks, %zu cells, %zu spans)\n", doc.blocks.size(), doc.cells.size(),
-                doc.spans.size());
+    std::printf("the body's shares (%zu blocks, %zu tables, %zu cells, %zu spans)\n", doc.blocks.size(), doc.tables.size(),
+                doc.cells.size(), doc.spans.size());
     std::printf("  %-40s %8.1f MiB\n", "the reader's copy of the body", mib(int64_t(reader.text.capacity())));
     std::printf("  %-40s %8.1f MiB (%.1f MiB used)\n", "the parsed document", mib(int64_t(document)),
                 mib(int64_t(used)));
-    std::printf("  %-40s %8.1f MiB (%zu layouts cached)\n", "the view's heights and placements",
+    std::printf("  %-40s %8.1f MiB (%zu layouts cached)\n", "the view's heights, columns, placements",
                 mib(int64_t(view)), c.layouts.entries.size());
     std::printf("  %-40s %8.1f ms median of 3\n", "copy, hash and parse alone", frame_series::median(parse));
 }
