@@ -1806,6 +1806,23 @@ const Task_Links* connections_links(const Connections& c, const Snapshot& snapsh
     return task < int64_t(links.size()) ? &links[size_t(task)] : nullptr;
 }
 
+Live_Found connections_live_task(const Store_State& store, int64_t project, std::string_view path, int64_t* task) {
+    const Connections& c = store.connections;
+    const Project* p = snapshot_project(store.snapshot, project);
+    if (!c.built || c.generation != store.snapshot_generation || !p || size_t(project) >= c.patchable.size() ||
+        !c.patchable[size_t(project)] || c.tasks[size_t(project)].size() != p->tasks.size())
+        return Live_Found::Unknown;
+    // No two of the project's tasks share a key, and a key is a function of the path: the task
+    // of the path, when there is one, holds the key unless another project's task does.
+    const auto it = c.by_path.find(connections_key(c, path));
+    if (it == c.by_path.end()) return Live_Found::None;
+    const Task_Ref ref = it->second;
+    if (ref.project != project || ref.task < 0 || size_t(ref.task) >= p->tasks.size()) return Live_Found::Unknown;
+    if (p->tasks[size_t(ref.task)].path != path) return Live_Found::None;
+    *task = ref.task;
+    return Live_Found::Task;
+}
+
 namespace {
 
 bool ref_open(const Snapshot& snapshot, Task_Ref ref) {
