@@ -197,7 +197,18 @@ void append_ordered(List& list, Task_Ref ref, std::vector<List*>& unsorted) {
 // file that every task of a large project names from being sorted whole at each change.
 template <typename List>
 void refs_sort(List& list) {
-    if (std::is_sorted(list.begin(), list.end(), task_ref_less)) return;
+    Task_Ref* const begin = list.data();
+    Task_Ref* const end = begin + list.size();
+    Task_Ref* const until = std::is_sorted_until(begin, end, task_ref_less);
+    if (until == end) return;
+    // In order but for a few references appended at its end (a rewritten task's, to a file
+    // every task names): each is put in its place, where setting aside and merging walked the
+    // whole list twice more.
+    constexpr ptrdiff_t appended_max = 8;
+    if (end - until <= appended_max) {
+        for (Task_Ref* at = until; at != end; at++) std::rotate(std::upper_bound(begin, at, *at, task_ref_less), at, at + 1);
+        return;
+    }
     thread_local std::vector<Task_Ref> aside;
     aside.clear();
     size_t kept = 0;
