@@ -1264,20 +1264,35 @@ bool patch_plan(const Connections& c, const Project& project, size_t p, Patch* o
     if (!c.patchable[p] || project.tasks.size() != live || numbers.size() != live + project.archived.size()) return false;
     for (size_t a = 0; a < project.archived.size(); a++)
         if (project.archived[a].text_number == 0 || project.archived[a].text_number != numbers[live + a]) return false;
-    std::unordered_map<uint64_t, uint32_t> old_of;
-    old_of.reserve(live);
-    for (size_t o = 0; o < live; o++)
-        if (numbers[o] == 0 || !old_of.try_emplace(numbers[o], uint32_t(o)).second) return false;
+    // The old tasks by text number, in a table of open addressing: a map's node for each of
+    // 10,000 tasks was made and freed again at every change.
+    size_t room = 16;
+    while (room < 2 * live) room *= 2;
+    std::vector<uint64_t> slot_numbers(room, 0);  // 0: empty (no number is 0)
+    std::vector<uint32_t> slot_tasks(room);
+    const auto slot_of = [&](uint64_t number) {
+        size_t at = size_t((number * 0x9E3779B97F4A7C15ull) >> 32) & (room - 1);
+        while (slot_numbers[at] != 0 && slot_numbers[at] != number) at = (at + 1) & (room - 1);
+        return at;
+    };
+    for (size_t o = 0; o < live; o++) {
+        if (numbers[o] == 0) return false;
+        const size_t at = slot_of(numbers[o]);
+        if (slot_numbers[at] != 0) return false;  // two old tasks of one number
+        slot_numbers[at] = numbers[o];
+        slot_tasks[at] = uint32_t(o);
+    }
     out->p = p;
     out->to.assign(live, UINT32_MAX);
     std::vector<uint32_t> fresh;  // the new indexes whose text is new
     for (size_t t = 0; t < live; t++) {
-        const auto it = old_of.find(project.tasks[t].text_number);
-        if (it == old_of.end() || out->to[it->second] != UINT32_MAX) {
+        const uint64_t number = project.tasks[t].text_number;
+        const size_t at = number == 0 ? 0 : slot_of(number);
+        if (number == 0 || slot_numbers[at] == 0 || out->to[slot_tasks[at]] != UINT32_MAX) {
             fresh.push_back(uint32_t(t));
             continue;
         }
-        out->to[it->second] = uint32_t(t);
+        out->to[slot_tasks[at]] = uint32_t(t);
     }
     // Each new text must stand where an old one of the same key was.
     std::unordered_map<std::string_view, uint32_t> left;
@@ -1519,7 +1534,12 @@ void build_patched(Build& b, const Patch& patch, std::vector<std::string_view>* 
         for (const Task_Ref& target : c->tasks[p][t].links)
             append_ordered(c->tasks[size_t(target.project)][size_t(target.task)].backlinks, self, b.unsorted);
     }
-    text_numbers_take(c, project, p);
+    // The text numbers follow their tasks, which the plan matched by them, and the rewritten
+    // tasks' are the new ones; the archive's are the same (text_numbers_take, without a walk of
+    // every task).
+    std::vector<uint64_t>& numbers = c->text_numbers[p];
+    if (patch.moved) permute_range(numbers, patch.to, moved_range(patch.to));
+    for (uint32_t t : patch.rewritten) numbers[t] = project.tasks[t].text_number;
 }
 
 // Takes a project worked out again whole out of the lists of other projects, under its old
