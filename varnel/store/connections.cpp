@@ -198,7 +198,18 @@ void append_ordered(List& list, Task_Ref ref, std::vector<List*>& unsorted) {
 // file that every task of a large project names from being sorted whole at each change.
 template <typename List>
 void refs_sort(List& list) {
-    if (std::is_sorted(list.begin(), list.end(), task_ref_less)) return;
+    Task_Ref* const begin = list.data();
+    Task_Ref* const end = begin + list.size();
+    Task_Ref* const until = std::is_sorted_until(begin, end, task_ref_less);
+    if (until == end) return;
+    // In order but for a few references appended at its end (a rewritten task's, to a file
+    // every task names): each is put in its place, where setting aside and merging walked the
+    // whole list twice more.
+    constexpr ptrdiff_t appended_max = 8;
+    if (end - until <= appended_max) {
+        for (Task_Ref* at = until; at != end; at++) std::rotate(std::upper_bound(begin, at, *at, task_ref_less), at, at + 1);
+        return;
+    }
     thread_local std::vector<Task_Ref> aside;
     aside.clear();
     size_t kept = 0;
@@ -1257,20 +1268,35 @@ bool patch_plan(const Connections& c, const Project& project, size_t p, Patch* o
     if (!c.patchable[p] || project.tasks.size() != live || numbers.size() != live + project.archived.size()) return false;
     for (size_t a = 0; a < project.archived.size(); a++)
         if (project.archived[a].text_number == 0 || project.archived[a].text_number != numbers[live + a]) return false;
-    std::unordered_map<uint64_t, uint32_t> old_of;
-    old_of.reserve(live);
-    for (size_t o = 0; o < live; o++)
-        if (numbers[o] == 0 || !old_of.try_emplace(numbers[o], uint32_t(o)).second) return false;
+    // The old tasks by text number, in a table of open addressing: a map's node for each of
+    // 10,000 tasks was made and freed again at every change.
+    size_t room = 16;
+    while (room < 2 * live) room *= 2;
+    std::vector<uint64_t> slot_numbers(room, 0);  // 0: empty (no number is 0)
+    std::vector<uint32_t> slot_tasks(room);
+    const auto slot_of = [&](uint64_t number) {
+        size_t at = size_t((number * 0x9E3779B97F4A7C15ull) >> 32) & (room - 1);
+        while (slot_numbers[at] != 0 && slot_numbers[at] != number) at = (at + 1) & (room - 1);
+        return at;
+    };
+    for (size_t o = 0; o < live; o++) {
+        if (numbers[o] == 0) return false;
+        const size_t at = slot_of(numbers[o]);
+        if (slot_numbers[at] != 0) return false;  // two old tasks of one number
+        slot_numbers[at] = numbers[o];
+        slot_tasks[at] = uint32_t(o);
+    }
     out->p = p;
     out->to.assign(live, UINT32_MAX);
     std::vector<uint32_t> fresh;  // the new indexes whose text is new
     for (size_t t = 0; t < live; t++) {
-        const auto it = old_of.find(project.tasks[t].text_number);
-        if (it == old_of.end() || out->to[it->second] != UINT32_MAX) {
+        const uint64_t number = project.tasks[t].text_number;
+        const size_t at = number == 0 ? 0 : slot_of(number);
+        if (number == 0 || slot_numbers[at] == 0 || out->to[slot_tasks[at]] != UINT32_MAX) {
             fresh.push_back(uint32_t(t));
             continue;
         }
-        out->to[it->second] = uint32_t(t);
+        out->to[slot_tasks[at]] = uint32_t(t);
     }
     // Each new text must stand where an old one of the same key was.
     std::unordered_map<std::string_view, uint32_t> left;
@@ -1512,7 +1538,12 @@ void build_patched(Build& b, const Patch& patch, std::vector<std::string_view>* 
         for (const Task_Ref& target : c->tasks[p][t].links)
             append_ordered(c->tasks[size_t(target.project)][size_t(target.task)].backlinks, self, b.unsorted);
     }
-    text_numbers_take(c, project, p);
+    // The text numbers follow their tasks, which the plan matched by them, and the rewritten
+    // tasks' are the new ones; the archive's are the same (text_numbers_take, without a walk of
+    // every task).
+    std::vector<uint64_t>& numbers = c->text_numbers[p];
+    if (patch.moved) permute_range(numbers, patch.to, moved_range(patch.to));
+    for (uint32_t t : patch.rewritten) numbers[t] = project.tasks[t].text_number;
 }
 
 // Takes a project worked out again whole out of the lists of other projects, under its old
@@ -1808,6 +1839,23 @@ const Task_Links* connections_links(const Connections& c, const Snapshot& snapsh
     if (!c.built || !snapshot_task(snapshot, project, task) || project >= int64_t(c.tasks.size())) return nullptr;
     const auto& links = c.tasks[size_t(project)];
     return task < int64_t(links.size()) ? &links[size_t(task)] : nullptr;
+}
+
+Live_Found connections_live_task(const Store_State& store, int64_t project, std::string_view path, int64_t* task) {
+    const Connections& c = store.connections;
+    const Project* p = snapshot_project(store.snapshot, project);
+    if (!c.built || c.generation != store.snapshot_generation || !p || size_t(project) >= c.patchable.size() ||
+        !c.patchable[size_t(project)] || c.tasks[size_t(project)].size() != p->tasks.size())
+        return Live_Found::Unknown;
+    // No two of the project's tasks share a key, and a key is a function of the path: the task
+    // of the path, when there is one, holds the key unless another project's task does.
+    const auto it = c.by_path.find(connections_key(c, path));
+    if (it == c.by_path.end()) return Live_Found::None;
+    const Task_Ref ref = it->second;
+    if (ref.project != project || ref.task < 0 || size_t(ref.task) >= p->tasks.size()) return Live_Found::Unknown;
+    if (p->tasks[size_t(ref.task)].path != path) return Live_Found::None;
+    *task = ref.task;
+    return Live_Found::Task;
 }
 
 namespace {

@@ -407,6 +407,18 @@ std::string connections_disk_path(const Connections& connections, std::string_vi
 const Task_Links* connections_links(const Connections& connections, const Snapshot& snapshot,
                                     int64_t project, int64_t task);
 
+// How a project's live task is found by its path through the index of live tasks by key.
+enum class Live_Found {
+    Task,     // the task of that path
+    None,     // no live task of the project has the path
+    Unknown,  // the index cannot tell: the project's tasks are to be walked
+};
+
+// The live task of `project` under `path`, through `by_path`, in the store's snapshot: Unknown
+// when the connections were built for another snapshot, two of the project's tasks share a key
+// (which of them owns it is not told), or the key is held by another project's task.
+Live_Found connections_live_task(const Store_State& store, int64_t project, std::string_view path, int64_t* task);
+
 // Ready to be picked up: not a goal's own task, status exactly "ready", not running, every
 // blocker id matched and every live blocker done or canceled.
 bool task_can_start(const Connections& connections, const Store_State& store, int64_t project, int64_t task);

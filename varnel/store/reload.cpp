@@ -94,47 +94,89 @@ bool narrow_suspect(const Narrow_Moves& narrow, const Task& task) {
     return holds_path(*narrow.files, task.path) || holds_path(narrow.unstamped, task.path);
 }
 
-std::vector<Task_Trace> reported_traces(const Snapshot& snapshot, const Watch_Changes& changes, Narrow_Moves* narrow) {
+// The suspects of a vouched project in the store's snapshot, by index: each path the reports
+// named or a task changed in memory has, found through the connections' index of live tasks.
+// False when the index cannot tell for one of them, or there are too many to look up one by
+// one; then the project's tasks are walked.
+bool suspects_found(const Store_State& store, size_t p, const Narrow_Moves& narrow, std::vector<const Task*>* out) {
+    constexpr size_t looked_up_max = 64;
+    if (narrow.files->size() + narrow.unstamped.size() > looked_up_max) return false;
+    const std::vector<Task>& tasks = store.snapshot.projects[p].tasks;
+    std::vector<int64_t> found;
+    const auto look_up = [&](const std::string& path) {
+        int64_t t = -1;
+        const Live_Found how = connections_live_task(store, int64_t(p), path, &t);
+        if (how == Live_Found::Task) found.push_back(t);
+        return how != Live_Found::Unknown;
+    };
+    for (const std::string& path : *narrow.files)
+        if (!look_up(path)) return false;
+    for (const std::string& path : narrow.unstamped)
+        if (!look_up(path)) return false;
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (int64_t t : found) out->push_back(&tasks[size_t(t)]);
+    return true;
+}
+
+// The suspects of a vouched project, in task order: found by index where it can tell, else by
+// a walk of the project's tasks.
+std::vector<const Task*> suspects_of(const Store_State& store, size_t p, const Narrow_Moves& narrow) {
+    std::vector<const Task*> suspects;
+    if (suspects_found(store, p, narrow, &suspects)) return suspects;
+    suspects.clear();
+    for (const Task& task : store.snapshot.projects[p].tasks)
+        if (narrow_suspect(narrow, task)) suspects.push_back(&task);
+    return suspects;
+}
+
+std::vector<Task_Trace> reported_traces(const Store_State& store, const Watch_Changes& changes, Narrow_Moves* narrow) {
+    const Snapshot& snapshot = store.snapshot;
     std::vector<Task_Trace> traces;
     narrow->files = &changes.files;
-    for (const Project& project : snapshot.projects) {
+    const auto narrowed = [&](const Project& project) {
+        return changes.projects.contains(project.path) && changes.vouched.contains(project.path) &&
+               !changes.whole.contains(project.path);
+    };
+    // The tasks of the vouched projects changed in memory first: a suspect is one of their
+    // paths or of the reports'.
+    for (const Project& project : snapshot.projects)
+        if (narrowed(project))
+            for (const std::vector<Task>* list : {&project.tasks, &project.archived})
+                for (const Task& task : *list)
+                    if (!task.stamp.taken) narrow->unstamped.insert(task.path);
+    for (size_t p = 0; p < snapshot.projects.size(); p++) {
+        const Project& project = snapshot.projects[p];
         if (!changes.projects.contains(project.path)) continue;
-        if (!changes.vouched.contains(project.path) || changes.whole.contains(project.path)) {
+        if (!narrowed(project)) {
             for (const Task& task : project.tasks)
                 traces.push_back({task.path, project.name, task.fields.status, task.fields.id});
             continue;
         }
-        for (const std::vector<Task>* list : {&project.tasks, &project.archived})
-            for (const Task& task : *list)
-                if (!task.stamp.taken) narrow->unstamped.insert(task.path);
         Narrow_Moves::Vouched& vouched = narrow->vouched[project.path];
         vouched.name = project.name;
-        for (const Task& task : project.tasks) {
-            if (narrow_suspect(*narrow, task)) {
-                traces.push_back({task.path, project.name, task.fields.status, task.fields.id});
-            } else {
-                vouched.left_out++;
-            }
-        }
+        const std::vector<const Task*> suspects = suspects_of(store, p, *narrow);
+        for (const Task* task : suspects) traces.push_back({task->path, project.name, task->fields.status, task->fields.id});
+        vouched.left_out += project.tasks.size() - suspects.size();
     }
     return traces;
 }
 
 // Whether each vouched project came back under its name with as many tasks left out: else a
-// file not named changed after all, and the narrow list would not be the whole one. The one
-// walk of the new tasks keeps the ones not left out for the comparison.
-bool vouched_hold(Narrow_Moves* narrow, const Snapshot& snapshot) {
+// file not named changed after all, and the narrow list would not be the whole one. The
+// suspects of the new snapshot are kept for the comparison.
+bool vouched_hold(Narrow_Moves* narrow, const Store_State& store) {
+    const Snapshot& snapshot = store.snapshot;
     size_t found = 0;
-    for (const Project& project : snapshot.projects) {
+    for (size_t p = 0; p < snapshot.projects.size(); p++) {
+        const Project& project = snapshot.projects[p];
         const auto it = narrow->vouched.find(project.path);
         if (it == narrow->vouched.end()) continue;
         found++;
         Narrow_Moves::Vouched& vouched = it->second;
-        const size_t kept = vouched.suspects.size();
-        for (const Task& task : project.tasks)
-            if (narrow_suspect(*narrow, task)) vouched.suspects.push_back(&task);
-        if (project.name != vouched.name || project.tasks.size() - (vouched.suspects.size() - kept) != vouched.left_out)
-            return false;
+        const std::vector<const Task*> suspects = suspects_of(store, p, *narrow);
+        vouched.suspects.insert(vouched.suspects.end(), suspects.begin(), suspects.end());
+        if (project.name != vouched.name || project.tasks.size() - suspects.size() != vouched.left_out) return false;
     }
     // Two projects under one path share the list; sorted, it is searched by address.
     for (auto& [path, vouched] : narrow->vouched)
@@ -149,37 +191,25 @@ bool narrow_holds(const Narrow_Moves& narrow, const Watch_Changes& changes) {
     return true;
 }
 
-// Compares the old traces with the projects not taken over; the projects are lent to a
-// snapshot of their own for the comparison, then put back. Lending moves each project's list
-// of tasks whole, so the tasks, whose paths the changes refer to, stay where they are.
-Task_Changes narrow_changes(Store_State& store, const std::vector<Task_Trace>& old_traces, const Narrow_Moves& narrow) {
-    std::vector<Project>& projects = store.snapshot.projects;
-    Snapshot part;
-    std::vector<size_t> lent;
-    for (size_t p = 0; p < projects.size(); p++)
-        if (!narrow.taken_over.contains(projects[p].path)) {
-            lent.push_back(p);
-            part.projects.push_back(std::move(projects[p]));
+// Compares the old traces with the projects not taken over: every task of each, but for the
+// vouched projects only the suspects vouched_hold kept (a project's tasks lie in one array, so
+// its suspects are the ones within it, in task order by their addresses).
+Task_Changes narrow_changes(const Store_State& store, const std::vector<Task_Trace>& old_traces,
+                            const Narrow_Moves& narrow) {
+    std::vector<Compared_Task> compared;
+    for (const Project& project : store.snapshot.projects) {
+        if (narrow.taken_over.contains(project.path)) continue;
+        const auto it = narrow.vouched.find(project.path);
+        if (it == narrow.vouched.end()) {
+            for (const Task& task : project.tasks) compared.push_back({&project, &task});
+            continue;
         }
-    // A vouched project's tasks counted are the ones vouched_hold kept: lending leaves the
-    // tasks where they are, so they are found by address, not by their paths again.
-    const Project* last = nullptr;
-    const std::vector<const Task*>* suspects = nullptr;
-    const auto counted = [&](const Project& project, const Task& task) {
-        if (&project != last) {
-            last = &project;
-            const auto it = narrow.vouched.find(project.path);
-            suspects = it == narrow.vouched.end() ? nullptr : &it->second.suspects;
-        }
-        if (!suspects) return true;
         const std::less<const Task*> before;
-        const auto at = std::lower_bound(suspects->begin(), suspects->end(), &task, before);
-        return at != suspects->end() && *at == &task;
-    };
-    Task_Changes changes = narrow.vouched.empty() ? task_changes_compare(old_traces, part)
-                                                  : task_changes_compare(old_traces, part, counted);
-    for (size_t i = 0; i < lent.size(); i++) projects[lent[i]] = std::move(part.projects[i]);
-    return changes;
+        for (const Task* task : it->second.suspects)
+            if (!project.tasks.empty() && !before(task, &project.tasks.front()) && before(task, &project.tasks.back() + 1))
+                compared.push_back({&project, task});
+    }
+    return task_changes_compare_tasks(old_traces, compared);
 }
 
 }  // namespace
@@ -271,7 +301,7 @@ Reload_Result reload_store(Store_State& store, Write_Back& writes, Reload_Trace 
     } else if (trace == Reload_Trace::Changes && again && changes.roots.empty() && changes.listings.empty()) {
         narrow.on = true;
         for (const Project& project : store.snapshot.projects) narrow.old_paths.push_back(project.path);
-        old_traces = reported_traces(store.snapshot, changes, &narrow);
+        old_traces = reported_traces(store, changes, &narrow);
     } else if (trace == Reload_Trace::Changes) {
         old_traces = task_traces(store.snapshot);
     }
@@ -300,7 +330,7 @@ Reload_Result reload_store(Store_State& store, Write_Back& writes, Reload_Trace 
         if (!narrow.on) {
             result.changes = task_changes_compare(old_traces, store.snapshot);
             result.changes_known = true;
-        } else if (narrow_holds(narrow, changes) && vouched_hold(&narrow, store.snapshot)) {
+        } else if (narrow_holds(narrow, changes) && vouched_hold(&narrow, store)) {
             result.changes = narrow_changes(store, old_traces, narrow);
             result.changes_known = true;
         }

@@ -1,6 +1,6 @@
 // varnel/store/task_changes.cpp: the traces of a snapshot and their comparison with the next one:
 // walked side by side where no path comes twice, which finds by path only the tasks that stand
-// elsewhere than before.
+// elsewhere than before; over every task, or over the tasks a caller names.
 #include "varnel/store/task_changes.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace {
 
 struct New_Entry {
     const Task* task;
-    const std::string* project;
+    const Project* project;
     bool seen = false;
 };
 
@@ -26,7 +26,7 @@ void renames_match(const std::vector<const Task_Trace*>& missing, std::vector<Ne
         New_Entry* match = nullptr;
         if (trace->id != 0)
             for (New_Entry& entry : entries)
-                if (!entry.seen && *entry.project == trace->project && entry.task->fields.id == trace->id) {
+                if (!entry.seen && entry.project->name == trace->project && entry.task->fields.id == trace->id) {
                     match = &entry;
                     break;
                 }
@@ -53,18 +53,21 @@ std::vector<Task_Trace> task_traces(const Snapshot& snapshot) {
 
 namespace {
 
-// Whether no two tasks of the snapshot share a path, as discovery gives them: each task's path
-// lies in its project's folder, and no project's folder lies in another's (within one project
-// the folders listed give each file once).
-bool paths_apart(const Snapshot& snapshot) {
+// Whether no two of the entries share a path, as discovery gives them: each task's path lies
+// in its project's folder, and no project's folder lies in another's (within one project the
+// folders listed give each file once). The entries come in snapshot order, each project's
+// together.
+bool paths_apart(const std::vector<New_Entry>& entries) {
     std::vector<std::string_view> folders;
-    for (const Project& project : snapshot.projects) {
-        if (project.path.empty()) return false;
-        for (const Task& task : project.tasks)
-            if (task.path.size() <= project.path.size() || task.path[project.path.size()] != '/' ||
-                !task.path.starts_with(project.path))
-                return false;
-        folders.push_back(project.path);
+    const Project* last = nullptr;
+    for (const New_Entry& entry : entries) {
+        const Project& project = *entry.project;
+        const std::string& path = entry.task->path;
+        if (project.path.empty() || path.size() <= project.path.size() || path[project.path.size()] != '/' ||
+            !path.starts_with(project.path))
+            return false;
+        if (&project != last) folders.push_back(project.path);
+        last = &project;
     }
     std::sort(folders.begin(), folders.end());
     // Sorted, a folder that lies in another comes right after it or after one that does too.
@@ -146,17 +149,12 @@ void compare_walked(const std::vector<Task_Trace>& old_traces, std::vector<New_E
 
 }  // namespace
 
-Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, const Snapshot& snapshot,
-                                  const Task_Counted& counted) {
+namespace {
+
+// The comparison over the entries, in snapshot order.
+Task_Changes compare_entries(const std::vector<Task_Trace>& old_traces, std::vector<New_Entry>& entries) {
     Task_Changes changes;
-    // The entries in snapshot order. Renames walk the entries in this order, which keeps the
-    // matching deterministic.
-    std::vector<New_Entry> entries;
-    entries.reserve(old_traces.size() + 8);
-    if (paths_apart(snapshot)) {
-        for (const Project& project : snapshot.projects)
-            for (const Task& task : project.tasks)
-                if (!counted || counted(project, task)) entries.push_back({&task, &project.name});
+    if (paths_apart(entries)) {
         compare_walked(old_traces, entries, &changes);
         for (const New_Entry& entry : entries)
             if (!entry.seen) changes.added.push_back(entry.task->path);
@@ -165,12 +163,10 @@ Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, con
     // Paths that may come twice: the map finds the first task of each.
     std::unordered_map<std::string_view, size_t> by_path;
     by_path.reserve(old_traces.size() + 8);
-    for (const Project& project : snapshot.projects)
-        for (const Task& task : project.tasks) {
-            if (counted && !counted(project, task)) continue;
-            if (by_path.try_emplace(task.path, entries.size()).second)
-                entries.push_back({&task, &project.name});
-        }
+    std::vector<New_Entry> firsts;
+    firsts.reserve(entries.size());
+    for (const New_Entry& entry : entries)
+        if (by_path.try_emplace(entry.task->path, firsts.size()).second) firsts.push_back(entry);
     std::vector<const Task_Trace*> missing;
     missing.reserve(4);
     for (const Task_Trace& trace : old_traces) {
@@ -179,14 +175,35 @@ Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, con
             missing.push_back(&trace);
             continue;
         }
-        New_Entry& entry = entries[found->second];
+        New_Entry& entry = firsts[found->second];
         entry.seen = true;
         if (entry.task->fields.status != trace.status) changes.changed.push_back(trace.path);
     }
-    renames_match(missing, entries, &changes);
-    for (const New_Entry& entry : entries)
+    renames_match(missing, firsts, &changes);
+    for (const New_Entry& entry : firsts)
         if (!entry.seen) changes.added.push_back(entry.task->path);
     return changes;
+}
+
+}  // namespace
+
+Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, const Snapshot& snapshot) {
+    // The entries in snapshot order. Renames walk the entries in this order, which keeps the
+    // matching deterministic.
+    std::vector<New_Entry> entries;
+    entries.reserve(old_traces.size() + 8);
+    for (const Project& project : snapshot.projects)
+        for (const Task& task : project.tasks)
+            entries.push_back({&task, &project});
+    return compare_entries(old_traces, entries);
+}
+
+Task_Changes task_changes_compare_tasks(const std::vector<Task_Trace>& old_traces,
+                                        const std::vector<Compared_Task>& tasks) {
+    std::vector<New_Entry> entries;
+    entries.reserve(tasks.size());
+    for (const Compared_Task& task : tasks) entries.push_back({task.task, task.project});
+    return compare_entries(old_traces, entries);
 }
 
 }  // namespace varnel

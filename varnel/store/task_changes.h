@@ -3,7 +3,6 @@
 // their file path, then by project and id across a rename.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,13 +38,20 @@ struct Task_Changes {
 // One trace per live task, projects in snapshot order and tasks in project order.
 std::vector<Task_Trace> task_traces(const Snapshot& snapshot);
 
-// Which of the new snapshot's tasks a comparison looks at; empty: all of them.
-using Task_Counted = std::function<bool(const Project&, const Task&)>;
-
 // The old traces against the new snapshot, matched by path, then renames by project and id.
-// With `counted`, the tasks it leaves out are not there as far as the comparison goes: the
-// old traces leave out the same ones, which gives the changes among the others.
-Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, const Snapshot& snapshot,
-                                  const Task_Counted& counted = {});
+Task_Changes task_changes_compare(const std::vector<Task_Trace>& old_traces, const Snapshot& snapshot);
+
+// One task a comparison looks at, with its project.
+struct Compared_Task {
+    const Project* project;
+    const Task* task;
+};
+
+// As task_changes_compare over some of the new snapshot's tasks alone, given in snapshot order
+// (projects in order, each project's tasks by index): the tasks left out are not there as far
+// as the comparison goes. Where the old traces leave out the same ones, it gives the changes
+// among the others.
+Task_Changes task_changes_compare_tasks(const std::vector<Task_Trace>& old_traces,
+                                        const std::vector<Compared_Task>& tasks);
 
 }  // namespace varnel

@@ -526,8 +526,17 @@ bool rows_patch(App_State& app, Connection_Rows& rows, Task_Ref self, const Task
     } else if (!hashes_apart(shared)) {
         return false;
     }
+    // The kept rows followed their tasks in order, mostly; the rewritten tasks' rows come after
+    // them. A few such rows are put in their places, where sorting all of them again was most of
+    // a patch in a project whose tasks all name one file.
     const auto less = [](const Shared_Row& a, const Shared_Row& b) { return task_ref_less(a.task, b.task); };
-    if (!std::is_sorted(shared.begin(), shared.end(), less)) std::sort(shared.begin(), shared.end(), less);
+    const auto until = std::is_sorted_until(shared.begin(), shared.end(), less);
+    constexpr ptrdiff_t appended_max = 8;
+    if (shared.end() - until <= appended_max) {
+        for (auto at = until; at != shared.end(); at++) std::rotate(std::upper_bound(shared.begin(), at, *at, less), at, at + 1);
+    } else {
+        std::sort(shared.begin(), shared.end(), less);
+    }
 
     Collect c{app, self, {}, {}};
     collect_own(c, self, links);

@@ -214,6 +214,19 @@ void expect_same_refs(const varnel::Connections& a, const varnel::Connections& b
     }
 }
 
+// What the kept record holds of each task's text for the next build stands for the snapshot's
+// texts, as a build that read every number afresh would hold it.
+void expect_numbers_of_snapshot(const varnel::Store_State& store) {
+    const varnel::Connections& c = store.connections;
+    ASSERT_EQ(c.text_numbers.size(), store.snapshot.projects.size());
+    for (size_t p = 0; p < c.text_numbers.size(); p++) {
+        std::vector<uint64_t> numbers;
+        for (const auto* list : {&store.snapshot.projects[p].tasks, &store.snapshot.projects[p].archived})
+            for (const varnel::Task& task : *list) numbers.push_back(task.text_number);
+        EXPECT_EQ(c.text_numbers[p], numbers) << store.snapshot.projects[p].path;
+    }
+}
+
 void start(varnel::App_State& app, const Tree& tree, bool incremental) {
     app.store.incremental = incremental;
     app.store.watch.notify = incremental;
@@ -300,6 +313,7 @@ void run_oracle(Model& m, uint32_t seed, int steps, varnel::App_State& reported,
             ASSERT_EQ(store_print::print(links_print::connections(fresh.store)),
                       store_print::print(links_print::connections(reported.store)));
             expect_same_refs(fresh.store.connections, reported.store.connections);
+            expect_numbers_of_snapshot(reported.store);
             ASSERT_EQ(home_text(fresh), home_text(reported));
             if (::testing::Test::HasFailure()) return;
         }
@@ -535,6 +549,7 @@ TEST(Oracle, OneLargeProjectFollowsEveryKindOfChangeAsAFreshBuildWould) {
         ASSERT_EQ(store_print::print(links_print::connections(fresh.store)),
                   store_print::print(links_print::connections(reported.store)));
         expect_same_refs(fresh.store.connections, reported.store.connections);
+        expect_numbers_of_snapshot(reported.store);
         rows_check(reported);
         if (::testing::Test::HasFailure()) return;
     }

@@ -536,6 +536,19 @@ TEST(WatchReports, TheChangesTracedFromTheReportsAreTheWholeComparisons) {
         const char* name;
         std::function<void(Tree&)> change;
         const char* changes;  // changed | added | removed | renames, by file name
+        // A change made in memory first, ahead of the disk (an edit shown while it is saved).
+        std::function<void(varnel::Snapshot*)> in_memory = {};
+    };
+    // The task of a file name in the snapshot, its stamp dropped as an edit in memory drops it.
+    const auto edited = [](std::string_view name, std::string_view status) {
+        return [name, status](varnel::Snapshot* s) {
+            for (auto& project : s->projects)
+                for (auto& t : project.tasks)
+                    if (t.path.ends_with(name)) {
+                        t.fields.status = std::string(status);
+                        t.stamp = {};
+                    }
+        };
     };
     const Case cases[] = {
         {"a status toggled", [](Tree& t) { t.file("r/a/docs/tasks/0001-first.md", task(R"("status": "done")")); },
@@ -572,6 +585,20 @@ TEST(WatchReports, TheChangesTracedFromTheReportsAreTheWholeComparisons) {
              t.remove("r/a/docs/tasks/01-goal/0002-member.md");
          },
          "|0013-new.md;|0002-member.md;|"},
+        {"changes in two projects at once",
+         [](Tree& t) {
+             t.file("r/a/docs/tasks/0001-first.md", task(R"("status": "done")"));
+             t.file("r/b/docs/tasks/0006-b.md", task(R"("status": "done")"));
+         },
+         "0001-first.md;0006-b.md;|||"},
+        {"a task of a tasks folder reached through a link",
+         [](Tree& t) { t.file("shared/e-tasks/0021-e.md", task(R"("status": "done")")); }, "0021-e.md;|||"},
+        {"a task edited in memory, then another one on disk",
+         [](Tree& t) { t.file("r/a/docs/tasks/01-goal/0002-member.md", task(R"("status": "done")")); },
+         "0001-first.md;0002-member.md;|||", edited("/0001-first.md", "done")},
+        {"a task edited in memory whose save was refused, beside a change",
+         [](Tree& t) { t.file("r/a/docs/tasks/01-goal/0002-member.md", task(R"("status": "done")")); },
+         "0002-member.md;|||", edited("/0001-first.md", "ready")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -582,6 +609,7 @@ TEST(WatchReports, TheChangesTracedFromTheReportsAreTheWholeComparisons) {
         app.store.discovery_roots = roots_of(tree);
         start(app);
         app.store.selected_project = varnel::project_to_select(app.store.snapshot, "");  // kept across
+        if (c.in_memory) varnel::reload_store_in_memory(app.store, varnel::Reload_Trace::None, c.in_memory);
         const std::vector<varnel::Task_Trace> all = varnel::task_traces(app.store.snapshot);
         c.change(tree);
         ASSERT_TRUE(varnel::watch_check(app.store, 750 * ms));
