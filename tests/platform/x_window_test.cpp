@@ -213,7 +213,8 @@ TEST(XWindow, WindowManagerStateRequests) {
 
     auto next_state_request = [&](XEvent* e) {
         while (p.wait_event(ClientMessage, e, 3000)) {
-            if (e->xclient.message_type == p.atom("_NET_WM_STATE")) return true;
+            // Other clients of the same server (tests running beside this one) ask too.
+            if (e->xclient.message_type == p.atom("_NET_WM_STATE") && e->xclient.window == h.xid) return true;
         }
         return false;
     };
