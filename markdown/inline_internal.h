@@ -27,7 +27,6 @@ struct Inline_Node {
                           // link, counted from 1 among the links this block added
     uint8_t flags = 0;      // Inline_Flag bits the node carries itself (Code, Link)
     uint8_t delimiter = 0;  // '*', '_' or '~' for a delimiter run
-    uint8_t bracket = 0;    // '[' for a link opener, '!' for an image opener
     // Node_Bit values. A byte of its own, not bit-fields: the scan writes nodes one after
     // another, and bit-fields made each a read-modify-write that stalled the copy after it.
     uint8_t bits = 0;
@@ -51,11 +50,21 @@ struct Delimiter_Link {
     uint32_t prev = no_node, next = no_node;
 };
 
+// A link or image opener on the bracket stack, or a run of openers of one kind each right
+// after the one before ("[[[", "![!["): a run is one entry however long it is. An opener makes
+// no node: its bytes stay in the pending text, and most openers never complete, so they stay
+// plain text there. Only when pending text holding openers that may still complete is pushed
+// does each of them get a node that ends with its bytes (settle_openers), so that completing
+// it takes them off that node's end; openers that can no longer complete stay inside the text.
 struct Bracket {
-    uint32_t node;            // the opener's node index
-    uint32_t delim_tail;      // the last live delimiter link when the opener was pushed, or no_node
-    uint32_t visible_before;  // nodes showing text before the opener was pushed
+    uint32_t position;    // the run's first byte: its first "[", or the "!" of its first "!["
+    uint32_t node;        // settled: the node ending with the first opener; the next ones' follow it
+    uint32_t delim_tail;  // the last live delimiter link when the run began, or no_node
+    uint32_t visible;     // settled: nodes showing text through the first opener's node
+    uint32_t count : 31;  // openers of the run still on the stack
+    uint32_t image : 1;
 };
+static_assert(sizeof(Bracket) == 20);
 
 // A completed link or image: the nodes [start, end) carry its link and flags. Completed ranges
 // nest: one completed later either holds an earlier one whole or lies after it.
@@ -98,7 +107,11 @@ struct Inline_State {
     Work_Array<char> extra;         // node texts that are not slices of the block text
     Work_Array<Pair_Marks> marks;   // per node once a pair formed, else empty
     Work_Array<Bracket> brackets;
-    // Every "[" opener below this stack position was made inactive by a completed link.
+    int64_t open_count = 0;  // openers on the stack, the runs' counts summed
+    // Entries from this one up hold openers whose bytes are still in the pending text.
+    size_t pending_brackets = 0;
+    // Every "[" opener below this stack position (counted in openers) was made inactive by a
+    // completed link.
     int64_t inactive_below = 0;
     int64_t image_openers = 0;  // "![" openers on the stack
     Work_Array<Delimiter_Link> delims;
@@ -135,18 +148,33 @@ inline bool shows_text(const Inline_Node& node) {
     return node.length > 0 && (node.delimiter == 0 || node.count > 0);
 }
 
+// Gives each opener in the pending text that may still complete a node ending with it,
+// pushing [start, end) of the block text around them.
+void settle_openers(Inline_State* s, int64_t start, int64_t end);
+
+// Every node is pushed after the pending text before it, which settles its openers.
 inline void push_node(Inline_State* s, const Inline_Node& node) {
+#ifndef NDEBUG
+    MD_ASSERT(s->pending_brackets == s->brackets.size());
+#endif
     s->nodes.push_back(node);
     if (shows_text(node)) s->visible++;
 }
 
-inline void push_text(Inline_State* s, int64_t start, int64_t end) {
+// Pushes [start, end) of the block text as plain text, with no openers in it left unsettled.
+inline void push_plain(Inline_State* s, int64_t start, int64_t end) {
     if (start >= end) return;
     Inline_Node node;
     node.start = uint32_t(start);
     node.length = uint32_t(end - start);
     s->nodes.push_back(node);
     s->visible++;
+}
+
+// Pushes pending text, [start, end) of the block text.
+inline void push_text(Inline_State* s, int64_t start, int64_t end) {
+    if (s->pending_brackets < s->brackets.size()) settle_openers(s, start, end);
+    else push_plain(s, start, end);
 }
 
 // A node whose text is a copy of `text` in `extra`; returns it for changes in place.

@@ -131,6 +131,8 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->extra.clear();
     s->marks.clear();
     s->brackets.clear();
+    s->open_count = 0;
+    s->pending_brackets = 0;
     s->inactive_below = 0;
     s->image_openers = 0;
     s->delims.clear();
@@ -462,9 +464,13 @@ void emit_as(Inline_State* s, size_t first_span, bool formatted) {
 // the text with its soft breaks as spaces, else written after it and moved down over it.
 bool emit(Inline_State* s, bool may_refer, bool in_place) {
     size_t first_span = s->doc->spans.size();
+    // Outer ranges first: a link holding an image that begins its text has the same nodes as
+    // the image when no opener is left between them, and was completed after it.
     if (s->ranges.size() > 1)
-        std::sort(s->ranges.begin(), s->ranges.end(),
-                  [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
+        std::sort(s->ranges.begin(), s->ranges.end(), [](const Link_Range& a, const Link_Range& b) {
+            if (a.start != b.start) return a.start < b.start;
+            return a.end != b.end ? a.end > b.end : a.link > b.link;
+        });
     const bool formatted = !s->marks.empty() || !s->ranges.empty();
     if (in_place) {
         Work_Array<char>& out = s->doc->text;
@@ -596,6 +602,10 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
         }
         i = s->i;
     }
+    // Openers still on the stack never complete: their bytes stay in the text they are in.
+    s->brackets.clear();
+    s->pending_brackets = 0;
+    s->open_count = s->inactive_below = s->image_openers = 0;
     s->i = n;
     flush(s);
     process_emphasis(s, 0, s->delim_head);

@@ -134,7 +134,18 @@ void push_link_node(Inline_State* s, int64_t start, int64_t end, std::string_vie
     push_node(s, node);
 }
 
-void complete_link(Inline_State* s, const Bracket& b, bool image, const Tail& tail) {
+// The opener a "]" closes: the top one of the stack, taken off it.
+struct Opener {
+    int64_t position = 0;  // its first byte
+    int64_t width = 1;     // 1 for "[", 2 for "!["
+    bool image = false;
+    bool pending = false;  // its bytes are still in the pending text; else node and visible hold
+    uint32_t node = 0;     // the node ending with its bytes
+    uint32_t visible = 0;  // nodes showing text through that node
+    uint32_t delim_tail = no_node;
+};
+
+void complete_link(Inline_State* s, const Opener& o, const Tail& tail) {
     std::string_view t = s->text;
     Link link;
     link.destination = unescape(s, t.substr(size_t(tail.destination_start),
@@ -144,25 +155,38 @@ void complete_link(Inline_State* s, const Bracket& b, bool image, const Tail& ta
     s->doc->links.push_back(link);
     uint32_t index = uint32_t(s->doc->links.size() - s->link_base);
 
+    // A link makes every "[" opener below it inactive, so that those still in the pending
+    // text are pushed with it as plain text.
+    if (!o.image) s->inactive_below = s->open_count;
+    uint32_t start = o.node + 1;  // the link text's first node
+    uint32_t through = o.visible;
+    if (o.pending) {
+        push_text(s, s->p, o.position);
+        s->p = o.position + o.width;
+        start = uint32_t(s->nodes.size());
+        through = s->visible;
+    }
+    flush(s);
+
     // Emphasis inside the link text is settled first, then cannot reach across its edges.
-    uint32_t first = b.delim_tail == no_node ? s->delim_head : s->delims[b.delim_tail].next;
-    process_emphasis(s, b.node + 1, first);
-    if (b.delim_tail == no_node) {
+    uint32_t first = o.delim_tail == no_node ? s->delim_head : s->delims[o.delim_tail].next;
+    process_emphasis(s, start, first);
+    if (o.delim_tail == no_node) {
         s->delim_head = s->delim_tail = no_node;
     } else {
-        s->delims[b.delim_tail].next = no_node;
-        s->delim_tail = b.delim_tail;
+        s->delims[o.delim_tail].next = no_node;
+        s->delim_tail = o.delim_tail;
     }
 
-    Inline_Node& opener = s->nodes[b.node];
-    if (shows_text(opener)) s->visible--;
-    opener.length = 0;
-    opener.bracket = 0;
-
-    if (s->visible == b.visible_before) push_extra(s, link.destination);
-    s->ranges.push_back({b.node + 1, uint32_t(s->nodes.size()), index, image});
+    const bool empty = s->visible == through;
+    if (!o.pending) {
+        Inline_Node& opener = s->nodes[o.node];
+        opener.length -= uint32_t(o.width);
+        if (opener.length == 0) s->visible--;
+    }
+    if (empty) push_extra(s, link.destination);
+    s->ranges.push_back({start, uint32_t(s->nodes.size()), index, o.image});
     s->merge_floor = uint32_t(s->nodes.size());
-    if (!image) s->inactive_below = int64_t(s->brackets.size());
 }
 
 bool holds_space(std::string_view text) {
@@ -289,34 +313,71 @@ int64_t destination_end(Inline_State* s, int64_t from) {
     return i;
 }
 
+void settle_openers(Inline_State* s, int64_t start, int64_t end) {
+    // The stack position of the first pending entry's first opener.
+    int64_t below = s->open_count;
+    for (size_t e = s->pending_brackets; e < s->brackets.size(); e++) below -= s->brackets[e].count;
+    int64_t from = start;
+    for (size_t e = s->pending_brackets; e < s->brackets.size(); e++) {
+        Bracket& b = s->brackets[e];
+        const bool live = b.image || below >= s->inactive_below;
+        below += b.count;
+        b.node = no_node;
+        if (!live) continue;
+        const int64_t width = b.image ? 2 : 1;
+        MD_ASSERT(from <= int64_t(b.position) && int64_t(b.position) + b.count * width <= end);
+        push_plain(s, from, int64_t(b.position) + width);
+        b.node = uint32_t(s->nodes.size() - 1);
+        b.visible = s->visible;
+        for (int64_t c = 1; c < b.count; c++)
+            push_plain(s, b.position + c * width, b.position + (c + 1) * width);
+        from = b.position + b.count * width;
+    }
+    s->pending_brackets = s->brackets.size();
+    push_plain(s, from, end);
+}
+
 void open_bracket(Inline_State* s, bool image) {
-    flush(s);
-    s->brackets.push_back({uint32_t(s->nodes.size()), s->delim_tail, s->visible});
-    Inline_Node node;
-    node.start = uint32_t(s->i);  // the opener's bytes in the text: "[" or "!["
-    node.length = image ? 2 : 1;
-    node.bracket = image ? '!' : '[';
-    push_node(s, node);
+    const int64_t width = image ? 2 : 1;
+    // The opener right after a pending one of its kind joins its run.
+    bool joined = false;
+    if (s->pending_brackets < s->brackets.size()) {
+        Bracket& top = s->brackets.back();
+        if (bool(top.image) == image && top.position + int64_t(top.count) * width == s->i) {
+            top.count++;
+            joined = true;
+        }
+    }
+    if (!joined) s->brackets.push_back({uint32_t(s->i), no_node, s->delim_tail, 0, 1, image});
+    s->open_count++;
     if (image) s->image_openers++;
-    s->i += image ? 2 : 1;
-    s->p = s->i;
+    s->i += width;
 }
 
 void close_bracket(Inline_State* s) {
     std::string_view t = s->text;
     int64_t i = s->i;
     if (!s->brackets.empty()) {
-        Bracket b = s->brackets.back();
-        int64_t position = int64_t(s->brackets.size()) - 1;
-        s->brackets.pop_back();
-        bool image = s->nodes[b.node].bracket == '!';
-        bool active = image || position >= s->inactive_below;
-        if (image) s->image_openers--;
+        Bracket& top = s->brackets.back();
+        const int64_t c = int64_t(top.count) - 1;  // the top opener's place in its run
+        Opener o;
+        o.image = top.image;
+        o.width = o.image ? 2 : 1;
+        o.position = int64_t(top.position) + c * o.width;
+        o.pending = s->brackets.size() > s->pending_brackets;
+        o.node = top.node + uint32_t(c);
+        o.visible = top.visible + uint32_t(c);
+        o.delim_tail = top.delim_tail;
+        if (top.count > 1) top.count--;
+        else s->brackets.pop_back();
+        s->pending_brackets = std::min(s->pending_brackets, s->brackets.size());
+        const int64_t position = --s->open_count;
+        bool active = o.image || position >= s->inactive_below;
+        if (o.image) s->image_openers--;
         s->inactive_below = std::min(s->inactive_below, position);
         Tail tail;
         if (active && i + 1 < int64_t(t.size()) && t[size_t(i + 1)] == '(' && link_tail(s, i + 2, &tail)) {
-            flush(s);
-            complete_link(s, b, image, tail);
+            complete_link(s, o, tail);
             s->i = s->p = tail.end;
             return;
         }
@@ -387,7 +448,7 @@ void bare_url(Inline_State* s) {
     }
     // Inside a bracket that may still become a link, "]" ends the address, so that an
     // address written as a link's text does not swallow the link.
-    bool in_link_text = s->image_openers > 0 || int64_t(s->brackets.size()) > s->inactive_below;
+    bool in_link_text = s->image_openers > 0 || s->open_count > s->inactive_below;
     int64_t end = i;
     while (end < n) {
         uint8_t c = uint8_t(t[size_t(end)]);
