@@ -82,6 +82,21 @@ constexpr std::array<std::array<std::array<Run_Powers, 3>, 3>, 2> run_powers = [
     return t;
 }();
 
+enum class Pair_Kind : uint8_t { Emphasis, Strong, Strike };
+
+template <typename Count>
+void mark_pair(Work_Array<Pair_Counts<Count>>* marks, size_t nodes, uint32_t opener_node, uint32_t closer_node,
+               Pair_Kind kind) {
+    if (marks->size() < nodes) marks->resize(nodes);
+    Pair_Counts<Count>& after_opener = (*marks)[opener_node + 1];
+    Pair_Counts<Count>& at_closer = (*marks)[closer_node];
+    switch (kind) {
+        case Pair_Kind::Emphasis: after_opener.emphasis++, at_closer.emphasis--; break;
+        case Pair_Kind::Strong: after_opener.strong++, at_closer.strong--; break;
+        case Pair_Kind::Strike: after_opener.strike++, at_closer.strike--; break;
+    }
+}
+
 void use_delimiters(Inline_State* s, Inline_Node& node, uint32_t used) {
     node.count -= used;
     if (node.count == 0) s->visible--;
@@ -120,6 +135,13 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
         node.bits = uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
     push_node(s, node);
     if (node.bits) link_delimiter(s, uint32_t(s->nodes.size() - 1));
+    // A run too long for a byte's count widens the marks, those made so far too.
+    if (node.length > narrow_marks_longest_run && !s->marks_wide) {
+        s->marks_wide = true;
+        s->wide_marks.clear();
+        for (const Pair_Marks& m : s->marks) s->wide_marks.push_back({m.emphasis, m.strong, m.strike});
+        s->marks.clear();
+    }
 }
 
 void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
@@ -159,19 +181,9 @@ void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
         const uint32_t opener_node = links[opener].node;
         Inline_Node& o = nodes[opener_node];
         uint32_t used = c.delimiter == '~' ? c.count : (o.count >= 2 && c.count >= 2 ? 2 : 1);
-        if (s->marks.size() < nodes.size()) s->marks.resize(nodes.size());
-        Pair_Marks& after_opener = s->marks[opener_node + 1];
-        Pair_Marks& at_closer = s->marks[closer_node];
-        if (c.delimiter == '~') {
-            after_opener.strike++;
-            at_closer.strike--;
-        } else if (used == 2) {
-            after_opener.strong++;
-            at_closer.strong--;
-        } else {
-            after_opener.emphasis++;
-            at_closer.emphasis--;
-        }
+        const Pair_Kind kind = c.delimiter == '~' ? Pair_Kind::Strike : used == 2 ? Pair_Kind::Strong : Pair_Kind::Emphasis;
+        if (s->marks_wide) mark_pair(&s->wide_marks, nodes.size(), opener_node, closer_node, kind);
+        else mark_pair(&s->marks, nodes.size(), opener_node, closer_node, kind);
         // Runs strictly between the pair can pair with nothing any more.
         for (uint32_t j = links[opener].next; j != closer && j != no_node;) {
             uint32_t next = links[j].next;

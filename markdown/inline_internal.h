@@ -83,10 +83,18 @@ struct Search_Memo {
 };
 
 // Emphasis pairs mark the nodes strictly between them by a start (+1) and an end (-1) count
-// per flag; emit sums them up in one pass instead of touching every node per pair.
-struct Pair_Marks {
-    int32_t emphasis = 0, strong = 0, strike = 0;
+// per flag; emit sums them up in one pass instead of touching every node per pair. A node's
+// count is at most the longest delimiter run of its block (it starts pairs of the run before
+// it and ends pairs of its own, each run pairing at most once a character), so a block whose
+// runs are all shorter than 128 characters keeps a byte a count, and one with a longer run
+// four (Wide_Marks).
+template <typename Count>
+struct Pair_Counts {
+    Count emphasis = 0, strong = 0, strike = 0;
 };
+using Pair_Marks = Pair_Counts<int8_t>;
+using Wide_Marks = Pair_Counts<int32_t>;
+constexpr uint32_t narrow_marks_longest_run = 127;
 
 struct Backtick_Run {
     uint32_t length, start;
@@ -106,6 +114,8 @@ struct Inline_State {
     Work_Array<Inline_Node> nodes;
     Work_Array<char> extra;         // node texts that are not slices of the block text
     Work_Array<Pair_Marks> marks;   // per node once a pair formed, else empty
+    Work_Array<Wide_Marks> wide_marks;  // in place of marks once a longer run is met
+    bool marks_wide = false;
     Work_Array<Bracket> brackets;
     int64_t open_count = 0;  // openers on the stack, the runs' counts summed
     // Entries from this one up hold openers whose bytes are still in the pending text.

@@ -130,6 +130,8 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->nodes.clear();
     s->extra.clear();
     s->marks.clear();
+    s->wide_marks.clear();
+    s->marks_wide = false;
     s->brackets.clear();
     s->open_count = 0;
     s->pending_brackets = 0;
@@ -388,6 +390,11 @@ void emit_nodes(Inline_State* s, size_t first_span) {
                 emphasis += m.emphasis;
                 strong += m.strong;
                 strike += m.strike;
+            } else if (k < s->wide_marks.size()) {
+                const Wide_Marks& m = s->wide_marks[k];
+                emphasis += m.emphasis;
+                strong += m.strong;
+                strike += m.strike;
             }
             while (!open.empty() && s->ranges[open.back()].end <= k) {
                 images -= s->ranges[open.back()].image;
@@ -471,7 +478,7 @@ bool emit(Inline_State* s, bool may_refer, bool in_place) {
             if (a.start != b.start) return a.start < b.start;
             return a.end != b.end ? a.end > b.end : a.link > b.link;
         });
-    const bool formatted = !s->marks.empty() || !s->ranges.empty();
+    const bool formatted = !s->marks.empty() || !s->wide_marks.empty() || !s->ranges.empty();
     if (in_place) {
         Work_Array<char>& out = s->doc->text;
         const size_t start = size_t(s->text.data() - out.data());
@@ -616,6 +623,7 @@ void inline_state_trim(Inline_State* s) {
     s->nodes.trim();
     s->extra.trim();
     s->marks.trim();
+    s->wide_marks.trim();
     s->delims.trim();
     s->brackets.trim();
     s->ranges.trim();
