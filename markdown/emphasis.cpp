@@ -85,21 +85,21 @@ constexpr std::array<std::array<std::array<Run_Powers, 3>, 3>, 2> run_powers = [
 enum class Pair_Kind : uint8_t { Emphasis, Strong, Strike };
 
 template <typename Count>
-void mark_pair(Work_Array<Pair_Counts<Count>>* marks, size_t nodes, uint32_t opener_node, uint32_t closer_node,
+void mark_pair(Work_Array<Node_Marks<Count>>* marks, size_t nodes, uint32_t opener_node, uint32_t closer_node,
                Pair_Kind kind) {
     if (marks->size() < nodes) marks->resize(nodes);
-    Pair_Counts<Count>& after_opener = (*marks)[opener_node + 1];
-    Pair_Counts<Count>& at_closer = (*marks)[closer_node];
+    Pair_Counts<Count>& opened = (*marks)[opener_node].opened;
+    Pair_Counts<Count>& closed = (*marks)[closer_node].closed;
     switch (kind) {
-        case Pair_Kind::Emphasis: after_opener.emphasis++, at_closer.emphasis--; break;
-        case Pair_Kind::Strong: after_opener.strong++, at_closer.strong--; break;
-        case Pair_Kind::Strike: after_opener.strike++, at_closer.strike--; break;
+        case Pair_Kind::Emphasis: opened.emphasis++, closed.emphasis++; break;
+        case Pair_Kind::Strong: opened.strong++, closed.strong++; break;
+        case Pair_Kind::Strike: opened.strike++, closed.strike++; break;
     }
 }
 
 void use_delimiters(Inline_State* s, Inline_Node& node, uint32_t used) {
     node.count -= used;
-    if (node.count == 0) s->visible--;
+    if (node.count == 0 && node.prefix == 0) s->visible--;
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ void unlink_delimiter(Inline_State* s, uint32_t index) {
     link.prev = link.next = no_node;
 }
 
-void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
+void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix) {
     std::string_view t = s->text;
     uint8_t c = uint8_t(t[size_t(start)]);
     // Neighbours are mostly ASCII, classed by a table without the decoders.
@@ -131,6 +131,7 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
     node.length = uint32_t(end - start);
     node.delimiter = c;
     node.count = node.length;
+    node.prefix = prefix;
     if (c != '~' || node.count < 3)
         node.bits = uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
     push_node(s, node);
@@ -139,7 +140,9 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
     if (node.length > narrow_marks_longest_run && !s->marks_wide) {
         s->marks_wide = true;
         s->wide_marks.clear();
-        for (const Pair_Marks& m : s->marks) s->wide_marks.push_back({m.emphasis, m.strong, m.strike});
+        for (const Pair_Marks& m : s->marks)
+            s->wide_marks.push_back({{m.opened.emphasis, m.opened.strong, m.opened.strike},
+                                     {m.closed.emphasis, m.closed.strong, m.closed.strike}});
         s->marks.clear();
     }
 }

@@ -19,7 +19,9 @@ constexpr uint32_t no_node = UINT32_MAX;
 
 // One piece of a block's result, in source order. 16 bytes: a long paragraph of markup makes
 // a node for nearly every byte, and most nodes are not delimiter runs, so the live delimiter
-// list is kept beside the nodes (Delimiter_Link) rather than in each of them.
+// list is kept beside the nodes (Delimiter_Link) rather than in each of them. A delimiter
+// run's node also holds the plain text right before the run, up to max_prefix bytes of it,
+// which would otherwise be a node of its own.
 struct Inline_Node {
     uint32_t start = 0;   // the text: in the block text, or in Inline_State::extra
     uint32_t length = 0;  // a delimiter run's length as found
@@ -30,6 +32,7 @@ struct Inline_Node {
     // Node_Bit values. A byte of its own, not bit-fields: the scan writes nodes one after
     // another, and bit-fields made each a read-modify-write that stalled the copy after it.
     uint8_t bits = 0;
+    uint8_t prefix = 0;  // delimiter run: the bytes of block text before `start` it shows first
 
     bool can_open() const { return bits & Can_Open; }
     bool can_close() const { return bits & Can_Close; }
@@ -42,6 +45,7 @@ struct Inline_Node {
     };
 };
 static_assert(sizeof(Inline_Node) == 16);
+constexpr int64_t max_prefix = UINT8_MAX;
 
 // A delimiter run that may open or close, one per such run in node order; the live ones
 // (runs that may still open or close) are linked by `prev` and `next`, indices of this array.
@@ -84,17 +88,24 @@ struct Search_Memo {
 
 // Emphasis pairs mark the nodes strictly between them by a start (+1) and an end (-1) count
 // per flag; emit sums them up in one pass instead of touching every node per pair. A node's
-// count is at most the longest delimiter run of its block (it starts pairs of the run before
-// it and ends pairs of its own, each run pairing at most once a character), so a block whose
-// runs are all shorter than 128 characters keeps a byte a count, and one with a longer run
-// four (Wide_Marks).
+// counts are at most the length of its delimiter run (a run pairs at most once a character),
+// so a block whose runs are all shorter than 256 characters keeps a byte a count, and one with
+// a longer run four (Wide_Marks).
+//
+// A node's marks are the pairs its delimiter run opens, which begin after it, and those it
+// closes, which end after its prefix (the text before the run) and before the run.
 template <typename Count>
 struct Pair_Counts {
     Count emphasis = 0, strong = 0, strike = 0;
 };
-using Pair_Marks = Pair_Counts<int8_t>;
-using Wide_Marks = Pair_Counts<int32_t>;
-constexpr uint32_t narrow_marks_longest_run = 127;
+template <typename Count>
+struct Node_Marks {
+    Pair_Counts<Count> opened, closed;
+};
+using Pair_Marks = Node_Marks<uint8_t>;
+using Wide_Marks = Node_Marks<int32_t>;
+using Wide_Counts = Pair_Counts<int32_t>;
+constexpr uint32_t narrow_marks_longest_run = UINT8_MAX;
 
 struct Backtick_Run {
     uint32_t length, start;
@@ -155,7 +166,7 @@ constexpr size_t max_inline_text = size_t(INT32_MAX);
 
 // Nodes and the pending text.
 inline bool shows_text(const Inline_Node& node) {
-    return node.length > 0 && (node.delimiter == 0 || node.count > 0);
+    return node.prefix > 0 || (node.length > 0 && (node.delimiter == 0 || node.count > 0));
 }
 
 // Gives each opener in the pending text that may still complete a node ending with it,
@@ -206,7 +217,7 @@ struct Entity {
 bool entity(std::string_view s, Entity* out);
 
 // Emphasis and strikethrough.
-void push_delimiter(Inline_State* s, int64_t start, int64_t end);
+void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix);
 // Pairs the runs among the nodes from `bottom` on; `first` is the first live run there (an
 // index of delims).
 void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first);

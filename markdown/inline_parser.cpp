@@ -235,8 +235,14 @@ void delimiter_run(Inline_State* s) {
     char c = t[size_t(s->i)];
     int64_t end = s->i;
     while (end < int64_t(t.size()) && t[size_t(end)] == c) end++;
-    flush(s);
-    push_delimiter(s, s->i, end);
+    // A short plain text before the run is the run's node's own: a paragraph of emphasis is
+    // mostly short words between runs.
+    int64_t prefix = s->i - s->p;
+    if (prefix > max_prefix || s->pending_brackets < s->brackets.size()) {
+        flush(s);
+        prefix = 0;
+    }
+    push_delimiter(s, s->i, end, uint8_t(prefix));
     s->i = s->p = end;
 }
 
@@ -381,21 +387,31 @@ void emit_nodes(Inline_State* s, size_t first_span) {
     // flags and link are written as one piece: most of a block is plain text cut into
     // nodes at bytes that turned out to be plain.
     Piece piece;
+    auto add = [&](const char* data, size_t length, bool extra, uint8_t flags, int64_t link) {
+        if (piece.length && piece.data + piece.length == data && piece.extra == extra && piece.flags == flags &&
+            piece.link == link) {
+            piece.length += length;
+            return;
+        }
+        if (piece.length) {
+            write_piece<Verbatim>(doc, base, first_span, s->line_feeds, piece);
+            if constexpr (Verbatim) base += piece.length;
+        }
+        piece = {data, length, flags, extra, link};
+    };
+    auto pair_flags = [&] {
+        uint8_t flags = 0;
+        if (emphasis > 0) flags |= flag_bit(Inline_Flag::Emphasis);
+        if (strong > 0) flags |= flag_bit(Inline_Flag::Strong);
+        if (strike > 0) flags |= flag_bit(Inline_Flag::Strike);
+        return flags;
+    };
     const uint32_t node_count = uint32_t(s->nodes.size());
     for (uint32_t k = 0; k < node_count; k++) {
         const Inline_Node& node = s->nodes[k];
+        uint8_t link_flags = 0;
+        int64_t link = 0;
         if constexpr (Formatted) {
-            if (k < s->marks.size()) {
-                const Pair_Marks& m = s->marks[k];
-                emphasis += m.emphasis;
-                strong += m.strong;
-                strike += m.strike;
-            } else if (k < s->wide_marks.size()) {
-                const Wide_Marks& m = s->wide_marks[k];
-                emphasis += m.emphasis;
-                strong += m.strong;
-                strike += m.strike;
-            }
             while (!open.empty() && s->ranges[open.back()].end <= k) {
                 images -= s->ranges[open.back()].image;
                 open.pop_back();
@@ -407,35 +423,53 @@ void emit_nodes(Inline_State* s, size_t first_span) {
                 }
                 next_range++;
             }
-        }
-        size_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
-        if (length == 0) continue;
-        const bool extra = node.extra();
-        const char* data = (extra ? s->extra.data() : s->text.data()) + node.start;
-
-        uint8_t flags = node.flags;
-        int64_t link = flags & flag_bit(Inline_Flag::Link) ? int64_t(s->link_base + node.count) : 0;
-        if constexpr (Formatted) {
-            if (emphasis > 0) flags |= flag_bit(Inline_Flag::Emphasis);
-            if (strong > 0) flags |= flag_bit(Inline_Flag::Strong);
-            if (strike > 0) flags |= flag_bit(Inline_Flag::Strike);
             if (!open.empty()) {
                 // The outermost completed link covering a node was completed last and wins.
-                flags |= flag_bit(Inline_Flag::Link);
-                if (images > 0) flags |= flag_bit(Inline_Flag::Image);
+                link_flags = flag_bit(Inline_Flag::Link);
+                if (images > 0) link_flags |= flag_bit(Inline_Flag::Image);
                 link = int64_t(s->link_base + s->ranges[open[0]].link);
             }
         }
-        if (piece.length && piece.data + piece.length == data && piece.extra == extra && piece.flags == flags &&
-            piece.link == link) {
-            piece.length += length;
-            continue;
+        // A delimiter run's plain text before it shows inside the pairs its run closes.
+        if (node.prefix) {
+            uint8_t flags = link_flags;
+            if constexpr (Formatted) flags |= pair_flags();
+            add(s->text.data() + node.start - node.prefix, node.prefix, false, flags, link);
         }
-        if (piece.length) {
-            write_piece<Verbatim>(doc, base, first_span, s->line_feeds, piece);
-            if constexpr (Verbatim) base += piece.length;
+        Wide_Counts opened;
+        if constexpr (Formatted) {
+            Wide_Counts closed;
+            if (k < s->marks.size()) {
+                const Pair_Marks& m = s->marks[k];
+                opened = {m.opened.emphasis, m.opened.strong, m.opened.strike};
+                closed = {m.closed.emphasis, m.closed.strong, m.closed.strike};
+            } else if (k < s->wide_marks.size()) {
+                opened = s->wide_marks[k].opened;
+                closed = s->wide_marks[k].closed;
+            }
+            emphasis -= closed.emphasis;
+            strong -= closed.strong;
+            strike -= closed.strike;
         }
-        piece = {data, length, flags, extra, link};
+        size_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
+        if (length > 0) {
+            const bool extra = node.extra();
+            const char* data = (extra ? s->extra.data() : s->text.data()) + node.start;
+            uint8_t flags = node.flags;
+            if (flags & flag_bit(Inline_Flag::Link)) link = int64_t(s->link_base + node.count);
+            if constexpr (Formatted) {
+                flags |= pair_flags();
+                if (link_flags) {
+                    flags |= link_flags;
+                    link = int64_t(s->link_base + s->ranges[open[0]].link);
+                }
+            }
+            add(data, length, extra, flags, link);
+        }
+        // The pairs a run opens begin after it.
+        emphasis += opened.emphasis;
+        strong += opened.strong;
+        strike += opened.strike;
     }
     if (piece.length) write_piece<Verbatim>(doc, base, first_span, s->line_feeds, piece);
 }
@@ -445,6 +479,10 @@ void emit_nodes(Inline_State* s, size_t first_span) {
 bool in_order(const Inline_State* s) {
     uint64_t at = 0;
     for (const Inline_Node& node : s->nodes) {
+        if (node.prefix) {
+            if (node.start - node.prefix != at) return false;
+            at += node.prefix;
+        }
         const uint32_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
         if (length == 0) continue;
         if (node.extra() || node.start != at || length != node.length) return false;
@@ -456,7 +494,8 @@ bool in_order(const Inline_State* s) {
 // The bytes of the visible text.
 size_t visible_bytes(const Inline_State* s) {
     size_t bytes = 0;
-    for (const Inline_Node& node : s->nodes) bytes += node.delimiter ? std::min(node.length, node.count) : node.length;
+    for (const Inline_Node& node : s->nodes)
+        bytes += node.prefix + (node.delimiter ? std::min(node.length, node.count) : node.length);
     return bytes;
 }
 

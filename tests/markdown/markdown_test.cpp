@@ -629,17 +629,17 @@ constexpr Case emphasis_cases[] = {
 
 TEST(MarkdownEmphasis, Cases) { run_inline_cases(emphasis_cases, std::size(emphasis_cases)); }
 
-// A run pairs once for each two characters or one, so its counts outgrow a byte past 127 pairs.
+// A run pairs once for each two characters or one, so its counts outgrow a byte past 255 pairs.
 TEST(MarkdownEmphasis, RunsPairingMoreThanAByteCounts) {
-    const std::string run300(300, '*'), run301(301, '*');
+    const std::string run600(600, '*'), run601(601, '*');
     const struct {
         const char* name;
         std::string input;
         std::string_view expected;
     } cases[] = {
-        {"150 strong pairs", run300 + "a" + run300, "{S:a}"},
-        {"150 strong pairs and one", run301 + "a" + run301, "{E,S:a}"},
-        {"a long run after pairs already marked", "[*a*](u) " + run300 + "b" + run300, "{E,L1:a} {S:b}"},
+        {"300 strong pairs", run600 + "a" + run600, "{S:a}"},
+        {"300 strong pairs and one", run601 + "a" + run601, "{E,S:a}"},
+        {"a long run after pairs already marked", "[*a*](u) " + run600 + "b" + run600, "{E,L1:a} {S:b}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
