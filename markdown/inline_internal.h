@@ -107,6 +107,12 @@ using Wide_Marks = Node_Marks<int32_t>;
 using Wide_Counts = Pair_Counts<int32_t>;
 constexpr uint32_t narrow_marks_longest_run = UINT8_MAX;
 
+// The last plain scan for a link destination's end: from `from` it ended at `end`, and the
+// last ")" it met was at `last_close` (-1 for none).
+struct Destination_Memo {
+    int64_t from = -1, end = 0, last_close = -1;
+};
+
 struct Backtick_Run {
     uint32_t length, start;
 };
@@ -154,6 +160,7 @@ struct Inline_State {
     Work_Array<Backtick_Run> runs;        // sorted by (length, start)
     int64_t destination_scanned = 0;      // bytes read by plain link destination scans
     bool destination_indexed = false;
+    Destination_Memo destination_memo;
     Work_Array<uint32_t> destination_stop;  // per position: the first byte <= 32 token
     Work_Array<uint32_t> destination_drop;  // per position: the first unbalanced ")"
     Work_Array<Open_Destination> drop_stack;

@@ -150,6 +150,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->runs.clear();
     s->destination_scanned = 0;
     s->destination_indexed = false;
+    s->destination_memo = Destination_Memo{};
 }
 
 // A soft break shows as one space, a hard one (two spaces or more before it) as a line feed;

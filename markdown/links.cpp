@@ -285,10 +285,16 @@ void index_destinations(Inline_State* s) {
 int64_t destination_end(Inline_State* s, int64_t from) {
     if (s->destination_indexed)
         return int64_t(std::min(s->destination_stop[size_t(from)], s->destination_drop[size_t(from)]));
+    // A later start within the last scan, past its last ")", meets no ")" before that scan's
+    // end, nor a byte <= 32: it ends there too, unless that end was a ")" (which it is past).
+    // Text after many openers whose tails never close ("[](" over and over) costs one scan.
+    Destination_Memo& memo = s->destination_memo;
+    if (memo.from >= 0 && from >= memo.from && from > memo.last_close && from <= memo.end) return memo.end;
     std::string_view t = s->text;
     int64_t n = int64_t(t.size());
     int64_t depth = 0;
     int64_t i = from;
+    int64_t last_close = -1;
     while (i < n) {
         // Most bytes of an address are none of the four kinds looked at.
         while (i < n && !destination_bytes[uint8_t(t[size_t(i)])]) i++;
@@ -302,11 +308,13 @@ int64_t destination_end(Inline_State* s, int64_t from) {
         if (c == '(') {
             depth++;
         } else if (c == ')') {
+            last_close = i;
             if (depth == 0) break;
             depth--;
         }
         i++;
     }
+    memo = {from, i, last_close};
     // Plain scans until they have read about twice the block; then one index answers all.
     s->destination_scanned += i - from + 1;
     if (s->destination_scanned > 2 * n + 256) index_destinations(s);
