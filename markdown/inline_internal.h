@@ -61,22 +61,25 @@ struct Delimiter_Link {
 // does each of them get a node that ends with its bytes (settle_openers), so that completing
 // it takes them off that node's end; openers that can no longer complete stay inside the text.
 struct Bracket {
-    uint32_t position;    // the run's first byte: its first "[", or the "!" of its first "!["
-    uint32_t node;        // settled: the node ending with the first opener; the next ones' follow it
+    // Pending: the run's first byte, its first "[" or the "!" of its first "![". Settled: the
+    // node ending with the first opener, the next ones' following it (no_node for a run that
+    // can no longer complete).
+    uint32_t at;
     uint32_t delim_tail;  // the last live delimiter link when the run began, or no_node
     uint32_t visible;     // settled: nodes showing text through the first opener's node
     uint32_t count : 31;  // openers of the run still on the stack
     uint32_t image : 1;
 };
-static_assert(sizeof(Bracket) == 20);
+static_assert(sizeof(Bracket) == 16);
 
 // A completed link or image: the nodes [start, end) carry its link and flags. Completed ranges
 // nest: one completed later either holds an earlier one whole or lies after it.
 struct Link_Range {
     uint32_t start, end;
-    uint32_t link;  // counted from 1 among the links this block added
-    bool image;
+    uint32_t link : 31;  // counted from 1 among the links this block added
+    uint32_t image : 1;
 };
+static_assert(sizeof(Link_Range) == 12);
 
 // The result of a forward search remembered: the first match at or after `from` is `at`
 // (the text's length for none), so a later search from anywhere in [from, at] is answered

@@ -330,16 +330,16 @@ void settle_openers(Inline_State* s, int64_t start, int64_t end) {
         Bracket& b = s->brackets[e];
         const bool live = b.image || below >= s->inactive_below;
         below += b.count;
-        b.node = no_node;
+        const int64_t position = b.at;
+        b.at = no_node;
         if (!live) continue;
         const int64_t width = b.image ? 2 : 1;
-        MD_ASSERT(from <= int64_t(b.position) && int64_t(b.position) + b.count * width <= end);
-        push_plain(s, from, int64_t(b.position) + width);
-        b.node = uint32_t(s->nodes.size() - 1);
+        MD_ASSERT(from <= position && position + b.count * width <= end);
+        push_plain(s, from, position + width);
+        b.at = uint32_t(s->nodes.size() - 1);
         b.visible = s->visible;
-        for (int64_t c = 1; c < b.count; c++)
-            push_plain(s, b.position + c * width, b.position + (c + 1) * width);
-        from = b.position + b.count * width;
+        for (int64_t c = 1; c < b.count; c++) push_plain(s, position + c * width, position + (c + 1) * width);
+        from = position + b.count * width;
     }
     s->pending_brackets = s->brackets.size();
     push_plain(s, from, end);
@@ -351,12 +351,12 @@ void open_bracket(Inline_State* s, bool image) {
     bool joined = false;
     if (s->pending_brackets < s->brackets.size()) {
         Bracket& top = s->brackets.back();
-        if (bool(top.image) == image && top.position + int64_t(top.count) * width == s->i) {
+        if (bool(top.image) == image && top.at + int64_t(top.count) * width == s->i) {
             top.count++;
             joined = true;
         }
     }
-    if (!joined) s->brackets.push_back({uint32_t(s->i), no_node, s->delim_tail, 0, 1, image});
+    if (!joined) s->brackets.push_back({uint32_t(s->i), s->delim_tail, 0, 1, image});
     s->open_count++;
     if (image) s->image_openers++;
     s->i += width;
@@ -371,9 +371,9 @@ void close_bracket(Inline_State* s) {
         Opener o;
         o.image = top.image;
         o.width = o.image ? 2 : 1;
-        o.position = int64_t(top.position) + c * o.width;
         o.pending = s->brackets.size() > s->pending_brackets;
-        o.node = top.node + uint32_t(c);
+        if (o.pending) o.position = int64_t(top.at) + c * o.width;
+        else o.node = top.at + uint32_t(c);
         o.visible = top.visible + uint32_t(c);
         o.delim_tail = top.delim_tail;
         if (top.count > 1) top.count--;
