@@ -20,19 +20,22 @@ constexpr uint32_t no_node = UINT32_MAX;
 // One piece of a block's result, in source order. 16 bytes: a long paragraph of markup makes
 // a node for nearly every byte, and most nodes are not delimiter runs, so the live delimiter
 // list is kept beside the nodes (Delimiter_Link) rather than in each of them. A delimiter
-// run's node also holds the plain text right before the run, up to max_prefix bytes of it,
-// which would otherwise be a node of its own.
+// run's node, and a code span's, also holds the plain text right before it, up to max_prefix
+// bytes of it, which would otherwise be a node of its own.
 struct Inline_Node {
     uint32_t start = 0;   // the text: in the block text, or in Inline_State::extra
     uint32_t length = 0;  // a delimiter run's length as found
     uint32_t count = 0;   // delimiter run: characters not yet used by emphasis; autolink: its
-                          // link, counted from 1 among the links this block added
+                          // link, counted from 1 among the links this block added; code span
+                          // with a prefix: where the prefix begins in the block text
     uint8_t flags = 0;      // Inline_Flag bits the node carries itself (Code, Link)
     uint8_t delimiter = 0;  // '*', '_' or '~' for a delimiter run
     // Node_Bit values. A byte of its own, not bit-fields: the scan writes nodes one after
     // another, and bit-fields made each a read-modify-write that stalled the copy after it.
     uint8_t bits = 0;
-    uint8_t prefix = 0;  // delimiter run: the bytes of block text before `start` it shows first
+    // Delimiter run or code span: the bytes of plain block text before it that it shows first
+    // (prefix_start), up to max_prefix.
+    uint8_t prefix = 0;
 
     bool can_open() const { return bits & Can_Open; }
     bool can_close() const { return bits & Can_Close; }
@@ -46,6 +49,12 @@ struct Inline_Node {
 };
 static_assert(sizeof(Inline_Node) == 16);
 constexpr int64_t max_prefix = UINT8_MAX;
+
+// Where a node's prefix begins in the block text: right before a delimiter run, which is
+// shown from its own first byte; a code span's text begins after its backticks.
+inline uint32_t prefix_start(const Inline_Node& node) {
+    return node.delimiter ? node.start - node.prefix : node.count;
+}
 
 // A delimiter run that may open or close, one per such run in node order; the live ones
 // (runs that may still open or close) are linked by `prev` and `next`, indices of this array.

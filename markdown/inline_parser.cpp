@@ -291,7 +291,10 @@ void code_span(Inline_State* s) {
         s->i = j;
         return;
     }
-    flush(s);
+    // A short plain text before the span is its node's own, as before a delimiter run.
+    const int64_t prefix = open - s->p;
+    const bool own_prefix = prefix > 0 && prefix <= max_prefix && s->pending_brackets == s->brackets.size();
+    if (!own_prefix) flush(s);
     // Line feeds become spaces; then one space goes from each end of content that is not
     // all white space and begins and ends with one (a line feed there counts as that space).
     std::string_view content = t.substr(size_t(j), size_t(close - j));
@@ -312,6 +315,10 @@ void code_span(Inline_State* s) {
         node = &s->nodes.back();
     }
     node->flags = flag_bit(Inline_Flag::Code);
+    if (own_prefix) {
+        node->prefix = uint8_t(prefix);
+        node->count = uint32_t(s->p);
+    }
     s->i = s->p = close + length;
 }
 
@@ -435,7 +442,7 @@ void emit_nodes(Inline_State* s, size_t first_span) {
         if (node.prefix) {
             uint8_t flags = link_flags;
             if constexpr (Formatted) flags |= pair_flags();
-            add(s->text.data() + node.start - node.prefix, node.prefix, false, flags, link);
+            add(s->text.data() + prefix_start(node), node.prefix, false, flags, link);
         }
         Wide_Counts opened;
         if constexpr (Formatted) {
@@ -481,7 +488,7 @@ bool in_order(const Inline_State* s) {
     uint64_t at = 0;
     for (const Inline_Node& node : s->nodes) {
         if (node.prefix) {
-            if (node.start - node.prefix != at) return false;
+            if (prefix_start(node) != at) return false;
             at += node.prefix;
         }
         const uint32_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
