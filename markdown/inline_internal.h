@@ -159,7 +159,6 @@ struct Inline_State {
     uint32_t merge_floor = 0;
     uint32_t visible = 0;       // nodes that currently show text
     Work_Array<Link_Range> ranges;
-    std::string joined;     // a "mailto:" or "http://" destination being made
     std::string unescaped;  // a link target being unescaped, before the document owns it
 
     // Remembered searches, so that no byte is searched again and again.
@@ -247,8 +246,9 @@ void open_bracket(Inline_State* s, bool image);
 void close_bracket(Inline_State* s);
 void angle(Inline_State* s);
 void bare_url(Inline_State* s);
-// The link-target form of `text` (references decoded, escapes removed), owned by the document.
-std::string_view unescape(Inline_State* s, std::string_view text);
+// The link-target form of `text` (references decoded, escapes removed) after `scheme` ("",
+// "http://" or "mailto:"), owned by the document.
+std::string_view unescape(Inline_State* s, std::string_view text, std::string_view scheme = {});
 // Where a link destination written without angle brackets, starting at `from`, ends: at a
 // byte <= 32 or at an unbalanced ")"; a backslash takes the byte after it along.
 int64_t destination_end(Inline_State* s, int64_t from);

@@ -123,9 +123,10 @@ bool link_tail(Inline_State* s, int64_t from, Tail* tail) {
     return true;
 }
 
-// An autolink whose text is [start, end) of the block text.
-void push_link_node(Inline_State* s, int64_t start, int64_t end, std::string_view destination) {
-    s->doc->links.push_back({unescape(s, destination), {}});
+// An autolink whose text is [start, end) of the block text, to `scheme` and `destination`.
+void push_link_node(Inline_State* s, int64_t start, int64_t end, std::string_view destination,
+                    std::string_view scheme = {}) {
+    s->doc->links.push_back({unescape(s, destination, scheme), {}});
     Inline_Node node;
     node.start = uint32_t(start);
     node.length = uint32_t(end - start);
@@ -421,8 +422,7 @@ void angle(Inline_State* s) {
         push_link_node(s, i + 1, gt, inner);
     } else if (email_autolink(inner)) {
         flush(s);
-        s->joined.assign("mailto:").append(inner);
-        push_link_node(s, i + 1, gt, s->joined);
+        push_link_node(s, i + 1, gt, inner, "mailto:");
     } else if (html_tag(inner)) {
         flush(s);
     } else {
@@ -485,19 +485,19 @@ void bare_url(Inline_State* s) {
     flush(s);
     int64_t end_of_address = i + int64_t(address.size());
     if (www) {
-        s->joined.assign("http://").append(address);
-        push_link_node(s, i, end_of_address, s->joined);
+        push_link_node(s, i, end_of_address, address, "http://");
     } else {
         push_link_node(s, i, end_of_address, address);
     }
     s->i = s->p = i + int64_t(address.size());
 }
 
-std::string_view unescape(Inline_State* s, std::string_view text) {
+std::string_view unescape(Inline_State* s, std::string_view text, std::string_view scheme) {
+    // The scheme holds neither a reference nor an escape, nor ends in a backslash.
     if (text.empty() || (!std::memchr(text.data(), '\\', text.size()) && !std::memchr(text.data(), '&', text.size())))
-        return own(s->doc, text);
+        return scheme.empty() ? own(s->doc, text) : own_joined(s->doc, scheme, text);
     std::string& out = s->unescaped;
-    out.clear();
+    out.assign(scheme);
     for (size_t i = 0; i < text.size();) {
         if (text[i] == '&') {
             Entity e;

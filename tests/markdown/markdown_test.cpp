@@ -700,6 +700,8 @@ constexpr Link_Case link_cases[] = {
     {"scheme after punctuation", "a.http://b.c", "a.{L1:http://b.c}", "http://b.c|"},
     {"escaped bang before a link", "\\![a](b)", "!{L1:a}", "b|"},
     {"bang after a letter opens an image", "a![b](c)", "a{L1,I:b}", "c|"},
+    {"references and escapes after an added scheme", "www.a.com/&amp;x <a&amp;b@c.d> <a\\_b@c.d>",
+     "{L1:www.a.com/&amp;x} {L2:a&amp;b@c.d} {L3:a\\_b@c.d}", "http://www.a.com/&x|; mailto:a&b@c.d|; mailto:a_b@c.d|"},
     {"the last of a run of openers", "[[[a](b)", "[[{L1:a}", "b|"},
     {"a run's top opener failing before the one below", "[[a]](b)", "{L1:[a]}", "b|"},
     {"a run's openers pushed before a failure", "[[*a*]](b)", "{L1:[}{E,L1:a}{L1:]}", "b|"},
