@@ -97,6 +97,15 @@ void mark_pair(Work_Array<Node_Marks<Count>>* marks, size_t nodes, uint32_t open
     }
 }
 
+[[gnu::noinline]] void widen_marks(Inline_State* s) {
+    s->marks_wide = true;
+    s->wide_marks.clear();
+    for (const Pair_Marks& m : s->marks)
+        s->wide_marks.push_back({{m.opened.emphasis, m.opened.strong, m.opened.strike},
+                                 {m.closed.emphasis, m.closed.strong, m.closed.strike}});
+    s->marks.clear();
+}
+
 void use_delimiters(Inline_State* s, Inline_Node& node, uint32_t used) {
     node.count -= used;
     if (node.count == 0 && node.prefix == 0) s->visible--;
@@ -137,14 +146,7 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix)
     push_node(s, node);
     if (node.bits) link_delimiter(s, uint32_t(s->nodes.size() - 1));
     // A run too long for a byte's count widens the marks, those made so far too.
-    if (node.length > narrow_marks_longest_run && !s->marks_wide) {
-        s->marks_wide = true;
-        s->wide_marks.clear();
-        for (const Pair_Marks& m : s->marks)
-            s->wide_marks.push_back({{m.opened.emphasis, m.opened.strong, m.opened.strike},
-                                     {m.closed.emphasis, m.closed.strong, m.closed.strike}});
-        s->marks.clear();
-    }
+    if (node.length > narrow_marks_longest_run && !s->marks_wide) [[unlikely]] widen_marks(s);
 }
 
 void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {

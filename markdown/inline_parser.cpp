@@ -484,7 +484,7 @@ void emit_nodes(Inline_State* s, size_t first_span) {
 
 // Whether the nodes show the block text in order, every byte of it, none dropped or
 // replaced; its soft breaks then show as spaces.
-bool in_order(const Inline_State* s) {
+[[gnu::always_inline]] inline bool in_order(const Inline_State* s) {
     uint64_t at = 0;
     for (const Inline_Node& node : s->nodes) {
         if (node.prefix) {
