@@ -224,6 +224,21 @@ std::string_view code_info(const Document& doc, int64_t block) {
     return std::string_view(doc.infos).substr(size_t(it->start), size_t(it->end - it->start));
 }
 
+std::string_view own_joined(Document* doc, std::string_view first, std::string_view second) {
+    const size_t size = first.size() + second.size();
+    std::vector<std::string>& chunks = doc->strings;
+    // A chunk is never appended to beyond its capacity, so its bytes never move; the vector
+    // may move the chunk records, whose heap buffers stay where they are.
+    if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < size) {
+        size_t last = chunks.empty() ? 0 : chunks.back().capacity();
+        chunks.emplace_back().reserve(std::max({first_chunk, size, 2 * last}));
+    }
+    std::string& chunk = chunks.back();
+    size_t at = chunk.size();
+    chunk.append(first).append(second);
+    return std::string_view(chunk).substr(at);
+}
+
 std::string_view own(Document* doc, std::string_view text) {
     if (text.empty()) return {};
     // A stretch of the source lives as long as the document may be read: it is not copied.
@@ -231,17 +246,7 @@ std::string_view own(Document* doc, std::string_view text) {
     if (std::less_equal<const char*>()(source.data(), text.data()) &&
         std::less_equal<const char*>()(text.data() + text.size(), source.data() + source.size()))
         return text;
-    std::vector<std::string>& chunks = doc->strings;
-    // A chunk is never appended to beyond its capacity, so its bytes never move; the vector
-    // may move the chunk records, whose heap buffers stay where they are.
-    if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < text.size()) {
-        size_t last = chunks.empty() ? 0 : chunks.back().capacity();
-        chunks.emplace_back().reserve(std::max({first_chunk, text.size(), 2 * last}));
-    }
-    std::string& chunk = chunks.back();
-    size_t at = chunk.size();
-    chunk.append(text);
-    return std::string_view(chunk).substr(at);
+    return own_joined(doc, text, {});
 }
 
 void destroy(Document* doc) {

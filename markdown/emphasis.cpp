@@ -82,9 +82,33 @@ constexpr std::array<std::array<std::array<Run_Powers, 3>, 3>, 2> run_powers = [
     return t;
 }();
 
+enum class Pair_Kind : uint8_t { Emphasis, Strong, Strike };
+
+template <typename Count>
+void mark_pair(Work_Array<Node_Marks<Count>>* marks, size_t nodes, uint32_t opener_node, uint32_t closer_node,
+               Pair_Kind kind) {
+    if (marks->size() < nodes) marks->resize(nodes);
+    Pair_Counts<Count>& opened = (*marks)[opener_node].opened;
+    Pair_Counts<Count>& closed = (*marks)[closer_node].closed;
+    switch (kind) {
+        case Pair_Kind::Emphasis: opened.emphasis++, closed.emphasis++; break;
+        case Pair_Kind::Strong: opened.strong++, closed.strong++; break;
+        case Pair_Kind::Strike: opened.strike++, closed.strike++; break;
+    }
+}
+
+[[gnu::noinline]] void widen_marks(Inline_State* s) {
+    s->marks_wide = true;
+    s->wide_marks.clear();
+    for (const Pair_Marks& m : s->marks)
+        s->wide_marks.push_back({{m.opened.emphasis, m.opened.strong, m.opened.strike},
+                                 {m.closed.emphasis, m.closed.strong, m.closed.strike}});
+    s->marks.clear();
+}
+
 void use_delimiters(Inline_State* s, Inline_Node& node, uint32_t used) {
     node.count -= used;
-    if (node.count == 0) s->visible--;
+    if (node.count == 0 && node.prefix == 0) s->visible--;
 }
 
 }  // namespace
@@ -98,7 +122,7 @@ void unlink_delimiter(Inline_State* s, uint32_t index) {
     link.prev = link.next = no_node;
 }
 
-void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
+void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix) {
     std::string_view t = s->text;
     uint8_t c = uint8_t(t[size_t(start)]);
     // Neighbours are mostly ASCII, classed by a table without the decoders.
@@ -116,10 +140,13 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
     node.length = uint32_t(end - start);
     node.delimiter = c;
     node.count = node.length;
+    node.prefix = prefix;
     if (c != '~' || node.count < 3)
         node.bits = uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
     push_node(s, node);
     if (node.bits) link_delimiter(s, uint32_t(s->nodes.size() - 1));
+    // A run too long for a byte's count widens the marks, those made so far too.
+    if (node.length > narrow_marks_longest_run && !s->marks_wide) [[unlikely]] widen_marks(s);
 }
 
 void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
@@ -159,19 +186,9 @@ void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
         const uint32_t opener_node = links[opener].node;
         Inline_Node& o = nodes[opener_node];
         uint32_t used = c.delimiter == '~' ? c.count : (o.count >= 2 && c.count >= 2 ? 2 : 1);
-        if (s->marks.size() < nodes.size()) s->marks.resize(nodes.size());
-        Pair_Marks& after_opener = s->marks[opener_node + 1];
-        Pair_Marks& at_closer = s->marks[closer_node];
-        if (c.delimiter == '~') {
-            after_opener.strike++;
-            at_closer.strike--;
-        } else if (used == 2) {
-            after_opener.strong++;
-            at_closer.strong--;
-        } else {
-            after_opener.emphasis++;
-            at_closer.emphasis--;
-        }
+        const Pair_Kind kind = c.delimiter == '~' ? Pair_Kind::Strike : used == 2 ? Pair_Kind::Strong : Pair_Kind::Emphasis;
+        if (s->marks_wide) mark_pair(&s->wide_marks, nodes.size(), opener_node, closer_node, kind);
+        else mark_pair(&s->marks, nodes.size(), opener_node, closer_node, kind);
         // Runs strictly between the pair can pair with nothing any more.
         for (uint32_t j = links[opener].next; j != closer && j != no_node;) {
             uint32_t next = links[j].next;

@@ -19,18 +19,23 @@ constexpr uint32_t no_node = UINT32_MAX;
 
 // One piece of a block's result, in source order. 16 bytes: a long paragraph of markup makes
 // a node for nearly every byte, and most nodes are not delimiter runs, so the live delimiter
-// list is kept beside the nodes (Delimiter_Link) rather than in each of them.
+// list is kept beside the nodes (Delimiter_Link) rather than in each of them. A delimiter
+// run's node, and a code span's, also holds the plain text right before it, up to max_prefix
+// bytes of it, which would otherwise be a node of its own.
 struct Inline_Node {
     uint32_t start = 0;   // the text: in the block text, or in Inline_State::extra
     uint32_t length = 0;  // a delimiter run's length as found
     uint32_t count = 0;   // delimiter run: characters not yet used by emphasis; autolink: its
-                          // link, counted from 1 among the links this block added
+                          // link, counted from 1 among the links this block added; code span
+                          // with a prefix: where the prefix begins in the block text
     uint8_t flags = 0;      // Inline_Flag bits the node carries itself (Code, Link)
     uint8_t delimiter = 0;  // '*', '_' or '~' for a delimiter run
-    uint8_t bracket = 0;    // '[' for a link opener, '!' for an image opener
     // Node_Bit values. A byte of its own, not bit-fields: the scan writes nodes one after
     // another, and bit-fields made each a read-modify-write that stalled the copy after it.
     uint8_t bits = 0;
+    // Delimiter run or code span: the bytes of plain block text before it that it shows first
+    // (prefix_start), up to max_prefix.
+    uint8_t prefix = 0;
 
     bool can_open() const { return bits & Can_Open; }
     bool can_close() const { return bits & Can_Close; }
@@ -43,6 +48,13 @@ struct Inline_Node {
     };
 };
 static_assert(sizeof(Inline_Node) == 16);
+constexpr int64_t max_prefix = UINT8_MAX;
+
+// Where a node's prefix begins in the block text: right before a delimiter run, which is
+// shown from its own first byte; a code span's text begins after its backticks.
+inline uint32_t prefix_start(const Inline_Node& node) {
+    return node.delimiter ? node.start - node.prefix : node.count;
+}
 
 // A delimiter run that may open or close, one per such run in node order; the live ones
 // (runs that may still open or close) are linked by `prev` and `next`, indices of this array.
@@ -51,19 +63,32 @@ struct Delimiter_Link {
     uint32_t prev = no_node, next = no_node;
 };
 
+// A link or image opener on the bracket stack, or a run of openers of one kind each right
+// after the one before ("[[[", "![!["): a run is one entry however long it is. An opener makes
+// no node: its bytes stay in the pending text, and most openers never complete, so they stay
+// plain text there. Only when pending text holding openers that may still complete is pushed
+// does each of them get a node that ends with its bytes (settle_openers), so that completing
+// it takes them off that node's end; openers that can no longer complete stay inside the text.
 struct Bracket {
-    uint32_t node;            // the opener's node index
-    uint32_t delim_tail;      // the last live delimiter link when the opener was pushed, or no_node
-    uint32_t visible_before;  // nodes showing text before the opener was pushed
+    // Pending: the run's first byte, its first "[" or the "!" of its first "![". Settled: the
+    // node ending with the first opener, the next ones' following it (no_node for a run that
+    // can no longer complete).
+    uint32_t at;
+    uint32_t delim_tail;  // the last live delimiter link when the run began, or no_node
+    uint32_t visible;     // settled: nodes showing text through the first opener's node
+    uint32_t count : 31;  // openers of the run still on the stack
+    uint32_t image : 1;
 };
+static_assert(sizeof(Bracket) == 16);
 
 // A completed link or image: the nodes [start, end) carry its link and flags. Completed ranges
 // nest: one completed later either holds an earlier one whole or lies after it.
 struct Link_Range {
     uint32_t start, end;
-    uint32_t link;  // counted from 1 among the links this block added
-    bool image;
+    uint32_t link : 31;  // counted from 1 among the links this block added
+    uint32_t image : 1;
 };
+static_assert(sizeof(Link_Range) == 12);
 
 // The result of a forward search remembered: the first match at or after `from` is `at`
 // (the text's length for none), so a later search from anywhere in [from, at] is answered
@@ -74,9 +99,30 @@ struct Search_Memo {
 };
 
 // Emphasis pairs mark the nodes strictly between them by a start (+1) and an end (-1) count
-// per flag; emit sums them up in one pass instead of touching every node per pair.
-struct Pair_Marks {
-    int32_t emphasis = 0, strong = 0, strike = 0;
+// per flag; emit sums them up in one pass instead of touching every node per pair. A node's
+// counts are at most the length of its delimiter run (a run pairs at most once a character),
+// so a block whose runs are all shorter than 256 characters keeps a byte a count, and one with
+// a longer run four (Wide_Marks).
+//
+// A node's marks are the pairs its delimiter run opens, which begin after it, and those it
+// closes, which end after its prefix (the text before the run) and before the run.
+template <typename Count>
+struct Pair_Counts {
+    Count emphasis = 0, strong = 0, strike = 0;
+};
+template <typename Count>
+struct Node_Marks {
+    Pair_Counts<Count> opened, closed;
+};
+using Pair_Marks = Node_Marks<uint8_t>;
+using Wide_Marks = Node_Marks<int32_t>;
+using Wide_Counts = Pair_Counts<int32_t>;
+constexpr uint32_t narrow_marks_longest_run = UINT8_MAX;
+
+// The last plain scan for a link destination's end: from `from` it ended at `end`, and the
+// last ")" it met was at `last_close` (-1 for none).
+struct Destination_Memo {
+    int64_t from = -1, end = 0, last_close = -1;
 };
 
 struct Backtick_Run {
@@ -97,8 +143,14 @@ struct Inline_State {
     Work_Array<Inline_Node> nodes;
     Work_Array<char> extra;         // node texts that are not slices of the block text
     Work_Array<Pair_Marks> marks;   // per node once a pair formed, else empty
+    Work_Array<Wide_Marks> wide_marks;  // in place of marks once a longer run is met
+    bool marks_wide = false;
     Work_Array<Bracket> brackets;
-    // Every "[" opener below this stack position was made inactive by a completed link.
+    int64_t open_count = 0;  // openers on the stack, the runs' counts summed
+    // Entries from this one up hold openers whose bytes are still in the pending text.
+    size_t pending_brackets = 0;
+    // Every "[" opener below this stack position (counted in openers) was made inactive by a
+    // completed link.
     int64_t inactive_below = 0;
     int64_t image_openers = 0;  // "![" openers on the stack
     Work_Array<Delimiter_Link> delims;
@@ -107,7 +159,6 @@ struct Inline_State {
     uint32_t merge_floor = 0;
     uint32_t visible = 0;       // nodes that currently show text
     Work_Array<Link_Range> ranges;
-    std::string joined;     // a "mailto:" or "http://" destination being made
     std::string unescaped;  // a link target being unescaped, before the document owns it
 
     // Remembered searches, so that no byte is searched again and again.
@@ -120,6 +171,7 @@ struct Inline_State {
     Work_Array<Backtick_Run> runs;        // sorted by (length, start)
     int64_t destination_scanned = 0;      // bytes read by plain link destination scans
     bool destination_indexed = false;
+    Destination_Memo destination_memo;
     Work_Array<uint32_t> destination_stop;  // per position: the first byte <= 32 token
     Work_Array<uint32_t> destination_drop;  // per position: the first unbalanced ")"
     Work_Array<Open_Destination> drop_stack;
@@ -132,21 +184,36 @@ constexpr size_t max_inline_text = size_t(INT32_MAX);
 
 // Nodes and the pending text.
 inline bool shows_text(const Inline_Node& node) {
-    return node.length > 0 && (node.delimiter == 0 || node.count > 0);
+    return node.prefix > 0 || (node.length > 0 && (node.delimiter == 0 || node.count > 0));
 }
 
+// Gives each opener in the pending text that may still complete a node ending with it,
+// pushing [start, end) of the block text around them.
+void settle_openers(Inline_State* s, int64_t start, int64_t end);
+
+// Every node is pushed after the pending text before it, which settles its openers.
 inline void push_node(Inline_State* s, const Inline_Node& node) {
+#ifndef NDEBUG
+    MD_ASSERT(s->pending_brackets == s->brackets.size());
+#endif
     s->nodes.push_back(node);
     if (shows_text(node)) s->visible++;
 }
 
-inline void push_text(Inline_State* s, int64_t start, int64_t end) {
+// Pushes [start, end) of the block text as plain text, with no openers in it left unsettled.
+inline void push_plain(Inline_State* s, int64_t start, int64_t end) {
     if (start >= end) return;
     Inline_Node node;
     node.start = uint32_t(start);
     node.length = uint32_t(end - start);
     s->nodes.push_back(node);
     s->visible++;
+}
+
+// Pushes pending text, [start, end) of the block text.
+inline void push_text(Inline_State* s, int64_t start, int64_t end) {
+    if (s->pending_brackets < s->brackets.size()) settle_openers(s, start, end);
+    else push_plain(s, start, end);
 }
 
 // A node whose text is a copy of `text` in `extra`; returns it for changes in place.
@@ -168,7 +235,7 @@ struct Entity {
 bool entity(std::string_view s, Entity* out);
 
 // Emphasis and strikethrough.
-void push_delimiter(Inline_State* s, int64_t start, int64_t end);
+void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix);
 // Pairs the runs among the nodes from `bottom` on; `first` is the first live run there (an
 // index of delims).
 void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first);
@@ -179,8 +246,9 @@ void open_bracket(Inline_State* s, bool image);
 void close_bracket(Inline_State* s);
 void angle(Inline_State* s);
 void bare_url(Inline_State* s);
-// The link-target form of `text` (references decoded, escapes removed), owned by the document.
-std::string_view unescape(Inline_State* s, std::string_view text);
+// The link-target form of `text` (references decoded, escapes removed) after `scheme` ("",
+// "http://" or "mailto:"), owned by the document.
+std::string_view unescape(Inline_State* s, std::string_view text, std::string_view scheme = {});
 // Where a link destination written without angle brackets, starting at `from`, ends: at a
 // byte <= 32 or at an unbalanced ")"; a backslash takes the byte after it along.
 int64_t destination_end(Inline_State* s, int64_t from);

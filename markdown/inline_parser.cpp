@@ -130,7 +130,11 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->nodes.clear();
     s->extra.clear();
     s->marks.clear();
+    s->wide_marks.clear();
+    s->marks_wide = false;
     s->brackets.clear();
+    s->open_count = 0;
+    s->pending_brackets = 0;
     s->inactive_below = 0;
     s->image_openers = 0;
     s->delims.clear();
@@ -146,6 +150,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->runs.clear();
     s->destination_scanned = 0;
     s->destination_indexed = false;
+    s->destination_memo = Destination_Memo{};
 }
 
 // A soft break shows as one space, a hard one (two spaces or more before it) as a line feed;
@@ -231,8 +236,14 @@ void delimiter_run(Inline_State* s) {
     char c = t[size_t(s->i)];
     int64_t end = s->i;
     while (end < int64_t(t.size()) && t[size_t(end)] == c) end++;
-    flush(s);
-    push_delimiter(s, s->i, end);
+    // A short plain text before the run is the run's node's own: a paragraph of emphasis is
+    // mostly short words between runs.
+    int64_t prefix = s->i - s->p;
+    if (prefix > max_prefix || s->pending_brackets < s->brackets.size()) {
+        flush(s);
+        prefix = 0;
+    }
+    push_delimiter(s, s->i, end, uint8_t(prefix));
     s->i = s->p = end;
 }
 
@@ -280,7 +291,10 @@ void code_span(Inline_State* s) {
         s->i = j;
         return;
     }
-    flush(s);
+    // A short plain text before the span is its node's own, as before a delimiter run.
+    const int64_t prefix = open - s->p;
+    const bool own_prefix = prefix > 0 && prefix <= max_prefix && s->pending_brackets == s->brackets.size();
+    if (!own_prefix) flush(s);
     // Line feeds become spaces; then one space goes from each end of content that is not
     // all white space and begins and ends with one (a line feed there counts as that space).
     std::string_view content = t.substr(size_t(j), size_t(close - j));
@@ -301,6 +315,10 @@ void code_span(Inline_State* s) {
         node = &s->nodes.back();
     }
     node->flags = flag_bit(Inline_Flag::Code);
+    if (own_prefix) {
+        node->prefix = uint8_t(prefix);
+        node->count = uint32_t(s->p);
+    }
     s->i = s->p = close + length;
 }
 
@@ -377,16 +395,31 @@ void emit_nodes(Inline_State* s, size_t first_span) {
     // flags and link are written as one piece: most of a block is plain text cut into
     // nodes at bytes that turned out to be plain.
     Piece piece;
+    auto add = [&](const char* data, size_t length, bool extra, uint8_t flags, int64_t link) {
+        if (piece.length && piece.data + piece.length == data && piece.extra == extra && piece.flags == flags &&
+            piece.link == link) {
+            piece.length += length;
+            return;
+        }
+        if (piece.length) {
+            write_piece<Verbatim>(doc, base, first_span, s->line_feeds, piece);
+            if constexpr (Verbatim) base += piece.length;
+        }
+        piece = {data, length, flags, extra, link};
+    };
+    auto pair_flags = [&] {
+        uint8_t flags = 0;
+        if (emphasis > 0) flags |= flag_bit(Inline_Flag::Emphasis);
+        if (strong > 0) flags |= flag_bit(Inline_Flag::Strong);
+        if (strike > 0) flags |= flag_bit(Inline_Flag::Strike);
+        return flags;
+    };
     const uint32_t node_count = uint32_t(s->nodes.size());
     for (uint32_t k = 0; k < node_count; k++) {
         const Inline_Node& node = s->nodes[k];
+        uint8_t link_flags = 0;
+        int64_t link = 0;
         if constexpr (Formatted) {
-            if (k < s->marks.size()) {
-                const Pair_Marks& m = s->marks[k];
-                emphasis += m.emphasis;
-                strong += m.strong;
-                strike += m.strike;
-            }
             while (!open.empty() && s->ranges[open.back()].end <= k) {
                 images -= s->ranges[open.back()].image;
                 open.pop_back();
@@ -398,44 +431,66 @@ void emit_nodes(Inline_State* s, size_t first_span) {
                 }
                 next_range++;
             }
-        }
-        size_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
-        if (length == 0) continue;
-        const bool extra = node.extra();
-        const char* data = (extra ? s->extra.data() : s->text.data()) + node.start;
-
-        uint8_t flags = node.flags;
-        int64_t link = flags & flag_bit(Inline_Flag::Link) ? int64_t(s->link_base + node.count) : 0;
-        if constexpr (Formatted) {
-            if (emphasis > 0) flags |= flag_bit(Inline_Flag::Emphasis);
-            if (strong > 0) flags |= flag_bit(Inline_Flag::Strong);
-            if (strike > 0) flags |= flag_bit(Inline_Flag::Strike);
             if (!open.empty()) {
                 // The outermost completed link covering a node was completed last and wins.
-                flags |= flag_bit(Inline_Flag::Link);
-                if (images > 0) flags |= flag_bit(Inline_Flag::Image);
+                link_flags = flag_bit(Inline_Flag::Link);
+                if (images > 0) link_flags |= flag_bit(Inline_Flag::Image);
                 link = int64_t(s->link_base + s->ranges[open[0]].link);
             }
         }
-        if (piece.length && piece.data + piece.length == data && piece.extra == extra && piece.flags == flags &&
-            piece.link == link) {
-            piece.length += length;
-            continue;
+        // A delimiter run's plain text before it shows inside the pairs its run closes.
+        if (node.prefix) {
+            uint8_t flags = link_flags;
+            if constexpr (Formatted) flags |= pair_flags();
+            add(s->text.data() + prefix_start(node), node.prefix, false, flags, link);
         }
-        if (piece.length) {
-            write_piece<Verbatim>(doc, base, first_span, s->line_feeds, piece);
-            if constexpr (Verbatim) base += piece.length;
+        Wide_Counts opened;
+        if constexpr (Formatted) {
+            Wide_Counts closed;
+            if (k < s->marks.size()) {
+                const Pair_Marks& m = s->marks[k];
+                opened = {m.opened.emphasis, m.opened.strong, m.opened.strike};
+                closed = {m.closed.emphasis, m.closed.strong, m.closed.strike};
+            } else if (k < s->wide_marks.size()) {
+                opened = s->wide_marks[k].opened;
+                closed = s->wide_marks[k].closed;
+            }
+            emphasis -= closed.emphasis;
+            strong -= closed.strong;
+            strike -= closed.strike;
         }
-        piece = {data, length, flags, extra, link};
+        size_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
+        if (length > 0) {
+            const bool extra = node.extra();
+            const char* data = (extra ? s->extra.data() : s->text.data()) + node.start;
+            uint8_t flags = node.flags;
+            if (flags & flag_bit(Inline_Flag::Link)) link = int64_t(s->link_base + node.count);
+            if constexpr (Formatted) {
+                flags |= pair_flags();
+                if (link_flags) {
+                    flags |= link_flags;
+                    link = int64_t(s->link_base + s->ranges[open[0]].link);
+                }
+            }
+            add(data, length, extra, flags, link);
+        }
+        // The pairs a run opens begin after it.
+        emphasis += opened.emphasis;
+        strong += opened.strong;
+        strike += opened.strike;
     }
     if (piece.length) write_piece<Verbatim>(doc, base, first_span, s->line_feeds, piece);
 }
 
 // Whether the nodes show the block text in order, every byte of it, none dropped or
 // replaced; its soft breaks then show as spaces.
-bool in_order(const Inline_State* s) {
+[[gnu::always_inline]] inline bool in_order(const Inline_State* s) {
     uint64_t at = 0;
     for (const Inline_Node& node : s->nodes) {
+        if (node.prefix) {
+            if (prefix_start(node) != at) return false;
+            at += node.prefix;
+        }
         const uint32_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
         if (length == 0) continue;
         if (node.extra() || node.start != at || length != node.length) return false;
@@ -447,7 +502,8 @@ bool in_order(const Inline_State* s) {
 // The bytes of the visible text.
 size_t visible_bytes(const Inline_State* s) {
     size_t bytes = 0;
-    for (const Inline_Node& node : s->nodes) bytes += node.delimiter ? std::min(node.length, node.count) : node.length;
+    for (const Inline_Node& node : s->nodes)
+        bytes += node.prefix + (node.delimiter ? std::min(node.length, node.count) : node.length);
     return bytes;
 }
 
@@ -462,10 +518,14 @@ void emit_as(Inline_State* s, size_t first_span, bool formatted) {
 // the text with its soft breaks as spaces, else written after it and moved down over it.
 bool emit(Inline_State* s, bool may_refer, bool in_place) {
     size_t first_span = s->doc->spans.size();
+    // Outer ranges first: a link holding an image that begins its text has the same nodes as
+    // the image when no opener is left between them, and was completed after it.
     if (s->ranges.size() > 1)
-        std::sort(s->ranges.begin(), s->ranges.end(),
-                  [](const Link_Range& a, const Link_Range& b) { return a.start < b.start; });
-    const bool formatted = !s->marks.empty() || !s->ranges.empty();
+        std::sort(s->ranges.begin(), s->ranges.end(), [](const Link_Range& a, const Link_Range& b) {
+            if (a.start != b.start) return a.start < b.start;
+            return a.end != b.end ? a.end > b.end : a.link > b.link;
+        });
+    const bool formatted = !s->marks.empty() || !s->wide_marks.empty() || !s->ranges.empty();
     if (in_place) {
         Work_Array<char>& out = s->doc->text;
         const size_t start = size_t(s->text.data() - out.data());
@@ -596,6 +656,10 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
         }
         i = s->i;
     }
+    // Openers still on the stack never complete: their bytes stay in the text they are in.
+    s->brackets.clear();
+    s->pending_brackets = 0;
+    s->open_count = s->inactive_below = s->image_openers = 0;
     s->i = n;
     flush(s);
     process_emphasis(s, 0, s->delim_head);
@@ -606,6 +670,7 @@ void inline_state_trim(Inline_State* s) {
     s->nodes.trim();
     s->extra.trim();
     s->marks.trim();
+    s->wide_marks.trim();
     s->delims.trim();
     s->brackets.trim();
     s->ranges.trim();

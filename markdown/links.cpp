@@ -123,9 +123,10 @@ bool link_tail(Inline_State* s, int64_t from, Tail* tail) {
     return true;
 }
 
-// An autolink whose text is [start, end) of the block text.
-void push_link_node(Inline_State* s, int64_t start, int64_t end, std::string_view destination) {
-    s->doc->links.push_back({unescape(s, destination), {}});
+// An autolink whose text is [start, end) of the block text, to `scheme` and `destination`.
+void push_link_node(Inline_State* s, int64_t start, int64_t end, std::string_view destination,
+                    std::string_view scheme = {}) {
+    s->doc->links.push_back({unescape(s, destination, scheme), {}});
     Inline_Node node;
     node.start = uint32_t(start);
     node.length = uint32_t(end - start);
@@ -134,7 +135,18 @@ void push_link_node(Inline_State* s, int64_t start, int64_t end, std::string_vie
     push_node(s, node);
 }
 
-void complete_link(Inline_State* s, const Bracket& b, bool image, const Tail& tail) {
+// The opener a "]" closes: the top one of the stack, taken off it.
+struct Opener {
+    int64_t position = 0;  // its first byte
+    int64_t width = 1;     // 1 for "[", 2 for "!["
+    bool image = false;
+    bool pending = false;  // its bytes are still in the pending text; else node and visible hold
+    uint32_t node = 0;     // the node ending with its bytes
+    uint32_t visible = 0;  // nodes showing text through that node
+    uint32_t delim_tail = no_node;
+};
+
+void complete_link(Inline_State* s, const Opener& o, const Tail& tail) {
     std::string_view t = s->text;
     Link link;
     link.destination = unescape(s, t.substr(size_t(tail.destination_start),
@@ -144,25 +156,38 @@ void complete_link(Inline_State* s, const Bracket& b, bool image, const Tail& ta
     s->doc->links.push_back(link);
     uint32_t index = uint32_t(s->doc->links.size() - s->link_base);
 
+    // A link makes every "[" opener below it inactive, so that those still in the pending
+    // text are pushed with it as plain text.
+    if (!o.image) s->inactive_below = s->open_count;
+    uint32_t start = o.node + 1;  // the link text's first node
+    uint32_t through = o.visible;
+    if (o.pending) {
+        push_text(s, s->p, o.position);
+        s->p = o.position + o.width;
+        start = uint32_t(s->nodes.size());
+        through = s->visible;
+    }
+    flush(s);
+
     // Emphasis inside the link text is settled first, then cannot reach across its edges.
-    uint32_t first = b.delim_tail == no_node ? s->delim_head : s->delims[b.delim_tail].next;
-    process_emphasis(s, b.node + 1, first);
-    if (b.delim_tail == no_node) {
+    uint32_t first = o.delim_tail == no_node ? s->delim_head : s->delims[o.delim_tail].next;
+    process_emphasis(s, start, first);
+    if (o.delim_tail == no_node) {
         s->delim_head = s->delim_tail = no_node;
     } else {
-        s->delims[b.delim_tail].next = no_node;
-        s->delim_tail = b.delim_tail;
+        s->delims[o.delim_tail].next = no_node;
+        s->delim_tail = o.delim_tail;
     }
 
-    Inline_Node& opener = s->nodes[b.node];
-    if (shows_text(opener)) s->visible--;
-    opener.length = 0;
-    opener.bracket = 0;
-
-    if (s->visible == b.visible_before) push_extra(s, link.destination);
-    s->ranges.push_back({b.node + 1, uint32_t(s->nodes.size()), index, image});
+    const bool empty = s->visible == through;
+    if (!o.pending) {
+        Inline_Node& opener = s->nodes[o.node];
+        opener.length -= uint32_t(o.width);
+        if (opener.length == 0) s->visible--;
+    }
+    if (empty) push_extra(s, link.destination);
+    s->ranges.push_back({start, uint32_t(s->nodes.size()), index, o.image});
     s->merge_floor = uint32_t(s->nodes.size());
-    if (!image) s->inactive_below = int64_t(s->brackets.size());
 }
 
 bool holds_space(std::string_view text) {
@@ -261,10 +286,16 @@ void index_destinations(Inline_State* s) {
 int64_t destination_end(Inline_State* s, int64_t from) {
     if (s->destination_indexed)
         return int64_t(std::min(s->destination_stop[size_t(from)], s->destination_drop[size_t(from)]));
+    // A later start within the last scan, past its last ")", meets no ")" before that scan's
+    // end, nor a byte <= 32: it ends there too, unless that end was a ")" (which it is past).
+    // Text after many openers whose tails never close ("[](" over and over) costs one scan.
+    Destination_Memo& memo = s->destination_memo;
+    if (memo.from >= 0 && from >= memo.from && from > memo.last_close && from <= memo.end) return memo.end;
     std::string_view t = s->text;
     int64_t n = int64_t(t.size());
     int64_t depth = 0;
     int64_t i = from;
+    int64_t last_close = -1;
     while (i < n) {
         // Most bytes of an address are none of the four kinds looked at.
         while (i < n && !destination_bytes[uint8_t(t[size_t(i)])]) i++;
@@ -278,45 +309,84 @@ int64_t destination_end(Inline_State* s, int64_t from) {
         if (c == '(') {
             depth++;
         } else if (c == ')') {
+            last_close = i;
             if (depth == 0) break;
             depth--;
         }
         i++;
     }
+    memo = {from, i, last_close};
     // Plain scans until they have read about twice the block; then one index answers all.
     s->destination_scanned += i - from + 1;
     if (s->destination_scanned > 2 * n + 256) index_destinations(s);
     return i;
 }
 
+void settle_openers(Inline_State* s, int64_t start, int64_t end) {
+    // The stack position of the first pending entry's first opener.
+    int64_t below = s->open_count;
+    for (size_t e = s->pending_brackets; e < s->brackets.size(); e++) below -= s->brackets[e].count;
+    int64_t from = start;
+    for (size_t e = s->pending_brackets; e < s->brackets.size(); e++) {
+        Bracket& b = s->brackets[e];
+        const bool live = b.image || below >= s->inactive_below;
+        below += b.count;
+        const int64_t position = b.at;
+        b.at = no_node;
+        if (!live) continue;
+        const int64_t width = b.image ? 2 : 1;
+        MD_ASSERT(from <= position && position + b.count * width <= end);
+        push_plain(s, from, position + width);
+        b.at = uint32_t(s->nodes.size() - 1);
+        b.visible = s->visible;
+        for (int64_t c = 1; c < b.count; c++) push_plain(s, position + c * width, position + (c + 1) * width);
+        from = position + b.count * width;
+    }
+    s->pending_brackets = s->brackets.size();
+    push_plain(s, from, end);
+}
+
 void open_bracket(Inline_State* s, bool image) {
-    flush(s);
-    s->brackets.push_back({uint32_t(s->nodes.size()), s->delim_tail, s->visible});
-    Inline_Node node;
-    node.start = uint32_t(s->i);  // the opener's bytes in the text: "[" or "!["
-    node.length = image ? 2 : 1;
-    node.bracket = image ? '!' : '[';
-    push_node(s, node);
+    const int64_t width = image ? 2 : 1;
+    // The opener right after a pending one of its kind joins its run.
+    bool joined = false;
+    if (s->pending_brackets < s->brackets.size()) {
+        Bracket& top = s->brackets.back();
+        if (bool(top.image) == image && top.at + int64_t(top.count) * width == s->i) {
+            top.count++;
+            joined = true;
+        }
+    }
+    if (!joined) s->brackets.push_back({uint32_t(s->i), s->delim_tail, 0, 1, image});
+    s->open_count++;
     if (image) s->image_openers++;
-    s->i += image ? 2 : 1;
-    s->p = s->i;
+    s->i += width;
 }
 
 void close_bracket(Inline_State* s) {
     std::string_view t = s->text;
     int64_t i = s->i;
     if (!s->brackets.empty()) {
-        Bracket b = s->brackets.back();
-        int64_t position = int64_t(s->brackets.size()) - 1;
-        s->brackets.pop_back();
-        bool image = s->nodes[b.node].bracket == '!';
-        bool active = image || position >= s->inactive_below;
-        if (image) s->image_openers--;
+        Bracket& top = s->brackets.back();
+        const int64_t c = int64_t(top.count) - 1;  // the top opener's place in its run
+        Opener o;
+        o.image = top.image;
+        o.width = o.image ? 2 : 1;
+        o.pending = s->brackets.size() > s->pending_brackets;
+        if (o.pending) o.position = int64_t(top.at) + c * o.width;
+        else o.node = top.at + uint32_t(c);
+        o.visible = top.visible + uint32_t(c);
+        o.delim_tail = top.delim_tail;
+        if (top.count > 1) top.count--;
+        else s->brackets.pop_back();
+        s->pending_brackets = std::min(s->pending_brackets, s->brackets.size());
+        const int64_t position = --s->open_count;
+        bool active = o.image || position >= s->inactive_below;
+        if (o.image) s->image_openers--;
         s->inactive_below = std::min(s->inactive_below, position);
         Tail tail;
         if (active && i + 1 < int64_t(t.size()) && t[size_t(i + 1)] == '(' && link_tail(s, i + 2, &tail)) {
-            flush(s);
-            complete_link(s, b, image, tail);
+            complete_link(s, o, tail);
             s->i = s->p = tail.end;
             return;
         }
@@ -352,8 +422,7 @@ void angle(Inline_State* s) {
         push_link_node(s, i + 1, gt, inner);
     } else if (email_autolink(inner)) {
         flush(s);
-        s->joined.assign("mailto:").append(inner);
-        push_link_node(s, i + 1, gt, s->joined);
+        push_link_node(s, i + 1, gt, inner, "mailto:");
     } else if (html_tag(inner)) {
         flush(s);
     } else {
@@ -387,7 +456,7 @@ void bare_url(Inline_State* s) {
     }
     // Inside a bracket that may still become a link, "]" ends the address, so that an
     // address written as a link's text does not swallow the link.
-    bool in_link_text = s->image_openers > 0 || int64_t(s->brackets.size()) > s->inactive_below;
+    bool in_link_text = s->image_openers > 0 || s->open_count > s->inactive_below;
     int64_t end = i;
     while (end < n) {
         uint8_t c = uint8_t(t[size_t(end)]);
@@ -416,19 +485,19 @@ void bare_url(Inline_State* s) {
     flush(s);
     int64_t end_of_address = i + int64_t(address.size());
     if (www) {
-        s->joined.assign("http://").append(address);
-        push_link_node(s, i, end_of_address, s->joined);
+        push_link_node(s, i, end_of_address, address, "http://");
     } else {
         push_link_node(s, i, end_of_address, address);
     }
     s->i = s->p = i + int64_t(address.size());
 }
 
-std::string_view unescape(Inline_State* s, std::string_view text) {
+std::string_view unescape(Inline_State* s, std::string_view text, std::string_view scheme) {
+    // The scheme holds neither a reference nor an escape, nor ends in a backslash.
     if (text.empty() || (!std::memchr(text.data(), '\\', text.size()) && !std::memchr(text.data(), '&', text.size())))
-        return own(s->doc, text);
+        return scheme.empty() ? own(s->doc, text) : own_joined(s->doc, scheme, text);
     std::string& out = s->unescaped;
-    out.clear();
+    out.assign(scheme);
     for (size_t i = 0; i < text.size();) {
         if (text[i] == '&') {
             Entity e;

@@ -638,6 +638,24 @@ constexpr Case emphasis_cases[] = {
 
 TEST(MarkdownEmphasis, Cases) { run_inline_cases(emphasis_cases, std::size(emphasis_cases)); }
 
+// A run pairs once for each two characters or one, so its counts outgrow a byte past 255 pairs.
+TEST(MarkdownEmphasis, RunsPairingMoreThanAByteCounts) {
+    const std::string run600(600, '*'), run601(601, '*');
+    const struct {
+        const char* name;
+        std::string input;
+        std::string_view expected;
+    } cases[] = {
+        {"300 strong pairs", run600 + "a" + run600, "{S:a}"},
+        {"300 strong pairs and one", run601 + "a" + run601, "{E,S:a}"},
+        {"a long run after pairs already marked", "[*a*](u) " + run600 + "b" + run600, "{E,L1:a} {S:b}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inline_of(c.input), c.expected);
+    }
+}
+
 struct Link_Case { const char* name; std::string_view input; std::string_view markup; std::string_view links; };
 
 constexpr Link_Case link_cases[] = {
@@ -691,6 +709,15 @@ constexpr Link_Case link_cases[] = {
     {"scheme after punctuation", "a.http://b.c", "a.{L1:http://b.c}", "http://b.c|"},
     {"escaped bang before a link", "\\![a](b)", "!{L1:a}", "b|"},
     {"bang after a letter opens an image", "a![b](c)", "a{L1,I:b}", "c|"},
+    {"references and escapes after an added scheme", "www.a.com/&amp;x <a&amp;b@c.d> <a\\_b@c.d>",
+     "{L1:www.a.com/&amp;x} {L2:a&amp;b@c.d} {L3:a\\_b@c.d}", "http://www.a.com/&x|; mailto:a&b@c.d|; mailto:a_b@c.d|"},
+    {"the last of a run of openers", "[[[a](b)", "[[{L1:a}", "b|"},
+    {"a run's top opener failing before the one below", "[[a]](b)", "{L1:[a]}", "b|"},
+    {"a run's openers pushed before a failure", "[[*a*]](b)", "{L1:[}{E,L1:a}{L1:]}", "b|"},
+    {"an empty link below a run", "[ [](y)](z)", "[ {L1:y}](z)", "y|"},
+    {"a run of images", "![![a](b)](c)", "{L2,I:a}", "b|; c|"},
+    {"an image holding a link at its start", "![[a](b)](c)", "{L2,I:a}", "b|; c|"},
+    {"an image below a link's openers", "![x [[a](b)]](c)", "{L2,I:x [a]}", "b|; c|"},
 };
 
 TEST(MarkdownLinks, Cases) {
