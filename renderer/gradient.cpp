@@ -427,6 +427,19 @@ bool candidate_keep(Context* ctx, size_t i) {
     return true;
 }
 
+// Makes a new image of `bytes` for `key` among the kept ones, evicting those least recently
+// drawn for it; null when they cannot make room or the image cannot be made.
+Gradient_Image* gradient_keep_new(Context* ctx, uint64_t key, const Damage_Region& area, int64_t bytes) {
+    while (int(ctx->gradients.size()) >= gradient_cache_images || ctx->gradient_bytes + bytes > gradient_cache_bytes)
+        if (!gradient_evict(ctx)) return nullptr;
+    std::unique_ptr<Gradient_Image> made = gradient_image_make(ctx, key, area);
+    if (!made) return nullptr;
+    ctx->gradient_seen.erase(key);
+    ctx->gradients.push_back(std::move(made));
+    ctx->gradient_bytes += bytes;
+    return ctx->gradients.back().get();
+}
+
 }  // namespace
 
 void gradient_fill(cairo_surface_t* image, int64_t ox_dev, int64_t oy_dev, const Damage_Region& rows,
@@ -512,15 +525,9 @@ Gradient_Image* gradient_cached(Context* ctx, const Gradient& g, const Command& 
     // Drawn in two frames running without a candidate: kept now, in memory of its own when
     // the arena has no room.
     if (last == ctx->frame) return nullptr;
-    while (int(ctx->gradients.size()) >= gradient_cache_images || ctx->gradient_bytes + bytes > gradient_cache_bytes)
-        if (!gradient_evict(ctx)) return nullptr;
-    std::unique_ptr<Gradient_Image> made = gradient_image_make(ctx, key, area);
-    if (!made) return nullptr;
-    ctx->gradient_seen.erase(key);
-    ctx->gradients.push_back(std::move(made));
-    ctx->gradient_bytes += bytes;
-    *spare = gradient_spare_tiles;
-    return ctx->gradients.back().get();
+    Gradient_Image* kept = gradient_keep_new(ctx, key, area, bytes);
+    if (kept) *spare = gradient_spare_tiles;
+    return kept;
 }
 
 Gradient_Image* gradient_ahead(Context* ctx, const Gradient& g, const Command& c, double s,
@@ -539,14 +546,7 @@ Gradient_Image* gradient_ahead(Context* ctx, const Gradient& g, const Command& c
     // frame leave: what the window shows now is never evicted for what it may show next.
     const int64_t bytes = image_bytes(area);
     if (bytes < gradient_cache_min_pixels * 4 || bytes > gradient_cache_bytes) return nullptr;
-    while (int(ctx->gradients.size()) >= gradient_cache_images || ctx->gradient_bytes + bytes > gradient_cache_bytes)
-        if (!gradient_evict(ctx)) return nullptr;
-    std::unique_ptr<Gradient_Image> made = gradient_image_make(ctx, key, area);
-    if (!made) return nullptr;
-    ctx->gradient_seen.erase(key);
-    ctx->gradients.push_back(std::move(made));
-    ctx->gradient_bytes += bytes;
-    return ctx->gradients.back().get();
+    return gradient_keep_new(ctx, key, area, bytes);
 }
 
 void gradient_cache_clear(Context* ctx) {

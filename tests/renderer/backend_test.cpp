@@ -334,19 +334,25 @@ TEST(Backend, KeptRadialGradientGivesTheSamePixels) {
     EXPECT_TRUE(moving.ctx->gradients.empty());
 }
 
+// As many glows of one colour as the renderer keeps images, each of its own radius.
+std::vector<Command> distinct_glows(uint32_t color) {
+    std::vector<Command> glows;
+    for (int i = 0; i < gradient_cache_images; i++) {
+        Command f = rtest::rect(0, 0, 200, 200, color);
+        f.kind = Command_Kind::Radial_Gradient;
+        f.line_start = {100, 100};
+        f.line_width = float(100 + i);
+        glows.push_back(f);
+    }
+    return glows;
+}
+
 // A glow's first frame computes it into the image it is kept as from the next frame on: its
 // pixels must be those the layer gives the same glow where no image can be had (sixteen
 // clear glows drawn before it in the frame have taken the room for them), plain and in a
 // rounded panel, at 1 and 2; drawn again, the image is kept and still gives them.
 TEST(Backend, GlowFirstSightImageGivesTheLayersPixels) {
-    std::vector<Command> fillers;
-    for (int i = 0; i < gradient_cache_images; i++) {
-        Command f = rtest::rect(0, 0, 200, 200, 0);
-        f.kind = Command_Kind::Radial_Gradient;
-        f.line_start = {100, 100};
-        f.line_width = float(100 + i);
-        fillers.push_back(f);
-    }
+    const std::vector<Command> fillers = distinct_glows(0);
     for (const float scale : {1.0f, 2.0f})
         for (const int64_t radius : {int64_t(0), int64_t(24)}) {
             SCOPED_TRACE("scale " + std::to_string(scale) + ", radius " + std::to_string(radius));
@@ -474,14 +480,7 @@ TEST(Backend, GlowMadeAheadGivesTheFramesPixels) {
     // The images the last frame drew are never evicted for one made ahead.
     Canvas full(300, 220);
     prepare(full.ctx.get(), 300, 220);
-    std::vector<Command> shown;
-    for (int i = 0; i < gradient_cache_images; i++) {
-        Command f = rtest::rect(0, 0, 200, 200, 0x80204080);
-        f.kind = Command_Kind::Radial_Gradient;
-        f.line_start = {100, 100};
-        f.line_width = float(100 + i);
-        shown.push_back(f);
-    }
+    const std::vector<Command> shown = distinct_glows(0x80204080);
     for (int i = 0; i < 2; i++) {
         invalidate(full.ctx.get());
         begin(full.ctx.get(), full.frame.get(), full.surface.get());
