@@ -351,6 +351,16 @@ void sized_fonts_clear(Context* ctx);
 // Width rounded up to whole pixels (cached) and the font's line height; (0, 0) without a
 // usable font.
 Text_Size text_size(Context* ctx, Face face, std::string_view text, float size);
+// One text of a text_widths call and its face.
+struct Width_Ask {
+    Face face = Face::Sans;
+    std::string_view text;
+};
+// The widths text_size gives the asks at `size`, into `out` (one per ask, as many), cached as
+// text_size caches them. A text that its face's own font covers whole is shaped on a few
+// threads at once (HarfBuzz fonts are only read in shaping); the others, and every text that
+// needs a fallback font, on the calling thread through text_size.
+void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std::span<int64_t> out);
 // The text split into runs by the first font that has each character (a grapheme cluster
 // stays with the font of its first character). Lives in base::temp_arena().
 std::span<const Text_Run> text_runs(Context* ctx, Face face, std::string_view text, float size);

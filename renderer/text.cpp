@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "base/arena.h"
+#include "base/parallel.h"
 #include "base/fnv.h"
 #include "base/utf8.h"
 #include "renderer/renderer_internal.h"
@@ -139,6 +140,53 @@ Text_Size text_size(Context* ctx, Face face, std::string_view text, float size) 
     }
     const int64_t w = width > 0 ? std::max<int64_t>(int64_t(std::ceil(width)), 1) : 0;
     return {w, fc.font->line_h};
+}
+
+void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std::span<int64_t> out) {
+    const size_t count = std::min(asks.size(), out.size());
+    if (!ctx || !ctx->initialised) {
+        std::fill(out.begin(), out.begin() + ptrdiff_t(count), 0);
+        return;
+    }
+    // The font of each face is looked up on this thread (the lookup fills the context's cache);
+    // -1 marks a width left to the threads, -2 one left to text_size.
+    struct Ask_Font {
+        const Font* font = nullptr;
+        bool known = false;
+    };
+    Ask_Font by_face[face_count] = {};
+    std::vector<const Font*> fonts(count, nullptr);
+    for (size_t i = 0; i < count; i++) {
+        Ask_Font& f = by_face[size_t(asks[i].face)];
+        if (!f.known) f = {font_for(ctx, asks[i].face, size).font, true};
+        const Text_Size_Key key{asks[i].face, quarter_pixels(size), int64_t(asks[i].text.size()), base::fnv1a(asks[i].text)};
+        if (!f.font->ready) out[i] = 0;
+        else if (auto it = ctx->text_sizes.find(key); it != ctx->text_sizes.end())
+            out[i] = it->second > 0 ? std::max<int64_t>(int64_t(std::ceil(it->second)), 1) : 0;
+        else out[i] = -1;
+        fonts[i] = f.font;
+    }
+    std::vector<double> widths(count, 0);
+    base::parallel_for(count, 64, [&](size_t i) {
+        if (out[i] != -1) return;
+        if (!font_covers(fonts[i], asks[i].text)) {
+            out[i] = -2;
+            return;
+        }
+        widths[i] = shaped_advance(fonts[i], asks[i].text, thread_buffer());
+    }, {}, base::parallel_wide_threads);
+    for (size_t i = 0; i < count; i++) {
+        if (out[i] == -2) {
+            out[i] = text_size(ctx, asks[i].face, asks[i].text, size).width;
+        } else if (out[i] == -1) {
+            const double width = widths[i];
+            if (ctx->text_sizes.size() > text_size_cache_limit) ctx->text_sizes.clear();
+            ctx->text_sizes.emplace(Text_Size_Key{asks[i].face, quarter_pixels(size), int64_t(asks[i].text.size()),
+                                                  base::fnv1a(asks[i].text)},
+                                    width);
+            out[i] = width > 0 ? std::max<int64_t>(int64_t(std::ceil(width)), 1) : 0;
+        }
+    }
 }
 
 float text_stops(Context* ctx, Face face, std::string_view text, std::vector<Text_Stop>* stops,

@@ -198,6 +198,36 @@ TEST(Text, StopsRiseFromZeroToTheLength) {
     EXPECT_EQ(text_size(ctx.get(), Face::Sans, "fit e\u0301\u2605!", 16).width, int64_t(std::ceil(stops.back().x)));
 }
 
+// Widths asked together (shaped on threads where one font covers the text) are text_size's own,
+// at a size that needs a sized font too, for texts needing fallbacks, faces without a font and
+// enough asks to be spread over threads.
+TEST(Text, WidthsTogetherEqualTextSize) {
+    auto ctx = rtest::make_context();
+    std::vector<std::string> texts = {"", " ", ".", "Plain Latin text", "a\u2605b", "\u2605\u2605x", "e\u0346",
+                                      "office ffi fl AV To", "\xff broken"};
+    for (int i = 0; i < 300; i++) texts.push_back("Task number " + std::to_string(i * 7919));
+    const Face faces[] = {Face::Sans, Face::Sans_Bold, Face::Icons};
+    for (const float size : {16.0f, 17.5f}) {
+        std::vector<Width_Ask> asks;
+        for (size_t i = 0; i < texts.size(); i++) asks.push_back({faces[i % 3], texts[i]});
+        asks.push_back({Face::Sans, texts[3]});  // met in the cache
+        std::vector<int64_t> together(asks.size(), -7);
+        ctx->text_sizes.clear();
+        text_widths(ctx.get(), asks, size, together);
+        const size_t cached = ctx->text_sizes.size();
+        ctx->text_sizes.clear();
+        for (size_t i = 0; i < asks.size(); i++) {
+            SCOPED_TRACE(std::string(asks[i].text));
+            EXPECT_EQ(together[i], text_size(ctx.get(), asks[i].face, asks[i].text, size).width);
+        }
+        EXPECT_EQ(cached, ctx->text_sizes.size());
+    }
+    std::vector<int64_t> none(1, -7);
+    const Width_Ask one[] = {{Face::Sans, "x"}};
+    text_widths(nullptr, one, 16, none);
+    EXPECT_EQ(none[0], 0);
+}
+
 TEST(Text, SizeCacheAndRounding) {
     auto ctx = rtest::make_context();
     EXPECT_EQ(text_size(ctx.get(), Face::Sans, "", 16).width, 0);

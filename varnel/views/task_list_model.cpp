@@ -205,6 +205,13 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
                   .px = px, .by_task = std::move(by_task), .path = project.path, .text_numbers = {}};
         shared.text_numbers = text_numbers_of(project.tasks);
     }
+    // The titles of the rows this build measures, measured together first.
+    std::vector<Title_Ask_Row> titles;
+    for (size_t i = 0; i < rows && titles.size() < app.views.list_rows_measured_per_build; i++) {
+        const Height_Row r = height_row(m, i);
+        if (!height_known(shared, r)) titles.push_back({r.task, r.card});
+    }
+    task_row_titles_measure(ctx, project, titles, &app.views.list_measures);
     m.heights.assign(rows, 0);
     m.guessed_rows.assign(rows, 0);
     m.guessed = 0;

@@ -50,6 +50,15 @@ int64_t lines_for_width(Task_Row* row, int64_t width, std::string_view* out) {
                        g.max_lines, out);
 }
 
+// The title as task_caption shows it when it is cut, else empty (the whole is shown).
+std::string title_cut(std::string_view whole) {
+    return whole.size() > shown_text_limit ? shown_text_string(whole) : std::string();
+}
+
+bool entry_holds(const Row_Measures::Entry& entry, renderer::Face face, float px, std::string_view title) {
+    return entry.width >= 0 && entry.face == face && entry.px == px && entry.title == title;
+}
+
 // The remembered entry of the title (its whole trimmed width measured), made afresh unless it
 // was measured for the same title, face and size; none without `measures`.
 Row_Measures::Entry* title_remembered(ui::Context* ctx, renderer::Face face, std::string_view title, Row_Measures* measures,
@@ -58,7 +67,7 @@ Row_Measures::Entry* title_remembered(ui::Context* ctx, renderer::Face face, std
     if (size_t(index) >= measures->entries.size()) measures->entries.resize(size_t(index) + 1);
     Row_Measures::Entry& entry = measures->entries[size_t(index)];
     const float px = ui::theme_font_size(ctx->theme, ui::Spacing_Size::MD);
-    if (entry.width < 0 || entry.face != face || entry.px != px || entry.title != title) {
+    if (!entry_holds(entry, face, px, title)) {
         entry.title.assign(title);
         entry.face = face;
         entry.px = px;
@@ -334,6 +343,40 @@ bool task_row_height_own(const Task& task, bool card, bool can_start, int64_t un
     return !others_asked;
 }
 
+void task_row_titles_measure(ui::Context* ctx, const Project& project, std::span<const Title_Ask_Row> rows,
+                             Row_Measures* measures) {
+    if (!measures || rows.empty()) return;
+    const float px = ui::theme_font_size(ctx->theme, ui::Spacing_Size::MD);
+    int64_t last = -1;
+    for (const Title_Ask_Row& r : rows) last = std::max(last, r.task);
+    if (last >= 0 && size_t(last) >= measures->entries.size()) measures->entries.resize(size_t(last) + 1);
+    // The entries made afresh first, so that the asks point into titles that stay put.
+    std::vector<Row_Measures::Entry*> fresh;
+    std::vector<renderer::Width_Ask> asks;
+    for (const Title_Ask_Row& r : rows) {
+        if (r.task < 0 || size_t(r.task) >= project.tasks.size()) continue;
+        const Task& task = project.tasks[size_t(r.task)];
+        const bool closed = r.card && status_is_closed(task.fields.status);
+        const std::string_view whole = task_display_title_view(task.fields, task.name);
+        const std::string cut = title_cut(whole);
+        const std::string_view title = cut.empty() ? whole : std::string_view(cut);
+        const renderer::Face face = title_face(closed);
+        Row_Measures::Entry& entry = measures->entries[size_t(r.task)];
+        if (entry_holds(entry, face, px, title)) continue;
+        entry.title.assign(title);
+        entry.face = face;
+        entry.px = px;
+        entry.width = -1;
+        entry.lines_room = -1;
+        fresh.push_back(&entry);
+    }
+    asks.reserve(fresh.size());
+    for (const Row_Measures::Entry* entry : fresh) asks.push_back({entry->face, trim_space(entry->title)});
+    std::vector<int64_t> widths(asks.size(), 0);
+    renderer::text_widths(ctx->renderer, asks, px, widths);
+    for (size_t i = 0; i < fresh.size(); i++) fresh[i]->width = widths[i];
+}
+
 int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task& task, bool card, int64_t id_width,
                            bool can_start, int64_t unblocks, int64_t width, Row_Measures* measures, int64_t index,
                            const Task_Ids* ids) {
@@ -343,7 +386,7 @@ int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task&
     const Row_Geometry g = row_geometry(card, closed, id_width);
     // The title as task_caption shows it, copied only when it is cut.
     const std::string_view whole = task_display_title_view(f, task.name);
-    const std::string cut = whole.size() > shown_text_limit ? shown_text_string(whole) : std::string();
+    const std::string cut = title_cut(whole);
     const std::string_view title = cut.empty() ? whole : std::string_view(cut);
     const renderer::Face face = title_face(closed);
     const int64_t room = std::max<int64_t>(width - g.inset, 1);

@@ -85,6 +85,18 @@ int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task&
                            bool can_start, int64_t unblocks, int64_t width, Row_Measures* measures = nullptr,
                            int64_t index = -1, const Task_Ids* ids = nullptr);
 
+// A row by its task's index and form, for task_row_titles_measure.
+struct Title_Ask_Row {
+    int64_t task = 0;
+    bool card = false;
+};
+
+// The title widths that task_row_height_of would remember in `measures` for these rows and
+// does not hold yet, measured together (renderer::text_widths shapes them on a few threads),
+// so that the heights of a long list measure no title one at a time.
+void task_row_titles_measure(ui::Context* ctx, const Project& project, std::span<const Title_Ask_Row> rows,
+                             Row_Measures* measures);
+
 // The same with the title taken to fill one line, without measuring it: what a list stands
 // in for a row it has not measured yet.
 int64_t task_row_height_guess(const Project& project, const Task& task, bool card, int64_t id_width, bool can_start,
