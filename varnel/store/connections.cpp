@@ -358,6 +358,8 @@ void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
     std::vector<std::string_view>& keys = c->task_keys[p];
     keys.clear();
     keys.reserve(tasks.size());
+    std::vector<Task_Key_Places>& places = c->task_places[p];
+    places.assign(tasks.size(), {});
     c->patchable[p] = 1;
     for (size_t t = 0; t < tasks.size(); t++) {
         auto& entry = part ? key_entry(c, part->task_keys[t]) : key_entry(c, connections_key(*c, tasks[t].path));
@@ -373,6 +375,7 @@ void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
             // change of order is worked out afresh.
             c->patchable[p] = 0;
         }
+        places[t] = {&entry, at->second.project == int64_t(p) ? &at->second : nullptr};
     }
     for (std::string_view key : before) {
         const Key_Info& info = c->keys.find(key)->second;
@@ -1190,6 +1193,7 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     c->project_paths.resize(projects);
     c->project_keys.resize(projects);
     c->task_keys.assign(projects, {});
+    c->task_places.assign(projects, {});
     c->archived_keys.assign(projects, {});
     c->task_ids.assign(projects, {});
     c->ids_apart.assign(projects, 0);
@@ -1367,6 +1371,7 @@ void renumber(Build& b, const Patch& patch, bool blockers) {
     permute_range(c->tasks[p], to, range);
     permute_range(c->looked_into[p], to, range);
     permute_range(c->task_keys[p], to, range);
+    permute_range(c->task_places[p], to, range);
     permute_range(c->named_entries[p], to, range);
     permute_range(c->task_ids[p], to, range);
 
@@ -1414,10 +1419,9 @@ void renumber(Build& b, const Patch& patch, bool blockers) {
         for (std::string_view key : links.files) key_add(key);
         for (uint32_t other : c->looked_into[p][t]) ordered.push_back(&c->lookers[other]);
         const Task_Ref ref{int64_t(p), int64_t(t)};
-        const std::string_view key = c->task_keys[p][t];
-        if (Key_Entry* entry = c->keys.find(key); entry && entry->second.live.project == int64_t(p))
-            entry->second.live = ref;
-        if (auto it = c->by_path.find(key); it != c->by_path.end() && it->second.project == int64_t(p)) it->second = ref;
+        const Task_Key_Places& places = c->task_places[p][t];
+        if (places.entry->second.live.project == int64_t(p)) places.entry->second.live = ref;
+        if (places.live && places.live->project == int64_t(p)) *places.live = ref;
     }
     const auto once = [](auto& lists) {
         std::sort(lists.begin(), lists.end());
@@ -1685,6 +1689,7 @@ void connections_destroy(Connections* c) {
     std::vector<std::string>().swap(c->project_paths);
     std::vector<std::vector<uint64_t>>().swap(c->text_numbers);
     std::vector<std::vector<std::string_view>>().swap(c->task_keys);
+    std::vector<std::vector<Task_Key_Places>>().swap(c->task_places);
     std::vector<std::vector<std::string_view>>().swap(c->archived_keys);
     std::vector<std::vector<int64_t>>().swap(c->task_ids);
     std::vector<char>().swap(c->ids_apart);

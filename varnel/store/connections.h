@@ -128,6 +128,13 @@ template <typename Value>
 using Key_Map = std::pmr::unordered_map<std::string_view, Value, Key_Hash>;
 using Key_Entry_Ref = std::pair<const std::string_view, Key_Info>*;
 
+// Where a live task's key is held: its entry of the build's keys and its value in the map of
+// live tasks by key.
+struct Task_Key_Places {
+    std::pair<const std::string_view, Key_Info>* entry = nullptr;
+    Task_Ref* live = nullptr;
+};
+
 // Every key a build looked at, by open addressing. The entries lie in blocks that never move
 // (the build keeps pointers to them) in the order they came; a slot holds an entry's index and
 // the high half of its hash, so that a probe reads an entry only where the halves match. Entries
@@ -308,6 +315,10 @@ struct Connections {
     std::vector<std::string> project_paths;                   // per project: its folder
     std::vector<std::vector<uint64_t>> text_numbers;          // per project: live, then archived tasks
     std::vector<std::vector<std::string_view>> task_keys;     // per project and live task: its key
+    // Per project and live task: its key's entry in `keys` and, while the project owns the key
+    // there, its value in `by_path` (else null). Both stay put while the project stands, so a
+    // task that moves gives its new index to them without a lookup.
+    std::vector<std::vector<Task_Key_Places>> task_places;
     // Per project and live task: its id as its project's blockers were last resolved; and per
     // project whether no two live tasks share one. While both hold, a patch resolves again
     // only the blockers of the tasks it rewrote.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_set>
 
@@ -529,6 +531,20 @@ bool reread_place(const Project& project, std::string_view tasks_folder, std::st
     return goals == 1 && out->goal != 0;
 }
 
+// Whether two texts are the same, their last eight bytes compared first: the paths of one
+// project share a long folder and differ near their ends, where a walk over every task would
+// otherwise compare that folder again for each task of the same length.
+bool same_from_end(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() >= sizeof(uint64_t)) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + a.size() - sizeof x, sizeof x);
+        std::memcpy(&y, b.data() + b.size() - sizeof y, sizeof y);
+        if (x != y) return false;
+    }
+    return a == b;
+}
+
 // Reads again the reported files of a project that the folder watch vouches for, in place:
 // each reported file is read when its stamp changed, taken out when it is gone, and put where
 // its project's order wants it. No folder is listed and no other file is asked about. False,
@@ -569,7 +585,8 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
         if (r.there) {
             const std::vector<Task>& list = r.archived ? project->archived : project->tasks;
             const Task_Stamp stamp{status.size, status.mtime_ns, status.ctime_ns, r.archived, true};
-            const auto kept = std::find_if(list.begin(), list.end(), [&](const Task& t) { return t.path == path; });
+            const auto kept =
+                std::find_if(list.begin(), list.end(), [&](const Task& t) { return same_from_end(t.path, path); });
             if (kept == list.end() || !(kept->stamp == stamp)) {
                 Task_Stamp read_stamp;
                 r.task = read_task_in(scan, name, path, r.archived, &read_stamp);
@@ -586,7 +603,7 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
         if (!r.read) continue;
         const std::vector<Task>& list = r.archived ? project->archived : project->tasks;
         for (const Task& t : list)
-            if (t.name == r.task.name && t.path != r.path) return false;
+            if (same_from_end(t.name, r.task.name) && t.path != r.path) return false;
     }
 
     std::vector<std::string_view> ranking;
@@ -599,7 +616,8 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
     // A rewritten task takes its old record's place and is turned into where the order wants
     // it, past its equals as an insertion would put it: only the tasks between move.
     const auto put = [](std::vector<Task>& list, Reread& r, auto less) {
-        const auto old = std::find_if(list.begin(), list.end(), [&](const Task& t) { return t.path == r.path; });
+        const auto old =
+            std::find_if(list.begin(), list.end(), [&](const Task& t) { return same_from_end(t.path, r.path); });
         if (old == list.end()) {
             if (r.there) list.insert(std::upper_bound(list.begin(), list.end(), r.task, less), std::move(r.task));
         } else if (!r.there) {
