@@ -545,20 +545,49 @@ bool same_from_end(std::string_view a, std::string_view b) {
     return a == b;
 }
 
+// The task of `path` in a project's list: the one `live_at` gives for a live task when it holds
+// that path, else the first found by a walk. A path names one file, so one task of a list has it.
+template <typename List>
+auto task_of_path(List& list, bool archived, const std::string& path,
+                  const std::unordered_map<std::string, size_t>& live_at) {
+    if (!archived) {
+        const auto hint = live_at.find(path);
+        if (hint != live_at.end() && hint->second < list.size() && list[hint->second].path == path)
+            return list.begin() + ptrdiff_t(hint->second);
+    }
+    return std::find_if(list.begin(), list.end(), [&](const Task& t) { return same_from_end(t.path, path); });
+}
+
 // Reads again the reported files of a project that the folder watch vouches for, in place:
 // each reported file is read when its stamp changed, taken out when it is gone, and put where
 // its project's order wants it. No folder is listed and no other file is asked about. False,
-// with the project untouched, when the project needs a full discovery.
-bool reread_reported(Project* project, std::string_view tasks_folder, const base::String_Set& reported) {
+// with the project untouched, when the project needs a full discovery. `live_at` tells where
+// the reported files' live tasks may lie, to be found without a walk.
+bool reread_reported(Project* project, std::string_view tasks_folder, const base::String_Set& reported,
+                     const std::unordered_map<std::string, size_t>& live_at) {
     std::string prefix(tasks_folder);
     if (prefix != "/") prefix.push_back('/');
     // A task whose stamp was dropped was changed in memory ahead of the disk (an edit shown
     // while it is saved): its file is read again as a reported one is, since a save that was
-    // refused left the file as it was and the kernel reports nothing of it.
+    // refused left the file as it was and the kernel reports nothing of it. The same walk
+    // keeps, for a few reported files, the tasks of their names (a task's name is its file's)
+    // for the check of names below.
+    constexpr size_t names_kept_max = 8;
+    const bool names_kept = reported.size() <= names_kept_max;
+    std::vector<std::string_view> reported_names;
+    if (names_kept)
+        for (const std::string& path : reported) reported_names.push_back(base::path_base(path));
+    std::vector<const Task*> named[2];  // live, archived
     std::vector<std::string> paths;
-    for (const std::vector<Task>* list : {&project->tasks, &project->archived})
-        for (const Task& task : *list)
+    for (const bool archived : {false, true})
+        for (const Task& task : archived ? project->archived : project->tasks) {
             if (!task.stamp.taken && !reported.contains(task.path)) paths.push_back(task.path);
+            for (const std::string_view name : reported_names)
+                if (same_from_end(task.name, name)) {
+                    named[archived].push_back(&task);
+                    break;
+                }
+        }
     for (const std::string& path : reported) paths.push_back(path);
     std::vector<Reread> rereads;
     for (const std::string& path : paths) {
@@ -585,8 +614,7 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
         if (r.there) {
             const std::vector<Task>& list = r.archived ? project->archived : project->tasks;
             const Task_Stamp stamp{status.size, status.mtime_ns, status.ctime_ns, r.archived, true};
-            const auto kept =
-                std::find_if(list.begin(), list.end(), [&](const Task& t) { return same_from_end(t.path, path); });
+            const auto kept = task_of_path(list, r.archived, path, live_at);
             if (kept == list.end() || !(kept->stamp == stamp)) {
                 Task_Stamp read_stamp;
                 r.task = read_task_in(scan, name, path, r.archived, &read_stamp);
@@ -601,6 +629,11 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
     // here: a file put in among them needs the full discovery.
     for (const Reread& r : rereads) {
         if (!r.read) continue;
+        if (names_kept && reported.contains(r.path)) {
+            for (const Task* t : named[r.archived])
+                if (same_from_end(t->name, r.task.name) && t->path != r.path) return false;
+            continue;
+        }
         const std::vector<Task>& list = r.archived ? project->archived : project->tasks;
         for (const Task& t : list)
             if (same_from_end(t.name, r.task.name) && t.path != r.path) return false;
@@ -615,9 +648,8 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
     const auto live_less = [&](const Task& a, const Task& b) { return status_order_less(a, b, ranking); };
     // A rewritten task takes its old record's place and is turned into where the order wants
     // it, past its equals as an insertion would put it: only the tasks between move.
-    const auto put = [](std::vector<Task>& list, Reread& r, auto less) {
-        const auto old =
-            std::find_if(list.begin(), list.end(), [&](const Task& t) { return same_from_end(t.path, r.path); });
+    const auto put = [&](std::vector<Task>& list, Reread& r, auto less) {
+        const auto old = task_of_path(list, r.archived, r.path, live_at);
         if (old == list.end()) {
             if (r.there) list.insert(std::upper_bound(list.begin(), list.end(), r.task, less), std::move(r.task));
         } else if (!r.there) {
@@ -694,7 +726,8 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
             const auto vouched = reuse ? reuse->vouched.find(plan.candidate.path) : decltype(reuse->vouched.end()){};
             if (!keep(plan.candidate.path, plan.root) &&
                 !(reuse && vouched != reuse->vouched.end() &&
-                  reread_reported(&previous->projects[found->second], vouched->second, reuse->reported)))
+                  reread_reported(&previous->projects[found->second], vouched->second, reuse->reported,
+                                  reuse->live_at)))
                 continue;
             plan.previous = int64_t(found->second);
             taken[found->second] = true;
@@ -742,6 +775,7 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
         reuse->kept.clear();  // what was not taken is gone or changed
         reuse->vouched.clear();
         reuse->reported.clear();
+        reuse->live_at.clear();
     }
     return snapshot;
 }

@@ -48,6 +48,10 @@ struct Task_Reuse {
     // reported is still taken over without asking the disk for its status.
     std::unordered_map<std::string, std::string> vouched;
     base::String_Set reported;
+    // Where a reported file's live task lay in its project of the last snapshot, by path, when
+    // the reload could tell: a hint only, taken when the task at that index has the path, else
+    // the project's tasks are walked for it.
+    std::unordered_map<std::string, size_t> live_at;
 };
 
 // Moves the tasks of a snapshot that its discovery stamped into `reuse->kept`, before the

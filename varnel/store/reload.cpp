@@ -162,6 +162,24 @@ std::vector<Task_Trace> reported_traces(const Store_State& store, const Watch_Ch
     return traces;
 }
 
+// Where the reported files' live tasks lie in the vouched projects, as far as the connections'
+// index of live tasks tells, for the reread of those projects in place; a few files only, each
+// looked up once per project that vouches for its folder.
+void live_at_fill(const Store_State& store, const Watch_Changes& changes, std::unordered_map<std::string, size_t>* out) {
+    constexpr size_t looked_up_max = 64;
+    out->clear();
+    if (changes.files.size() > looked_up_max) return;
+    for (size_t p = 0; p < store.snapshot.projects.size(); p++) {
+        const auto vouched = changes.vouched.find(store.snapshot.projects[p].path);
+        if (vouched == changes.vouched.end()) continue;
+        for (const std::string& path : changes.files) {
+            if (!path.starts_with(vouched->second)) continue;
+            int64_t t = -1;
+            if (connections_live_task(store, int64_t(p), path, &t) == Live_Found::Task) out->insert_or_assign(path, size_t(t));
+        }
+    }
+}
+
 // Whether each vouched project came back under its name with as many tasks left out: else a
 // file not named changed after all, and the narrow list would not be the whole one. The
 // suspects of the new snapshot are kept for the comparison.
@@ -311,6 +329,7 @@ Reload_Result reload_store(Store_State& store, Write_Back& writes, Reload_Trace 
     if (again) {
         store.task_reuse.vouched = changes.vouched;
         store.task_reuse.reported = changes.files;
+        live_at_fill(store, changes, &store.task_reuse.live_at);
         const auto keep = [&](const std::string& path, size_t root) {
             const bool kept = !changes.roots.contains(root) && !changes.projects.contains(path);
             if (kept && narrow.on) narrow.taken_over.insert(path);

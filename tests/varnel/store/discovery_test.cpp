@@ -305,6 +305,54 @@ TEST(Discovery, ReuseReadsAgainWhatChangedUnderTheSameStamp) {
     }
 }
 
+// A project read again in place, only its reported files, gives what a fresh discovery gives,
+// wherever the hint of a reported file's live task points: at that task, at another one, past
+// the end. Among the changes, files whose names another folder's task holds too.
+TEST(Discovery, AProjectReadAgainInPlaceTakesAHintOnlyWhereItHoldsThePath) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> reported;  // below the tasks folder, the first rewritten
+        std::vector<size_t> hints;          // each reported file's hinted index
+    };
+    const Case cases[] = {
+        {"a hint at the task", {"0001-a.md"}, {0}},
+        {"a hint at another task", {"0001-a.md"}, {2}},
+        {"a hint past the end", {"0001-a.md"}, {99}},
+        {"two files, each hinted at the other", {"0001-a.md", "0003-c.md"}, {2, 0}},
+        {"a file whose name a goal's member holds too", {"0004-d.md"}, {3}},
+        {"a goal's member whose name another task holds", {"01-g/0004-d.md"}, {3}},
+        {"a new file hinted at a task", {"0009-new.md"}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        tree.file("p/docs/tasks/0001-a.md", task(R"("status": "ready")"));
+        tree.file("p/docs/tasks/0002-b.md", task(R"("status": "ready")"));
+        tree.file("p/docs/tasks/0003-c.md", task(R"("status": "proposed")"));
+        tree.file("p/docs/tasks/0004-d.md", task(R"("status": "proposed")"));
+        tree.file("p/docs/tasks/01-g.md", task(R"("id": 7, "status": "ready")"));
+        tree.file("p/docs/tasks/01-g/0004-d.md", task(R"("status": "ready")"));
+        const std::vector<varnel::Discovery_Root> roots = {{tree.path("p"), true}};
+        varnel::Task_Reuse reuse;
+        varnel::Snapshot first = varnel::discover_roots(roots, "", &reuse);
+        ASSERT_EQ(first.projects.size(), 1u);
+        std::string tasks_folder;
+        ASSERT_FALSE(base::real_path(tree.path("p/docs/tasks"), &tasks_folder));
+        reuse.vouched[first.projects[0].path] = tasks_folder;
+        for (size_t i = 0; i < c.reported.size(); i++) {
+            const std::string path = tasks_folder + "/" + c.reported[i];
+            tree.file("p/docs/tasks/" + c.reported[i], task(i == 0 ? R"("status": "done", "title": "Now")" : R"("status": "proposed")"));
+            reuse.reported.insert(path);
+            reuse.live_at[path] = c.hints[i];
+        }
+        const varnel::Snapshot again = varnel::discover_roots_again(
+            roots, "", &reuse, &first, [](const std::string&, size_t) { return false; });
+        const varnel::Snapshot fresh = varnel::discover_roots(roots, "");
+        EXPECT_EQ(store_print::print(store_print::snapshot(again)), store_print::print(store_print::snapshot(fresh)));
+        EXPECT_TRUE(reuse.live_at.empty());
+    }
+}
+
 // The demo projects, written by their generator into a fresh folder.
 // Folders and a "tasks.json" that are there but cannot be read are named in the project's
 // error. Root reads anything, so as root discovery runs in a child that has given up root
