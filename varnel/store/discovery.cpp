@@ -558,6 +558,18 @@ auto task_of_path(List& list, bool archived, const std::string& path,
     return std::find_if(list.begin(), list.end(), [&](const Task& t) { return same_from_end(t.path, path); });
 }
 
+// Puts the task at `from` at `to`, the tasks between moved up by one place toward `from`: the
+// rotation std::rotate makes, with one move of each task where its swaps make three.
+void task_turn(std::vector<Task>::iterator from, std::vector<Task>::iterator to) {
+    if (from == to) return;
+    Task moving = std::move(*from);
+    if (to < from)
+        std::move_backward(to, from, from + 1);
+    else
+        std::move(from + 1, to + 1, from);
+    *to = std::move(moving);
+}
+
 // Reads again the reported files of a project that the folder watch vouches for, in place:
 // each reported file is read when its stamp changed, taken out when it is gone, and put where
 // its project's order wants it. No folder is listed and no other file is asked about. False,
@@ -657,9 +669,9 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
         } else {
             *old = std::move(r.task);
             if (old != list.begin() && less(*old, *(old - 1)))
-                std::rotate(std::upper_bound(list.begin(), old, *old, less), old, old + 1);
+                task_turn(old, std::upper_bound(list.begin(), old, *old, less));
             else if (old + 1 != list.end() && !less(*old, *(old + 1)))
-                std::rotate(old, old + 1, std::upper_bound(old + 1, list.end(), *old, less));
+                task_turn(old, std::upper_bound(old + 1, list.end(), *old, less) - 1);
         }
     };
     for (Reread& r : rereads) {
