@@ -17,6 +17,7 @@
 #include "base/pages.h"
 #include "base/parallel.h"
 #include "base/path.h"
+#include "base/text.h"
 
 namespace varnel {
 
@@ -531,20 +532,6 @@ bool reread_place(const Project& project, std::string_view tasks_folder, std::st
     return goals == 1 && out->goal != 0;
 }
 
-// Whether two texts are the same, their last eight bytes compared first: the paths of one
-// project share a long folder and differ near their ends, where a walk over every task would
-// otherwise compare that folder again for each task of the same length.
-bool same_from_end(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    if (a.size() >= sizeof(uint64_t)) {
-        uint64_t x, y;
-        std::memcpy(&x, a.data() + a.size() - sizeof x, sizeof x);
-        std::memcpy(&y, b.data() + b.size() - sizeof y, sizeof y);
-        if (x != y) return false;
-    }
-    return a == b;
-}
-
 // The task of `path` in a project's list: the one `live_at` gives for a live task when it holds
 // that path, else the first found by a walk. A path names one file, so one task of a list has it.
 template <typename List>
@@ -555,7 +542,7 @@ auto task_of_path(List& list, bool archived, const std::string& path,
         if (hint != live_at.end() && hint->second < list.size() && list[hint->second].path == path)
             return list.begin() + ptrdiff_t(hint->second);
     }
-    return std::find_if(list.begin(), list.end(), [&](const Task& t) { return same_from_end(t.path, path); });
+    return std::find_if(list.begin(), list.end(), [&](const Task& t) { return base::same_from_end(t.path, path); });
 }
 
 // Puts the task at `from` at `to`, the tasks between moved up by one place toward `from`: the
@@ -595,7 +582,7 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
         for (const Task& task : archived ? project->archived : project->tasks) {
             if (!task.stamp.taken && !reported.contains(task.path)) paths.push_back(task.path);
             for (const std::string_view name : reported_names)
-                if (same_from_end(task.name, name)) {
+                if (base::same_from_end(task.name, name)) {
                     named[archived].push_back(&task);
                     break;
                 }
@@ -643,12 +630,12 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
         if (!r.read) continue;
         if (names_kept && reported.contains(r.path)) {
             for (const Task* t : named[r.archived])
-                if (same_from_end(t->name, r.task.name) && t->path != r.path) return false;
+                if (base::same_from_end(t->name, r.task.name) && t->path != r.path) return false;
             continue;
         }
         const std::vector<Task>& list = r.archived ? project->archived : project->tasks;
         for (const Task& t : list)
-            if (same_from_end(t.name, r.task.name) && t.path != r.path) return false;
+            if (base::same_from_end(t.name, r.task.name) && t.path != r.path) return false;
     }
 
     std::vector<std::string_view> ranking;

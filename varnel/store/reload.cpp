@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/text.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/discovery.h"
 #include "varnel/store/selection.h"
@@ -74,18 +75,8 @@ bool holds_path(const Set& set, const std::string& path) {
     constexpr size_t compared_max = 8;
     if (set.empty()) return false;
     if (set.size() > compared_max) return set.contains(path);
-    const auto tail = [](const std::string& text) {
-        uint64_t word = 0;
-        if (text.size() >= sizeof word) {
-            std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
-        } else {
-            std::memcpy(&word, text.data(), text.size());
-        }
-        return word;
-    };
-    const uint64_t path_tail = tail(path);
     for (const std::string& listed : set)
-        if (listed.size() == path.size() && tail(listed) == path_tail && listed == path) return true;
+        if (base::same_from_end(listed, path)) return true;
     return false;
 }
 
