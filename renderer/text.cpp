@@ -62,6 +62,20 @@ double shaped_advance(const Font* font, std::string_view text, hb_buffer_t* buff
 // Relaxed: the drawing threads shape too, and only the count matters.
 std::atomic<uint64_t> shapings{0};
 
+// The key a text's measured width is kept under.
+Text_Size_Key width_key(Face face, float size, std::string_view text) {
+    return {face, quarter_pixels(size), int64_t(text.size()), base::fnv1a(text)};
+}
+
+// A measured width kept, the cache emptied first when it is full.
+void width_keep(Context* ctx, const Text_Size_Key& key, double width) {
+    if (ctx->text_sizes.size() > text_size_cache_limit) ctx->text_sizes.clear();
+    ctx->text_sizes.emplace(key, width);
+}
+
+// A width in whole pixels: rounded up, and a pixel at least for a text that has any.
+int64_t whole_width(double width) { return width > 0 ? std::max<int64_t>(int64_t(std::ceil(width)), 1) : 0; }
+
 }  // namespace
 
 uint64_t shapings_count() { return shapings.load(std::memory_order_relaxed); }
@@ -126,7 +140,7 @@ Text_Size text_size(Context* ctx, Face face, std::string_view text, float size) 
     if (!ctx || !ctx->initialised) return {};
     Font_Choice fc = font_for(ctx, face, size);
     if (!fc.font->ready) return {};
-    const Text_Size_Key key{face, quarter_pixels(size), int64_t(text.size()), base::fnv1a(text)};
+    const Text_Size_Key key = width_key(face, size, text);
     double width = 0;
     if (auto it = ctx->text_sizes.find(key); it != ctx->text_sizes.end()) {
         width = it->second;
@@ -135,11 +149,9 @@ Text_Size text_size(Context* ctx, Face face, std::string_view text, float size) 
         for (const Text_Run& run : ctx->run_scratch)
             width += shaped_advance(run.font, text.substr(size_t(run.start), size_t(run.end - run.start)),
                                     ctx->shape_buffer);
-        if (ctx->text_sizes.size() > text_size_cache_limit) ctx->text_sizes.clear();
-        ctx->text_sizes.emplace(key, width);
+        width_keep(ctx, key, width);
     }
-    const int64_t w = width > 0 ? std::max<int64_t>(int64_t(std::ceil(width)), 1) : 0;
-    return {w, fc.font->line_h};
+    return {whole_width(width), fc.font->line_h};
 }
 
 void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std::span<int64_t> out) {
@@ -156,13 +168,13 @@ void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std:
     };
     Ask_Font by_face[face_count] = {};
     std::vector<const Font*> fonts(count, nullptr);
+    std::vector<Text_Size_Key> keys(count);
     for (size_t i = 0; i < count; i++) {
         Ask_Font& f = by_face[size_t(asks[i].face)];
         if (!f.known) f = {font_for(ctx, asks[i].face, size).font, true};
-        const Text_Size_Key key{asks[i].face, quarter_pixels(size), int64_t(asks[i].text.size()), base::fnv1a(asks[i].text)};
+        keys[i] = width_key(asks[i].face, size, asks[i].text);
         if (!f.font->ready) out[i] = 0;
-        else if (auto it = ctx->text_sizes.find(key); it != ctx->text_sizes.end())
-            out[i] = it->second > 0 ? std::max<int64_t>(int64_t(std::ceil(it->second)), 1) : 0;
+        else if (auto it = ctx->text_sizes.find(keys[i]); it != ctx->text_sizes.end()) out[i] = whole_width(it->second);
         else out[i] = -1;
         fonts[i] = f.font;
     }
@@ -179,12 +191,8 @@ void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std:
         if (out[i] == -2) {
             out[i] = text_size(ctx, asks[i].face, asks[i].text, size).width;
         } else if (out[i] == -1) {
-            const double width = widths[i];
-            if (ctx->text_sizes.size() > text_size_cache_limit) ctx->text_sizes.clear();
-            ctx->text_sizes.emplace(Text_Size_Key{asks[i].face, quarter_pixels(size), int64_t(asks[i].text.size()),
-                                                  base::fnv1a(asks[i].text)},
-                                    width);
-            out[i] = width > 0 ? std::max<int64_t>(int64_t(std::ceil(width)), 1) : 0;
+            width_keep(ctx, keys[i], widths[i]);
+            out[i] = whole_width(widths[i]);
         }
     }
 }
