@@ -24,10 +24,6 @@ void link_delimiter(Inline_State* s, uint32_t node) {
     s->delim_tail = index;
 }
 
-// Closers fall into classes that see the same openers: the byte, and for "*" and "_"
-// whether the closer can also open and its length modulo 3 (the rule of 3), for "~" its count.
-constexpr int closer_classes = 14;
-
 int closer_class(const Inline_Node& c) {
     if (c.delimiter == '~') return 12 + (c.count == 2 ? 1 : 0);
     int base = c.delimiter == '*' ? 0 : 6;
@@ -149,9 +145,11 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix)
     if (node.length > narrow_marks_longest_run && !s->marks_wide) [[unlikely]] widen_marks(s);
 }
 
-void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
-    uint32_t openers_bottom[closer_classes];
-    std::fill(openers_bottom, openers_bottom + closer_classes, bottom);
+namespace {
+
+// Pairs the live runs from `first` on as closers, each with the nearest opener above `bottom`
+// and above its class's bound in openers_bottom, which a failed search raises.
+void pair_runs(Inline_State* s, uint32_t bottom, uint32_t first, uint32_t* openers_bottom) {
     Work_Array<Inline_Node>& nodes = s->nodes;
     Work_Array<Delimiter_Link>& links = s->delims;
 
@@ -205,6 +203,29 @@ void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
             closer = next;
         }
     }
+}
+
+}  // namespace
+
+void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first) {
+    uint32_t openers_bottom[closer_classes];
+    std::fill(openers_bottom, openers_bottom + closer_classes, bottom);
+    pair_runs(s, bottom, first, openers_bottom);
+}
+
+// Taking closers in node order a batch at a time pairs exactly as one pass over them all at
+// the block's end: a closer's search reads only the runs before it, which later closers
+// change no more than they would in that pass, and runs only ever lose the power to pair,
+// so each class's bound stays true from batch to batch.
+void pair_pending_runs(Inline_State* s) {
+    uint32_t first = s->delim_head;
+    if (s->unpaired > 0) {
+        // The runs not yet taken are the live list's end from that index on.
+        first = no_node;
+        for (uint32_t j = s->delim_tail; j != no_node && j >= s->unpaired; j = s->delims[j].prev) first = j;
+    }
+    s->unpaired = uint32_t(s->delims.size());
+    if (first != no_node) pair_runs(s, 0, first, s->openers_bottom);
 }
 
 }  // namespace markdown

@@ -134,6 +134,15 @@ struct Open_Destination {
     uint32_t position, depth;
 };
 
+// Closers fall into classes that see the same openers: the byte, and for "*" and "_"
+// whether the closer can also open and its length modulo 3 (the rule of 3), for "~" its count.
+constexpr int closer_classes = 14;
+
+// A long block's nodes are written into the document once they are settled: no opener on the
+// bracket stack and no delimiter run that may still pair, so that nothing after them changes
+// them. The scan looks for that each time this many more nodes are made; shorter blocks never.
+constexpr uint32_t settled_write_nodes = 4096;
+
 struct Inline_State {
     Document* doc = nullptr;
     std::string_view text;
@@ -177,6 +186,21 @@ struct Inline_State {
     Work_Array<Open_Destination> drop_stack;
     Work_Array<uint32_t> open_ranges;     // emit's sweep over `ranges`
     bool line_feeds = false;              // the block text has a soft break
+
+    // Emphasis paired as the scan goes (pair_pending_runs): runs from this index of delims on
+    // have not been taken as closers, and below openers_bottom[class] no opener pairs with a
+    // closer of that class.
+    uint32_t unpaired = 0;
+    uint32_t openers_bottom[closer_classes] = {};
+    // Settled nodes written out before the block ends (write_settled).
+    bool in_place = false;   // the block text ends the document's text
+    bool written = false;    // some nodes were written: the block is not shown verbatim
+    bool out_of_order = false;  // a node checked so far does not show the text as it stands
+    uint32_t order_node = 0;    // nodes checked for that, and the text they showed
+    uint64_t order_at = 0;
+    uint32_t write_at = settled_write_nodes;  // nodes at which the next look is taken
+    size_t first_span = 0;  // the block's first span
+    size_t out_base = 0;    // where the block's visible text begins in the document's text
 };
 
 // The longest leaf block text that the inline parser reads; a longer one is kept as written.
@@ -239,6 +263,8 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix)
 // Pairs the runs among the nodes from `bottom` on; `first` is the first live run there (an
 // index of delims).
 void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first);
+// Pairs the runs not yet taken as closers; the bracket stack must be empty.
+void pair_pending_runs(Inline_State* s);
 void unlink_delimiter(Inline_State* s, uint32_t index);
 
 // Links, images, autolinks, bare addresses, comments and tags.

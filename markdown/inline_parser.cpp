@@ -151,6 +151,15 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->destination_scanned = 0;
     s->destination_indexed = false;
     s->destination_memo = Destination_Memo{};
+    s->unpaired = 0;
+    std::fill(std::begin(s->openers_bottom), std::end(s->openers_bottom), 0u);
+    s->in_place = false;
+    s->written = s->out_of_order = false;
+    s->order_node = 0;
+    s->order_at = 0;
+    s->write_at = settled_write_nodes;
+    s->first_span = doc->spans.size();
+    s->out_base = 0;
 }
 
 // A soft break shows as one space, a hard one (two spaces or more before it) as a line feed;
@@ -383,9 +392,9 @@ inline void write_piece(Document* doc, size_t base, size_t first_span, bool line
 template <bool Formatted, bool Verbatim>
 void emit_nodes(Inline_State* s, size_t first_span) {
     Document* doc = s->doc;
-    // Where the next piece goes: the document's text size before the block's text, or for a
-    // verbatim block the offset in the block text, counted on here.
-    size_t base = Verbatim ? 0 : doc->text.size();
+    // Where the next piece goes: where the block's visible text begins in the document's, or
+    // for a verbatim block the offset in the block text, counted on here.
+    size_t base = Verbatim ? 0 : s->out_base;
     Work_Array<uint32_t>& open = s->open_ranges;
     open.clear();
     size_t next_range = 0;
@@ -516,38 +525,111 @@ void emit_as(Inline_State* s, size_t first_span, bool formatted) {
 // Returns true when the block is verbatim and `may_refer` let its text go unwritten. A text
 // that ends the document's text is replaced there by its visible form: in place when that is
 // the text with its soft breaks as spaces, else written after it and moved down over it.
-bool emit(Inline_State* s, bool may_refer, bool in_place) {
-    size_t first_span = s->doc->spans.size();
-    // Outer ranges first: a link holding an image that begins its text has the same nodes as
-    // the image when no opener is left between them, and was completed after it.
+// Outer ranges first: a link holding an image that begins its text has the same nodes as
+// the image when no opener is left between them, and was completed after it.
+void sort_ranges(Inline_State* s) {
     if (s->ranges.size() > 1)
         std::sort(s->ranges.begin(), s->ranges.end(), [](const Link_Range& a, const Link_Range& b) {
             if (a.start != b.start) return a.start < b.start;
             return a.end != b.end ? a.end > b.end : a.link > b.link;
         });
-    const bool formatted = !s->marks.empty() || !s->wide_marks.empty() || !s->ranges.empty();
-    if (in_place) {
-        Work_Array<char>& out = s->doc->text;
+}
+
+bool formatted(const Inline_State* s) {
+    return !s->marks.empty() || !s->wide_marks.empty() || !s->ranges.empty();
+}
+
+// Writes the nodes after the visible text written so far. A block text that ends the
+// document's text gets room for them first, so that the text they are made from stays in
+// place; the scan reads it from there on.
+void emit_written(Inline_State* s) {
+    Work_Array<char>& out = s->doc->text;
+    if (!s->written) s->out_base = out.size();
+    s->written = true;
+    if (s->in_place) {
         const size_t start = size_t(s->text.data() - out.data());
-        if (in_order(s)) {
-            emit_as<true>(s, first_span, formatted);
+        out.reserve(out.size() + visible_bytes(s));
+        s->text = std::string_view(out.data() + start, s->text.size());
+    }
+    sort_ranges(s);
+    emit_as<false>(s, s->first_span, formatted(s));
+}
+
+// Returns true when the block is verbatim and `may_refer` let its text go unwritten. A text
+// that ends the document's text is replaced there by its visible form: in place when that is
+// the text with its soft breaks as spaces, else written after it and moved down over it.
+bool emit(Inline_State* s, bool may_refer) {
+    Work_Array<char>& out = s->doc->text;
+    const bool verbatim = !s->written && in_order(s);
+    if (s->in_place) {
+        const size_t start = size_t(s->text.data() - out.data());
+        if (verbatim) {
+            sort_ranges(s);
+            emit_as<true>(s, s->first_span, formatted(s));
             if (s->line_feeds) copy_breaks_as_spaces(out.data() + start, out.data() + start, out.size() - start);
             return false;
         }
-        // Room for the visible text first, so that the text it is made from stays in place.
-        const size_t base = out.size();
-        out.reserve(base + visible_bytes(s));
-        s->text = std::string_view(out.data() + start, s->text.size());
-        emit_as<false>(s, first_span, formatted);
-        const size_t bytes = out.size() - base;
-        std::memmove(out.data() + start, out.data() + base, bytes);
+        emit_written(s);
+        const size_t bytes = out.size() - s->out_base;
+        std::memmove(out.data() + start, out.data() + s->out_base, bytes);
         out.resize(start + bytes);
         return false;
     }
-    const bool refer = may_refer && !s->line_feeds && in_order(s);
-    if (refer) emit_as<true>(s, first_span, formatted);
-    else emit_as<false>(s, first_span, formatted);
-    return refer;
+    if (may_refer && !s->line_feeds && verbatim) {
+        sort_ranges(s);
+        emit_as<true>(s, s->first_span, formatted(s));
+        return true;
+    }
+    emit_written(s);
+    return false;
+}
+
+// Whether the nodes from order_node on show the text as it stands, as in_order asks of all
+// of them; a node that does not is remembered, since nodes only ever lose text.
+bool still_in_order(Inline_State* s) {
+    uint64_t at = s->order_at;
+    const uint32_t count = uint32_t(s->nodes.size());
+    uint32_t k = s->order_node;
+    for (; k < count; k++) {
+        const Inline_Node& node = s->nodes[k];
+        if (node.prefix) {
+            if (prefix_start(node) != at) break;
+            at += node.prefix;
+        }
+        const uint32_t length = node.delimiter ? std::min(node.length, node.count) : node.length;
+        if (length == 0) continue;
+        if (node.extra() || node.start != at || length != node.length) break;
+        at += length;
+    }
+    s->order_node = k;
+    s->order_at = at;
+    if (k < count) s->out_of_order = true;
+    return !s->out_of_order;
+}
+
+// A long block's nodes, once settled, are written into the document and their working
+// records dropped, so that a long paragraph of markup holds a block's worth of nodes and no
+// more. Settled: no opener on the bracket stack and no delimiter run that may still pair once
+// the runs so far are paired, so that nothing the scan meets later changes them. A block that
+// may still show its text verbatim keeps them, since its text is then never written.
+[[gnu::noinline]] void write_settled(Inline_State* s) {
+    s->write_at = uint32_t(s->nodes.size()) + settled_write_nodes;
+    if (!s->brackets.empty()) return;
+    pair_pending_runs(s);
+    if (s->delim_head != no_node) return;
+    if (!s->written && still_in_order(s)) return;
+    emit_written(s);
+    s->nodes.clear();
+    s->extra.clear();
+    s->marks.clear();
+    s->wide_marks.clear();
+    s->delims.clear();
+    s->ranges.clear();
+    s->merge_floor = 0;
+    s->visible = 0;
+    s->unpaired = 0;
+    std::fill(std::begin(s->openers_bottom), std::end(s->openers_bottom), 0u);
+    s->write_at = settled_write_nodes;
 }
 
 }  // namespace
@@ -617,6 +699,7 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
         return false;
     }
     reset(s, doc, text);
+    s->in_place = in_place;
     const Special_Set* specials = &all_specials;
     for (;;) {
         i = next_special(*specials, t, i, n);
@@ -655,6 +738,10 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
             }
         }
         i = s->i;
+        if (s->nodes.size() >= s->write_at) [[unlikely]] {
+            write_settled(s);
+            t = reinterpret_cast<const uint8_t*>(s->text.data());  // moved with the document's text
+        }
     }
     // Openers still on the stack never complete: their bytes stay in the text they are in.
     s->brackets.clear();
@@ -662,8 +749,8 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     s->open_count = s->inactive_below = s->image_openers = 0;
     s->i = n;
     flush(s);
-    process_emphasis(s, 0, s->delim_head);
-    return emit(s, may_refer, in_place);
+    pair_pending_runs(s);
+    return emit(s, may_refer);
 }
 
 void inline_state_trim(Inline_State* s) {

@@ -656,6 +656,41 @@ TEST(MarkdownEmphasis, RunsPairingMoreThanAByteCounts) {
     }
 }
 
+// A long block's nodes are written out a few thousand at a time once settled: its text and
+// spans must be those of its pieces one after another, whatever falls at the cuts, and a
+// block that shows its text as it stands must still refer to it.
+TEST(MarkdownEmphasis, LongBlocksReadAsTheirPiecesInTurn) {
+    const struct {
+        const char* name;
+        std::string_view piece;  // repeated; begins with plain text
+        bool in_source;
+    } cases[] = {
+        {"pairs that close at once", "a **b** *c* ", false},
+        {"code spans", "a `b` c ", false},
+        {"closers left over", "a *b** ", false},
+        {"openers that never pair", "a *b _c ~d ", true},
+        {"closers that never pair", "a b* c_ ", true},
+        {"strikethrough, escapes and references", "a ~~b~~ \\* &amp; ~c~ ", false},
+        {"pairs over lines moved into place", "> a **b\n> c** `d`\n", false},
+        {"nested pairs", "a *b **c** d* ", false},
+    };
+    constexpr int pieces = 3000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string one = inline_of(std::string(c.piece) + "z");
+        ASSERT_EQ(one.back(), 'z');
+        one.pop_back();
+        std::string input, expected;
+        for (int i = 0; i < pieces; i++) input += c.piece, expected += one;
+        input += "z";
+        expected += "z";
+        EXPECT_EQ(inline_of(input), expected);
+        const markdown::Document doc = markdown::parse(input);
+        ASSERT_GE(doc.blocks.size(), 2u);
+        EXPECT_EQ(bool(doc.blocks.back().in_source), c.in_source);
+    }
+}
+
 struct Link_Case { const char* name; std::string_view input; std::string_view markup; std::string_view links; };
 
 constexpr Link_Case link_cases[] = {
