@@ -17,7 +17,7 @@ namespace markdown {
 static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
 static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
 static_assert(std::is_trivially_copyable_v<Table_Cell> && std::is_trivially_destructible_v<Table_Cell>);
-static_assert(sizeof(Block) == 32 && sizeof(Span) == 16 && sizeof(Table_Cell) == 16);
+static_assert(sizeof(Block) == 32 && sizeof(Span) == 12 && sizeof(Table_Cell) == 16);
 // The 32-bit fields hold what the longest source can make: its text (at most four bytes per
 // byte), its lines, and its blocks (a few per byte, and the filled-in cells of short table
 // rows, at most one per 8 bytes and 65536 more).

@@ -383,7 +383,7 @@ inline void write_piece(Document* doc, size_t base, size_t first_span, bool line
             return;
         }
     }
-    doc->spans.push_back({start, end, piece.flags, int32_t(piece.link)});
+    doc->spans.push_back({start, end, piece.flags, uint32_t(piece.link)});
 }
 
 // Writes the nodes into the document's text. Formatted: the block has emphasis pairs or

@@ -132,11 +132,14 @@ struct Code_Info {
     int32_t start = 0, end = 0;
 };
 
+// 12 bytes: a paragraph of markup makes a span for every few bytes of its text. Every link
+// takes at least five bytes of source ("<ab:>", "[](b)"), so 26 bits number them all.
 struct Span {
     int32_t start = 0, end = 0;  // byte offsets relative to the owning block's text_start
-    uint8_t flags = 0;           // bit set of Inline_Flag
-    int32_t link = 0;            // 1-based index into Document::links, 0 for none
+    uint32_t flags : 6 = 0;      // bit set of Inline_Flag
+    uint32_t link : 26 = 0;      // 1-based index into Document::links, 0 for none
 };
+static_assert(max_source_bytes / 5 < (size_t(1) << 26), "a span's link numbers every link");
 
 // Each string is a stretch of the source as it stands, or else in Document::strings (one
 // unescaped, or made of a paragraph's joined lines); an empty one owns nothing.
