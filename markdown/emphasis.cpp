@@ -118,6 +118,21 @@ void unlink_delimiter(Inline_State* s, uint32_t index) {
     link.prev = link.next = no_node;
 }
 
+// A long list of openers is linked a stretch at a time, and the pages of the stretches
+// linked are given back as it goes, so that the list and the openers are never held whole
+// together.
+void link_openers(Inline_State* s) {
+    constexpr size_t stretch = size_t(64) << 10;  // bytes of `openers`, a whole number of pages
+    constexpr size_t per_stretch = stretch / sizeof(uint32_t);
+    const size_t count = s->openers.size();
+    for (size_t k = 0; k < count; k += per_stretch) {
+        const size_t end = std::min(count, k + per_stretch);
+        for (size_t j = k; j < end; j++) link_delimiter(s, s->openers[j]);
+        if (end - k == per_stretch) work_discard(s->openers.data(), k * sizeof(uint32_t), end * sizeof(uint32_t));
+    }
+    s->openers.clear();
+}
+
 void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix) {
     std::string_view t = s->text;
     uint8_t c = uint8_t(t[size_t(start)]);
@@ -140,7 +155,15 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix)
     if (c != '~' || node.count < 3)
         node.bits = uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
     push_node(s, node);
-    if (node.bits) link_delimiter(s, uint32_t(s->nodes.size() - 1));
+    if (node.bits) {
+        const uint32_t index = uint32_t(s->nodes.size() - 1);
+        if (node.bits == Inline_Node::Can_Open && s->brackets.empty()) {
+            s->openers.push_back(index);
+        } else {
+            if (!s->openers.empty()) [[unlikely]] link_openers(s);
+            link_delimiter(s, index);
+        }
+    }
     // A run too long for a byte's count widens the marks, those made so far too.
     if (node.length > narrow_marks_longest_run && !s->marks_wide) [[unlikely]] widen_marks(s);
 }

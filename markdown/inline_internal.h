@@ -164,6 +164,11 @@ struct Inline_State {
     int64_t image_openers = 0;  // "![" openers on the stack
     Work_Array<Delimiter_Link> delims;
     uint32_t delim_head = no_node, delim_tail = no_node;  // the live list's ends, in delims
+    // Runs that can only open, pushed while the bracket stack was empty, after every run on
+    // the live list and not yet on it (their nodes): a paragraph of openers that never close
+    // costs a node and four bytes a run. They join the list (link_openers) before a run that
+    // may close, or an opener on the bracket stack, comes after them.
+    Work_Array<uint32_t> openers;
     // Nodes below this one are settled: a plain text that follows is not merged into them.
     uint32_t merge_floor = 0;
     uint32_t visible = 0;       // nodes that currently show text
@@ -266,6 +271,7 @@ void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first);
 // Pairs the runs not yet taken as closers; the bracket stack must be empty.
 void pair_pending_runs(Inline_State* s);
 void unlink_delimiter(Inline_State* s, uint32_t index);
+void link_openers(Inline_State* s);
 
 // Links, images, autolinks, bare addresses, comments and tags.
 void open_bracket(Inline_State* s, bool image);

@@ -139,6 +139,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->image_openers = 0;
     s->delims.clear();
     s->delim_head = s->delim_tail = no_node;
+    s->openers.clear();
     s->merge_floor = 0;
     s->visible = 0;
     s->ranges.clear();
@@ -614,7 +615,7 @@ bool still_in_order(Inline_State* s) {
 // may still show its text verbatim keeps them, since its text is then never written.
 [[gnu::noinline]] void write_settled(Inline_State* s) {
     s->write_at = uint32_t(s->nodes.size()) + settled_write_nodes;
-    if (!s->brackets.empty()) return;
+    if (!s->brackets.empty() || !s->openers.empty()) return;
     pair_pending_runs(s);
     if (s->delim_head != no_node) return;
     if (!s->written && still_in_order(s)) return;
@@ -713,6 +714,9 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
             case '*': case '_': case '~': delimiter_run(s); break;
             case '`': code_span(s); break;
             case '[':
+                // Emphasis inside a link text pairs apart from the runs before it, which the
+                // opener must find on the live list.
+                if (!s->openers.empty()) [[unlikely]] link_openers(s);
                 // A "!" in the pending text, the scan having passed it, opens an image.
                 if (i - 1 >= s->p && t[i - 1] == '!') {
                     s->i = i - 1;
@@ -759,6 +763,7 @@ void inline_state_trim(Inline_State* s) {
     s->marks.trim();
     s->wide_marks.trim();
     s->delims.trim();
+    s->openers.trim();
     s->brackets.trim();
     s->ranges.trim();
     s->runs.trim();

@@ -691,6 +691,28 @@ TEST(MarkdownEmphasis, LongBlocksReadAsTheirPiecesInTurn) {
     }
 }
 
+// Runs that can only open wait off the live list until a closer or a link opener comes; a
+// long wait joins them a stretch at a time, each still found by what follows.
+TEST(MarkdownEmphasis, ManyOpenersBeforeACloserOrALink) {
+    constexpr int openers = 40000;
+    std::string opening, shown_open, closing, shown_close;
+    for (int i = 0; i < openers; i++) opening += "*a ", shown_open += "a ", closing += " a*", shown_close += " a";
+    std::string unpaired;
+    for (int i = 0; i < openers - 1; i++) unpaired += "*a ";
+    const struct {
+        const char* name;
+        std::string input, expected;
+    } cases[] = {
+        {"closers for every opener", opening + "x" + closing, "{E:" + shown_open + "x" + shown_close + "}"},
+        {"a link and a closer after them", opening + "[b](c)*", unpaired + "{E:a }{E,L1:b}"},
+        {"a link inside a pair after them", opening + "[b *c*](d)", opening + "{L1:b }{E,L1:c}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inline_of(c.input), c.expected);
+    }
+}
+
 struct Link_Case { const char* name; std::string_view input; std::string_view markup; std::string_view links; };
 
 constexpr Link_Case link_cases[] = {
