@@ -6,6 +6,10 @@
 // that fails remembers how far down it looked for that kind of closer. Together these keep
 // the pairing linear on any input while choosing exactly the openers a plain backward walk
 // over every node would choose.
+//
+// Outside link texts a run that may close is paired as soon as it is pushed, the runs before
+// it having been taken already; the openers it may pair with then wait on a stack of their
+// own above the list (Inline_State::openers), which a pair cuts back to its opener.
 #include <algorithm>
 #include <array>
 
@@ -107,6 +111,83 @@ void use_delimiters(Inline_State* s, Inline_Node& node, uint32_t used) {
     if (node.count == 0 && node.prefix == 0) s->visible--;
 }
 
+// How many characters a pair takes from each end, and what it makes.
+uint32_t pair_used(const Inline_Node& o, const Inline_Node& c) {
+    return c.delimiter == '~' ? c.count : (o.count >= 2 && c.count >= 2 ? 2 : 1);
+}
+Pair_Kind pair_kind(const Inline_Node& c, uint32_t used) {
+    return c.delimiter == '~' ? Pair_Kind::Strike : used == 2 ? Pair_Kind::Strong : Pair_Kind::Emphasis;
+}
+
+void mark(Inline_State* s, uint32_t opener_node, uint32_t closer_node, Pair_Kind kind) {
+    if (s->marks_wide) mark_pair(&s->wide_marks, s->nodes.size(), opener_node, closer_node, kind);
+    else mark_pair(&s->marks, s->nodes.size(), opener_node, closer_node, kind);
+}
+
+// Pairs a run that may close as soon as it is pushed, with no opener on the bracket stack and
+// every run before it taken already: first with the openers waiting in `openers`, a stack
+// whose top is nearest, then with those on the live list below them. What is left of it
+// waits among the openers when it can open.
+void pair_closer(Inline_State* s, uint32_t closer_node) {
+    Work_Array<Inline_Node>& nodes = s->nodes;
+    Work_Array<uint32_t>& waiting = s->openers;
+    Work_Array<Delimiter_Link>& links = s->delims;
+    Inline_Node& c = nodes[closer_node];
+    while (c.count > 0) {
+        const int klass = closer_class(c);
+        const uint32_t low = s->openers_bottom[klass];
+        size_t k = waiting.size();
+        bool found = false, below = false;
+        for (; k > 0; k--) {
+            const uint32_t n = waiting[k - 1];
+            if (n < low) {
+                below = true;
+                break;
+            }
+            if (pairs_with(nodes[n], c)) {
+                found = true;
+                break;
+            }
+        }
+        uint32_t opener = no_node;  // on the live list
+        if (!found && !below) {
+            for (uint32_t j = s->delim_tail; j != no_node && links[j].node >= low; j = links[j].prev) {
+                if (pairs_with(nodes[links[j].node], c)) {
+                    opener = j;
+                    break;
+                }
+            }
+        }
+        if (!found && opener == no_node) {
+            s->openers_bottom[klass] = closer_node;
+            break;
+        }
+        const uint32_t opener_node = found ? waiting[k - 1] : links[opener].node;
+        Inline_Node& o = nodes[opener_node];
+        const uint32_t used = pair_used(o, c);
+        mark(s, opener_node, closer_node, pair_kind(c, used));
+        // Runs strictly between the pair can pair with nothing any more.
+        if (found) {
+            waiting.resize(k);
+        } else {
+            waiting.clear();
+            for (uint32_t j = links[opener].next; j != no_node;) {
+                uint32_t next = links[j].next;
+                nodes[links[j].node].cannot_pair();
+                unlink_delimiter(s, j);
+                j = next;
+            }
+        }
+        use_delimiters(s, o, used);
+        use_delimiters(s, c, used);
+        if (o.count == 0) {
+            if (found) waiting.pop_back();
+            else unlink_delimiter(s, opener);
+        }
+    }
+    if (c.count > 0 && c.can_open()) waiting.push_back(closer_node);
+}
+
 }  // namespace
 
 void unlink_delimiter(Inline_State* s, uint32_t index) {
@@ -155,17 +236,22 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix)
     if (c != '~' || node.count < 3)
         node.bits = uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
     push_node(s, node);
-    if (node.bits) {
-        const uint32_t index = uint32_t(s->nodes.size() - 1);
-        if (node.bits == Inline_Node::Can_Open && s->brackets.empty()) {
-            s->openers.push_back(index);
-        } else {
-            if (!s->openers.empty()) [[unlikely]] link_openers(s);
-            link_delimiter(s, index);
-        }
-    }
     // A run too long for a byte's count widens the marks, those made so far too.
     if (node.length > narrow_marks_longest_run && !s->marks_wide) [[unlikely]] widen_marks(s);
+    if (!node.bits) return;
+    const uint32_t index = uint32_t(s->nodes.size() - 1);
+    // Inside a link text, runs wait on the live list for the link's end or the block's.
+    if (!s->brackets.empty()) {
+        if (!s->openers.empty()) [[unlikely]] link_openers(s);
+        link_delimiter(s, index);
+        return;
+    }
+    if (!node.can_close()) {
+        s->openers.push_back(index);
+        return;
+    }
+    if (s->unpaired < s->delims.size()) pair_pending_runs(s);  // runs left from a link text
+    pair_closer(s, index);
 }
 
 namespace {
@@ -196,8 +282,9 @@ void pair_runs(Inline_State* s, uint32_t bottom, uint32_t first, uint32_t* opene
         }
         if (opener == no_node) {
             // Nothing below this closer can pair with its class, now or later: runs only
-            // ever lose the power to open.
-            openers_bottom[klass] = closer_node;
+            // ever lose the power to open. A closer taken again (one that waited among the
+            // openers and joined the list) lowers no bound.
+            openers_bottom[klass] = std::max(openers_bottom[klass], closer_node);
             uint32_t next = links[closer].next;
             if (!c.can_open()) unlink_delimiter(s, closer);
             closer = next;
@@ -206,10 +293,8 @@ void pair_runs(Inline_State* s, uint32_t bottom, uint32_t first, uint32_t* opene
 
         const uint32_t opener_node = links[opener].node;
         Inline_Node& o = nodes[opener_node];
-        uint32_t used = c.delimiter == '~' ? c.count : (o.count >= 2 && c.count >= 2 ? 2 : 1);
-        const Pair_Kind kind = c.delimiter == '~' ? Pair_Kind::Strike : used == 2 ? Pair_Kind::Strong : Pair_Kind::Emphasis;
-        if (s->marks_wide) mark_pair(&s->wide_marks, nodes.size(), opener_node, closer_node, kind);
-        else mark_pair(&s->marks, nodes.size(), opener_node, closer_node, kind);
+        const uint32_t used = pair_used(o, c);
+        mark(s, opener_node, closer_node, pair_kind(c, used));
         // Runs strictly between the pair can pair with nothing any more.
         for (uint32_t j = links[opener].next; j != closer && j != no_node;) {
             uint32_t next = links[j].next;

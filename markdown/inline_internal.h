@@ -164,10 +164,12 @@ struct Inline_State {
     int64_t image_openers = 0;  // "![" openers on the stack
     Work_Array<Delimiter_Link> delims;
     uint32_t delim_head = no_node, delim_tail = no_node;  // the live list's ends, in delims
-    // Runs that can only open, pushed while the bracket stack was empty, after every run on
-    // the live list and not yet on it (their nodes): a paragraph of openers that never close
-    // costs a node and four bytes a run. They join the list (link_openers) before a run that
-    // may close, or an opener on the bracket stack, comes after them.
+    // Runs pushed while the bracket stack was empty that may still open and can no longer
+    // close (those that can only open, and closers already paired as far as they go), after
+    // every run on the live list and not on it (their nodes): a stack, since a closer met then
+    // is paired at once, and a pair drops every run between its ends. A paragraph of openers
+    // costs a node and four bytes a run. They join the list (link_openers) when a link opener
+    // comes after them.
     Work_Array<uint32_t> openers;
     // Nodes below this one are settled: a plain text that follows is not merged into them.
     uint32_t merge_floor = 0;
