@@ -634,6 +634,11 @@ constexpr Case emphasis_cases[] = {
     {"unicode dash", "x\xE2\x80\x94_a_\xE2\x80\x94x", "x\xE2\x80\x94{E:a}\xE2\x80\x94x"},
     {"no-break space is white space", "\xC2\xA0*a*\xC2\xA0", "\xC2\xA0{E:a}\xC2\xA0"},
     {"zero width space only flanks", "a *\xE2\x80\x8B" "b*", "a *\xE2\x80\x8B" "b*"},
+    {"a closer that can open waits for a later one", "*a*b*c*", "{E:a}b{E:c}"},
+    {"a pair drops the openers between its ends", "*a _b **c* d_", "*a {E:b *c d}"},
+    {"openers before a failed link pair after it", "*a [b *c] d*", "*a [b {E:c] d}"},
+    {"a closer in a link text leaves the openers before it", "*a [b*](c) d*", "{E:a }{E,L1:b*}{E: d}"},
+    {"a closer after a link text reaches back past it", "_a [*b*](c) d_", "{E:a }{E,L1:b}{E: d}"},
 };
 
 TEST(MarkdownEmphasis, Cases) { run_inline_cases(emphasis_cases, std::size(emphasis_cases)); }
