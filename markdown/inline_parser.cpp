@@ -390,8 +390,9 @@ inline void write_piece(Document* doc, size_t base, size_t first_span, bool line
 // Writes the nodes into the document's text. Formatted: the block has emphasis pairs or
 // links, whose marks and ranges add flags; a block without them (most of them) skips that work.
 // Verbatim: the visible text is the block text itself, and only the spans are written.
+// Out of line, each form its own function: inlined into their callers they made the loop slower.
 template <bool Formatted, bool Verbatim>
-void emit_nodes(Inline_State* s, size_t first_span) {
+[[gnu::noinline]] void emit_nodes(Inline_State* s, size_t first_span) {
     Document* doc = s->doc;
     // Where the next piece goes: where the block's visible text begins in the document's, or
     // for a verbatim block the offset in the block text, counted on here.
@@ -543,7 +544,7 @@ bool formatted(const Inline_State* s) {
 // Writes the nodes after the visible text written so far. A block text that ends the
 // document's text gets room for them first, so that the text they are made from stays in
 // place; the scan reads it from there on.
-void emit_written(Inline_State* s) {
+[[gnu::always_inline]] inline void emit_written(Inline_State* s) {
     Work_Array<char>& out = s->doc->text;
     if (!s->written) s->out_base = out.size();
     s->written = true;
@@ -613,12 +614,14 @@ bool still_in_order(Inline_State* s) {
 // more. Settled: no opener on the bracket stack and no delimiter run that may still pair once
 // the runs so far are paired, so that nothing the scan meets later changes them. A block that
 // may still show its text verbatim keeps them, since its text is then never written.
-[[gnu::noinline]] void write_settled(Inline_State* s) {
+// Returns where the block text is now.
+[[gnu::noinline, gnu::cold]] const uint8_t* write_settled(Inline_State* s) {
+    const uint8_t* text = reinterpret_cast<const uint8_t*>(s->text.data());
     s->write_at = uint32_t(s->nodes.size()) + settled_write_nodes;
-    if (!s->brackets.empty() || !s->openers.empty()) return;
+    if (!s->brackets.empty() || !s->openers.empty()) return text;
     pair_pending_runs(s);
-    if (s->delim_head != no_node) return;
-    if (!s->written && still_in_order(s)) return;
+    if (s->delim_head != no_node) return text;
+    if (!s->written && still_in_order(s)) return text;
     emit_written(s);
     s->nodes.clear();
     s->extra.clear();
@@ -631,6 +634,7 @@ bool still_in_order(Inline_State* s) {
     s->unpaired = 0;
     std::fill(std::begin(s->openers_bottom), std::end(s->openers_bottom), 0u);
     s->write_at = settled_write_nodes;
+    return reinterpret_cast<const uint8_t*>(s->text.data());
 }
 
 }  // namespace
@@ -711,8 +715,16 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
             case '\n': line_break(s); break;
             case '\\': backslash(s); break;
             case '&': character_reference(s); break;
-            case '*': case '_': case '~': delimiter_run(s); break;
-            case '`': code_span(s); break;
+            // Long blocks of emphasis and code spans are written as they settle; the text
+            // moves when it is the document's own.
+            case '*': case '_': case '~':
+                delimiter_run(s);
+                if (s->nodes.size() >= s->write_at) [[unlikely]] t = write_settled(s);
+                break;
+            case '`':
+                code_span(s);
+                if (s->nodes.size() >= s->write_at) [[unlikely]] t = write_settled(s);
+                break;
             case '[':
                 // Emphasis inside a link text pairs apart from the runs before it, which the
                 // opener must find on the live list.
@@ -742,10 +754,6 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
             }
         }
         i = s->i;
-        if (s->nodes.size() >= s->write_at) [[unlikely]] {
-            write_settled(s);
-            t = reinterpret_cast<const uint8_t*>(s->text.data());  // moved with the document's text
-        }
     }
     // Openers still on the stack never complete: their bytes stay in the text they are in.
     s->brackets.clear();
