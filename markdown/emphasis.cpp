@@ -160,6 +160,7 @@ void pair_closer(Inline_State* s, uint32_t closer_node) {
         }
         if (!found && opener == no_node) {
             s->openers_bottom[klass] = closer_node;
+            s->bottoms_raised = true;
             break;
         }
         const uint32_t opener_node = found ? waiting[k - 1] : links[opener].node;
@@ -333,7 +334,9 @@ void pair_pending_runs(Inline_State* s) {
         for (uint32_t j = s->delim_tail; j != no_node && j >= s->unpaired; j = s->delims[j].prev) first = j;
     }
     s->unpaired = uint32_t(s->delims.size());
-    if (first != no_node) pair_runs(s, 0, first, s->openers_bottom);
+    if (first == no_node) return;
+    s->bottoms_raised = true;
+    pair_runs(s, 0, first, s->openers_bottom);
 }
 
 }  // namespace markdown

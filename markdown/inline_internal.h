@@ -199,6 +199,7 @@ struct Inline_State {
     // closer of that class.
     uint32_t unpaired = 0;
     uint32_t openers_bottom[closer_classes] = {};
+    bool bottoms_raised = false;  // some bound is above 0
     // Settled nodes written out before the block ends (write_settled).
     bool in_place = false;   // the block text ends the document's text
     bool written = false;    // some nodes were written: the block is not shown verbatim

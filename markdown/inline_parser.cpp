@@ -122,6 +122,11 @@ constexpr Named_Entity named_entities[] = {
     {"rarr", "\u2192"},   {"times", "\u00D7"},   {"middot", "\u00B7"},  {"bull", "\u2022"},
 };
 
+void clear_bottoms(Inline_State* s) {
+    std::fill(std::begin(s->openers_bottom), std::end(s->openers_bottom), 0u);
+    s->bottoms_raised = false;
+}
+
 void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->doc = doc;
     s->text = text;
@@ -153,7 +158,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->destination_indexed = false;
     s->destination_memo = Destination_Memo{};
     s->unpaired = 0;
-    std::fill(std::begin(s->openers_bottom), std::end(s->openers_bottom), 0u);
+    if (s->bottoms_raised) clear_bottoms(s);
     s->in_place = false;
     s->written = s->out_of_order = false;
     s->order_node = 0;
@@ -632,7 +637,7 @@ bool still_in_order(Inline_State* s) {
     s->merge_floor = 0;
     s->visible = 0;
     s->unpaired = 0;
-    std::fill(std::begin(s->openers_bottom), std::end(s->openers_bottom), 0u);
+    if (s->bottoms_raised) clear_bottoms(s);
     s->write_at = settled_write_nodes;
     return reinterpret_cast<const uint8_t*>(s->text.data());
 }
@@ -761,7 +766,7 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     s->open_count = s->inactive_below = s->image_openers = 0;
     s->i = n;
     flush(s);
-    pair_pending_runs(s);
+    if (s->unpaired < s->delims.size()) pair_pending_runs(s);
     return emit(s, may_refer);
 }
 
