@@ -219,7 +219,7 @@ Run run_once(const std::string& home, const std::string& program, const std::vec
     for (int i = 0; i < 5; i++) floors.push_back(floor_ms(files, largest));
     std::sort(floors.begin(), floors.end());
     run.floor = floors[2];
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = shell_test::x_open_display();
     if (!d) return run;
     Grabber grabber;
     grabber.prepare(d);
