@@ -684,26 +684,91 @@ cairo_scaled_font_t* scaled_font(Context* ctx, const Font* font, double scale) {
     return f->cairo_font;
 }
 
-// The glyphs of one run in one font, shaped once and kept in the context.
-const Shaped_Run* shaped_run(Context* ctx, const Font* font, std::string_view bytes) {
+// The key of one run in one font among the context's shaped runs.
+uint64_t shaped_key(const Font* font, std::string_view bytes) {
     uint64_t key = base::fnv1a(bytes);
     key = base::fnv1a_value(reinterpret_cast<uintptr_t>(font), key);
-    key = base::fnv1a_value(uint64_t(bytes.size()), key);
-    if (auto it = ctx->shaped.find(key); it != ctx->shaped.end() && it->second.font == font &&
-                                         it->second.length == int64_t(bytes.size()))
+    return base::fnv1a_value(uint64_t(bytes.size()), key);
+}
+
+// The kept glyphs of one run in one font, or null (under the caches lock).
+const Shaped_Run* shaped_find(Context* ctx, const Font* font, std::string_view bytes) {
+    if (auto it = ctx->shaped.find(shaped_key(font, bytes)); it != ctx->shaped.end() && it->second.font == font &&
+                                                             it->second.length == int64_t(bytes.size()))
         return &it->second;
-    if (!shape_text(font, bytes, ctx->shape_buffer)) return nullptr;
+    return nullptr;
+}
+
+// The glyphs that `buffer` holds shaped.
+std::vector<Shaped_Glyph> shaped_glyphs(hb_buffer_t* buffer) {
     unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(ctx->shape_buffer, &count);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(ctx->shape_buffer, &count);
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    std::vector<Shaped_Glyph> glyphs(count);
+    for (unsigned i = 0; i < count; i++)
+        glyphs[i] = {info[i].codepoint, pos[i].x_offset, pos[i].y_offset, pos[i].x_advance};
+    return glyphs;
+}
+
+// Keeps the glyphs of one run in one font (under the caches lock); a run kept meanwhile by
+// another thread stays as it is, which holds the same glyphs.
+const Shaped_Run* shaped_keep(Context* ctx, const Font* font, std::string_view bytes,
+                              std::vector<Shaped_Glyph> glyphs) {
+    if (const Shaped_Run* kept = shaped_find(ctx, font, bytes)) return kept;
     if (ctx->shaped.size() >= 4096) ctx->shaped.clear();
-    Shaped_Run& run = ctx->shaped[key];
+    Shaped_Run& run = ctx->shaped[shaped_key(font, bytes)];
+    run = Shaped_Run{};
     run.font = font;
     run.length = int64_t(bytes.size());
-    run.glyphs.resize(count);
-    for (unsigned i = 0; i < count; i++)
-        run.glyphs[i] = {info[i].codepoint, pos[i].x_offset, pos[i].y_offset, pos[i].x_advance};
+    run.glyphs = std::move(glyphs);
     return &run;
+}
+
+// The glyphs of one run in one font, shaped once and kept in the context (under the caches
+// lock).
+const Shaped_Run* shaped_run(Context* ctx, const Font* font, std::string_view bytes) {
+    if (const Shaped_Run* kept = shaped_find(ctx, font, bytes)) return kept;
+    if (!shape_text(font, bytes, ctx->shape_buffer)) return nullptr;
+    return shaped_keep(ctx, font, bytes, shaped_glyphs(ctx->shape_buffer));
+}
+
+// The shaping buffer of a drawing thread, for the runs it shapes outside the caches lock.
+struct Thread_Shape_Buffer {
+    hb_buffer_t* buffer = hb_buffer_create();
+    ~Thread_Shape_Buffer() { hb_buffer_destroy(buffer); }
+};
+
+// Shapes the runs of a glyph run command that are not kept yet outside the caches lock, and
+// keeps them. A frame's new texts (every card of a board seen the first time) are shaped by
+// the drawing threads at once, not one after another under the lock: HarfBuzz only reads a
+// font in shaping, and the glyphs are those shaping under the lock gives.
+void shaped_ahead(Context* ctx, Face face, std::string_view text, float size, std::vector<Text_Run>* runs) {
+    struct Missing {
+        const Font* font = nullptr;
+        std::string_view bytes;
+        std::vector<Shaped_Glyph> glyphs;
+        bool shaped = false;
+    };
+    thread_local std::vector<Missing> missing;
+    missing.clear();
+    runs->clear();
+    {
+        const auto hold = caches_lock(ctx);
+        const Font_Choice fc = font_for(ctx, face, size);
+        if (!fc.font->ready) return;
+        text_runs_into(ctx, face, text, size, runs);
+        for (const Text_Run& tr : *runs) {
+            const std::string_view bytes = text.substr(size_t(tr.start), size_t(tr.end - tr.start));
+            if (!shaped_find(ctx, tr.font, bytes)) missing.push_back({tr.font, bytes, {}, false});
+        }
+    }
+    if (missing.empty()) return;
+    thread_local Thread_Shape_Buffer buffer;
+    for (Missing& m : missing)
+        if ((m.shaped = shape_text(m.font, m.bytes, buffer.buffer))) m.glyphs = shaped_glyphs(buffer.buffer);
+    const auto hold = caches_lock(ctx);
+    for (Missing& m : missing)
+        if (m.shaped) shaped_keep(ctx, m.font, m.bytes, std::move(m.glyphs));
 }
 
 // ---- glyph runs ----
@@ -1111,8 +1176,9 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
                             cairo_get_operator(cr) == CAIRO_OPERATOR_OVER && m.xy == 0 && m.yx == 0 &&
                             direct_glyph_target(cr, &clip, &target.pixels, &target.stride);
 
-    // Shaping and the glyphs' masks under the lock: the fonts, the shaped runs and the masks
-    // are the threads' common caches.
+    // The glyphs' masks under the lock, and the shaped runs found there: the fonts, the
+    // shaped runs and the masks are the threads' common caches.
+    shaped_ahead(ctx, face, c.text, c.font_size, &p.worker->runs);
     bool synthetic = false;
     {
         const auto hold = caches_lock(ctx);
@@ -1120,8 +1186,7 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
         if (!fc.font->ready) return;
         synthetic = fc.font->synthetic_oblique;
         const double ox = synthetic ? 0.0 : double(c.x), oy = synthetic ? 0.0 : double(c.y);
-        text_runs_into(ctx, face, c.text, c.font_size, &p.worker->runs);
-        double pen = 0;  // logical pixels from the origin
+        double pen = 0;  // logical pixels from the origin; the runs are shaped_ahead's
         for (const Text_Run& tr : p.worker->runs) {
             std::string_view bytes = c.text.substr(size_t(tr.start), size_t(tr.end - tr.start));
             const Shaped_Run* shaped = shaped_run(ctx, tr.font, bytes);

@@ -2,8 +2,9 @@
 // "--bench-" modes measure (build, paint and compose on the raw monotonic clock, a surface in
 // memory, no present), each kind as its 50th and 99th percentile and worst frame: an idle
 // frame and a hover moving over the toolbar; the view switches of "--bench-views" repeated
-// (the first frame into each view after a reload has changed the snapshot, the first frame
-// into a view already built, the slide's frames, and the build of Home ahead that the driver
+// (the first frame into each view after a reload has changed the snapshot, the first Board
+// and Plan frames among them, the first frame into a view already built, the slide's frames,
+// and the build of Home ahead that the driver
 // runs on a still window), a board column folding and the board
 // regrouping; the project picker's ranking of 10,000 names per keystroke and the frames of
 // typing into it over the List view (the List over thousands of tasks is list_bench's); the
@@ -176,7 +177,7 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
     using varnel::View_Mode;
     const View_Mode order[] = {View_Mode::Home, View_Mode::List, View_Mode::Board, View_Mode::Plan,
                                View_Mode::Timeline, View_Mode::List};
-    Series first_home, first_other, kept, first_plan, slide, ahead;
+    Series first_home, first_other, kept, first_board, first_plan, slide, ahead;
     // What the frame driver does between frames while the window is still (Home's glows made
     // before a switch to it), timed where it built.
     const auto still = [&] {
@@ -200,6 +201,7 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
                 if (visit == 1) kept.add(t);
                 else if (mode == View_Mode::Home) first_home.add(t);
                 else first_other.add(t);
+                if (mode == View_Mode::Board && visit == 0) first_board.add(t);
                 if (mode == View_Mode::Plan && visit == 0) first_plan.add(t);
                 const std::string what = base::format("round %d visit %d %s", round + 1, visit + 1,
                                                       std::string(varnel::view_mode_word(mode)).c_str());
@@ -211,7 +213,11 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
     }
     print("first frame into Home (new snapshot)", first_home, frame_aim_ms);
     print("first frame into another view (new)", first_other, frame_aim_ms);
+    print("  of them the first Board frame", first_board, frame_aim_ms);
     print("  of them the first Plan frame", first_plan, frame_aim_ms);
+    std::printf("  %-40s", "first Board frames, round by round");
+    for (double ms : first_board.total) std::printf(" %.1f", ms);
+    std::printf(" ms\n");
     print("first frame into a view (models kept)", kept, frame_aim_ms);
     print("view slide frames", slide, frame_aim_ms);
     std::printf("  %-40s", "first frames into Home, round by round");
