@@ -157,20 +157,30 @@ void coverage_written(Scratch& s, const Damage_Region& origin, const Damage_Regi
         s.written.push_back({in.left - origin.left, in.top - origin.top, in.right - origin.left, in.bottom - origin.top});
 }
 
-// The device pixels the current path of `cr` can cover when filled or stroked: its extents on
-// the device, a pixel more on every side; unbounded when they cannot be had.
+// The device pixels the current path of `cr` can cover when filled or stroked: the box of its
+// points (a curve lies within its control points), a stroke's half width beyond it with round
+// joins and caps (Cairo's own stroke extents otherwise), taken onto the device, and a pixel more
+// on every side; unbounded when they cannot be had. Cheaper than Cairo's fill extents, which
+// tessellate the path once more.
 Damage_Region path_reach(cairo_t* cr, bool fill) {
     constexpr double far = double(int64_t(1) << 40);
+    const Damage_Region unbounded{-int64_t(far), -int64_t(far), int64_t(far), int64_t(far)};
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (fill)
-        cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
-    else
+    const bool round = cairo_get_line_join(cr) == CAIRO_LINE_JOIN_ROUND && cairo_get_line_cap(cr) != CAIRO_LINE_CAP_SQUARE;
+    if (fill || round) {
+        cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+        if (!fill) {
+            const double half = cairo_get_line_width(cr) * 0.5;
+            x0 -= half, y0 -= half, x1 += half, y1 += half;
+        }
+    } else {
         cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+    }
     double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
     double l = far, t = far, r = -far, b = -far;
     for (int i = 0; i < 4; i++) {
         cairo_user_to_device(cr, &xs[i], &ys[i]);
-        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return {-int64_t(far), -int64_t(far), int64_t(far), int64_t(far)};
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return unbounded;
         l = std::min(l, xs[i]), r = std::max(r, xs[i]), t = std::min(t, ys[i]), b = std::max(b, ys[i]);
     }
     const auto edge = [&](double v) { return int64_t(std::clamp(v, -far, far)); };
