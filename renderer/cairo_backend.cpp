@@ -166,8 +166,9 @@ Damage_Region path_reach(cairo_t* cr, bool fill) {
     constexpr double far = double(int64_t(1) << 40);
     const Damage_Region unbounded{-int64_t(far), -int64_t(far), int64_t(far), int64_t(far)};
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    const bool round = cairo_get_line_join(cr) == CAIRO_LINE_JOIN_ROUND && cairo_get_line_cap(cr) != CAIRO_LINE_CAP_SQUARE;
-    if (fill || round) {
+    const bool round_ends =
+        cairo_get_line_join(cr) == CAIRO_LINE_JOIN_ROUND && cairo_get_line_cap(cr) != CAIRO_LINE_CAP_SQUARE;
+    if (fill || round_ends) {
         cairo_path_extents(cr, &x0, &y0, &x1, &y1);
         if (!fill) {
             const double half = cairo_get_line_width(cr) * 0.5;
