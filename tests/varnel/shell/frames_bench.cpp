@@ -11,7 +11,7 @@
 // first frames' CPU time over all threads and page faults, which a loaded machine does not
 // lengthen as it does their wall time.
 // Run by hand on a tree of projects (the demo projects, or varnel/demo/scale_tree.py's):
-//   target/bench/frames_bench PROJECTS_FOLDER [window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]
+//   target/bench/frames_bench PROJECTS_FOLDER [first|window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]
 // (all parts when none is named).
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -151,6 +151,36 @@ void window_frames(const std::string& root, const Bench_Args& a) {
             hover.add(varnel::bench_one(rig, app, {move}));
         }
     print("hover over the toolbar", hover, frame_aim_ms);
+}
+
+// The first frame of a window, as the start draws it: a fresh renderer, its buffers prepared
+// for the window's size, and the List built over the discovered store. Each round opens a new
+// window, so that nothing is kept from the one before; the rounds take turns with and without
+// the backdrop's glow made ahead, as the start makes it beside discovery (timed apart).
+void first_frames(const std::string& root, const Bench_Args& a, int rounds) {
+    varnel::App_State app;
+    open_app(app, root);
+    app.views.view_mode = varnel::View_Mode::List;
+    std::printf("First frames of a window: %s, %lld tasks, %lldx%lld @ %.1fx, %d rounds each\n", root.c_str(),
+                (long long)task_count(app), (long long)a.width, (long long)a.height, double(a.scale), rounds);
+    Series first[2], ahead;
+    Frame_Cost cost[2];
+    for (int round = 0; round < 2 * rounds; round++) {
+        const int made = round % 2;
+        varnel::Bench_Rig rig;
+        if (!rig_open(rig, a)) return;
+        if (made) {
+            const int64_t start = varnel::bench_now();
+            varnel::bench_backdrop_ahead(rig, app);
+            ahead.add({varnel::bench_now() - start, 0, 0});
+        }
+        first[made].add(costed_frame(rig, app, cost[made]));
+    }
+    print("first frame of a window (List)", first[0], frame_aim_ms);
+    print("  the backdrop's glow made ahead", first[1], frame_aim_ms);
+    print("the backdrop's glow made ahead", ahead);
+    print_cost("first frame of a window (List)", cost[0]);
+    print_cost("  the backdrop's glow made ahead", cost[1]);
 }
 
 // The board regrouped the way the group button does it.
@@ -351,10 +381,11 @@ int main(int argc, char** argv) {
             rest.push_back(arg);
     if (rest.empty() || !base::is_folder(rest[0])) {
         std::fprintf(stderr,
-                     "usage: frames_bench PROJECTS_FOLDER [window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]\n");
+                     "usage: frames_bench PROJECTS_FOLDER [first|window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]\n");
         return 2;
     }
     const std::string part = rest.size() > 1 ? rest[1] : "";
+    if (part.empty() || part == "first") first_frames(rest[0], a, rounds);
     if (part.empty() || part == "window") window_frames(rest[0], a);
     if (part.empty() || part == "views") view_frames(rest[0], a, rounds);
     if (part.empty() || part == "palette") {
