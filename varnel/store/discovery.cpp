@@ -4,10 +4,12 @@
 #include "varnel/store/discovery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 
 #include "base/folder_scan.h"
@@ -186,23 +188,56 @@ void listed_task_files(const Listing& listing, std::vector<Listed_File>* files) 
         if (entry.kind == base::File_Kind::File && is_task_name(entry.name)) files->push_back({&listing, entry.name});
 }
 
+// The places of many tasks read on threads, made while the first of them are read: the
+// records of 10,000 tasks are 6 MB of fresh pages, which one thread took some 6 ms to fault in
+// before any read began. A task read before its place is made is held under the lock, and
+// moved into its place with the others held once the places are made.
+struct Task_Places {
+    std::vector<Task>* tasks = nullptr;
+    size_t first = 0;
+    std::mutex lock;
+    std::atomic<bool> made{false};
+    std::vector<std::pair<size_t, Task>> held;  // under `lock` until `made`
+
+    void make(size_t count) {
+        tasks->resize(first + count);
+        const std::lock_guard<std::mutex> hold(lock);
+        for (auto& [i, task] : held) (*tasks)[first + i] = std::move(task);
+        held.clear();
+        made.store(true, std::memory_order_release);
+    }
+
+    void put(size_t i, Task task) {
+        if (!made.load(std::memory_order_acquire)) {
+            const std::lock_guard<std::mutex> hold(lock);
+            if (!made.load(std::memory_order_relaxed)) {
+                held.emplace_back(i, std::move(task));
+                return;
+            }
+        }
+        (*tasks)[first + i] = std::move(task);
+    }
+};
+
 // Reads `files` onto the end of `tasks`, in their order, whole or up to their headers. The
-// list's room is made once by the caller, who counted the files: a Task is some 600 bytes,
-// and each growth moved them all into fresh pages.
+// list's room is made once, for all the files counted: a Task is some 600 bytes, and each
+// growth moved them all into fresh pages.
 void read_files(const std::vector<Listed_File>& files, bool header_only, std::vector<Task>* tasks, Task_Reuse* reuse,
                 bool readers) {
+    // Reserved here, so that the places made beside the reads never move.
     if (tasks->capacity() < tasks->size() + files.size()) tasks->reserve(tasks->size() + files.size());
     if (readers && files.size() >= 2 * files_per_reader && (!reuse || reuse->kept.empty())) {
         // Each file into its own place; a reuse with nothing kept only stamps the reads.
-        const size_t first = tasks->size();
-        tasks->resize(first + files.size());
+        Task_Places places;
+        places.tasks = tasks;
+        places.first = tasks->size();
         base::parallel_for(
             files.size(), files_per_reader,
             [&](size_t i) {
                 reader_heap_prepare();
-                (*tasks)[first + i] = read_listed(*files[i].listing, files[i].name, header_only, reuse);
+                places.put(i, read_listed(*files[i].listing, files[i].name, header_only, reuse));
             },
-            {}, base::parallel_wide_threads);
+            [&] { places.make(files.size()); }, base::parallel_wide_threads);
         return;
     }
     for (const Listed_File& file : files) {
