@@ -433,15 +433,22 @@ void project_tasks_sort(Project* project) {
 
 namespace {
 
-// discover_project, with `readers` as discover_roots has them.
+// discover_project, with `readers` and `listed` as discover_roots has them.
 Project discover_project_with(std::string_view name, std::string_view path, std::string_view tasks_folder,
-                              Task_Reuse* reuse, bool readers) {
+                              Task_Reuse* reuse, bool readers, const Project_Listed& listed = {}) {
     Project project;
     project.name = name;
     project.path = path;
     const std::string folder = base::path_join(path, tasks_folder_or_default(tasks_folder));
     Listing listing;
-    if (base::Error e = list_path(folder, &listing)) {
+    const base::Error listing_error = list_path(folder, &listing);
+    if (listed) {
+        std::vector<std::string_view> folders;
+        for (const auto& entry : listing.entries)
+            if (entry.kind == base::File_Kind::Folder) folders.push_back(entry.name);
+        listed(project.path, folders);
+    }
+    if (base::Error e = listing_error) {
         // A folder that exists but cannot be listed is still there; only a missing one is
         // "no task folder yet".
         project.tasks_folder_found = base::is_folder(folder);
@@ -712,7 +719,7 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
                        Snapshot* previous, const std::function<bool(const std::string&, size_t)>& keep,
                        bool readers, const std::function<void()>& beside,
                        const std::function<void(size_t, const Project&)>& after_read,
-                       const std::function<void(const std::string&)>& reading) {
+                       const std::function<void(const std::string&)>& reading, const Project_Listed& listed) {
     Snapshot snapshot;
     snapshot.tasks_folder = tasks_folder_or_default(tasks_folder);
     if (!roots.empty()) snapshot.root = roots.front().path;
@@ -785,7 +792,7 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
             [&](size_t i) {
                 if (reading) reading(planned[i].candidate.path);
                 read[i] = discover_project_with(planned[i].candidate.name, planned[i].candidate.path, folder,
-                                                reuse ? &stamped[i] : nullptr, true);
+                                                reuse ? &stamped[i] : nullptr, true, listed);
                 if (after_read) after_read(i, read[i]);
             },
             beside, base::parallel_wide_threads);
@@ -797,7 +804,8 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
         if (reading && read.empty() && plan.previous < 0) reading(plan.candidate.path);
         Project project = !read.empty()       ? std::move(read[i])
                           : plan.previous >= 0 ? std::move(previous->projects[size_t(plan.previous)])
-                                               : discover_project(plan.candidate.name, plan.candidate.path, folder, reuse);
+                                               : discover_project_with(plan.candidate.name, plan.candidate.path, folder,
+                                                                       reuse, false, listed);
         project.name = project_name_unique(snapshot, plan.candidate.name, plan.key);
         snapshot.projects.push_back(std::move(project));
     }
@@ -827,14 +835,14 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot) {
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,
                         bool readers, const std::function<void()>& beside,
                         const std::function<void(size_t, const Project&)>& read,
-                        const std::function<void(const std::string&)>& reading) {
-    return discover_with(roots, tasks_folder, reuse, nullptr, {}, readers, beside, read, reading);
+                        const std::function<void(const std::string&)>& reading, const Project_Listed& listed) {
+    return discover_with(roots, tasks_folder, reuse, nullptr, {}, readers, beside, read, reading, listed);
 }
 
 Snapshot discover_roots_again(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
                               Task_Reuse* reuse, Snapshot* previous,
                               const std::function<bool(const std::string& path, size_t root)>& keep) {
-    return discover_with(roots, tasks_folder, reuse, previous, keep, false, {}, {}, {});
+    return discover_with(roots, tasks_folder, reuse, previous, keep, false, {}, {}, {}, {});
 }
 
 }  // namespace varnel
