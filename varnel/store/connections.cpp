@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_set>
 
 #include "base/fnv.h"
 #include "base/fs.h"
@@ -1100,6 +1101,78 @@ void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
     files_fill(b, tasks, fill);
 }
 
+// Whether a fresh build may take the parts' bodies as they decided them: no region lies in
+// another and every key in its own (`regions_apart` as the build found it), every part decided
+// all its bodies, and no ".md" mention outside a project's region lies in another project's,
+// so that the project's own keys were all the keys its mentions could meet.
+bool decisions_hold(const Connections& c, const std::vector<Connections_Part>& parts) {
+    if (!c.regions_apart) return false;
+    for (const Connections_Part& part : parts) {
+        if (!part.decided) return false;
+        size_t tasks = 0;
+        for (const Connections_Part::Run& run : part.runs) {
+            if (run.first != tasks || run.ends.size() % 4 != 0) return false;
+            tasks += run.ends.size() / 4;
+        }
+        if (tasks != part.bodies.size()) return false;
+        for (const std::string& key : part.outside)
+            if (region_project_of(c, key) >= 0) return false;
+    }
+    return true;
+}
+
+// The bodies of a fresh build put in as the parts decided them, in snapshot order: each run's
+// keys made and given what the disk said (each key asked once a build), then each task's lists
+// filled from the run's; then the files they name, as resolve_bodies leaves them.
+void decisions_take(Build& b, std::vector<Connections_Part>& parts, const std::vector<Task_Ref>& tasks) {
+    Connections* c = b.c;
+    Files_Fill fill;
+    fill.keys.push_back(nullptr);
+    fill.counts.push_back(0);
+    fill.ends.reserve(tasks.size());
+    std::vector<Key_Entry*> entries;
+    std::vector<std::pair<std::string_view, const Key_Entry*>> named;
+    for (size_t p = 0; p < parts.size(); p++) {
+        for (const Connections_Part::Run& run : parts[p].runs) {
+            entries.clear();
+            for (size_t k = 0; k < run.key_ends.size(); k++) {
+                const uint32_t from = k == 0 ? 0 : run.key_ends[k - 1];
+                Key_Entry& entry = key_entry(c, std::string_view(run.keys).substr(from, run.key_ends[k] - from));
+                Key_Info& info = entry.second;
+                if (run.exists[k] != -1 && info.exists == -1) {
+                    info.exists = run.exists[k];
+                    info.regular = run.regular[k];
+                    c->asked.push_back(&entry);
+                }
+                entries.push_back(&entry);
+            }
+            const uint32_t* uses = run.uses.data();
+            uint32_t at = 0;
+            for (size_t i = 0; 4 * i < run.ends.size(); i++) {
+                const size_t t = run.first + i;
+                Task_Links& links = c->tasks[p][t];
+                const uint32_t* ends = &run.ends[4 * i];
+                links.links.reserve(ends[0] - at);
+                for (; at < ends[0]; at++) links.links.push_back({int64_t(p), int64_t(uses[at])});
+                links.archived_links.reserve(ends[1] - at);
+                for (; at < ends[1]; at++) links.archived_links.push_back({int64_t(p), int64_t(uses[at])});
+                links.documents.reserve(ends[2] - at);
+                for (; at < ends[2]; at++) links.documents.push_back(entries[uses[at]]->first);
+                links.files.reserve(ends[3] - at);
+                named.clear();
+                for (; at < ends[3]; at++) {
+                    links.files.push_back(entries[uses[at]]->first);
+                    named.push_back({entries[uses[at]]->first, entries[uses[at]]});
+                }
+                c->looked_into[p][t].clear();
+                files_count(&fill, named);
+            }
+        }
+        std::vector<Connections_Part::Run>().swap(parts[p].runs);
+    }
+    files_fill(b, tasks, fill);
+}
+
 // The ids of a project's live tasks as its blockers are resolved, and whether they are apart.
 void ids_take(Connections* c, const Project& project, size_t p, const Task_Ids* index = nullptr) {
     std::vector<int64_t>& ids = c->task_ids[p];
@@ -1232,7 +1305,12 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
         }
         for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) bodies.push_back({int64_t(p), int64_t(t)});
     }
-    resolve_bodies(b, bodies);
+    if (parts && decisions_hold(*c, *parts)) {
+        decisions_take(b, *parts, bodies);
+        c->from_decided += 1;
+    } else {
+        resolve_bodies(b, bodies);
+    }
     if (parts) c->from_parts += 1;
     for (size_t p = 0; p < c->tasks.size(); p++)
         for (size_t t = 0; t < c->tasks[p].size(); t++)
@@ -1726,6 +1804,136 @@ bool parts_fit(const std::vector<Connections_Part>& parts, const Snapshot& snaps
     return true;
 }
 
+// The project's own keys, as the build's indexes would give them where no other project's
+// keys lie in its region: the first live task of a key owns it, then the archived tasks by
+// key and by former key (one that no live task has), the first owning each.
+struct Own_Keys {
+    std::unordered_map<std::string_view, uint32_t> live, archived;
+};
+
+Own_Keys own_keys_make(const Connections_Part& part) {
+    Own_Keys own;
+    own.live.reserve(part.task_keys.size());
+    for (size_t t = 0; t < part.task_keys.size(); t++) own.live.try_emplace(part.task_keys[t], uint32_t(t));
+    own.archived.reserve(part.archived_keys.size());
+    for (size_t a = 0; 2 * a < part.archived_keys.size(); a++) {
+        own.archived.try_emplace(part.archived_keys[2 * a], uint32_t(a));
+        const std::string& former = part.archived_keys[2 * a + 1];
+        if (!own.live.contains(former)) own.archived.try_emplace(former, uint32_t(a));
+    }
+    return own;
+}
+
+// Decides the bodies of tasks [first, end) of a part as body_decide, statuses_ask and
+// body_take do against the build's keys, with the project's own keys for the build's: a
+// ".md" key outside the region is taken for no task and noted in `outside`, for the build to
+// check. `named` holds the values at the bodies' `values_at`. The disk is asked once a key.
+void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Project_Region& region,
+                     const Connections_Base& base, std::string_view named, size_t first, size_t end,
+                     Connections_Part::Run* run, std::vector<std::string>* outside) {
+    run->first = first;
+    std::unordered_map<std::string, uint32_t> key_index;
+    std::unordered_map<std::string, char> outside_seen;
+    const std::string& disk_root = base.root_absolute.empty() ? base.root : base.root_absolute;
+    const auto key_of = [&](const std::string& key) {
+        auto [at, made] = key_index.try_emplace(key, uint32_t(run->key_ends.size()));
+        if (made) {
+            run->keys += key;
+            run->key_ends.push_back(uint32_t(run->keys.size()));
+            run->exists.push_back(-1);
+            run->regular.push_back(-1);
+        }
+        return at->second;
+    };
+    const auto key_text = [&](uint32_t k) {
+        const uint32_t from = k == 0 ? 0 : run->key_ends[k - 1];
+        return std::string_view(run->keys).substr(from, run->key_ends[k] - from);
+    };
+    const auto ask = [&](uint32_t k) {
+        if (run->exists[k] != -1) return;
+        const std::string_view key = key_text(k);
+        base::File_Info status;
+        const std::string path =
+            base::path_is_abs(key) || disk_root.empty() ? std::string(key) : base::path_join(disk_root, key);
+        run->exists[k] = base::stat_path(path, &status) == 0;
+        run->regular[k] = run->exists[k] == 1 && status.kind == base::File_Kind::File;
+    };
+    const std::string folder_key = base::path_join(part.project_key, base.tasks_folder);
+    struct Candidate {
+        std::string key;
+        bool resolved = false, valid = false;
+        int64_t live = -1, archived = -1;
+    };
+    thread_local Candidate candidates[3];
+    std::vector<uint32_t> links, archived, documents, files;
+    for (size_t t = first; t < end; t++) {
+        links.clear();
+        archived.clear();
+        documents.clear();
+        files.clear();
+        const std::string task_folder = base::path_dir(part.task_keys[t]);
+        const std::string_view bases_link[] = {task_folder, folder_key, part.project_key};
+        const std::string_view bases_code[] = {part.project_key};
+        const Connections_Part::Body& body = part.bodies[t];
+        const Named_Range values{named.substr(size_t(body.values_at), body.values_size)};
+        for (const Named_Value value : values) {
+            const auto bases = value.link ? std::span<const std::string_view>(bases_link)
+                                          : std::span<const std::string_view>(bases_code);
+            const size_t count = bases.size();
+            for (size_t k = 0; k < count; k++) {
+                candidates[k].resolved = candidates[k].valid = false;
+                candidates[k].live = candidates[k].archived = -1;
+            }
+            const auto resolve = [&](size_t k) {
+                Candidate& c = candidates[k];
+                if (c.resolved) return;
+                c.resolved = true;
+                c.valid = link_target_resolve(bases[k], value.text, value.link, &c.key);
+                if (!c.valid || !c.key.ends_with(".md")) return;
+                if (!in_region(region, c.key)) {
+                    if (outside_seen.try_emplace(c.key, 0).second) outside->push_back(c.key);
+                    return;
+                }
+                if (auto at = own.live.find(c.key); at != own.live.end()) c.live = at->second;
+                if (auto at = own.archived.find(c.key); at != own.archived.end()) c.archived = at->second;
+            };
+            bool decided = false;
+            for (size_t k = 0; k < count && !decided; k++) {
+                resolve(k);
+                if (!candidates[k].valid || candidates[k].live < 0) continue;
+                decided = true;
+                const uint32_t to = uint32_t(candidates[k].live);
+                if (to != t && !contains(links, to)) links.push_back(to);
+            }
+            for (size_t k = 0; k < count && !decided; k++) {
+                if (!candidates[k].valid || candidates[k].archived < 0) continue;
+                decided = true;
+                const uint32_t to = uint32_t(candidates[k].archived);
+                if (!contains(archived, to)) archived.push_back(to);
+            }
+            if (decided) continue;
+            // The file candidates, walked as the build walks them: a link's up to the first
+            // that exists, a code text's first (asked only whether a document is a regular file).
+            for (size_t k = 0; k < count; k++) {
+                if (!candidates[k].valid) continue;
+                const uint32_t key = key_of(candidates[k].key);
+                const bool document = is_document_key(candidates[k].key);
+                if (value.link || document) ask(key);
+                if (value.link && run->exists[key] != 1) continue;
+                if (document && !contains(documents, key) && (value.link || run->regular[key] == 1))
+                    documents.push_back(key);
+                if (!contains(files, key)) files.push_back(key);
+                break;
+            }
+        }
+        std::sort(files.begin(), files.end(), [&](uint32_t a, uint32_t b) { return key_text(a) < key_text(b); });
+        for (const std::vector<uint32_t>* list : {&links, &archived, &documents, &files}) {
+            run->uses.insert(run->uses.end(), list->begin(), list->end());
+            run->ends.push_back(uint32_t(run->uses.size()));
+        }
+    }
+}
+
 }  // namespace
 
 Connections_Base connections_base(std::string_view root, std::string_view tasks_folder) {
@@ -1789,6 +1997,10 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     part.bodies.resize(project.tasks.size());
     const size_t runs = (project.tasks.size() + bodies_per_thread - 1) / bodies_per_thread;
     std::vector<std::string> named(runs);
+    // Each run's bodies are decided where they were parsed, against the project's own keys.
+    const Own_Keys own = own_keys_make(part);
+    part.runs.resize(runs);
+    std::vector<std::vector<std::string>> outside(runs);
     base::parallel_for(runs, 1, [&](size_t run) {
         thread_local markdown::Document document;
         const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
@@ -1801,7 +2013,18 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
             named_values(text, &document, &named[run]);
             body.values_size = uint32_t(named[run].size() - body.values_at);
         }
+        part_run_decide(part, own, region, base, named[run], run * bodies_per_thread, end, &part.runs[run],
+                        &outside[run]);
     }, {}, base::parallel_wide_threads);
+    part.decided = true;
+    if (runs == 1) {
+        part.outside = std::move(outside[0]);
+    } else {
+        std::unordered_set<std::string_view> seen;
+        for (const std::vector<std::string>& keys : outside)
+            for (const std::string& key : keys)
+                if (seen.insert(key).second) part.outside.push_back(key);
+    }
     if (runs == 1) {
         part.named = std::move(named[0]);
     } else {
