@@ -1122,19 +1122,26 @@ bool decisions_hold(const Connections& c, const std::vector<Connections_Part>& p
 }
 
 // The bodies of a fresh build put in as the parts decided them, in snapshot order: each run's
-// keys made and given what the disk said (each key asked once a build), then each task's lists
-// filled from the run's; then the files they name, as resolve_bodies leaves them.
+// keys made and given what the disk said (each key asked once a build) and the files' mentions
+// counted, here; then the tasks' lists filled from the runs' on a few threads, a run each; then
+// the files they name, as resolve_bodies leaves them.
 void decisions_take(Build& b, std::vector<Connections_Part>& parts, const std::vector<Task_Ref>& tasks) {
     Connections* c = b.c;
     Files_Fill fill;
     fill.keys.push_back(nullptr);
     fill.counts.push_back(0);
     fill.ends.reserve(tasks.size());
-    std::vector<Key_Entry*> entries;
-    std::vector<std::pair<std::string_view, const Key_Entry*>> named;
+    struct Run_At {
+        size_t p;
+        Connections_Part::Run* run;
+        size_t entries;  // its first entry in `entries`
+    };
+    std::vector<Run_At> runs;
+    std::vector<const Key_Entry*> entries;
     for (size_t p = 0; p < parts.size(); p++) {
-        for (const Connections_Part::Run& run : parts[p].runs) {
-            entries.clear();
+        for (Connections_Part::Run& run : parts[p].runs) {
+            const size_t first = entries.size();
+            runs.push_back({p, &run, first});
             for (size_t k = 0; k < run.key_ends.size(); k++) {
                 const uint32_t from = k == 0 ? 0 : run.key_ends[k - 1];
                 Key_Entry& entry = key_entry(c, std::string_view(run.keys).substr(from, run.key_ends[k] - from));
@@ -1146,31 +1153,54 @@ void decisions_take(Build& b, std::vector<Connections_Part>& parts, const std::v
                 }
                 entries.push_back(&entry);
             }
-            const uint32_t* uses = run.uses.data();
-            uint32_t at = 0;
+            // The files' mentions, as files_count counts a task's named files.
             for (size_t i = 0; 4 * i < run.ends.size(); i++) {
-                const size_t t = run.first + i;
-                Task_Links& links = c->tasks[p][t];
-                const uint32_t* ends = &run.ends[4 * i];
-                links.links.reserve(ends[0] - at);
-                for (; at < ends[0]; at++) links.links.push_back({int64_t(p), int64_t(uses[at])});
-                links.archived_links.reserve(ends[1] - at);
-                for (; at < ends[1]; at++) links.archived_links.push_back({int64_t(p), int64_t(uses[at])});
-                links.documents.reserve(ends[2] - at);
-                for (; at < ends[2]; at++) links.documents.push_back(entries[uses[at]]->first);
-                links.files.reserve(ends[3] - at);
-                named.clear();
-                for (; at < ends[3]; at++) {
-                    links.files.push_back(entries[uses[at]]->first);
-                    named.push_back({entries[uses[at]]->first, entries[uses[at]]});
+                for (uint32_t at = run.ends[4 * i + 2]; at < run.ends[4 * i + 3]; at++) {
+                    Key_Info& info = const_cast<Key_Entry*>(entries[first + run.uses[at]])->second;
+                    if (info.file == 0) {
+                        info.file = uint32_t(fill.keys.size());
+                        fill.keys.push_back(entries[first + run.uses[at]]);
+                        fill.counts.push_back(0);
+                    }
+                    fill.counts[info.file] += 1;
+                    fill.mentions.push_back(info.file);
                 }
-                c->looked_into[p][t].clear();
-                files_count(&fill, named);
+                fill.ends.push_back(uint32_t(fill.mentions.size()));
             }
+            // The keys are the arena's now; each run gives back what it no longer needs as
+            // soon as it can (some 5 MB at 50,000 tasks, which the lists made next then reuse).
+            std::string().swap(run.keys);
+            std::vector<uint32_t>().swap(run.key_ends);
+            std::vector<int8_t>().swap(run.exists);
+            std::vector<int8_t>().swap(run.regular);
         }
-        std::vector<Connections_Part::Run>().swap(parts[p].runs);
     }
+    base::parallel_for(runs.size(), 4, [&](size_t r) {
+        const Run_At& at_run = runs[r];
+        Connections_Part::Run& run = *at_run.run;
+        const int64_t p = int64_t(at_run.p);
+        const uint32_t* uses = run.uses.data();
+        const Key_Entry* const* keys = entries.data() + at_run.entries;
+        uint32_t at = 0;
+        for (size_t i = 0; 4 * i < run.ends.size(); i++) {
+            const size_t t = run.first + i;
+            Task_Links& links = c->tasks[size_t(p)][t];
+            const uint32_t* ends = &run.ends[4 * i];
+            links.links.reserve(ends[0] - at);
+            for (; at < ends[0]; at++) links.links.push_back({p, int64_t(uses[at])});
+            links.archived_links.reserve(ends[1] - at);
+            for (; at < ends[1]; at++) links.archived_links.push_back({p, int64_t(uses[at])});
+            links.documents.reserve(ends[2] - at);
+            for (; at < ends[2]; at++) links.documents.push_back(keys[uses[at]]->first);
+            links.files.reserve(ends[3] - at);
+            for (; at < ends[3]; at++) links.files.push_back(keys[uses[at]]->first);
+            c->looked_into[size_t(p)][t].clear();
+        }
+        std::vector<uint32_t>().swap(run.uses);
+        std::vector<uint32_t>().swap(run.ends);
+    });
     files_fill(b, tasks, fill);
+    for (Connections_Part& part : parts) std::vector<Connections_Part::Run>().swap(part.runs);
 }
 
 // The ids of a project's live tasks as its blockers are resolved, and whether they are apart.
@@ -1804,22 +1834,89 @@ bool parts_fit(const std::vector<Connections_Part>& parts, const Snapshot& snaps
     return true;
 }
 
+// Indexes of texts by open addressing, the texts kept by the caller and read through `text`:
+// the sets a worker makes for each project, one allocation each where a map made a node a key.
+// A slot holds the hash's high half and the index + 1.
+struct Text_Index {
+    std::vector<uint64_t> slots;
+    size_t size = 0;
+
+    void reserve(size_t count) {
+        size_t room = 16;
+        while (room < 2 * count) room *= 2;
+        if (room > slots.size()) slots.assign(room, 0);
+    }
+    // The index of `key`, or -1; `text(i)` gives the text of index i.
+    template <typename Text>
+    int64_t find(std::string_view key, size_t hash, const Text& text) const {
+        if (slots.empty()) return -1;
+        const size_t mask = slots.size() - 1;
+        const uint32_t high = uint32_t(uint64_t(hash) >> 32);
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const uint64_t slot = slots[at];
+            if (slot == 0) return -1;
+            if (uint32_t(slot >> 32) == high && text(uint32_t(slot) - 1) == key) return int64_t(uint32_t(slot) - 1);
+        }
+    }
+    // Adds index `i` under `hash` (not there yet); the room doubles at half full.
+    template <typename Text>
+    void add(uint32_t i, size_t hash, const Text& text) {
+        if (2 * (size + 1) > slots.size()) {
+            std::vector<uint64_t> old(std::max<size_t>(16, 2 * slots.size()), 0);
+            old.swap(slots);
+            for (const uint64_t slot : old)
+                if (slot != 0) place(uint32_t(slot) - 1, std::hash<std::string_view>{}(text(uint32_t(slot) - 1)));
+        }
+        place(i, hash);
+        size += 1;
+    }
+
+private:
+    void place(uint32_t i, size_t hash) {
+        const size_t mask = slots.size() - 1;
+        size_t at = hash & mask;
+        while (slots[at] != 0) at = (at + 1) & mask;
+        slots[at] = (uint64_t(uint32_t(uint64_t(hash) >> 32)) << 32) | (uint64_t(i) + 1);
+    }
+};
+
 // The project's own keys, as the build's indexes would give them where no other project's
 // keys lie in its region: the first live task of a key owns it, then the archived tasks by
 // key and by former key (one that no live task has), the first owning each.
 struct Own_Keys {
-    std::unordered_map<std::string_view, uint32_t> live, archived;
+    const Connections_Part* part = nullptr;
+    Text_Index live, archived;  // indexes of part->task_keys and part->archived_keys
+    std::string_view live_key(uint32_t i) const { return part->task_keys[i]; }
+    std::string_view archived_key(uint32_t i) const { return part->archived_keys[i]; }
+    // The task of a key, -1 for none; archived tasks by their index in the project's archive.
+    int64_t live_of(std::string_view key, size_t hash) const {
+        return live.find(key, hash, [&](uint32_t i) { return live_key(i); });
+    }
+    int64_t archived_of(std::string_view key, size_t hash) const {
+        const int64_t at = archived.find(key, hash, [&](uint32_t i) { return archived_key(i); });
+        return at < 0 ? -1 : at / 2;
+    }
 };
 
 Own_Keys own_keys_make(const Connections_Part& part) {
     Own_Keys own;
+    own.part = &part;
+    const auto live_key = [&](uint32_t i) { return own.live_key(i); };
+    const auto archived_key = [&](uint32_t i) { return own.archived_key(i); };
     own.live.reserve(part.task_keys.size());
-    for (size_t t = 0; t < part.task_keys.size(); t++) own.live.try_emplace(part.task_keys[t], uint32_t(t));
+    for (size_t t = 0; t < part.task_keys.size(); t++) {
+        const size_t hash = std::hash<std::string_view>{}(part.task_keys[t]);
+        if (own.live.find(part.task_keys[t], hash, live_key) < 0) own.live.add(uint32_t(t), hash, live_key);
+    }
     own.archived.reserve(part.archived_keys.size());
     for (size_t a = 0; 2 * a < part.archived_keys.size(); a++) {
-        own.archived.try_emplace(part.archived_keys[2 * a], uint32_t(a));
-        const std::string& former = part.archived_keys[2 * a + 1];
-        if (!own.live.contains(former)) own.archived.try_emplace(former, uint32_t(a));
+        // By key and former key, kept as their indexes in archived_keys (2a and 2a + 1).
+        for (const size_t k : {2 * a, 2 * a + 1}) {
+            const std::string& key = part.archived_keys[k];
+            const size_t hash = std::hash<std::string_view>{}(key);
+            if (k % 2 == 1 && own.live_of(key, hash) >= 0) continue;
+            if (own.archived.find(key, hash, archived_key) < 0) own.archived.add(uint32_t(k), hash, archived_key);
+        }
     }
     return own;
 }
@@ -1832,23 +1929,25 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
                      const Connections_Base& base, std::string_view named, size_t first, size_t end,
                      Connections_Part::Run* run, std::vector<std::string>* outside) {
     run->first = first;
-    std::unordered_map<std::string, uint32_t> key_index;
-    std::unordered_map<std::string, char> outside_seen;
+    Text_Index key_index, outside_seen;  // of the run's keys, and of `outside`
+    const size_t outside_before = outside->size();
     const std::string& disk_root = base.root_absolute.empty() ? base.root : base.root_absolute;
-    const auto key_of = [&](const std::string& key) {
-        auto [at, made] = key_index.try_emplace(key, uint32_t(run->key_ends.size()));
-        if (made) {
-            run->keys += key;
-            run->key_ends.push_back(uint32_t(run->keys.size()));
-            run->exists.push_back(-1);
-            run->regular.push_back(-1);
-        }
-        return at->second;
-    };
     const auto key_text = [&](uint32_t k) {
         const uint32_t from = k == 0 ? 0 : run->key_ends[k - 1];
         return std::string_view(run->keys).substr(from, run->key_ends[k] - from);
     };
+    const auto key_of = [&](const std::string& key) {
+        const size_t hash = std::hash<std::string_view>{}(key);
+        if (const int64_t at = key_index.find(key, hash, key_text); at >= 0) return uint32_t(at);
+        const uint32_t k = uint32_t(run->key_ends.size());
+        run->keys += key;
+        run->key_ends.push_back(uint32_t(run->keys.size()));
+        run->exists.push_back(-1);
+        run->regular.push_back(-1);
+        key_index.add(k, hash, key_text);
+        return k;
+    };
+    const auto outside_text = [&](uint32_t i) { return std::string_view((*outside)[outside_before + i]); };
     const auto ask = [&](uint32_t k) {
         if (run->exists[k] != -1) return;
         const std::string_view key = key_text(k);
@@ -1866,6 +1965,7 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
     };
     thread_local Candidate candidates[3];
     std::vector<uint32_t> links, archived, documents, files;
+    run->ends.reserve(4 * (end - first));
     for (size_t t = first; t < end; t++) {
         links.clear();
         archived.clear();
@@ -1890,12 +1990,16 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
                 c.resolved = true;
                 c.valid = link_target_resolve(bases[k], value.text, value.link, &c.key);
                 if (!c.valid || !c.key.ends_with(".md")) return;
+                const size_t hash = std::hash<std::string_view>{}(c.key);
                 if (!in_region(region, c.key)) {
-                    if (outside_seen.try_emplace(c.key, 0).second) outside->push_back(c.key);
+                    if (outside_seen.find(c.key, hash, outside_text) < 0) {
+                        outside->push_back(c.key);
+                        outside_seen.add(uint32_t(outside->size() - outside_before - 1), hash, outside_text);
+                    }
                     return;
                 }
-                if (auto at = own.live.find(c.key); at != own.live.end()) c.live = at->second;
-                if (auto at = own.archived.find(c.key); at != own.archived.end()) c.archived = at->second;
+                c.live = own.live_of(c.key, hash);
+                c.archived = own.archived_of(c.key, hash);
             };
             bool decided = false;
             for (size_t k = 0; k < count && !decided; k++) {
@@ -1932,6 +2036,12 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
             run->ends.push_back(uint32_t(run->uses.size()));
         }
     }
+    // Kept until the build: at 50,000 tasks the room the lists grew into was some 3 MB.
+    run->keys.shrink_to_fit();
+    run->key_ends.shrink_to_fit();
+    run->exists.shrink_to_fit();
+    run->regular.shrink_to_fit();
+    run->uses.shrink_to_fit();
 }
 
 }  // namespace
