@@ -169,6 +169,7 @@ void release_maps(Connections* c) {
     c->keys.clear();
     c->asked.clear();
     c->memory->release();
+    std::vector<std::string>().swap(c->key_blocks);
 }
 
 // What the steps of one build share.
@@ -242,6 +243,21 @@ Key_Entry& key_entry(Connections* c, std::string_view key) {
     if (Key_Entry* found = c->keys.find(key, hash)) return *found;
     c->churn += 1;
     return c->keys.insert(c->arena->copy(key), hash);
+}
+
+// The same for a key whose text lasts as long as the build's keys (in `key_blocks`): made
+// viewing it where it lies.
+Key_Entry& key_entry_kept(Connections* c, std::string_view key) {
+    const size_t hash = Key_Table::hash(key);
+    if (Key_Entry* found = c->keys.find(key, hash)) return *found;
+    c->churn += 1;
+    return c->keys.insert(key, hash);
+}
+
+// Key `i` of a part (Connections_Part::keys), out of `keys`, the part's block wherever it lies.
+std::string_view part_key(const Connections_Part& part, std::string_view keys, size_t i) {
+    const uint32_t from = i == 0 ? 0 : part.key_ends[i - 1];
+    return keys.substr(from, part.key_ends[i] - from);
 }
 
 // What the disk says of a key (links followed), asked at most once a build.
@@ -349,7 +365,7 @@ void regions_make(Build& b, const std::vector<Connections_Part>* parts) {
 // The live tasks of a project by key; the first task of a key owns it. Keys the project
 // owned before and no longer names leave the map.
 void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
-                const Connections_Part* part = nullptr) {
+                const Connections_Part* part = nullptr, std::string_view part_keys = {}) {
     Connections* c = b.c;
     const auto& tasks = b.snapshot.projects[p].tasks;
     for (std::string_view key : before) {
@@ -363,7 +379,8 @@ void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
     places.assign(tasks.size(), {});
     c->patchable[p] = 1;
     for (size_t t = 0; t < tasks.size(); t++) {
-        auto& entry = part ? key_entry(c, part->task_keys[t]) : key_entry(c, connections_key(*c, tasks[t].path));
+        auto& entry = part ? key_entry_kept(c, part_key(*part, part_keys, t))
+                           : key_entry(c, connections_key(*c, tasks[t].path));
         keys.push_back(entry.first);
         const Task_Ref ref{int64_t(p), int64_t(t)};
         auto [at, made] = c->by_path.try_emplace(entry.first, ref);
@@ -388,7 +405,7 @@ void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
 // A project's archived tasks by key, and by the key they had before they were archived, so
 // that a link written earlier still finds them. Runs after every project's live tasks.
 void index_archived(Build& b, size_t p, const std::vector<std::string_view>& before,
-                    const Connections_Part* part = nullptr) {
+                    const Connections_Part* part = nullptr, std::string_view part_keys = {}) {
     Connections* c = b.c;
     const Project& project = b.snapshot.projects[p];
     for (std::string_view key : before) {
@@ -401,8 +418,8 @@ void index_archived(Build& b, size_t p, const std::vector<std::string_view>& bef
     const std::string prefix = base::path_join(folder_key, "archive") + "/";
     for (size_t a = 0; a < project.archived.size(); a++) {
         const Task_Ref ref{int64_t(p), int64_t(a)};
-        const auto add = [&](std::string_view key) {
-            auto& entry = key_entry(c, key);
+        const auto add = [&](std::string_view key, bool kept) {
+            auto& entry = kept ? key_entry_kept(c, key) : key_entry(c, key);
             auto [at, made] = c->archived_by_path.try_emplace(entry.first, ref);
             if (made) c->churn += 1;
             if (made || (at->second.project == int64_t(p) && entry.second.archived.project < 0)) {
@@ -412,17 +429,17 @@ void index_archived(Build& b, size_t p, const std::vector<std::string_view>& bef
             }
         };
         if (part) {
-            add(part->archived_keys[2 * a]);
-            const std::string_view former = part->archived_keys[2 * a + 1];
-            if (!c->by_path.contains(former)) add(former);
+            add(part_key(*part, part_keys, part->live_keys + 2 * a), true);
+            const std::string_view former = part_key(*part, part_keys, part->live_keys + 2 * a + 1);
+            if (!c->by_path.contains(former)) add(former, true);
             continue;
         }
         const std::string key = connections_key(*c, project.archived[a].path);
-        add(key);
+        add(key, false);
         const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
                                                               : base::path_base(key);
         const std::string former = base::path_join(folder_key, rest);
-        if (!c->by_path.contains(former)) add(former);
+        if (!c->by_path.contains(former)) add(former, false);
     }
     for (std::string_view key : before) {
         const Key_Info& info = c->keys.find(key)->second;
@@ -1138,13 +1155,20 @@ void decisions_take(Build& b, std::vector<Connections_Part>& parts, const std::v
     };
     std::vector<Run_At> runs;
     std::vector<const Key_Entry*> entries;
+    // The runs' keys stay where they are, for the build's entries to view, in the room
+    // build_fresh made for them.
     for (size_t p = 0; p < parts.size(); p++) {
         for (Connections_Part::Run& run : parts[p].runs) {
             const size_t first = entries.size();
             runs.push_back({p, &run, first});
+            // (Without room kept, which build_fresh always makes, the keys are copied.)
+            const bool kept = c->key_blocks.size() < c->key_blocks.capacity();
+            if (kept) c->key_blocks.push_back(std::move(run.keys));
+            const std::string_view keys = kept ? std::string_view(c->key_blocks.back()) : std::string_view(run.keys);
             for (size_t k = 0; k < run.key_ends.size(); k++) {
                 const uint32_t from = k == 0 ? 0 : run.key_ends[k - 1];
-                Key_Entry& entry = key_entry(c, std::string_view(run.keys).substr(from, run.key_ends[k] - from));
+                const std::string_view key = keys.substr(from, run.key_ends[k] - from);
+                Key_Entry& entry = kept ? key_entry_kept(c, key) : key_entry(c, key);
                 Key_Info& info = entry.second;
                 if (run.exists[k] != -1 && info.exists == -1) {
                     info.exists = run.exists[k];
@@ -1167,9 +1191,8 @@ void decisions_take(Build& b, std::vector<Connections_Part>& parts, const std::v
                 }
                 fill.ends.push_back(uint32_t(fill.mentions.size()));
             }
-            // The keys are the arena's now; each run gives back what it no longer needs as
-            // soon as it can (some 5 MB at 50,000 tasks, which the lists made next then reuse).
-            std::string().swap(run.keys);
+            // Each run gives back what it no longer needs as soon as it can (some 3 MB at
+            // 50,000 tasks, which the lists made next then reuse).
             std::vector<uint32_t>().swap(run.key_ends);
             std::vector<int8_t>().swap(run.exists);
             std::vector<int8_t>().swap(run.regular);
@@ -1315,13 +1338,20 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     }
     const auto part_of = [&](size_t p) { return parts ? &(*parts)[p] : nullptr; };
     regions_make(b, parts);
-    for (size_t p = 0; p < projects; p++) index_live(b, p, {}, part_of(p));
-    for (size_t p = 0; p < projects; p++) index_archived(b, p, {}, part_of(p));
-    if (parts)  // their keys are copied into the arena now
-        for (Connections_Part& part : *parts) {
-            std::vector<std::string>().swap(part.task_keys);
-            std::vector<std::string>().swap(part.archived_keys);
-        }
+    // The parts' keys, and their runs' (decisions_take), stay where they are for the entries
+    // to view: the blocks' room is made once, so that none moves (a short block holds its
+    // text itself). Block p is project p's.
+    if (parts) {
+        size_t blocks = parts->size();
+        for (const Connections_Part& part : *parts) blocks += part.runs.size();
+        c->key_blocks.reserve(blocks);
+        for (Connections_Part& part : *parts) c->key_blocks.push_back(std::move(part.keys));
+    }
+    const auto keys_of = [&](size_t p) { return parts ? std::string_view(c->key_blocks[p]) : std::string_view(); };
+    for (size_t p = 0; p < projects; p++) index_live(b, p, {}, part_of(p), keys_of(p));
+    for (size_t p = 0; p < projects; p++) index_archived(b, p, {}, part_of(p), keys_of(p));
+    if (parts)
+        for (Connections_Part& part : *parts) std::vector<uint32_t>().swap(part.key_ends);
     for (size_t p = 0; p < projects && c->regions_apart; p++)
         if (parts ? !(*parts)[p].keys_in_region : !keys_in_region(*c, snapshot.projects[p], p, b.tasks_folder))
             c->regions_apart = false;
@@ -1826,9 +1856,9 @@ bool parts_fit(const std::vector<Connections_Part>& parts, const Snapshot& snaps
         const Connections_Part& part = parts[p];
         const Project& project = snapshot.projects[p];
         if (!part.made || part.root != snapshot.root || part.root_absolute != root_absolute ||
-            part.tasks_folder != tasks_folder || part.task_keys.size() != project.tasks.size() ||
+            part.tasks_folder != tasks_folder || part.live_keys != project.tasks.size() ||
             part.links.size() != project.tasks.size() || part.bodies.size() != project.tasks.size() ||
-            part.archived_keys.size() != 2 * project.archived.size())
+            part.key_ends.size() != part.live_keys + 2 * project.archived.size())
             return false;
     }
     return true;
@@ -1885,9 +1915,9 @@ private:
 // key and by former key (one that no live task has), the first owning each.
 struct Own_Keys {
     const Connections_Part* part = nullptr;
-    Text_Index live, archived;  // indexes of part->task_keys and part->archived_keys
-    std::string_view live_key(uint32_t i) const { return part->task_keys[i]; }
-    std::string_view archived_key(uint32_t i) const { return part->archived_keys[i]; }
+    Text_Index live, archived;  // of the part's keys: the live tasks', the archived tasks' (from 0)
+    std::string_view live_key(uint32_t i) const { return part_key(*part, part->keys, i); }
+    std::string_view archived_key(uint32_t i) const { return part_key(*part, part->keys, part->live_keys + i); }
     // The task of a key, -1 for none; archived tasks by their index in the project's archive.
     int64_t live_of(std::string_view key, size_t hash) const {
         return live.find(key, hash, [&](uint32_t i) { return live_key(i); });
@@ -1903,16 +1933,18 @@ Own_Keys own_keys_make(const Connections_Part& part) {
     own.part = &part;
     const auto live_key = [&](uint32_t i) { return own.live_key(i); };
     const auto archived_key = [&](uint32_t i) { return own.archived_key(i); };
-    own.live.reserve(part.task_keys.size());
-    for (size_t t = 0; t < part.task_keys.size(); t++) {
-        const size_t hash = std::hash<std::string_view>{}(part.task_keys[t]);
-        if (own.live.find(part.task_keys[t], hash, live_key) < 0) own.live.add(uint32_t(t), hash, live_key);
+    own.live.reserve(part.live_keys);
+    for (size_t t = 0; t < part.live_keys; t++) {
+        const std::string_view key = live_key(uint32_t(t));
+        const size_t hash = std::hash<std::string_view>{}(key);
+        if (own.live.find(key, hash, live_key) < 0) own.live.add(uint32_t(t), hash, live_key);
     }
-    own.archived.reserve(part.archived_keys.size());
-    for (size_t a = 0; 2 * a < part.archived_keys.size(); a++) {
-        // By key and former key, kept as their indexes in archived_keys (2a and 2a + 1).
+    const size_t archived_keys = part.key_ends.size() - part.live_keys;
+    own.archived.reserve(archived_keys);
+    for (size_t a = 0; 2 * a < archived_keys; a++) {
+        // By key and former key, kept as their indexes among the archived keys (2a and 2a + 1).
         for (const size_t k : {2 * a, 2 * a + 1}) {
-            const std::string& key = part.archived_keys[k];
+            const std::string_view key = archived_key(uint32_t(k));
             const size_t hash = std::hash<std::string_view>{}(key);
             if (k % 2 == 1 && own.live_of(key, hash) >= 0) continue;
             if (own.archived.find(key, hash, archived_key) < 0) own.archived.add(uint32_t(k), hash, archived_key);
@@ -1971,7 +2003,7 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
         archived.clear();
         documents.clear();
         files.clear();
-        const std::string task_folder = base::path_dir(part.task_keys[t]);
+        const std::string task_folder = base::path_dir(part_key(part, part.keys, t));
         const std::string_view bases_link[] = {task_folder, folder_key, part.project_key};
         const std::string_view bases_code[] = {part.project_key};
         const Connections_Part::Body& body = part.bodies[t];
@@ -2073,22 +2105,28 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
 
     // The keys, as index_live, index_archived and keys_in_region make them.
     part.keys_in_region = true;
-    part.task_keys.reserve(project.tasks.size());
+    part.key_ends.reserve(project.tasks.size() + 2 * project.archived.size());
+    const auto key_add = [&](std::string_view key) {
+        part.keys += key;
+        part.key_ends.push_back(uint32_t(part.keys.size()));
+    };
     for (const Task& task : project.tasks) {
-        part.task_keys.push_back(key_of(task.path));
-        if (!in_region(region, part.task_keys.back())) part.keys_in_region = false;
+        const std::string key = key_of(task.path);
+        if (!in_region(region, key)) part.keys_in_region = false;
+        key_add(key);
     }
+    part.live_keys = project.tasks.size();
     const std::string prefix = base::path_join(folder_key, "archive") + "/";
-    part.archived_keys.reserve(2 * project.archived.size());
     for (const Task& task : project.archived) {
         std::string key = key_of(task.path);
         const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
                                                               : base::path_base(key);
         std::string former = base::path_join(folder_key, rest);
         if (!in_region(region, key) || !in_region(region, former)) part.keys_in_region = false;
-        part.archived_keys.push_back(std::move(key));
-        part.archived_keys.push_back(std::move(former));
+        key_add(key);
+        key_add(former);
     }
+    part.keys.shrink_to_fit();
 
     // The blockers, under a project index that the build puts in.
     part.links.resize(project.tasks.size());

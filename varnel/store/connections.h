@@ -284,6 +284,9 @@ struct Connections {
     // come first so that they go last.
     std::unique_ptr<Key_Memory> memory = std::make_unique<Key_Memory>(size_t(1) << 20);
     std::unique_ptr<base::Arena> arena;
+    // Keys a fresh build's entries view where the parts' workers made them, instead of copies
+    // in the arena (Connections_Part::Run::keys); given back with the arena.
+    std::vector<std::string> key_blocks;
 
     bool built = false;
     std::string root;           // the snapshot's root as configured
@@ -368,8 +371,12 @@ struct Connections_Part {
     std::string tasks_folder;
     std::string project_key;
     std::string region_real;              // the real tasks folder's key; empty when the same or unknown
-    std::vector<std::string> task_keys;   // per live task
-    std::vector<std::string> archived_keys;  // per archived task: its key, then its former key
+    // The keys of its tasks one after the other, each live task's, then each archived task's
+    // key and former key, with where each ends: one block the build's entries view in place
+    // (a string of its own a key, and a copy of each in the arena, were 4 MB at 50,000 tasks).
+    std::string keys;
+    std::vector<uint32_t> key_ends;
+    size_t live_keys = 0;
     bool keys_in_region = false;          // every key of its tasks lies in its tasks folder
     std::vector<Task_Links> links;        // per live task: the blockers and what each unblocks
     struct Body {
