@@ -248,7 +248,7 @@ void angle(Inline_State* s);
 void bare_url(Inline_State* s);
 // The link-target form of `text` (references decoded, escapes removed) after `scheme` ("",
 // "http://" or "mailto:"), owned by the document.
-std::string_view unescape(Inline_State* s, std::string_view text, std::string_view scheme = {});
+Text_Ref unescape(Inline_State* s, std::string_view text, std::string_view scheme = {});
 // Where a link destination written without angle brackets, starting at `from`, ends: at a
 // byte <= 32 or at an unbalanced ")"; a backslash takes the byte after it along.
 int64_t destination_end(Inline_State* s, int64_t from);

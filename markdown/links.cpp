@@ -126,7 +126,7 @@ bool link_tail(Inline_State* s, int64_t from, Tail* tail) {
 // An autolink whose text is [start, end) of the block text, to `scheme` and `destination`.
 void push_link_node(Inline_State* s, int64_t start, int64_t end, std::string_view destination,
                     std::string_view scheme = {}) {
-    s->doc->links.push_back({unescape(s, destination, scheme), {}});
+    s->doc->links.push_back({unescape(s, destination, scheme)});
     Inline_Node node;
     node.start = uint32_t(start);
     node.length = uint32_t(end - start);
@@ -151,8 +151,10 @@ void complete_link(Inline_State* s, const Opener& o, const Tail& tail) {
     Link link;
     link.destination = unescape(s, t.substr(size_t(tail.destination_start),
                                             size_t(tail.destination_end - tail.destination_start)));
-    if (tail.title_start >= 0)
-        link.title = unescape(s, t.substr(size_t(tail.title_start), size_t(tail.title_end - tail.title_start)));
+    if (tail.title_start >= 0) {
+        const Text_Ref title = unescape(s, t.substr(size_t(tail.title_start), size_t(tail.title_end - tail.title_start)));
+        if (title.length) s->doc->titles.push_back({int32_t(s->doc->links.size()), title});
+    }
     s->doc->links.push_back(link);
     uint32_t index = uint32_t(s->doc->links.size() - s->link_base);
 
@@ -185,7 +187,7 @@ void complete_link(Inline_State* s, const Opener& o, const Tail& tail) {
         opener.length -= uint32_t(o.width);
         if (opener.length == 0) s->visible--;
     }
-    if (empty) push_extra(s, link.destination);
+    if (empty) push_extra(s, ref_text(*s->doc, link.destination));
     s->ranges.push_back({start, uint32_t(s->nodes.size()), index, o.image});
     s->merge_floor = uint32_t(s->nodes.size());
 }
@@ -492,7 +494,7 @@ void bare_url(Inline_State* s) {
     s->i = s->p = i + int64_t(address.size());
 }
 
-std::string_view unescape(Inline_State* s, std::string_view text, std::string_view scheme) {
+Text_Ref unescape(Inline_State* s, std::string_view text, std::string_view scheme) {
     // The scheme holds neither a reference nor an escape, nor ends in a backslash.
     if (text.empty() || (!std::memchr(text.data(), '\\', text.size()) && !std::memchr(text.data(), '&', text.size())))
         return scheme.empty() ? own(s->doc, text) : own_joined(s->doc, scheme, text);

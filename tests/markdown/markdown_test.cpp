@@ -129,7 +129,7 @@ TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
     EXPECT_GT(second.text_start, 0);
     const markdown::Span& link = doc.spans[1];
     EXPECT_EQ(link.link, 1);
-    EXPECT_EQ(doc.links[size_t(link.link - 1)].destination, "c");
+    EXPECT_EQ(markdown::link_destination(doc, size_t(link.link - 1)), "c");
     EXPECT_EQ(doc.spans[0].link, 0);
 }
 
@@ -662,6 +662,7 @@ constexpr Link_Case link_cases[] = {
     {"inline link", "[a](b)", "{L1:a}", "b|"},
     {"angle destination and title", "[a](<b c> \"t\")", "{L1:a}", "b c|t"},
     {"single-quoted title", "[a](b 't')", "{L1:a}", "b|t"},
+    {"a title among links without one", "[a](b) [c](d \"t\") [e](f '')", "{L1:a} {L2:c} {L3:e}", "b|; d|t; f|"},
     {"parenthesised title", "[a](b (t))", "{L1:a}", "b|t"},
     {"empty text shows the destination", "[](b)", "{L1:b}", "b|"},
     {"image", "![](i.png)", "{L1,I:i.png}", "i.png|"},
