@@ -224,6 +224,11 @@ inline void flush(Inline_State* s) {
     s->p = s->i;
 }
 
+// The same before a tag or comment dropped from the visible text: the pending text joins the
+// plain node before it where it can, both then copied into `extra` with their soft breaks as
+// spaces, so that a text of many tags does not make a node for each stretch between them.
+void push_text_joining(Inline_State* s);
+
 // A character reference at the start of `s` (which begins with "&").
 struct Entity {
     std::string_view named;  // a named reference's text, a constant

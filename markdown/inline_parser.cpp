@@ -339,6 +339,35 @@ void copy_breaks_as_spaces(char* to, const char* from, size_t n) {
     for (; i < n; i++) to[i] = from[i] == '\n' ? ' ' : from[i];
 }
 
+}  // namespace
+
+void push_text_joining(Inline_State* s) {
+    const int64_t start = s->p, end = s->i;
+    if (start < end && s->pending_brackets == s->brackets.size() && s->nodes.size() > s->merge_floor) {
+        Inline_Node& last = s->nodes.back();
+        const bool plain = last.flags == 0 && last.delimiter == 0 && last.prefix == 0 && last.length > 0 &&
+                           (last.bits & ~Inline_Node::Extra) == 0;
+        if (plain && (!last.extra() || last.start + last.length == s->extra.size())) {
+            // Each byte is copied into `extra` once: a node moved there stays there.
+            if (!last.extra()) {
+                const uint32_t at = uint32_t(s->extra.size());
+                char* to = s->extra.grow_by(last.length);
+                copy_breaks_as_spaces(to, s->text.data() + last.start, last.length);
+                last.start = at;
+                last.bits = Inline_Node::Extra;
+            }
+            char* to = s->extra.grow_by(size_t(end - start));
+            copy_breaks_as_spaces(to, s->text.data() + start, size_t(end - start));
+            last.length += uint32_t(end - start);
+            s->p = end;
+            return;
+        }
+    }
+    flush(s);
+}
+
+namespace {
+
 // A stretch of visible text with one set of flags and one link, about to be written.
 struct Piece {
     const char* data = nullptr;

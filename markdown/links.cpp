@@ -343,6 +343,8 @@ void settle_openers(Inline_State* s, int64_t start, int64_t end) {
         b.visible = s->visible;
         for (int64_t c = 1; c < b.count; c++) push_plain(s, position + c * width, position + (c + 1) * width);
         from = position + b.count * width;
+        // Completing an opener takes its bytes off its node's end: nothing joins that node.
+        s->merge_floor = uint32_t(s->nodes.size());
     }
     s->pending_brackets = s->brackets.size();
     push_plain(s, from, end);
@@ -404,7 +406,7 @@ void angle(Inline_State* s) {
     if (i + 3 < n && t[size_t(i + 1)] == '!' && t[size_t(i + 2)] == '-' && t[size_t(i + 3)] == '-') {
         int64_t end = search(&s->comment_end, i + 4, t, scan_comment_end, 0);
         if (end < n) {
-            flush(s);
+            push_text_joining(s);
             s->i = s->p = end + 3;
         } else {
             s->no_gt_after = search(&s->gt, i + 1, t, scan_byte, '>') >= n;
@@ -426,7 +428,7 @@ void angle(Inline_State* s) {
         flush(s);
         push_link_node(s, i + 1, gt, inner, "mailto:");
     } else if (html_tag(inner)) {
-        flush(s);
+        push_text_joining(s);
     } else {
         s->i++;
         return;

@@ -606,6 +606,9 @@ constexpr Case inline_cases[] = {
     {"code inside emphasis", "*a `*` b*", "{E:a }{E,C:*}{E: b}"},
     {"reference inside emphasis is one span", "*a&amp;b*", "{E:a&b}"},
     {"tags and comments dropped", "a <!-- c --> <b>x</b><br/>", "a  x"},
+    {"text joined across tags keeps its soft breaks as spaces", "a\nb<i>c\nd</i>\\*e<!---->f\ng", "a bc d*ef g"},
+    {"a tag after an opener that completes", "[a<i>b](c)<i>d *e<i>f*", "{L1:ab}d {E:ef}"},
+    {"a tag after an escape and a hard break", "a\\*<i>b  \nc<i>d", "a*b\ncd"},
 };
 
 TEST(MarkdownInlines, Cases) { run_inline_cases(inline_cases, std::size(inline_cases)); }
