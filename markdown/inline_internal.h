@@ -82,13 +82,23 @@ struct Bracket {
 static_assert(sizeof(Bracket) == 16);
 
 // A completed link or image: the nodes [start, end) carry its link and flags. Completed ranges
-// nest: one completed later either holds an earlier one whole or lies after it.
+// nest: one completed later either holds an earlier one whole or lies after it. Most links
+// keep no range: a link whose text is one plain node marks that node (its Link and Image
+// flags, its link in `count`, as an autolink's node), and one whose opener's node is emptied
+// by its completion keeps its range there (Link and Image flags, no length, the range's end
+// in `start`, its link in `count`; the range begins after that node).
 struct Link_Range {
     uint32_t start, end;
     uint32_t link : 31;  // counted from 1 among the links this block added
     uint32_t image : 1;
 };
 static_assert(sizeof(Link_Range) == 12);
+
+// Ranges open at a node in emit's sweep that end at one node: the link of the outermost and
+// how many are images.
+struct Open_Range {
+    uint32_t end, link, images;
+};
 
 // The result of a forward search remembered: the first match at or after `from` is `at`
 // (the text's length for none), so a later search from anywhere in [from, at] is answered
@@ -159,6 +169,7 @@ struct Inline_State {
     uint32_t merge_floor = 0;
     uint32_t visible = 0;       // nodes that currently show text
     Work_Array<Link_Range> ranges;
+    bool node_ranges = false;  // a range is kept in an opener's node
     std::string unescaped;  // a link target being unescaped, before the document owns it
 
     // Remembered searches, so that no byte is searched again and again.
@@ -175,7 +186,7 @@ struct Inline_State {
     Work_Array<uint32_t> destination_stop;  // per position: the first byte <= 32 token
     Work_Array<uint32_t> destination_drop;  // per position: the first unbalanced ")"
     Work_Array<Open_Destination> drop_stack;
-    Work_Array<uint32_t> open_ranges;     // emit's sweep over `ranges`
+    Work_Array<Open_Range> open_ranges;   // emit's sweep over the ranges
     bool line_feeds = false;              // the block text has a soft break
 };
 

@@ -182,14 +182,33 @@ void complete_link(Inline_State* s, const Opener& o, const Tail& tail) {
     }
 
     const bool empty = s->visible == through;
+    bool emptied = false;  // the opener's node shows nothing now
     if (!o.pending) {
         Inline_Node& opener = s->nodes[o.node];
         opener.length -= uint32_t(o.width);
-        if (opener.length == 0) s->visible--;
+        emptied = opener.length == 0;
+        if (emptied) s->visible--;
     }
     if (empty) push_extra(s, ref_text(*s->doc, link.destination));
-    s->ranges.push_back({start, uint32_t(s->nodes.size()), index, o.image});
-    s->merge_floor = uint32_t(s->nodes.size());
+    const uint32_t end = uint32_t(s->nodes.size());
+    const uint8_t flags = uint8_t(flag_bit(Inline_Flag::Link) | (o.image ? flag_bit(Inline_Flag::Image) : 0));
+    MD_ASSERT(start < end);
+    Inline_Node& first_node = s->nodes[start];
+    // A node of no length marked so would read as an opener's node holding a range.
+    if (end == start + 1 && first_node.length > 0 && first_node.flags == 0 && first_node.delimiter == 0 &&
+        first_node.prefix == 0) {
+        first_node.flags = flags;
+        first_node.count = index;
+    } else if (emptied) {
+        Inline_Node& opener = s->nodes[o.node];
+        opener.flags = flags;
+        opener.start = end;
+        opener.count = index;
+        s->node_ranges = true;
+    } else {
+        s->ranges.push_back({start, end, index, o.image});
+    }
+    s->merge_floor = end;
 }
 
 bool holds_space(std::string_view text) {

@@ -722,6 +722,10 @@ constexpr Link_Case link_cases[] = {
     {"a run of images", "![![a](b)](c)", "{L2,I:a}", "b|; c|"},
     {"an image holding a link at its start", "![[a](b)](c)", "{L2,I:a}", "b|; c|"},
     {"an image below a link's openers", "![x [[a](b)]](c)", "{L2,I:x [a]}", "b|; c|"},
+    {"nested images ending together", "a ![![![x](b)](c) y](d)", "a {L3,I:x y}", "b|; c|; d|"},
+    {"an empty link with no destination inside an image", "![[]()](c) [](d)", "{L2,I:c} {L3:d}", "|; c|; d|"},
+    {"an image of one escaped byte in an opener that fails", "![![\\*](b)]x](c)", "![{L1,I:*}]x](c)", "b|"},
+    {"openers of a run completing after one fails", "![![![x](a)]y](b)", "{L2,I:![x]y}", "a|; b|"},
 };
 
 TEST(MarkdownLinks, Cases) {
