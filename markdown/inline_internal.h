@@ -33,8 +33,8 @@ struct Inline_Node {
     // Node_Bit values. A byte of its own, not bit-fields: the scan writes nodes one after
     // another, and bit-fields made each a read-modify-write that stalled the copy after it.
     uint8_t bits = 0;
-    // Delimiter run or code span: the bytes of plain block text before it that it shows first
-    // (prefix_start), up to max_prefix.
+    // Delimiter run, code span or bare address: the bytes of plain block text before it that
+    // it shows first (prefix_start), up to max_prefix.
     uint8_t prefix = 0;
 
     bool can_open() const { return bits & Can_Open; }
@@ -50,10 +50,11 @@ struct Inline_Node {
 static_assert(sizeof(Inline_Node) == 16);
 constexpr int64_t max_prefix = UINT8_MAX;
 
-// Where a node's prefix begins in the block text: right before a delimiter run, which is
-// shown from its own first byte; a code span's text begins after its backticks.
+// Where a node's prefix begins in the block text: right before a delimiter run or a bare
+// address, which are shown from their own first byte; a code span's text begins after its
+// backticks.
 inline uint32_t prefix_start(const Inline_Node& node) {
-    return node.delimiter ? node.start - node.prefix : node.count;
+    return node.delimiter || (node.flags & flag_bit(Inline_Flag::Link)) ? node.start - node.prefix : node.count;
 }
 
 // A delimiter run that may open or close, one per such run in node order; the live ones
@@ -71,8 +72,8 @@ struct Delimiter_Link {
 // it takes them off that node's end; openers that can no longer complete stay inside the text.
 struct Bracket {
     // Pending: the run's first byte, its first "[" or the "!" of its first "![". Settled: the
-    // node ending with the first opener, the next ones' following it (no_node for a run that
-    // can no longer complete).
+    // node ending with the first opener, the next ones' following it. no_node for openers
+    // that can no longer complete, pending or settled: their bytes are plain text.
     uint32_t at;
     uint32_t delim_tail;  // the last live delimiter link when the run began, or no_node
     uint32_t visible;     // settled: nodes showing text through the first opener's node
@@ -156,6 +157,7 @@ struct Inline_State {
     Work_Array<Wide_Marks> wide_marks;  // in place of marks once a longer run is met
     bool marks_wide = false;
     Work_Array<Bracket> brackets;
+    int64_t last_tail = -2;  // where the block text's last "](" begins: -1 for none, -2 not looked for
     int64_t open_count = 0;  // openers on the stack, the runs' counts summed
     // Entries from this one up hold openers whose bytes are still in the pending text.
     size_t pending_brackets = 0;

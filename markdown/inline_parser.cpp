@@ -133,6 +133,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->wide_marks.clear();
     s->marks_wide = false;
     s->brackets.clear();
+    s->last_tail = -2;
     s->open_count = 0;
     s->pending_brackets = 0;
     s->inactive_below = 0;

@@ -82,6 +82,19 @@ struct Tail {
     int64_t end = 0;  // after the closing ")"
 };
 
+// Where the last "](" of the text begins, -1 for none.
+int64_t last_link_tail(std::string_view t) {
+    size_t end = t.size();
+    while (end >= 2) {
+        const void* hit = memrchr(t.data(), ']', end - 1);
+        if (!hit) break;
+        const size_t q = size_t(static_cast<const char*>(hit) - t.data());
+        if (t[q + 1] == '(') return int64_t(q);
+        end = q + 1;
+    }
+    return -1;
+}
+
 int64_t skip_space(Inline_State* s, int64_t from) {
     return search(&s->not_space, from, s->text, scan_not_space, 0);
 }
@@ -350,7 +363,7 @@ void settle_openers(Inline_State* s, int64_t start, int64_t end) {
     int64_t from = start;
     for (size_t e = s->pending_brackets; e < s->brackets.size(); e++) {
         Bracket& b = s->brackets[e];
-        const bool live = b.image || below >= s->inactive_below;
+        const bool live = b.at != no_node && (b.image || below >= s->inactive_below);
         below += b.count;
         const int64_t position = b.at;
         b.at = no_node;
@@ -371,16 +384,26 @@ void settle_openers(Inline_State* s, int64_t start, int64_t end) {
 
 void open_bracket(Inline_State* s, bool image) {
     const int64_t width = image ? 2 : 1;
-    // The opener right after a pending one of its kind joins its run.
+    // An opener with no "](" after it can never complete: it is no run's first byte and
+    // gets no node, and joins the top entry when that one can no longer complete either and
+    // is of its kind, so that text of such openers keeps no entry each.
+    if (s->last_tail == -2) s->last_tail = last_link_tail(s->text);
+    const bool dead = s->last_tail < s->i + width;
     bool joined = false;
-    if (s->pending_brackets < s->brackets.size()) {
+    if (!s->brackets.empty()) {
         Bracket& top = s->brackets.back();
-        if (bool(top.image) == image && top.at + int64_t(top.count) * width == s->i) {
-            top.count++;
-            joined = true;
+        if (bool(top.image) == image) {
+            if (dead) {
+                joined = top.at == no_node;
+            } else {
+                // The opener right after a pending one of its kind joins its run.
+                joined = s->pending_brackets < s->brackets.size() && top.at != no_node &&
+                         top.at + int64_t(top.count) * width == s->i;
+            }
+            if (joined) top.count++;
         }
     }
-    if (!joined) s->brackets.push_back({uint32_t(s->i), s->delim_tail, 0, 1, image});
+    if (!joined) s->brackets.push_back({dead ? no_node : uint32_t(s->i), s->delim_tail, 0, 1, image});
     s->open_count++;
     if (image) s->image_openers++;
     s->i += width;
@@ -505,13 +528,17 @@ void bare_url(Inline_State* s) {
         s->i++;
         return;
     }
-    flush(s);
+    // A short plain text before the address is its node's own, as before a delimiter run.
+    const int64_t before = i - s->p;
+    const bool own_prefix = before > 0 && before <= max_prefix && s->pending_brackets == s->brackets.size();
+    if (!own_prefix) flush(s);
     int64_t end_of_address = i + int64_t(address.size());
     if (www) {
         push_link_node(s, i, end_of_address, address, "http://");
     } else {
         push_link_node(s, i, end_of_address, address);
     }
+    if (own_prefix) s->nodes.back().prefix = uint8_t(before);
     s->i = s->p = i + int64_t(address.size());
 }
 

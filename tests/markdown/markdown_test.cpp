@@ -725,6 +725,10 @@ constexpr Link_Case link_cases[] = {
     {"nested images ending together", "a ![![![x](b)](c) y](d)", "a {L3,I:x y}", "b|; c|; d|"},
     {"an empty link with no destination inside an image", "![[]()](c) [](d)", "{L2,I:c} {L3:d}", "|; c|; d|"},
     {"an image of one escaped byte in an opener that fails", "![![\\*](b)]x](c)", "![{L1,I:*}]x](c)", "b|"},
+    {"openers with no tail after them", "[x [y](z) [w *v* ![u www.t.s] ![r [q] p",
+     "[x {L1:y} [w {E:v} ![u {L2:www.t.s}] ![r [q] p", "z|; http://www.t.s|"},
+    {"text before bare addresses, in emphasis and after escapes", "*see www.a.b* \\*x http://c.d ~~e www.f.g~~",
+     "{E:see }{E,L1:www.a.b} *x {L2:http://c.d} {X:e }{X,L3:www.f.g}", "http://www.a.b|; http://c.d|; http://www.f.g|"},
     {"openers of a run completing after one fails", "![![![x](a)]y](b)", "{L2,I:![x]y}", "a|; b|"},
 };
 
