@@ -49,7 +49,7 @@ void named_values(std::string_view body, markdown::Document* document, std::stri
             if (span.flags & markdown::flag_bit(Inline_Flag::Link)) {
                 if (span.link < 1 || span.link > int64_t(doc.links.size()) || contains(taken, int64_t(span.link))) continue;
                 taken.push_back(span.link);
-                named_value_append(&packed, doc.links[size_t(span.link - 1)].destination, true);
+                named_value_append(&packed, markdown::link_destination(doc, size_t(span.link - 1)), true);
             } else if (span.flags & markdown::flag_bit(Inline_Flag::Code)) {
                 named_value_append(&packed, text.substr(size_t(span.start), size_t(span.end - span.start)), false);
             }
