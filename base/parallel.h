@@ -21,9 +21,10 @@ constexpr unsigned parallel_wide_threads = 8;
 // Runs job(0) .. job(count - 1), on the calling thread alone when there are fewer than two
 // threads' worth of jobs (`per_thread` each) or no thread can be had. With `beside`, the
 // calling thread runs it first, once, while the other threads take the jobs, and then joins
-// in the jobs that are left; `beside` shares nothing with the jobs. With `beside` and any job,
-// one other thread at least takes the jobs, so that they never wait for it. At most
-// `max_threads` threads, and never more than the processors.
+// in the jobs that are left; `beside` shares nothing with the jobs but what both take under a
+// lock of their own. With `beside` and any job, one other thread at least takes the jobs, so
+// that they never wait for it. At most `max_threads` threads, and never more than the
+// processors.
 void parallel_for(size_t count, size_t per_thread, const std::function<void(size_t)>& job,
                   const std::function<void()>& beside = {}, unsigned max_threads = parallel_max_threads);
 

@@ -17,17 +17,13 @@ namespace markdown {
 static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
 static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
 static_assert(std::is_trivially_copyable_v<Table_Cell> && std::is_trivially_destructible_v<Table_Cell>);
-static_assert(sizeof(Block) == 32 && sizeof(Span) == 12 && sizeof(Table_Cell) == 16);
+static_assert(sizeof(Block) == 32 && sizeof(Span) == 12 && sizeof(Table_Cell) == 16 && sizeof(Link) == 8);
 // The 32-bit fields hold what the longest source can make: its text (at most four bytes per
 // byte), its lines, and its blocks (a few per byte, and the filled-in cells of short table
 // rows, at most one per 8 bytes and 65536 more).
 static_assert(4 * max_source_bytes + 65536 < size_t(INT32_MAX));
 
 namespace {
-
-// Owned strings are few and short (link destinations and titles), so a first chunk of 4 KiB
-// holds those of most bodies; later chunks double.
-constexpr size_t first_chunk = 4096;
 
 // What texts of real Markdown hold per byte of source, erring high: a block per 32 bytes, a
 // span per 64 and a link per 512. Room that a text does not use is never touched, so it
@@ -44,8 +40,8 @@ size_t capacity_bytes(const Document& doc) {
                    doc.spans.capacity() * sizeof(Span) + doc.links.capacity() * sizeof(Link) +
                    doc.code_infos.capacity() * sizeof(Code_Info) + doc.numbers.capacity() * sizeof(Block_Number) +
                    doc.cells.capacity() * sizeof(Table_Cell) + doc.row_starts.capacity() * sizeof(int32_t) +
-                   doc.tables.capacity() * sizeof(Table_Cells);
-    for (const std::string& chunk : doc.strings) bytes += chunk.capacity();
+                   doc.tables.capacity() * sizeof(Table_Cells) + doc.titles.capacity() * sizeof(Link_Title) +
+                   doc.strings.capacity();
     return bytes;
 }
 
@@ -75,16 +71,8 @@ void document_begin(Document* doc, std::string_view source) {
     doc->cells.clear();
     doc->row_starts.clear();
     doc->tables.clear();
-    // The next parse writes into one chunk as large as all the last one used.
-    std::vector<std::string>& chunks = doc->strings;
-    if (chunks.size() > 1) {
-        size_t total = 0;
-        for (const std::string& c : chunks) total += c.capacity();
-        chunks.clear();
-        chunks.emplace_back().reserve(total);
-    } else if (chunks.size() == 1) {
-        chunks[0].clear();
-    }
+    doc->titles.clear();
+    doc->strings.clear();
     doc->text.reserve(source.size());
     doc->blocks.reserve(std::max<size_t>(64, source.size() / bytes_per_block));
     doc->spans.reserve(std::max<size_t>(64, source.size() / bytes_per_span));
@@ -224,29 +212,36 @@ std::string_view code_info(const Document& doc, int64_t block) {
     return std::string_view(doc.infos).substr(size_t(it->start), size_t(it->end - it->start));
 }
 
-std::string_view own_joined(Document* doc, std::string_view first, std::string_view second) {
+Text_Ref own_joined(Document* doc, std::string_view first, std::string_view second) {
     const size_t size = first.size() + second.size();
-    std::vector<std::string>& chunks = doc->strings;
-    // A chunk is never appended to beyond its capacity, so its bytes never move; the vector
-    // may move the chunk records, whose heap buffers stay where they are.
-    if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < size) {
-        size_t last = chunks.empty() ? 0 : chunks.back().capacity();
-        chunks.emplace_back().reserve(std::max({first_chunk, size, 2 * last}));
-    }
-    std::string& chunk = chunks.back();
-    size_t at = chunk.size();
-    chunk.append(first).append(second);
-    return std::string_view(chunk).substr(at);
+    if (size == 0) return {};
+    Text_Ref ref;
+    ref.at = uint32_t(doc->strings.size());
+    ref.length = uint32_t(size);
+    ref.owned = 1;
+    doc->strings.append(first);
+    doc->strings.append(second);
+    return ref;
 }
 
-std::string_view own(Document* doc, std::string_view text) {
+Text_Ref own(Document* doc, std::string_view text) {
     if (text.empty()) return {};
     // A stretch of the source lives as long as the document may be read: it is not copied.
     const std::string_view source = doc->source;
     if (std::less_equal<const char*>()(source.data(), text.data()) &&
-        std::less_equal<const char*>()(text.data() + text.size(), source.data() + source.size()))
-        return text;
+        std::less_equal<const char*>()(text.data() + text.size(), source.data() + source.size())) {
+        Text_Ref ref;
+        ref.at = uint32_t(text.data() - source.data());
+        ref.length = uint32_t(text.size());
+        return ref;
+    }
     return own_joined(doc, text, {});
+}
+
+std::string_view link_title(const Document& doc, size_t link) {
+    const Link_Title* it = std::lower_bound(doc.titles.begin(), doc.titles.end(), link,
+                                            [](const Link_Title& t, size_t l) { return size_t(t.link) < l; });
+    return it != doc.titles.end() && size_t(it->link) == link ? ref_text(doc, it->title) : std::string_view();
 }
 
 void destroy(Document* doc) {

@@ -33,8 +33,8 @@ struct Inline_Node {
     // Node_Bit values. A byte of its own, not bit-fields: the scan writes nodes one after
     // another, and bit-fields made each a read-modify-write that stalled the copy after it.
     uint8_t bits = 0;
-    // Delimiter run or code span: the bytes of plain block text before it that it shows first
-    // (prefix_start), up to max_prefix.
+    // Delimiter run, code span or bare address: the bytes of plain block text before it that
+    // it shows first (prefix_start), up to max_prefix.
     uint8_t prefix = 0;
 
     bool can_open() const { return bits & Can_Open; }
@@ -50,10 +50,11 @@ struct Inline_Node {
 static_assert(sizeof(Inline_Node) == 16);
 constexpr int64_t max_prefix = UINT8_MAX;
 
-// Where a node's prefix begins in the block text: right before a delimiter run, which is
-// shown from its own first byte; a code span's text begins after its backticks.
+// Where a node's prefix begins in the block text: right before a delimiter run or a bare
+// address, which are shown from their own first byte; a code span's text begins after its
+// backticks.
 inline uint32_t prefix_start(const Inline_Node& node) {
-    return node.delimiter ? node.start - node.prefix : node.count;
+    return node.delimiter || (node.flags & flag_bit(Inline_Flag::Link)) ? node.start - node.prefix : node.count;
 }
 
 // A delimiter run that may open or close, one per such run in node order; the live ones
@@ -71,8 +72,8 @@ struct Delimiter_Link {
 // it takes them off that node's end; openers that can no longer complete stay inside the text.
 struct Bracket {
     // Pending: the run's first byte, its first "[" or the "!" of its first "![". Settled: the
-    // node ending with the first opener, the next ones' following it (no_node for a run that
-    // can no longer complete).
+    // node ending with the first opener, the next ones' following it. no_node for openers
+    // that can no longer complete, pending or settled: their bytes are plain text.
     uint32_t at;
     uint32_t delim_tail;  // the last live delimiter link when the run began, or no_node
     uint32_t visible;     // settled: nodes showing text through the first opener's node
@@ -82,13 +83,23 @@ struct Bracket {
 static_assert(sizeof(Bracket) == 16);
 
 // A completed link or image: the nodes [start, end) carry its link and flags. Completed ranges
-// nest: one completed later either holds an earlier one whole or lies after it.
+// nest: one completed later either holds an earlier one whole or lies after it. Most links
+// keep no range: a link whose text is one plain node marks that node (its Link and Image
+// flags, its link in `count`, as an autolink's node), and one whose opener's node is emptied
+// by its completion keeps its range there (Link and Image flags, no length, the range's end
+// in `start`, its link in `count`; the range begins after that node).
 struct Link_Range {
     uint32_t start, end;
     uint32_t link : 31;  // counted from 1 among the links this block added
     uint32_t image : 1;
 };
 static_assert(sizeof(Link_Range) == 12);
+
+// Ranges open at a node in emit's sweep that end at one node: the link of the outermost and
+// how many are images.
+struct Open_Range {
+    uint32_t end, link, images;
+};
 
 // The result of a forward search remembered: the first match at or after `from` is `at`
 // (the text's length for none), so a later search from anywhere in [from, at] is answered
@@ -155,6 +166,7 @@ struct Inline_State {
     Work_Array<Wide_Marks> wide_marks;  // in place of marks once a longer run is met
     bool marks_wide = false;
     Work_Array<Bracket> brackets;
+    int64_t last_tail = -2;  // where the block text's last "](" begins: -1 for none, -2 not looked for
     int64_t open_count = 0;  // openers on the stack, the runs' counts summed
     // Entries from this one up hold openers whose bytes are still in the pending text.
     size_t pending_brackets = 0;
@@ -175,6 +187,7 @@ struct Inline_State {
     uint32_t merge_floor = 0;
     uint32_t visible = 0;       // nodes that currently show text
     Work_Array<Link_Range> ranges;
+    bool node_ranges = false;  // a range is kept in an opener's node
     std::string unescaped;  // a link target being unescaped, before the document owns it
 
     // Remembered searches, so that no byte is searched again and again.
@@ -191,7 +204,7 @@ struct Inline_State {
     Work_Array<uint32_t> destination_stop;  // per position: the first byte <= 32 token
     Work_Array<uint32_t> destination_drop;  // per position: the first unbalanced ")"
     Work_Array<Open_Destination> drop_stack;
-    Work_Array<uint32_t> open_ranges;     // emit's sweep over `ranges`
+    Work_Array<Open_Range> open_ranges;   // emit's sweep over the ranges
     bool line_feeds = false;              // the block text has a soft break
 
     // Emphasis paired as the scan goes (pair_pending_runs): runs from this index of delims on
@@ -256,6 +269,11 @@ inline void flush(Inline_State* s) {
     s->p = s->i;
 }
 
+// The same before a tag or comment dropped from the visible text: the pending text joins the
+// plain node before it where it can, both then copied into `extra` with their soft breaks as
+// spaces, so that a text of many tags does not make a node for each stretch between them.
+void push_text_joining(Inline_State* s);
+
 // A character reference at the start of `s` (which begins with "&").
 struct Entity {
     std::string_view named;  // a named reference's text, a constant
@@ -283,7 +301,7 @@ void angle(Inline_State* s);
 void bare_url(Inline_State* s);
 // The link-target form of `text` (references decoded, escapes removed) after `scheme` ("",
 // "http://" or "mailto:"), owned by the document.
-std::string_view unescape(Inline_State* s, std::string_view text, std::string_view scheme = {});
+Text_Ref unescape(Inline_State* s, std::string_view text, std::string_view scheme = {});
 // Where a link destination written without angle brackets, starting at `from`, ends: at a
 // byte <= 32 or at an unbalanced ")"; a backslash takes the byte after it along.
 int64_t destination_end(Inline_State* s, int64_t from);

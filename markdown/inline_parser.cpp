@@ -138,6 +138,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->wide_marks.clear();
     s->marks_wide = false;
     s->brackets.clear();
+    s->last_tail = -2;
     s->open_count = 0;
     s->pending_brackets = 0;
     s->inactive_below = 0;
@@ -148,6 +149,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->merge_floor = 0;
     s->visible = 0;
     s->ranges.clear();
+    s->node_ranges = false;
     s->gt = s->lt = s->comment_end = s->angle_destination = s->not_space = Search_Memo{};
     for (Search_Memo& m : s->title_end) m = Search_Memo{};
     s->runs_indexed = false;
@@ -354,6 +356,35 @@ void copy_breaks_as_spaces(char* to, const char* from, size_t n) {
     for (; i < n; i++) to[i] = from[i] == '\n' ? ' ' : from[i];
 }
 
+}  // namespace
+
+void push_text_joining(Inline_State* s) {
+    const int64_t start = s->p, end = s->i;
+    if (start < end && s->pending_brackets == s->brackets.size() && s->nodes.size() > s->merge_floor) {
+        Inline_Node& last = s->nodes.back();
+        const bool plain = last.flags == 0 && last.delimiter == 0 && last.prefix == 0 && last.length > 0 &&
+                           (last.bits & ~Inline_Node::Extra) == 0;
+        if (plain && (!last.extra() || last.start + last.length == s->extra.size())) {
+            // Each byte is copied into `extra` once: a node moved there stays there.
+            if (!last.extra()) {
+                const uint32_t at = uint32_t(s->extra.size());
+                char* to = s->extra.grow_by(last.length);
+                copy_breaks_as_spaces(to, s->text.data() + last.start, last.length);
+                last.start = at;
+                last.bits = Inline_Node::Extra;
+            }
+            char* to = s->extra.grow_by(size_t(end - start));
+            copy_breaks_as_spaces(to, s->text.data() + start, size_t(end - start));
+            last.length += uint32_t(end - start);
+            s->p = end;
+            return;
+        }
+    }
+    flush(s);
+}
+
+namespace {
+
 // A stretch of visible text with one set of flags and one link, about to be written.
 struct Piece {
     const char* data = nullptr;
@@ -402,7 +433,7 @@ template <bool Formatted, bool Verbatim>
     // Where the next piece goes: where the block's visible text begins in the document's, or
     // for a verbatim block the offset in the block text, counted on here.
     size_t base = Verbatim ? 0 : s->out_base;
-    Work_Array<uint32_t>& open = s->open_ranges;
+    Work_Array<Open_Range>& open = s->open_ranges;
     open.clear();
     size_t next_range = 0;
     int64_t images = 0;
@@ -436,22 +467,30 @@ template <bool Formatted, bool Verbatim>
         uint8_t link_flags = 0;
         int64_t link = 0;
         if constexpr (Formatted) {
-            while (!open.empty() && s->ranges[open.back()].end <= k) {
-                images -= s->ranges[open.back()].image;
+            while (!open.empty() && open.back().end <= k) {
+                images -= open.back().images;
                 open.pop_back();
             }
+            // Ranges that end together are one entry, the outermost's link kept: nested
+            // images all end at their innermost one's text.
+            const auto open_range = [&](uint32_t end, uint32_t range_link, uint32_t image) {
+                images += image;
+                if (!open.empty() && open.back().end == end) open.back().images += image;
+                else open.push_back({end, range_link, image});
+            };
             while (next_range < s->ranges.size() && s->ranges[next_range].start <= k) {
-                if (s->ranges[next_range].end > k) {
-                    open.push_back(uint32_t(next_range));
-                    images += s->ranges[next_range].image;
-                }
-                next_range++;
+                const Link_Range& r = s->ranges[next_range++];
+                if (r.end > k) open_range(r.end, r.link, r.image);
             }
+            // An opener's emptied node holding its link's range, which begins after it: the
+            // ranges above begin at or before it, and hold it whole.
+            if (node.length == 0 && (node.flags & flag_bit(Inline_Flag::Link)))
+                open_range(node.start, node.count, (node.flags & flag_bit(Inline_Flag::Image)) ? 1 : 0);
             if (!open.empty()) {
                 // The outermost completed link covering a node was completed last and wins.
                 link_flags = flag_bit(Inline_Flag::Link);
                 if (images > 0) link_flags |= flag_bit(Inline_Flag::Image);
-                link = int64_t(s->link_base + s->ranges[open[0]].link);
+                link = int64_t(s->link_base + open[0].link);
             }
         }
         // A delimiter run's plain text before it shows inside the pairs its run closes.
@@ -485,7 +524,7 @@ template <bool Formatted, bool Verbatim>
                 flags |= pair_flags();
                 if (link_flags) {
                     flags |= link_flags;
-                    link = int64_t(s->link_base + s->ranges[open[0]].link);
+                    link = int64_t(s->link_base + open[0].link);
                 }
             }
             add(data, length, extra, flags, link);
@@ -543,7 +582,7 @@ void sort_ranges(Inline_State* s) {
 }
 
 bool formatted(const Inline_State* s) {
-    return !s->marks.empty() || !s->wide_marks.empty() || !s->ranges.empty();
+    return !s->marks.empty() || !s->wide_marks.empty() || !s->ranges.empty() || s->node_ranges;
 }
 
 // Writes the nodes after the visible text written so far. A block text that ends the
@@ -634,6 +673,7 @@ bool still_in_order(Inline_State* s) {
     s->wide_marks.clear();
     s->delims.clear();
     s->ranges.clear();
+    s->node_ranges = false;
     s->merge_floor = 0;
     s->visible = 0;
     s->unpaired = 0;

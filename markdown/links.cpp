@@ -82,6 +82,19 @@ struct Tail {
     int64_t end = 0;  // after the closing ")"
 };
 
+// Where the last "](" of the text begins, -1 for none.
+int64_t last_link_tail(std::string_view t) {
+    size_t end = t.size();
+    while (end >= 2) {
+        const void* hit = memrchr(t.data(), ']', end - 1);
+        if (!hit) break;
+        const size_t q = size_t(static_cast<const char*>(hit) - t.data());
+        if (t[q + 1] == '(') return int64_t(q);
+        end = q + 1;
+    }
+    return -1;
+}
+
 int64_t skip_space(Inline_State* s, int64_t from) {
     return search(&s->not_space, from, s->text, scan_not_space, 0);
 }
@@ -126,7 +139,7 @@ bool link_tail(Inline_State* s, int64_t from, Tail* tail) {
 // An autolink whose text is [start, end) of the block text, to `scheme` and `destination`.
 void push_link_node(Inline_State* s, int64_t start, int64_t end, std::string_view destination,
                     std::string_view scheme = {}) {
-    s->doc->links.push_back({unescape(s, destination, scheme), {}});
+    s->doc->links.push_back({unescape(s, destination, scheme)});
     Inline_Node node;
     node.start = uint32_t(start);
     node.length = uint32_t(end - start);
@@ -151,8 +164,10 @@ void complete_link(Inline_State* s, const Opener& o, const Tail& tail) {
     Link link;
     link.destination = unescape(s, t.substr(size_t(tail.destination_start),
                                             size_t(tail.destination_end - tail.destination_start)));
-    if (tail.title_start >= 0)
-        link.title = unescape(s, t.substr(size_t(tail.title_start), size_t(tail.title_end - tail.title_start)));
+    if (tail.title_start >= 0) {
+        const Text_Ref title = unescape(s, t.substr(size_t(tail.title_start), size_t(tail.title_end - tail.title_start)));
+        if (title.length) s->doc->titles.push_back({int32_t(s->doc->links.size()), title});
+    }
     s->doc->links.push_back(link);
     uint32_t index = uint32_t(s->doc->links.size() - s->link_base);
 
@@ -180,14 +195,33 @@ void complete_link(Inline_State* s, const Opener& o, const Tail& tail) {
     }
 
     const bool empty = s->visible == through;
+    bool emptied = false;  // the opener's node shows nothing now
     if (!o.pending) {
         Inline_Node& opener = s->nodes[o.node];
         opener.length -= uint32_t(o.width);
-        if (opener.length == 0) s->visible--;
+        emptied = opener.length == 0;
+        if (emptied) s->visible--;
     }
-    if (empty) push_extra(s, link.destination);
-    s->ranges.push_back({start, uint32_t(s->nodes.size()), index, o.image});
-    s->merge_floor = uint32_t(s->nodes.size());
+    if (empty) push_extra(s, ref_text(*s->doc, link.destination));
+    const uint32_t end = uint32_t(s->nodes.size());
+    const uint8_t flags = uint8_t(flag_bit(Inline_Flag::Link) | (o.image ? flag_bit(Inline_Flag::Image) : 0));
+    MD_ASSERT(start < end);
+    Inline_Node& first_node = s->nodes[start];
+    // A node of no length marked so would read as an opener's node holding a range.
+    if (end == start + 1 && first_node.length > 0 && first_node.flags == 0 && first_node.delimiter == 0 &&
+        first_node.prefix == 0) {
+        first_node.flags = flags;
+        first_node.count = index;
+    } else if (emptied) {
+        Inline_Node& opener = s->nodes[o.node];
+        opener.flags = flags;
+        opener.start = end;
+        opener.count = index;
+        s->node_ranges = true;
+    } else {
+        s->ranges.push_back({start, end, index, o.image});
+    }
+    s->merge_floor = end;
 }
 
 bool holds_space(std::string_view text) {
@@ -329,7 +363,7 @@ void settle_openers(Inline_State* s, int64_t start, int64_t end) {
     int64_t from = start;
     for (size_t e = s->pending_brackets; e < s->brackets.size(); e++) {
         Bracket& b = s->brackets[e];
-        const bool live = b.image || below >= s->inactive_below;
+        const bool live = b.at != no_node && (b.image || below >= s->inactive_below);
         below += b.count;
         const int64_t position = b.at;
         b.at = no_node;
@@ -341,6 +375,8 @@ void settle_openers(Inline_State* s, int64_t start, int64_t end) {
         b.visible = s->visible;
         for (int64_t c = 1; c < b.count; c++) push_plain(s, position + c * width, position + (c + 1) * width);
         from = position + b.count * width;
+        // Completing an opener takes its bytes off its node's end: nothing joins that node.
+        s->merge_floor = uint32_t(s->nodes.size());
     }
     s->pending_brackets = s->brackets.size();
     push_plain(s, from, end);
@@ -348,16 +384,26 @@ void settle_openers(Inline_State* s, int64_t start, int64_t end) {
 
 void open_bracket(Inline_State* s, bool image) {
     const int64_t width = image ? 2 : 1;
-    // The opener right after a pending one of its kind joins its run.
+    // An opener with no "](" after it can never complete: it is no run's first byte and
+    // gets no node, and joins the top entry when that one can no longer complete either and
+    // is of its kind, so that text of such openers keeps no entry each.
+    if (s->last_tail == -2) s->last_tail = last_link_tail(s->text);
+    const bool dead = s->last_tail < s->i + width;
     bool joined = false;
-    if (s->pending_brackets < s->brackets.size()) {
+    if (!s->brackets.empty()) {
         Bracket& top = s->brackets.back();
-        if (bool(top.image) == image && top.at + int64_t(top.count) * width == s->i) {
-            top.count++;
-            joined = true;
+        if (bool(top.image) == image) {
+            if (dead) {
+                joined = top.at == no_node;
+            } else {
+                // The opener right after a pending one of its kind joins its run.
+                joined = s->pending_brackets < s->brackets.size() && top.at != no_node &&
+                         top.at + int64_t(top.count) * width == s->i;
+            }
+            if (joined) top.count++;
         }
     }
-    if (!joined) s->brackets.push_back({uint32_t(s->i), s->delim_tail, 0, 1, image});
+    if (!joined) s->brackets.push_back({dead ? no_node : uint32_t(s->i), s->delim_tail, 0, 1, image});
     s->open_count++;
     if (image) s->image_openers++;
     s->i += width;
@@ -402,7 +448,7 @@ void angle(Inline_State* s) {
     if (i + 3 < n && t[size_t(i + 1)] == '!' && t[size_t(i + 2)] == '-' && t[size_t(i + 3)] == '-') {
         int64_t end = search(&s->comment_end, i + 4, t, scan_comment_end, 0);
         if (end < n) {
-            flush(s);
+            push_text_joining(s);
             s->i = s->p = end + 3;
         } else {
             s->no_gt_after = search(&s->gt, i + 1, t, scan_byte, '>') >= n;
@@ -424,7 +470,7 @@ void angle(Inline_State* s) {
         flush(s);
         push_link_node(s, i + 1, gt, inner, "mailto:");
     } else if (html_tag(inner)) {
-        flush(s);
+        push_text_joining(s);
     } else {
         s->i++;
         return;
@@ -482,17 +528,21 @@ void bare_url(Inline_State* s) {
         s->i++;
         return;
     }
-    flush(s);
+    // A short plain text before the address is its node's own, as before a delimiter run.
+    const int64_t before = i - s->p;
+    const bool own_prefix = before > 0 && before <= max_prefix && s->pending_brackets == s->brackets.size();
+    if (!own_prefix) flush(s);
     int64_t end_of_address = i + int64_t(address.size());
     if (www) {
         push_link_node(s, i, end_of_address, address, "http://");
     } else {
         push_link_node(s, i, end_of_address, address);
     }
+    if (own_prefix) s->nodes.back().prefix = uint8_t(before);
     s->i = s->p = i + int64_t(address.size());
 }
 
-std::string_view unescape(Inline_State* s, std::string_view text, std::string_view scheme) {
+Text_Ref unescape(Inline_State* s, std::string_view text, std::string_view scheme) {
     // The scheme holds neither a reference nor an escape, nor ends in a backslash.
     if (text.empty() || (!std::memchr(text.data(), '\\', text.size()) && !std::memchr(text.data(), '&', text.size())))
         return scheme.empty() ? own(s->doc, text) : own_joined(s->doc, scheme, text);

@@ -141,11 +141,26 @@ struct Span {
 };
 static_assert(max_source_bytes / 5 < (size_t(1) << 26), "a span's link numbers every link");
 
-// Each string is a stretch of the source as it stands, or else in Document::strings (one
-// unescaped, or made of a paragraph's joined lines); an empty one owns nothing.
+// A link's destination or title: a stretch of the source as it stands, or else of
+// Document::strings (one unescaped, one with a scheme put before it, or one made of a
+// paragraph's joined lines); read through link_destination and link_title. An empty one owns
+// nothing. Offsets, not views: the strings grow as a working array does, by moving pages.
+struct Text_Ref {
+    uint32_t at = 0;
+    uint32_t length : 31 = 0;
+    uint32_t owned : 1 = 0;  // in Document::strings, else in the source
+};
+
+// 8 bytes, the destination alone: a text of nested or repeated links is mostly links, and few
+// have a title (Document::titles keeps those).
 struct Link {
-    std::string_view destination;
-    std::string_view title;  // empty when absent
+    Text_Ref destination;
+};
+
+// The title of the link at `link` of Document::links, for the links with a non-empty one.
+struct Link_Title {
+    int32_t link = 0;
+    Text_Ref title;
 };
 
 // The arrays grow as the parser's working arrays do (markdown/work_array.h): by moving page
@@ -157,6 +172,7 @@ struct Document {
     Work_Array<Block> blocks;
     Work_Array<Span> spans;   // each block's spans are one contiguous range
     Work_Array<Link> links;   // in the order the inline parser completed them
+    Work_Array<Link_Title> titles;  // by link index, for the links with a title
     std::string infos;        // the info strings of fenced code blocks, one after another
     Work_Array<Code_Info> code_infos;  // by block index, for the fenced code blocks with one
     Work_Array<Block_Number> numbers;  // by block index, for the numbered lists and items
@@ -164,9 +180,8 @@ struct Document {
     Work_Array<int32_t> row_starts;    // the first kept cell of each row of a table with a short row
     Work_Array<Table_Cells> tables;    // by block index, one per table
     // The bytes of the strings the document owns (every non-empty link destination and
-    // title that is not a stretch of the source), one after another in chunks whose bytes never move, so the views into them
-    // stay valid as they are added.
-    std::vector<std::string> strings;
+    // title that is not a stretch of the source), one after another; Text_Ref points in.
+    Work_Array<char> strings;
 };
 
 Document parse(std::string_view source);
@@ -183,6 +198,17 @@ inline std::string_view block_text(const Document& doc, const Block& block) {
     const std::string_view all = block.in_source ? doc.source : std::string_view(doc.text);
     return all.substr(size_t(block.text_start), size_t(block.text_end - block.text_start));
 }
+
+inline std::string_view ref_text(const Document& doc, Text_Ref ref) {
+    if (ref.length == 0) return {};
+    return {(ref.owned ? doc.strings.data() : doc.source.data()) + ref.at, size_t(ref.length)};
+}
+// The destination and the title (empty when absent) of the link at `link` of Document::links,
+// which a span's `link` names counted from 1.
+inline std::string_view link_destination(const Document& doc, size_t link) {
+    return ref_text(doc, doc.links[link].destination);
+}
+std::string_view link_title(const Document& doc, size_t link);
 
 // The block's first child, -1 for none.
 inline int64_t first_child(const Document& doc, int64_t block) {

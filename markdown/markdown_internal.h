@@ -156,9 +156,9 @@ void leaf_lines_clear(Block_Parser* parser);
 void document_begin(Document* doc, std::string_view source);
 // `text` as the document keeps it: itself when it lies in the source, else a copy among the
 // document's owned strings; empty text owns nothing.
-std::string_view own(Document* doc, std::string_view text);
+Text_Ref own(Document* doc, std::string_view text);
 // A copy of `first` followed by `second` among the document's owned strings.
-std::string_view own_joined(Document* doc, std::string_view first, std::string_view second);
+Text_Ref own_joined(Document* doc, std::string_view first, std::string_view second);
 void parse_block_inlines(Block_Parser* parser, int64_t index, std::string_view text);
 // The same for the cell at `cell` of Document::cells.
 void parse_cell_inlines(Block_Parser* parser, int64_t cell, std::string_view text);

@@ -367,7 +367,7 @@ std::string_view link_title_of(View* v, int64_t b, int64_t entry) {
             if (span.start != run.start) continue;
             const bool link = (span.flags & markdown::flag_bit(markdown::Inline_Flag::Link)) != 0;
             if (!link || span.link <= 0 || span.link > int64_t(v->doc->links.size())) return {};
-            return v->doc->links[size_t(span.link - 1)].title;
+            return markdown::link_title(*v->doc, size_t(span.link - 1));
         }
         return {};
     }

@@ -213,7 +213,7 @@ void block_runs(View* view, int64_t b, bool bold, bool low, std::vector<ui::Rich
         if (in_link && span.link > 0 && span.link <= int64_t(doc.links.size())) {
             int64_t& e = entry_of[size_t(span.link - lowest)];
             if (e == 0) {
-                links->push_back(doc.links[size_t(span.link - 1)].destination);
+                links->push_back(markdown::link_destination(doc, size_t(span.link - 1)));
                 e = int64_t(links->size());
             }
             entry = e;

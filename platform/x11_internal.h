@@ -102,6 +102,11 @@ struct Native_Window {
 };
 
 int64_t native_now_ms();
+// A connection to the server of $DISPLAY, or null. A busy server refuses or resets a connection
+// for a moment (its queue of connections not yet taken is full), and what Xlib leaves in errno
+// names its last transport's failure, not that one: a failed connection is asked again for up
+// to two seconds, so a missing server is reported that much later. No $DISPLAY fails at once.
+Display* native_open_display();
 void native_deliver(Native_Window* w, Native_Event* event);
 void native_window_dispatch(Native_Window* w, XEvent* event);
 void native_window_refresh_info(Native_Window* w);

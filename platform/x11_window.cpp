@@ -3,7 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/XKBlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <clocale>
 #include <cstring>
 #include <iterator>
@@ -96,6 +98,17 @@ bool make_wake_pipe(Native_Window* w) {
 
 }  // namespace
 
+Display* native_open_display() {
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) return nullptr;
+    const int64_t until = native_now_ms() + 2000;
+    for (int wait_ms = 5;; wait_ms = std::min(wait_ms * 2, 200)) {
+        if (Display* d = XOpenDisplay(nullptr)) return d;
+        if (native_now_ms() + wait_ms > until) return nullptr;
+        usleep(useconds_t(wait_ms) * 1000);
+    }
+}
+
 Native_Window* native_window_create(void* user, const char* title, Native_Event_Proc on_event,
                                     Native_Frame_Proc on_frame, Native_Window_Info initial) {
     // Locale: the input method and its multibyte conversions follow the environment.
@@ -105,7 +118,7 @@ Native_Window* native_window_create(void* user, const char* title, Native_Event_
     // The record and the display.
     auto* w = new (std::nothrow) Native_Window{};
     if (!w) return nullptr;
-    w->display = XOpenDisplay(nullptr);
+    w->display = native_open_display();
     if (!w->display) {
         delete w;
         return nullptr;

@@ -133,6 +133,61 @@ void scratch_clear(const Scratch& s, const Damage_Region& origin, const Damage_R
     cairo_surface_mark_dirty_rectangle(s.surface, int(l), int(t), int(b.right - b.left), int(b.bottom - b.top));
 }
 
+// Clears what a coverage buffer was written in since it was last cleaned, so that all of it
+// is zero. A shape then needs no clearing of its own bounds: it is drawn over zeros, and only
+// what the shapes before it covered is cleared, never the pages of its bounds that nothing
+// wrote (a fresh buffer's are made only where a shape covers them).
+void coverage_clean(Scratch& s) {
+    if (s.written.empty()) return;
+    cairo_surface_flush(s.surface);
+    unsigned char* data = cairo_image_surface_get_data(s.surface);
+    const int stride = cairo_image_surface_get_stride(s.surface);
+    for (const Damage_Region& r : s.written) {
+        for (int64_t y = r.top; y < r.bottom; y++) std::memset(data + y * stride + r.left, 0, size_t(r.right - r.left));
+        cairo_surface_mark_dirty_rectangle(s.surface, int(r.left), int(r.top), int(r.right - r.left),
+                                           int(r.bottom - r.top));
+    }
+    s.written.clear();
+}
+
+// Notes device rectangle `b` of a coverage buffer placed at `origin` as written.
+void coverage_written(Scratch& s, const Damage_Region& origin, const Damage_Region& b) {
+    const Damage_Region in = intersect(b, {origin.left, origin.top, origin.left + s.width, origin.top + s.height});
+    if (!region_empty(in))
+        s.written.push_back({in.left - origin.left, in.top - origin.top, in.right - origin.left, in.bottom - origin.top});
+}
+
+// The device pixels the current path of `cr` can cover when filled or stroked: the box of its
+// points (a curve lies within its control points), a stroke's half width beyond it with round
+// joins and caps (Cairo's own stroke extents otherwise), taken onto the device, and a pixel more
+// on every side; unbounded when they cannot be had. Cheaper than Cairo's fill extents, which
+// tessellate the path once more.
+Damage_Region path_reach(cairo_t* cr, bool fill) {
+    constexpr double far = double(int64_t(1) << 40);
+    const Damage_Region unbounded{-int64_t(far), -int64_t(far), int64_t(far), int64_t(far)};
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const bool round_ends =
+        cairo_get_line_join(cr) == CAIRO_LINE_JOIN_ROUND && cairo_get_line_cap(cr) != CAIRO_LINE_CAP_SQUARE;
+    if (fill || round_ends) {
+        cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+        if (!fill) {
+            const double half = cairo_get_line_width(cr) * 0.5;
+            x0 -= half, y0 -= half, x1 += half, y1 += half;
+        }
+    } else {
+        cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+    }
+    double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+    double l = far, t = far, r = -far, b = -far;
+    for (int i = 0; i < 4; i++) {
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) return unbounded;
+        l = std::min(l, xs[i]), r = std::max(r, xs[i]), t = std::min(t, ys[i]), b = std::max(b, ys[i]);
+    }
+    const auto edge = [&](double v) { return int64_t(std::clamp(v, -far, far)); };
+    return {edge(std::floor(l)) - 1, edge(std::floor(t)) - 1, edge(std::ceil(r)) + 1, edge(std::ceil(b)) + 1};
+}
+
 // Starts drawing into a scratch buffer over `b` (device pixels) in the command's logical
 // space; the caller restores the context.
 void scratch_begin(cairo_t* cr, const Damage_Region& b, double scale) {
@@ -159,7 +214,7 @@ bool coverage_render(const Shape_Paint& p, std::span<const Damage_Region> areas,
     Scratch& scratch = p.worker->coverage;
     cairo_t* cov = scratch_context(scratch, false, extent);
     if (!cov) return false;
-    for (const Damage_Region& a : areas) scratch_clear(scratch, extent, a);
+    coverage_clean(scratch);
     cairo_save(cov);
     cairo_reset_clip(cov);
     cairo_identity_matrix(cov);
@@ -170,6 +225,9 @@ bool coverage_render(const Shape_Paint& p, std::span<const Damage_Region> areas,
     apply_command_state(cov, *p.command, p.frame->scale);
     cairo_set_source_rgba(cov, 0, 0, 0, alpha);
     build(cov);
+    // Only what the path reaches within the areas is written: the rest of them stays zero.
+    const Damage_Region reach = path_reach(cov, how == Cover::Fill);
+    for (const Damage_Region& a : areas) coverage_written(scratch, extent, intersect(a, reach));
     if (how == Cover::Fill)
         cairo_fill(cov);
     else
@@ -235,6 +293,7 @@ void mask_take(Scratch& scratch, const Damage_Region& extent, std::span<const Da
 // ring, not the whole ring, and touches no more of the buffer's pages than its rows.
 void mask_lay(Scratch& scratch, const Damage_Region& extent, std::span<const Damage_Region> areas,
               const std::vector<uint8_t>& bytes, const Damage_Region* within) {
+    coverage_clean(scratch);
     cairo_surface_flush(scratch.surface);
     unsigned char* data = cairo_image_surface_get_data(scratch.surface);
     const int stride = cairo_image_surface_get_stride(scratch.surface);
@@ -243,6 +302,7 @@ void mask_lay(Scratch& scratch, const Damage_Region& extent, std::span<const Dam
         const int64_t w = a.right - a.left;
         const Damage_Region part = within ? intersect(a, *within) : a;
         if (!region_empty(part)) {
+            coverage_written(scratch, extent, part);
             for (int64_t y = part.top; y < part.bottom; y++)
                 std::memcpy(data + (y - extent.top) * stride + (part.left - extent.left),
                             bytes.data() + at + size_t((y - a.top) * w + (part.left - a.left)),
@@ -684,26 +744,91 @@ cairo_scaled_font_t* scaled_font(Context* ctx, const Font* font, double scale) {
     return f->cairo_font;
 }
 
-// The glyphs of one run in one font, shaped once and kept in the context.
-const Shaped_Run* shaped_run(Context* ctx, const Font* font, std::string_view bytes) {
+// The key of one run in one font among the context's shaped runs.
+uint64_t shaped_key(const Font* font, std::string_view bytes) {
     uint64_t key = base::fnv1a(bytes);
     key = base::fnv1a_value(reinterpret_cast<uintptr_t>(font), key);
-    key = base::fnv1a_value(uint64_t(bytes.size()), key);
-    if (auto it = ctx->shaped.find(key); it != ctx->shaped.end() && it->second.font == font &&
-                                         it->second.length == int64_t(bytes.size()))
+    return base::fnv1a_value(uint64_t(bytes.size()), key);
+}
+
+// The kept glyphs of one run in one font, or null (under the caches lock).
+const Shaped_Run* shaped_find(Context* ctx, const Font* font, std::string_view bytes) {
+    if (auto it = ctx->shaped.find(shaped_key(font, bytes)); it != ctx->shaped.end() && it->second.font == font &&
+                                                             it->second.length == int64_t(bytes.size()))
         return &it->second;
-    if (!shape_text(font, bytes, ctx->shape_buffer)) return nullptr;
+    return nullptr;
+}
+
+// The glyphs that `buffer` holds shaped.
+std::vector<Shaped_Glyph> shaped_glyphs(hb_buffer_t* buffer) {
     unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(ctx->shape_buffer, &count);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(ctx->shape_buffer, &count);
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    std::vector<Shaped_Glyph> glyphs(count);
+    for (unsigned i = 0; i < count; i++)
+        glyphs[i] = {info[i].codepoint, pos[i].x_offset, pos[i].y_offset, pos[i].x_advance};
+    return glyphs;
+}
+
+// Keeps the glyphs of one run in one font (under the caches lock); a run kept meanwhile by
+// another thread stays as it is, which holds the same glyphs.
+const Shaped_Run* shaped_keep(Context* ctx, const Font* font, std::string_view bytes,
+                              std::vector<Shaped_Glyph> glyphs) {
+    if (const Shaped_Run* kept = shaped_find(ctx, font, bytes)) return kept;
     if (ctx->shaped.size() >= 4096) ctx->shaped.clear();
-    Shaped_Run& run = ctx->shaped[key];
+    Shaped_Run& run = ctx->shaped[shaped_key(font, bytes)];
+    run = Shaped_Run{};
     run.font = font;
     run.length = int64_t(bytes.size());
-    run.glyphs.resize(count);
-    for (unsigned i = 0; i < count; i++)
-        run.glyphs[i] = {info[i].codepoint, pos[i].x_offset, pos[i].y_offset, pos[i].x_advance};
+    run.glyphs = std::move(glyphs);
     return &run;
+}
+
+// The glyphs of one run in one font, shaped once and kept in the context (under the caches
+// lock).
+const Shaped_Run* shaped_run(Context* ctx, const Font* font, std::string_view bytes) {
+    if (const Shaped_Run* kept = shaped_find(ctx, font, bytes)) return kept;
+    if (!shape_text(font, bytes, ctx->shape_buffer)) return nullptr;
+    return shaped_keep(ctx, font, bytes, shaped_glyphs(ctx->shape_buffer));
+}
+
+// The shaping buffer of a drawing thread, for the runs it shapes outside the caches lock.
+struct Thread_Shape_Buffer {
+    hb_buffer_t* buffer = hb_buffer_create();
+    ~Thread_Shape_Buffer() { hb_buffer_destroy(buffer); }
+};
+
+// Shapes the runs of a glyph run command that are not kept yet outside the caches lock, and
+// keeps them. A frame's new texts (every card of a board seen the first time) are shaped by
+// the drawing threads at once, not one after another under the lock: HarfBuzz only reads a
+// font in shaping, and the glyphs are those shaping under the lock gives.
+void shaped_ahead(Context* ctx, Face face, std::string_view text, float size, std::vector<Text_Run>* runs) {
+    struct Missing {
+        const Font* font = nullptr;
+        std::string_view bytes;
+        std::vector<Shaped_Glyph> glyphs;
+        bool shaped = false;
+    };
+    thread_local std::vector<Missing> missing;
+    missing.clear();
+    runs->clear();
+    {
+        const auto hold = caches_lock(ctx);
+        const Font_Choice fc = font_for(ctx, face, size);
+        if (!fc.font->ready) return;
+        text_runs_into(ctx, face, text, size, runs);
+        for (const Text_Run& tr : *runs) {
+            const std::string_view bytes = text.substr(size_t(tr.start), size_t(tr.end - tr.start));
+            if (!shaped_find(ctx, tr.font, bytes)) missing.push_back({tr.font, bytes, {}, false});
+        }
+    }
+    if (missing.empty()) return;
+    thread_local Thread_Shape_Buffer buffer;
+    for (Missing& m : missing)
+        if ((m.shaped = shape_text(m.font, m.bytes, buffer.buffer))) m.glyphs = shaped_glyphs(buffer.buffer);
+    const auto hold = caches_lock(ctx);
+    for (Missing& m : missing)
+        if (m.shaped) shaped_keep(ctx, m.font, m.bytes, std::move(m.glyphs));
 }
 
 // ---- glyph runs ----
@@ -1111,8 +1236,9 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
                             cairo_get_operator(cr) == CAIRO_OPERATOR_OVER && m.xy == 0 && m.yx == 0 &&
                             direct_glyph_target(cr, &clip, &target.pixels, &target.stride);
 
-    // Shaping and the glyphs' masks under the lock: the fonts, the shaped runs and the masks
-    // are the threads' common caches.
+    // The glyphs' masks under the lock, and the shaped runs found there: the fonts, the
+    // shaped runs and the masks are the threads' common caches.
+    shaped_ahead(ctx, face, c.text, c.font_size, &p.worker->runs);
     bool synthetic = false;
     {
         const auto hold = caches_lock(ctx);
@@ -1120,8 +1246,7 @@ void draw_glyph_run(const Shape_Paint& p, const Command& c, double scale) {
         if (!fc.font->ready) return;
         synthetic = fc.font->synthetic_oblique;
         const double ox = synthetic ? 0.0 : double(c.x), oy = synthetic ? 0.0 : double(c.y);
-        text_runs_into(ctx, face, c.text, c.font_size, &p.worker->runs);
-        double pen = 0;  // logical pixels from the origin
+        double pen = 0;  // logical pixels from the origin; the runs are shaped_ahead's
         for (const Text_Run& tr : p.worker->runs) {
             std::string_view bytes = c.text.substr(size_t(tr.start), size_t(tr.end - tr.start));
             const Shaped_Run* shaped = shaped_run(ctx, tr.font, bytes);

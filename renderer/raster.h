@@ -40,6 +40,9 @@ struct Scratch {
     int64_t width = 0, height = 0;
     void* memory = nullptr;
     size_t mapped = 0;
+    // A coverage buffer's rectangles (in its own pixels, not the device's) that may hold
+    // coverage since it was last cleaned; every other byte of it is zero.
+    std::vector<Damage_Region> written;
 };
 // Frees a scratch buffer's surface, context and memory.
 void scratch_free(Scratch* s);

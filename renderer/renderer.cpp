@@ -48,9 +48,9 @@ size_t same_leading_commands(const Context* ctx) {
     return n;
 }
 
-// Puts the kept pixels into the surface when this frame begins with the commands they were
-// drawn from; returns the number of commands they stand for (0 when they do not serve).
-size_t prefix_restore(Context* ctx, const Frame& frame) {
+// The number of commands the kept pixels stand for when this frame begins with the commands
+// they were drawn from (0 when they do not serve).
+size_t prefix_serves(const Context* ctx, const Frame& frame) {
     const Prefix_Pixels& kept = ctx->prefix;
     const auto& now = ctx->command_hashes;
     if (kept.hashes.empty() || kept.width != frame.width || kept.height != frame.height ||
@@ -58,24 +58,46 @@ size_t prefix_restore(Context* ctx, const Frame& frame) {
         kept.scale != frame.scale || kept.hashes.size() >= now.size() ||
         !std::equal(kept.hashes.begin(), kept.hashes.end(), now.begin()))
         return 0;
-    std::memcpy(frame.surface->pixels, kept.pixels.data, kept.pixels.size() * 4);
     return kept.hashes.size();
 }
 
-// Keeps the surface's pixels as they are after the first `count` commands.
-void prefix_keep(Context* ctx, const Frame& frame, size_t count) {
+// The memory that the surface's pixels after the first `count` commands are kept in, or
+// null when they are not kept; what was kept before is forgotten until prefix_kept.
+uint32_t* prefix_keep_begin(Context* ctx, const Frame& frame, size_t count) {
     Prefix_Pixels& kept = ctx->prefix;
-    if (count < prefix_min_commands || count >= ctx->command_hashes.size()) return;
-    const size_t pixels = size_t(frame.width) * size_t(frame.height);
-    if (!kept.pixels.resize(pixels)) {
-        kept.hashes.clear();
-        return;
-    }
-    std::memcpy(kept.pixels.data, frame.surface->pixels, pixels * 4);
+    if (count < prefix_min_commands || count >= ctx->command_hashes.size()) return nullptr;
+    kept.hashes.clear();
+    return kept.pixels.resize(size_t(frame.width) * size_t(frame.height)) ? kept.pixels.data : nullptr;
+}
+
+// The kept pixels, all copied, stand for the frame's first `count` commands.
+void prefix_kept(Context* ctx, const Frame& frame, size_t count) {
+    Prefix_Pixels& kept = ctx->prefix;
     kept.hashes.assign(ctx->command_hashes.begin(), ctx->command_hashes.begin() + ptrdiff_t(count));
     kept.width = frame.width;
     kept.height = frame.height;
     kept.scale = frame.scale;
+}
+
+// What the areas of a whole raster copy besides drawing, each its own rows on its own thread:
+// the kept leading pixels put in first (`restore`), or the pixels as they are after the
+// first `keep_after` commands taken out (`keep`). The whole surface (36 MB at 1920 x 1200
+// and scale 2) copied on the calling thread alone cost every frame of a slide milliseconds.
+struct Area_Copies {
+    const uint32_t* restore = nullptr;
+    uint32_t* keep = nullptr;
+    size_t keep_after = 0;
+};
+
+// Copies area `r`'s pixels of a surface `width` pixels wide (its pitch) from `from` to `to`.
+void area_copy(uint32_t* to, const uint32_t* from, int64_t width, const Damage_Region& r) {
+    if (region_empty(r)) return;
+    if (r.left == 0 && r.right == width) {
+        std::memcpy(to + r.top * width, from + r.top * width, size_t((r.bottom - r.top) * width) * 4);
+        return;
+    }
+    for (int64_t y = r.top; y < r.bottom; y++)
+        std::memcpy(to + y * width + r.left, from + y * width + r.left, size_t(r.right - r.left) * 4);
 }
 
 // A raster smaller than this is drawn on the calling thread alone: waking the others costs
@@ -85,7 +107,7 @@ constexpr int64_t raster_spread_pixels = 256 * 1024;
 // Draws commands [first, last) of the frame in every area, the areas spread over the threads.
 // False when Cairo fails in any of them.
 bool draw_areas(Context* ctx, Frame* frame, const std::vector<Damage_Region>& areas, bool whole, size_t first,
-                size_t last) {
+                size_t last, const Area_Copies& copies = {}) {
     Surface* s = frame->surface;
     const auto& commands = frame->prepared.commands;
     const Damage& d = ctx->damage;
@@ -102,6 +124,7 @@ bool draw_areas(Context* ctx, Frame* frame, const std::vector<Damage_Region>& ar
                 int(frame->height), int(s->pitch));
             cairo_t* cr = cairo_create(target);
             bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+            if (ok && copies.restore) area_copy(s->pixels, copies.restore, frame->width, r);
             if (ok) {
                 if (frame->scale != 1) cairo_scale(cr, frame->scale, frame->scale);
                 cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -110,6 +133,10 @@ bool draw_areas(Context* ctx, Frame* frame, const std::vector<Damage_Region>& ar
                 // bounds; bands and regions draw the commands that touch them.
                 const bool bounded = !(whole && areas.size() == 1) && d.command_bounds.size() == commands.size();
                 for (size_t k = first; k < last && ok; k++) {
+                    if (copies.keep && k == copies.keep_after) {
+                        cairo_surface_flush(target);
+                        area_copy(copies.keep, s->pixels, frame->width, r);
+                    }
                     if (bounded) {
                         const Damage_Region& b = d.command_bounds[k];
                         if (region_empty(b) || !overlaps(b, r)) continue;
@@ -162,17 +189,18 @@ bool rasterize(Context* ctx, Frame* frame, bool full) {
     bool ok = true;
     if (full) {
         Prefix_Pixels& kept = ctx->prefix;
-        const size_t start = prefix_restore(ctx, *frame);
+        const size_t start = prefix_serves(ctx, *frame);
+        Area_Copies copies;
+        if (start > 0) copies.restore = kept.pixels.data;
         // Without kept pixels to start from, the leading commands that are the same as in
         // the frame before (what stays while the rest moves) are kept for the next one.
         const size_t keep = start > 0 ? 0 : same_leading_commands(ctx);
         if (keep >= prefix_min_commands && keep < commands.size()) {
-            ok = draw_areas(ctx, frame, areas, true, 0, keep);
-            if (ok) prefix_keep(ctx, *frame, keep);
-            ok = ok && draw_areas(ctx, frame, areas, true, keep, commands.size());
-        } else {
-            ok = draw_areas(ctx, frame, areas, true, start, commands.size());
+            copies.keep = prefix_keep_begin(ctx, *frame, keep);
+            copies.keep_after = keep;
         }
+        ok = draw_areas(ctx, frame, areas, true, start, commands.size(), copies);
+        if (ok && copies.keep) prefix_kept(ctx, *frame, keep);
         if (!ok) kept.hashes.clear();
     } else {
         ok = draw_areas(ctx, frame, areas, false, 0, commands.size());

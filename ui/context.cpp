@@ -100,6 +100,13 @@ static void state_drop(Context* ctx, uint64_t id) {
 static const Element_Type root_type{
     "Element", false, Control_Receiver{.layout = root_layout, .paint = root_paint}, {}};
 
+Rect context_viewport(const Context* ctx, Rect window_rect) {
+    const float zoom = context_zoom(ctx);
+    if (zoom == 1.0f) return window_rect;
+    return {round_half_away(double(float(window_rect.l) / zoom)), round_half_away(double(float(window_rect.r) / zoom)),
+            round_half_away(double(float(window_rect.t) / zoom)), round_half_away(double(float(window_rect.b) / zoom))};
+}
+
 void context_begin_frame(Context* ctx, Rect window_rect, std::vector<Input_Event> input, float dt) {
     // Counters and per-frame flags
     ctx->frame += 1;
@@ -116,15 +123,7 @@ void context_begin_frame(Context* ctx, Rect window_rect, std::vector<Input_Event
     ctx->time_seconds += double(ctx->delta_seconds);
 
     // Viewport in logical pixels
-    const float zoom = context_zoom(ctx);
-    if (zoom == 1.0f) {
-        ctx->viewport = window_rect;
-    } else {
-        ctx->viewport = {round_half_away(double(float(window_rect.l) / zoom)),
-                         round_half_away(double(float(window_rect.r) / zoom)),
-                         round_half_away(double(float(window_rect.t) / zoom)),
-                         round_half_away(double(float(window_rect.b) / zoom))};
-    }
+    ctx->viewport = context_viewport(ctx, window_rect);
 
     // Per-build parts of the top bar and the chrome
     ctx->zoom_pending = false;
@@ -169,7 +168,7 @@ void context_begin_frame(Context* ctx, Rect window_rect, std::vector<Input_Event
 
     // The frame's input, in logical pixels
     ctx->input = std::move(input);
-    if (zoom != 1.0f) {
+    if (const float zoom = context_zoom(ctx); zoom != 1.0f) {
         for (Input_Event& ev : ctx->input) {
             ev.position = context_unzoom_point(ctx, ev.position.x, ev.position.y);
             ev.delta_x /= zoom;

@@ -232,6 +232,8 @@ void context_redraw_at(Context* ctx, uint64_t due_ns);
 void context_redraw_at_wall(Context* ctx, int64_t due_wall_ns, int64_t wall_now_ns);
 // The zoom, with values <= 0 read as 1.
 float context_zoom(const Context* ctx);
+// The viewport a build over `window_rect` (window pixels) has at the context's zoom.
+Rect context_viewport(const Context* ctx, Rect window_rect);
 // The zoom `steps` tenths away on the grid of tenths (0 snaps to the grid), clamped to
 // zoom_min..zoom_max and rounded to hundredths; a zoom that is not positive counts as 1.
 float zoom_step(float zoom, int steps);

@@ -259,11 +259,11 @@ TEST(MarkdownReuse, ASmallerTextKeepsTheArrays) {
     markdown::Document doc;
     markdown::parse(large, &doc);
     const void* arrays[] = {doc.text.data(), doc.blocks.data(), doc.spans.data(), doc.links.data(),
-                            doc.strings.data(), doc.strings[0].data()};
+                            doc.strings.data(), doc.titles.data()};
     std::string small = "a [b](c) `d`\n\n```go\te\n```\n";
     markdown::parse(small, &doc);
     const void* again[] = {doc.text.data(), doc.blocks.data(), doc.spans.data(), doc.links.data(),
-                           doc.strings.data(), doc.strings[0].data()};
+                           doc.strings.data(), doc.titles.data()};
     for (size_t i = 0; i < std::size(arrays); i++) EXPECT_EQ(arrays[i], again[i]) << i;
     EXPECT_EQ(md_test::links(doc), "c|");
     EXPECT_EQ(markdown::code_info(doc, doc.blocks.back()), "go   e");

@@ -129,7 +129,7 @@ TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
     EXPECT_GT(second.text_start, 0);
     const markdown::Span& link = doc.spans[1];
     EXPECT_EQ(link.link, 1);
-    EXPECT_EQ(doc.links[size_t(link.link - 1)].destination, "c");
+    EXPECT_EQ(markdown::link_destination(doc, size_t(link.link - 1)), "c");
     EXPECT_EQ(doc.spans[0].link, 0);
 }
 
@@ -606,6 +606,9 @@ constexpr Case inline_cases[] = {
     {"code inside emphasis", "*a `*` b*", "{E:a }{E,C:*}{E: b}"},
     {"reference inside emphasis is one span", "*a&amp;b*", "{E:a&b}"},
     {"tags and comments dropped", "a <!-- c --> <b>x</b><br/>", "a  x"},
+    {"text joined across tags keeps its soft breaks as spaces", "a\nb<i>c\nd</i>\\*e<!---->f\ng", "a bc d*ef g"},
+    {"a tag after an opener that completes", "[a<i>b](c)<i>d *e<i>f*", "{L1:ab}d {E:ef}"},
+    {"a tag after an escape and a hard break", "a\\*<i>b  \nc<i>d", "a*b\ncd"},
 };
 
 TEST(MarkdownInlines, Cases) { run_inline_cases(inline_cases, std::size(inline_cases)); }
@@ -724,6 +727,7 @@ constexpr Link_Case link_cases[] = {
     {"inline link", "[a](b)", "{L1:a}", "b|"},
     {"angle destination and title", "[a](<b c> \"t\")", "{L1:a}", "b c|t"},
     {"single-quoted title", "[a](b 't')", "{L1:a}", "b|t"},
+    {"a title among links without one", "[a](b) [c](d \"t\") [e](f '')", "{L1:a} {L2:c} {L3:e}", "b|; d|t; f|"},
     {"parenthesised title", "[a](b (t))", "{L1:a}", "b|t"},
     {"empty text shows the destination", "[](b)", "{L1:b}", "b|"},
     {"image", "![](i.png)", "{L1,I:i.png}", "i.png|"},
@@ -780,6 +784,14 @@ constexpr Link_Case link_cases[] = {
     {"a run of images", "![![a](b)](c)", "{L2,I:a}", "b|; c|"},
     {"an image holding a link at its start", "![[a](b)](c)", "{L2,I:a}", "b|; c|"},
     {"an image below a link's openers", "![x [[a](b)]](c)", "{L2,I:x [a]}", "b|; c|"},
+    {"nested images ending together", "a ![![![x](b)](c) y](d)", "a {L3,I:x y}", "b|; c|; d|"},
+    {"an empty link with no destination inside an image", "![[]()](c) [](d)", "{L2,I:c} {L3:d}", "|; c|; d|"},
+    {"an image of one escaped byte in an opener that fails", "![![\\*](b)]x](c)", "![{L1,I:*}]x](c)", "b|"},
+    {"openers with no tail after them", "[x [y](z) [w *v* ![u www.t.s] ![r [q] p",
+     "[x {L1:y} [w {E:v} ![u {L2:www.t.s}] ![r [q] p", "z|; http://www.t.s|"},
+    {"text before bare addresses, in emphasis and after escapes", "*see www.a.b* \\*x http://c.d ~~e www.f.g~~",
+     "{E:see }{E,L1:www.a.b} *x {L2:http://c.d} {X:e }{X,L3:www.f.g}", "http://www.a.b|; http://c.d|; http://www.f.g|"},
+    {"openers of a run completing after one fails", "![![![x](a)]y](b)", "{L2,I:![x]y}", "a|; b|"},
 };
 
 TEST(MarkdownLinks, Cases) {

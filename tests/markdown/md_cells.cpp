@@ -23,6 +23,8 @@ markdown::Document cell_blocks(const markdown::Document& doc) {
     out.text.append(doc.text.data(), doc.text.size());
     out.spans.append(doc.spans.data(), doc.spans.size());
     out.links.append(doc.links.data(), doc.links.size());
+    out.titles.append(doc.titles.data(), doc.titles.size());
+    out.strings.append(doc.strings.data(), doc.strings.size());
     out.infos = doc.infos;
     for (markdown::Code_Info info : doc.code_infos) {
         info.block = mapped(info.block);

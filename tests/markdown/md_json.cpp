@@ -87,9 +87,9 @@ std::string document_json(const markdown::Document& compact) {
     out.append(doc.spans.empty() ? "],\n\"links\": [" : "\n],\n\"links\": [");
     for (size_t i = 0; i < doc.links.size(); i++) {
         out.append(i ? ",\n  {\"destination\": " : "\n  {\"destination\": ");
-        base::json_quote(&out, doc.links[i].destination);
+        base::json_quote(&out, markdown::link_destination(doc, i));
         out.append(", \"title\": ");
-        base::json_quote(&out, doc.links[i].title);
+        base::json_quote(&out, markdown::link_title(doc, i));
         out.push_back('}');
     }
     out.append(doc.links.empty() ? "]\n}\n" : "\n]\n}\n");

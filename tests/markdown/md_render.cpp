@@ -130,9 +130,9 @@ std::string lines(const markdown::Document& compact) {
 
 std::string links(const markdown::Document& doc) {
     std::string out;
-    for (const markdown::Link& l : doc.links) {
+    for (size_t i = 0; i < doc.links.size(); i++) {
         if (!out.empty()) out.append("; ");
-        out.append(l.destination).append("|").append(l.title);
+        out.append(markdown::link_destination(doc, i)).append("|").append(markdown::link_title(doc, i));
     }
     return out;
 }

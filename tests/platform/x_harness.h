@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11_internal.h"
 
 struct Recorded_Event {
     Native_Event_Kind kind;
@@ -79,7 +80,7 @@ private:
 
 // A second connection to the server, standing for another program.
 struct Peer {
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = native_open_display();
     ~Peer() {
         if (d) XCloseDisplay(d);
     }

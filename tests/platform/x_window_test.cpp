@@ -7,7 +7,16 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/sync.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "base/process.h"
 #include "platform/x11_internal.h"
 #include "tests/platform/stub_path.h"
 #include "tests/platform/x_harness.h"
@@ -211,14 +220,19 @@ TEST(XWindow, WindowManagerStateRequests) {
     Window_Harness h;
     ASSERT_TRUE(h.start(info));
 
+    // Other clients of the same server (tests running beside this one) ask too, and the server
+    // hands out a closed client's window ids again: requests queued before this window's
+    // creation came from an earlier window of the same id.
+    XEvent e;
+    bool created = false;
+    while (!created && p.wait_event(CreateNotify, &e, 3000)) created = e.xcreatewindow.window == h.xid;
+    ASSERT_TRUE(created);
     auto next_state_request = [&](XEvent* e) {
         while (p.wait_event(ClientMessage, e, 3000)) {
-            // Other clients of the same server (tests running beside this one) ask too.
             if (e->xclient.message_type == p.atom("_NET_WM_STATE") && e->xclient.window == h.xid) return true;
         }
         return false;
     };
-    XEvent e;
     ASSERT_TRUE(next_state_request(&e));
     EXPECT_EQ(e.xclient.window, h.xid);
     EXPECT_EQ(e.xclient.format, 32);
@@ -304,6 +318,62 @@ TEST(XWindow, DeleteRequestOnlyReportsClose) {
     XWindowAttributes attrs;
     ASSERT_TRUE(XGetWindowAttributes(p.d, h.xid, &attrs));
     EXPECT_EQ(attrs.map_state, IsViewable);
+}
+
+// A server of the test's own, so that its crowd of connections cannot refuse those of tests
+// running beside it on the shared one. Null display when Xvfb could not be started.
+struct Own_Server {
+    pid_t pid = 0;
+    int said = -1;  // the server's output, kept open so that a later write of its cannot end it
+    std::string display;
+    Own_Server() {
+        int out[2];
+        if (base::make_pipe(out) != 0) return;
+        base::Spawn_Streams streams;
+        streams.stdout_fd = out[1];
+        streams.stderr_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        base::Error e = base::spawn_program(
+            {"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, streams, &pid);
+        close(out[1]);
+        close(streams.stderr_fd);
+        if (e != 0) pid = 0;
+        // The server writes its display number once it listens.
+        pollfd fd = {out[0], POLLIN, 0};
+        char text[32] = {};
+        if (pid && poll(&fd, 1, 30'000) == 1 && read(out[0], text, sizeof text - 1) > 0)
+            display = ":" + std::string(text, strcspn(text, "\n"));
+        said = out[0];
+    }
+    ~Own_Server() {
+        if (said >= 0) close(said);
+        if (!pid) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        base::wait_program(pid, &status);
+    }
+};
+
+// Many clients connecting at once fill the server's queue of connections not yet taken, and it
+// refuses or resets some for a moment: each is still made.
+TEST(XWindow, ConnectionsToABusyServerAreMade) {
+    REQUIRE_X_SERVER();
+    Own_Server server;
+    if (server.display.empty()) GTEST_SKIP() << "Xvfb could not be started";
+    const std::string shared = getenv("DISPLAY");
+    setenv("DISPLAY", server.display.c_str(), 1);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 32; t++)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 60; i++) {
+                Display* d = native_open_display();
+                if (!d) failed++;
+                else XCloseDisplay(d);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    setenv("DISPLAY", shared.c_str(), 1);
+    EXPECT_EQ(failed.load(), 0);
 }
 
 TEST(XWindow, ChildrenInheritNeitherConnectionNorWakePipe) {

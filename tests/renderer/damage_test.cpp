@@ -4,6 +4,7 @@
 // The pixels of partial rasters are checked by the oracle (oracle_test.cpp).
 #include <gtest/gtest.h>
 
+#include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 #include "support.h"
 
@@ -98,40 +99,49 @@ Command with(Command c, auto&& change) {
 
 // A full raster whose leading commands are those of the frame before keeps its pixels after
 // them; the next full raster beginning with the same commands starts from those pixels and
-// draws only the rest, with the pixels of drawing everything.
+// draws only the rest, with the pixels of drawing everything. Spread over threads, each band
+// keeps and puts back its own rows.
 TEST_F(Renderer_Fixture, FullRasterStartsFromKeptLeadingCommands) {
-    Grid_Scene g;
-    Command veil = rtest::rect(0, 0, 1280, 760, 0x30203050);
-    auto draw_veiled = [&](Context* c, Surface* s, Frame* f, float alpha) {
-        begin(c, f, s);
-        paint_grid(f, g);
-        f->alpha = alpha;
-        prepared_append(f, veil);
-        f->alpha = 1;
-        EXPECT_TRUE(end(c, f));
-        return c->last_stats;
-    };
-    draw_veiled(ctx.get(), surface.get(), frame.get(), 0.5f);
-    EXPECT_TRUE(ctx->prefix.hashes.empty());  // no frame before to compare with
-    Stats st = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.6f);
-    EXPECT_EQ(st.full_raster_frames, 1u);
-    EXPECT_EQ(ctx->prefix.hashes.size(), 241u);
-    st = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.7f);
-    EXPECT_EQ(st.full_raster_frames, 1u);
-    EXPECT_EQ(st.program_commands, 1u);  // only the veil
-    auto fresh_ctx = rtest::make_context(false);
-    auto fresh = rtest::make_surface(1280, 760);
-    auto fresh_frame = rtest::make_frame();
-    draw_veiled(fresh_ctx.get(), fresh.get(), fresh_frame.get(), 0.7f);
-    EXPECT_EQ(rtest::compare(*surface, *fresh).count, 0);
+    for (const uint32_t threads : {0u, 4u}) {
+        SCOPED_TRACE(threads);
+        ctx = rtest::make_context(false);
+        ctx->thread_count = threads;
+        surface = rtest::make_surface(1280, 760);
+        Grid_Scene g;
+        Command veil = rtest::rect(0, 0, 1280, 760, 0x30203050);
+        auto draw_veiled = [&](Context* c, Surface* s, Frame* f, float alpha) {
+            begin(c, f, s);
+            paint_grid(f, g);
+            f->alpha = alpha;
+            prepared_append(f, veil);
+            f->alpha = 1;
+            EXPECT_TRUE(end(c, f));
+            return c->last_stats;
+        };
+        // Each band draws the commands that touch it.
+        const uint64_t bands = threads > 1 ? raster_areas({{0, 0, 1280, 760}}, raster_band(760, threads)).size() : 1;
+        const uint64_t all = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.5f).program_commands;
+        EXPECT_TRUE(ctx->prefix.hashes.empty());  // no frame before to compare with
+        Stats st = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.6f);
+        EXPECT_EQ(st.full_raster_frames, 1u);
+        EXPECT_EQ(ctx->prefix.hashes.size(), 241u);
+        st = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.7f);
+        EXPECT_EQ(st.full_raster_frames, 1u);
+        EXPECT_EQ(st.program_commands, bands);  // only the veil
+        auto fresh_ctx = rtest::make_context(false);
+        auto fresh = rtest::make_surface(1280, 760);
+        auto fresh_frame = rtest::make_frame();
+        draw_veiled(fresh_ctx.get(), fresh.get(), fresh_frame.get(), 0.7f);
+        EXPECT_EQ(rtest::compare(*surface, *fresh).count, 0);
 
-    // A changed leading command, or another size, is drawn again in full.
-    g.colors[0][0] = 0xff102030;
-    st = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.8f);
-    EXPECT_EQ(st.program_commands, 242u);
-    surface = rtest::make_surface(1280, 700);
-    st = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.8f);
-    EXPECT_EQ(st.program_commands, 242u);
+        // A changed leading command, or another size, is drawn again in full.
+        g.colors[0][0] = 0xff102030;
+        st = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.8f);
+        EXPECT_EQ(st.program_commands, all);
+        surface = rtest::make_surface(1280, 700);
+        st = draw_veiled(ctx.get(), surface.get(), frame.get(), 0.8f);
+        EXPECT_GE(st.program_commands, 242u);
+    }
 }
 
 TEST(Damage, FirstCommandsThatAreNoOpaqueBase) {

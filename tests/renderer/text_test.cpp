@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/arena.h"
+#include "base/format.h"
 #include "base/fs.h"
 #include "support.h"
 
@@ -340,6 +341,34 @@ TEST(Text, GlyphRunsLaidAsCairoLaysThem) {
                               << d.b;
         EXPECT_EQ(laid > 0, k.laid) << k.name;
     }
+}
+
+// The runs a threaded raster meets the first time are shaped by its threads at once, outside
+// the caches' lock: many texts, none shaped before (with fallback runs among them), draw as one
+// thread that shapes them one after another draws them.
+TEST(Text, RunsShapedByTheThreadsAtOnceDrawAsShapedOneAfterAnother) {
+    std::vector<rtest::Surface_Ptr> pictures;
+    for (const uint32_t threads : {4u, 0u}) {
+        auto ctx = rtest::make_context();
+        ctx->thread_count = threads;
+        set_scale(ctx.get(), 2);
+        auto s = rtest::make_surface(1600, 1200);
+        auto f = rtest::make_frame();
+        begin(ctx.get(), f.get(), s.get());
+        prepared_append(f.get(), rtest::rect(0, 0, 800, 600, 0xfff8fafc));
+        std::vector<std::string> texts;  // read when the frame is drawn
+        for (int i = 0; i < 160; i++)
+            texts.push_back(base::format("%04d Task %d of the \u2605 build AVA %s", i, i * 7,
+                                         i % 3 ? "fi ffl" : "He\u0301llo \u2192"));
+        for (int i = 0; i < 160; i++)
+            prepared_append(f.get(), rtest::glyphs(ctx.get(), i % 2 ? Face::Sans : Face::Mono, texts[size_t(i)],
+                                                   10 + (i % 4) * 200, 8 + (i / 4) * 14, 11 + float(i % 5) * 0.5f,
+                                                   0xff111827));
+        ASSERT_TRUE(end(ctx.get(), f.get()));
+        pictures.push_back(std::move(s));
+    }
+    const rtest::Pixel_Diff d = rtest::compare(*pictures[0], *pictures[1]);
+    EXPECT_EQ(d.count, 0) << "first at " << d.x << ", " << d.y;
 }
 
 }  // namespace

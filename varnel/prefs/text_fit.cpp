@@ -31,7 +31,9 @@ std::string_view joined(std::string_view before, std::string_view after) {
     return base::temp_arena().copy(scratch);
 }
 
-// Heads of texts this short are measured one after another; longer texts get caret stops.
+// Heads of texts this short are measured one after another, unless the whole text is wider
+// than the width by more than the slack (a card's title cut to half its length, which would
+// be a shaping for every character dropped); longer texts get caret stops.
 constexpr size_t head_stops_from = 64;
 // A head whose place in the whole text is this much wider than the width is not measured.
 constexpr int64_t head_slack = 16;
@@ -65,7 +67,9 @@ constexpr size_t kept_cuts_limit = 8192;
 
 Head_Widths::Head_Widths(ui::Context* ctx, renderer::Face face, float px, std::string_view text, int64_t width)
     : max_width(width) {
-    if (text.size() <= head_stops_from) return;
+    // A short text's width is the one its cut measured first: kept, it is not shaped again.
+    if (text.size() <= head_stops_from && renderer::text_size(ctx->renderer, face, text, px).width <= width + head_slack)
+        return;
     renderer::text_stops(ctx->renderer, face, text, &stops, px);
     ellipsis_width = renderer::text_size(ctx->renderer, face, ellipsis, px).width;
 }

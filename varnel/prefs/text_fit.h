@@ -45,7 +45,8 @@ std::string_view fit_text(ui::Context* ctx, renderer::Face face, ui::Spacing_Siz
 // a word at a time then measures only the last few heads instead of every one. A head
 // measured alone differs from its place in the whole text only by the shaping at the cut, a
 // few pixels, far below the slack allowed. Texts of up to 64 bytes have no stops and
-// nothing is passed over, which is cheaper for them.
+// nothing is passed over, which is cheaper for them, unless the whole is wider than the width
+// by more than the slack: then the stops pass over the heads a cut to a half would measure.
 struct Head_Widths {
     Head_Widths(ui::Context* ctx, renderer::Face face, float px, std::string_view text, int64_t max_width);
     bool surely_wider(size_t head_length) const;

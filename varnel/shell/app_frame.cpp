@@ -222,10 +222,14 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
         fallback_fonts_ask(*runner);
     }
     runner->info = info;
-    // A window still for a while makes Home's glows before a switch to it needs them.
+    // A window still for a while makes Home's glows before a switch to it needs them, then the
+    // backdrop's in the room they leave (after a resize or a zoom change, for the next view's
+    // first frame).
     if (steady && info.viewable && !runner->keep.moving && runner->ui_open && runner->surface &&
-        clock_ns >= runner->keep.still_ns && clock_ns - runner->keep.still_ns >= frame_ahead_still_ns)
+        clock_ns >= runner->keep.still_ns && clock_ns - runner->keep.still_ns >= frame_ahead_still_ns) {
         frame_ahead_home(runner->ahead, runner->ui, app, {0, info.width, 0, info.height});
+        frame_ahead_backdrop(runner->ahead, runner->ui, app, {0, info.width, 0, info.height});
+    }
     // A file chooser runs outside the frame loop.
     if (choosers_run(*runner, app)) return 0;
     // The pointer's shape and the window's title.

@@ -172,6 +172,12 @@ bool bench_still(Bench_Rig& rig, App_State& app) {
     return frame_ahead_home(*rig.ahead, *rig.ui, app, rig.viewport);
 }
 
+bool bench_backdrop_ahead(Bench_Rig& rig, const App_State& app) {
+    if (!rig.ui) return false;
+    if (!rig.ahead) rig.ahead = std::make_unique<Frame_Ahead>();
+    return frame_ahead_backdrop(*rig.ahead, *rig.ui, app, rig.viewport);
+}
+
 void bench_line(std::string_view label, int64_t total_ns, int64_t peak_ns, int64_t count) {
     std::printf("  %-10.*s avg %7.3f ms   peak %7.3f ms\n", int(label.size()), label.data(),
                 count > 0 ? bench_ms(total_ns) / double(count) : 0.0, bench_ms(peak_ns));

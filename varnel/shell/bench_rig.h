@@ -59,6 +59,9 @@ void bench_frames(Bench_Rig& rig, App_State& app, int64_t count);
 // What the frame driver does on a still window between frames (frame_ahead_home); true when
 // it built Home ahead.
 bool bench_still(Bench_Rig& rig, App_State& app);
+// What the start does beside discovery once the window's renderer is made (frame_ahead_backdrop);
+// true when it painted.
+bool bench_backdrop_ahead(Bench_Rig& rig, const App_State& app);
 
 // The raw monotonic clock in nanoseconds.
 int64_t bench_now();

@@ -1,5 +1,6 @@
 // varnel/shell/frame_ahead.cpp: Home's first frame built and painted ahead, in a toolkit
-// context of its own, for the renderer to make its glows.
+// context of its own, and the window's backdrop painted alone, for the renderer to make their
+// glows.
 #include "varnel/shell/frame_ahead.h"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "ui/input.h"
 #include "ui/paint.h"
 #include "varnel/app_state.h"
+#include "varnel/prefs/app_paint.h"
 #include "varnel/prefs/appearance.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/shell/window_build.h"
@@ -17,6 +19,40 @@ namespace varnel {
 Frame_Ahead::~Frame_Ahead() {
     if (ui) ui::context_destroy(ui.get());
     renderer::frame_destroy(&frame);
+    renderer::frame_destroy(&backdrop);
+}
+
+namespace {
+
+// The device size of a frame over `viewport` at the renderer's scale.
+void device_extent(const renderer::Context& renderer, ui::Rect viewport, int64_t* width, int64_t* height) {
+    *width = int64_t(std::ceil(double(ui::rect_width(viewport)) * renderer.scale));
+    *height = int64_t(std::ceil(double(ui::rect_height(viewport)) * renderer.scale));
+}
+
+}  // namespace
+
+bool frame_ahead_backdrop(Frame_Ahead& ahead, ui::Context& window, const App_State& app, ui::Rect window_rect) {
+    renderer::Context* renderer = window.renderer;
+    if (ahead.off || !renderer) return false;
+    // The colours the next build paints with.
+    appearance_apply(&window, app);
+    const ui::Rect viewport = ui::context_viewport(&window, window_rect);
+    if (ui::rect_empty(viewport)) return false;
+    uint64_t key = base::fnv1a_value(viewport);
+    key = base::fnv1a_value(renderer->scale, key);
+    key = base::fnv1a(&aurora, sizeof aurora, key);
+    key = key == 0 ? 1 : key;
+    if (key == ahead.backdrop_key) return false;
+    ahead.backdrop_key = key;
+    int64_t width = 0, height = 0;
+    device_extent(*renderer, viewport, &width, &height);
+    renderer::record_begin(renderer, &ahead.backdrop, width, height);
+    ui::Painter painter{renderer, &ahead.backdrop, &window.theme, viewport, &window};
+    paint_backdrop(&painter, viewport, viewport);
+    renderer::gradients_ahead(renderer, ahead.backdrop);
+    ahead.backdrops++;
+    return true;
 }
 
 uint64_t frame_ahead_key(const ui::Context& window, const App_State& app, ui::Rect window_rect) {
@@ -56,8 +92,8 @@ bool frame_ahead_home(Frame_Ahead& ahead, const ui::Context& window, App_State& 
     ui::context_begin_frame(ctx, window_rect, {}, app_build_time_step);
     build_home_ahead(ctx, app, 0);
     ui::context_end_build(ctx);
-    const int64_t width = int64_t(std::ceil(double(ui::rect_width(ctx->viewport)) * renderer->scale));
-    const int64_t height = int64_t(std::ceil(double(ui::rect_height(ctx->viewport)) * renderer->scale));
+    int64_t width = 0, height = 0;
+    device_extent(*renderer, ctx->viewport, &width, &height);
     renderer::record_begin(renderer, &ahead.frame, width, height);
     ui::context_paint(ctx, &ahead.frame);
     app.views.view_mode = mode;

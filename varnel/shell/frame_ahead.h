@@ -28,12 +28,27 @@ struct Frame_Ahead {
     renderer::Frame frame;            // recorded, never ended
     uint64_t key = 0;                 // what the last build ahead was made for; 0: none yet
     int64_t builds = 0;               // builds ahead so far
+    // The backdrop painted alone (frame_ahead_backdrop), recorded and never ended, and what
+    // it was last painted for.
+    renderer::Frame backdrop;
+    uint64_t backdrop_key = 0;
+    int64_t backdrops = 0;  // backdrops painted ahead so far
     bool off = false;                 // nothing is built ahead (tests compare with it)
     Frame_Ahead() = default;
     Frame_Ahead(const Frame_Ahead&) = delete;
     Frame_Ahead& operator=(const Frame_Ahead&) = delete;
     ~Frame_Ahead();
 };
+
+// The window's backdrop (its glow, window-wide, under every view) painted alone at the window's
+// size, for the renderer to make its glow on the raster's threads before a frame draws it:
+// at the start beside discovery, so that the first frame with the tasks finds it made, and on
+// a still window after a resize or a zoom change, so that the next full raster (a view's
+// first frame) does. `window` is the window's toolkit context (its zoom and theme; the theme
+// is applied from `app` as a build applies it), `window_rect` the rectangle a build is given;
+// the renderer's scale must be the frames'. Once for each viewport, scale and look. True when
+// it painted.
+bool frame_ahead_backdrop(Frame_Ahead& ahead, ui::Context& window, const App_State& app, ui::Rect window_rect);
 
 // What a build ahead of Home is made for: the window rectangle, the renderer's scale, the
 // zoom, the look and the snapshot's generation.

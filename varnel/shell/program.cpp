@@ -259,8 +259,13 @@ std::unique_ptr<Native_Runner> runner_open_with(App_State& app, std::unique_ptr<
     ctx->motion_mode = app.settings.motion_mode;
     // The frame.
     runner->frame.reset(new renderer::Frame);
-    // The first frame's surface, its pages made here while the task files are still read.
-    frame_surface_prepare(*runner, native_window_info(runner->window));
+    // The first frame's surface, its pages made here while the task files are still read, and
+    // the backdrop's glow at the window's size, made on the raster's threads meanwhile: the
+    // first frame draws it from what is made instead of computing it.
+    const Native_Window_Info info = native_window_info(runner->window);
+    frame_surface_prepare(*runner, info);
+    renderer::set_scale(runner->renderer.get(), device_size(info).scale * ui::context_zoom(ctx));
+    frame_ahead_backdrop(runner->ahead, *ctx, app, {0, info.width, 0, info.height});
     app.shell.reveal_user = runner.get();
     app.shell.reveal_path = native_reveal_path;
     native::open_failures_wake(*app.shell.open_failures, native_wake, runner.get());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_set>
 
 #include "base/fnv.h"
 #include "base/fs.h"
@@ -48,7 +49,7 @@ void named_values(std::string_view body, markdown::Document* document, std::stri
             if (span.flags & markdown::flag_bit(Inline_Flag::Link)) {
                 if (span.link < 1 || span.link > int64_t(doc.links.size()) || contains(taken, int64_t(span.link))) continue;
                 taken.push_back(span.link);
-                named_value_append(&packed, doc.links[size_t(span.link - 1)].destination, true);
+                named_value_append(&packed, markdown::link_destination(doc, size_t(span.link - 1)), true);
             } else if (span.flags & markdown::flag_bit(Inline_Flag::Code)) {
                 named_value_append(&packed, text.substr(size_t(span.start), size_t(span.end - span.start)), false);
             }
@@ -168,6 +169,7 @@ void release_maps(Connections* c) {
     c->keys.clear();
     c->asked.clear();
     c->memory->release();
+    std::vector<std::string>().swap(c->key_blocks);
 }
 
 // What the steps of one build share.
@@ -241,6 +243,21 @@ Key_Entry& key_entry(Connections* c, std::string_view key) {
     if (Key_Entry* found = c->keys.find(key, hash)) return *found;
     c->churn += 1;
     return c->keys.insert(c->arena->copy(key), hash);
+}
+
+// The same for a key whose text lasts as long as the build's keys (in `key_blocks`): made
+// viewing it where it lies.
+Key_Entry& key_entry_kept(Connections* c, std::string_view key) {
+    const size_t hash = Key_Table::hash(key);
+    if (Key_Entry* found = c->keys.find(key, hash)) return *found;
+    c->churn += 1;
+    return c->keys.insert(key, hash);
+}
+
+// Key `i` of a part (Connections_Part::keys), out of `keys`, the part's block wherever it lies.
+std::string_view part_key(const Connections_Part& part, std::string_view keys, size_t i) {
+    const uint32_t from = i == 0 ? 0 : part.key_ends[i - 1];
+    return keys.substr(from, part.key_ends[i] - from);
 }
 
 // What the disk says of a key (links followed), asked at most once a build.
@@ -348,7 +365,7 @@ void regions_make(Build& b, const std::vector<Connections_Part>* parts) {
 // The live tasks of a project by key; the first task of a key owns it. Keys the project
 // owned before and no longer names leave the map.
 void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
-                const Connections_Part* part = nullptr) {
+                const Connections_Part* part = nullptr, std::string_view part_keys = {}) {
     Connections* c = b.c;
     const auto& tasks = b.snapshot.projects[p].tasks;
     for (std::string_view key : before) {
@@ -362,7 +379,8 @@ void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
     places.assign(tasks.size(), {});
     c->patchable[p] = 1;
     for (size_t t = 0; t < tasks.size(); t++) {
-        auto& entry = part ? key_entry(c, part->task_keys[t]) : key_entry(c, connections_key(*c, tasks[t].path));
+        auto& entry = part ? key_entry_kept(c, part_key(*part, part_keys, t))
+                           : key_entry(c, connections_key(*c, tasks[t].path));
         keys.push_back(entry.first);
         const Task_Ref ref{int64_t(p), int64_t(t)};
         auto [at, made] = c->by_path.try_emplace(entry.first, ref);
@@ -387,7 +405,7 @@ void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
 // A project's archived tasks by key, and by the key they had before they were archived, so
 // that a link written earlier still finds them. Runs after every project's live tasks.
 void index_archived(Build& b, size_t p, const std::vector<std::string_view>& before,
-                    const Connections_Part* part = nullptr) {
+                    const Connections_Part* part = nullptr, std::string_view part_keys = {}) {
     Connections* c = b.c;
     const Project& project = b.snapshot.projects[p];
     for (std::string_view key : before) {
@@ -400,8 +418,8 @@ void index_archived(Build& b, size_t p, const std::vector<std::string_view>& bef
     const std::string prefix = base::path_join(folder_key, "archive") + "/";
     for (size_t a = 0; a < project.archived.size(); a++) {
         const Task_Ref ref{int64_t(p), int64_t(a)};
-        const auto add = [&](std::string_view key) {
-            auto& entry = key_entry(c, key);
+        const auto add = [&](std::string_view key, bool kept) {
+            auto& entry = kept ? key_entry_kept(c, key) : key_entry(c, key);
             auto [at, made] = c->archived_by_path.try_emplace(entry.first, ref);
             if (made) c->churn += 1;
             if (made || (at->second.project == int64_t(p) && entry.second.archived.project < 0)) {
@@ -411,17 +429,17 @@ void index_archived(Build& b, size_t p, const std::vector<std::string_view>& bef
             }
         };
         if (part) {
-            add(part->archived_keys[2 * a]);
-            const std::string_view former = part->archived_keys[2 * a + 1];
-            if (!c->by_path.contains(former)) add(former);
+            add(part_key(*part, part_keys, part->live_keys + 2 * a), true);
+            const std::string_view former = part_key(*part, part_keys, part->live_keys + 2 * a + 1);
+            if (!c->by_path.contains(former)) add(former, true);
             continue;
         }
         const std::string key = connections_key(*c, project.archived[a].path);
-        add(key);
+        add(key, false);
         const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
                                                               : base::path_base(key);
         const std::string former = base::path_join(folder_key, rest);
-        if (!c->by_path.contains(former)) add(former);
+        if (!c->by_path.contains(former)) add(former, false);
     }
     for (std::string_view key : before) {
         const Key_Info& info = c->keys.find(key)->second;
@@ -1100,6 +1118,114 @@ void resolve_bodies(Build& b, const std::vector<Task_Ref>& tasks) {
     files_fill(b, tasks, fill);
 }
 
+// Whether a fresh build may take the parts' bodies as they decided them: no region lies in
+// another and every key in its own (`regions_apart` as the build found it), every part decided
+// all its bodies, and no ".md" mention outside a project's region lies in another project's,
+// so that the project's own keys were all the keys its mentions could meet.
+bool decisions_hold(const Connections& c, const std::vector<Connections_Part>& parts) {
+    if (!c.regions_apart) return false;
+    for (const Connections_Part& part : parts) {
+        if (!part.decided) return false;
+        size_t tasks = 0;
+        for (const Connections_Part::Run& run : part.runs) {
+            if (run.first != tasks || run.ends.size() % 4 != 0) return false;
+            tasks += run.ends.size() / 4;
+        }
+        if (tasks != part.bodies.size()) return false;
+        for (const std::string& key : part.outside)
+            if (region_project_of(c, key) >= 0) return false;
+    }
+    return true;
+}
+
+// The bodies of a fresh build put in as the parts decided them, in snapshot order: each run's
+// keys made and given what the disk said (each key asked once a build) and the files' mentions
+// counted, here; then the tasks' lists filled from the runs' on a few threads, a run each; then
+// the files they name, as resolve_bodies leaves them.
+void decisions_take(Build& b, std::vector<Connections_Part>& parts, const std::vector<Task_Ref>& tasks) {
+    Connections* c = b.c;
+    Files_Fill fill;
+    fill.keys.push_back(nullptr);
+    fill.counts.push_back(0);
+    fill.ends.reserve(tasks.size());
+    struct Run_At {
+        size_t p;
+        Connections_Part::Run* run;
+        size_t entries;  // its first entry in `entries`
+    };
+    std::vector<Run_At> runs;
+    std::vector<const Key_Entry*> entries;
+    // The runs' keys stay where they are, for the build's entries to view, in the room
+    // build_fresh made for them.
+    for (size_t p = 0; p < parts.size(); p++) {
+        for (Connections_Part::Run& run : parts[p].runs) {
+            const size_t first = entries.size();
+            runs.push_back({p, &run, first});
+            // (Without room kept, which build_fresh always makes, the keys are copied.)
+            const bool kept = c->key_blocks.size() < c->key_blocks.capacity();
+            if (kept) c->key_blocks.push_back(std::move(run.keys));
+            const std::string_view keys = kept ? std::string_view(c->key_blocks.back()) : std::string_view(run.keys);
+            for (size_t k = 0; k < run.key_ends.size(); k++) {
+                const uint32_t from = k == 0 ? 0 : run.key_ends[k - 1];
+                const std::string_view key = keys.substr(from, run.key_ends[k] - from);
+                Key_Entry& entry = kept ? key_entry_kept(c, key) : key_entry(c, key);
+                Key_Info& info = entry.second;
+                if (run.exists[k] != -1 && info.exists == -1) {
+                    info.exists = run.exists[k];
+                    info.regular = run.regular[k];
+                    c->asked.push_back(&entry);
+                }
+                entries.push_back(&entry);
+            }
+            // The files' mentions, as files_count counts a task's named files.
+            for (size_t i = 0; 4 * i < run.ends.size(); i++) {
+                for (uint32_t at = run.ends[4 * i + 2]; at < run.ends[4 * i + 3]; at++) {
+                    Key_Info& info = const_cast<Key_Entry*>(entries[first + run.uses[at]])->second;
+                    if (info.file == 0) {
+                        info.file = uint32_t(fill.keys.size());
+                        fill.keys.push_back(entries[first + run.uses[at]]);
+                        fill.counts.push_back(0);
+                    }
+                    fill.counts[info.file] += 1;
+                    fill.mentions.push_back(info.file);
+                }
+                fill.ends.push_back(uint32_t(fill.mentions.size()));
+            }
+            // Each run gives back what it no longer needs as soon as it can (some 3 MB at
+            // 50,000 tasks, which the lists made next then reuse).
+            std::vector<uint32_t>().swap(run.key_ends);
+            std::vector<int8_t>().swap(run.exists);
+            std::vector<int8_t>().swap(run.regular);
+        }
+    }
+    base::parallel_for(runs.size(), 4, [&](size_t r) {
+        const Run_At& at_run = runs[r];
+        Connections_Part::Run& run = *at_run.run;
+        const int64_t p = int64_t(at_run.p);
+        const uint32_t* uses = run.uses.data();
+        const Key_Entry* const* keys = entries.data() + at_run.entries;
+        uint32_t at = 0;
+        for (size_t i = 0; 4 * i < run.ends.size(); i++) {
+            const size_t t = run.first + i;
+            Task_Links& links = c->tasks[size_t(p)][t];
+            const uint32_t* ends = &run.ends[4 * i];
+            links.links.reserve(ends[0] - at);
+            for (; at < ends[0]; at++) links.links.push_back({p, int64_t(uses[at])});
+            links.archived_links.reserve(ends[1] - at);
+            for (; at < ends[1]; at++) links.archived_links.push_back({p, int64_t(uses[at])});
+            links.documents.reserve(ends[2] - at);
+            for (; at < ends[2]; at++) links.documents.push_back(keys[uses[at]]->first);
+            links.files.reserve(ends[3] - at);
+            for (; at < ends[3]; at++) links.files.push_back(keys[uses[at]]->first);
+            c->looked_into[size_t(p)][t].clear();
+        }
+        std::vector<uint32_t>().swap(run.uses);
+        std::vector<uint32_t>().swap(run.ends);
+    });
+    files_fill(b, tasks, fill);
+    for (Connections_Part& part : parts) std::vector<Connections_Part::Run>().swap(part.runs);
+}
+
 // The ids of a project's live tasks as its blockers are resolved, and whether they are apart.
 void ids_take(Connections* c, const Project& project, size_t p, const Task_Ids* index = nullptr) {
     std::vector<int64_t>& ids = c->task_ids[p];
@@ -1212,13 +1338,20 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     }
     const auto part_of = [&](size_t p) { return parts ? &(*parts)[p] : nullptr; };
     regions_make(b, parts);
-    for (size_t p = 0; p < projects; p++) index_live(b, p, {}, part_of(p));
-    for (size_t p = 0; p < projects; p++) index_archived(b, p, {}, part_of(p));
-    if (parts)  // their keys are copied into the arena now
-        for (Connections_Part& part : *parts) {
-            std::vector<std::string>().swap(part.task_keys);
-            std::vector<std::string>().swap(part.archived_keys);
-        }
+    // The parts' keys, and their runs' (decisions_take), stay where they are for the entries
+    // to view: the blocks' room is made once, so that none moves (a short block holds its
+    // text itself). Block p is project p's.
+    if (parts) {
+        size_t blocks = parts->size();
+        for (const Connections_Part& part : *parts) blocks += part.runs.size();
+        c->key_blocks.reserve(blocks);
+        for (Connections_Part& part : *parts) c->key_blocks.push_back(std::move(part.keys));
+    }
+    const auto keys_of = [&](size_t p) { return parts ? std::string_view(c->key_blocks[p]) : std::string_view(); };
+    for (size_t p = 0; p < projects; p++) index_live(b, p, {}, part_of(p), keys_of(p));
+    for (size_t p = 0; p < projects; p++) index_archived(b, p, {}, part_of(p), keys_of(p));
+    if (parts)
+        for (Connections_Part& part : *parts) std::vector<uint32_t>().swap(part.key_ends);
     for (size_t p = 0; p < projects && c->regions_apart; p++)
         if (parts ? !(*parts)[p].keys_in_region : !keys_in_region(*c, snapshot.projects[p], p, b.tasks_folder))
             c->regions_apart = false;
@@ -1232,7 +1365,12 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
         }
         for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) bodies.push_back({int64_t(p), int64_t(t)});
     }
-    resolve_bodies(b, bodies);
+    if (parts && decisions_hold(*c, *parts)) {
+        decisions_take(b, *parts, bodies);
+        c->from_decided += 1;
+    } else {
+        resolve_bodies(b, bodies);
+    }
     if (parts) c->from_parts += 1;
     for (size_t p = 0; p < c->tasks.size(); p++)
         for (size_t t = 0; t < c->tasks[p].size(); t++)
@@ -1718,12 +1856,224 @@ bool parts_fit(const std::vector<Connections_Part>& parts, const Snapshot& snaps
         const Connections_Part& part = parts[p];
         const Project& project = snapshot.projects[p];
         if (!part.made || part.root != snapshot.root || part.root_absolute != root_absolute ||
-            part.tasks_folder != tasks_folder || part.task_keys.size() != project.tasks.size() ||
+            part.tasks_folder != tasks_folder || part.live_keys != project.tasks.size() ||
             part.links.size() != project.tasks.size() || part.bodies.size() != project.tasks.size() ||
-            part.archived_keys.size() != 2 * project.archived.size())
+            part.key_ends.size() != part.live_keys + 2 * project.archived.size())
             return false;
     }
     return true;
+}
+
+// Indexes of texts by open addressing, the texts kept by the caller and read through `text`:
+// the sets a worker makes for each project, one allocation each where a map made a node a key.
+// A slot holds the hash's high half and the index + 1.
+struct Text_Index {
+    std::vector<uint64_t> slots;
+    size_t size = 0;
+
+    void reserve(size_t count) {
+        size_t room = 16;
+        while (room < 2 * count) room *= 2;
+        if (room > slots.size()) slots.assign(room, 0);
+    }
+    // The index of `key`, or -1; `text(i)` gives the text of index i.
+    template <typename Text>
+    int64_t find(std::string_view key, size_t hash, const Text& text) const {
+        if (slots.empty()) return -1;
+        const size_t mask = slots.size() - 1;
+        const uint32_t high = uint32_t(uint64_t(hash) >> 32);
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const uint64_t slot = slots[at];
+            if (slot == 0) return -1;
+            if (uint32_t(slot >> 32) == high && text(uint32_t(slot) - 1) == key) return int64_t(uint32_t(slot) - 1);
+        }
+    }
+    // Adds index `i` under `hash` (not there yet); the room doubles at half full.
+    template <typename Text>
+    void add(uint32_t i, size_t hash, const Text& text) {
+        if (2 * (size + 1) > slots.size()) {
+            std::vector<uint64_t> old(std::max<size_t>(16, 2 * slots.size()), 0);
+            old.swap(slots);
+            for (const uint64_t slot : old)
+                if (slot != 0) place(uint32_t(slot) - 1, std::hash<std::string_view>{}(text(uint32_t(slot) - 1)));
+        }
+        place(i, hash);
+        size += 1;
+    }
+
+private:
+    void place(uint32_t i, size_t hash) {
+        const size_t mask = slots.size() - 1;
+        size_t at = hash & mask;
+        while (slots[at] != 0) at = (at + 1) & mask;
+        slots[at] = (uint64_t(uint32_t(uint64_t(hash) >> 32)) << 32) | (uint64_t(i) + 1);
+    }
+};
+
+// The project's own keys, as the build's indexes would give them where no other project's
+// keys lie in its region: the first live task of a key owns it, then the archived tasks by
+// key and by former key (one that no live task has), the first owning each.
+struct Own_Keys {
+    const Connections_Part* part = nullptr;
+    Text_Index live, archived;  // of the part's keys: the live tasks', the archived tasks' (from 0)
+    std::string_view live_key(uint32_t i) const { return part_key(*part, part->keys, i); }
+    std::string_view archived_key(uint32_t i) const { return part_key(*part, part->keys, part->live_keys + i); }
+    // The task of a key, -1 for none; archived tasks by their index in the project's archive.
+    int64_t live_of(std::string_view key, size_t hash) const {
+        return live.find(key, hash, [&](uint32_t i) { return live_key(i); });
+    }
+    int64_t archived_of(std::string_view key, size_t hash) const {
+        const int64_t at = archived.find(key, hash, [&](uint32_t i) { return archived_key(i); });
+        return at < 0 ? -1 : at / 2;
+    }
+};
+
+Own_Keys own_keys_make(const Connections_Part& part) {
+    Own_Keys own;
+    own.part = &part;
+    const auto live_key = [&](uint32_t i) { return own.live_key(i); };
+    const auto archived_key = [&](uint32_t i) { return own.archived_key(i); };
+    own.live.reserve(part.live_keys);
+    for (size_t t = 0; t < part.live_keys; t++) {
+        const std::string_view key = live_key(uint32_t(t));
+        const size_t hash = std::hash<std::string_view>{}(key);
+        if (own.live.find(key, hash, live_key) < 0) own.live.add(uint32_t(t), hash, live_key);
+    }
+    const size_t archived_keys = part.key_ends.size() - part.live_keys;
+    own.archived.reserve(archived_keys);
+    for (size_t a = 0; 2 * a < archived_keys; a++) {
+        // By key and former key, kept as their indexes among the archived keys (2a and 2a + 1).
+        for (const size_t k : {2 * a, 2 * a + 1}) {
+            const std::string_view key = archived_key(uint32_t(k));
+            const size_t hash = std::hash<std::string_view>{}(key);
+            if (k % 2 == 1 && own.live_of(key, hash) >= 0) continue;
+            if (own.archived.find(key, hash, archived_key) < 0) own.archived.add(uint32_t(k), hash, archived_key);
+        }
+    }
+    return own;
+}
+
+// Decides the bodies of tasks [first, end) of a part as body_decide, statuses_ask and
+// body_take do against the build's keys, with the project's own keys for the build's: a
+// ".md" key outside the region is taken for no task and noted in `outside`, for the build to
+// check. `named` holds the values at the bodies' `values_at`. The disk is asked once a key.
+void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Project_Region& region,
+                     const Connections_Base& base, std::string_view named, size_t first, size_t end,
+                     Connections_Part::Run* run, std::vector<std::string>* outside) {
+    run->first = first;
+    Text_Index key_index, outside_seen;  // of the run's keys, and of `outside`
+    const size_t outside_before = outside->size();
+    const std::string& disk_root = base.root_absolute.empty() ? base.root : base.root_absolute;
+    const auto key_text = [&](uint32_t k) {
+        const uint32_t from = k == 0 ? 0 : run->key_ends[k - 1];
+        return std::string_view(run->keys).substr(from, run->key_ends[k] - from);
+    };
+    const auto key_of = [&](const std::string& key) {
+        const size_t hash = std::hash<std::string_view>{}(key);
+        if (const int64_t at = key_index.find(key, hash, key_text); at >= 0) return uint32_t(at);
+        const uint32_t k = uint32_t(run->key_ends.size());
+        run->keys += key;
+        run->key_ends.push_back(uint32_t(run->keys.size()));
+        run->exists.push_back(-1);
+        run->regular.push_back(-1);
+        key_index.add(k, hash, key_text);
+        return k;
+    };
+    const auto outside_text = [&](uint32_t i) { return std::string_view((*outside)[outside_before + i]); };
+    const auto ask = [&](uint32_t k) {
+        if (run->exists[k] != -1) return;
+        const std::string_view key = key_text(k);
+        base::File_Info status;
+        const std::string path =
+            base::path_is_abs(key) || disk_root.empty() ? std::string(key) : base::path_join(disk_root, key);
+        run->exists[k] = base::stat_path(path, &status) == 0;
+        run->regular[k] = run->exists[k] == 1 && status.kind == base::File_Kind::File;
+    };
+    const std::string folder_key = base::path_join(part.project_key, base.tasks_folder);
+    struct Candidate {
+        std::string key;
+        bool resolved = false, valid = false;
+        int64_t live = -1, archived = -1;
+    };
+    thread_local Candidate candidates[3];
+    std::vector<uint32_t> links, archived, documents, files;
+    run->ends.reserve(4 * (end - first));
+    for (size_t t = first; t < end; t++) {
+        links.clear();
+        archived.clear();
+        documents.clear();
+        files.clear();
+        const std::string task_folder = base::path_dir(part_key(part, part.keys, t));
+        const std::string_view bases_link[] = {task_folder, folder_key, part.project_key};
+        const std::string_view bases_code[] = {part.project_key};
+        const Connections_Part::Body& body = part.bodies[t];
+        const Named_Range values{named.substr(size_t(body.values_at), body.values_size)};
+        for (const Named_Value value : values) {
+            const auto bases = value.link ? std::span<const std::string_view>(bases_link)
+                                          : std::span<const std::string_view>(bases_code);
+            const size_t count = bases.size();
+            for (size_t k = 0; k < count; k++) {
+                candidates[k].resolved = candidates[k].valid = false;
+                candidates[k].live = candidates[k].archived = -1;
+            }
+            const auto resolve = [&](size_t k) {
+                Candidate& c = candidates[k];
+                if (c.resolved) return;
+                c.resolved = true;
+                c.valid = link_target_resolve(bases[k], value.text, value.link, &c.key);
+                if (!c.valid || !c.key.ends_with(".md")) return;
+                const size_t hash = std::hash<std::string_view>{}(c.key);
+                if (!in_region(region, c.key)) {
+                    if (outside_seen.find(c.key, hash, outside_text) < 0) {
+                        outside->push_back(c.key);
+                        outside_seen.add(uint32_t(outside->size() - outside_before - 1), hash, outside_text);
+                    }
+                    return;
+                }
+                c.live = own.live_of(c.key, hash);
+                c.archived = own.archived_of(c.key, hash);
+            };
+            bool decided = false;
+            for (size_t k = 0; k < count && !decided; k++) {
+                resolve(k);
+                if (!candidates[k].valid || candidates[k].live < 0) continue;
+                decided = true;
+                const uint32_t to = uint32_t(candidates[k].live);
+                if (to != t && !contains(links, to)) links.push_back(to);
+            }
+            for (size_t k = 0; k < count && !decided; k++) {
+                if (!candidates[k].valid || candidates[k].archived < 0) continue;
+                decided = true;
+                const uint32_t to = uint32_t(candidates[k].archived);
+                if (!contains(archived, to)) archived.push_back(to);
+            }
+            if (decided) continue;
+            // The file candidates, walked as the build walks them: a link's up to the first
+            // that exists, a code text's first (asked only whether a document is a regular file).
+            for (size_t k = 0; k < count; k++) {
+                if (!candidates[k].valid) continue;
+                const uint32_t key = key_of(candidates[k].key);
+                const bool document = is_document_key(candidates[k].key);
+                if (value.link || document) ask(key);
+                if (value.link && run->exists[key] != 1) continue;
+                if (document && !contains(documents, key) && (value.link || run->regular[key] == 1))
+                    documents.push_back(key);
+                if (!contains(files, key)) files.push_back(key);
+                break;
+            }
+        }
+        std::sort(files.begin(), files.end(), [&](uint32_t a, uint32_t b) { return key_text(a) < key_text(b); });
+        for (const std::vector<uint32_t>* list : {&links, &archived, &documents, &files}) {
+            run->uses.insert(run->uses.end(), list->begin(), list->end());
+            run->ends.push_back(uint32_t(run->uses.size()));
+        }
+    }
+    // Kept until the build: at 50,000 tasks the room the lists grew into was some 3 MB.
+    run->keys.shrink_to_fit();
+    run->key_ends.shrink_to_fit();
+    run->exists.shrink_to_fit();
+    run->regular.shrink_to_fit();
+    run->uses.shrink_to_fit();
 }
 
 }  // namespace
@@ -1755,22 +2105,28 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
 
     // The keys, as index_live, index_archived and keys_in_region make them.
     part.keys_in_region = true;
-    part.task_keys.reserve(project.tasks.size());
+    part.key_ends.reserve(project.tasks.size() + 2 * project.archived.size());
+    const auto key_add = [&](std::string_view key) {
+        part.keys += key;
+        part.key_ends.push_back(uint32_t(part.keys.size()));
+    };
     for (const Task& task : project.tasks) {
-        part.task_keys.push_back(key_of(task.path));
-        if (!in_region(region, part.task_keys.back())) part.keys_in_region = false;
+        const std::string key = key_of(task.path);
+        if (!in_region(region, key)) part.keys_in_region = false;
+        key_add(key);
     }
+    part.live_keys = project.tasks.size();
     const std::string prefix = base::path_join(folder_key, "archive") + "/";
-    part.archived_keys.reserve(2 * project.archived.size());
     for (const Task& task : project.archived) {
         std::string key = key_of(task.path);
         const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
                                                               : base::path_base(key);
         std::string former = base::path_join(folder_key, rest);
         if (!in_region(region, key) || !in_region(region, former)) part.keys_in_region = false;
-        part.archived_keys.push_back(std::move(key));
-        part.archived_keys.push_back(std::move(former));
+        key_add(key);
+        key_add(former);
     }
+    part.keys.shrink_to_fit();
 
     // The blockers, under a project index that the build puts in.
     part.links.resize(project.tasks.size());
@@ -1789,6 +2145,10 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     part.bodies.resize(project.tasks.size());
     const size_t runs = (project.tasks.size() + bodies_per_thread - 1) / bodies_per_thread;
     std::vector<std::string> named(runs);
+    // Each run's bodies are decided where they were parsed, against the project's own keys.
+    const Own_Keys own = own_keys_make(part);
+    part.runs.resize(runs);
+    std::vector<std::vector<std::string>> outside(runs);
     base::parallel_for(runs, 1, [&](size_t run) {
         thread_local markdown::Document document;
         const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
@@ -1801,7 +2161,18 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
             named_values(text, &document, &named[run]);
             body.values_size = uint32_t(named[run].size() - body.values_at);
         }
+        part_run_decide(part, own, region, base, named[run], run * bodies_per_thread, end, &part.runs[run],
+                        &outside[run]);
     }, {}, base::parallel_wide_threads);
+    part.decided = true;
+    if (runs == 1) {
+        part.outside = std::move(outside[0]);
+    } else {
+        std::unordered_set<std::string_view> seen;
+        for (const std::vector<std::string>& keys : outside)
+            for (const std::string& key : keys)
+                if (seen.insert(key).second) part.outside.push_back(key);
+    }
     if (runs == 1) {
         part.named = std::move(named[0]);
     } else {

@@ -284,6 +284,9 @@ struct Connections {
     // come first so that they go last.
     std::unique_ptr<Key_Memory> memory = std::make_unique<Key_Memory>(size_t(1) << 20);
     std::unique_ptr<base::Arena> arena;
+    // Keys a fresh build's entries view where the parts' workers made them, instead of copies
+    // in the arena (Connections_Part::Run::keys); given back with the arena.
+    std::vector<std::string> key_blocks;
 
     bool built = false;
     std::string root;           // the snapshot's root as configured
@@ -353,6 +356,7 @@ struct Connections {
     uint64_t fresh_builds = 0;         // builds that made them afresh, for the tests
     uint64_t patched = 0;              // projects a build patched in place, for the tests
     uint64_t from_parts = 0;           // fresh builds put together from projects' parts, for the tests
+    uint64_t from_decided = 0;         // and of those, the ones that took the parts' bodies as decided
 };
 
 // What a fresh build works out from one project alone, made where the project was read (on a
@@ -367,8 +371,12 @@ struct Connections_Part {
     std::string tasks_folder;
     std::string project_key;
     std::string region_real;              // the real tasks folder's key; empty when the same or unknown
-    std::vector<std::string> task_keys;   // per live task
-    std::vector<std::string> archived_keys;  // per archived task: its key, then its former key
+    // The keys of its tasks one after the other, each live task's, then each archived task's
+    // key and former key, with where each ends: one block the build's entries view in place
+    // (a string of its own a key, and a copy of each in the arena, were 4 MB at 50,000 tasks).
+    std::string keys;
+    std::vector<uint32_t> key_ends;
+    size_t live_keys = 0;
     bool keys_in_region = false;          // every key of its tasks lies in its tasks folder
     std::vector<Task_Links> links;        // per live task: the blockers and what each unblocks
     struct Body {
@@ -379,6 +387,27 @@ struct Connections_Part {
     };
     std::vector<Body> bodies;  // per live task
     std::string named;         // what the bodies name, packed one after the other
+
+    // What each body's mentions come to as far as the project's own keys decide them, worked
+    // out beside the values, a run of bodies at a time: the tasks they name (by index in the
+    // project), and the files, walked and asked of the disk as a build walks them. A build
+    // takes it as it stands where no other project's task can be meant: no region lies in
+    // another, every project's keys lie in its region, and no ".md" mention outside the
+    // project's region (`outside`) lies in another project's. Else it decides the bodies itself.
+    struct Run {
+        size_t first = 0;                 // its first task
+        std::string keys;                 // the keys its walks met, one after the other
+        std::vector<uint32_t> key_ends;   // where each ends in `keys`
+        std::vector<int8_t> exists, regular;  // per key, as the disk answered (-1: not asked)
+        // Per task four lists one after the other: the live tasks it links (first mention
+        // order, itself left out), the archived ones, its documents and its files (byte order),
+        // the last two as indexes of `keys`; `ends` holds where each list ends.
+        std::vector<uint32_t> uses;
+        std::vector<uint32_t> ends;
+    };
+    bool decided = false;
+    std::vector<Run> runs;
+    std::vector<std::string> outside;  // ".md" keys the mentions met outside the region, once each
 };
 
 // Where the roots of a discovery lead: what every part of it is made against.

@@ -4,10 +4,12 @@
 #include "varnel/store/discovery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 
 #include "base/folder_scan.h"
@@ -186,23 +188,56 @@ void listed_task_files(const Listing& listing, std::vector<Listed_File>* files) 
         if (entry.kind == base::File_Kind::File && is_task_name(entry.name)) files->push_back({&listing, entry.name});
 }
 
+// The places of many tasks read on threads, made while the first of them are read: the
+// records of 10,000 tasks are 6 MB of fresh pages, which one thread took some 6 ms to fault in
+// before any read began. A task read before its place is made is held under the lock, and
+// moved into its place with the others held once the places are made.
+struct Task_Places {
+    std::vector<Task>* tasks = nullptr;
+    size_t first = 0;
+    std::mutex lock;
+    std::atomic<bool> made{false};
+    std::vector<std::pair<size_t, Task>> held;  // under `lock` until `made`
+
+    void make(size_t count) {
+        tasks->resize(first + count);
+        const std::lock_guard<std::mutex> hold(lock);
+        for (auto& [i, task] : held) (*tasks)[first + i] = std::move(task);
+        held.clear();
+        made.store(true, std::memory_order_release);
+    }
+
+    void put(size_t i, Task task) {
+        if (!made.load(std::memory_order_acquire)) {
+            const std::lock_guard<std::mutex> hold(lock);
+            if (!made.load(std::memory_order_relaxed)) {
+                held.emplace_back(i, std::move(task));
+                return;
+            }
+        }
+        (*tasks)[first + i] = std::move(task);
+    }
+};
+
 // Reads `files` onto the end of `tasks`, in their order, whole or up to their headers. The
-// list's room is made once by the caller, who counted the files: a Task is some 600 bytes,
-// and each growth moved them all into fresh pages.
+// list's room is made once, for all the files counted: a Task is some 600 bytes, and each
+// growth moved them all into fresh pages.
 void read_files(const std::vector<Listed_File>& files, bool header_only, std::vector<Task>* tasks, Task_Reuse* reuse,
                 bool readers) {
+    // Reserved here, so that the places made beside the reads never move.
     if (tasks->capacity() < tasks->size() + files.size()) tasks->reserve(tasks->size() + files.size());
     if (readers && files.size() >= 2 * files_per_reader && (!reuse || reuse->kept.empty())) {
         // Each file into its own place; a reuse with nothing kept only stamps the reads.
-        const size_t first = tasks->size();
-        tasks->resize(first + files.size());
+        Task_Places places;
+        places.tasks = tasks;
+        places.first = tasks->size();
         base::parallel_for(
             files.size(), files_per_reader,
             [&](size_t i) {
                 reader_heap_prepare();
-                (*tasks)[first + i] = read_listed(*files[i].listing, files[i].name, header_only, reuse);
+                places.put(i, read_listed(*files[i].listing, files[i].name, header_only, reuse));
             },
-            {}, base::parallel_wide_threads);
+            [&] { places.make(files.size()); }, base::parallel_wide_threads);
         return;
     }
     for (const Listed_File& file : files) {
@@ -398,15 +433,22 @@ void project_tasks_sort(Project* project) {
 
 namespace {
 
-// discover_project, with `readers` as discover_roots has them.
+// discover_project, with `readers` and `listed` as discover_roots has them.
 Project discover_project_with(std::string_view name, std::string_view path, std::string_view tasks_folder,
-                              Task_Reuse* reuse, bool readers) {
+                              Task_Reuse* reuse, bool readers, const Project_Listed& listed = {}) {
     Project project;
     project.name = name;
     project.path = path;
     const std::string folder = base::path_join(path, tasks_folder_or_default(tasks_folder));
     Listing listing;
-    if (base::Error e = list_path(folder, &listing)) {
+    const base::Error listing_error = list_path(folder, &listing);
+    if (listed) {
+        std::vector<std::string_view> folders;
+        for (const auto& entry : listing.entries)
+            if (entry.kind == base::File_Kind::Folder) folders.push_back(entry.name);
+        listed(project.path, folders);
+    }
+    if (base::Error e = listing_error) {
         // A folder that exists but cannot be listed is still there; only a missing one is
         // "no task folder yet".
         project.tasks_folder_found = base::is_folder(folder);
@@ -677,7 +719,7 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
                        Snapshot* previous, const std::function<bool(const std::string&, size_t)>& keep,
                        bool readers, const std::function<void()>& beside,
                        const std::function<void(size_t, const Project&)>& after_read,
-                       const std::function<void(const std::string&)>& reading) {
+                       const std::function<void(const std::string&)>& reading, const Project_Listed& listed) {
     Snapshot snapshot;
     snapshot.tasks_folder = tasks_folder_or_default(tasks_folder);
     if (!roots.empty()) snapshot.root = roots.front().path;
@@ -750,7 +792,7 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
             [&](size_t i) {
                 if (reading) reading(planned[i].candidate.path);
                 read[i] = discover_project_with(planned[i].candidate.name, planned[i].candidate.path, folder,
-                                                reuse ? &stamped[i] : nullptr, true);
+                                                reuse ? &stamped[i] : nullptr, true, listed);
                 if (after_read) after_read(i, read[i]);
             },
             beside, base::parallel_wide_threads);
@@ -762,7 +804,8 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
         if (reading && read.empty() && plan.previous < 0) reading(plan.candidate.path);
         Project project = !read.empty()       ? std::move(read[i])
                           : plan.previous >= 0 ? std::move(previous->projects[size_t(plan.previous)])
-                                               : discover_project(plan.candidate.name, plan.candidate.path, folder, reuse);
+                                               : discover_project_with(plan.candidate.name, plan.candidate.path, folder,
+                                                                       reuse, false, listed);
         project.name = project_name_unique(snapshot, plan.candidate.name, plan.key);
         snapshot.projects.push_back(std::move(project));
     }
@@ -792,14 +835,14 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot) {
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder, Task_Reuse* reuse,
                         bool readers, const std::function<void()>& beside,
                         const std::function<void(size_t, const Project&)>& read,
-                        const std::function<void(const std::string&)>& reading) {
-    return discover_with(roots, tasks_folder, reuse, nullptr, {}, readers, beside, read, reading);
+                        const std::function<void(const std::string&)>& reading, const Project_Listed& listed) {
+    return discover_with(roots, tasks_folder, reuse, nullptr, {}, readers, beside, read, reading, listed);
 }
 
 Snapshot discover_roots_again(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
                               Task_Reuse* reuse, Snapshot* previous,
                               const std::function<bool(const std::string& path, size_t root)>& keep) {
-    return discover_with(roots, tasks_folder, reuse, previous, keep, false, {}, {}, {});
+    return discover_with(roots, tasks_folder, reuse, previous, keep, false, {}, {}, {}, {});
 }
 
 }  // namespace varnel

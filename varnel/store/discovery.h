@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +59,9 @@ struct Task_Reuse {
 // snapshot goes.
 void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot);
 
+// A project's folder and the folders listed in its tasks folder, in listing order.
+using Project_Listed = std::function<void(const std::string& path, std::span<const std::string_view> folders)>;
+
 // The whole snapshot of the roots, in the roots' order; errors of roots land in `error`.
 // With `reuse`, a task file whose stamp did not change since the last discovery is not read
 // again, and every file read is stamped for the next one. With `readers`, when nothing is
@@ -69,11 +73,13 @@ void task_reuse_keep(Task_Reuse* reuse, Snapshot* snapshot);
 // is called on the worker that read each project right after it, with the project's index in
 // the snapshot (before the project is given its unique name); it writes only its own slot.
 // `reading`, when given, is called with each project's folder right before it is read, on the
-// thread that reads it.
+// thread that reads it; `listed` on the same thread once the project's tasks folder is listed
+// (or could not be), with the folders listed in it, before any of those is listed.
 Snapshot discover_roots(const std::vector<Discovery_Root>& roots, std::string_view tasks_folder,
                         Task_Reuse* reuse = nullptr, bool readers = true, const std::function<void()>& beside = {},
                         const std::function<void(size_t, const Project&)>& read = {},
-                        const std::function<void(const std::string& path)>& reading = {});
+                        const std::function<void(const std::string& path)>& reading = {},
+                        const Project_Listed& listed = {});
 
 // A discovery after a change that the kernel reported folder by folder: a project of
 // `previous` that `keep` says did not change (by its folder and the index of the root that

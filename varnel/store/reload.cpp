@@ -274,7 +274,10 @@ bool snapshot_discover(Store_State& store, const std::function<void()>& beside,
                                            const std::lock_guard<std::mutex> hold(lock);
                                            made.push_back(std::move(part));
                                        },
-                                       [&store](const std::string& path) { watch_project_reading(store.watch, path); });
+                                       [&store](const std::string& path) { watch_project_reading(store.watch, path); },
+                                       [&store](const std::string& path, std::span<const std::string_view> folders) {
+                                           watch_project_listed(store.watch, path, folders);
+                                       });
     std::vector<Connections_Part> parts(snapshot.projects.size());
     bool whole = made.size() == snapshot.projects.size();
     for (Made& part : made) {

@@ -32,8 +32,9 @@ void snapshot_install(Store_State& store, Snapshot snapshot, std::vector<Connect
 // snapshot_install. The workers that read the projects also work out each one's part of the
 // connections right after reading it, and run `also` on it (the views' parts: the Home index's),
 // so that what follows the discovery only puts the parts together. Each project's read begins
-// with watch_project_reading, so that watch_start's watches go on beside the reads. True when
-// every project's parts were made once, so that the caller's own parts are whole too.
+// with watch_project_reading, and its tasks folder's listing is handed to watch_project_listed,
+// so that watch_start's watches go on beside the reads. True when every project's parts were
+// made once, so that the caller's own parts are whole too.
 bool snapshot_discover(Store_State& store, const std::function<void()>& beside = {},
                        const std::function<void(size_t, const Project&)>& also = {});
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <string>
 #include <thread>
@@ -577,9 +578,12 @@ bool sync_owner(const Folder_Watch& w, Watch_Cache& c, const std::string& projec
     return served;
 }
 
-bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& project, std::vector<int>* wds,
-                   bool root, Deferred_Owner* away) {
-    const auto ref = [&](Watched_As as, std::string sub = {}) { return Watch_Ref{-1, project, as, std::move(sub)}; };
+// The first part of watch_project: the project's folder and the folders down to its tasks
+// folder. Nullopt when the tasks folder is watched (`*tasks` its path), so that the folders in
+// it are to be watched next (watch_project_inner); else whether the kernel serves what there is.
+std::optional<bool> watch_project_outer(const Folder_Watch& w, Watch_Cache& c, const std::string& project,
+                                        std::vector<int>* wds, bool root, Deferred_Owner* away, std::string* tasks) {
+    const auto ref = [&](Watched_As as) { return Watch_Ref{-1, project, as, {}}; };
     std::string folder = project;
     Take t = watch_folder(w, c, wds, ref(Watched_As::Path), folder, away);
     // A root that is not there is listed every frame until it is.
@@ -597,19 +601,21 @@ bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& pro
                          away);
         if (t != Take::Taken) return t == Take::Missing;
     }
-    std::vector<std::string> inner;
-    {
-        base::Folder_Scan tasks;
-        if (tasks.open(folder)) return true;
-        base::Folder_Entry entry;
-        while (tasks.next(&entry))
-            if (entry.kind == base::File_Kind::Folder && (is_goal_folder(entry.name) || entry.name == "archive"))
-                inner.emplace_back(entry.name);
-    }
-    for (const std::string& name : inner) {
-        const std::string path = base::path_join(folder, name);
+    *tasks = std::move(folder);
+    return std::nullopt;
+}
+
+// The rest of watch_project, once its tasks folder `folder` is watched: the goal folders and the
+// archive among the folders listed in it (`folders`, in listing order), and the archive's goal
+// folders.
+bool watch_project_inner(const Folder_Watch& w, Watch_Cache& c, const std::string& project, std::vector<int>* wds,
+                         const std::string& folder, std::span<const std::string_view> folders, Deferred_Owner* away) {
+    const auto ref = [&](Watched_As as, std::string sub) { return Watch_Ref{-1, project, as, std::move(sub)}; };
+    for (const std::string_view name : folders) {
         const bool archive = name == "archive";
-        if (watch_folder(w, c, wds, ref(archive ? Watched_As::Archive : Watched_As::Goal, name), path, away) ==
+        if (!archive && !is_goal_folder(name)) continue;
+        const std::string path = base::path_join(folder, name);
+        if (watch_folder(w, c, wds, ref(archive ? Watched_As::Archive : Watched_As::Goal, std::string(name)), path, away) ==
             Take::Refused)
             return false;
         if (!archive) continue;
@@ -625,6 +631,22 @@ bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& pro
                 return false;
     }
     return true;
+}
+
+bool watch_project(const Folder_Watch& w, Watch_Cache& c, const std::string& project, std::vector<int>* wds,
+                   bool root, Deferred_Owner* away) {
+    std::string folder;
+    if (const std::optional<bool> served = watch_project_outer(w, c, project, wds, root, away, &folder)) return *served;
+    std::vector<std::string> names;
+    {
+        base::Folder_Scan tasks;
+        if (tasks.open(folder)) return true;
+        base::Folder_Entry entry;
+        while (tasks.next(&entry))
+            if (entry.kind == base::File_Kind::Folder) names.emplace_back(entry.name);
+    }
+    const std::vector<std::string_view> folders(names.begin(), names.end());
+    return watch_project_inner(w, c, project, wds, folder, folders, away);
 }
 
 bool sync_root(const Folder_Watch& w, Watch_Cache& c, size_t index) {
@@ -1310,15 +1332,50 @@ void deferred_take(Folder_Watch& w, Watch_Cache& c, const std::function<bool(con
 
 }  // namespace
 
+namespace {
+
+// A project's watches taken by the worker that reads it, from watch_project_reading to
+// watch_project_listed, which the same thread calls.
+struct Reading_Watches {
+    const Watch_Cache* cache = nullptr;
+    std::string project;
+    Deferred_Owner taken;
+    std::string tasks;  // the tasks folder, when it is watched and its folders are still to be
+};
+thread_local Reading_Watches reading_watches;
+
+}  // namespace
+
 void watch_project_reading(Folder_Watch& w, const std::string& project_path) {
+    Reading_Watches& r = reading_watches;
+    r.cache = nullptr;
     if (!w.cache || !w.cache->readers_watch) return;
     Watch_Cache& c = *w.cache;
     const auto at = c.deferred_at.find(project_path);
     if (at == c.deferred_at.end()) return;
+    // Watched before it is read and listed: whatever changes afterwards is reported. The
+    // folders inside its tasks folder wait for the reader's listing of it.
+    r.cache = &c;
+    r.project = project_path;
+    r.taken = Deferred_Owner{};
+    r.tasks.clear();
+    if (const std::optional<bool> served = watch_project_outer(w, c, c.deferred[at->second].project, &r.taken.wds, false,
+                                                               &r.taken, &r.tasks)) {
+        r.taken.served = *served;
+        r.tasks.clear();
+    }
+}
+
+void watch_project_listed(Folder_Watch& w, const std::string& project_path, std::span<const std::string_view> folders) {
+    Reading_Watches& r = reading_watches;
+    if (!w.cache || r.cache != w.cache.get() || r.project != project_path) return;
+    r.cache = nullptr;
+    Watch_Cache& c = *w.cache;
+    const auto at = c.deferred_at.find(project_path);
+    if (at == c.deferred_at.end()) return;
     Deferred_Owner& d = c.deferred[at->second];
-    // Watched before it is read and listed: whatever changes afterwards is reported.
-    Deferred_Owner taken;
-    taken.served = watch_project(w, c, d.project, &taken.wds, false, &taken);
+    Deferred_Owner& taken = r.taken;
+    if (!r.tasks.empty()) taken.served = watch_project_inner(w, c, d.project, &taken.wds, r.tasks, folders, &taken);
     const std::lock_guard<std::mutex> hold(c.deferred_lock);
     if (d.claimed) return;  // a folder read twice keeps its first watches
     d.claimed = true;

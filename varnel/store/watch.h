@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -172,11 +173,17 @@ void watch_renew(Store_State& store);
 // listing is then read again.
 void watch_start(Store_State& store, const std::function<void()>& discover);
 
-// Called by a discovery worker at the start of a project's read, with the project's folder:
-// during watch_start's discovery, the folder's watches are set and its signature's scan taken
-// here, before any of its files is read. Anywhere else it does nothing. Safe on several
-// workers at once, each with its own project.
+// Called by a discovery worker at the start of a project's read, with the project's folder,
+// and again on the same thread once the project's tasks folder is listed (or could not be),
+// with the folders listed in it, before any of those is listed: during watch_start's
+// discovery, the folders down to the tasks folder are watched at the first call, the goal
+// folders and the archive among those listed at the second, which hands the project to the
+// signature's scan, before any of its files is read. The tasks folder is so listed once, by
+// the reader. Anywhere else they do nothing. Safe on several workers at once, each with its
+// own project.
 void watch_project_reading(Folder_Watch& watch, const std::string& project_path);
+void watch_project_listed(Folder_Watch& watch, const std::string& project_path,
+                          std::span<const std::string_view> folders);
 
 // What changed since the last call, for the reload; listings out are waited for and the
 // reports waiting taken in first.

@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     static uint64_t now = 1'000'000'000;
     rig.ui->clock = [](void*) { return now += 16'666'667; };
     Pictures p{rig, app, argv[2]};
+    // As the start does beside discovery: the frames lay the backdrop's glow from what was made.
+    bench_backdrop_ahead(rig, app);
     bench_settle(rig, app, 400);
     p.frame("list");
     const ui::Point middle{int32_t(width / 2), int32_t(height / 2)};

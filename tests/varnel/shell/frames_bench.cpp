@@ -2,15 +2,16 @@
 // "--bench-" modes measure (build, paint and compose on the raw monotonic clock, a surface in
 // memory, no present), each kind as its 50th and 99th percentile and worst frame: an idle
 // frame and a hover moving over the toolbar; the view switches of "--bench-views" repeated
-// (the first frame into each view after a reload has changed the snapshot, the first frame
-// into a view already built, the slide's frames, and the build of Home ahead that the driver
+// (the first frame into each view after a reload has changed the snapshot, the first Board
+// and Plan frames among them, the first frame into a view already built, the slide's frames,
+// and the build of Home ahead that the driver
 // runs on a still window), a board column folding and the board
 // regrouping; the project picker's ranking of 10,000 names per keystroke and the frames of
 // typing into it over the List view (the List over thousands of tasks is list_bench's); the
 // first frames' CPU time over all threads and page faults, which a loaded machine does not
 // lengthen as it does their wall time.
 // Run by hand on a tree of projects (the demo projects, or varnel/demo/scale_tree.py's):
-//   target/bench/frames_bench PROJECTS_FOLDER [window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]
+//   target/bench/frames_bench PROJECTS_FOLDER [first|window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]
 // (all parts when none is named).
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -152,6 +153,36 @@ void window_frames(const std::string& root, const Bench_Args& a) {
     print("hover over the toolbar", hover, frame_aim_ms);
 }
 
+// The first frame of a window, as the start draws it: a fresh renderer, its buffers prepared
+// for the window's size, and the List built over the discovered store. Each round opens a new
+// window, so that nothing is kept from the one before; the rounds take turns with and without
+// the backdrop's glow made ahead, as the start makes it beside discovery (timed apart).
+void first_frames(const std::string& root, const Bench_Args& a, int rounds) {
+    varnel::App_State app;
+    open_app(app, root);
+    app.views.view_mode = varnel::View_Mode::List;
+    std::printf("First frames of a window: %s, %lld tasks, %lldx%lld @ %.1fx, %d rounds each\n", root.c_str(),
+                (long long)task_count(app), (long long)a.width, (long long)a.height, double(a.scale), rounds);
+    Series first[2], ahead;
+    Frame_Cost cost[2];
+    for (int round = 0; round < 2 * rounds; round++) {
+        const int made = round % 2;
+        varnel::Bench_Rig rig;
+        if (!rig_open(rig, a)) return;
+        if (made) {
+            const int64_t start = varnel::bench_now();
+            varnel::bench_backdrop_ahead(rig, app);
+            ahead.add({varnel::bench_now() - start, 0, 0});
+        }
+        first[made].add(costed_frame(rig, app, cost[made]));
+    }
+    print("first frame of a window (List)", first[0], frame_aim_ms);
+    print("  the backdrop's glow made ahead", first[1], frame_aim_ms);
+    print("the backdrop's glow made ahead", ahead);
+    print_cost("first frame of a window (List)", cost[0]);
+    print_cost("  the backdrop's glow made ahead", cost[1]);
+}
+
 // The board regrouped the way the group button does it.
 void regroup(varnel::App_State& app, varnel::Board_Group group) {
     app.views.board.group = group;
@@ -176,7 +207,7 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
     using varnel::View_Mode;
     const View_Mode order[] = {View_Mode::Home, View_Mode::List, View_Mode::Board, View_Mode::Plan,
                                View_Mode::Timeline, View_Mode::List};
-    Series first_home, first_other, kept, first_plan, slide, ahead;
+    Series first_home, first_other, kept, first_board, first_plan, slide, ahead;
     // What the frame driver does between frames while the window is still (Home's glows made
     // before a switch to it), timed where it built.
     const auto still = [&] {
@@ -200,6 +231,7 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
                 if (visit == 1) kept.add(t);
                 else if (mode == View_Mode::Home) first_home.add(t);
                 else first_other.add(t);
+                if (mode == View_Mode::Board && visit == 0) first_board.add(t);
                 if (mode == View_Mode::Plan && visit == 0) first_plan.add(t);
                 const std::string what = base::format("round %d visit %d %s", round + 1, visit + 1,
                                                       std::string(varnel::view_mode_word(mode)).c_str());
@@ -211,7 +243,11 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
     }
     print("first frame into Home (new snapshot)", first_home, frame_aim_ms);
     print("first frame into another view (new)", first_other, frame_aim_ms);
+    print("  of them the first Board frame", first_board, frame_aim_ms);
     print("  of them the first Plan frame", first_plan, frame_aim_ms);
+    std::printf("  %-40s", "first Board frames, round by round");
+    for (double ms : first_board.total) std::printf(" %.1f", ms);
+    std::printf(" ms\n");
     print("first frame into a view (models kept)", kept, frame_aim_ms);
     print("view slide frames", slide, frame_aim_ms);
     std::printf("  %-40s", "first frames into Home, round by round");
@@ -345,10 +381,11 @@ int main(int argc, char** argv) {
             rest.push_back(arg);
     if (rest.empty() || !base::is_folder(rest[0])) {
         std::fprintf(stderr,
-                     "usage: frames_bench PROJECTS_FOLDER [window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]\n");
+                     "usage: frames_bench PROJECTS_FOLDER [first|window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]\n");
         return 2;
     }
     const std::string part = rest.size() > 1 ? rest[1] : "";
+    if (part.empty() || part == "first") first_frames(rest[0], a, rounds);
     if (part.empty() || part == "window") window_frames(rest[0], a);
     if (part.empty() || part == "views") view_frames(rest[0], a, rounds);
     if (part.empty() || part == "palette") {

@@ -2,7 +2,7 @@
 // platform: the end of the run, the waits, titles and cursors, dropped folders, the folder
 // choosers, the hidden window, the folder watch against outside and own writes, the surface
 // and what is presented, input that arrives during a frame, the statistics with their
-// history and log, and the quiet frames that keep the last picture.
+// history and log, the quiet frames that keep the last picture, and the glows made ahead.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -337,6 +337,57 @@ TEST(Frame, HomeBuiltAheadOnAStillWindowShowsTheSamePictures) {
     ASSERT_EQ(ahead.recorder.presents.size(), plain.recorder.presents.size());
     ASSERT_GT(ahead.recorder.presents.size(), before + 1);
     for (size_t i = before; i < ahead.recorder.presents.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ahead.recorder.presents[i].pixels, plain.recorder.presents[i].pixels);
+        EXPECT_EQ(ahead.recorder.presents[i].hash, plain.recorder.presents[i].hash);
+    }
+}
+
+// The start makes the backdrop's glow at the window's size before the first frame (beside
+// discovery): the first frame draws it from what was made, computing none of its own, and
+// shows the picture of a window that made none; a still window makes it again after a resize
+// and after a zoom change, once each, and the frames after them show the same pictures too.
+TEST(Frame, BackdropGlowMadeAheadGivesTheFramesTheSamePictures) {
+    Shell ahead, plain;
+    plain.runner->ahead.off = true;
+    for (Shell* s : {&ahead, &plain}) {
+        s->recorder.hash_pixels = true;
+        s->discover();
+        s->app.views.view_mode = View_Mode::List;
+        frame_surface_prepare(*s->runner, Shell::info(1000, 700));
+        renderer::set_scale(s->runner->renderer.get(), 1);
+        frame_ahead_backdrop(s->runner->ahead, s->runner->ui, s->app, {0, 1000, 0, 700});
+    }
+    EXPECT_EQ(ahead.runner->ahead.backdrops, 1);
+    EXPECT_EQ(plain.runner->ahead.backdrops, 0);
+    ASSERT_EQ(ahead.runner->renderer->gradients.size(), 1u);
+    EXPECT_TRUE(plain.runner->renderer->gradients.empty());
+    for (Shell* s : {&ahead, &plain}) s->frame(1000, 700);
+    EXPECT_TRUE(ahead.runner->renderer->gradient_candidates.empty()) << "the first frame found the glow made";
+    EXPECT_EQ(ahead.runner->renderer->gradients.size(), 1u);
+    EXPECT_EQ(plain.runner->renderer->gradient_candidates.size(), 1u) << "a first frame that computes its glow";
+
+    // The driver's timed frames of a window where nothing happens.
+    const auto still = [](Shell* s, int32_t width, int32_t height) {
+        for (int i = 0; i < 6; i++) {
+            s->recorder.clock_ns += 750'000'000;
+            s->frame(width, height);
+        }
+    };
+    for (Shell* s : {&ahead, &plain}) still(s, 1200, 800);
+    EXPECT_EQ(ahead.runner->ahead.backdrops, 2) << "a new size";
+    for (Shell* s : {&ahead, &plain}) {
+        s->runner->ui.zoom = 1.25f;
+        still(s, 1200, 800);
+    }
+    EXPECT_EQ(ahead.runner->ahead.backdrops, 3) << "a new zoom";
+    for (Shell* s : {&ahead, &plain}) {
+        view_mode_set(s->app, View_Mode::Board);
+        for (int i = 0; i < 16; i++) s->frame(1200, 800);
+    }
+    ASSERT_EQ(ahead.recorder.presents.size(), plain.recorder.presents.size());
+    ASSERT_GT(ahead.recorder.presents.size(), 3u);
+    for (size_t i = 0; i < ahead.recorder.presents.size(); i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(ahead.recorder.presents[i].pixels, plain.recorder.presents[i].pixels);
         EXPECT_EQ(ahead.recorder.presents[i].hash, plain.recorder.presents[i].hash);

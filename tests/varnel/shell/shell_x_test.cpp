@@ -170,7 +170,7 @@ TEST_F(XProgram, TheFirstPictureShownIsTheSettledOne) {
     tree.file("home/bravo/docs/tasks/0001-other.md", store_tree::task(R"("id": 1, "title": "Other", "status": "ready")"));
     tree.file("config/varnel/settings.json",
               R"({"selected_project": "alpha", "view_mode": "list", "update_check_disabled": true})");
-    if (Display* d = XOpenDisplay(nullptr)) {
+    if (Display* d = shell_test::x_open_display()) {
         XWarpPointer(d, 0, DefaultRootWindow(d), 0, 0, 0, 0, 0, 0);
         XSync(d, False);
         XCloseDisplay(d);

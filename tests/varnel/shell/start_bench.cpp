@@ -4,6 +4,7 @@
 //
 //     xvfb-run -a -s "-screen 0 1920x1200x24" target/bench/start_bench TREE [RUNS] [--home]
 //         [--before PROGRAM] [--pictures DIR] [--fonts-conf FILE] [--desktop-fonts DIR]
+//         [--size WxH]
 //
 // The trees the start is measured over: varnel/demo/scale_tree.py with --tasks 1000, 10000
 // and 50000 (100 tasks a project), and --tasks 10000 --per-project 10000 (one project). The
@@ -31,7 +32,8 @@
 // ratio is shown / floor of the same run. The program's CPU time up to that picture (all its
 // threads) and its peak resident memory after the settle are printed beside. With --before,
 // another build of the program (say one of main) takes turns with this one, each run with its
-// own floor, so that both meet the same load. With --pictures, every distinct picture of the
+// own floor, so that both meet the same load. With --size, the window opens at W x H (its saved
+// placement; 1280 x 760 without). With --pictures, every distinct picture of the
 // last run is written to DIR as a PPM file named by its number and time. RUNS is 7 unless given;
 // the medians are of the runs.
 #include <fcntl.h>
@@ -219,7 +221,7 @@ Run run_once(const std::string& home, const std::string& program, const std::vec
     for (int i = 0; i < 5; i++) floors.push_back(floor_ms(files, largest));
     std::sort(floors.begin(), floors.end());
     run.floor = floors[2];
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = shell_test::x_open_display();
     if (!d) return run;
     Grabber grabber;
     grabber.prepare(d);
@@ -324,7 +326,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || !base::is_folder(argv[1])) {
-        std::fprintf(stderr, "usage: start_bench TREE [RUNS] [--home] [--before PROGRAM] [--pictures DIR] [--fonts-conf FILE] "
+        std::fprintf(stderr, "usage: start_bench TREE [RUNS] [--home] [--before PROGRAM] [--pictures DIR] [--fonts-conf FILE] [--size WxH] "
                              "(under an X server)\n");
         return 2;
     }
@@ -340,12 +342,15 @@ int main(int argc, char** argv) {
     std::string before;    // a program to compare with, run in turns with the built one
     std::string fonts_conf;  // FONTCONFIG_FILE of the programs' runs
     std::string desktop_fonts;  // unpacked font packages the runs' fontconfig file adds
+    int window_width = 0, window_height = 0;  // the window's saved size; 0: none saved
     for (int i = 2; i < argc; i++) {
         if (std::strcmp(argv[i], "--home") == 0) home_view = true;
         else if (std::strcmp(argv[i], "--before") == 0 && i + 1 < argc) before = argv[++i];
         else if (std::strcmp(argv[i], "--pictures") == 0 && i + 1 < argc) pictures = argv[++i];
         else if (std::strcmp(argv[i], "--fonts-conf") == 0 && i + 1 < argc) fonts_conf = argv[++i];
         else if (std::strcmp(argv[i], "--desktop-fonts") == 0 && i + 1 < argc) desktop_fonts = argv[++i];
+        else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
+            std::sscanf(argv[++i], "%dx%d", &window_width, &window_height);
         else runs = std::max(1, std::atoi(argv[i]));
     }
 
@@ -375,10 +380,15 @@ int main(int argc, char** argv) {
     }
     base::make_folders(home + "/config/varnel");
     base::make_folders(home + "/home");
+    const std::string placement =
+        window_width > 0 && window_height > 0
+            ? base::format(", \"window_x\": 0, \"window_y\": 0, \"window_width\": %d, \"window_height\": %d",
+                           window_width, window_height)
+            : std::string();
     const std::string settings = base::format(
         "{\"discovery_roots\": [{\"path\": \"%s\", \"project\": false}], \"update_check_disabled\": true, "
-        "\"view_mode\": \"%s\"}",
-        tree.c_str(), home_view ? "home" : "list");
+        "\"view_mode\": \"%s\"%s}",
+        tree.c_str(), home_view ? "home" : "list", placement.c_str());
     // The programs run outside any checkout, from a bin/ of their own.
     struct Program {
         std::string name, path;

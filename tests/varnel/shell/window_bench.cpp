@@ -324,7 +324,7 @@ int main(int argc, char** argv) {
     const int64_t started = now_ms();
     const shell_test::Started run = shell_test::start_program(
         program, {}, home, {{"HOME", home + "/home"}, {"XDG_CONFIG_HOME", home + "/config"}});
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = shell_test::x_open_display();
     const Window w = d ? shell_test::x_window_find(d, "Varnel", 180000) : 0;
     XWindowAttributes attrs = {};
     if (!w || !shell_test::x_window_shown(d, w, &attrs)) {

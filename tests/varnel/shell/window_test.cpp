@@ -41,7 +41,7 @@ void Window_Test::TearDown() {
     env.insert(env.end(), start.env.begin(), start.env.end());
     started = start_program(program, {}, root, env);
     running_ = true;
-    d = XOpenDisplay(nullptr);
+    d = x_open_display();
     if (!d) return failed("no display");
     w = x_window_find(d, "Varnel", 20000);
     if (!w) return failed("no window titled Varnel");

@@ -12,7 +12,11 @@
 
 #include <X11/Xutil.h>
 
+#include "platform/x11_internal.h"
+
 namespace shell_test {
+
+Display* x_open_display() { return native_open_display(); }
 
 Window x_window_find(Display* d, const char* name, int timeout_ms) {
     const int64_t deadline = now_ms() + timeout_ms;

@@ -15,6 +15,10 @@
 
 namespace shell_test {
 
+// A connection to the server of $DISPLAY, asked again for a moment while the server is too busy
+// to take it (the program's own window connects the same way); null when there is none.
+Display* x_open_display();
+
 // The top-level window titled `name` (or "NAME - ...", as the program names its selected
 // project), looked for until `timeout_ms` has passed; 0 for none.
 Window x_window_find(Display* d, const char* name, int timeout_ms);

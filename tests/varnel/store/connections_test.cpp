@@ -379,6 +379,87 @@ TEST(Connections, AChangeReachesTheTasksOfOtherProjectsThatNameIt) {
     }
 }
 
+// The keys a build made and what the disk said of those it asked, as text.
+std::string keys_text(const varnel::Connections& c) {
+    std::vector<std::string> asked;
+    for (const varnel::Key_Entry_Ref entry : c.asked)
+        asked.push_back(base::format("%.*s %d %d", int(entry->first.size()), entry->first.data(), entry->second.exists,
+                                     entry->second.regular));
+    std::sort(asked.begin(), asked.end());
+    std::string out = base::format("%zu keys, %zu asked", c.keys.size(), asked.size());
+    for (const std::string& line : asked) out += "\n" + line;
+    return out;
+}
+
+// The start's workers decide each project's bodies against its own keys; the build takes
+// that only where no other project's task can be meant, and decides the bodies itself
+// otherwise. Either way the record, the keys it made and the statuses it asked equal a build
+// that decided every body itself. The large project's bodies are decided in several runs,
+// and a project under a second root names files by absolute keys.
+TEST(Connections, BodiesTheWorkersDecidedEqualOnesTheBuildDecides) {
+    const auto own_links = [](store_tree::Tree& tree) {
+        alpha(tree);
+        tree.file("big/docs/design.md", "# Design\n");
+        tree.file("big/src/f1.c", "int f;\n");
+        tree.file("big/docs/tasks/archive/0900-old.md", task(R"("id": 900, "status": "done")"));
+        for (int id = 1; id <= 600; id++)
+            tree.file(base::format("big/docs/tasks/%04d-t.md", id),
+                      task(base::format(R"("id": %d, "status": "ready")", id),
+                           base::format("[next](%04d-t.md), [design](../design.md), [old](0900-old.md), "
+                                        "[readme](../../README.md), [outside](../../../alpha/README.md), "
+                                        "`src/f%d.c`, `docs/design.md`, [p](docs/tasks/%04d-t.md)\n",
+                                        id % 600 + 1, id % 3, (id * 7) % 600 + 1)));
+    };
+    const struct {
+        const char* what;
+        std::function<void(store_tree::Tree&)> make;
+        bool inner_root;  // big/docs/tasks/inner is a root of its own
+        bool decided;
+    } cases[] = {
+        {"every link within its project", own_links, false, true},
+        {"a link to another project's task",
+         [&](store_tree::Tree& tree) {
+             own_links(tree);
+             tree.file("big/docs/tasks/0999-cross.md",
+                       task(R"("id": 999, "status": "ready")", "[base](../../../alpha/docs/tasks/0001-base.md)\n"));
+         },
+         false, false},
+        {"a project inside another's tasks folder",
+         [&](store_tree::Tree& tree) {
+             own_links(tree);
+             tree.file("big/docs/tasks/inner/docs/tasks/0001-in.md",
+                       task(R"("id": 1, "status": "ready")", "[up](../../../0001-t.md)\n"));
+         },
+         true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store_tree::Tree tree, other;
+        c.make(tree);
+        // A project under a second root: its keys are absolute paths.
+        other.file("two/NOTES.md", "notes\n");
+        other.file("two/docs/tasks/0001-b.md", task(R"("id": 1, "status": "ready")",
+                                                    "[notes](../../NOTES.md), [none](../../NONE.md), [c](0002-c.md)\n"));
+        other.file("two/docs/tasks/0002-c.md", task(R"("id": 2, "status": "ready")"));
+        store_load::Store s;
+        s.store.discovery_roots = {{tree.root(), false}, {other.path("two"), true}};
+        if (c.inner_root) s.store.discovery_roots.push_back({tree.path("big/docs/tasks/inner"), true});
+        store_load::reload(s);
+        ASSERT_EQ(s.store.snapshot.projects.size(), c.inner_root ? 4u : 3u);
+        const std::string built = connections_text(s.store), keys = keys_text(s.store.connections);
+        const varnel::Snapshot& snapshot = s.store.snapshot;
+        const varnel::Connections_Base base = varnel::connections_base(snapshot.root, snapshot.tasks_folder);
+        std::vector<varnel::Connections_Part> parts;
+        for (const varnel::Project& project : snapshot.projects) parts.push_back(varnel::connections_part(base, project));
+        varnel::connections_destroy(&s.store.connections);
+        varnel::connections_build(&s.store.connections, snapshot, &parts);
+        ASSERT_EQ(s.store.connections.from_parts, 1u);
+        EXPECT_EQ(s.store.connections.from_decided, c.decided ? 1u : 0u);
+        EXPECT_EQ(connections_text(s.store), built);
+        EXPECT_EQ(keys_text(s.store.connections), keys);
+    }
+}
+
 TEST(Connections, DemoProjects) {
     store_tree::Tree tree;
     ASSERT_TRUE(store_tree::demo_projects(tree, "demo", "2025-06-15"));

@@ -11,7 +11,11 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <span>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/fs.h"
@@ -444,6 +448,50 @@ TEST(Discovery, EachProjectsReadingCallComesBeforeItsFilesAreRead) {
             EXPECT_EQ(p.tasks[1].name, "0002-written.md");
         }
         for (const char* p : {"a", "b", "c"}) base::remove_file(tree.path(std::string("r/") + p + "/docs/tasks/0002-written.md"));
+    }
+}
+
+// The call once a project's tasks folder is listed comes on the thread that read it, after the
+// call at its start, with the folders listed there, and before any of them is listed: a goal
+// member written from it is in the snapshot. Each project is named once, a project without a
+// tasks folder too.
+TEST(Discovery, EachProjectsListedCallComesBeforeItsFoldersAreListed) {
+    for (const bool readers : {true, false}) {
+        SCOPED_TRACE(readers ? "on the workers" : "in turn");
+        Tree tree;
+        for (const char* p : {"a", "b"}) {
+            tree.file(std::string("r/") + p + "/docs/tasks/01-goal.md", task(R"("id": 1)"));
+            tree.file(std::string("r/") + p + "/docs/tasks/01-goal/0002-member.md", task(R"("id": 2)"));
+            tree.file(std::string("r/") + p + "/docs/tasks/archive/0003-old.md", task(R"("id": 3)"));
+        }
+        base::make_folders(tree.path("r/c"));
+        const std::vector<varnel::Discovery_Root> roots = {{tree.path("r"), false}};
+        std::mutex lock;
+        std::unordered_map<std::thread::id, std::string> reading;
+        std::vector<std::pair<std::string, std::vector<std::string>>> listed;
+        const varnel::Snapshot s = varnel::discover_roots(
+            roots, "", nullptr, readers, {}, {},
+            [&](const std::string& path) {
+                const std::lock_guard<std::mutex> hold(lock);
+                reading[std::this_thread::get_id()] = path;
+            },
+            [&](const std::string& path, std::span<const std::string_view> folders) {
+                base::write_entire_file(base::path_join(path, "docs/tasks/01-goal/0004-written.md"), task(R"("id": 4)"));
+                const std::lock_guard<std::mutex> hold(lock);
+                EXPECT_EQ(reading[std::this_thread::get_id()], path);
+                std::vector<std::string> names(folders.begin(), folders.end());
+                std::sort(names.begin(), names.end());
+                listed.emplace_back(path, std::move(names));
+            });
+        std::sort(listed.begin(), listed.end());
+        const std::vector<std::string> folders = {"01-goal", "archive"};
+        EXPECT_EQ(listed, (std::vector<std::pair<std::string, std::vector<std::string>>>{
+                              {tree.path("r/a"), folders}, {tree.path("r/b"), folders}, {tree.path("r/c"), {}}}));
+        ASSERT_EQ(s.projects.size(), 3u);
+        for (size_t p = 0; p < 2; p++) {
+            ASSERT_EQ(s.projects[p].tasks.size(), 3u) << s.projects[p].path;
+            for (const varnel::Task& t : s.projects[p].tasks) EXPECT_EQ(t.goal, t.name == "01-goal.md" ? 0 : 1) << t.path;
+        }
     }
 }
 

@@ -351,6 +351,7 @@ int bench_tree(const std::string& tree, bool plain, int changes = 30, bool chang
             wall.push_back(since_ms(at));
             cpu_all.push_back(cpu_ms() - cpu_at);
             if (fresh.from_parts != 1) std::printf("the build did not take the parts\n");
+            else if (fresh.from_decided != 1) std::printf("the build decided the parts' bodies again\n");
         }
         std::sort(wall.begin(), wall.end());
         std::sort(cpu_all.begin(), cpu_all.end());

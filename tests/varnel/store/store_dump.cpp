@@ -8,6 +8,9 @@
 //                                    writes one edit with today's date and prints the outcome
 //     store_dump --connections ROOT...
 //                                    every task's resolved links and whether it can start
+//     store_dump --start-connections ROOT...
+//                                    the same after the program's start (the projects read
+//                                    on the workers, the connections put together from parts)
 //     store_dump --search QUERY [--all] [--project NAME] [--root ROOT]...
 //                                    the ranked results with their notes and the count line
 //     store_dump --list PROJECT [--sort KEY] [--desc] [--area A] [--tag T] [--hardness H]
@@ -29,6 +32,7 @@
 #include "tests/varnel/store/links_print.h"
 #include "tests/varnel/store/store_print.h"
 #include "varnel/app_state.h"
+#include "varnel/shell/program.h"
 #include "varnel/shell/reload.h"
 #include "varnel/store/handoff.h"
 #include "varnel/store/reload.h"
@@ -185,6 +189,15 @@ int dump_connections(const Args& args) {
     return 0;
 }
 
+int dump_start_connections(const Args& args) {
+    varnel::App_State app;
+    for (std::string_view path : args.empty() ? Args{"."} : args)
+        app.store.discovery_roots.push_back({std::string(path), varnel::discovery_root_is_project(path, {})});
+    varnel::start_discovery(app);
+    put(store_print::print(links_print::connections(app.store)));
+    return 0;
+}
+
 int dump_search(const Args& args) {
     Options o;
     if (!parse_options(args, {"--project"}, {"--all"}, &o) || o.rest.size() != 1) return usage();
@@ -279,6 +292,7 @@ constexpr Mode modes[] = {
     {"--task", "FILE", 1, 1, dump_task},
     {"--edit", "FILE status=S [hardness=H] [order=N] [reason=R] [clear_running]", 1, 6, edit_task},
     {"--connections", "ROOT...", 0, 64, dump_connections},
+    {"--start-connections", "ROOT...", 0, 64, dump_start_connections},
     {"--search", "QUERY [--all] [--project NAME] [--root ROOT]...", 1, 64, dump_search},
     {"--list", "PROJECT [--sort KEY] [--desc] [--area A] [--tag T] [--hardness H] [--state S] [--folded] [--root ROOT]...",
      1, 64, dump_list},

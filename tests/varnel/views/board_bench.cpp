@@ -3,8 +3,9 @@
 // a frame at rest, of a frame during a drag (the card tilting as it is lifted, then the pointer
 // moving over another column) and of a frame with 40 cards flying, and the raster of each
 // (during the drag only around the moving card), each as its 50th and 99th percentile and
-// worst frame, and the longest frames by their place in the series.
-// Run by hand: target/bench/board_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S]
+// worst frame, and the longest frames by their place in the series. The raster is spread over
+// the window's raster threads, as the window spreads it (--threads=1: the calling thread alone).
+// Run by hand: target/bench/board_bench [FRAMES] [--tasks=N] [--size=WxH] [--scale=S] [--threads=N]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "ui/context.h"
 #include "ui/paint.h"
 #include "varnel/shell/app_build.h"
+#include "varnel/shell/render_config.h"
 #include "varnel/views/board.h"
 #include "varnel/views/move_scene.h"
 #include "varnel/views/moves.h"
@@ -78,10 +80,17 @@ void report(const char* name, const Timings& t, double raster_aim = 0) {
 
 int main(int argc, char** argv) {
     const frame_series::Bench_Args args = frame_series::bench_args(argc, argv);
-    const int frames = !args.rest.empty() ? std::max(1, std::atoi(args.rest[0].c_str())) : 100;
+    int frames = 100;
+    uint32_t threads = window_raster_threads;
+    for (const std::string& arg : args.rest)
+        if (arg.rfind("--threads=", 0) == 0)
+            threads = uint32_t(std::clamp(std::atoi(arg.c_str() + 10), 1, 64));
+        else
+            frames = std::max(1, std::atoi(arg.c_str()));
     const int tasks = args.tasks >= 10 ? int(args.tasks) : 1000;
     const int32_t width = int32_t(args.width), height = int32_t(args.height);
     shell_test::Shell s(false);
+    s.runner->renderer->thread_count = threads;
     std::string index = "{\"next_id\": 1001, \"statuses\": [";
     for (size_t i = 0; i < std::size(statuses); i++) index += base::format("%s\"%s\"", i ? ", " : "", statuses[i]);
     s.tree.file("projects/big/docs/tasks/tasks.json", index + ", \"done\", \"canceled\"]}");
@@ -100,7 +109,8 @@ int main(int argc, char** argv) {
         s.app.shell.rebuild = true;
         frame(s, rest, width, height, args.scale);
     }
-    std::printf("board over %d tasks at %dx%d, scale %.1f\n", tasks, int(width), int(height), double(args.scale));
+    std::printf("board over %d tasks at %dx%d, scale %.1f, raster on %u threads\n", tasks, int(width), int(height),
+                double(args.scale), unsigned(threads));
     report("board at rest", rest);
 
     // A drag of the first "proposed" card, its pointer sweeping over the "ready" column.

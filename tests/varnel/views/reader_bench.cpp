@@ -157,8 +157,7 @@ void body_shares(const App_State& app, int64_t big) {
         return double((capacity ? a.capacity() : a.size()) * sizeof(a.data()[0]));
     };
     const auto all = [&](bool capacity) {
-        double strings = 0;
-        for (const std::string& chunk : doc.strings) strings += double(capacity ? chunk.capacity() : chunk.size());
+        const double strings = bytes_of(doc.strings, capacity) + bytes_of(doc.titles, capacity);
         return bytes_of(doc.text, capacity) + bytes_of(doc.blocks, capacity) + bytes_of(doc.spans, capacity) +
                bytes_of(doc.links, capacity) + bytes_of(doc.cells, capacity) + bytes_of(doc.row_starts, capacity) +
                bytes_of(doc.tables, capacity) +

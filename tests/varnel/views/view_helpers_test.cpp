@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fs.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "renderer/renderer.h"
 #include "tests/ui/ui_fixture.h"
@@ -72,6 +73,33 @@ TEST_F(Text_Fit, AtTheEnd) {
     // Two characters too wide even as one plus "…" give nothing; so does a width of 0.
     EXPECT_EQ(fit("ab", 1), "");
     EXPECT_EQ(fit("a", 0), "");
+}
+
+// The cut passes over heads by the whole text's caret stops when a short text is much wider
+// than the width; it gives what measuring every head from the end gives, for pairs that kern
+// across a cut, ligatures, right-to-left and mixed text, at every width.
+TEST_F(Text_Fit, ShortTextsCutAsMeasuringEveryHeadCutsThem) {
+    const auto every_head = [&](std::string_view text, int64_t w) -> std::string {
+        if (width(text) <= w) return std::string(text);
+        std::string_view rest = text;
+        while (rest.size() >= 2) {
+            size_t start = rest.size() - 1;
+            while (start > 0 && (static_cast<unsigned char>(rest[start]) & 0xC0) == 0x80) start--;
+            rest = base::trim_space_end(rest.substr(0, start));
+            const std::string head = std::string(rest) + "\u2026";
+            if (width(head) <= w) return head;
+        }
+        return "";
+    };
+    const std::string_view texts[] = {
+        "Task 64 of the build work in project 0",
+        "AVAVAV To Ty Yo WAWA office affine fluffy",
+        "\u05de\u05e9\u05d9\u05de\u05d4 \u05d7\u05d3\u05e9\u05d4 \u05dc\u05d1\u05d3\u05d9\u05e7\u05d4 \u05e9\u05dc \u05d4\u05d1\u05e0\u05d9\u05d9\u05d4",
+        "Fix \u05d1\u05d0\u05d2 in the \u0645\u0631\u062d\u0628\u0627 parser 2",
+        "T\u00e2che \u2014 \u65e5\u672c\u8a9e  \u00e9\u00e8 fin   de ligne",
+    };
+    for (std::string_view text : texts)
+        for (int64_t w = 0; w <= width(text) + 2; w++) ASSERT_EQ(fit(text, w), every_head(text, w)) << text << " at " << w;
 }
 
 TEST_F(Text_Fit, InTheMiddle) {
