@@ -1884,10 +1884,11 @@ bool ref_open(const Snapshot& snapshot, Task_Ref ref) {
 }  // namespace
 
 bool task_can_start(const Connections& c, const Store_State& store, int64_t project, int64_t task) {
+    // The task's own fields first: most tasks are not ready, and their links are not read then.
+    const Task* t = snapshot_task(store.snapshot, project, task);
+    if (!t || t->is_goal || t->fields.status != "ready" || !t->fields.running.empty()) return false;
     const Task_Links* links = connections_links(c, store.snapshot, project, task);
-    if (!links) return false;
-    const Task& t = store.snapshot.projects[size_t(project)].tasks[size_t(task)];
-    if (t.is_goal || t.fields.status != "ready" || !t.fields.running.empty() || !links->missing.empty()) return false;
+    if (!links || !links->missing.empty()) return false;
     for (const Task_Ref& ref : links->blocked_by) {
         const Task* blocker = snapshot_task(store.snapshot, ref);
         if (!blocker || !status_is_closed(blocker->fields.status)) return false;
