@@ -9,6 +9,7 @@
 #include "varnel/views/reference.h"
 #include "varnel/views/reload_view.h"
 #include "varnel/views/select.h"
+#include "varnel/views/task_list_model.h"
 
 namespace varnel {
 
@@ -52,6 +53,10 @@ void place_remember(App_State& app) {
 // After the store's step: the project's remembered task comes back, and the multi-selection.
 void place_restore(App_State& app, Reload_Result* result) {
     const int64_t project = app.store.selected_project;
+    // Outside Home and the Timeline the title's counts gather the List's model of the new
+    // snapshot in the next build anyway: gathered now, it gives the order the task is found in.
+    if (project >= 0 && app.views.view_mode != View_Mode::Home && app.views.view_mode != View_Mode::Timeline)
+        list_model_update(app);
     reload_place_restore(app.store, project >= 0 ? project_task_restore(app, project) : 0, result);
 }
 

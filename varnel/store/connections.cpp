@@ -229,6 +229,35 @@ void refs_sort(List& list) {
     std::inplace_merge(list.begin(), list.begin() + std::ptrdiff_t(kept), list.end(), task_ref_less);
 }
 
+// Drops every entry of `items` whose address (`address_of`) an earlier entry has, keeping the
+// first of each in its place: a table of open addressing over the addresses, where sorting
+// thousands of them cost more than the lists they name. Only for a work list whose order does
+// not matter beyond each entry coming once.
+template <typename T, typename Address>
+void once_by_address(std::vector<T>& items, Address address_of) {
+    if (items.size() < 2) return;
+    size_t room = 16;
+    while (room < 2 * items.size()) room *= 2;
+    thread_local std::vector<const void*> slots;
+    slots.assign(room, nullptr);
+    size_t kept = 0;
+    bool null_seen = false;  // the table's empty slot
+    for (size_t i = 0; i < items.size(); i++) {
+        const void* address = address_of(items[i]);
+        if (address == nullptr) {
+            if (!null_seen) items[kept++] = items[i];
+            null_seen = true;
+            continue;
+        }
+        size_t at = size_t((uint64_t(uintptr_t(address)) * 0x9E3779B97F4A7C15ull) >> 32) & (room - 1);
+        while (slots[at] != nullptr && slots[at] != address) at = (at + 1) & (room - 1);
+        if (slots[at] == address) continue;
+        slots[at] = address;
+        items[kept++] = items[i];
+    }
+    items.resize(kept);
+}
+
 template <typename List>
 void sort_lists(std::vector<List*>& unsorted) {
     std::sort(unsorted.begin(), unsorted.end());
@@ -1524,18 +1553,8 @@ void renumber(Build& b, const Patch& patch, bool blockers) {
     };
     const auto of = [&](const Task_Ref& ref) -> Task_Links& { return c->tasks[size_t(ref.project)][size_t(ref.task)]; };
     // The keys of the files named: the arena's own views, one a key, so the same key is the same
-    // view. A few distinct ones are kept apart as they come; past that, all are sorted at the end.
-    constexpr size_t distinct_max = 32;
+    // view, taken once each by its bytes' address.
     std::vector<std::string_view> file_keys;
-    bool keys_many = false;
-    const auto key_add = [&](std::string_view key) {
-        if (!keys_many) {
-            for (std::string_view k : file_keys)
-                if (k.data() == key.data()) return;
-            keys_many = file_keys.size() >= distinct_max;
-        }
-        file_keys.push_back(key);
-    };
     for (size_t o = range.from; o < range.to; o++) {
         if (to[o] == o) continue;
         const size_t t = to[o];
@@ -1554,28 +1573,20 @@ void renumber(Build& b, const Patch& patch, bool blockers) {
             for (const Task_Ref& waiting : links.unblocks)
                 if (!moved(waiting)) in_order_of_mention.push_back(&of(waiting).blocked_by);
         }
-        for (std::string_view key : links.files) key_add(key);
+        file_keys.insert(file_keys.end(), links.files.begin(), links.files.end());
         for (uint32_t other : c->looked_into[p][t]) ordered.push_back(&c->lookers[other]);
         const Task_Ref ref{int64_t(p), int64_t(t)};
         const Task_Key_Places& places = c->task_places[p][t];
         if (places.entry->second.live.project == int64_t(p)) places.entry->second.live = ref;
         if (places.live && places.live->project == int64_t(p)) *places.live = ref;
     }
-    const auto once = [](auto& lists) {
-        std::sort(lists.begin(), lists.end());
-        lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
-    };
+    // Each list is renumbered on its own, so the order they come in does not matter.
+    const auto once = [](auto& lists) { once_by_address(lists, [](const auto* list) { return (const void*)list; }); };
     const auto renumbered = [&](auto& list) {
         for (Task_Ref& r : list)
             if (r.project == int64_t(p)) r.task = to[size_t(r.task)];
     };
-    if (keys_many) {
-        std::sort(file_keys.begin(), file_keys.end(),
-                  [](std::string_view a, std::string_view b) { return a.data() < b.data(); });
-        file_keys.erase(std::unique(file_keys.begin(), file_keys.end(),
-                                    [](std::string_view a, std::string_view b) { return a.data() == b.data(); }),
-                        file_keys.end());
-    }
+    once_by_address(file_keys, [](std::string_view key) { return (const void*)key.data(); });
     std::vector<Link_List<Task_Ref>*> files;
     for (std::string_view key : file_keys)
         if (auto it = c->files.find(key); it != c->files.end()) files.push_back(&it->second);
@@ -2244,10 +2255,11 @@ bool ref_open(const Snapshot& snapshot, Task_Ref ref) {
 }  // namespace
 
 bool task_can_start(const Connections& c, const Store_State& store, int64_t project, int64_t task) {
+    // The task's own fields first: most tasks are not ready, and their links are not read then.
+    const Task* t = snapshot_task(store.snapshot, project, task);
+    if (!t || t->is_goal || t->fields.status != "ready" || !t->fields.running.empty()) return false;
     const Task_Links* links = connections_links(c, store.snapshot, project, task);
-    if (!links) return false;
-    const Task& t = store.snapshot.projects[size_t(project)].tasks[size_t(task)];
-    if (t.is_goal || t.fields.status != "ready" || !t.fields.running.empty() || !links->missing.empty()) return false;
+    if (!links || !links->missing.empty()) return false;
     for (const Task_Ref& ref : links->blocked_by) {
         const Task* blocker = snapshot_task(store.snapshot, ref);
         if (!blocker || !status_is_closed(blocker->fields.status)) return false;

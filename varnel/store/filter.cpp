@@ -128,9 +128,9 @@ std::vector<int64_t> list_open(const Project& project, const Task_View& view) {
     return rows;
 }
 
-std::vector<int64_t> recent_closed(const Project& project, const Task_View& view) {
+std::vector<int64_t> recent_closed(const Project& project, const Task_View& view, size_t from) {
     std::vector<int64_t> rows;
-    for (size_t t = 0; t < project.tasks.size(); t++)
+    for (size_t t = from; t < project.tasks.size(); t++)
         if (status_is_closed(project.tasks[t].fields.status) && task_in_view(view, int64_t(t)))
             rows.push_back(int64_t(t));
     // The first ten of a stable sort: equal rows keep their task order. A project with

@@ -96,8 +96,9 @@ bool hardness_less(std::string_view a, std::string_view b);
 // view's sort unless it is Board_Order.
 std::vector<int64_t> list_open(const Project& project, const Task_View& view);
 
-// The closed tasks in view, the newest `finished` first.
-std::vector<int64_t> recent_closed(const Project& project, const Task_View& view);
+// The closed tasks in view, the newest `finished` first. The tasks before `from` are not looked
+// at: a caller that walked them already knows none of them is closed.
+std::vector<int64_t> recent_closed(const Project& project, const Task_View& view, size_t from = 0);
 
 // The task list's rows: list_open, then recent_closed unless the closed group is folded.
 std::vector<int64_t> list_order(const Project& project, bool closed_folded, const Task_View& view);

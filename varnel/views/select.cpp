@@ -9,6 +9,7 @@
 #include "varnel/prefs/text_fit.h"
 #include "varnel/views/board.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/task_list_model.h"
 #include "varnel/views/view.h"
 
 namespace varnel {
@@ -18,7 +19,18 @@ int64_t project_task_restore(const App_State& app, int64_t project) {
     if (!found) return -1;
     const Project& p = *found;
     const Project_Task_Selection* entry = project_selection_find(app, p.name);
-    const std::vector<int64_t> rows = list_order(p, entry && entry->closed_folded, task_view(app, project));
+    const bool folded = entry && entry->closed_folded;
+    // The List's model of the project as the application stands holds the list order already:
+    // its open rows, then its recently closed ones (list_order over the same view).
+    std::vector<int64_t> rows;
+    const List_Model* model = list_model_find(app);
+    if (model && model->key.project == project) {
+        rows.reserve(model->open.size() + (folded ? 0 : model->closed.size()));
+        rows = model->open;
+        if (!folded) rows.insert(rows.end(), model->closed.begin(), model->closed.end());
+    } else {
+        rows = list_order(p, folded, task_view(app, project));
+    }
     if (rows.empty()) return -1;
     if (entry && !entry->task.empty())
         for (int64_t t : rows)

@@ -1,7 +1,8 @@
 // varnel/views/task_ids.cpp: a project's tasks matched to the same reads before.
 #include "varnel/views/task_ids.h"
 
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "varnel/store/task.h"
 
@@ -20,13 +21,30 @@ std::vector<int32_t> same_reads(const std::vector<uint64_t>& before, const std::
     for (size_t i = 0; i < head; i++) from[i] = int32_t(i);
     for (size_t i = 0; i < tail; i++) from[count - 1 - i] = int32_t(old_count - 1 - i);
     if (head + tail == count) return from;
-    std::unordered_map<uint64_t, size_t> middle;
-    middle.reserve(old_count - tail - head);
-    for (size_t o = head; o < old_count - tail; o++)
-        if (before[o] != 0) middle.try_emplace(before[o], o);
-    for (size_t t = head; t < count - tail; t++)
-        if (const auto found = middle.find(tasks[t].text_number); found != middle.end() && tasks[t].text_number != 0)
-            from[t] = int32_t(found->second);
+    // The old middle's first index of each number, in a table of open addressing: a map's node
+    // for each of a few thousand tasks was made and freed again at every change.
+    size_t room = 16;
+    while (room < 2 * (old_count - tail - head)) room *= 2;
+    std::vector<uint64_t> numbers(room, 0);  // 0: empty (0 names no text)
+    std::vector<int32_t> olds(room, -1);
+    const auto slot_of = [&](uint64_t number) {
+        size_t at = size_t((number * 0x9E3779B97F4A7C15ull) >> 32) & (room - 1);
+        while (numbers[at] != 0 && numbers[at] != number) at = (at + 1) & (room - 1);
+        return at;
+    };
+    for (size_t o = head; o < old_count - tail; o++) {
+        if (before[o] == 0) continue;
+        const size_t at = slot_of(before[o]);
+        if (numbers[at] != 0) continue;  // the first index of the number stays
+        numbers[at] = before[o];
+        olds[at] = int32_t(o);
+    }
+    for (size_t t = head; t < count - tail; t++) {
+        const uint64_t number = tasks[t].text_number;
+        if (number == 0) continue;
+        const size_t at = slot_of(number);
+        if (numbers[at] != 0) from[t] = olds[at];
+    }
     return from;
 }
 

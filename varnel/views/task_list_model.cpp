@@ -44,10 +44,6 @@ void gather(List_Model& m, const App_State& app) {
         m.run_end[i] = int64_t(end);
         i = end;
     }
-    m.closed = recent_closed(project, m.view);
-    m.row_of.assign(project.tasks.size(), -1);
-    for (size_t i = 0; i < m.open.size(); i++) m.row_of[size_t(m.open[i])] = int32_t(i);
-    for (size_t i = 0; i < m.closed.size(); i++) m.row_of[size_t(m.closed[i])] = int32_t(m.open.size() + i);
     m.startable = pick_startable(app);
 
     // The title's counts, as open_task_counts and status_task_count count them.
@@ -55,10 +51,12 @@ void gather(List_Model& m, const App_State& app) {
     m.counts = {};
     m.done = m.canceled = m.largest_id = 0;
     bool open_part = true;  // discovery puts every open task before the closed ones
+    size_t first_closed = project.tasks.size();
     for (size_t t = 0; t < project.tasks.size(); t++) {
         const Task& task = project.tasks[t];
         const bool in_view = task_in_view(m.view, int64_t(t));
         const bool closed = status_is_closed(task.fields.status);
+        if (closed && open_part) first_closed = t;
         open_part = open_part && !closed;
         if (open_part) m.largest_id = std::max(m.largest_id, task.fields.id);
         if (in_view && task.fields.status == "done") m.done++;
@@ -67,6 +65,11 @@ void gather(List_Model& m, const App_State& app) {
         m.counts.in_scope++;
         if (in_view) m.counts.visible++;
     }
+    // The walk above found where the closed tasks begin.
+    m.closed = recent_closed(project, m.view, first_closed);
+    m.row_of.assign(project.tasks.size(), -1);
+    for (size_t i = 0; i < m.open.size(); i++) m.row_of[size_t(m.open[i])] = int32_t(i);
+    for (size_t i = 0; i < m.closed.size(); i++) m.row_of[size_t(m.closed[i])] = int32_t(m.open.size() + i);
     m.archive_today.clear();
     m.archive_count = -1;
     m.heights.clear();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
+
 #include "tests/varnel/shell/app_load.h"
 #include "tests/varnel/store/reload_tree.h"
 #include "tests/varnel/store/store_tree.h"
@@ -16,6 +18,7 @@
 #include "varnel/store/task_changes.h"
 #include "varnel/views/moves.h"
 #include "varnel/views/reference.h"
+#include "varnel/views/task_list_model.h"
 
 namespace {
 
@@ -84,6 +87,74 @@ TEST(Reload, ARetitledTaskIsNotFoundByItsLabel) {
     EXPECT_TRUE(f.app.views.preview_restore_pending);
     EXPECT_EQ(f.app.views.preview_restore_y, 0);
     EXPECT_EQ(varnel::project_selection_find(f.app, "beta")->task, "0001 \u2014 One");
+}
+
+// In the List the task is restored in the order of the List's model, gathered ahead of the
+// build; in Home the order is worked out again. Both restore the same task, for each sort,
+// filter and fold of the closed rows, whether the remembered task keeps its label, loses it
+// (the first row then) or is a closed one.
+TEST(Reload, TheListRestoresTheTaskHomeWould) {
+    const auto tree_make = [](store_tree::Tree& tree) {
+        const struct {
+            int64_t id;
+            const char* status;
+            const char* area;
+            const char* hardness;
+        } tasks[] = {{1, "ready", "ui", "hard"},      {2, "proposed", "core", "easy"}, {3, "in-progress", "ui", "easy"},
+                     {4, "ready", "core", "medium"}, {5, "done", "ui", "hard"},       {6, "canceled", "core", "easy"},
+                     {7, "proposed", "ui", "medium"}, {8, "done", "core", "medium"}};
+        for (const auto& t : tasks)
+            tree.file(base::format("beta/docs/tasks/%04d-t.md", int(t.id)),
+                      store_tree::task(base::format("\"id\": %d, \"status\": \"%s\", \"title\": \"Task %d\", "
+                                                    "\"area\": \"%s\", \"hardness\": \"%s\"",
+                                                    int(t.id), t.status, int(t.id), t.area, t.hardness)));
+    };
+    const struct {
+        const char* sort;
+        bool descending, folded;
+        const char* area;
+        int64_t selected;  // its title rewritten when `retitled`
+        bool retitled;
+    } cases[] = {
+        {"", false, false, "", 4, false},        {"", false, false, "", 4, true},
+        {"hardness", false, false, "", 7, true}, {"hardness", true, false, "", 2, false},
+        {"id", true, true, "", 3, true},         {"area", false, false, "ui", 7, true},
+        {"", false, false, "", 5, false},        {"", false, true, "", 8, true},
+        {"", false, true, "", 5, false},         {"id", false, false, "core", 6, true},
+        {"created", false, true, "ui", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(base::format("sort '%s'%s%s, area '%s', task %d%s", c.sort, c.descending ? " descending" : "",
+                                  c.folded ? ", closed folded" : "", c.area, int(c.selected),
+                                  c.retitled ? " retitled" : ""));
+        std::vector<int64_t> restored;
+        for (const varnel::View_Mode mode : {varnel::View_Mode::List, varnel::View_Mode::Home}) {
+            store_tree::Tree tree;
+            tree_make(tree);
+            varnel::App_State app;
+            app_load::load(app, tree.root());
+            app.views.view_mode = mode;
+            app_load::select(app, "beta", c.selected);
+            varnel::Project_Task_Selection* entry = varnel::project_selection(app, "beta");
+            entry->sort = c.sort;
+            entry->sort_descending = c.descending;
+            entry->closed_folded = c.folded;
+            entry->filter.area = c.area;
+            // Another task rewritten too, so that the rows move.
+            tree.file("beta/docs/tasks/0002-t.md", reload_tree::ready(2, "Task 2", "ready"));
+            if (c.retitled)
+                tree.file(base::format("beta/docs/tasks/%04d-t.md", int(c.selected)),
+                          reload_tree::ready(c.selected, "Retitled", "ready"));
+            varnel::reload_projects(app);
+            EXPECT_EQ(varnel::list_model_find(app) != nullptr, mode == varnel::View_Mode::List);
+            restored.push_back(app_load::ids(app, app.store.selected_project, {app.store.selected_task})[0]);
+        }
+        EXPECT_EQ(restored[0], restored[1]);
+        // A task the list shows comes back under its label; a closed one only while the closed
+        // rows are shown.
+        const bool shown = !c.retitled && !(c.folded && (c.selected == 5 || c.selected == 6 || c.selected == 8));
+        EXPECT_EQ(restored[0] == c.selected, shown);
+    }
 }
 
 TEST(Reload, MultiSelectionByPath) {

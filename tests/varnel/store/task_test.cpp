@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,7 @@
 #include "base/fs.h"
 #include "tests/varnel/store/store_print.h"
 #include "tests/varnel/store/store_tree.h"
+#include "varnel/store/id_index.h"
 #include "varnel/store/task.h"
 
 namespace {
@@ -49,6 +52,45 @@ TEST(Frontmatter, Split) {
 }
 
 struct Name_Case { const char* name; const char* title; int64_t id; const char* label; };
+
+// A project's ids counted into place (ids that span a few times their count) or sorted come
+// out as a sort of the (id, index) pairs: duplicates by index, negative ids, a few ids, ids far
+// apart and ids at the ends of the range.
+TEST(Task, IdsInTheOrderOfASortOfThePairs) {
+    const auto shuffled = [](std::vector<int64_t> ids) {
+        for (size_t i = 0; i < ids.size(); i++) std::swap(ids[i], ids[(i * 7919 + 13) % ids.size()]);
+        return ids;
+    };
+    std::vector<int64_t> dense, doubled, spread, edge;
+    for (int64_t i = 1; i <= 500; i++) dense.push_back(i);
+    for (int64_t i = 0; i < 300; i++) doubled.push_back(i % 120 - 20);  // duplicates, negatives, 0
+    for (int64_t i = 0; i < 200; i++) spread.push_back(i * 100'000);
+    for (int64_t i = 0; i < 100; i++) edge.push_back(i % 2 ? INT64_MAX - i : INT64_MIN + i);
+    std::vector<int64_t> at_bound = dense;
+    at_bound.push_back(1 + 4 * 501 + 1024);  // a span of 4n + 1024: still counted
+    const struct {
+        const char* name;
+        std::vector<int64_t> ids;
+    } cases[] = {{"dense", shuffled(dense)}, {"duplicates", shuffled(doubled)}, {"far apart", shuffled(spread)},
+                 {"the range's ends", shuffled(edge)}, {"a few", {5, 3, 5, 1, 9, 3}}, {"at the bound", shuffled(at_bound)},
+                 {"none", {}}};
+    for (const auto& c : cases) {
+        varnel::Project project;
+        std::vector<std::pair<int64_t, int64_t>> expected;
+        for (size_t t = 0; t < c.ids.size(); t++) {
+            project.tasks.emplace_back().fields.id = c.ids[t];
+            project.archived.emplace_back().fields.id = c.ids[c.ids.size() - 1 - t];
+            expected.push_back({c.ids[t], int64_t(t)});
+        }
+        std::sort(expected.begin(), expected.end());
+        const varnel::Task_Ids ids = varnel::task_ids_make(project);
+        EXPECT_EQ(ids.live, expected) << c.name;
+        ASSERT_EQ(ids.archived.size(), c.ids.size()) << c.name;
+        for (size_t i = 0; i < ids.archived.size(); i++)
+            EXPECT_EQ(ids.archived[i].first, project.archived[size_t(ids.archived[i].second)].fields.id) << c.name;
+        EXPECT_TRUE(std::is_sorted(ids.archived.begin(), ids.archived.end())) << c.name;
+    }
+}
 
 // A header without id and title: both come from the file name.
 TEST(Task, LabelFromName) {

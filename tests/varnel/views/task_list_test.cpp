@@ -36,6 +36,7 @@
 #include "varnel/views/split.h"
 #include "varnel/views/status_header.h"
 #include "varnel/views/task_list.h"
+#include "varnel/views/task_ids.h"
 #include "varnel/views/task_list_model.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/view.h"
@@ -47,6 +48,36 @@ using shell_test::Shell;
 using K = ui::Input_Event_Kind;
 using store_tree::task_text;
 
+
+// The tasks of a snapshot matched to the same reads of the one before by their text numbers
+// (0: no text): the unchanged ends alone, a move, a rewrite, a task come or gone, a number
+// twice in the old middle (its first index), a number twice in the new one (both match).
+TEST(Same_Reads, TasksMatchTheirTextsBefore) {
+    using Numbers = std::vector<uint64_t>;
+    const struct {
+        const char* name;
+        Numbers before, after;
+        std::vector<int32_t> from;
+    } cases[] = {
+        {"the same", {1, 2, 3}, {1, 2, 3}, {0, 1, 2}},
+        {"a move", {1, 2, 3, 4, 5}, {1, 4, 2, 3, 5}, {0, 3, 1, 2, 4}},
+        {"a rewrite", {1, 2, 3, 4}, {1, 9, 3, 4}, {0, -1, 2, 3}},
+        {"a rewrite moved", {1, 2, 3, 4, 5}, {1, 3, 4, 9, 5}, {0, 2, 3, -1, 4}},
+        {"one come", {1, 2, 3}, {1, 7, 2, 3}, {0, -1, 1, 2}},
+        {"one gone", {1, 2, 3, 4}, {1, 3, 4}, {0, 2, 3}},
+        {"no text", {1, 0, 2, 3}, {1, 3, 0, 2}, {0, 3, -1, 2}},
+        {"twice before", {1, 5, 2, 5, 3}, {1, 2, 5, 6, 3}, {0, 2, 1, -1, 4}},
+        {"twice after", {1, 2, 5, 3}, {1, 5, 2, 5, 3}, {0, -1, 1, 2, 3}},
+        {"twice after in the middle", {1, 5, 2, 3}, {1, 2, 5, 6, 5, 3}, {0, 2, 1, -1, 1, 3}},
+        {"all new", {1, 2}, {3, 4, 5}, {-1, -1, -1}},
+        {"from nothing", {}, {1, 2}, {-1, -1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Task> tasks(c.after.size());
+        for (size_t t = 0; t < tasks.size(); t++) tasks[t].text_number = c.after[t];
+        EXPECT_EQ(same_reads(c.before, tasks), c.from) << c.name;
+    }
+}
 
 // The fixture project "game": open tasks over the statuses, two unknown statuses that
 // interleave by order, a goal with two tasks, and closed tasks with and without `finished`.
