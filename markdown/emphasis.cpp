@@ -128,6 +128,16 @@ void mark(Inline_State* s, uint32_t opener_node, uint32_t closer_node, Pair_Kind
 // every run before it taken already: first with the openers waiting in `openers`, a stack
 // whose top is nearest, then with those on the live list below them. What is left of it
 // waits among the openers when it can open.
+// Unlinks the runs from `j` up to `end` (or the list's end), marking each as pairing with nothing.
+void drop_runs_between(Inline_State* s, uint32_t j, uint32_t end) {
+    while (j != end && j != no_node) {
+        const uint32_t next = s->delims[j].next;
+        s->nodes[s->delims[j].node].cannot_pair();
+        unlink_delimiter(s, j);
+        j = next;
+    }
+}
+
 void pair_closer(Inline_State* s, uint32_t closer_node) {
     Work_Array<Inline_Node>& nodes = s->nodes;
     Work_Array<uint32_t>& waiting = s->openers;
@@ -172,12 +182,7 @@ void pair_closer(Inline_State* s, uint32_t closer_node) {
             waiting.resize(k);
         } else {
             waiting.clear();
-            for (uint32_t j = links[opener].next; j != no_node;) {
-                uint32_t next = links[j].next;
-                nodes[links[j].node].cannot_pair();
-                unlink_delimiter(s, j);
-                j = next;
-            }
+            drop_runs_between(s, links[opener].next, no_node);
         }
         use_delimiters(s, o, used);
         use_delimiters(s, c, used);
@@ -297,12 +302,7 @@ void pair_runs(Inline_State* s, uint32_t bottom, uint32_t first, uint32_t* opene
         const uint32_t used = pair_used(o, c);
         mark(s, opener_node, closer_node, pair_kind(c, used));
         // Runs strictly between the pair can pair with nothing any more.
-        for (uint32_t j = links[opener].next; j != closer && j != no_node;) {
-            uint32_t next = links[j].next;
-            nodes[links[j].node].cannot_pair();
-            unlink_delimiter(s, j);
-            j = next;
-        }
+        drop_runs_between(s, links[opener].next, closer);
         use_delimiters(s, o, used);
         use_delimiters(s, c, used);
         if (o.count == 0) unlink_delimiter(s, opener);
