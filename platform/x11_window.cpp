@@ -10,6 +10,8 @@
 #include <cstring>
 #include <iterator>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "base/process.h"
@@ -96,6 +98,23 @@ bool make_wake_pipe(Native_Window* w) {
     return true;
 }
 
+// XOpenDisplay with SIGPIPE held back on this thread: a server that resets the connection while
+// the setup is being written would otherwise end the process. A SIGPIPE raised meanwhile is
+// taken off before the mask is put back, so it is never delivered.
+Display* open_display_unpiped() {
+    sigset_t pipe, before;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    Display* d = XOpenDisplay(nullptr);
+    sigset_t pending;
+    sigpending(&pending);
+    const timespec now = {0, 0};
+    if (!sigismember(&before, SIGPIPE) && sigismember(&pending, SIGPIPE)) sigtimedwait(&pipe, nullptr, &now);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return d;
+}
+
 }  // namespace
 
 Display* native_open_display() {
@@ -103,7 +122,7 @@ Display* native_open_display() {
     if (!display || !*display) return nullptr;
     const int64_t until = native_now_ms() + 2000;
     for (int wait_ms = 5;; wait_ms = std::min(wait_ms * 2, 200)) {
-        if (Display* d = XOpenDisplay(nullptr)) return d;
+        if (Display* d = open_display_unpiped()) return d;
         if (native_now_ms() + wait_ms > until) return nullptr;
         usleep(useconds_t(wait_ms) * 1000);
     }

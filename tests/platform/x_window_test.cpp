@@ -8,6 +8,7 @@
 #include <X11/extensions/sync.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -353,8 +354,21 @@ struct Own_Server {
     }
 };
 
+// Closing a connection that the server has reset raises SIGPIPE: this thread holds it back and
+// drops it (only the opening is under test).
+void close_unpiped(Display* d) {
+    sigset_t pipe, before;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &before);
+    XCloseDisplay(d);
+    const timespec now = {0, 0};
+    sigtimedwait(&pipe, nullptr, &now);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 // Many clients connecting at once fill the server's queue of connections not yet taken, and it
-// refuses or resets some for a moment: each is still made.
+// refuses or resets some for a moment: each is still made, and a reset does not end the process.
 TEST(XWindow, ConnectionsToABusyServerAreMade) {
     REQUIRE_X_SERVER();
     Own_Server server;
@@ -368,7 +382,7 @@ TEST(XWindow, ConnectionsToABusyServerAreMade) {
             for (int i = 0; i < 60; i++) {
                 Display* d = native_open_display();
                 if (!d) failed++;
-                else XCloseDisplay(d);
+                else close_unpiped(d);
             }
         });
     for (auto& thread : threads) thread.join();
