@@ -1255,6 +1255,22 @@ void decisions_take(Build& b, std::vector<Connections_Part>& parts, const std::v
     for (Connections_Part& part : parts) std::vector<Connections_Part::Run>().swap(part.runs);
 }
 
+// A project's sorted ids, kept for the views while its tasks stay where they are.
+void ids_index_keep(Connections* c, size_t p, Task_Ids ids) {
+    if (c->id_index.size() <= p) {
+        c->id_index.resize(p + 1);
+        c->id_index_kept.resize(p + 1, 0);
+    }
+    c->id_index[p] = std::move(ids);
+    c->id_index_kept[p] = 1;
+}
+
+void ids_index_drop(Connections* c, size_t p) {
+    if (p >= c->id_index.size()) return;
+    c->id_index[p] = {};
+    c->id_index_kept[p] = 0;
+}
+
 // The ids of a project's live tasks as its blockers are resolved, and whether they are apart.
 void ids_take(Connections* c, const Project& project, size_t p, const Task_Ids* index = nullptr) {
     std::vector<int64_t>& ids = c->task_ids[p];
@@ -1275,7 +1291,7 @@ void ids_take(Connections* c, const Project& project, size_t p, const Task_Ids* 
 // The blockers of every live task of a project, and what each unblocks.
 void resolve_blockers_of(Build& b, size_t p) {
     const Project& project = b.snapshot.projects[p];
-    const Task_Ids ids = task_ids_make(project);
+    Task_Ids ids = task_ids_make(project);
     auto& tasks = b.c->tasks[p];
     for (size_t t = 0; t < project.tasks.size(); t++)
         resolve_blockers(project.tasks[t], int64_t(p), int64_t(t), ids, &tasks[t]);
@@ -1283,6 +1299,7 @@ void resolve_blockers_of(Build& b, size_t p) {
         for (const Task_Ref& blocker : tasks[t].blocked_by)
             tasks[size_t(blocker.task)].unblocks.push_back({int64_t(p), int64_t(t)});
     ids_take(b.c, project, p, &ids);
+    ids_index_keep(b.c, p, std::move(ids));
 }
 
 // Whether every status the last build asked of the disk is still what it found. Files that
@@ -1352,6 +1369,8 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     c->archived_keys.assign(projects, {});
     c->task_ids.assign(projects, {});
     c->ids_apart.assign(projects, 0);
+    c->id_index.assign(projects, {});
+    c->id_index_kept.assign(projects, 0);
     c->text_numbers.resize(projects);
     c->named_entries.resize(projects);
     c->looked_into.resize(projects);
@@ -1388,7 +1407,8 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     std::vector<Task_Ref> bodies;
     for (size_t p = 0; p < projects; p++) {
         if (parts) {
-            ids_take(c, snapshot.projects[p], p);
+            ids_take(c, snapshot.projects[p], p, &(*parts)[p].ids);
+            ids_index_keep(c, p, std::move((*parts)[p].ids));
         } else {
             resolve_blockers_of(b, p);
         }
@@ -1658,6 +1678,7 @@ void build_patched(Build& b, const Patch& patch, std::vector<std::string_view>* 
     bool ids_same = c->ids_apart[p] && c->task_ids[p].size() == project.tasks.size();
     for (size_t i = 0; i < patch.rewritten.size() && ids_same; i++)
         ids_same = c->task_ids[p][patch.rewritten_old[i]] == project.tasks[patch.rewritten[i]].fields.id;
+    ids_index_drop(c, p);  // kept again where the blockers are resolved whole
     for (uint32_t o : patch.rewritten_old) {
         take_out_body(c, {int64_t(p), int64_t(o)}, c->tasks[p][o], c->looked_into[p][o], emptied);
         if (ids_same) take_out_blockers(c, p, o);
@@ -1842,6 +1863,8 @@ void connections_destroy(Connections* c) {
     std::vector<std::vector<std::string_view>>().swap(c->archived_keys);
     std::vector<std::vector<int64_t>>().swap(c->task_ids);
     std::vector<char>().swap(c->ids_apart);
+    std::vector<Task_Ids>().swap(c->id_index);
+    std::vector<char>().swap(c->id_index_kept);
     std::vector<std::string>().swap(c->project_keys);
     std::vector<Project_Region>().swap(c->regions);
     c->region_of.clear();
@@ -2141,7 +2164,8 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
 
     // The blockers, under a project index that the build puts in.
     part.links.resize(project.tasks.size());
-    const Task_Ids ids = task_ids_make(project);
+    part.ids = task_ids_make(project);
+    const Task_Ids& ids = part.ids;
     for (size_t t = 0; t < project.tasks.size(); t++)
         resolve_blockers(project.tasks[t], -1, int64_t(t), ids, &part.links[t]);
     for (size_t t = 0; t < project.tasks.size(); t++)
@@ -2219,6 +2243,13 @@ void connections_build(Connections* c, const Snapshot& snapshot, std::vector<Con
     named_blocks_pack(&c->named_cache);
     c->generation_before = c->generation;
     c->generation = 0;
+}
+
+const Task_Ids* connections_task_ids(const Connections& c, uint64_t generation, int64_t project) {
+    if (!c.built || generation == 0 || c.generation != generation || project < 0 ||
+        size_t(project) >= c.id_index_kept.size() || !c.id_index_kept[size_t(project)])
+        return nullptr;
+    return &c.id_index[size_t(project)];
 }
 
 const Task_Links* connections_links(const Connections& c, const Snapshot& snapshot, int64_t project, int64_t task) {

@@ -22,6 +22,7 @@
 
 #include "base/arena.h"
 #include "markdown/markdown.h"
+#include "varnel/store/id_index.h"
 #include "varnel/store/link_list.h"
 #include "varnel/store/task.h"
 
@@ -327,6 +328,11 @@ struct Connections {
     // only the blockers of the tasks it rewrote.
     std::vector<std::vector<int64_t>> task_ids;
     std::vector<char> ids_apart;
+    // Per project: its ids sorted (task_ids_make) as its blockers were last resolved whole,
+    // while `id_index_kept` says they still are its tasks' (a patch that resolved only the
+    // rewritten tasks' blockers drops them). The List's rows look their waits up in them.
+    std::vector<Task_Ids> id_index;
+    std::vector<char> id_index_kept;
     std::vector<std::vector<std::string_view>> archived_keys; // per project: the keys its archive took
     std::vector<std::string> project_keys;                    // per project: its folder's key
     std::vector<Project_Region> regions;                      // per project
@@ -379,6 +385,7 @@ struct Connections_Part {
     size_t live_keys = 0;
     bool keys_in_region = false;          // every key of its tasks lies in its tasks folder
     std::vector<Task_Links> links;        // per live task: the blockers and what each unblocks
+    Task_Ids ids;                         // the ids the blockers were resolved under
     struct Body {
         uint64_t hash = 0;
         size_t size = 0;
@@ -442,6 +449,11 @@ std::string connections_key(const Connections& connections, std::string_view pat
 // Where a key lies on disk: a key that is not relative to the root (a project under a
 // later discovery root) is its own path; every other key lies under the root.
 std::string connections_disk_path(const Connections& connections, std::string_view key);
+
+// The sorted ids of a project's tasks (task_ids_make) that the build made, while the build is
+// the one of the snapshot of `generation` (Store_State::snapshot_generation) and still holds
+// them; none else.
+const Task_Ids* connections_task_ids(const Connections& connections, uint64_t generation, int64_t project);
 
 // The links of a live task; none for an index out of range or before a build.
 const Task_Links* connections_links(const Connections& connections, const Snapshot& snapshot,

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "base/file_reader.h"
 #include "base/folder_scan.h"
+#include "base/fnv.h"
 #include "base/format.h"
 #include "base/fs.h"
 #include "base/index.h"
@@ -86,6 +87,7 @@ Task parse_task_text(std::string path, std::string text) {
     thread_local std::string label;
     task_label_into(task.fields.id, task_display_title_view(task.fields, task.name), &label);
     task.label = label;
+    task.label_hash = base::fnv1a(label);
     if (label.capacity() > 4096) std::string().swap(label);  // a huge title's room is not kept
     task.marks = search_marks_make(task_body_view(task));
     return task;
@@ -198,6 +200,8 @@ std::string_view task_body_view(const Task& task) {
     const size_t offset = std::min(size_t(std::max<int64_t>(task.body, 0)), task.text.size());
     return std::string_view(task.text).substr(offset);
 }
+
+uint64_t task_label_hash(const Task& task) { return task.label_hash ? task.label_hash : base::fnv1a(task.label); }
 
 std::string task_label(int64_t id, std::string_view display_title) {
     std::string label;

@@ -58,6 +58,9 @@ struct Task_Stamp {
 struct Task {
     Task_Fields fields;  // all empty when the header is missing or not valid
     base::Short_Text label;  // "%04d — %s" of the id and the display title
+    // base::fnv1a of `label`, made where the label is, on the reading thread; 0 where a label
+    // was set without it (task_label_hash then hashes the label itself).
+    uint64_t label_hash = 0;
     std::string path;    // as the caller gave it
     base::Short_Text name;   // the part of `path` after its last "/"
     std::string text;    // the whole file, or for a header-only read up to the closing line
@@ -158,6 +161,8 @@ std::string task_display_title(const Task_Fields& fields, std::string_view name)
 std::string_view task_display_title_view(const Task_Fields& fields, std::string_view name);
 // "%04d — %s" of the id and the display title.
 std::string task_label(int64_t id, std::string_view display_title);
+// base::fnv1a of the task's label: the one kept beside it, or made from it where none was.
+uint64_t task_label_hash(const Task& task);
 
 // The task's body within its text: after the frontmatter, empty when the offset lies past it.
 std::string_view task_body_view(const Task& task);

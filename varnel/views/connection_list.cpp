@@ -309,7 +309,7 @@ bool opens_group(const std::vector<Connection_Item>& items, size_t i) {
 // A task's "Shared files" row as kept. The label is hashed as the row shows it.
 Shared_Row shared_row(const Task& t, Task_Ref ref) {
     const std::string_view label = t.label;
-    const uint64_t hash = label.size() <= shown_text_limit ? base::fnv1a(label) : base::fnv1a(shown_text_string(label));
+    const uint64_t hash = label.size() <= shown_text_limit ? task_label_hash(t) : base::fnv1a(shown_text_string(label));
     uint32_t digits = 0;
     for (int64_t id = t.fields.id; id >= 1; id /= 10) digits++;
     return {ref, hash, digits};

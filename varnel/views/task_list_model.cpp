@@ -266,6 +266,9 @@ int64_t list_model_height_measured(ui::Context* ctx, App_State& app, List_Model&
 const Task_Ids* list_task_ids(App_State& app, int64_t project) {
     const Project* p = snapshot_project(app.store.snapshot, project);
     if (!p) return nullptr;
+    // The connections' own, made as the blockers were resolved, while they are this snapshot's.
+    if (const Task_Ids* ids = connections_task_ids(app.store.connections, app.store.snapshot_generation, project))
+        return ids;
     List_Ids& kept = app.views.list_ids;
     if (kept.generation != app.store.snapshot_generation || kept.project != project)
         kept = {.generation = app.store.snapshot_generation, .project = project, .ids = task_ids_make(*p)};

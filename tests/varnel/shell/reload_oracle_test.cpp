@@ -25,7 +25,9 @@
 #include "varnel/overview/dashboard.h"
 #include "varnel/shell/program.h"
 #include "varnel/shell/reload.h"
+#include "varnel/store/connections.h"
 #include "varnel/store/discovery.h"
+#include "varnel/store/id_index.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/watch.h"
 #include "varnel/views/connection_list.h"
@@ -495,7 +497,27 @@ TEST(Oracle, OneLargeProjectFollowsEveryKindOfChangeAsAFreshBuildWould) {
             }
         }
     };
+    // The ids the connections hold for the List are the snapshot's own, sorted afresh; a
+    // fresh build holds them for every project.
+    int ids_kept = 0;
+    const auto ids_check = [&](const varnel::App_State& app, bool fresh) {
+        for (size_t p = 0; p < app.store.snapshot.projects.size(); p++) {
+            const varnel::Task_Ids* ids =
+                varnel::connections_task_ids(app.store.connections, app.store.snapshot_generation, int64_t(p));
+            if (fresh) {
+                ASSERT_NE(ids, nullptr) << "project " << p;
+            }
+            if (!ids) continue;
+            if (!fresh) ids_kept++;
+            const varnel::Task_Ids made = varnel::task_ids_make(app.store.snapshot.projects[p]);
+            ASSERT_EQ(ids->live, made.live) << "project " << p;
+            ASSERT_EQ(ids->archived, made.archived) << "project " << p;
+        }
+        EXPECT_EQ(varnel::connections_task_ids(app.store.connections, app.store.snapshot_generation + 1, 0), nullptr)
+            << "another snapshot's";
+    };
     rows_check(reported);
+    ids_check(reported, true);
     int64_t now = 0;
     for (int step = 0; step < 36; step++) {
         std::string change;
@@ -551,8 +573,11 @@ TEST(Oracle, OneLargeProjectFollowsEveryKindOfChangeAsAFreshBuildWould) {
         expect_same_refs(fresh.store.connections, reported.store.connections);
         expect_numbers_of_snapshot(reported.store);
         rows_check(reported);
+        ids_check(fresh, true);
+        ids_check(reported, false);
         if (::testing::Test::HasFailure()) return;
     }
+    EXPECT_GT(ids_kept, 0) << "a change that resolved the project's blockers whole kept its ids";
     EXPECT_GT(reported.store.connections.patched, 12u) << "the in-place changes were patched";
     EXPECT_GT(reported.views.connection_rows.patched, 20u) << "and so were the rows";
 }
