@@ -29,12 +29,63 @@ void gather(List_Model& m, const App_State& app) {
     const Project& project = app.store.snapshot.projects[size_t(p)];
     const Connections& c = app.store.connections;
     m.view = task_view(app, p);
-    m.open = list_open(project, m.view);
-    m.can_start.assign(m.open.size(), false);
-    m.unblocks.assign(m.open.size(), 0);
-    for (size_t i = 0; i < m.open.size(); i++) {
-        m.can_start[i] = task_can_start(c, app.store, p, m.open[i]);
-        m.unblocks[i] = connections_unblocks_open(c, app.store, p, m.open[i]);
+    // One walk over the tasks gathers the open rows with their readiness and the tasks they
+    // unblock, the closed rows to choose from, what pick for me draws from (the list's project
+    // is the selected one) and the title's counts, as list_open, recent_closed, pick_startable,
+    // open_task_counts and status_task_count find them each on its own; every task is read
+    // once while it is at hand.
+    const int64_t goal = project_goal(app, p);
+    const bool board_order = m.view.sort == Task_Sort::Board_Order;
+    m.open.clear();
+    m.can_start.clear();
+    m.unblocks.clear();
+    m.startable.clear();
+    m.closed.clear();
+    m.counts = {};
+    m.done = m.canceled = m.largest_id = 0;
+    std::vector<int64_t> open_unblocks;   // by row of the open rows in the project's order
+    std::vector<bool> open_can_start;
+    bool open_part = true;  // discovery puts every open task before the closed ones
+    for (size_t t = 0; t < project.tasks.size(); t++) {
+        const Task& task = project.tasks[t];
+        const bool in_view = task_in_view(m.view, int64_t(t));
+        const bool closed = status_is_closed(task.fields.status);
+        open_part = open_part && !closed;
+        // A task reads its own fields before its links, so a task not ready costs no lookup.
+        const bool can_start = task_can_start(c, app.store, p, int64_t(t));
+        if (can_start && (goal == 0 || task.goal == goal) && task.error.empty()) m.startable.push_back(int64_t(t));
+        if (open_part) {
+            m.largest_id = std::max(m.largest_id, task.fields.id);
+            if (in_view) {
+                m.open.push_back(int64_t(t));
+                open_can_start.push_back(can_start);
+                open_unblocks.push_back(connections_unblocks_open(c, app.store, p, int64_t(t)));
+            }
+        } else if (closed && in_view) {
+            m.closed.push_back(int64_t(t));
+        }
+        if (in_view && task.fields.status == "done") m.done++;
+        if (in_view && task.fields.status == "canceled") m.canceled++;
+        if (closed || task.goal != goal) continue;
+        m.counts.in_scope++;
+        if (in_view) m.counts.visible++;
+    }
+    recent_closed_keep(project, m.closed);
+    if (board_order) {
+        m.can_start = std::move(open_can_start);
+        m.unblocks = std::move(open_unblocks);
+    } else {
+        // The rows in the project's order are ascending task indexes: a sorted row finds its
+        // own values there by a search.
+        const std::vector<int64_t> in_order = m.open;
+        list_open_sort(project, m.view, m.open);
+        m.can_start.assign(m.open.size(), false);
+        m.unblocks.assign(m.open.size(), 0);
+        for (size_t i = 0; i < m.open.size(); i++) {
+            const size_t at = size_t(std::lower_bound(in_order.begin(), in_order.end(), m.open[i]) - in_order.begin());
+            m.can_start[i] = open_can_start[at];
+            m.unblocks[i] = open_unblocks[at];
+        }
     }
     m.run_end.assign(m.open.size(), 0);
     for (size_t i = 0; i < m.open.size();) {
@@ -44,29 +95,6 @@ void gather(List_Model& m, const App_State& app) {
         m.run_end[i] = int64_t(end);
         i = end;
     }
-    m.startable = pick_startable(app);
-
-    // The title's counts, as open_task_counts and status_task_count count them.
-    const int64_t goal = project_goal(app, p);
-    m.counts = {};
-    m.done = m.canceled = m.largest_id = 0;
-    bool open_part = true;  // discovery puts every open task before the closed ones
-    size_t first_closed = project.tasks.size();
-    for (size_t t = 0; t < project.tasks.size(); t++) {
-        const Task& task = project.tasks[t];
-        const bool in_view = task_in_view(m.view, int64_t(t));
-        const bool closed = status_is_closed(task.fields.status);
-        if (closed && open_part) first_closed = t;
-        open_part = open_part && !closed;
-        if (open_part) m.largest_id = std::max(m.largest_id, task.fields.id);
-        if (in_view && task.fields.status == "done") m.done++;
-        if (in_view && task.fields.status == "canceled") m.canceled++;
-        if (closed || task.goal != goal) continue;
-        m.counts.in_scope++;
-        if (in_view) m.counts.visible++;
-    }
-    // The walk above found where the closed tasks begin.
-    m.closed = recent_closed(project, m.view, first_closed);
     m.row_of.assign(project.tasks.size(), -1);
     for (size_t i = 0; i < m.open.size(); i++) m.row_of[size_t(m.open[i])] = int32_t(i);
     for (size_t i = 0; i < m.closed.size(); i++) m.row_of[size_t(m.closed[i])] = int32_t(m.open.size() + i);

@@ -817,6 +817,21 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
         EXPECT_EQ(kept.closed, fresh.closed) << step;
         EXPECT_EQ(kept.startable, fresh.startable) << step;
         EXPECT_EQ(kept.largest_id, fresh.largest_id) << step;
+        // The model's one walk finds what the walks of their own find.
+        const int64_t p = s.app.store.selected_project;
+        const Project& project = s.app.store.snapshot.projects[size_t(p)];
+        const Task_View view = task_view(s.app, p);
+        EXPECT_EQ(fresh.open, list_open(project, view)) << step;
+        EXPECT_EQ(fresh.closed, recent_closed(project, view)) << step;
+        EXPECT_EQ(fresh.startable, pick_startable(s.app)) << step;
+        ASSERT_EQ(fresh.can_start.size(), fresh.open.size()) << step;
+        ASSERT_EQ(fresh.unblocks.size(), fresh.open.size()) << step;
+        for (size_t i = 0; i < fresh.open.size(); i++) {
+            EXPECT_EQ(fresh.can_start[i], task_can_start(s.app.store.connections, s.app.store, p, fresh.open[i]))
+                << step << " row " << i;
+            EXPECT_EQ(fresh.unblocks[i], connections_unblocks_open(s.app.store.connections, s.app.store, p, fresh.open[i]))
+                << step << " row " << i;
+        }
         const Open_Task_Counts counts = open_task_counts(s.app);
         EXPECT_EQ(kept.counts.in_scope, counts.in_scope) << step;
         EXPECT_EQ(kept.counts.visible, counts.visible) << step;
@@ -856,6 +871,18 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
     task_filter_set(s.app, {.area = "ui"});
     build(500);
     same("the filter after the reload");
+    // Blockers: task 4 waits on the open task 3, task 7 on the closed task 81; in board order
+    // and sorted.
+    s.tree.file("projects/big/docs/tasks/0004-t.md", task_text(4, "Task 4", "ready", ", \"area\": \"ui\", \"blocked_by\": [3]"));
+    s.tree.file("projects/big/docs/tasks/0007-t.md",
+                task_text(7, "Task 7 of ui work", "ready", ", \"area\": \"ui\", \"blocked_by\": [81]"));
+    reload_projects(s.app);
+    task_sort_set(s.app, 0, false);
+    build(500);
+    same("blockers");
+    task_sort_set(s.app, 1, true);
+    build(500);
+    same("blockers sorted");
 }
 
 // A reload takes over the heights of the rows whose texts it did not read again, unless their
