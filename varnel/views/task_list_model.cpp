@@ -186,25 +186,59 @@ int64_t height_measured(ui::Context* ctx, App_State& app, const List_Model& m, c
     return e.height;
 }
 
+bool carried_from(const std::vector<int32_t>& from, size_t t, size_t old_size) {
+    return from[t] >= 0 && size_t(from[t]) < old_size;
+}
+
+}  // namespace
+
 // The title measures of a snapshot's tasks (by task index) put at the indexes of the same
-// reads in the next one. An entry holds only for its own title, so one put wrong is only
-// measured again.
-void measures_carry(Row_Measures& measures, const std::vector<int32_t>& from) {
-    std::vector<Row_Measures::Entry> old = std::move(measures.entries);
-    measures.entries.assign(from.size(), {});
+// reads in the next one, in place: an entry at its own index stays, the others are taken out
+// before any is put back (moved from an entry read once, copied from one read twice). An entry
+// holds only for its own title, so one put wrong is only measured again.
+void list_measures_carry(Row_Measures& measures, const std::vector<int32_t>& from) {
+    std::vector<Row_Measures::Entry>& entries = measures.entries;
+    const size_t old_size = entries.size();
+    std::vector<uint8_t> reads(old_size, 0);
     for (size_t t = 0; t < from.size(); t++)
-        if (from[t] >= 0 && size_t(from[t]) < old.size()) measures.entries[t] = std::move(old[size_t(from[t])]);
+        if (carried_from(from, t, old_size) && reads[size_t(from[t])] < 2) reads[size_t(from[t])]++;
+    std::vector<std::pair<size_t, Row_Measures::Entry>> put;
+    for (size_t t = 0; t < from.size(); t++) {
+        if (!carried_from(from, t, old_size)) {
+            put.push_back({t, {}});
+            continue;
+        }
+        const size_t s = size_t(from[t]);
+        if (s == t) continue;
+        if (reads[s] == 1)
+            put.push_back({t, std::move(entries[s])});
+        else
+            put.push_back({t, entries[s]});
+    }
+    entries.resize(from.size());
+    for (auto& [t, e] : put) entries[t] = std::move(e);
 }
 
 // The heights that are their rows' own (List_Heights::Entry::own) put at the indexes of the
-// same reads; the others (a caption that hangs on another task's status) are measured again.
-std::vector<List_Heights::Entry> heights_carry(const std::vector<List_Heights::Entry>& old,
-                                               const std::vector<int32_t>& from) {
-    std::vector<List_Heights::Entry> entries(from.size());
-    for (size_t t = 0; t < from.size(); t++)
-        if (from[t] >= 0 && size_t(from[t]) < old.size() && old[size_t(from[t])].own) entries[t] = old[size_t(from[t])];
-    return entries;
+// same reads, in place; the others (a caption that hangs on another task's status) are
+// measured again.
+void list_heights_carry(std::vector<List_Heights::Entry>& entries, const std::vector<int32_t>& from) {
+    const size_t old_size = entries.size();
+    std::vector<std::pair<size_t, List_Heights::Entry>> put;
+    for (size_t t = 0; t < from.size(); t++) {
+        if (!carried_from(from, t, old_size)) {
+            put.push_back({t, {}});
+            continue;
+        }
+        const List_Heights::Entry& e = entries[size_t(from[t])];
+        if (size_t(from[t]) == t && e.own) continue;
+        put.push_back({t, e.own ? e : List_Heights::Entry{}});
+    }
+    entries.resize(from.size());
+    for (const auto& [t, e] : put) entries[t] = e;
 }
+
+namespace {
 
 bool height_known(const List_Heights& shared, const Height_Row& r) {
     const List_Heights::Entry& e = shared.by_task[size_t(r.task)];
@@ -227,9 +261,11 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
         std::vector<List_Heights::Entry> by_task;
         if (shared.generation != m.key.generation && shared.path == project.path) {
             const std::vector<int32_t> from = same_reads(shared.text_numbers, project.tasks);
-            measures_carry(app.views.list_measures, from);
-            if (shared.width == width && shared.id_width == id_width && shared.px == px)
-                by_task = heights_carry(shared.by_task, from);
+            list_measures_carry(app.views.list_measures, from);
+            if (shared.width == width && shared.id_width == id_width && shared.px == px) {
+                by_task = std::move(shared.by_task);
+                list_heights_carry(by_task, from);
+            }
         }
         by_task.resize(project.tasks.size());
         shared = {.generation = m.key.generation, .project = m.key.project, .width = width, .id_width = id_width,

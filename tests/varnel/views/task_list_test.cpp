@@ -38,6 +38,7 @@
 #include "varnel/views/task_list.h"
 #include "varnel/views/task_ids.h"
 #include "varnel/views/task_list_model.h"
+#include "varnel/views/row_measures.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/view.h"
 
@@ -76,6 +77,58 @@ TEST(Same_Reads, TasksMatchTheirTextsBefore) {
         std::vector<Task> tasks(c.after.size());
         for (size_t t = 0; t < tasks.size(); t++) tasks[t].text_number = c.after[t];
         EXPECT_EQ(same_reads(c.before, tasks), c.from) << c.name;
+    }
+}
+
+// The carry in place gives what a fresh array of the old entries at `from` gives: entries that
+// stay, move, come, go, are read twice (copied, not moved away from the other reader) or are
+// read from past the old end; of the heights the rows' own only.
+TEST(Same_Reads, MeasuresAndHeightsCarryInPlaceAsAFreshArrayWould) {
+    using From = std::vector<int32_t>;
+    const struct {
+        const char* name;
+        size_t before;
+        From from;
+    } cases[] = {
+        {"the same", 4, {0, 1, 2, 3}},
+        {"a move down", 5, {0, 2, 3, 4, 1}},
+        {"a move up", 5, {0, 4, 1, 2, 3}},
+        {"a rewrite", 4, {0, -1, 2, 3}},
+        {"one come", 3, {0, -1, 1, 2}},
+        {"one gone", 4, {0, 2, 3}},
+        {"read twice, one in place", 4, {0, 1, 2, 1, 3}},
+        {"read twice, both moved", 4, {0, 2, 3, 2, 1}},
+        {"past the old end", 2, {0, 1, 5}},
+        {"from nothing", 0, {-1, -1}},
+    };
+    for (const auto& c : cases) {
+        Row_Measures measures;
+        std::vector<List_Heights::Entry> heights;
+        for (size_t t = 0; t < c.before; t++) {
+            Row_Measures::Entry e;
+            e.title = base::format("a title long enough to live on the heap, number %zu", t);
+            e.width = int64_t(t);
+            measures.entries.push_back(e);
+            heights.push_back({.height = int64_t(100 + t), .unblocks = int64_t(t), .own = t % 3 != 2});
+        }
+        std::vector<std::string> titles(c.from.size());
+        std::vector<int64_t> widths(c.from.size(), -1), heights_want(c.from.size(), -1);
+        for (size_t t = 0; t < c.from.size(); t++) {
+            const int32_t s = c.from[t];
+            if (s < 0 || size_t(s) >= c.before) continue;
+            titles[t] = measures.entries[size_t(s)].title;
+            widths[t] = measures.entries[size_t(s)].width;
+            if (heights[size_t(s)].own) heights_want[t] = heights[size_t(s)].height;
+        }
+        list_measures_carry(measures, c.from);
+        list_heights_carry(heights, c.from);
+        ASSERT_EQ(measures.entries.size(), c.from.size()) << c.name;
+        ASSERT_EQ(heights.size(), c.from.size()) << c.name;
+        for (size_t t = 0; t < c.from.size(); t++) {
+            EXPECT_EQ(measures.entries[t].title, titles[t]) << c.name << " " << t;
+            EXPECT_EQ(measures.entries[t].width, widths[t]) << c.name << " " << t;
+            EXPECT_EQ(heights[t].height, heights_want[t]) << c.name << " " << t;
+        }
     }
 }
 
