@@ -3,6 +3,7 @@
 #include "varnel/views/task_list_model.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "ui/context.h"
@@ -31,10 +32,14 @@ void gather(List_Model& m, const App_State& app) {
     m.view = task_view(app, p);
     // One walk over the tasks gathers the open rows with their readiness and the tasks they
     // unblock, the closed rows to choose from, what pick for me draws from (the list's project
-    // is the selected one) and the title's counts, as list_open, recent_closed, pick_startable,
-    // open_task_counts and status_task_count find them each on its own; every task is read
-    // once while it is at hand.
+    // is the selected one), the title's counts and today's archive count, as list_open,
+    // recent_closed, pick_startable, open_task_counts, status_task_count and
+    // archive_candidate_count find them each on its own; every task is read once while it is
+    // at hand.
     const int64_t goal = project_goal(app, p);
+    m.archive_today = date_today_cached();
+    const std::optional<int64_t> day = archive_day(m.archive_today);
+    m.archive_count = 0;
     const bool board_order = m.view.sort == Task_Sort::Board_Order;
     m.open.clear();
     m.can_start.clear();
@@ -64,6 +69,7 @@ void gather(List_Model& m, const App_State& app) {
         } else if (closed && in_view) {
             m.closed.push_back(int64_t(t));
         }
+        if (closed && archive_candidate_kind(c, app.store, p, int64_t(t), day) == Archive_Kind::Moves) m.archive_count++;
         if (in_view && task.fields.status == "done") m.done++;
         if (in_view && task.fields.status == "canceled") m.canceled++;
         if (closed || task.goal != goal) continue;
@@ -98,8 +104,6 @@ void gather(List_Model& m, const App_State& app) {
     m.row_of.assign(project.tasks.size(), -1);
     for (size_t i = 0; i < m.open.size(); i++) m.row_of[size_t(m.open[i])] = int32_t(i);
     for (size_t i = 0; i < m.closed.size(); i++) m.row_of[size_t(m.closed[i])] = int32_t(m.open.size() + i);
-    m.archive_today.clear();
-    m.archive_count = -1;
     m.heights.clear();
     m.heights_width = -1;
 }

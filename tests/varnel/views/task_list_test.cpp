@@ -25,6 +25,7 @@
 #include "varnel/shell/program.h"
 #include "varnel/shell/reload.h"
 #include "varnel/shell/title_bar.h"
+#include "varnel/store/archive.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/filter.h"
@@ -877,6 +878,7 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
         EXPECT_EQ(fresh.open, list_open(project, view)) << step;
         EXPECT_EQ(fresh.closed, recent_closed(project, view)) << step;
         EXPECT_EQ(fresh.startable, pick_startable(s.app)) << step;
+        EXPECT_EQ(fresh.archive_count, archive_candidate_count(s.app.store)) << step;
         ASSERT_EQ(fresh.can_start.size(), fresh.open.size()) << step;
         ASSERT_EQ(fresh.unblocks.size(), fresh.open.size()) << step;
         for (size_t i = 0; i < fresh.open.size(); i++) {
