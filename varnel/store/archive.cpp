@@ -87,31 +87,32 @@ std::string archive_refusal(const Connections& connections, const Store_State& s
     return {};
 }
 
+std::optional<int64_t> archive_day(std::string_view today) { return day_of(today); }
+
+Archive_Kind archive_candidate_kind(const Connections& connections, const Store_State& store, int64_t project,
+                                    int64_t task, std::optional<int64_t> now) {
+    const Project& p = store.snapshot.projects[size_t(project)];
+    const Task& t = p.tasks[size_t(task)];
+    if (!candidate_on(t.fields, now) || t.goal != 0) return Archive_Kind::None;
+    if (t.is_goal) {
+        for (const Task& member : p.tasks)
+            if (member.goal == t.fields.id && !candidate_on(member.fields, now)) return Archive_Kind::None;
+        if (!goal_refusal(connections, store, project, task).empty()) return Archive_Kind::Stays;
+    }
+    return connections_dependent(connections, store, project, task) ? Archive_Kind::Stays : Archive_Kind::Moves;
+}
+
 Archive_Candidates archive_candidates(const Connections& connections, const Store_State& store, int64_t project,
                                       std::string_view today) {
     Archive_Candidates out;
     out.tasks.reserve(16);
     const Project* found = snapshot_project(store.snapshot, project);
     if (!found) return out;
-    const Project& p = *found;
     const std::optional<int64_t> now = day_of(today);
-    for (size_t t = 0; t < p.tasks.size(); t++) {
-        const Task& task = p.tasks[t];
-        if (!candidate_on(task.fields, now) || task.goal != 0) continue;
-        if (task.is_goal) {
-            bool members_old = true;
-            for (const Task& member : p.tasks)
-                if (member.goal == task.fields.id && !candidate_on(member.fields, now)) members_old = false;
-            if (!members_old) continue;
-            if (!goal_refusal(connections, store, project, int64_t(t)).empty()) {
-                out.staying++;
-                continue;
-            }
-        }
-        if (connections_dependent(connections, store, project, int64_t(t)))
-            out.staying++;
-        else
-            out.tasks.push_back(int64_t(t));
+    for (size_t t = 0; t < found->tasks.size(); t++) {
+        const Archive_Kind kind = archive_candidate_kind(connections, store, project, int64_t(t), now);
+        if (kind == Archive_Kind::Moves) out.tasks.push_back(int64_t(t));
+        if (kind == Archive_Kind::Stays) out.staying++;
     }
     return out;
 }

@@ -38,6 +38,15 @@ struct Archive_Candidates {
 Archive_Candidates archive_candidates(const Connections& connections, const Store_State& store, int64_t project,
                                       std::string_view today);
 
+// Today's date as archive_candidate_kind takes it: nothing when `today` does not read.
+std::optional<int64_t> archive_day(std::string_view today);
+
+// What archive_candidates makes of one task of the project: not a candidate, one it moves, or
+// an old closed task that something still needs. A task that is not closed is never one.
+enum class Archive_Kind : uint8_t { None, Moves, Stays };
+Archive_Kind archive_candidate_kind(const Connections& connections, const Store_State& store, int64_t project,
+                                    int64_t task, std::optional<int64_t> now);
+
 // The candidates of the selected project, with today's date from the cache.
 int64_t archive_candidate_count(const Store_State& store);
 

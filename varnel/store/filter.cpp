@@ -113,7 +113,12 @@ std::vector<int64_t> list_open(const Project& project, const Task_View& view) {
         if (status_is_closed(project.tasks[t].fields.status)) break;
         if (task_in_view(view, int64_t(t))) rows.push_back(int64_t(t));
     }
-    if (view.sort == Task_Sort::Board_Order) return rows;
+    list_open_sort(project, view, rows);
+    return rows;
+}
+
+void list_open_sort(const Project& project, const Task_View& view, std::vector<int64_t>& rows) {
+    if (view.sort == Task_Sort::Board_Order) return;
     const auto less = [&](int64_t a, int64_t b) {
         return task_sort_less(project.tasks[size_t(a)], project.tasks[size_t(b)], view.sort, view.descending);
     };
@@ -125,7 +130,6 @@ std::vector<int64_t> list_open(const Project& project, const Task_View& view) {
         if (end - run >= 2) std::stable_sort(rows.begin() + run, rows.begin() + end, less);
         run = end;
     }
-    return rows;
 }
 
 std::vector<int64_t> recent_closed(const Project& project, const Task_View& view, size_t from) {
@@ -133,6 +137,11 @@ std::vector<int64_t> recent_closed(const Project& project, const Task_View& view
     for (size_t t = from; t < project.tasks.size(); t++)
         if (status_is_closed(project.tasks[t].fields.status) && task_in_view(view, int64_t(t)))
             rows.push_back(int64_t(t));
+    recent_closed_keep(project, rows);
+    return rows;
+}
+
+void recent_closed_keep(const Project& project, std::vector<int64_t>& rows) {
     // The first ten of a stable sort: equal rows keep their task order. A project with
     // thousands of closed tasks sorts no more than it shows.
     const size_t kept = std::min(rows.size(), size_t(recent_closed_max));
@@ -142,7 +151,6 @@ std::vector<int64_t> recent_closed(const Project& project, const Task_View& view
         return !recent_closed_less(tb, ta) && a < b;
     });
     rows.resize(kept);
-    return rows;
 }
 
 std::vector<int64_t> list_order(const Project& project, bool closed_folded, const Task_View& view) {

@@ -96,9 +96,16 @@ bool hardness_less(std::string_view a, std::string_view b);
 // view's sort unless it is Board_Order.
 std::vector<int64_t> list_open(const Project& project, const Task_View& view);
 
+// list_open's sort of its rows (the open tasks in view, in the project's order), in place.
+void list_open_sort(const Project& project, const Task_View& view, std::vector<int64_t>& rows);
+
 // The closed tasks in view, the newest `finished` first. The tasks before `from` are not looked
 // at: a caller that walked them already knows none of them is closed.
 std::vector<int64_t> recent_closed(const Project& project, const Task_View& view, size_t from = 0);
+
+// recent_closed's choice among its rows (the closed tasks in view, in the project's order): the
+// newest first, cut to the number shown, in place.
+void recent_closed_keep(const Project& project, std::vector<int64_t>& rows);
 
 // The task list's rows: list_open, then recent_closed unless the closed group is folded.
 std::vector<int64_t> list_order(const Project& project, bool closed_folded, const Task_View& view);

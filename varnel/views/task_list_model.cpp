@@ -3,6 +3,7 @@
 #include "varnel/views/task_list_model.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "ui/context.h"
@@ -29,12 +30,68 @@ void gather(List_Model& m, const App_State& app) {
     const Project& project = app.store.snapshot.projects[size_t(p)];
     const Connections& c = app.store.connections;
     m.view = task_view(app, p);
-    m.open = list_open(project, m.view);
-    m.can_start.assign(m.open.size(), false);
-    m.unblocks.assign(m.open.size(), 0);
-    for (size_t i = 0; i < m.open.size(); i++) {
-        m.can_start[i] = task_can_start(c, app.store, p, m.open[i]);
-        m.unblocks[i] = connections_unblocks_open(c, app.store, p, m.open[i]);
+    // One walk over the tasks gathers the open rows with their readiness and the tasks they
+    // unblock, the closed rows to choose from, what pick for me draws from (the list's project
+    // is the selected one), the title's counts and today's archive count, as list_open,
+    // recent_closed, pick_startable, open_task_counts, status_task_count and
+    // archive_candidate_count find them each on its own; every task is read once while it is
+    // at hand.
+    const int64_t goal = project_goal(app, p);
+    m.archive_today = date_today_cached();
+    const std::optional<int64_t> day = archive_day(m.archive_today);
+    m.archive_count = 0;
+    const bool board_order = m.view.sort == Task_Sort::Board_Order;
+    m.open.clear();
+    m.can_start.clear();
+    m.unblocks.clear();
+    m.startable.clear();
+    m.closed.clear();
+    m.counts = {};
+    m.done = m.canceled = m.largest_id = 0;
+    std::vector<int64_t> open_unblocks;   // by row of the open rows in the project's order
+    std::vector<bool> open_can_start;
+    bool open_part = true;  // discovery puts every open task before the closed ones
+    for (size_t t = 0; t < project.tasks.size(); t++) {
+        const Task& task = project.tasks[t];
+        const bool in_view = task_in_view(m.view, int64_t(t));
+        const bool closed = status_is_closed(task.fields.status);
+        open_part = open_part && !closed;
+        // A task reads its own fields before its links, so a task not ready costs no lookup.
+        const bool can_start = task_can_start(c, app.store, p, int64_t(t));
+        if (can_start && (goal == 0 || task.goal == goal) && task.error.empty()) m.startable.push_back(int64_t(t));
+        if (open_part) {
+            m.largest_id = std::max(m.largest_id, task.fields.id);
+            if (in_view) {
+                m.open.push_back(int64_t(t));
+                open_can_start.push_back(can_start);
+                open_unblocks.push_back(connections_unblocks_open(c, app.store, p, int64_t(t)));
+            }
+        } else if (closed && in_view) {
+            m.closed.push_back(int64_t(t));
+        }
+        if (closed && archive_candidate_kind(c, app.store, p, int64_t(t), day) == Archive_Kind::Moves) m.archive_count++;
+        if (in_view && task.fields.status == "done") m.done++;
+        if (in_view && task.fields.status == "canceled") m.canceled++;
+        if (closed || task.goal != goal) continue;
+        m.counts.in_scope++;
+        if (in_view) m.counts.visible++;
+    }
+    recent_closed_keep(project, m.closed);
+    if (board_order) {
+        m.can_start = std::move(open_can_start);
+        m.unblocks = std::move(open_unblocks);
+    } else {
+        // The rows in the project's order are ascending task indexes: a sorted row finds its
+        // own values there by a search.
+        const std::vector<int64_t> in_order = m.open;
+        list_open_sort(project, m.view, m.open);
+        m.can_start.assign(m.open.size(), false);
+        m.unblocks.assign(m.open.size(), 0);
+        for (size_t i = 0; i < m.open.size(); i++) {
+            const size_t at = size_t(std::lower_bound(in_order.begin(), in_order.end(), m.open[i]) - in_order.begin());
+            m.can_start[i] = open_can_start[at];
+            m.unblocks[i] = open_unblocks[at];
+        }
     }
     m.run_end.assign(m.open.size(), 0);
     for (size_t i = 0; i < m.open.size();) {
@@ -44,34 +101,9 @@ void gather(List_Model& m, const App_State& app) {
         m.run_end[i] = int64_t(end);
         i = end;
     }
-    m.startable = pick_startable(app);
-
-    // The title's counts, as open_task_counts and status_task_count count them.
-    const int64_t goal = project_goal(app, p);
-    m.counts = {};
-    m.done = m.canceled = m.largest_id = 0;
-    bool open_part = true;  // discovery puts every open task before the closed ones
-    size_t first_closed = project.tasks.size();
-    for (size_t t = 0; t < project.tasks.size(); t++) {
-        const Task& task = project.tasks[t];
-        const bool in_view = task_in_view(m.view, int64_t(t));
-        const bool closed = status_is_closed(task.fields.status);
-        if (closed && open_part) first_closed = t;
-        open_part = open_part && !closed;
-        if (open_part) m.largest_id = std::max(m.largest_id, task.fields.id);
-        if (in_view && task.fields.status == "done") m.done++;
-        if (in_view && task.fields.status == "canceled") m.canceled++;
-        if (closed || task.goal != goal) continue;
-        m.counts.in_scope++;
-        if (in_view) m.counts.visible++;
-    }
-    // The walk above found where the closed tasks begin.
-    m.closed = recent_closed(project, m.view, first_closed);
     m.row_of.assign(project.tasks.size(), -1);
     for (size_t i = 0; i < m.open.size(); i++) m.row_of[size_t(m.open[i])] = int32_t(i);
     for (size_t i = 0; i < m.closed.size(); i++) m.row_of[size_t(m.closed[i])] = int32_t(m.open.size() + i);
-    m.archive_today.clear();
-    m.archive_count = -1;
     m.heights.clear();
     m.heights_width = -1;
 }
@@ -158,25 +190,59 @@ int64_t height_measured(ui::Context* ctx, App_State& app, const List_Model& m, c
     return e.height;
 }
 
+bool carried_from(const std::vector<int32_t>& from, size_t t, size_t old_size) {
+    return from[t] >= 0 && size_t(from[t]) < old_size;
+}
+
+}  // namespace
+
 // The title measures of a snapshot's tasks (by task index) put at the indexes of the same
-// reads in the next one. An entry holds only for its own title, so one put wrong is only
-// measured again.
-void measures_carry(Row_Measures& measures, const std::vector<int32_t>& from) {
-    std::vector<Row_Measures::Entry> old = std::move(measures.entries);
-    measures.entries.assign(from.size(), {});
+// reads in the next one, in place: an entry at its own index stays, the others are taken out
+// before any is put back (moved from an entry read once, copied from one read twice). An entry
+// holds only for its own title, so one put wrong is only measured again.
+void list_measures_carry(Row_Measures& measures, const std::vector<int32_t>& from) {
+    std::vector<Row_Measures::Entry>& entries = measures.entries;
+    const size_t old_size = entries.size();
+    std::vector<uint8_t> reads(old_size, 0);
     for (size_t t = 0; t < from.size(); t++)
-        if (from[t] >= 0 && size_t(from[t]) < old.size()) measures.entries[t] = std::move(old[size_t(from[t])]);
+        if (carried_from(from, t, old_size) && reads[size_t(from[t])] < 2) reads[size_t(from[t])]++;
+    std::vector<std::pair<size_t, Row_Measures::Entry>> put;
+    for (size_t t = 0; t < from.size(); t++) {
+        if (!carried_from(from, t, old_size)) {
+            put.push_back({t, {}});
+            continue;
+        }
+        const size_t s = size_t(from[t]);
+        if (s == t) continue;
+        if (reads[s] == 1)
+            put.push_back({t, std::move(entries[s])});
+        else
+            put.push_back({t, entries[s]});
+    }
+    entries.resize(from.size());
+    for (auto& [t, e] : put) entries[t] = std::move(e);
 }
 
 // The heights that are their rows' own (List_Heights::Entry::own) put at the indexes of the
-// same reads; the others (a caption that hangs on another task's status) are measured again.
-std::vector<List_Heights::Entry> heights_carry(const std::vector<List_Heights::Entry>& old,
-                                               const std::vector<int32_t>& from) {
-    std::vector<List_Heights::Entry> entries(from.size());
-    for (size_t t = 0; t < from.size(); t++)
-        if (from[t] >= 0 && size_t(from[t]) < old.size() && old[size_t(from[t])].own) entries[t] = old[size_t(from[t])];
-    return entries;
+// same reads, in place; the others (a caption that hangs on another task's status) are
+// measured again.
+void list_heights_carry(std::vector<List_Heights::Entry>& entries, const std::vector<int32_t>& from) {
+    const size_t old_size = entries.size();
+    std::vector<std::pair<size_t, List_Heights::Entry>> put;
+    for (size_t t = 0; t < from.size(); t++) {
+        if (!carried_from(from, t, old_size)) {
+            put.push_back({t, {}});
+            continue;
+        }
+        const List_Heights::Entry& e = entries[size_t(from[t])];
+        if (size_t(from[t]) == t && e.own) continue;
+        put.push_back({t, e.own ? e : List_Heights::Entry{}});
+    }
+    entries.resize(from.size());
+    for (const auto& [t, e] : put) entries[t] = e;
 }
+
+namespace {
 
 bool height_known(const List_Heights& shared, const Height_Row& r) {
     const List_Heights::Entry& e = shared.by_task[size_t(r.task)];
@@ -199,9 +265,11 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
         std::vector<List_Heights::Entry> by_task;
         if (shared.generation != m.key.generation && shared.path == project.path) {
             const std::vector<int32_t> from = same_reads(shared.text_numbers, project.tasks);
-            measures_carry(app.views.list_measures, from);
-            if (shared.width == width && shared.id_width == id_width && shared.px == px)
-                by_task = heights_carry(shared.by_task, from);
+            list_measures_carry(app.views.list_measures, from);
+            if (shared.width == width && shared.id_width == id_width && shared.px == px) {
+                by_task = std::move(shared.by_task);
+                list_heights_carry(by_task, from);
+            }
         }
         by_task.resize(project.tasks.size());
         shared = {.generation = m.key.generation, .project = m.key.project, .width = width, .id_width = id_width,

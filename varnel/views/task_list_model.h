@@ -21,6 +21,7 @@ struct Context;
 namespace varnel {
 
 struct App_State;
+struct Row_Measures;
 
 // Everything the model is gathered from besides the snapshot itself (its generation).
 struct List_Model_Key {
@@ -99,6 +100,12 @@ struct List_Heights {
     std::string path;
     std::vector<uint64_t> text_numbers;
 };
+
+// A snapshot's title measures and heights (by task index) put in place at the indexes of the
+// same reads in the next one (`from`, same_reads): entry t becomes the old entry from[t], or
+// an empty one where from[t] is -1 or out of range; of the heights only the rows' own carry.
+void list_measures_carry(Row_Measures& measures, const std::vector<int32_t>& from);
+void list_heights_carry(std::vector<List_Heights::Entry>& entries, const std::vector<int32_t>& from);
 
 // A project's task ids (task_ids_make) for one snapshot, for the rows' waits.
 struct List_Ids {

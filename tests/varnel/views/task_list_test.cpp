@@ -25,6 +25,7 @@
 #include "varnel/shell/program.h"
 #include "varnel/shell/reload.h"
 #include "varnel/shell/title_bar.h"
+#include "varnel/store/archive.h"
 #include "varnel/store/connections.h"
 #include "varnel/store/dates.h"
 #include "varnel/store/filter.h"
@@ -38,6 +39,7 @@
 #include "varnel/views/task_list.h"
 #include "varnel/views/task_ids.h"
 #include "varnel/views/task_list_model.h"
+#include "varnel/views/row_measures.h"
 #include "varnel/views/task_row.h"
 #include "varnel/views/view.h"
 
@@ -76,6 +78,58 @@ TEST(Same_Reads, TasksMatchTheirTextsBefore) {
         std::vector<Task> tasks(c.after.size());
         for (size_t t = 0; t < tasks.size(); t++) tasks[t].text_number = c.after[t];
         EXPECT_EQ(same_reads(c.before, tasks), c.from) << c.name;
+    }
+}
+
+// The carry in place gives what a fresh array of the old entries at `from` gives: entries that
+// stay, move, come, go, are read twice (copied, not moved away from the other reader) or are
+// read from past the old end; of the heights the rows' own only.
+TEST(Same_Reads, MeasuresAndHeightsCarryInPlaceAsAFreshArrayWould) {
+    using From = std::vector<int32_t>;
+    const struct {
+        const char* name;
+        size_t before;
+        From from;
+    } cases[] = {
+        {"the same", 4, {0, 1, 2, 3}},
+        {"a move down", 5, {0, 2, 3, 4, 1}},
+        {"a move up", 5, {0, 4, 1, 2, 3}},
+        {"a rewrite", 4, {0, -1, 2, 3}},
+        {"one come", 3, {0, -1, 1, 2}},
+        {"one gone", 4, {0, 2, 3}},
+        {"read twice, one in place", 4, {0, 1, 2, 1, 3}},
+        {"read twice, both moved", 4, {0, 2, 3, 2, 1}},
+        {"past the old end", 2, {0, 1, 5}},
+        {"from nothing", 0, {-1, -1}},
+    };
+    for (const auto& c : cases) {
+        Row_Measures measures;
+        std::vector<List_Heights::Entry> heights;
+        for (size_t t = 0; t < c.before; t++) {
+            Row_Measures::Entry e;
+            e.title = base::format("a title long enough to live on the heap, number %zu", t);
+            e.width = int64_t(t);
+            measures.entries.push_back(e);
+            heights.push_back({.height = int64_t(100 + t), .unblocks = int64_t(t), .own = t % 3 != 2});
+        }
+        std::vector<std::string> titles(c.from.size());
+        std::vector<int64_t> widths(c.from.size(), -1), heights_want(c.from.size(), -1);
+        for (size_t t = 0; t < c.from.size(); t++) {
+            const int32_t s = c.from[t];
+            if (s < 0 || size_t(s) >= c.before) continue;
+            titles[t] = measures.entries[size_t(s)].title;
+            widths[t] = measures.entries[size_t(s)].width;
+            if (heights[size_t(s)].own) heights_want[t] = heights[size_t(s)].height;
+        }
+        list_measures_carry(measures, c.from);
+        list_heights_carry(heights, c.from);
+        ASSERT_EQ(measures.entries.size(), c.from.size()) << c.name;
+        ASSERT_EQ(heights.size(), c.from.size()) << c.name;
+        for (size_t t = 0; t < c.from.size(); t++) {
+            EXPECT_EQ(measures.entries[t].title, titles[t]) << c.name << " " << t;
+            EXPECT_EQ(measures.entries[t].width, widths[t]) << c.name << " " << t;
+            EXPECT_EQ(heights[t].height, heights_want[t]) << c.name << " " << t;
+        }
     }
 }
 
@@ -817,6 +871,22 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
         EXPECT_EQ(kept.closed, fresh.closed) << step;
         EXPECT_EQ(kept.startable, fresh.startable) << step;
         EXPECT_EQ(kept.largest_id, fresh.largest_id) << step;
+        // The model's one walk finds what the walks of their own find.
+        const int64_t p = s.app.store.selected_project;
+        const Project& project = s.app.store.snapshot.projects[size_t(p)];
+        const Task_View view = task_view(s.app, p);
+        EXPECT_EQ(fresh.open, list_open(project, view)) << step;
+        EXPECT_EQ(fresh.closed, recent_closed(project, view)) << step;
+        EXPECT_EQ(fresh.startable, pick_startable(s.app)) << step;
+        EXPECT_EQ(fresh.archive_count, archive_candidate_count(s.app.store)) << step;
+        ASSERT_EQ(fresh.can_start.size(), fresh.open.size()) << step;
+        ASSERT_EQ(fresh.unblocks.size(), fresh.open.size()) << step;
+        for (size_t i = 0; i < fresh.open.size(); i++) {
+            EXPECT_EQ(fresh.can_start[i], task_can_start(s.app.store.connections, s.app.store, p, fresh.open[i]))
+                << step << " row " << i;
+            EXPECT_EQ(fresh.unblocks[i], connections_unblocks_open(s.app.store.connections, s.app.store, p, fresh.open[i]))
+                << step << " row " << i;
+        }
         const Open_Task_Counts counts = open_task_counts(s.app);
         EXPECT_EQ(kept.counts.in_scope, counts.in_scope) << step;
         EXPECT_EQ(kept.counts.visible, counts.visible) << step;
@@ -856,6 +926,18 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
     task_filter_set(s.app, {.area = "ui"});
     build(500);
     same("the filter after the reload");
+    // Blockers: task 4 waits on the open task 3, task 7 on the closed task 81; in board order
+    // and sorted.
+    s.tree.file("projects/big/docs/tasks/0004-t.md", task_text(4, "Task 4", "ready", ", \"area\": \"ui\", \"blocked_by\": [3]"));
+    s.tree.file("projects/big/docs/tasks/0007-t.md",
+                task_text(7, "Task 7 of ui work", "ready", ", \"area\": \"ui\", \"blocked_by\": [81]"));
+    reload_projects(s.app);
+    task_sort_set(s.app, 0, false);
+    build(500);
+    same("blockers");
+    task_sort_set(s.app, 1, true);
+    build(500);
+    same("blockers sorted");
 }
 
 // A reload takes over the heights of the rows whose texts it did not read again, unless their
