@@ -170,6 +170,9 @@ struct Inline_State {
     int64_t open_count = 0;  // openers on the stack, the runs' counts summed
     // Entries from this one up hold openers whose bytes are still in the pending text.
     size_t pending_brackets = 0;
+    // Entries below this one hold only openers that can no longer complete (their `at` is
+    // no_node): a stack of them alone leaves the nodes settled. Lowered as entries go.
+    size_t dead_brackets = 0;
     // Every "[" opener below this stack position (counted in openers) was made inactive by a
     // completed link.
     int64_t inactive_below = 0;

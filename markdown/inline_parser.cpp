@@ -141,6 +141,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->last_tail = -2;
     s->open_count = 0;
     s->pending_brackets = 0;
+    s->dead_brackets = 0;
     s->inactive_below = 0;
     s->image_openers = 0;
     s->delims.clear();
@@ -653,16 +654,25 @@ bool still_in_order(Inline_State* s) {
     return !s->out_of_order;
 }
 
+// Whether every opener on the bracket stack can no longer complete: they then change no node
+// (their bytes are plain text wherever they are) and hold no emphasis run apart.
+bool brackets_dead(Inline_State* s) {
+    size_t k = s->dead_brackets;
+    while (k < s->brackets.size() && s->brackets[k].at == no_node) k++;
+    s->dead_brackets = k;
+    return k == s->brackets.size();
+}
+
 // A long block's nodes, once settled, are written into the document and their working
 // records dropped, so that a long paragraph of markup holds a block's worth of nodes and no
-// more. Settled: no opener on the bracket stack and no delimiter run that may still pair once
-// the runs so far are paired, so that nothing the scan meets later changes them. A block that
-// may still show its text verbatim keeps them, since its text is then never written.
-// Returns where the block text is now.
+// more. Settled: no opener on the bracket stack that may still complete and no delimiter run
+// that may still pair once the runs so far are paired, so that nothing the scan meets later
+// changes them. A block that may still show its text verbatim keeps them, since its text is
+// then never written. Returns where the block text is now.
 [[gnu::noinline, gnu::cold]] const uint8_t* write_settled(Inline_State* s) {
     const uint8_t* text = reinterpret_cast<const uint8_t*>(s->text.data());
     s->write_at = uint32_t(s->nodes.size()) + settled_write_nodes;
-    if (!s->brackets.empty() || !s->openers.empty()) return text;
+    if (!brackets_dead(s) || !s->openers.empty()) return text;
     pair_pending_runs(s);
     if (s->delim_head != no_node) return text;
     if (!s->written && still_in_order(s)) return text;
@@ -782,16 +792,22 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
                     open_bracket(s, false);
                 }
                 break;
-            case ']': close_bracket(s); break;
+            // Links and autolinks are written as they settle too, once no opener can complete.
+            case ']':
+                close_bracket(s);
+                if (s->nodes.size() >= s->write_at) [[unlikely]] t = write_settled(s);
+                break;
             case '<':
                 angle(s);
                 if (s->no_gt_after) specials = &specials_but_angle;
+                if (s->nodes.size() >= s->write_at) [[unlikely]] t = write_settled(s);
                 break;
             default: {  // '.' or ':'
                 int64_t start = address_start(t, i, s->p);
                 if (start >= 0) {
                     s->i = start;
                     bare_url(s);
+                    if (s->nodes.size() >= s->write_at) [[unlikely]] t = write_settled(s);
                 }
                 // No address: the punctuation is plain text.
                 if (s->i <= i) s->i = i + 1;
@@ -802,7 +818,7 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     }
     // Openers still on the stack never complete: their bytes stay in the text they are in.
     s->brackets.clear();
-    s->pending_brackets = 0;
+    s->pending_brackets = s->dead_brackets = 0;
     s->open_count = s->inactive_below = s->image_openers = 0;
     s->i = n;
     flush(s);

@@ -426,6 +426,7 @@ void close_bracket(Inline_State* s) {
         if (top.count > 1) top.count--;
         else s->brackets.pop_back();
         s->pending_brackets = std::min(s->pending_brackets, s->brackets.size());
+        s->dead_brackets = std::min(s->dead_brackets, s->brackets.size());
         const int64_t position = --s->open_count;
         bool active = o.image || position >= s->inactive_below;
         if (o.image) s->image_openers--;

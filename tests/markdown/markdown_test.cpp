@@ -794,6 +794,55 @@ constexpr Link_Case link_cases[] = {
     {"openers of a run completing after one fails", "![![![x](a)]y](b)", "{L2,I:![x]y}", "a|; b|"},
 };
 
+// A long block of links is written out as it settles once no opener on the stack can
+// complete (openers that a link made inactive, openers with no tail after them): its spans and
+// links must be those of its pieces one after another, counted on.
+TEST(MarkdownLinks, LongBlocksReadAsTheirPiecesInTurn) {
+    const struct {
+        const char* name;
+        std::string_view piece;  // repeated; begins with plain text
+        bool in_source;
+    } cases[] = {
+        {"links after openers they made inactive", "a [x [b](c) ", false},
+        {"links after a run of openers", "a [[[b](c) ", false},
+        {"autolinks after openers with no tail", "a [b <http://c> [d ", false},
+        {"bare addresses in an opener's text", "a [www.b.c ", true},
+        {"images after inactive openers and emphasis", "a [x [*b*](c) ![d](e) ", false},
+    };
+    constexpr int pieces = 6000;
+    // Link numbers grow piece by piece: the markup is compared without them.
+    const auto unnumbered = [](std::string text) {
+        std::string out;
+        for (size_t i = 0; i < text.size(); i++) {
+            out.push_back(text[i]);
+            if (text[i] == 'L' && i > 0 && (text[i - 1] == '{' || text[i - 1] == ','))
+                while (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') i++;
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string one_input = std::string(c.piece) + "z";
+        const markdown::Document one_doc = parse_checked(one_input);
+        std::string one = unnumbered(md_test::markup(one_doc, 1));
+        ASSERT_EQ(one.back(), 'z');
+        one.pop_back();
+        const std::string one_links = md_test::links(one_doc);
+        std::string input, expected, expected_links;
+        for (int i = 0; i < pieces; i++) {
+            input += c.piece, expected += one;
+            if (!one_links.empty()) expected_links += (expected_links.empty() ? "" : "; ") + one_links;
+        }
+        input += "z";
+        expected += "z";
+        const markdown::Document doc = parse_checked(input);
+        ASSERT_EQ(doc.blocks.size(), 2u);
+        EXPECT_EQ(unnumbered(md_test::markup(doc, 1)), expected);
+        EXPECT_EQ(md_test::links(doc), expected_links);
+        EXPECT_EQ(bool(doc.blocks.back().in_source), c.in_source);
+    }
+}
+
 TEST(MarkdownLinks, Cases) {
     for (const Link_Case& c : link_cases) {
         SCOPED_TRACE(c.name);
