@@ -216,9 +216,19 @@ Text_Ref own_joined(Document* doc, std::string_view first, std::string_view seco
     const size_t size = first.size() + second.size();
     if (size == 0) return {};
     Text_Ref ref;
-    ref.at = uint32_t(doc->strings.size());
     ref.length = uint32_t(size);
     ref.owned = 1;
+    // A string the same as the one owned last (an address repeated, a bare address's added
+    // scheme before the same text) refers to it rather than being copied again.
+    const std::string_view owned = doc->strings;
+    if (owned.size() >= size) {
+        const std::string_view last = owned.substr(owned.size() - size);
+        if (last.starts_with(first) && last.substr(first.size()) == second) {
+            ref.at = uint32_t(owned.size() - size);
+            return ref;
+        }
+    }
+    ref.at = uint32_t(doc->strings.size());
     doc->strings.append(first);
     doc->strings.append(second);
     return ref;

@@ -157,7 +157,8 @@ void document_begin(Document* doc, std::string_view source);
 // `text` as the document keeps it: itself when it lies in the source, else a copy among the
 // document's owned strings; empty text owns nothing.
 Text_Ref own(Document* doc, std::string_view text);
-// A copy of `first` followed by `second` among the document's owned strings.
+// A copy of `first` followed by `second` among the document's owned strings, or the end of
+// those strings when it already holds the same bytes.
 Text_Ref own_joined(Document* doc, std::string_view first, std::string_view second);
 void parse_block_inlines(Block_Parser* parser, int64_t index, std::string_view text);
 // The same for the cell at `cell` of Document::cells.

@@ -794,6 +794,16 @@ constexpr Link_Case link_cases[] = {
     {"openers of a run completing after one fails", "![![![x](a)]y](b)", "{L2,I:![x]y}", "a|; b|"},
 };
 
+// An owned destination the same as the one owned last refers to it; the others are copies
+// of their own.
+TEST(MarkdownLinks, RepeatedOwnedDestinationsShareTheirBytes) {
+    const std::string source = "www.a.com www.a.com [x](a\\b) [y](a\\b) <a@b.co> www.a.com";
+    const markdown::Document doc = parse_checked(source);
+    EXPECT_EQ(md_test::links(doc),
+              "http://www.a.com|; http://www.a.com|; a\\b|; a\\b|; mailto:a@b.co|; http://www.a.com|");
+    EXPECT_EQ(std::string_view(doc.strings), "http://www.a.coma\\bmailto:a@b.cohttp://www.a.com");
+}
+
 // A long block of links is written out as it settles once no opener on the stack can
 // complete (openers that a link made inactive, openers with no tail after them): its spans and
 // links must be those of its pieces one after another, counted on.
