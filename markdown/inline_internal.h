@@ -222,6 +222,9 @@ struct Inline_State {
     bool out_of_order = false;  // a node checked so far does not show the text as it stands
     uint32_t order_node = 0;    // nodes checked for that, and the text they showed
     uint64_t order_at = 0;
+    // The block text's first bytes that settled nodes showed as they stand: their spans are
+    // written, and the text only once the block turns out not to be verbatim after all.
+    uint64_t verbatim_at = 0;
     uint32_t write_at = settled_write_nodes;  // nodes at which the next look is taken
     size_t first_span = 0;  // the block's first span
     size_t out_base = 0;    // where the block's visible text begins in the document's text

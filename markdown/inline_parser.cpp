@@ -165,7 +165,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->in_place = false;
     s->written = s->out_of_order = false;
     s->order_node = 0;
-    s->order_at = 0;
+    s->order_at = s->verbatim_at = 0;
     s->write_at = settled_write_nodes;
     s->first_span = doc->spans.size();
     s->out_base = 0;
@@ -432,8 +432,9 @@ template <bool Formatted, bool Verbatim>
 [[gnu::noinline]] void emit_nodes(Inline_State* s, size_t first_span) {
     Document* doc = s->doc;
     // Where the next piece goes: where the block's visible text begins in the document's, or
-    // for a verbatim block the offset in the block text, counted on here.
-    size_t base = Verbatim ? 0 : s->out_base;
+    // for a verbatim block the offset in the block text, counted on here from the bytes that
+    // settled nodes showed already.
+    size_t base = Verbatim ? size_t(s->verbatim_at) : s->out_base;
     Work_Array<Open_Range>& open = s->open_ranges;
     open.clear();
     size_t next_range = 0;
@@ -541,7 +542,7 @@ template <bool Formatted, bool Verbatim>
 // Whether the nodes show the block text in order, every byte of it, none dropped or
 // replaced; its soft breaks then show as spaces.
 [[gnu::always_inline]] inline bool in_order(const Inline_State* s) {
-    uint64_t at = 0;
+    uint64_t at = s->verbatim_at;
     for (const Inline_Node& node : s->nodes) {
         if (node.prefix) {
             if (prefix_start(node) != at) return false;
@@ -591,12 +592,19 @@ bool formatted(const Inline_State* s) {
 // place; the scan reads it from there on.
 [[gnu::always_inline]] inline void emit_written(Inline_State* s) {
     Work_Array<char>& out = s->doc->text;
+    // The text that settled nodes showed as it stands is written first, its spans already are.
+    const size_t shown = s->written ? 0 : size_t(s->verbatim_at);
     if (!s->written) s->out_base = out.size();
     s->written = true;
     if (s->in_place) {
         const size_t start = size_t(s->text.data() - out.data());
-        out.reserve(out.size() + visible_bytes(s));
+        out.reserve(out.size() + shown + visible_bytes(s));
         s->text = std::string_view(out.data() + start, s->text.size());
+    }
+    if (shown) [[unlikely]] {
+        char* to = out.grow_by(shown);
+        if (s->line_feeds) copy_breaks_as_spaces(to, s->text.data(), shown);
+        else std::memcpy(to, s->text.data(), shown);
     }
     sort_ranges(s);
     emit_as<false>(s, s->first_span, formatted(s));
@@ -667,16 +675,23 @@ bool brackets_dead(Inline_State* s) {
 // records dropped, so that a long paragraph of markup holds a block's worth of nodes and no
 // more. Settled: no opener on the bracket stack that may still complete and no delimiter run
 // that may still pair once the runs so far are paired, so that nothing the scan meets later
-// changes them. A block that may still show its text verbatim keeps them, since its text is
-// then never written. Returns where the block text is now.
+// changes them. While the nodes show the block text as it stands, only their spans are
+// written (the text may yet be referred to, or kept in place), and the bytes they showed are
+// remembered. Returns where the block text is now.
 [[gnu::noinline, gnu::cold]] const uint8_t* write_settled(Inline_State* s) {
     const uint8_t* text = reinterpret_cast<const uint8_t*>(s->text.data());
     s->write_at = uint32_t(s->nodes.size()) + settled_write_nodes;
     if (!brackets_dead(s) || !s->openers.empty()) return text;
     pair_pending_runs(s);
     if (s->delim_head != no_node) return text;
-    if (!s->written && still_in_order(s)) return text;
-    emit_written(s);
+    if (!s->written && still_in_order(s)) {
+        sort_ranges(s);
+        emit_as<true>(s, s->first_span, formatted(s));
+        s->verbatim_at = s->order_at;
+        s->order_node = 0;
+    } else {
+        emit_written(s);
+    }
     s->nodes.clear();
     s->extra.clear();
     s->marks.clear();

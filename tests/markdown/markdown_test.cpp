@@ -806,18 +806,26 @@ TEST(MarkdownLinks, RepeatedOwnedDestinationsShareTheirBytes) {
 
 // A long block of links is written out as it settles once no opener on the stack can
 // complete (openers that a link made inactive, openers with no tail after them): its spans and
-// links must be those of its pieces one after another, counted on.
+// links must be those of its pieces one after another, counted on, and a block that shows its
+// text as it stands until its end must still refer to it, or keep it in place.
 TEST(MarkdownLinks, LongBlocksReadAsTheirPiecesInTurn) {
     const struct {
         const char* name;
         std::string_view piece;  // repeated; begins with plain text
+        std::string_view end;    // after the pieces, and what it shows
+        std::string_view shown;
         bool in_source;
     } cases[] = {
-        {"links after openers they made inactive", "a [x [b](c) ", false},
-        {"links after a run of openers", "a [[[b](c) ", false},
-        {"autolinks after openers with no tail", "a [b <http://c> [d ", false},
-        {"bare addresses in an opener's text", "a [www.b.c ", true},
-        {"images after inactive openers and emphasis", "a [x [*b*](c) ![d](e) ", false},
+        {"links after openers they made inactive", "a [x [b](c) ", "z", "z", false},
+        {"links after a run of openers", "a [[[b](c) ", "z", "z", false},
+        {"autolinks after openers with no tail", "a [b <http://c> [d ", "z", "z", false},
+        {"bare addresses in an opener's text", "a [www.b.c ", "z", "z", true},
+        {"the same ending in a reference", "a [www.b.c ", "&amp;", "&", false},
+        {"the same over lines", "a [www.b.c\n", "z", "z", false},
+        {"the same over lines ending in a reference", "a [www.b.c\n", "&amp;", "&", false},
+        {"the same over quoted lines moved into place", "> a [www.b.c\n", "> z", "z", false},
+        {"the same moved into place ending in a reference", "> a [www.b.c\n", "> &amp;", "&", false},
+        {"images after inactive openers and emphasis", "a [x [*b*](c) ![d](e) ", "z", "z", false},
     };
     constexpr int pieces = 6000;
     // Link numbers grow piece by piece: the markup is compared without them.
@@ -830,11 +838,14 @@ TEST(MarkdownLinks, LongBlocksReadAsTheirPiecesInTurn) {
         }
         return out;
     };
+    const auto leaf_markup = [](const markdown::Document& doc) {
+        return md_test::markup(doc, int64_t(doc.blocks.size()) - 1);
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string one_input = std::string(c.piece) + "z";
         const markdown::Document one_doc = parse_checked(one_input);
-        std::string one = unnumbered(md_test::markup(one_doc, 1));
+        std::string one = unnumbered(leaf_markup(one_doc));
         ASSERT_EQ(one.back(), 'z');
         one.pop_back();
         const std::string one_links = md_test::links(one_doc);
@@ -843,11 +854,11 @@ TEST(MarkdownLinks, LongBlocksReadAsTheirPiecesInTurn) {
             input += c.piece, expected += one;
             if (!one_links.empty()) expected_links += (expected_links.empty() ? "" : "; ") + one_links;
         }
-        input += "z";
-        expected += "z";
+        input += c.end;
+        expected += c.shown;
         const markdown::Document doc = parse_checked(input);
-        ASSERT_EQ(doc.blocks.size(), 2u);
-        EXPECT_EQ(unnumbered(md_test::markup(doc, 1)), expected);
+        ASSERT_EQ(doc.blocks.size(), one_doc.blocks.size());
+        EXPECT_EQ(unnumbered(leaf_markup(doc)), expected);
         EXPECT_EQ(md_test::links(doc), expected_links);
         EXPECT_EQ(bool(doc.blocks.back().in_source), c.in_source);
     }
