@@ -68,15 +68,21 @@ struct Delimiter_Link {
 // after the one before ("[[[", "![!["): a run is one entry however long it is. An opener makes
 // no node: its bytes stay in the pending text, and most openers never complete, so they stay
 // plain text there. Only when pending text holding openers that may still complete is pushed
-// does each of them get a node that ends with its bytes (settle_openers), so that completing
-// it takes them off that node's end; openers that can no longer complete stay inside the text.
+// does the run get a node, one for all its openers, that ends with their bytes
+// (settle_openers), so that completing the top one takes its bytes off that node's end;
+// openers that can no longer complete stay inside the text.
+//
+// Every opener of a run shows the same bytes, so a run's node ends with the bytes of the
+// openers still on the stack and then those of the openers above them that closed nothing
+// (its `count` counts those: a plain node has no other use for it). A link completed below
+// such openers shows them first: its range begins inside the node (Run_Range).
 struct Bracket {
     // Pending: the run's first byte, its first "[" or the "!" of its first "![". Settled: the
-    // node ending with the first opener, the next ones' following it. no_node for openers
-    // that can no longer complete, pending or settled: their bytes are plain text.
+    // node ending with the run's openers. no_node for openers that can no longer complete,
+    // pending or settled: their bytes are plain text.
     uint32_t at;
     uint32_t delim_tail;  // the last live delimiter link when the run began, or no_node
-    uint32_t visible;     // settled: nodes showing text through the first opener's node
+    uint32_t visible;     // settled: nodes showing text through the run's node
     uint32_t count : 31;  // openers of the run still on the stack
     uint32_t image : 1;
 };
@@ -94,6 +100,15 @@ struct Link_Range {
     uint32_t image : 1;
 };
 static_assert(sizeof(Link_Range) == 12);
+
+// A completed link or image whose range begins inside a run's node, before the last `tail`
+// bytes of it (openers above it in the run that closed nothing), and ends before node `end`.
+struct Run_Range {
+    uint32_t node, tail, end;
+    uint32_t link : 31;  // counted from 1 among the links this block added
+    uint32_t image : 1;
+};
+static_assert(sizeof(Run_Range) == 16);
 
 // Ranges open at a node in emit's sweep that end at one node: the link of the outermost and
 // how many are images.
@@ -190,6 +205,7 @@ struct Inline_State {
     uint32_t merge_floor = 0;
     uint32_t visible = 0;       // nodes that currently show text
     Work_Array<Link_Range> ranges;
+    Work_Array<Run_Range> run_ranges;
     bool node_ranges = false;  // a range is kept in an opener's node
     std::string unescaped;  // a link target being unescaped, before the document owns it
 

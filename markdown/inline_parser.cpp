@@ -150,6 +150,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->merge_floor = 0;
     s->visible = 0;
     s->ranges.clear();
+    s->run_ranges.clear();
     s->node_ranges = false;
     s->gt = s->lt = s->comment_end = s->angle_destination = s->not_space = Search_Memo{};
     for (Search_Memo& m : s->title_end) m = Search_Memo{};
@@ -437,7 +438,7 @@ template <bool Formatted, bool Verbatim>
     size_t base = Verbatim ? size_t(s->verbatim_at) : s->out_base;
     Work_Array<Open_Range>& open = s->open_ranges;
     open.clear();
-    size_t next_range = 0;
+    size_t next_range = 0, next_run = 0;
     int64_t images = 0;
     int32_t emphasis = 0, strong = 0, strike = 0;
     // Neighbouring nodes whose texts follow each other in memory and that carry the same
@@ -468,18 +469,18 @@ template <bool Formatted, bool Verbatim>
         const Inline_Node& node = s->nodes[k];
         uint8_t link_flags = 0;
         int64_t link = 0;
+        // Ranges that end together are one entry, the outermost's link kept: nested images
+        // all end at their innermost one's text.
+        const auto open_range = [&](uint32_t end, uint32_t range_link, uint32_t image) {
+            images += image;
+            if (!open.empty() && open.back().end == end) open.back().images += image;
+            else open.push_back({end, range_link, image});
+        };
         if constexpr (Formatted) {
             while (!open.empty() && open.back().end <= k) {
                 images -= open.back().images;
                 open.pop_back();
             }
-            // Ranges that end together are one entry, the outermost's link kept: nested
-            // images all end at their innermost one's text.
-            const auto open_range = [&](uint32_t end, uint32_t range_link, uint32_t image) {
-                images += image;
-                if (!open.empty() && open.back().end == end) open.back().images += image;
-                else open.push_back({end, range_link, image});
-            };
             while (next_range < s->ranges.size() && s->ranges[next_range].start <= k) {
                 const Link_Range& r = s->ranges[next_range++];
                 if (r.end > k) open_range(r.end, r.link, r.image);
@@ -524,6 +525,21 @@ template <bool Formatted, bool Verbatim>
             if (flags & flag_bit(Inline_Flag::Link)) link = int64_t(s->link_base + node.count);
             if constexpr (Formatted) {
                 flags |= pair_flags();
+                // A range that begins inside a run's node cuts its text there: the openers
+                // above it that closed nothing show inside it.
+                while (next_run < s->run_ranges.size() && s->run_ranges[next_run].node == k) [[unlikely]] {
+                    const Run_Range& r = s->run_ranges[next_run++];
+                    const size_t before = length - r.tail;
+                    if (before > 0) {
+                        add(data, before, extra, uint8_t(flags | link_flags),
+                            link_flags ? int64_t(s->link_base + open[0].link) : link);
+                        data += before;
+                        length -= before;
+                    }
+                    open_range(r.end, r.link, r.image);
+                    link_flags = flag_bit(Inline_Flag::Link);
+                    if (images > 0) link_flags |= flag_bit(Inline_Flag::Image);
+                }
                 if (link_flags) {
                     flags |= link_flags;
                     link = int64_t(s->link_base + open[0].link);
@@ -581,10 +597,19 @@ void sort_ranges(Inline_State* s) {
             if (a.start != b.start) return a.start < b.start;
             return a.end != b.end ? a.end > b.end : a.link > b.link;
         });
+    // Those inside a run's node in the order they begin there, the longer tail first, and
+    // outer ones first among those that begin together.
+    if (s->run_ranges.size() > 1) [[unlikely]]
+        std::sort(s->run_ranges.begin(), s->run_ranges.end(), [](const Run_Range& a, const Run_Range& b) {
+            if (a.node != b.node) return a.node < b.node;
+            if (a.tail != b.tail) return a.tail > b.tail;
+            return a.end != b.end ? a.end > b.end : a.link > b.link;
+        });
 }
 
 bool formatted(const Inline_State* s) {
-    return !s->marks.empty() || !s->wide_marks.empty() || !s->ranges.empty() || s->node_ranges;
+    return !s->marks.empty() || !s->wide_marks.empty() || !s->ranges.empty() || s->node_ranges ||
+           !s->run_ranges.empty();
 }
 
 // Writes the nodes after the visible text written so far. A block text that ends the
@@ -698,6 +723,7 @@ bool brackets_dead(Inline_State* s) {
     s->wide_marks.clear();
     s->delims.clear();
     s->ranges.clear();
+    s->run_ranges.clear();
     s->node_ranges = false;
     s->merge_floor = 0;
     s->visible = 0;
@@ -850,6 +876,7 @@ void inline_state_trim(Inline_State* s) {
     s->openers.trim();
     s->brackets.trim();
     s->ranges.trim();
+    s->run_ranges.trim();
     s->runs.trim();
     s->destination_stop.trim();
     s->destination_drop.trim();

@@ -154,7 +154,8 @@ struct Opener {
     int64_t width = 1;     // 1 for "[", 2 for "!["
     bool image = false;
     bool pending = false;  // its bytes are still in the pending text; else node and visible hold
-    uint32_t node = 0;     // the node ending with its bytes
+    uint32_t node = 0;     // its run's node, which ends with its bytes and those of openers
+                           // above it that closed nothing
     uint32_t visible = 0;  // nodes showing text through that node
     uint32_t delim_tail = no_node;
 };
@@ -194,7 +195,10 @@ void complete_link(Inline_State* s, const Opener& o, const Tail& tail) {
         s->delim_tail = o.delim_tail;
     }
 
-    const bool empty = s->visible == through;
+    // The bytes of openers above this one in its run that closed nothing, shown at the link
+    // text's start.
+    const uint32_t shown = o.pending ? 0 : s->nodes[o.node].count * uint32_t(o.width);
+    const bool empty = s->visible == through && shown == 0;
     bool emptied = false;  // the opener's node shows nothing now
     if (!o.pending) {
         Inline_Node& opener = s->nodes[o.node];
@@ -205,11 +209,18 @@ void complete_link(Inline_State* s, const Opener& o, const Tail& tail) {
     if (empty) push_extra(s, ref_text(*s->doc, link.destination));
     const uint32_t end = uint32_t(s->nodes.size());
     const uint8_t flags = uint8_t(flag_bit(Inline_Flag::Link) | (o.image ? flag_bit(Inline_Flag::Image) : 0));
+    if (shown > 0) [[unlikely]] {
+        s->run_ranges.push_back({o.node, shown, end, index, o.image});
+        s->merge_floor = end;
+        return;
+    }
     MD_ASSERT(start < end);
     Inline_Node& first_node = s->nodes[start];
-    // A node of no length marked so would read as an opener's node holding a range.
+    // A node of no length marked so would read as an opener's node holding a range, and a run's
+    // node with a range inside it needs the range of this link to begin before that one.
+    const bool ranges_inside = !s->run_ranges.empty() && s->run_ranges.back().node >= start;
     if (end == start + 1 && first_node.length > 0 && first_node.flags == 0 && first_node.delimiter == 0 &&
-        first_node.prefix == 0) {
+        first_node.prefix == 0 && !ranges_inside) {
         first_node.flags = flags;
         first_node.count = index;
     } else if (emptied) {
@@ -218,6 +229,12 @@ void complete_link(Inline_State* s, const Opener& o, const Tail& tail) {
         opener.start = end;
         opener.count = index;
         s->node_ranges = true;
+    } else if (!s->ranges.empty() && s->ranges.back().start == start && s->ranges.back().end == end) {
+        // Ranges over the same nodes (images nested in a run, each the whole text of the
+        // one around it) are one: the outermost's link shows, and any image makes them one.
+        Link_Range& same = s->ranges.back();
+        same.link = index;
+        same.image |= o.image;
     } else {
         s->ranges.push_back({start, end, index, o.image});
     }
@@ -370,11 +387,12 @@ void settle_openers(Inline_State* s, int64_t start, int64_t end) {
         if (!live) continue;
         const int64_t width = b.image ? 2 : 1;
         MD_ASSERT(from <= position && position + b.count * width <= end);
-        push_plain(s, from, position + width);
+        // One node for the text before the run and all its openers.
+        const int64_t run_end = position + b.count * width;
+        push_plain(s, from, run_end);
         b.at = uint32_t(s->nodes.size() - 1);
         b.visible = s->visible;
-        for (int64_t c = 1; c < b.count; c++) push_plain(s, position + c * width, position + (c + 1) * width);
-        from = position + b.count * width;
+        from = run_end;
         // Completing an opener takes its bytes off its node's end: nothing joins that node.
         s->merge_floor = uint32_t(s->nodes.size());
     }
@@ -420,8 +438,8 @@ void close_bracket(Inline_State* s) {
         o.width = o.image ? 2 : 1;
         o.pending = s->brackets.size() > s->pending_brackets;
         if (o.pending) o.position = int64_t(top.at) + c * o.width;
-        else o.node = top.at + uint32_t(c);
-        o.visible = top.visible + uint32_t(c);
+        else o.node = top.at;
+        o.visible = top.visible;
         o.delim_tail = top.delim_tail;
         if (top.count > 1) top.count--;
         else s->brackets.pop_back();
@@ -437,6 +455,9 @@ void close_bracket(Inline_State* s) {
             s->i = s->p = tail.end;
             return;
         }
+        // A settled opener that closes nothing shows its bytes at the end of its run's node,
+        // after those of the openers below it.
+        if (!o.pending && o.node != no_node) s->nodes[o.node].count++;
     }
     // A "]" that closes nothing is plain text and stays in the pending text.
     s->i = i + 1;

@@ -792,6 +792,13 @@ constexpr Link_Case link_cases[] = {
     {"text before bare addresses, in emphasis and after escapes", "*see www.a.b* \\*x http://c.d ~~e www.f.g~~",
      "{E:see }{E,L1:www.a.b} *x {L2:http://c.d} {X:e }{X,L3:www.f.g}", "http://www.a.b|; http://c.d|; http://www.f.g|"},
     {"openers of a run completing after one fails", "![![![x](a)]y](b)", "{L2,I:![x]y}", "a|; b|"},
+    {"a run's openers completing after one above them failed", "![![![`c`]](a)](b)", "{L2,I:![}{C,L2,I:c}{L2,I:]}",
+     "a|; b|"},
+    {"a run of link openers after one failed", "[[[`c`]](a)](b)", "[{L1:[}{C,L1:c}{L1:]}](b)", "a|"},
+    {"failures and completions taking turns in a run", "![![![![`c`]](a)]](b)", "{L2,I:![![}{C,L2,I:c}{L2,I:]]}",
+     "a|; b|"},
+    {"two links of a run beginning after the same failed opener", "![![![\\>]]()]()", "{L2,I:![>]}", "|; |"},
+    {"an image of a run after one failed over emphasis", "x ![![*y*] z](a)", "x {L1,I:![}{E,L1,I:y}{L1,I:] z}", "a|"},
 };
 
 // An owned destination the same as the one owned last refers to it; the others are copies
