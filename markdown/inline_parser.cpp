@@ -119,6 +119,22 @@ __attribute__((target("ssse3"))) int64_t next_special_ssse3(const Special_Set& s
         }
         if (left) return i + __builtin_ctz(left);
     }
+    // The last bytes as the sixteen that end the text, those already looked at masked off;
+    // its line feeds are not passed, since the byte after the last is not there to read.
+    if (i < n && n >= 17) {
+        const int64_t at = n - 16;
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+        __m128i low = _mm_shuffle_epi8(low_table, _mm_and_si128(v, nibble));
+        __m128i high = _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+        __m128i none = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+        const __m128i previous = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at - 1)), lower);
+        __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(previous, w), _mm_cmpeq_epi8(v, dot));
+        plain = _mm_or_si128(plain, _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(previous, p), _mm_cmpeq_epi8(previous, s)),
+                                                     _mm_cmpeq_epi8(v, colon)));
+        const unsigned seen = (1u << (i - at)) - 1;
+        const unsigned left = ~unsigned(_mm_movemask_epi8(_mm_or_si128(none, plain))) & 0xFFFFu & ~seen;
+        return left ? at + __builtin_ctz(left) : n;
+    }
     return next_special_plain(set, t, i, n);
 }
 
@@ -379,21 +395,54 @@ void code_span(Inline_State* s) {
     s->i = s->p = close + length;
 }
 
-// Copies `n` bytes with each line feed (a soft break) as a space; `to` may be `from`.
-// Sixteen bytes at a time: a paragraph's lines are a few dozen bytes each, too short for a
-// search for every line feed to pay.
+// A word of bytes with each line feed as a space: the bytes that equal '\n' found exactly
+// (no carry crosses a byte: each byte's low seven bits plus 0x7F stay within it).
+template <typename Word>
+inline Word breaks_as_spaces(Word v) {
+    constexpr Word ones = Word(0x0101010101010101ull);
+    const Word x = v ^ Word(ones * '\n');
+    const Word feeds = ~(((x & Word(ones * 0x7F)) + Word(ones * 0x7F)) | x) & Word(ones * 0x80);
+    return v ^ Word((feeds >> 7) * ('\n' ^ ' '));
+}
+
+template <typename Word>
+inline void copy_word_breaks_as_spaces(char* to, const char* from) {
+    Word v;
+    std::memcpy(&v, from, sizeof v);
+    v = breaks_as_spaces(v);
+    std::memcpy(to, &v, sizeof v);
+}
+
+// Copies `n` bytes with each line feed (a soft break) as a space; `to` may be `from`, or
+// lie apart from it. Sixteen bytes at a time: a paragraph's lines are a few dozen bytes
+// each, too short for a search for every line feed to pay. The last stretch, and a short
+// text whole, are done by words that overlap the bytes done before them, which read the
+// same once done: a byte a step cost as much as the rest of the copy.
 void copy_breaks_as_spaces(char* to, const char* from, size_t n) {
     size_t i = 0;
 #if defined(__x86_64__)
     const __m128i feed = _mm_set1_epi8('\n');
     const __m128i flip = _mm_set1_epi8('\n' ^ ' ');
-    for (; i + 16 <= n; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    auto sixteen = [&](size_t at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
         v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi8(v, feed), flip));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
+    };
+    if (n >= 16) {
+        for (; i + 16 <= n; i += 16) sixteen(i);
+        if (i < n) sixteen(n - 16);
+        return;
     }
 #endif
-    for (; i < n; i++) to[i] = from[i] == '\n' ? ' ' : from[i];
+    if (n >= 8) {
+        for (; i + 8 <= n; i += 8) copy_word_breaks_as_spaces<uint64_t>(to + i, from + i);
+        if (i < n) copy_word_breaks_as_spaces<uint64_t>(to + n - 8, from + n - 8);
+    } else if (n >= 4) {
+        copy_word_breaks_as_spaces<uint32_t>(to, from);
+        copy_word_breaks_as_spaces<uint32_t>(to + n - 4, from + n - 4);
+    } else {
+        for (; i < n; i++) to[i] = from[i] == '\n' ? ' ' : from[i];
+    }
 }
 
 }  // namespace
