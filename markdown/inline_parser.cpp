@@ -830,14 +830,23 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
     int64_t n = int64_t(text.size());
     // A text without a byte that can start markup (a short cell or heading, most often) is
-    // its own visible text and has no spans: no state to set up, no nodes to emit.
-    int64_t i = next_special<false>(all_specials, t, 0, n, nullptr);
+    // its own visible text and has no spans: no state to set up, no nodes to emit. So is one
+    // whose only such bytes are soft breaks (a paragraph of plain lines), which show as
+    // spaces, as emit would write them.
+    bool soft_breaks = false;
+    int64_t i = next_special<true>(all_specials, t, 0, n, &soft_breaks);
     if (i >= n) {
-        if (may_refer) return true;
-        if (!in_place) doc->text.append(text);
+        if (!soft_breaks) {
+            if (may_refer) return true;
+            if (!in_place) doc->text.append(text);
+            return false;
+        }
+        char* to = in_place ? doc->text.data() + (text.data() - doc->text.data()) : doc->text.grow_by(text.size());
+        copy_breaks_as_spaces(to, text.data(), text.size());
         return false;
     }
     reset(s, doc, text);
+    s->line_feeds = soft_breaks;
     s->in_place = in_place;
     const Special_Set* specials = &all_specials;
     for (;;) {
