@@ -135,7 +135,6 @@ struct Block_Parser {
     // Lines rewritten without tabs, one after another, kept while a leaf may still refer to
     // them. Its reservation is made once per parse for the whole text, so they never move.
     Work_Array<char> rewritten;
-    size_t next_tab = 0;  // where the source's next tab is, from the line being read on
     Work_Array<char> cell_text;  // a table cell with "\|" unescaped
     // Cells added to fill short table rows; bounded so that a wide header over many short
     // lines cannot multiply the input into billions of blocks.
