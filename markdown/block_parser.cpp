@@ -5,7 +5,9 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -20,35 +22,81 @@ bool is_leaf(Block_Kind kind) {
     return kind == Block_Kind::Paragraph || kind == Block_Kind::Code || kind == Block_Kind::Table;
 }
 
-// The first line feed at or after `from`, or the text's size. Lines are short, so sixteen
-// bytes are compared at a time here rather than through a call to memchr for each line.
-size_t line_feed(std::string_view text, size_t from) {
+#if defined(__x86_64__)
+// Thirty-two bytes at a time where the processor has them: with the tabs compared too, the
+// sixteen-byte loop read a long line a quarter slower than it read it for line feeds alone.
+__attribute__((target("avx2"))) size_t line_feed_avx2(const char* t, size_t i, size_t n, bool* tab) {
+    const __m256i feed = _mm256_set1_epi8('\n'), tabs = _mm256_set1_epi8('\t');
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
+        const __m256i feeds = _mm256_cmpeq_epi8(v, feed);
+        const __m256i tab_bytes = _mm256_cmpeq_epi8(v, tabs);
+        if (_mm256_testz_si256(_mm256_or_si256(feeds, tab_bytes), _mm256_or_si256(feeds, tab_bytes))) continue;
+        const unsigned hits = unsigned(_mm256_movemask_epi8(feeds));
+        const unsigned tab_hits = unsigned(_mm256_movemask_epi8(tab_bytes));
+        if (hits) {
+            if (tab_hits & ((hits & (0u - hits)) - 1)) *tab = true;
+            return i + unsigned(__builtin_ctz(hits));
+        }
+        *tab = true;
+    }
+    return i;
+}
+
+const bool has_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
+// The first line feed at or after `from`, or the text's size; *tab is set when a tab comes
+// before it. Lines are short, so sixteen or thirty-two bytes are compared at a time here
+// rather than through a call to memchr for each line, and the tabs are found in the same
+// pass instead of by a search of their own, which ran to the end of the text when it had a
+// tab or two.
+size_t line_feed(std::string_view text, size_t from, bool* tab) {
     const char* t = text.data();
     size_t n = text.size();
     size_t i = from;
+#if defined(__x86_64__)
+    if (has_avx2) {
+        // Either the line feed or where fewer than thirty-two bytes are left to look at.
+        i = line_feed_avx2(t, i, n, tab);
+        if (i < n && t[i] == '\n') return i;
+    }
+#endif
 #if defined(__SSE2__)
-    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i feed = _mm_set1_epi8('\n'), tabs = _mm_set1_epi8('\t');
     for (; i + 16 <= n; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
         unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)));
-        if (hits) return i + unsigned(__builtin_ctz(hits));
+        unsigned tab_hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tabs)));
+        if (hits) {
+            if (tab_hits & ((hits & (0u - hits)) - 1)) *tab = true;
+            return i + unsigned(__builtin_ctz(hits));
+        }
+        if (tab_hits) *tab = true;
     }
 #endif
-    while (i < n && t[i] != '\n') i++;
+    for (; i < n && t[i] != '\n'; i++)
+        if (t[i] == '\t') *tab = true;
     return i;
 }
 
 // The next line of the text from *pos, without its line feed and one carriage return before
-// it. A line feed at the very end begins no further line.
-bool next_line(std::string_view source, size_t* pos, std::string_view* line) {
+// it; *tab: whether it holds a tab. A line feed at the very end begins no further line.
+bool next_line(std::string_view source, size_t* pos, std::string_view* line, bool* tab) {
     if (*pos >= source.size()) return false;
-    size_t end = line_feed(source, *pos);
+    *tab = false;
+    size_t end = line_feed(source, *pos, tab);
     size_t nl = end < source.size() ? end : std::string_view::npos;
     std::string_view l = source.substr(*pos, end - *pos);
     if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
     *pos = nl == std::string_view::npos ? source.size() : nl + 1;
     *line = l;
     return true;
+}
+
+bool next_line(std::string_view source, size_t* pos, std::string_view* line) {
+    bool tab = false;
+    return next_line(source, pos, line, &tab);
 }
 
 Block& block_of(Block_Parser* p, int64_t index) { return p->doc->blocks[size_t(index)]; }
@@ -259,20 +307,20 @@ int64_t front_matter(Block_Parser* p, std::string_view source, size_t* pos) {
     return count;
 }
 
-// The line, a slice of `source`, with its tabs expanded. Whether it holds a tab is told by
-// the source's next tab, found once for every line before it instead of by every line.
-std::string_view expand_tabs(Block_Parser* p, std::string_view source, std::string_view line) {
+// The line, a slice of `source`, with its tabs expanded; `tab`: whether it holds one, as
+// next_line found.
+std::string_view expand_tabs(Block_Parser* p, std::string_view source, std::string_view line, bool tab) {
     p->line_rewritten = false;
-    size_t start = size_t(line.data() - source.data());
-    if (p->next_tab < start) p->next_tab = source.find('\t', start);
-    if (p->next_tab >= start + line.size()) return line;
+    if (!tab) return line;
     // A blank line reads the same with its tabs as with their spaces, unless it is a code
     // block's content, so only then is it rewritten.
     if (!(leaf_open(p) && p->stack.back().kind == Block_Kind::Code) && is_blank(line)) return line;
     p->line_rewritten = true;
     // A tab becomes at most 4 spaces, so a line grows at most fourfold; the reservation for
     // four times the text, made before the first line, keeps every rewritten line in place.
+    // Made at the parse's first rewritten line, when the array is still empty.
     Work_Array<char>& out = p->rewritten;
+    if (out.capacity() < 4 * source.size() + 8) out.reserve(4 * source.size() + 8);
     char* const first = out.grow_by(4 * line.size());
     char* o = first;
     int64_t column = 0;
@@ -703,8 +751,6 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     leaf_lines_clear(p);
     p->aligns.clear();
     p->rewritten.clear();
-    p->next_tab = source.find('\t');
-    if (p->next_tab != std::string_view::npos) p->rewritten.reserve(4 * source.size() + 8);
     p->padded_cells = 0;
     p->padded_limit = int64_t(source.size()) / 8 + 65536;
 }
@@ -740,10 +786,11 @@ bool parse(std::string_view source, Document* doc) {
     size_t pos = 0;
     int64_t count = front_matter(&p, source, &pos);
     std::string_view line;
-    while (next_line(source, &pos, &line)) {
+    bool tab = false;
+    while (next_line(source, &pos, &line, &tab)) {
         p.line = ++count;
         if (!leaf_open(&p)) p.rewritten.clear();
-        process_line(&p, expand_tabs(&p, source, line));
+        process_line(&p, expand_tabs(&p, source, line, tab));
     }
     while (p.stack.size() > 1) close_top(&p);
     doc->blocks[0].line_last = int32_t(count);

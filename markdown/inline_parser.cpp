@@ -70,18 +70,70 @@ int64_t next_special_plain(const Special_Set& set, const uint8_t* t, int64_t i, 
 }
 
 #if defined(__x86_64__)
+// Sixteen bytes at a time. Besides the set's bytes, the loop passes by those that start
+// nothing where they stand, which are most of the set in prose: a "." not after a "w" and a
+// ":" not after a "p" or an "s" (no bare address ends there, see address_start), and with
+// `Feeds` a line feed with no space on either side (a soft break that stays in the pending
+// text, see line_break), for which it sets *line_feeds as line_break would. A line feed is
+// only passed before the first byte returned: one after it may yet be taken by a code span
+// or a link and never reach line_break.
+template <bool Feeds>
 __attribute__((target("ssse3"))) int64_t next_special_ssse3(const Special_Set& set, const uint8_t* t, int64_t i,
-                                                            int64_t n) {
+                                                            int64_t n, bool* line_feeds) {
     const __m128i low_table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set.low.data()));
     const __m128i high_table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set.high.data()));
     const __m128i nibble = _mm_set1_epi8(0x0F);
-    for (; i + 16 <= n; i += 16) {
+    const __m128i dot = _mm_set1_epi8('.'), colon = _mm_set1_epi8(':'), feed = _mm_set1_epi8('\n');
+    const __m128i space = _mm_set1_epi8(' '), lower = _mm_set1_epi8(0x20);
+    const __m128i w = _mm_set1_epi8('w'), p = _mm_set1_epi8('p'), s = _mm_set1_epi8('s');
+    // The byte before each is read, so the first byte of the text is looked at alone.
+    if (i == 0 && n > 0) {
+        if (set.bytes[t[0]]) return 0;
+        i = 1;
+    }
+    for (; i + 17 <= n; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
         __m128i low = _mm_shuffle_epi8(low_table, _mm_and_si128(v, nibble));
         __m128i high = _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
         __m128i none = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
         unsigned hits = ~unsigned(_mm_movemask_epi8(none)) & 0xFFFFu;
-        if (hits) return i + __builtin_ctz(hits);
+        if (!hits) continue;
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i - 1));
+        const __m128i previous = _mm_or_si128(before, lower);
+        __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(previous, w), _mm_cmpeq_epi8(v, dot));
+        plain = _mm_or_si128(plain, _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(previous, p), _mm_cmpeq_epi8(previous, s)),
+                                                     _mm_cmpeq_epi8(v, colon)));
+        unsigned feeds = 0;
+        if constexpr (Feeds) {
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
+            const __m128i spaced = _mm_or_si128(_mm_cmpeq_epi8(before, space), _mm_cmpeq_epi8(after, space));
+            const __m128i soft = _mm_andnot_si128(spaced, _mm_cmpeq_epi8(v, feed));
+            feeds = unsigned(_mm_movemask_epi8(soft));
+            plain = _mm_or_si128(plain, soft);
+        }
+        const unsigned left = hits & ~unsigned(_mm_movemask_epi8(plain));
+        if constexpr (Feeds) {
+            // The line feeds passed before the first byte left, or in the whole stretch.
+            const unsigned passed = left ? feeds & ((1u << __builtin_ctz(left)) - 1) : feeds;
+            if (passed) *line_feeds = true;
+        }
+        if (left) return i + __builtin_ctz(left);
+    }
+    // The last bytes as the sixteen that end the text, those already looked at masked off;
+    // its line feeds are not passed, since the byte after the last is not there to read.
+    if (i < n && n >= 17) {
+        const int64_t at = n - 16;
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+        __m128i low = _mm_shuffle_epi8(low_table, _mm_and_si128(v, nibble));
+        __m128i high = _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+        __m128i none = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+        const __m128i previous = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at - 1)), lower);
+        __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi8(previous, w), _mm_cmpeq_epi8(v, dot));
+        plain = _mm_or_si128(plain, _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(previous, p), _mm_cmpeq_epi8(previous, s)),
+                                                     _mm_cmpeq_epi8(v, colon)));
+        const unsigned seen = (1u << (i - at)) - 1;
+        const unsigned left = ~unsigned(_mm_movemask_epi8(_mm_or_si128(none, plain))) & 0xFFFFu & ~seen;
+        return left ? at + __builtin_ctz(left) : n;
     }
     return next_special_plain(set, t, i, n);
 }
@@ -90,14 +142,18 @@ __attribute__((target("ssse3"))) int64_t next_special_ssse3(const Special_Set& s
 const bool has_ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 #endif
 
-// The first special byte at or after i, or n. Specials often come close together ("**",
-// "](", "<!--"), so the next two bytes are looked at before sixteen at a time.
-int64_t next_special(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n) {
+// The first special byte at or after i, or n, passing by those that start nothing as
+// next_special_ssse3 says. Specials often come close together ("**", "](", "<!--"), so the
+// next two bytes are looked at before sixteen at a time. With `Feeds`, *line_feeds is set
+// when a soft break was passed by.
+template <bool Feeds>
+int64_t next_special(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n, bool* line_feeds) {
     if (i < n && set.bytes[t[i]]) return i;
     if (i + 1 < n && set.bytes[t[i + 1]]) return i + 1;
 #if defined(__x86_64__)
-    if (has_ssse3) return next_special_ssse3(set, t, i, n);
+    if (has_ssse3) return next_special_ssse3<Feeds>(set, t, i, n, line_feeds);
 #endif
+    (void)line_feeds;
     return next_special_plain(set, t, i, n);
 }
 
@@ -341,21 +397,54 @@ void code_span(Inline_State* s) {
     s->i = s->p = close + length;
 }
 
-// Copies `n` bytes with each line feed (a soft break) as a space; `to` may be `from`.
-// Sixteen bytes at a time: a paragraph's lines are a few dozen bytes each, too short for a
-// search for every line feed to pay.
+// A word of bytes with each line feed as a space: the bytes that equal '\n' found exactly
+// (no carry crosses a byte: each byte's low seven bits plus 0x7F stay within it).
+template <typename Word>
+inline Word breaks_as_spaces(Word v) {
+    constexpr Word ones = Word(0x0101010101010101ull);
+    const Word x = v ^ Word(ones * '\n');
+    const Word feeds = ~(((x & Word(ones * 0x7F)) + Word(ones * 0x7F)) | x) & Word(ones * 0x80);
+    return v ^ Word((feeds >> 7) * ('\n' ^ ' '));
+}
+
+template <typename Word>
+inline void copy_word_breaks_as_spaces(char* to, const char* from) {
+    Word v;
+    std::memcpy(&v, from, sizeof v);
+    v = breaks_as_spaces(v);
+    std::memcpy(to, &v, sizeof v);
+}
+
+// Copies `n` bytes with each line feed (a soft break) as a space; `to` may be `from`, or
+// lie apart from it. Sixteen bytes at a time: a paragraph's lines are a few dozen bytes
+// each, too short for a search for every line feed to pay. The last stretch, and a short
+// text whole, are done by words that overlap the bytes done before them, which read the
+// same once done: a byte a step cost as much as the rest of the copy.
 void copy_breaks_as_spaces(char* to, const char* from, size_t n) {
     size_t i = 0;
 #if defined(__x86_64__)
     const __m128i feed = _mm_set1_epi8('\n');
     const __m128i flip = _mm_set1_epi8('\n' ^ ' ');
-    for (; i + 16 <= n; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    auto sixteen = [&](size_t at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
         v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi8(v, feed), flip));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
+    };
+    if (n >= 16) {
+        for (; i + 16 <= n; i += 16) sixteen(i);
+        if (i < n) sixteen(n - 16);
+        return;
     }
 #endif
-    for (; i < n; i++) to[i] = from[i] == '\n' ? ' ' : from[i];
+    if (n >= 8) {
+        for (; i + 8 <= n; i += 8) copy_word_breaks_as_spaces<uint64_t>(to + i, from + i);
+        if (i < n) copy_word_breaks_as_spaces<uint64_t>(to + n - 8, from + n - 8);
+    } else if (n >= 4) {
+        copy_word_breaks_as_spaces<uint32_t>(to, from);
+        copy_word_breaks_as_spaces<uint32_t>(to + n - 4, from + n - 4);
+    } else {
+        for (; i < n; i++) to[i] = from[i] == '\n' ? ' ' : from[i];
+    }
 }
 
 }  // namespace
@@ -792,18 +881,27 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text.data());
     int64_t n = int64_t(text.size());
     // A text without a byte that can start markup (a short cell or heading, most often) is
-    // its own visible text and has no spans: no state to set up, no nodes to emit.
-    int64_t i = next_special(all_specials, t, 0, n);
+    // its own visible text and has no spans: no state to set up, no nodes to emit. So is one
+    // whose only such bytes are soft breaks (a paragraph of plain lines), which show as
+    // spaces, as emit would write them.
+    bool soft_breaks = false;
+    int64_t i = next_special<true>(all_specials, t, 0, n, &soft_breaks);
     if (i >= n) {
-        if (may_refer) return true;
-        if (!in_place) doc->text.append(text);
+        if (!soft_breaks) {
+            if (may_refer) return true;
+            if (!in_place) doc->text.append(text);
+            return false;
+        }
+        char* to = in_place ? doc->text.data() + (text.data() - doc->text.data()) : doc->text.grow_by(text.size());
+        copy_breaks_as_spaces(to, text.data(), text.size());
         return false;
     }
     reset(s, doc, text);
+    s->line_feeds = soft_breaks;
     s->in_place = in_place;
     const Special_Set* specials = &all_specials;
     for (;;) {
-        i = next_special(*specials, t, i, n);
+        i = next_special<true>(*specials, t, i, n, &s->line_feeds);
         if (i >= n) break;
         uint8_t c = t[i];
         s->i = i;

@@ -47,8 +47,19 @@ constexpr bool is_ascii_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 constexpr bool is_ascii_alnum(uint8_t c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
 // A blank byte is a space, a tab or a carriage return.
 constexpr bool is_blank_byte(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool is_blank(std::string_view text);
-int64_t leading_spaces(std::string_view text);  // U+0020 only
+// Whether the text is only spaces, tabs and carriage returns. Asked several times of every
+// line, which most often begins with something else: that answer is given here, the rest by
+// blank_rest (text_classes.cpp).
+bool blank_rest(std::string_view text);
+inline bool is_blank(std::string_view text) {
+    return text.empty() || (is_blank_byte(uint8_t(text[0])) && blank_rest(text));
+}
+// U+0020 only; a line's indent is a few bytes, too short for a call to pay.
+inline int64_t leading_spaces(std::string_view text) {
+    size_t n = 0;
+    while (n < text.size() && text[n] == ' ') n++;
+    return int64_t(n);
+}
 // Trimming follows Unicode white space, as base/text.h does it.
 inline std::string_view trim(std::string_view text) { return base::trim_space(text); }
 inline std::string_view trim_end(std::string_view text) { return base::trim_space_end(text); }
@@ -135,7 +146,6 @@ struct Block_Parser {
     // Lines rewritten without tabs, one after another, kept while a leaf may still refer to
     // them. Its reservation is made once per parse for the whole text, so they never move.
     Work_Array<char> rewritten;
-    size_t next_tab = 0;  // where the source's next tab is, from the line being read on
     Work_Array<char> cell_text;  // a table cell with "\|" unescaped
     // Cells added to fill short table rows; bounded so that a wide header over many short
     // lines cannot multiply the input into billions of blocks.

@@ -145,7 +145,15 @@ bool list_marker(std::string_view text, bool interrupting, List_Marker* out) {
     m.text_offset = m.task == Task_State::None
                         ? m.content_offset
                         : m.content_offset + (remaining < 4 ? remaining : 4);
-    *out = m;
+    // Field by field: a copy of the whole record read it back in sixteen-byte pieces that the
+    // byte and word stores just made could not be forwarded to, which stalled every item line.
+    out->ordered = m.ordered;
+    out->marker = m.marker;
+    out->number = m.number;
+    out->width = m.width;
+    out->content_offset = m.content_offset;
+    out->text_offset = m.text_offset;
+    out->task = m.task;
     return true;
 }
 

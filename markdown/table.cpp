@@ -3,6 +3,10 @@
 // read, cell after cell, so that no array holds a wide row's cells before they are kept.
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "markdown/markdown_internal.h"
 
 namespace markdown {
@@ -21,7 +25,23 @@ bool next_cell(Row_Split* split, std::string_view* cell) {
     const size_t n = s.size();
     size_t code_run = 0;  // length of the backtick run that opened a code span, 0 for none
     size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i bar = _mm_set1_epi8('|'), tick = _mm_set1_epi8('`'), backslash = _mm_set1_epi8('\\');
+#endif
     while (i < n) {
+#if defined(__SSE2__)
+        // Bytes that are none of the three are passed sixteen at a time: a cell is mostly them.
+        if (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+            const unsigned hits = unsigned(_mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, bar), _mm_cmpeq_epi8(v, tick)), _mm_cmpeq_epi8(v, backslash))));
+            if (!hits) {
+                i += 16;
+                continue;
+            }
+            i += unsigned(__builtin_ctz(hits));
+        }
+#endif
         char c = s[i];
         if (c == '\\' && i + 1 < n) {
             i += 2;

@@ -45,13 +45,13 @@ bool is_unicode_punctuation(char32_t code) {
     return c == base::Char_Category::Punctuation || c == base::Char_Category::Symbol;
 }
 
-bool is_blank(std::string_view text) {
+bool blank_rest(std::string_view text) {
     const char* t = text.data();
     size_t n = text.size();
     size_t i = 0;
 #if defined(__SSE2__)
     // Long blank lines (a line of tabs or spaces) are read sixteen bytes at a time.
-    if (n >= 16 && is_blank_byte(uint8_t(t[0]))) {
+    if (n >= 16) {
         const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r');
         for (; i + 16 <= n; i += 16) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
@@ -64,12 +64,6 @@ bool is_blank(std::string_view text) {
     for (; i < n; i++)
         if (!is_blank_byte(uint8_t(t[i]))) return false;
     return true;
-}
-
-int64_t leading_spaces(std::string_view text) {
-    size_t n = 0;
-    while (n < text.size() && text[n] == ' ') n++;
-    return int64_t(n);
 }
 
 }  // namespace markdown

@@ -613,6 +613,27 @@ constexpr Case inline_cases[] = {
 
 TEST(MarkdownInlines, Cases) { run_inline_cases(inline_cases, std::size(inline_cases)); }
 
+// The scan reads sixteen bytes at a time and passes by the punctuation and line feeds that
+// start nothing where they stand, looking at the byte before and after each: every construct
+// must read the same wherever it falls in those stretches and in the text's last sixteen bytes.
+TEST(MarkdownInlines, ConstructsReadTheSameAtEveryOffset) {
+    constexpr std::string_view snippets[] = {
+        "www.a.com", "WWW.a.com", "http://a.b/c", "https://a.b", "e.g. x", "w.x", "p: q", "s:t", "x:y",
+        "a\nb", "a \nb", "a  \nb", "a\\\nb", "a\nb\nc", "`c`.", "*a*:", "a.\nb:\nc",
+    };
+    for (std::string_view snippet : snippets) {
+        const std::string alone = inline_of(snippet);
+        for (size_t before = 0; before <= 32; before++) {
+            for (size_t after = 0; after <= 17; after++) {
+                const std::string prefix = before ? std::string(before, 'x') + " " : "";
+                const std::string suffix = after ? " " + std::string(after, 'y') : "";
+                SCOPED_TRACE(prefix + std::string(snippet) + suffix);
+                ASSERT_EQ(inline_of(prefix + std::string(snippet) + suffix), prefix + alone + suffix);
+            }
+        }
+    }
+}
+
 constexpr Case emphasis_cases[] = {
     {"star", "*a*", "{E:a}"},
     {"underscore", "_a_", "{E:a}"},
