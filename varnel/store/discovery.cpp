@@ -97,8 +97,8 @@ void note_unreadable(Project* project, std::string_view path, base::Error e) {
 
 // One task file of a listing, whole or up to its header, opened from the listed folder; with
 // `reuse`, the task of the last discovery when the file's stamp is unchanged, and otherwise
-// the read stamped.
-Task read_listed(const Listing& listing, std::string_view name, bool header_only, Task_Reuse* reuse) {
+// the read stamped; with `marks`, its search marks made.
+Task read_listed(const Listing& listing, std::string_view name, bool header_only, Task_Reuse* reuse, bool marks) {
     std::string path = listing.full_path(name);
     if (reuse && !reuse->kept.empty()) {
         auto kept = reuse->kept.find(path);
@@ -118,7 +118,7 @@ Task read_listed(const Listing& listing, std::string_view name, bool header_only
         }
     }
     Task_Stamp stamp;
-    Task task = read_task_in(listing.scan, name, std::move(path), header_only, reuse ? &stamp : nullptr);
+    Task task = read_task_in(listing.scan, name, std::move(path), header_only, reuse ? &stamp : nullptr, marks);
     task.stamp = stamp;
     return task;
 }
@@ -248,6 +248,9 @@ struct Task_Places {
 // list's room is made once, for all the files counted: a Task is some 600 bytes, and each
 // growth moved them all into fresh pages. `beside`, when given, runs once on the calling thread
 // while the others read (first, where nobody else reads); it touches nothing the reads do.
+// The readers leave the search marks to search_marks_fill (Snapshot::marks_pending): they were a
+// sixth of a read's work, which the window's first picture waited on, and only a search needs
+// them.
 void read_files(const std::vector<Listed_File>& files, bool header_only, std::vector<Task>* tasks, Task_Reuse* reuse,
                 bool readers, const std::function<void()>& beside = {}) {
     // Reserved here, so that the places made beside the reads never move.
@@ -261,7 +264,7 @@ void read_files(const std::vector<Listed_File>& files, bool header_only, std::ve
             files.size(), files_per_reader,
             [&](size_t i) {
                 reader_heap_prepare();
-                places.put(i, read_listed(*files[i].listing, files[i].name, header_only, reuse));
+                places.put(i, read_listed(*files[i].listing, files[i].name, header_only, reuse, false));
             },
             [&] {
                 places.make(files.size());
@@ -273,7 +276,7 @@ void read_files(const std::vector<Listed_File>& files, bool header_only, std::ve
     if (beside) beside();
     for (const Listed_File& file : files) {
         if (readers) reader_heap_prepare();
-        tasks->push_back(read_listed(*file.listing, file.name, header_only, reuse));
+        tasks->push_back(read_listed(*file.listing, file.name, header_only, reuse, !readers));
     }
 }
 
@@ -763,6 +766,8 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
                        const std::function<void(const std::string&)>& reading, const Project_Listed& listed) {
     Snapshot snapshot;
     snapshot.tasks_folder = tasks_folder_or_default(tasks_folder);
+    // Tasks taken over keep what they had.
+    snapshot.marks_pending = readers || (previous && previous->marks_pending) || (reuse && !reuse->kept.empty());
     if (!roots.empty()) snapshot.root = roots.front().path;
     const std::string_view folder = snapshot.tasks_folder;
 

@@ -435,6 +435,19 @@ Search_Marks search_marks_make_plain(std::string_view body) {
     return marks;
 }
 
+void search_marks_fill(Snapshot* snapshot) {
+    if (!snapshot->marks_pending) return;
+    std::vector<Task*> unmarked;
+    for (Project& project : snapshot->projects)
+        for (std::vector<Task>* list : {&project.tasks, &project.archived})
+            for (Task& task : *list)
+                if (!task.marks.made) unmarked.push_back(&task);
+    base::parallel_for(
+        unmarked.size(), 256, [&](size_t i) { unmarked[i]->marks = search_marks_make(task_body_view(*unmarked[i])); },
+        {}, base::parallel_wide_threads);
+    snapshot->marks_pending = false;
+}
+
 std::vector<std::string> search_words(std::string_view query) {
     std::vector<std::string> words;
     std::string word;
@@ -1106,6 +1119,7 @@ void search_refresh(Store_State& store, std::string_view query) {
     const bool current = s.results_valid && s.results_query == query && s.results_scope == s.scope &&
                          (s.scope == Search_Scope::All || s.results_project == store.selected_project);
     if (current) return;
+    search_marks_fill(&store.snapshot);
     const bool all = s.scope == Search_Scope::All;
     // Typing mostly grows the query: then only the results of a search it grew from can
     // match. The kept searches hold for the last results' snapshot and scope.
