@@ -437,13 +437,23 @@ Search_Marks search_marks_make_plain(std::string_view body) {
 
 void search_marks_fill(Snapshot* snapshot) {
     if (!snapshot->marks_pending) return;
-    std::vector<Task*> unmarked;
+    // Job i is the task that many places into the projects' live and archived lists, found from
+    // where each list ends: no list of the tasks themselves, which the start's peak would hold.
+    std::vector<std::vector<Task>*> lists;
+    std::vector<size_t> ends;
     for (Project& project : snapshot->projects)
-        for (std::vector<Task>* list : {&project.tasks, &project.archived})
-            for (Task& task : *list)
-                if (!task.marks.made) unmarked.push_back(&task);
+        for (std::vector<Task>* list : {&project.tasks, &project.archived}) {
+            if (list->empty()) continue;
+            lists.push_back(list);
+            ends.push_back((ends.empty() ? 0 : ends.back()) + list->size());
+        }
     base::parallel_for(
-        unmarked.size(), 256, [&](size_t i) { unmarked[i]->marks = search_marks_make(task_body_view(*unmarked[i])); },
+        ends.empty() ? 0 : ends.back(), 256,
+        [&](size_t i) {
+            const size_t l = size_t(std::upper_bound(ends.begin(), ends.end(), i) - ends.begin());
+            Task& task = (*lists[l])[i - (l == 0 ? 0 : ends[l - 1])];
+            if (!task.marks.made) task.marks = search_marks_make(task_body_view(task));
+        },
         {}, base::parallel_wide_threads);
     snapshot->marks_pending = false;
 }
