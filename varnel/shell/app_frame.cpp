@@ -22,6 +22,7 @@
 #include "varnel/skills/skills.h"
 #include "varnel/store/reload.h"
 #include "varnel/store/roots.h"
+#include "varnel/store/search.h"
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
 #include "varnel/views/moves.h"
@@ -207,6 +208,9 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     reveal_failures_take(app);
     // Fallback fonts found since the last frame.
     fallback_fonts_take(*runner, app);
+    // The search marks of tasks the start's readers (or a full reload's) left without them, made
+    // once a picture of them was drawn: the first frame does not wait on them.
+    if (app.store.snapshot.marks_pending && runner->ui.frame > 0) search_marks_fill(&app.store.snapshot);
     news |= app.shell.rebuild;
     // Build, paint and present, unless nothing the picture is made from moved; then ask for
     // the fonts of what the frame's text missed.

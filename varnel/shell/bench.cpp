@@ -279,6 +279,7 @@ bool run_search_bench(App_State& app, std::span<const std::string_view>, Bench_F
     std::printf("Search benchmark: %d projects, %d tasks, %lld bytes, %d runs per query\n",
                 int(app.store.snapshot.projects.size()), int(tasks), static_cast<long long>(bytes), int(search_runs));
     std::vector<Search_Result> results;
+    search_marks_fill(&app.store.snapshot);  // as the window's search has them
     for (std::string_view query : search_queries) {
         Figure run;
         for (int64_t i = 0; i < search_runs; i++) {

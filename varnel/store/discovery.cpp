@@ -97,8 +97,8 @@ void note_unreadable(Project* project, std::string_view path, base::Error e) {
 
 // One task file of a listing, whole or up to its header, opened from the listed folder; with
 // `reuse`, the task of the last discovery when the file's stamp is unchanged, and otherwise
-// the read stamped.
-Task read_listed(const Listing& listing, std::string_view name, bool header_only, Task_Reuse* reuse) {
+// the read stamped; with `marks`, its search marks made.
+Task read_listed(const Listing& listing, std::string_view name, bool header_only, Task_Reuse* reuse, bool marks) {
     std::string path = listing.full_path(name);
     if (reuse && !reuse->kept.empty()) {
         auto kept = reuse->kept.find(path);
@@ -118,23 +118,18 @@ Task read_listed(const Listing& listing, std::string_view name, bool header_only
         }
     }
     Task_Stamp stamp;
-    Task task = read_task_in(listing.scan, name, std::move(path), header_only, reuse ? &stamp : nullptr);
+    Task task = read_task_in(listing.scan, name, std::move(path), header_only, reuse ? &stamp : nullptr, marks);
     task.stamp = stamp;
     return task;
 }
 
-// A stable sort of tasks that moves each task about once and makes no second array of them:
-// a Task is some 600 bytes, sorting the records themselves moved a folder of 100,000 files a
-// gigabyte's worth, and a sorted copy touched as much fresh memory again as the tasks hold.
-// `less_at` compares two tasks by their indices in the list as it was.
-template <typename Less_At>
-void sort_tasks_at(std::vector<Task>* tasks, Less_At less_at) {
+// Puts the task at order[i] at place i, moving each task about once and making no second
+// array of them: a Task is some 600 bytes, sorting the records themselves moved a folder of
+// 100,000 files a gigabyte's worth, and a sorted copy touched as much fresh memory again as the
+// tasks hold. Each cycle of the permutation is walked with one task held aside, and a place once
+// filled points at itself.
+void tasks_permute(std::vector<Task>* tasks, std::vector<uint32_t>& order) {
     std::vector<Task>& t = *tasks;
-    std::vector<uint32_t> order(t.size());
-    for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), less_at);
-    // Place i takes the task at order[i]: each cycle of the permutation is walked with one
-    // task held aside, and a place once filled points at itself.
     for (uint32_t i = 0; i < order.size(); i++) {
         if (order[i] == i) continue;
         Task held = std::move(t[i]);
@@ -150,10 +145,40 @@ void sort_tasks_at(std::vector<Task>* tasks, Less_At less_at) {
     }
 }
 
-template <typename Less>
-void sort_tasks(std::vector<Task>* tasks, Less less) {
+// A task's sort keys where a sort reads them, one after the other: the comparisons of a sort
+// of the records themselves each reached into two records of some 600 bytes, a cache miss or
+// two each in a project of thousands. `rank`, `order` and `id` are the first keys, the file name
+// the last but one, and the index in the list as read the last, so that a plain sort of the
+// keys puts equal tasks in their listing order, as a stable sort does.
+struct Sort_Key {
+    uint64_t rank = 0;  // the live order's closedness and status rank; 0 in the archive's
+    int64_t order = 0;  // `order` in the live order; 0 in the archive's
+    int64_t id = 0;
+    uint32_t index = 0;
+};
+
+// Sorts `tasks` by `keys` (by index of the list as it is), then by file name and place.
+void sort_tasks_by_keys(std::vector<Task>* tasks, std::vector<Sort_Key>& keys) {
     const std::vector<Task>& t = *tasks;
-    sort_tasks_at(tasks, [&](uint32_t a, uint32_t b) { return less(t[a], t[b]); });
+    std::sort(keys.begin(), keys.end(), [&](const Sort_Key& a, const Sort_Key& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (a.order != b.order) return a.order < b.order;
+        if (a.id != b.id) return a.id < b.id;
+        if (const int c = std::string_view(t[a.index].name).compare(std::string_view(t[b.index].name)); c != 0)
+            return c < 0;
+        return a.index < b.index;
+    });
+    std::vector<uint32_t> order(keys.size());
+    for (size_t i = 0; i < keys.size(); i++) order[i] = keys[i].index;
+    tasks_permute(tasks, order);
+}
+
+// The archive's order, archive_sorted_less.
+void archive_sort(std::vector<Task>* tasks) {
+    const std::vector<Task>& t = *tasks;
+    std::vector<Sort_Key> keys(t.size());
+    for (uint32_t i = 0; i < keys.size(); i++) keys[i] = {0, 0, t[i].fields.id, i};
+    sort_tasks_by_keys(tasks, keys);
 }
 
 // A reader thread's heap is grown ahead of its reads (base::heap_grow_ahead) by what they will
@@ -221,9 +246,13 @@ struct Task_Places {
 
 // Reads `files` onto the end of `tasks`, in their order, whole or up to their headers. The
 // list's room is made once, for all the files counted: a Task is some 600 bytes, and each
-// growth moved them all into fresh pages.
+// growth moved them all into fresh pages. `beside`, when given, runs once on the calling thread
+// while the others read (first, where nobody else reads); it touches nothing the reads do.
+// The readers leave the search marks to search_marks_fill (Snapshot::marks_pending): they were a
+// sixth of a read's work, which the window's first picture waited on, and only a search needs
+// them.
 void read_files(const std::vector<Listed_File>& files, bool header_only, std::vector<Task>* tasks, Task_Reuse* reuse,
-                bool readers) {
+                bool readers, const std::function<void()>& beside = {}) {
     // Reserved here, so that the places made beside the reads never move.
     if (tasks->capacity() < tasks->size() + files.size()) tasks->reserve(tasks->size() + files.size());
     if (readers && files.size() >= 2 * files_per_reader && (!reuse || reuse->kept.empty())) {
@@ -235,14 +264,19 @@ void read_files(const std::vector<Listed_File>& files, bool header_only, std::ve
             files.size(), files_per_reader,
             [&](size_t i) {
                 reader_heap_prepare();
-                places.put(i, read_listed(*files[i].listing, files[i].name, header_only, reuse));
+                places.put(i, read_listed(*files[i].listing, files[i].name, header_only, reuse, false));
             },
-            [&] { places.make(files.size()); }, base::parallel_wide_threads);
+            [&] {
+                places.make(files.size());
+                if (beside) beside();
+            },
+            base::parallel_wide_threads);
         return;
     }
+    if (beside) beside();
     for (const Listed_File& file : files) {
         if (readers) reader_heap_prepare();
-        tasks->push_back(read_listed(*file.listing, file.name, header_only, reuse));
+        tasks->push_back(read_listed(*file.listing, file.name, header_only, reuse, !readers));
     }
 }
 
@@ -296,11 +330,16 @@ void read_live_tasks(const Listing& tasks_listing, Project* project, Task_Reuse*
     }
 }
 
-void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse* reuse, bool readers) {
+// The archive's tasks, sorted; `beside` runs on the calling thread while the others read them
+// (the live tasks' sort, which does not wait for the archive).
+void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse* reuse, bool readers,
+                      const std::function<void()>& beside) {
     std::vector<Task>* archived = &project->archived;
     Listing archive;
-    if (base::Error e = list_child(tasks_listing, "archive", &archive))
+    if (base::Error e = list_child(tasks_listing, "archive", &archive)) {
+        beside();
         return note_unreadable(project, tasks_listing.full_path("archive"), e);
+    }
     // The goals' folders listed first, so that the files are counted before they are read.
     std::vector<std::unique_ptr<Listing>> goals;
     for (const auto& entry : archive.entries) {
@@ -321,8 +360,8 @@ void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse
             files.push_back({&archive, entry.name});
         }
     }
-    read_files(files, true, archived, reuse, readers);
-    if (archived->size() >= 2) sort_tasks(archived, archive_sorted_less);
+    read_files(files, true, archived, reuse, readers, beside);
+    if (archived->size() >= 2) archive_sort(archived);
 }
 
 size_t status_rank(std::string_view status, const std::vector<std::string_view>& ranking) {
@@ -404,7 +443,10 @@ bool archive_sorted_less(const Task& a, const Task& b) {
     return a.name < b.name;
 }
 
-void project_tasks_sort(Project* project) {
+namespace {
+
+// The live tasks in status_order_less's order.
+void live_sort(Project* project) {
     if (project->tasks.size() >= 2) {
         std::vector<std::string_view> ranking;
         if (project->statuses.empty()) {
@@ -416,19 +458,20 @@ void project_tasks_sort(Project* project) {
         // worked out once and not in every comparison: in a project of 10,000 tasks the status
         // names compared against the ranking were most of the sort, which the start waited on.
         const std::vector<Task>& t = project->tasks;
-        std::vector<uint32_t> ranks(t.size());
-        for (size_t i = 0; i < t.size(); i++)
-            ranks[i] = uint32_t(status_is_closed(t[i].fields.status)) << 31 |
-                       uint32_t(status_rank(t[i].fields.status, ranking));
-        sort_tasks_at(&project->tasks, [&](uint32_t a, uint32_t b) {
-            if (ranks[a] != ranks[b]) return ranks[a] < ranks[b];
-            const Task_Fields &fa = t[a].fields, &fb = t[b].fields;
-            if (fa.order != fb.order) return fa.order < fb.order;
-            if (fa.id != fb.id) return fa.id < fb.id;
-            return t[a].name < t[b].name;
-        });
+        std::vector<Sort_Key> keys(t.size());
+        for (uint32_t i = 0; i < keys.size(); i++) {
+            const Task_Fields& f = t[i].fields;
+            keys[i] = {uint64_t(status_is_closed(f.status)) << 32 | status_rank(f.status, ranking), f.order, f.id, i};
+        }
+        sort_tasks_by_keys(&project->tasks, keys);
     }
-    if (project->archived.size() >= 2) sort_tasks(&project->archived, archive_sorted_less);
+}
+
+}  // namespace
+
+void project_tasks_sort(Project* project) {
+    live_sort(project);
+    if (project->archived.size() >= 2) archive_sort(&project->archived);
 }
 
 namespace {
@@ -470,8 +513,9 @@ Project discover_project_with(std::string_view name, std::string_view path, std:
         }
     }
     read_live_tasks(listing, &project, reuse, readers);
-    project_tasks_sort(&project);
-    discover_archive(listing, &project, reuse, readers);
+    discover_archive(listing, &project, reuse, readers, [&] {
+        live_sort(&project);
+    });
     return project;
 }
 
@@ -722,6 +766,8 @@ Snapshot discover_with(const std::vector<Discovery_Root>& roots, std::string_vie
                        const std::function<void(const std::string&)>& reading, const Project_Listed& listed) {
     Snapshot snapshot;
     snapshot.tasks_folder = tasks_folder_or_default(tasks_folder);
+    // Tasks taken over keep what they had.
+    snapshot.marks_pending = readers || (previous && previous->marks_pending) || (reuse && !reuse->kept.empty());
     if (!roots.empty()) snapshot.root = roots.front().path;
     const std::string_view folder = snapshot.tasks_folder;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -135,10 +136,20 @@ inline __m128i ascii_word_bytes(__m128i bytes) {
 // ---- The marks of a body -------------------------------------------------------------------
 
 // The hash of a word's first characters, lower-cased, as the marks take them; `count` of them.
+// The characters are laid into one word eight bits apart (a code point past 0xFF overlaps the
+// next, which only lets two texts share a mark), so that four ASCII bytes are that word as
+// they lie, with no step a character; the word and the count are then mixed by one multiply.
 struct Mark_Hash {
-    uint64_t h = 0xcbf29ce484222325ull;
-    void add(char32_t c) { h = (h ^ uint64_t(c)) * 0x100000001b3ull; }
-    uint64_t of_length(size_t count) const { return (h ^ uint64_t(count)) * 0x9e3779b97f4a7c15ull; }
+    uint64_t key = 0;
+    unsigned shift = 0;
+    void add(char32_t c) {
+        key ^= uint64_t(c) << shift;
+        shift += 8;
+    }
+    uint64_t of_length(size_t count) const { return mark_mix(key, count); }
+    static uint64_t mark_mix(uint64_t key, size_t count) {
+        return (key + uint64_t(count) * 0x9e3779b97f4a7c15ull) * 0xd6e8feb86659fd93ull;
+    }
 };
 
 void mark_set(Search_Marks* marks, uint64_t hash) {
@@ -324,23 +335,23 @@ inline void marks_start(Search_Marks* marks, std::string_view body, size_t at, c
 }
 
 // marks_start where the start's character and the three after it are ASCII bytes (a start's
-// character is then a letter or a digit, which has a slot).
+// character is then a letter or a digit, which has a slot): the four bytes lower-cased
+// together are the key Mark_Hash lays them into.
 static_assert(marked_max == 4);
+static_assert(std::endian::native == std::endian::little, "the key's first character is its lowest byte");
 inline void marks_start_ascii(Search_Marks* marks, const char* bytes, size_t at) {
-    const auto low = [&](size_t k) { return ascii.lower[static_cast<unsigned char>(bytes[k])]; };
-    const char32_t c = low(0);
-    if (const int slot = search_marks_slot(c); at < search_marks_none) {
+    uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    // Bytes below 0x80: 'A'..'Z' are those that reach 0x80 by adding 0x3F and not by 0x25.
+    const uint32_t upper = (word + 0x3F3F3F3Fu) & ~(word + 0x25252525u) & 0x80808080u;
+    word |= upper >> 2;
+    if (const int slot = search_marks_slot(char32_t(word & 0xFF)); at < search_marks_none) {
         uint16_t& first = marks->first[size_t(slot)];
         if (first == search_marks_none) first = uint16_t(at);
     }
-    Mark_Hash hash;
-    hash.add(c);
-    hash.add(low(1));
-    mark_set(marks, hash.of_length(2));
-    hash.add(low(2));
-    mark_set(marks, hash.of_length(3));
-    hash.add(low(3));
-    mark_set(marks, hash.of_length(4));
+    mark_set(marks, Mark_Hash::mark_mix(word & 0xFFFFu, 2));
+    mark_set(marks, Mark_Hash::mark_mix(word & 0xFFFFFFu, 3));
+    mark_set(marks, Mark_Hash::mark_mix(word, 4));
 }
 
 // One character of the body at *at, decoded: a word start as find_word takes it, where the
@@ -422,6 +433,29 @@ Search_Marks search_marks_make_plain(std::string_view body) {
     bool previous_word = false;
     for (size_t i = 0; i < body.size();) marks_step(&marks, body, &i, &previous_word);
     return marks;
+}
+
+void search_marks_fill(Snapshot* snapshot) {
+    if (!snapshot->marks_pending) return;
+    // Job i is the task that many places into the projects' live and archived lists, found from
+    // where each list ends: no list of the tasks themselves, which the start's peak would hold.
+    std::vector<std::vector<Task>*> lists;
+    std::vector<size_t> ends;
+    for (Project& project : snapshot->projects)
+        for (std::vector<Task>* list : {&project.tasks, &project.archived}) {
+            if (list->empty()) continue;
+            lists.push_back(list);
+            ends.push_back((ends.empty() ? 0 : ends.back()) + list->size());
+        }
+    base::parallel_for(
+        ends.empty() ? 0 : ends.back(), 256,
+        [&](size_t i) {
+            const size_t l = size_t(std::upper_bound(ends.begin(), ends.end(), i) - ends.begin());
+            Task& task = (*lists[l])[i - (l == 0 ? 0 : ends[l - 1])];
+            if (!task.marks.made) task.marks = search_marks_make(task_body_view(task));
+        },
+        {}, base::parallel_wide_threads);
+    snapshot->marks_pending = false;
 }
 
 std::vector<std::string> search_words(std::string_view query) {
@@ -1095,6 +1129,7 @@ void search_refresh(Store_State& store, std::string_view query) {
     const bool current = s.results_valid && s.results_query == query && s.results_scope == s.scope &&
                          (s.scope == Search_Scope::All || s.results_project == store.selected_project);
     if (current) return;
+    search_marks_fill(&store.snapshot);
     const bool all = s.scope == Search_Scope::All;
     // Typing mostly grows the query: then only the results of a search it grew from can
     // match. The kept searches hold for the last results' snapshot and scope.

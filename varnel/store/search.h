@@ -161,6 +161,9 @@ std::string_view search_empty_text(std::string_view query);
 // Runs the search again unless the results were computed for this query, scope and (for the
 // Project scope) selected project.
 void search_refresh(Store_State& store, std::string_view query);
+// The search marks of the snapshot's tasks read without them, made on a few threads, while
+// `marks_pending` says there are any; a search works without them, only slower.
+void search_marks_fill(Snapshot* snapshot);
 
 
 void search_destroy(Task_Search* search);

@@ -65,8 +65,9 @@ void task_label_into(int64_t id, std::string_view display_title, std::string* la
     label->append(display_title);
 }
 
-// parse_task over a path and a text that the Task takes over instead of copying.
-Task parse_task_text(std::string path, std::string text) {
+// parse_task over a path and a text that the Task takes over instead of copying; without
+// `marks`, the search marks are left unmade.
+Task parse_task_text(std::string path, std::string text, bool marks = true) {
     Task task;
     task.path = std::move(path);
     task.name = base::path_base(task.path);
@@ -89,12 +90,12 @@ Task parse_task_text(std::string path, std::string text) {
     task.label = label;
     task.label_hash = base::fnv1a(label);
     if (label.capacity() > 4096) std::string().swap(label);  // a huge title's room is not kept
-    task.marks = search_marks_make(task_body_view(task));
+    if (marks) task.marks = search_marks_make(task_body_view(task));
     return task;
 }
 
-Task unreadable_task(std::string path, base::Error error, int64_t size = 0) {
-    Task task = parse_task_text(std::move(path), {});
+Task unreadable_task(std::string path, base::Error error, int64_t size = 0, bool marks = true) {
+    Task task = parse_task_text(std::move(path), {}, marks);
     task.error = task_read_error(error, size);
     return task;
 }
@@ -216,15 +217,16 @@ Task parse_task(std::string_view path, std::string_view text) {
 namespace {
 
 // The whole file, open in `file`, parsed.
-Task read_open_task(std::string path, base::File_Reader& file) {
+Task read_open_task(std::string path, base::File_Reader& file, bool marks) {
     std::string text;
     int64_t size = 0;
-    if (base::Error e = file.read_bounded(task_file_limit, &text, &size)) return unreadable_task(std::move(path), e, size);
-    return parse_task_text(std::move(path), std::move(text));
+    if (base::Error e = file.read_bounded(task_file_limit, &text, &size))
+        return unreadable_task(std::move(path), e, size, marks);
+    return parse_task_text(std::move(path), std::move(text), marks);
 }
 
 // As much of the file, open in `file`, as its header needs, parsed.
-Task read_open_task_header(std::string path, base::File_Reader& file) {
+Task read_open_task_header(std::string path, base::File_Reader& file, bool marks) {
     // One buffer for every header read of the thread: an archive of thousands of files
     // costs no allocation per file.
     thread_local std::string buffer;
@@ -240,7 +242,7 @@ Task read_open_task_header(std::string path, base::File_Reader& file) {
     file.close();
     std::string_view text = buffer;
     if (fm.ok) text = text.substr(0, size_t(fm.body));
-    return parse_task_text(std::move(path), std::string(text));
+    return parse_task_text(std::move(path), std::string(text), marks);
 }
 
 }  // namespace
@@ -248,24 +250,25 @@ Task read_open_task_header(std::string path, base::File_Reader& file) {
 Task read_task(std::string_view path) {
     base::File_Reader file;
     if (base::Error e = file.open(path)) return unreadable_task(std::string(path), e);
-    return read_open_task(std::string(path), file);
+    return read_open_task(std::string(path), file, true);
 }
 
 Task read_task_header(std::string_view path) {
     base::File_Reader file;
     if (base::Error e = file.open(path)) return unreadable_task(std::string(path), e);
-    return read_open_task_header(std::string(path), file);
+    return read_open_task_header(std::string(path), file, true);
 }
 
 Task read_task_in(const base::Folder_Scan& folder, std::string_view name, std::string path, bool header_only,
-                  Task_Stamp* stamp) {
+                  Task_Stamp* stamp, bool marks) {
     base::File_Reader file;
     base::Error e = file.open_in(folder.fd(), name);
     // A link put in place of the file since the folder was read is followed, unstamped.
     if (e == ELOOP) return header_only ? read_task_header(path) : read_task(path);
-    if (e) return unreadable_task(std::move(path), e);
+    if (e) return unreadable_task(std::move(path), e, 0, marks);
     if (stamp) *stamp = {int64_t(file.size()), file.mtime_ns(), file.ctime_ns(), header_only, true};
-    return header_only ? read_open_task_header(std::move(path), file) : read_open_task(std::move(path), file);
+    return header_only ? read_open_task_header(std::move(path), file, marks)
+                       : read_open_task(std::move(path), file, marks);
 }
 
 void destroy_task_fields(Task_Fields* fields) { *fields = Task_Fields{}; }

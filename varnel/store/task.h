@@ -92,6 +92,8 @@ struct Snapshot {
     std::string tasks_folder;  // relative, "docs/tasks" by default
     std::vector<Project> projects;
     std::string error;         // discovery errors, one a line
+    // Tasks were read without their search marks (read_task_in), which search_marks_fill makes.
+    bool marks_pending = false;
 };
 
 // A task's place in the current snapshot: project index and task index (into the project's
@@ -175,9 +177,10 @@ Task read_task(std::string_view path);
 Task read_task_header(std::string_view path);
 // read_task or read_task_header of the entry `name` of an open folder, `path` its full path:
 // opened from the folder, and with `stamp` the file's status when it was opened (before it
-// is read, so a change made during the read shows at the next discovery).
+// is read, so a change made during the read shows at the next discovery). Without `marks` the
+// task's search marks are not made (`marks.made` false), for search_marks_fill to make later.
 Task read_task_in(const base::Folder_Scan& folder, std::string_view name, std::string path, bool header_only,
-                  Task_Stamp* stamp);
+                  Task_Stamp* stamp, bool marks = true);
 
 void destroy_task_fields(Task_Fields* fields);
 void destroy_task(Task* task);

@@ -276,9 +276,16 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
                   .px = px, .by_task = std::move(by_task), .path = project.path, .text_numbers = {}};
         shared.text_numbers = text_numbers_of(project.tasks);
     }
+    // A build at a width (or an id column or a font size) the model has no heights at yet
+    // measures fewer: the window's first frame builds at the window's width and then at the
+    // list's, which its first layout gives.
+    const bool new_width = m.heights_width != width || m.heights_id_width != id_width || m.heights_px != px;
+    const size_t budget = new_width ? std::min(app.views.list_rows_measured_per_build,
+                                               app.views.list_rows_measured_new_width)
+                                    : app.views.list_rows_measured_per_build;
     // The titles of the rows this build measures, measured together first.
     std::vector<Title_Ask_Row> titles;
-    for (size_t i = 0; i < rows && titles.size() < app.views.list_rows_measured_per_build; i++) {
+    for (size_t i = 0; i < rows && titles.size() < budget; i++) {
         const Height_Row r = height_row(m, i);
         if (!height_known(shared, r)) titles.push_back({r.task, r.card});
     }
@@ -289,7 +296,7 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
     size_t measured = 0;
     for (size_t i = 0; i < rows; i++) {
         const Height_Row r = height_row(m, i);
-        if (height_known(shared, r) || measured < app.views.list_rows_measured_per_build) {
+        if (height_known(shared, r) || measured < budget) {
             if (!height_known(shared, r)) measured++;
             m.heights[i] = height_measured(ctx, app, m, r);
             continue;

@@ -82,6 +82,11 @@ struct View_State {
     // 10,000 tasks measured whole took 60-130 ms of its first frame. The rest are guessed at
     // one line and measured when they show or in the frames after it.
     size_t list_rows_measured_per_build = 1500;
+    // Of those, the most a build at a new width measures (less when the above is less): the
+    // window's first frame builds at the window's width and then at the list's, and its
+    // picture waited on 1500 titles shaped and laid out where it shows a screenful; the builds
+    // after it measure on.
+    size_t list_rows_measured_new_width = 96;
     std::vector<List_Built_Row> list_built;
     Row_Measures list_measures;  // the List view's title widths, by task index
     List_Model list_model;       // what the List and the title read of the selected project

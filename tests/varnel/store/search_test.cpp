@@ -12,6 +12,7 @@
 
 #include "tests/varnel/store/store_load.h"
 #include "tests/varnel/store/store_tree.h"
+#include "varnel/store/discovery.h"
 #include "varnel/store/search.h"
 #include "varnel/store/search_marks.h"
 
@@ -402,6 +403,60 @@ TEST(Search, MarksMadeByBlocksEqualThePlainWalk) {
         while (body.size() < length) body += pieces[random() % std::size(pieces)];
         SCOPED_TRACE(n);
         ASSERT_TRUE(same(varnel::search_marks_make(body), varnel::search_marks_make_plain(body)));
+    }
+}
+
+// The start's readers leave the search marks unmade and say so; filled, they are the marks a
+// read that makes them gives, live and archived, for bodies of ASCII, other characters and
+// none (no header, a header-only read); and a search before the fill finds what one after it
+// finds.
+TEST(Search, MarksTheReadersLeaveAreFilledAsAReadMakesThem) {
+    store_tree::Tree tree;
+    for (int i = 1; i <= 300; i++)  // enough files for the readers of a large project
+        tree.file(base::format("big/docs/tasks/%04d-t.md", i),
+                  task(base::format(R"("id": %d, "status": "ready")", i),
+                       base::format("Render %d the queue\n\xc3\x89t\xc3\xa9 caf\xc3\xa9 token%d", i, i % 7)));
+    tree.file("small/docs/tasks/0001-a.md", task(R"("id": 1, "status": "ready")", "Zebra zone kelvin"));
+    tree.file("small/docs/tasks/0002-b.md", "no header at all, only words");
+    tree.file("small/docs/tasks/archive/0003-c.md", task(R"("id": 3, "status": "done")", "archived body words"));
+    const std::vector<varnel::Discovery_Root> roots = {{tree.root(), false}};
+    varnel::Snapshot left = varnel::discover_roots(roots, "", nullptr, true);
+    const varnel::Snapshot made = varnel::discover_roots(roots, "", nullptr, false);
+    EXPECT_TRUE(left.marks_pending);
+    EXPECT_FALSE(made.marks_pending);
+    for (const varnel::Project& project : left.projects)
+        for (const varnel::Task& task : project.tasks) EXPECT_FALSE(task.marks.made) << task.path;
+    const char* const queries[] = {"r", "render", "queue tok", "\xc3\xa9t\xc3\xa9", "caf", "zebra", "words", "x"};
+    std::vector<std::string> before;
+    for (const char* query : queries) {
+        std::vector<varnel::Search_Result> results;
+        varnel::search_run(left, query, true, 0, &results);
+        before.push_back(results_key(results));
+    }
+    varnel::search_marks_fill(&left);
+    EXPECT_FALSE(left.marks_pending);
+    ASSERT_EQ(left.projects.size(), made.projects.size());
+    size_t tasks = 0;
+    for (size_t p = 0; p < made.projects.size(); p++)
+        for (const bool archived : {false, true}) {
+            const auto& a = archived ? left.projects[p].archived : left.projects[p].tasks;
+            const auto& b = archived ? made.projects[p].archived : made.projects[p].tasks;
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t t = 0; t < a.size(); t++, tasks++) {
+                SCOPED_TRACE(a[t].path);
+                EXPECT_TRUE(a[t].marks.made);
+                EXPECT_EQ(a[t].marks.bits, b[t].marks.bits);
+                EXPECT_EQ(a[t].marks.first, b[t].marks.first);
+            }
+        }
+    EXPECT_EQ(tasks, 303u);
+    for (size_t q = 0; q < std::size(queries); q++) {
+        SCOPED_TRACE(queries[q]);
+        std::vector<varnel::Search_Result> after, fresh;
+        varnel::search_run(left, queries[q], true, 0, &after);
+        varnel::search_run(made, queries[q], true, 0, &fresh);
+        EXPECT_EQ(results_key(after), before[q]);
+        EXPECT_EQ(results_key(fresh), before[q]);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "varnel/store/connections.h"
 #include "varnel/store/reload.h"
+#include "varnel/store/search.h"
 
 namespace store_load {
 
@@ -20,6 +21,9 @@ void load(Store& s, std::string_view root, bool project) {
 void reload(Store& s) {
     varnel::Reload_Result result = varnel::reload_store(s.store, s.writes, varnel::Reload_Trace::None);
     varnel::reload_place_restore(s.store, 0, &result);
+    // The search marks the readers left, as the window makes them after its first picture, so
+    // that the searches of the tests rule tasks out by them.
+    varnel::search_marks_fill(&s.store.snapshot);
 }
 
 int64_t project_index(const varnel::Store_State& store, std::string_view name) {

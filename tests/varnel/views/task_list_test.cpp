@@ -642,6 +642,31 @@ TEST_F(Long_List, RowsMeasuredABuildAtATimeShowAndEndWhereTheFullMeasurePutsThem
     s.app.views.list_rows_measured_per_build = budget;
 }
 
+// A build at a width the model has no heights at measures only so many rows besides those it
+// shows (the window's first frame builds at the window's width, then at the list's); the next
+// build at that width measures on, and ends with the heights of the full measure.
+TEST_F(Long_List, ABuildAtANewWidthMeasuresFewRowsAndTheNextMeasuresOn) {
+    for (int i = 0; i < 3; i++) build(500);
+    ASSERT_EQ(s.app.views.list_model.guessed, 0u);
+    const std::vector<int64_t> full_heights = s.app.views.list_model.heights;
+    s.app.views.list_model = {};
+    s.app.views.list_kept.clear();
+    s.app.views.list_heights = {};
+    s.app.views.list_measures = {};
+    const size_t budget = s.app.views.list_rows_measured_new_width;
+    s.app.views.list_rows_measured_new_width = 4;
+    build(500);
+    const List_Model& model = s.app.views.list_model;
+    const size_t shown = rows().size();
+    EXPECT_GT(model.guessed, 0u);
+    EXPECT_LE(model.heights.size() - model.guessed, 4 + shown);
+    EXPECT_TRUE(ctx()->frame_requested);
+    build(500);
+    EXPECT_EQ(model.guessed, 0u) << "the list's own budget covers every row";
+    EXPECT_EQ(model.heights, full_heights);
+    s.app.views.list_rows_measured_new_width = budget;
+}
+
 TEST_F(Long_List, AKeyStepFarOffMakesTheSelectedRowAndScrollsToIt) {
     for (int i = 0; i < 3; i++) build(500);
     ui::Element* first = nullptr;
