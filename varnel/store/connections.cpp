@@ -734,12 +734,20 @@ void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::v
         cache.entries.reserve(count);
         if ((cache.used + count) * 2 > cache.slots.size()) named_cache_rehash(&cache, 2 * (cache.used + count));
     }
-    std::vector<const Task*> tasks_of;
-    tasks_of.reserve(count);
-    for (size_t p : projects)
-        for (const Task& task : snapshot.projects[p].tasks) tasks_of.push_back(&task);
+    // The parts hashed their paths where they were read: threads started here for it cost
+    // more than the hashing.
     std::vector<uint64_t> path_hashes(count);
-    base::parallel_for(count, 1024, [&](size_t i) { path_hashes[i] = std::hash<std::string_view>{}(tasks_of[i]->path); });
+    if (parts) {
+        size_t i = 0;
+        for (size_t p : projects)
+            for (const Connections_Part::Body& body : (*parts)[p].bodies) path_hashes[i++] = body.path_hash;
+    } else {
+        std::vector<const Task*> tasks_of;
+        tasks_of.reserve(count);
+        for (size_t p : projects)
+            for (const Task& task : snapshot.projects[p].tasks) tasks_of.push_back(&task);
+        base::parallel_for(count, 1024, [&](size_t i) { path_hashes[i] = std::hash<std::string_view>{}(tasks_of[i]->path); });
+    }
     std::vector<char> made;
     size_t hashed = 0;
     for (size_t p : projects) {
@@ -1090,24 +1098,32 @@ void files_fill(Build& b, const std::vector<Task_Ref>& tasks, Files_Fill& fill) 
     Connections* c = b.c;
     const size_t count = fill.keys.size();
     std::vector<Link_List<Task_Ref>> lists(count);
-    for (size_t f = 1; f < count; f++) lists[f].reserve(fill.counts[f]);
-    // Each thread fills the lists of its share alone; a few mentions are filled on this one.
+    std::vector<Link_List<Task_Ref>*> in_map(count);
+    // Each thread gives the lists of its share their room and fills them alone; a few mentions
+    // are filled on this one. Meanwhile this thread makes the map's entries, which the lists
+    // are moved into once filled (a node never moves).
     const size_t shares = fill.mentions.size() >= 4096 ? base::parallel_max_threads : 1;
-    base::parallel_for(shares, 1, [&](size_t share) {
-        size_t from = 0;
-        for (size_t i = 0; i < tasks.size(); i++) {
-            for (size_t m = from; m < fill.ends[i]; m++)
-                if (fill.mentions[m] % shares == share) lists[fill.mentions[m]].push_back(tasks[i]);
-            from = fill.ends[i];
-        }
-    });
-    // A fresh build's map starts empty.
-    c->files.reserve(count);
-    for (size_t f = 1; f < count; f++) {
-        const_cast<Key_Entry*>(fill.keys[f])->second.file = 0;
-        c->files.emplace(fill.keys[f]->first, std::move(lists[f]));
-        c->churn += 1;
-    }
+    base::parallel_for(
+        shares, 1,
+        [&](size_t share) {
+            for (size_t f = 1 + (share + shares - 1) % shares; f < count; f += shares) lists[f].reserve(fill.counts[f]);
+            size_t from = 0;
+            for (size_t i = 0; i < tasks.size(); i++) {
+                for (size_t m = from; m < fill.ends[i]; m++)
+                    if (fill.mentions[m] % shares == share) lists[fill.mentions[m]].push_back(tasks[i]);
+                from = fill.ends[i];
+            }
+        },
+        [&] {
+            // A fresh build's map starts empty.
+            c->files.reserve(count);
+            for (size_t f = 1; f < count; f++) {
+                const_cast<Key_Entry*>(fill.keys[f])->second.file = 0;
+                in_map[f] = &c->files.emplace(fill.keys[f]->first, Link_List<Task_Ref>()).first->second;
+                c->churn += 1;
+            }
+        });
+    for (size_t f = 1; f < count; f++) *in_map[f] = std::move(lists[f]);
 }
 
 // The bodies of a fresh build's tasks, in snapshot order: decided a batch at a time on a few
@@ -1421,26 +1437,32 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
         resolve_bodies(b, bodies);
     }
     if (parts) c->from_parts += 1;
-    for (size_t p = 0; p < c->tasks.size(); p++)
-        for (size_t t = 0; t < c->tasks[p].size(); t++)
-            for (const Task_Ref& target : c->tasks[p][t].links)
-                c->tasks[size_t(target.project)][size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
+    // The backlinks, and the tasks' lists given back the room past their last entries (they
+    // grew by doubling; a fresh build's stay as they are until a change), on a few threads, a
+    // share of the projects each: every share walks all the links in snapshot order and
+    // appends only to its own projects' tasks, so that each list comes out as one walk makes it.
+    const size_t shares = projects >= 2 * base::parallel_max_threads ? base::parallel_max_threads : 1;
+    base::parallel_for(shares, 1, [&](size_t share) {
+        for (size_t p = 0; p < c->tasks.size(); p++)
+            for (size_t t = 0; t < c->tasks[p].size(); t++)
+                for (const Task_Ref& target : c->tasks[p][t].links)
+                    if (size_t(target.project) % shares == share)
+                        c->tasks[size_t(target.project)][size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
+        for (size_t p = share; p < c->tasks.size(); p += shares)
+            for (Task_Links& l : c->tasks[p]) {
+                for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.links, &l.backlinks,
+                                   &l.archived_links})
+                    refs->fit();
+                l.missing.fit();
+                l.documents.fit();
+                l.files.fit();
+            }
+    });
     sort_lists(b.unsorted);
     sort_lists(b.unsorted_files);
     // Bodies of tasks that are gone are forgotten.
     for (size_t i = 0; i < c->named_cache.entries.size(); i++) named_cache_forget(&c->named_cache, uint32_t(i), b.number);
-    // The lists grew by doubling; a fresh build's stay as they are until a change, so the room
-    // past their last entries goes back.
     for (auto& [key, refs] : c->files) refs.fit();
-    for (auto& project : c->tasks)
-        for (Task_Links& l : project) {
-            for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.links, &l.backlinks,
-                               &l.archived_links})
-                refs->fit();
-            l.missing.fit();
-            l.documents.fit();
-            l.files.fit();
-        }
     c->churn_limit = c->churn + 4096;
     c->churn = 0;
 }
@@ -2191,7 +2213,8 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
             Connections_Part::Body& body = part.bodies[t];
             const std::string_view text = body_of(project.tasks[t]);
             body.hash = std::hash<std::string_view>{}(text);
-            body.size = text.size();
+            body.path_hash = std::hash<std::string_view>{}(project.tasks[t].path);
+            body.size = uint32_t(text.size());
             body.values_at = named[run].size();
             named_values(text, &document, &named[run]);
             body.values_size = uint32_t(named[run].size() - body.values_at);

@@ -388,8 +388,9 @@ struct Connections_Part {
     Task_Ids ids;                         // the ids the blockers were resolved under
     struct Body {
         uint64_t hash = 0;
-        size_t size = 0;
+        uint64_t path_hash = 0;  // its task's path's, the named-value cache's key
         uint64_t values_at = 0;  // its named values in `named`
+        uint32_t size = 0;       // a task's text is within task_file_limit
         uint32_t values_size = 0;
     };
     std::vector<Body> bodies;  // per live task
