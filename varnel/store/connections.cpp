@@ -2275,6 +2275,28 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
     return true;
 }
 
+// The per-project lists a merge appends to, emptied before it and before a build afresh
+// after it.
+void merge_lists_clear(Connections* c) {
+    c->tasks.clear();
+    c->project_paths.clear();
+    c->project_keys.clear();
+    c->task_keys.clear();
+    c->task_places.clear();
+    c->archived_keys.clear();
+    c->task_ids.clear();
+    c->ids_apart.clear();
+    c->id_index.clear();
+    c->id_index_kept.clear();
+    c->text_numbers.clear();
+    c->named_entries.clear();
+    c->looked_into.clear();
+    c->lookers.clear();
+    c->patchable.clear();
+    c->regions.clear();
+    c->region_of.clear();
+}
+
 void merge_run(Connections_Merge* m) {
     base::thread_name_set("varnel-merge");
     for (size_t p = 0;; p++) {
@@ -2431,6 +2453,7 @@ Connections_Merge_Ptr connections_merge_start(Connections* c, const Connections_
     m->c = c;
     m->base = base;
     build_clear(c);
+    merge_lists_clear(c);
     c->regions_apart = true;
     m->fill.keys.push_back(nullptr);
     m->fill.counts.push_back(0);
@@ -2491,8 +2514,7 @@ bool connections_merge_finish(Connections_Merge_Ptr m, const Snapshot& snapshot)
     if (!holds) {
         // Built afresh from the snapshot, as a build without parts.
         m.reset();
-        for (auto* list : {&c->project_paths, &c->project_keys}) list->clear();
-        c->tasks.clear();
+        merge_lists_clear(c);
         connections_build(c, snapshot);
         return false;
     }
