@@ -2518,16 +2518,20 @@ bool connections_merge_finish(Connections_Merge_Ptr m, const Snapshot& snapshot)
         connections_build(c, snapshot);
         return false;
     }
-    // The maps of tasks by key grew by doubling as the projects came: sized now as a fresh
-    // build sizes them before it fills them, which gives back the room past that (some
-    // 0.8 MB at 50,000 tasks).
+    // The maps of tasks by key grew by doubling as the projects came. One that grew half as
+    // large again as a fresh build sizes it before it fills it is sized so now, which gives
+    // back the room past that (0.3 MB at 50,000 tasks); below that the rehash would cost the
+    // start more than the room is worth (a millisecond at 10,000 tasks).
     size_t live = 0, archived = 0;
     for (const Project& project : snapshot.projects) {
         live += project.tasks.size();
         archived += project.archived.size();
     }
-    c->by_path.reserve(std::max<size_t>(128, live));
-    c->archived_by_path.reserve(std::max<size_t>(64, 2 * archived));
+    const auto size_as_fresh = [](Key_Map<Task_Ref>& map, size_t fresh) {
+        if (map.bucket_count() > fresh + fresh / 2) map.reserve(fresh);
+    };
+    size_as_fresh(c->by_path, std::max<size_t>(128, live));
+    size_as_fresh(c->archived_by_path, std::max<size_t>(64, 2 * archived));
     Build b{c, snapshot, 0, tasks_folder};
     b.number = build_stamp(c, snapshot, std::move(root_absolute));
     c->tasks_folder = tasks_folder;
