@@ -1408,7 +1408,7 @@ bool changed_projects(const Connections& c, const Snapshot& snapshot, std::strin
     return disk_as_asked(c);
 }
 
-void build_fresh_end(Build& b);
+void build_fresh_end(Build& b, bool backlinked = false);
 
 // A fresh build: every key, map and list made from the snapshot.
 // With `parts`, what each project's part worked out is taken instead of working it out here.
@@ -1476,30 +1476,33 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     build_fresh_end(b);
 }
 
-// What a fresh build does once every body is in: the backlinks, the lists' room, the cache.
-void build_fresh_end(Build& b) {
+// A task's lists given back the room past their last entries: they grew by doubling, and a
+// fresh build's stay as they are until a change.
+void links_fit(Task_Links& l) {
+    for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.links, &l.backlinks, &l.archived_links})
+        refs->fit();
+    l.missing.fit();
+    l.documents.fit();
+    l.files.fit();
+}
+
+// What a fresh build does once every body is in: the backlinks and the lists' room, unless
+// `backlinked` (a merge did them project by project), then the cache.
+void build_fresh_end(Build& b, bool backlinked) {
     Connections* c = b.c;
-    const size_t projects = c->tasks.size();
-    // The backlinks, and the tasks' lists given back the room past their last entries (they
-    // grew by doubling; a fresh build's stay as they are until a change), on a few threads, a
-    // share of the projects each: every share walks all the links in snapshot order and
-    // appends only to its own projects' tasks, so that each list comes out as one walk makes it.
+    const size_t projects = backlinked ? 0 : c->tasks.size();
+    // The backlinks, and the tasks' lists' room, on a few threads, a share of the projects
+    // each: every share walks all the links in snapshot order and appends only to its own
+    // projects' tasks, so that each list comes out as one walk makes it.
     const size_t shares = projects >= 2 * base::parallel_max_threads ? base::parallel_max_threads : 1;
-    base::parallel_for(shares, 1, [&](size_t share) {
+    if (projects > 0) base::parallel_for(shares, 1, [&](size_t share) {
         for (size_t p = 0; p < c->tasks.size(); p++)
             for (size_t t = 0; t < c->tasks[p].size(); t++)
                 for (const Task_Ref& target : c->tasks[p][t].links)
                     if (size_t(target.project) % shares == share)
                         c->tasks[size_t(target.project)][size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
         for (size_t p = share; p < c->tasks.size(); p += shares)
-            for (Task_Links& l : c->tasks[p]) {
-                for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.links, &l.backlinks,
-                                   &l.archived_links})
-                    refs->fit();
-                l.missing.fit();
-                l.documents.fit();
-                l.files.fit();
-            }
+            for (Task_Links& l : c->tasks[p]) links_fit(l);
     });
     sort_lists(b.unsorted);
     sort_lists(b.unsorted_files);
@@ -2272,6 +2275,22 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
     std::vector<Connections_Part> one(1);
     one[0].runs = std::move(part.runs);
     parts_runs_take(c, one, p, m.fill);
+    // Its backlinks and its lists' room: a decided body links only tasks of its own project,
+    // so that its tasks' backlinks are all here, in the order the build's walk gives them.
+    // Each list is counted and given its room first: grown by doubling and cut back, the
+    // lists left their room behind on this thread's heap (some 0.3 MB at 50,000 tasks).
+    std::vector<Task_Links>& tasks = c->tasks[p];
+    std::vector<uint32_t> backlinks(tasks.size());
+    for (const Task_Links& l : tasks)
+        for (const Task_Ref& target : l.links) {
+            if (target.project != int64_t(p) || size_t(target.task) >= tasks.size()) return false;
+            backlinks[size_t(target.task)] += 1;
+        }
+    for (size_t t = 0; t < tasks.size(); t++)
+        if (backlinks[t] > 0) tasks[t].backlinks.reserve(backlinks[t]);
+    for (size_t t = 0; t < tasks.size(); t++)
+        for (const Task_Ref& target : tasks[t].links) tasks[size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
+    for (Task_Links& l : tasks) links_fit(l);
     return true;
 }
 
@@ -2547,7 +2566,7 @@ bool connections_merge_finish(Connections_Merge_Ptr m, const Snapshot& snapshot)
     files_fill(b, bodies, m->fill);
     c->from_decided += 1;
     c->from_parts += 1;
-    build_fresh_end(b);
+    build_fresh_end(b, true);
     c->last_fresh = true;
     c->last_changed.clear();
     c->last_patched_only = false;
