@@ -442,8 +442,8 @@ void connections_build(Connections* connections, const Snapshot& snapshot,
                        std::vector<Connections_Part>* parts = nullptr);
 
 // A fresh build put together project by project while the projects are read, so that what
-// is left once the last one is read is what needs them all: the named values, the files'
-// lists and the backlinks. A thread of its own merges the parts handed in, in snapshot order
+// is left once the last one is read is what needs them all: the named values and the files'
+// lists. A thread of its own merges the parts handed in, in snapshot order
 // (project p once every project before it is in), into `connections`, which is not touched
 // otherwise until the merge is finished. Only for a record never built (the start): null
 // otherwise, or when no thread can be had.
