@@ -2203,6 +2203,8 @@ struct Connections_Merge {
     std::vector<std::unique_ptr<Merge_Project>> merged;  // in snapshot order
     std::vector<Connections_Part> parts;                 // their parts, what the end still needs
     bool holds = true;  // every project merged as a fresh build from the parts would take it
+    size_t consumed = 0;  // the projects whose parts went into the record
+    std::vector<size_t> block_of;  // per consumed project: its keys' block in `key_blocks`
     Files_Fill fill;
 
     ~Connections_Merge() {
@@ -2236,6 +2238,8 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
         covered += run.ends.size() / 4;
     }
     if (covered != part.bodies.size()) return false;
+    // From here the part is the record's; parts_give_back takes it back for a build afresh.
+    m.consumed += 1;
     c->tasks.push_back(std::move(part.links));
     for (Task_Links& l : c->tasks.back())
         for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks})
@@ -2264,11 +2268,11 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
     // Its keys. Every one lies in its region, and while the regions lie apart no other
     // project's key lies there: its archive is indexed at once, where build_fresh waits for
     // every project's live tasks.
+    m.block_of.push_back(c->key_blocks.size());
     c->key_blocks.push_back(std::move(part.keys));
     const std::string_view keys = c->key_blocks.back();
     index_live_of(c, p, project.tasks, {}, &part, keys);
     index_archived_of(c, p, project.archived, m.base.tasks_folder, {}, &part, keys);
-    std::vector<uint32_t>().swap(part.key_ends);
     ids_take_of(c, project.tasks, p, &part.ids);
     ids_index_keep(c, p, std::move(part.ids));
     // Its decided bodies.
@@ -2314,6 +2318,27 @@ void merge_lists_clear(Connections* c) {
     c->patchable.clear();
     c->regions.clear();
     c->region_of.clear();
+}
+
+// The parts of the consumed projects made whole again from the record, but for their
+// decided runs, which are gone: a build from them then decides the bodies itself, as it does
+// where the runs do not hold.
+void parts_give_back(Connections_Merge& m) {
+    Connections* c = m.c;
+    for (size_t p = 0; p < m.consumed; p++) {
+        Connections_Part& part = m.merged[p]->part;
+        part.links = std::move(c->tasks[p]);
+        for (Task_Links& l : part.links)
+            for (auto* refs : {&l.links, &l.backlinks, &l.archived_links}) refs->clear();
+        for (Task_Links& l : part.links) {
+            l.documents.clear();
+            l.files.clear();
+        }
+        part.keys = std::move(c->key_blocks[m.block_of[p]]);
+        part.ids = std::move(c->id_index[p]);
+        part.project_key = std::move(c->project_keys[p]);
+        part.runs.clear();
+    }
 }
 
 void merge_run(Connections_Merge* m) {
@@ -2531,10 +2556,16 @@ bool connections_merge_finish(Connections_Merge_Ptr m, const Snapshot& snapshot)
         for (const std::string& key : m->merged[p]->part.outside)
             if (region_project_of(*c, key) >= 0) holds = false;
     if (!holds) {
-        // Built afresh from the snapshot, as a build without parts.
+        // Built afresh as connections_build builds it from the parts, where every project
+        // handed one in (which then decides the bodies itself); else from the snapshot.
+        parts_give_back(*m);
+        std::vector<Connections_Part> parts;
+        const bool whole = m->merged.size() == projects;
+        if (whole)
+            for (size_t p = 0; p < projects; p++) parts.push_back(std::move(m->merged[p]->part));
         m.reset();
         merge_lists_clear(c);
-        connections_build(c, snapshot);
+        connections_build(c, snapshot, whole ? &parts : nullptr);
         return false;
     }
     // The maps of tasks by key grew by doubling as the projects came. One that grew half as
@@ -2560,6 +2591,7 @@ bool connections_merge_finish(Connections_Merge_Ptr m, const Snapshot& snapshot)
     for (size_t p = 0; p < projects; p++) {
         all[p] = p;
         parts[p] = std::move(m->merged[p]->part);
+        std::vector<uint32_t>().swap(parts[p].key_ends);
         for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) bodies.push_back({int64_t(p), int64_t(t)});
     }
     named_values_prepare(c, snapshot, all, b.number, &parts);
