@@ -2179,6 +2179,41 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
 }
 
 
+// A part's keys, as index_live, index_archived and keys_in_region make them, against its
+// project key and real tasks folder.
+void part_keys_make(const Connections_Base& base, std::span<const Task> tasks, std::span<const Task> archived,
+                    Connections_Part* out) {
+    Connections_Part& part = *out;
+    const auto key_of = [&](std::string_view path) { return key_under_roots(base.root_absolute, base.root_clean, path); };
+    const std::string folder_key = base::path_join(part.project_key, base.tasks_folder);
+    const Project_Region region{folder_key, part.region_real};
+    part.keys.clear();
+    part.key_ends.clear();
+    part.keys_in_region = true;
+    part.key_ends.reserve(tasks.size() + 2 * archived.size());
+    const auto key_add = [&](std::string_view key) {
+        part.keys += key;
+        part.key_ends.push_back(uint32_t(part.keys.size()));
+    };
+    for (const Task& task : tasks) {
+        const std::string key = key_of(task.path);
+        if (!in_region(region, key)) part.keys_in_region = false;
+        key_add(key);
+    }
+    part.live_keys = tasks.size();
+    const std::string prefix = base::path_join(folder_key, "archive") + "/";
+    for (const Task& task : archived) {
+        std::string key = key_of(task.path);
+        const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
+                                                              : base::path_base(key);
+        std::string former = base::path_join(folder_key, rest);
+        if (!in_region(region, key) || !in_region(region, former)) part.keys_in_region = false;
+        key_add(key);
+        key_add(former);
+    }
+    part.keys.shrink_to_fit();
+}
+
 // ---- A fresh build merged while the projects are read ----------------------------------
 
 // What the merge takes of a project that was read: its part, and where its tasks lie (the
@@ -2204,7 +2239,6 @@ struct Connections_Merge {
     std::vector<Connections_Part> parts;                 // their parts, what the end still needs
     bool holds = true;  // every project merged as a fresh build from the parts would take it
     size_t consumed = 0;  // the projects whose parts went into the record
-    std::vector<size_t> block_of;  // per consumed project: its keys' block in `key_blocks`
     Files_Fill fill;
 
     ~Connections_Merge() {
@@ -2268,11 +2302,11 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
     // Its keys. Every one lies in its region, and while the regions lie apart no other
     // project's key lies there: its archive is indexed at once, where build_fresh waits for
     // every project's live tasks.
-    m.block_of.push_back(c->key_blocks.size());
     c->key_blocks.push_back(std::move(part.keys));
     const std::string_view keys = c->key_blocks.back();
     index_live_of(c, p, project.tasks, {}, &part, keys);
     index_archived_of(c, p, project.archived, m.base.tasks_folder, {}, &part, keys);
+    std::vector<uint32_t>().swap(part.key_ends);
     ids_take_of(c, project.tasks, p, &part.ids);
     ids_index_keep(c, p, std::move(part.ids));
     // Its decided bodies.
@@ -2334,9 +2368,9 @@ void parts_give_back(Connections_Merge& m) {
             l.documents.clear();
             l.files.clear();
         }
-        part.keys = std::move(c->key_blocks[m.block_of[p]]);
         part.ids = std::move(c->id_index[p]);
         part.project_key = std::move(c->project_keys[p]);
+        part_keys_make(m.base, m.merged[p]->tasks, m.merged[p]->archived, &part);
         part.runs.clear();
     }
 }
@@ -2382,30 +2416,7 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     }
     const Project_Region region{folder_key, part.region_real};
 
-    // The keys, as index_live, index_archived and keys_in_region make them.
-    part.keys_in_region = true;
-    part.key_ends.reserve(project.tasks.size() + 2 * project.archived.size());
-    const auto key_add = [&](std::string_view key) {
-        part.keys += key;
-        part.key_ends.push_back(uint32_t(part.keys.size()));
-    };
-    for (const Task& task : project.tasks) {
-        const std::string key = key_of(task.path);
-        if (!in_region(region, key)) part.keys_in_region = false;
-        key_add(key);
-    }
-    part.live_keys = project.tasks.size();
-    const std::string prefix = base::path_join(folder_key, "archive") + "/";
-    for (const Task& task : project.archived) {
-        std::string key = key_of(task.path);
-        const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
-                                                              : base::path_base(key);
-        std::string former = base::path_join(folder_key, rest);
-        if (!in_region(region, key) || !in_region(region, former)) part.keys_in_region = false;
-        key_add(key);
-        key_add(former);
-    }
-    part.keys.shrink_to_fit();
+    part_keys_make(base, project.tasks, project.archived, &part);
 
     // The blockers, under a project index that the build puts in.
     part.links.resize(project.tasks.size());
@@ -2591,7 +2602,6 @@ bool connections_merge_finish(Connections_Merge_Ptr m, const Snapshot& snapshot)
     for (size_t p = 0; p < projects; p++) {
         all[p] = p;
         parts[p] = std::move(m->merged[p]->part);
-        std::vector<uint32_t>().swap(parts[p].key_ends);
         for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) bodies.push_back({int64_t(p), int64_t(t)});
     }
     named_values_prepare(c, snapshot, all, b.number, &parts);
