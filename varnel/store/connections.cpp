@@ -3,6 +3,10 @@
 #include "varnel/store/connections.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <span>
 #include <unordered_set>
 
@@ -10,6 +14,7 @@
 #include "base/fs.h"
 #include "base/parallel.h"
 #include "base/path.h"
+#include "base/thread_name.h"
 #include "base/utf8.h"
 #include "markdown/markdown.h"
 #include "varnel/store/store_state.h"
@@ -169,7 +174,7 @@ void release_maps(Connections* c) {
     c->keys.clear();
     c->asked.clear();
     c->memory->release();
-    std::vector<std::string>().swap(c->key_blocks);
+    std::deque<std::string>().swap(c->key_blocks);
 }
 
 // What the steps of one build share.
@@ -304,19 +309,29 @@ const Key_Info& on_disk(Connections* c, Key_Entry& entry) {
 // A fresh build over the snapshot's root, giving its number. The per-task lists keep their storage, the keys'
 // arena is reset and the named values of unchanged bodies are kept: a reload follows every
 // change on disk.
-uint64_t build_begin(Connections* c, const Snapshot& snapshot, std::string root_absolute) {
+// The maps and the arena given back, for a fresh build to fill.
+void build_clear(Connections* c) {
+    c->churn = 0;
+    release_maps(c);
+    if (!c->arena) c->arena = std::make_unique<base::Arena>(size_t(1) << 30, size_t(1) << 20);
+    c->arena->reset();
+}
+
+// A fresh build counted and given its root, giving its number.
+uint64_t build_stamp(Connections* c, const Snapshot& snapshot, std::string root_absolute) {
     c->builds += 1;
     c->built = true;
     c->fresh_builds += 1;
     c->kept_builds = 0;
-    c->churn = 0;
     c->root = snapshot.root;
     c->root_absolute = std::move(root_absolute);
     c->root_clean = snapshot.root.empty() ? std::string() : base::path_clean(snapshot.root);
-    release_maps(c);
-    if (!c->arena) c->arena = std::make_unique<base::Arena>(size_t(1) << 30, size_t(1) << 20);
-    c->arena->reset();
     return c->builds;
+}
+
+uint64_t build_begin(Connections* c, const Snapshot& snapshot, std::string root_absolute) {
+    build_clear(c);
+    return build_stamp(c, snapshot, std::move(root_absolute));
 }
 
 // The maps sized for the snapshot, and one empty Task_Links per live task.
@@ -393,10 +408,8 @@ void regions_make(Build& b, const std::vector<Connections_Part>* parts) {
 
 // The live tasks of a project by key; the first task of a key owns it. Keys the project
 // owned before and no longer names leave the map.
-void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
-                const Connections_Part* part = nullptr, std::string_view part_keys = {}) {
-    Connections* c = b.c;
-    const auto& tasks = b.snapshot.projects[p].tasks;
+void index_live_of(Connections* c, size_t p, std::span<const Task> tasks, const std::vector<std::string_view>& before,
+                   const Connections_Part* part = nullptr, std::string_view part_keys = {}) {
     for (std::string_view key : before) {
         Key_Info& info = c->keys.find(key)->second;
         if (info.live.project == int64_t(p)) info.live = {};
@@ -431,21 +444,25 @@ void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
     }
 }
 
+void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
+                const Connections_Part* part = nullptr, std::string_view part_keys = {}) {
+    index_live_of(b.c, p, b.snapshot.projects[p].tasks, before, part, part_keys);
+}
+
 // A project's archived tasks by key, and by the key they had before they were archived, so
 // that a link written earlier still finds them. Runs after every project's live tasks.
-void index_archived(Build& b, size_t p, const std::vector<std::string_view>& before,
-                    const Connections_Part* part = nullptr, std::string_view part_keys = {}) {
-    Connections* c = b.c;
-    const Project& project = b.snapshot.projects[p];
+void index_archived_of(Connections* c, size_t p, std::span<const Task> archived, std::string_view tasks_folder,
+                       const std::vector<std::string_view>& before, const Connections_Part* part = nullptr,
+                       std::string_view part_keys = {}) {
     for (std::string_view key : before) {
         Key_Info& info = c->keys.find(key)->second;
         if (info.archived.project == int64_t(p)) info.archived = {};
     }
     std::vector<std::string_view>& taken = c->archived_keys[p];
     taken.clear();
-    const std::string folder_key = base::path_join(c->project_keys[p], b.tasks_folder);
+    const std::string folder_key = base::path_join(c->project_keys[p], tasks_folder);
     const std::string prefix = base::path_join(folder_key, "archive") + "/";
-    for (size_t a = 0; a < project.archived.size(); a++) {
+    for (size_t a = 0; a < archived.size(); a++) {
         const Task_Ref ref{int64_t(p), int64_t(a)};
         const auto add = [&](std::string_view key, bool kept) {
             auto& entry = kept ? key_entry_kept(c, key) : key_entry(c, key);
@@ -463,7 +480,7 @@ void index_archived(Build& b, size_t p, const std::vector<std::string_view>& bef
             if (!c->by_path.contains(former)) add(former, true);
             continue;
         }
-        const std::string key = connections_key(*c, project.archived[a].path);
+        const std::string key = connections_key(*c, archived[a].path);
         add(key, false);
         const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
                                                               : base::path_base(key);
@@ -476,6 +493,11 @@ void index_archived(Build& b, size_t p, const std::vector<std::string_view>& bef
         if (auto at = c->archived_by_path.find(key); at != c->archived_by_path.end() && at->second.project == int64_t(p))
             c->archived_by_path.erase(at);
     }
+}
+
+void index_archived(Build& b, size_t p, const std::vector<std::string_view>& before,
+                    const Connections_Part* part = nullptr, std::string_view part_keys = {}) {
+    index_archived_of(b.c, p, b.snapshot.projects[p].archived, b.tasks_folder, before, part, part_keys);
 }
 
 // Whether every key a project's tasks take lies in its region, as a build that follows a
@@ -734,12 +756,20 @@ void named_values_prepare(Connections* c, const Snapshot& snapshot, const std::v
         cache.entries.reserve(count);
         if ((cache.used + count) * 2 > cache.slots.size()) named_cache_rehash(&cache, 2 * (cache.used + count));
     }
-    std::vector<const Task*> tasks_of;
-    tasks_of.reserve(count);
-    for (size_t p : projects)
-        for (const Task& task : snapshot.projects[p].tasks) tasks_of.push_back(&task);
+    // The parts hashed their paths where they were read: threads started here for it cost
+    // more than the hashing.
     std::vector<uint64_t> path_hashes(count);
-    base::parallel_for(count, 1024, [&](size_t i) { path_hashes[i] = std::hash<std::string_view>{}(tasks_of[i]->path); });
+    if (parts) {
+        size_t i = 0;
+        for (size_t p : projects)
+            for (const Connections_Part::Body& body : (*parts)[p].bodies) path_hashes[i++] = body.path_hash;
+    } else {
+        std::vector<const Task*> tasks_of;
+        tasks_of.reserve(count);
+        for (size_t p : projects)
+            for (const Task& task : snapshot.projects[p].tasks) tasks_of.push_back(&task);
+        base::parallel_for(count, 1024, [&](size_t i) { path_hashes[i] = std::hash<std::string_view>{}(tasks_of[i]->path); });
+    }
     std::vector<char> made;
     size_t hashed = 0;
     for (size_t p : projects) {
@@ -1090,24 +1120,32 @@ void files_fill(Build& b, const std::vector<Task_Ref>& tasks, Files_Fill& fill) 
     Connections* c = b.c;
     const size_t count = fill.keys.size();
     std::vector<Link_List<Task_Ref>> lists(count);
-    for (size_t f = 1; f < count; f++) lists[f].reserve(fill.counts[f]);
-    // Each thread fills the lists of its share alone; a few mentions are filled on this one.
+    std::vector<Link_List<Task_Ref>*> in_map(count);
+    // Each thread gives the lists of its share their room and fills them alone; a few mentions
+    // are filled on this one. Meanwhile this thread makes the map's entries, which the lists
+    // are moved into once filled (a node never moves).
     const size_t shares = fill.mentions.size() >= 4096 ? base::parallel_max_threads : 1;
-    base::parallel_for(shares, 1, [&](size_t share) {
-        size_t from = 0;
-        for (size_t i = 0; i < tasks.size(); i++) {
-            for (size_t m = from; m < fill.ends[i]; m++)
-                if (fill.mentions[m] % shares == share) lists[fill.mentions[m]].push_back(tasks[i]);
-            from = fill.ends[i];
-        }
-    });
-    // A fresh build's map starts empty.
-    c->files.reserve(count);
-    for (size_t f = 1; f < count; f++) {
-        const_cast<Key_Entry*>(fill.keys[f])->second.file = 0;
-        c->files.emplace(fill.keys[f]->first, std::move(lists[f]));
-        c->churn += 1;
-    }
+    base::parallel_for(
+        shares, 1,
+        [&](size_t share) {
+            for (size_t f = 1 + (share + shares - 1) % shares; f < count; f += shares) lists[f].reserve(fill.counts[f]);
+            size_t from = 0;
+            for (size_t i = 0; i < tasks.size(); i++) {
+                for (size_t m = from; m < fill.ends[i]; m++)
+                    if (fill.mentions[m] % shares == share) lists[fill.mentions[m]].push_back(tasks[i]);
+                from = fill.ends[i];
+            }
+        },
+        [&] {
+            // A fresh build's map starts empty.
+            c->files.reserve(count);
+            for (size_t f = 1; f < count; f++) {
+                const_cast<Key_Entry*>(fill.keys[f])->second.file = 0;
+                in_map[f] = &c->files.emplace(fill.keys[f]->first, Link_List<Task_Ref>()).first->second;
+                c->churn += 1;
+            }
+        });
+    for (size_t f = 1; f < count; f++) *in_map[f] = std::move(lists[f]);
 }
 
 // The bodies of a fresh build's tasks, in snapshot order: decided a batch at a time on a few
@@ -1167,92 +1205,101 @@ bool decisions_hold(const Connections& c, const std::vector<Connections_Part>& p
     return true;
 }
 
+// One run of a part decided by its worker, taken in snapshot order: its keys made (viewed
+// where they lie, in `key_blocks`) and given what the disk said (each key asked once a build),
+// appended to `entries`, and its files' mentions counted, as files_count counts a task's named
+// files.
+void run_keys_take(Connections* c, Connections_Part::Run& run, Files_Fill& fill, std::vector<const Key_Entry*>& entries) {
+    const size_t first = entries.size();
+    c->key_blocks.push_back(std::move(run.keys));
+    const std::string_view keys = c->key_blocks.back();
+    for (size_t k = 0; k < run.key_ends.size(); k++) {
+        const uint32_t from = k == 0 ? 0 : run.key_ends[k - 1];
+        const std::string_view key = keys.substr(from, run.key_ends[k] - from);
+        Key_Entry& entry = key_entry_kept(c, key);
+        Key_Info& info = entry.second;
+        if (run.exists[k] != -1 && info.exists == -1) {
+            info.exists = run.exists[k];
+            info.regular = run.regular[k];
+            c->asked.push_back(&entry);
+        }
+        entries.push_back(&entry);
+    }
+    for (size_t i = 0; 4 * i < run.ends.size(); i++) {
+        for (uint32_t at = run.ends[4 * i + 2]; at < run.ends[4 * i + 3]; at++) {
+            Key_Info& info = const_cast<Key_Entry*>(entries[first + run.uses[at]])->second;
+            if (info.file == 0) {
+                info.file = uint32_t(fill.keys.size());
+                fill.keys.push_back(entries[first + run.uses[at]]);
+                fill.counts.push_back(0);
+            }
+            fill.counts[info.file] += 1;
+            fill.mentions.push_back(info.file);
+        }
+        fill.ends.push_back(uint32_t(fill.mentions.size()));
+    }
+    // Each run gives back what it no longer needs as soon as it can (some 3 MB at 50,000
+    // tasks, which the lists made next then reuse).
+    std::vector<uint32_t>().swap(run.key_ends);
+    std::vector<int8_t>().swap(run.exists);
+    std::vector<int8_t>().swap(run.regular);
+}
+
+// The lists of a run's tasks filled from what its worker decided; `keys` are its entries.
+void run_lists_fill(Connections* c, size_t project, Connections_Part::Run& run, const Key_Entry* const* keys) {
+    const int64_t p = int64_t(project);
+    const uint32_t* uses = run.uses.data();
+    uint32_t at = 0;
+    for (size_t i = 0; 4 * i < run.ends.size(); i++) {
+        const size_t t = run.first + i;
+        Task_Links& links = c->tasks[size_t(p)][t];
+        const uint32_t* ends = &run.ends[4 * i];
+        links.links.reserve(ends[0] - at);
+        for (; at < ends[0]; at++) links.links.push_back({p, int64_t(uses[at])});
+        links.archived_links.reserve(ends[1] - at);
+        for (; at < ends[1]; at++) links.archived_links.push_back({p, int64_t(uses[at])});
+        links.documents.reserve(ends[2] - at);
+        for (; at < ends[2]; at++) links.documents.push_back(keys[uses[at]]->first);
+        links.files.reserve(ends[3] - at);
+        for (; at < ends[3]; at++) links.files.push_back(keys[uses[at]]->first);
+        c->looked_into[size_t(p)][t].clear();
+    }
+    std::vector<uint32_t>().swap(run.uses);
+    std::vector<uint32_t>().swap(run.ends);
+}
+
+struct Run_At {
+    size_t p;
+    Connections_Part::Run* run;
+    size_t entries;  // its first entry in the entries its keys were taken into
+};
+
+// The runs of `parts`, which are those of the projects from `first` on, taken in snapshot
+// order, then their tasks' lists filled on a few threads, a run each.
+void parts_runs_take(Connections* c, std::vector<Connections_Part>& parts, size_t first, Files_Fill& fill) {
+    std::vector<Run_At> runs;
+    std::vector<const Key_Entry*> entries;
+    for (size_t p = 0; p < parts.size(); p++)
+        for (Connections_Part::Run& run : parts[p].runs) {
+            runs.push_back({first + p, &run, entries.size()});
+            run_keys_take(c, run, fill, entries);
+        }
+    base::parallel_for(runs.size(), 4, [&](size_t r) {
+        run_lists_fill(c, runs[r].p, *runs[r].run, entries.data() + runs[r].entries);
+    });
+    for (Connections_Part& part : parts) std::vector<Connections_Part::Run>().swap(part.runs);
+}
+
 // The bodies of a fresh build put in as the parts decided them, in snapshot order: each run's
-// keys made and given what the disk said (each key asked once a build) and the files' mentions
-// counted, here; then the tasks' lists filled from the runs' on a few threads, a run each; then
-// the files they name, as resolve_bodies leaves them.
+// keys made and its files' mentions counted, here; then the tasks' lists filled from the runs'
+// on a few threads, a run each; then the files they name, as resolve_bodies leaves them.
 void decisions_take(Build& b, std::vector<Connections_Part>& parts, const std::vector<Task_Ref>& tasks) {
-    Connections* c = b.c;
     Files_Fill fill;
     fill.keys.push_back(nullptr);
     fill.counts.push_back(0);
     fill.ends.reserve(tasks.size());
-    struct Run_At {
-        size_t p;
-        Connections_Part::Run* run;
-        size_t entries;  // its first entry in `entries`
-    };
-    std::vector<Run_At> runs;
-    std::vector<const Key_Entry*> entries;
-    // The runs' keys stay where they are, for the build's entries to view, in the room
-    // build_fresh made for them.
-    for (size_t p = 0; p < parts.size(); p++) {
-        for (Connections_Part::Run& run : parts[p].runs) {
-            const size_t first = entries.size();
-            runs.push_back({p, &run, first});
-            // (Without room kept, which build_fresh always makes, the keys are copied.)
-            const bool kept = c->key_blocks.size() < c->key_blocks.capacity();
-            if (kept) c->key_blocks.push_back(std::move(run.keys));
-            const std::string_view keys = kept ? std::string_view(c->key_blocks.back()) : std::string_view(run.keys);
-            for (size_t k = 0; k < run.key_ends.size(); k++) {
-                const uint32_t from = k == 0 ? 0 : run.key_ends[k - 1];
-                const std::string_view key = keys.substr(from, run.key_ends[k] - from);
-                Key_Entry& entry = kept ? key_entry_kept(c, key) : key_entry(c, key);
-                Key_Info& info = entry.second;
-                if (run.exists[k] != -1 && info.exists == -1) {
-                    info.exists = run.exists[k];
-                    info.regular = run.regular[k];
-                    c->asked.push_back(&entry);
-                }
-                entries.push_back(&entry);
-            }
-            // The files' mentions, as files_count counts a task's named files.
-            for (size_t i = 0; 4 * i < run.ends.size(); i++) {
-                for (uint32_t at = run.ends[4 * i + 2]; at < run.ends[4 * i + 3]; at++) {
-                    Key_Info& info = const_cast<Key_Entry*>(entries[first + run.uses[at]])->second;
-                    if (info.file == 0) {
-                        info.file = uint32_t(fill.keys.size());
-                        fill.keys.push_back(entries[first + run.uses[at]]);
-                        fill.counts.push_back(0);
-                    }
-                    fill.counts[info.file] += 1;
-                    fill.mentions.push_back(info.file);
-                }
-                fill.ends.push_back(uint32_t(fill.mentions.size()));
-            }
-            // Each run gives back what it no longer needs as soon as it can (some 3 MB at
-            // 50,000 tasks, which the lists made next then reuse).
-            std::vector<uint32_t>().swap(run.key_ends);
-            std::vector<int8_t>().swap(run.exists);
-            std::vector<int8_t>().swap(run.regular);
-        }
-    }
-    base::parallel_for(runs.size(), 4, [&](size_t r) {
-        const Run_At& at_run = runs[r];
-        Connections_Part::Run& run = *at_run.run;
-        const int64_t p = int64_t(at_run.p);
-        const uint32_t* uses = run.uses.data();
-        const Key_Entry* const* keys = entries.data() + at_run.entries;
-        uint32_t at = 0;
-        for (size_t i = 0; 4 * i < run.ends.size(); i++) {
-            const size_t t = run.first + i;
-            Task_Links& links = c->tasks[size_t(p)][t];
-            const uint32_t* ends = &run.ends[4 * i];
-            links.links.reserve(ends[0] - at);
-            for (; at < ends[0]; at++) links.links.push_back({p, int64_t(uses[at])});
-            links.archived_links.reserve(ends[1] - at);
-            for (; at < ends[1]; at++) links.archived_links.push_back({p, int64_t(uses[at])});
-            links.documents.reserve(ends[2] - at);
-            for (; at < ends[2]; at++) links.documents.push_back(keys[uses[at]]->first);
-            links.files.reserve(ends[3] - at);
-            for (; at < ends[3]; at++) links.files.push_back(keys[uses[at]]->first);
-            c->looked_into[size_t(p)][t].clear();
-        }
-        std::vector<uint32_t>().swap(run.uses);
-        std::vector<uint32_t>().swap(run.ends);
-    });
+    parts_runs_take(b.c, parts, 0, fill);
     files_fill(b, tasks, fill);
-    for (Connections_Part& part : parts) std::vector<Connections_Part::Run>().swap(part.runs);
 }
 
 // A project's sorted ids, kept for the views while its tasks stay where they are.
@@ -1272,11 +1319,11 @@ void ids_index_drop(Connections* c, size_t p) {
 }
 
 // The ids of a project's live tasks as its blockers are resolved, and whether they are apart.
-void ids_take(Connections* c, const Project& project, size_t p, const Task_Ids* index = nullptr) {
+void ids_take_of(Connections* c, std::span<const Task> tasks, size_t p, const Task_Ids* index = nullptr) {
     std::vector<int64_t>& ids = c->task_ids[p];
     ids.clear();
-    ids.reserve(project.tasks.size());
-    for (const Task& task : project.tasks) ids.push_back(task.fields.id);
+    ids.reserve(tasks.size());
+    for (const Task& task : tasks) ids.push_back(task.fields.id);
     bool apart = true;
     if (index) {
         for (size_t i = 1; i < index->live.size() && apart; i++) apart = index->live[i].first != index->live[i - 1].first;
@@ -1286,6 +1333,10 @@ void ids_take(Connections* c, const Project& project, size_t p, const Task_Ids* 
         apart = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
     }
     c->ids_apart[p] = apart;
+}
+
+void ids_take(Connections* c, const Project& project, size_t p, const Task_Ids* index = nullptr) {
+    ids_take_of(c, project.tasks, p, index);
 }
 
 // The blockers of every live task of a project, and what each unblocks.
@@ -1316,12 +1367,16 @@ bool disk_as_asked(const Connections& c) {
     return std::find(same.begin(), same.end(), 0) == same.end();
 }
 
-void text_numbers_take(Connections* c, const Project& project, size_t p) {
+void text_numbers_take_of(Connections* c, std::span<const Task> tasks, std::span<const Task> archived, size_t p) {
     std::vector<uint64_t>& numbers = c->text_numbers[p];
     numbers.clear();
-    numbers.reserve(project.tasks.size() + project.archived.size());
-    for (const Task& task : project.tasks) numbers.push_back(task.text_number);
-    for (const Task& task : project.archived) numbers.push_back(task.text_number);
+    numbers.reserve(tasks.size() + archived.size());
+    for (const Task& task : tasks) numbers.push_back(task.text_number);
+    for (const Task& task : archived) numbers.push_back(task.text_number);
+}
+
+void text_numbers_take(Connections* c, const Project& project, size_t p) {
+    text_numbers_take_of(c, project.tasks, project.archived, p);
 }
 
 bool texts_same(const std::vector<uint64_t>& numbers, const Project& project) {
@@ -1352,6 +1407,8 @@ bool changed_projects(const Connections& c, const Snapshot& snapshot, std::strin
     }
     return disk_as_asked(c);
 }
+
+void build_fresh_end(Build& b, bool backlinked = false);
 
 // A fresh build: every key, map and list made from the snapshot.
 // With `parts`, what each project's part worked out is taken instead of working it out here.
@@ -1387,14 +1444,9 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
     const auto part_of = [&](size_t p) { return parts ? &(*parts)[p] : nullptr; };
     regions_make(b, parts);
     // The parts' keys, and their runs' (decisions_take), stay where they are for the entries
-    // to view: the blocks' room is made once, so that none moves (a short block holds its
-    // text itself). Block p is project p's.
-    if (parts) {
-        size_t blocks = parts->size();
-        for (const Connections_Part& part : *parts) blocks += part.runs.size();
-        c->key_blocks.reserve(blocks);
+    // to view. Block p is project p's.
+    if (parts)
         for (Connections_Part& part : *parts) c->key_blocks.push_back(std::move(part.keys));
-    }
     const auto keys_of = [&](size_t p) { return parts ? std::string_view(c->key_blocks[p]) : std::string_view(); };
     for (size_t p = 0; p < projects; p++) index_live(b, p, {}, part_of(p), keys_of(p));
     for (size_t p = 0; p < projects; p++) index_archived(b, p, {}, part_of(p), keys_of(p));
@@ -1421,26 +1473,42 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
         resolve_bodies(b, bodies);
     }
     if (parts) c->from_parts += 1;
-    for (size_t p = 0; p < c->tasks.size(); p++)
-        for (size_t t = 0; t < c->tasks[p].size(); t++)
-            for (const Task_Ref& target : c->tasks[p][t].links)
-                c->tasks[size_t(target.project)][size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
+    build_fresh_end(b);
+}
+
+// A task's lists given back the room past their last entries: they grew by doubling, and a
+// fresh build's stay as they are until a change.
+void links_fit(Task_Links& l) {
+    for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.links, &l.backlinks, &l.archived_links})
+        refs->fit();
+    l.missing.fit();
+    l.documents.fit();
+    l.files.fit();
+}
+
+// What a fresh build does once every body is in: the backlinks and the lists' room, unless
+// `backlinked` (a merge did them project by project), then the cache.
+void build_fresh_end(Build& b, bool backlinked) {
+    Connections* c = b.c;
+    const size_t projects = backlinked ? 0 : c->tasks.size();
+    // The backlinks, and the tasks' lists' room, on a few threads, a share of the projects
+    // each: every share walks all the links in snapshot order and appends only to its own
+    // projects' tasks, so that each list comes out as one walk makes it.
+    const size_t shares = projects >= 2 * base::parallel_max_threads ? base::parallel_max_threads : 1;
+    if (projects > 0) base::parallel_for(shares, 1, [&](size_t share) {
+        for (size_t p = 0; p < c->tasks.size(); p++)
+            for (size_t t = 0; t < c->tasks[p].size(); t++)
+                for (const Task_Ref& target : c->tasks[p][t].links)
+                    if (size_t(target.project) % shares == share)
+                        c->tasks[size_t(target.project)][size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
+        for (size_t p = share; p < c->tasks.size(); p += shares)
+            for (Task_Links& l : c->tasks[p]) links_fit(l);
+    });
     sort_lists(b.unsorted);
     sort_lists(b.unsorted_files);
     // Bodies of tasks that are gone are forgotten.
     for (size_t i = 0; i < c->named_cache.entries.size(); i++) named_cache_forget(&c->named_cache, uint32_t(i), b.number);
-    // The lists grew by doubling; a fresh build's stay as they are until a change, so the room
-    // past their last entries goes back.
     for (auto& [key, refs] : c->files) refs.fit();
-    for (auto& project : c->tasks)
-        for (Task_Links& l : project) {
-            for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.links, &l.backlinks,
-                               &l.archived_links})
-                refs->fit();
-            l.missing.fit();
-            l.documents.fit();
-            l.files.fit();
-        }
     c->churn_limit = c->churn + 4096;
     c->churn = 0;
 }
@@ -2110,6 +2178,217 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
     run->uses.shrink_to_fit();
 }
 
+
+// A part's keys, as index_live, index_archived and keys_in_region make them, against its
+// project key and real tasks folder.
+void part_keys_make(const Connections_Base& base, std::span<const Task> tasks, std::span<const Task> archived,
+                    Connections_Part* out) {
+    Connections_Part& part = *out;
+    const auto key_of = [&](std::string_view path) { return key_under_roots(base.root_absolute, base.root_clean, path); };
+    const std::string folder_key = base::path_join(part.project_key, base.tasks_folder);
+    const Project_Region region{folder_key, part.region_real};
+    part.keys.clear();
+    part.key_ends.clear();
+    part.keys_in_region = true;
+    part.key_ends.reserve(tasks.size() + 2 * archived.size());
+    const auto key_add = [&](std::string_view key) {
+        part.keys += key;
+        part.key_ends.push_back(uint32_t(part.keys.size()));
+    };
+    for (const Task& task : tasks) {
+        const std::string key = key_of(task.path);
+        if (!in_region(region, key)) part.keys_in_region = false;
+        key_add(key);
+    }
+    part.live_keys = tasks.size();
+    const std::string prefix = base::path_join(folder_key, "archive") + "/";
+    for (const Task& task : archived) {
+        std::string key = key_of(task.path);
+        const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
+                                                              : base::path_base(key);
+        std::string former = base::path_join(folder_key, rest);
+        if (!in_region(region, key) || !in_region(region, former)) part.keys_in_region = false;
+        key_add(key);
+        key_add(former);
+    }
+    part.keys.shrink_to_fit();
+}
+
+// ---- A fresh build merged while the projects are read ----------------------------------
+
+// What the merge takes of a project that was read: its part, and where its tasks lie (the
+// discovery moves the project into the snapshot, its tasks' arrays with it).
+struct Merge_Project {
+    Connections_Part part;
+    std::string path;
+    std::span<const Task> tasks, archived;
+};
+
+}  // namespace
+
+struct Connections_Merge {
+    Connections* c = nullptr;
+    Connections_Base base;
+    std::mutex lock;
+    std::condition_variable told;
+    std::vector<std::unique_ptr<Merge_Project>> handed;  // by project, as they come
+    bool ended = false;  // every part there will be is handed in
+    std::thread merger;
+    // The merger's own until it is joined.
+    std::vector<std::unique_ptr<Merge_Project>> merged;  // in snapshot order
+    std::vector<Connections_Part> parts;                 // their parts, what the end still needs
+    bool holds = true;  // every project merged as a fresh build from the parts would take it
+    size_t consumed = 0;  // the projects whose parts went into the record
+    Files_Fill fill;
+
+    ~Connections_Merge() {
+        if (!merger.joinable()) return;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            ended = true;
+        }
+        told.notify_all();
+        merger.join();
+    }
+};
+
+namespace {
+
+// Project p put into the record as build_fresh puts in its part, every step that does not
+// wait on the later projects: its lists, keys, region, ids and decided bodies. False where
+// the part is not one build_fresh would take as decided.
+bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
+    Connections* c = m.c;
+    Connections_Part& part = project.part;
+    if (!part.made || !part.decided || !part.keys_in_region || part.root != m.base.root ||
+        part.root_absolute != m.base.root_absolute || part.tasks_folder != m.base.tasks_folder ||
+        part.live_keys != project.tasks.size() || part.links.size() != project.tasks.size() ||
+        part.bodies.size() != project.tasks.size() ||
+        part.key_ends.size() != part.live_keys + 2 * project.archived.size())
+        return false;
+    size_t covered = 0;
+    for (const Connections_Part::Run& run : part.runs) {
+        if (run.first != covered || run.ends.size() % 4 != 0) return false;
+        covered += run.ends.size() / 4;
+    }
+    if (covered != part.bodies.size()) return false;
+    // From here the part is the record's; parts_give_back takes it back for a build afresh.
+    m.consumed += 1;
+    c->tasks.push_back(std::move(part.links));
+    for (Task_Links& l : c->tasks.back())
+        for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks})
+            for (Task_Ref& ref : *refs) ref.project = int64_t(p);
+    c->project_paths.push_back(project.path);
+    c->project_keys.push_back(std::move(part.project_key));
+    c->task_keys.emplace_back();
+    c->task_places.emplace_back();
+    c->archived_keys.emplace_back();
+    c->task_ids.emplace_back();
+    c->ids_apart.push_back(0);
+    c->id_index.emplace_back();
+    c->id_index_kept.push_back(0);
+    c->text_numbers.emplace_back();
+    c->named_entries.emplace_back();
+    c->looked_into.emplace_back(project.tasks.size());
+    c->lookers.emplace_back();
+    c->patchable.push_back(1);
+    text_numbers_take_of(c, project.tasks, project.archived, p);
+    // Its region, as regions_make makes it; whether one lies inside another waits for all.
+    Project_Region& region = c->regions.emplace_back();
+    region.named = c->arena->copy(base::path_join(c->project_keys[p], m.base.tasks_folder));
+    if (!part.region_real.empty()) region.real = c->arena->copy(part.region_real);
+    for (std::string_view folder : {region.named, region.real})
+        if (!folder.empty() && !c->region_of.try_emplace(folder, int64_t(p)).second) c->regions_apart = false;
+    // Its keys. Every one lies in its region, and while the regions lie apart no other
+    // project's key lies there: its archive is indexed at once, where build_fresh waits for
+    // every project's live tasks.
+    c->key_blocks.push_back(std::move(part.keys));
+    const std::string_view keys = c->key_blocks.back();
+    index_live_of(c, p, project.tasks, {}, &part, keys);
+    index_archived_of(c, p, project.archived, m.base.tasks_folder, {}, &part, keys);
+    std::vector<uint32_t>().swap(part.key_ends);
+    ids_take_of(c, project.tasks, p, &part.ids);
+    ids_index_keep(c, p, std::move(part.ids));
+    // Its decided bodies.
+    std::vector<Connections_Part> one(1);
+    one[0].runs = std::move(part.runs);
+    parts_runs_take(c, one, p, m.fill);
+    // Its backlinks and its lists' room: a decided body links only tasks of its own project,
+    // so that its tasks' backlinks are all here, in the order the build's walk gives them.
+    // Each list is counted and given its room first: grown by doubling and cut back, the
+    // lists left their room behind on this thread's heap (some 0.3 MB at 50,000 tasks).
+    std::vector<Task_Links>& tasks = c->tasks[p];
+    std::vector<uint32_t> backlinks(tasks.size());
+    for (const Task_Links& l : tasks)
+        for (const Task_Ref& target : l.links) {
+            if (target.project != int64_t(p) || size_t(target.task) >= tasks.size()) return false;
+            backlinks[size_t(target.task)] += 1;
+        }
+    for (size_t t = 0; t < tasks.size(); t++)
+        if (backlinks[t] > 0) tasks[t].backlinks.reserve(backlinks[t]);
+    for (size_t t = 0; t < tasks.size(); t++)
+        for (const Task_Ref& target : tasks[t].links) tasks[size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
+    for (Task_Links& l : tasks) links_fit(l);
+    return true;
+}
+
+// The per-project lists a merge appends to, emptied before it and before a build afresh
+// after it.
+void merge_lists_clear(Connections* c) {
+    c->tasks.clear();
+    c->project_paths.clear();
+    c->project_keys.clear();
+    c->task_keys.clear();
+    c->task_places.clear();
+    c->archived_keys.clear();
+    c->task_ids.clear();
+    c->ids_apart.clear();
+    c->id_index.clear();
+    c->id_index_kept.clear();
+    c->text_numbers.clear();
+    c->named_entries.clear();
+    c->looked_into.clear();
+    c->lookers.clear();
+    c->patchable.clear();
+    c->regions.clear();
+    c->region_of.clear();
+}
+
+// The parts of the consumed projects made whole again from the record, but for their
+// decided runs, which are gone: a build from them then decides the bodies itself, as it does
+// where the runs do not hold.
+void parts_give_back(Connections_Merge& m) {
+    Connections* c = m.c;
+    for (size_t p = 0; p < m.consumed; p++) {
+        Connections_Part& part = m.merged[p]->part;
+        part.links = std::move(c->tasks[p]);
+        for (Task_Links& l : part.links)
+            for (auto* refs : {&l.links, &l.backlinks, &l.archived_links}) refs->clear();
+        for (Task_Links& l : part.links) {
+            l.documents.clear();
+            l.files.clear();
+        }
+        part.ids = std::move(c->id_index[p]);
+        part.project_key = std::move(c->project_keys[p]);
+        part_keys_make(m.base, m.merged[p]->tasks, m.merged[p]->archived, &part);
+        part.runs.clear();
+    }
+}
+
+void merge_run(Connections_Merge* m) {
+    base::thread_name_set("varnel-merge");
+    for (size_t p = 0;; p++) {
+        std::unique_ptr<Merge_Project> project;
+        {
+            std::unique_lock<std::mutex> hold(m->lock);
+            m->told.wait(hold, [&] { return m->ended || (p < m->handed.size() && m->handed[p]); });
+            if (p >= m->handed.size() || !m->handed[p]) return;
+            project = std::move(m->handed[p]);
+        }
+        if (m->holds) m->holds = merge_project(*m, p, *project);
+        m->merged.push_back(std::move(project));
+    }
+}
 }  // namespace
 
 Connections_Base connections_base(std::string_view root, std::string_view tasks_folder) {
@@ -2137,30 +2416,7 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     }
     const Project_Region region{folder_key, part.region_real};
 
-    // The keys, as index_live, index_archived and keys_in_region make them.
-    part.keys_in_region = true;
-    part.key_ends.reserve(project.tasks.size() + 2 * project.archived.size());
-    const auto key_add = [&](std::string_view key) {
-        part.keys += key;
-        part.key_ends.push_back(uint32_t(part.keys.size()));
-    };
-    for (const Task& task : project.tasks) {
-        const std::string key = key_of(task.path);
-        if (!in_region(region, key)) part.keys_in_region = false;
-        key_add(key);
-    }
-    part.live_keys = project.tasks.size();
-    const std::string prefix = base::path_join(folder_key, "archive") + "/";
-    for (const Task& task : project.archived) {
-        std::string key = key_of(task.path);
-        const std::string_view rest = key.starts_with(prefix) ? std::string_view(key).substr(prefix.size())
-                                                              : base::path_base(key);
-        std::string former = base::path_join(folder_key, rest);
-        if (!in_region(region, key) || !in_region(region, former)) part.keys_in_region = false;
-        key_add(key);
-        key_add(former);
-    }
-    part.keys.shrink_to_fit();
+    part_keys_make(base, project.tasks, project.archived, &part);
 
     // The blockers, under a project index that the build puts in.
     part.links.resize(project.tasks.size());
@@ -2191,7 +2447,8 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
             Connections_Part::Body& body = part.bodies[t];
             const std::string_view text = body_of(project.tasks[t]);
             body.hash = std::hash<std::string_view>{}(text);
-            body.size = text.size();
+            body.path_hash = std::hash<std::string_view>{}(project.tasks[t].path);
+            body.size = uint32_t(text.size());
             body.values_at = named[run].size();
             named_values(text, &document, &named[run]);
             body.values_size = uint32_t(named[run].size() - body.values_at);
@@ -2244,6 +2501,125 @@ void connections_build(Connections* c, const Snapshot& snapshot, std::vector<Con
     c->generation_before = c->generation;
     c->generation = 0;
 }
+
+Connections_Merge_Ptr connections_merge_start(Connections* c, const Connections_Base& base) {
+    if (c->built || !c->tasks.empty()) return nullptr;
+    Connections_Merge_Ptr m(new Connections_Merge);
+    m->c = c;
+    m->base = base;
+    build_clear(c);
+    merge_lists_clear(c);
+    c->regions_apart = true;
+    m->fill.keys.push_back(nullptr);
+    m->fill.counts.push_back(0);
+    try {
+        m->merger = std::thread(merge_run, m.get());
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    return m;
+}
+
+void connections_merge_hand(Connections_Merge* m, size_t project, const Project& read, Connections_Part part) {
+    auto handed = std::make_unique<Merge_Project>();
+    handed->part = std::move(part);
+    handed->path = read.path;
+    handed->tasks = read.tasks;
+    handed->archived = read.archived;
+    {
+        const std::lock_guard<std::mutex> hold(m->lock);
+        if (m->handed.size() <= project) m->handed.resize(project + 1);
+        m->handed[project] = std::move(handed);
+    }
+    m->told.notify_all();
+}
+
+bool connections_merge_finish(Connections_Merge_Ptr m, const Snapshot& snapshot) {
+    {
+        const std::lock_guard<std::mutex> hold(m->lock);
+        m->ended = true;
+    }
+    m->told.notify_all();
+    m->merger.join();
+    Connections* c = m->c;
+    std::string root_absolute = absolute_root(snapshot.root);
+    const std::string_view tasks_folder = tasks_folder_or_default(snapshot.tasks_folder);
+    const size_t projects = snapshot.projects.size();
+    // What the merge took for granted, checked now that every project is in: the projects are
+    // the snapshot's, each merged whole, and the regions lie apart (no region inside
+    // another's, no mention outside a project's region in another's).
+    bool holds = m->holds && m->merged.size() == projects && m->base.root == snapshot.root &&
+                 m->base.root_absolute == root_absolute && m->base.tasks_folder == tasks_folder;
+    for (size_t p = 0; p < projects && holds; p++) {
+        const Project& project = snapshot.projects[p];
+        const Merge_Project& merged = *m->merged[p];
+        holds = merged.tasks.data() == project.tasks.data() && merged.tasks.size() == project.tasks.size() &&
+                merged.archived.data() == project.archived.data() &&
+                merged.archived.size() == project.archived.size() && merged.path == project.path;
+    }
+    for (size_t p = 0; p < c->regions.size() && holds && c->regions_apart; p++)
+        for (std::string_view folder : {c->regions[p].named, c->regions[p].real})
+            for (size_t slash = folder.rfind('/'); slash != std::string_view::npos && slash > 0;
+                 slash = folder.rfind('/', slash - 1))
+                if (c->region_of.contains(folder.substr(0, slash))) c->regions_apart = false;
+    holds = holds && c->regions_apart;
+    for (size_t p = 0; p < projects && holds; p++)
+        for (const std::string& key : m->merged[p]->part.outside)
+            if (region_project_of(*c, key) >= 0) holds = false;
+    if (!holds) {
+        // Built afresh as connections_build builds it from the parts, where every project
+        // handed one in (which then decides the bodies itself); else from the snapshot.
+        parts_give_back(*m);
+        std::vector<Connections_Part> parts;
+        const bool whole = m->merged.size() == projects;
+        if (whole)
+            for (size_t p = 0; p < projects; p++) parts.push_back(std::move(m->merged[p]->part));
+        m.reset();
+        merge_lists_clear(c);
+        connections_build(c, snapshot, whole ? &parts : nullptr);
+        return false;
+    }
+    // The maps of tasks by key grew by doubling as the projects came. One that grew half as
+    // large again as a fresh build sizes it before it fills it is sized so now, which gives
+    // back the room past that (0.3 MB at 50,000 tasks); below that the rehash would cost the
+    // start more than the room is worth (a millisecond at 10,000 tasks).
+    size_t live = 0, archived = 0;
+    for (const Project& project : snapshot.projects) {
+        live += project.tasks.size();
+        archived += project.archived.size();
+    }
+    const auto size_as_fresh = [](Key_Map<Task_Ref>& map, size_t fresh) {
+        if (map.bucket_count() > fresh + fresh / 2) map.reserve(fresh);
+    };
+    size_as_fresh(c->by_path, std::max<size_t>(128, live));
+    size_as_fresh(c->archived_by_path, std::max<size_t>(64, 2 * archived));
+    Build b{c, snapshot, 0, tasks_folder};
+    b.number = build_stamp(c, snapshot, std::move(root_absolute));
+    c->tasks_folder = tasks_folder;
+    std::vector<size_t> all(projects);
+    std::vector<Connections_Part> parts(projects);
+    std::vector<Task_Ref> bodies;
+    for (size_t p = 0; p < projects; p++) {
+        all[p] = p;
+        parts[p] = std::move(m->merged[p]->part);
+        for (size_t t = 0; t < snapshot.projects[p].tasks.size(); t++) bodies.push_back({int64_t(p), int64_t(t)});
+    }
+    named_values_prepare(c, snapshot, all, b.number, &parts);
+    files_fill(b, bodies, m->fill);
+    c->from_decided += 1;
+    c->from_parts += 1;
+    build_fresh_end(b, true);
+    c->last_fresh = true;
+    c->last_changed.clear();
+    c->last_patched_only = false;
+    c->last_patches.clear();
+    named_blocks_pack(&c->named_cache);
+    c->generation_before = c->generation;
+    c->generation = 0;
+    return true;
+}
+
+void Connections_Merge_Deleter::operator()(Connections_Merge* merge) const { delete merge; }
 
 const Task_Ids* connections_task_ids(const Connections& c, uint64_t generation, int64_t project) {
     if (!c.built || generation == 0 || c.generation != generation || project < 0 ||

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <memory_resource>
 #include <new>
@@ -287,7 +288,7 @@ struct Connections {
     std::unique_ptr<base::Arena> arena;
     // Keys a fresh build's entries view where the parts' workers made them, instead of copies
     // in the arena (Connections_Part::Run::keys); given back with the arena.
-    std::vector<std::string> key_blocks;
+    std::deque<std::string> key_blocks;  // a deque: a short block holds its text itself, and never moves
 
     bool built = false;
     std::string root;           // the snapshot's root as configured
@@ -388,8 +389,9 @@ struct Connections_Part {
     Task_Ids ids;                         // the ids the blockers were resolved under
     struct Body {
         uint64_t hash = 0;
-        size_t size = 0;
+        uint64_t path_hash = 0;  // its task's path's, the named-value cache's key
         uint64_t values_at = 0;  // its named values in `named`
+        uint32_t size = 0;       // a task's text is within task_file_limit
         uint32_t values_size = 0;
     };
     std::vector<Body> bodies;  // per live task
@@ -438,6 +440,30 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
 // the snapshot are not used.
 void connections_build(Connections* connections, const Snapshot& snapshot,
                        std::vector<Connections_Part>* parts = nullptr);
+
+// A fresh build put together project by project while the projects are read, so that what
+// is left once the last one is read is what needs them all: the named values and the files'
+// lists. A thread of its own merges the parts handed in, in snapshot order
+// (project p once every project before it is in), into `connections`, which is not touched
+// otherwise until the merge is finished. Only for a record never built (the start): null
+// otherwise, or when no thread can be had.
+struct Connections_Merge;
+struct Connections_Merge_Deleter {
+    void operator()(Connections_Merge* merge) const;
+};
+using Connections_Merge_Ptr = std::unique_ptr<Connections_Merge, Connections_Merge_Deleter>;
+Connections_Merge_Ptr connections_merge_start(Connections* connections, const Connections_Base& base);
+
+// Hands in project `project`'s part, made against the merge's base from `read`, whose tasks'
+// arrays must stay where they are until the merge is finished (a move of the project keeps
+// them); safe on any thread.
+void connections_merge_hand(Connections_Merge* merge, size_t project, const Project& read, Connections_Part part);
+
+// Ends the merge and builds the record for `snapshot` as connections_build with the parts
+// would. Where what the merge took for granted does not hold (a project missing or not the
+// snapshot's, regions that nest, a part the build would decide again) it builds afresh from
+// the snapshot instead, and says so with false.
+bool connections_merge_finish(Connections_Merge_Ptr merge, const Snapshot& snapshot);
 
 // Frees everything and resets the record (the named-value cache too).
 void connections_destroy(Connections* connections);

@@ -244,15 +244,28 @@ Reload_Place reload_place(const Store_State& store) {
     return place;
 }
 
-void snapshot_install(Store_State& store, Snapshot snapshot, std::vector<Connections_Part>* parts) {
+namespace {
+
+// The snapshot put in place, its connections built from `parts` or finished from `merge`.
+void snapshot_install_with(Store_State& store, Snapshot snapshot, std::vector<Connections_Part>* parts,
+                           Connections_Merge_Ptr merge) {
     destroy_snapshot(&store.snapshot);
     store.snapshot = std::move(snapshot);
     store.snapshot_generation++;
     store.search.results_valid = false;
     store.search.kept.clear();  // they hold places in the old snapshot's texts
     store.search.spares.clear();
-    connections_build(&store.connections, store.snapshot, parts);
+    if (merge)
+        connections_merge_finish(std::move(merge), store.snapshot);
+    else
+        connections_build(&store.connections, store.snapshot, parts);
     store.connections.generation = store.snapshot_generation;
+}
+
+}  // namespace
+
+void snapshot_install(Store_State& store, Snapshot snapshot, std::vector<Connections_Part>* parts) {
+    snapshot_install_with(store, std::move(snapshot), parts, nullptr);
 }
 
 bool snapshot_discover(Store_State& store, const std::function<void()>& beside,
@@ -265,12 +278,22 @@ bool snapshot_discover(Store_State& store, const std::function<void()>& beside,
         size_t project;
         Connections_Part links;
     };
+    // At the start the parts are merged into the connections as they come, off the path to
+    // the first picture; the last read then leaves only what needs every project.
     std::mutex lock;
     std::vector<Made> made;
+    size_t handed = 0;
+    Connections_Merge_Ptr merge = connections_merge_start(&store.connections, base);
     Snapshot snapshot = discover_roots(store.discovery_roots, store.tasks_folder, &store.task_reuse,
                                        store.incremental, beside, [&](size_t p, const Project& project) {
                                            Made part{p, connections_part(base, project)};
                                            if (also) also(p, project);
+                                           if (merge) {
+                                               connections_merge_hand(merge.get(), p, project, std::move(part.links));
+                                               const std::lock_guard<std::mutex> hold(lock);
+                                               handed += 1;
+                                               return;
+                                           }
                                            const std::lock_guard<std::mutex> hold(lock);
                                            made.push_back(std::move(part));
                                        },
@@ -278,6 +301,11 @@ bool snapshot_discover(Store_State& store, const std::function<void()>& beside,
                                        [&store](const std::string& path, std::span<const std::string_view> folders) {
                                            watch_project_listed(store.watch, path, folders);
                                        });
+    if (merge) {
+        const bool whole = handed == snapshot.projects.size();
+        snapshot_install_with(store, std::move(snapshot), nullptr, std::move(merge));
+        return whole;
+    }
     std::vector<Connections_Part> parts(snapshot.projects.size());
     bool whole = made.size() == snapshot.projects.size();
     for (Made& part : made) {
