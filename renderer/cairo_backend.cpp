@@ -529,12 +529,21 @@ Gradient radial_of(const Command& c) {
 }
 
 // The device area a radial gradient's kept image is made for: the pixels it changes, its
-// circle within its unclipped box.
+// circle within its unclipped box, beyond the window's edges too while that is no larger than
+// the window. A glow that slides in by whole device pixels (a view's first frames) then has
+// one size and form at every step, so the image made for where it comes to rest (the one made
+// ahead) serves each of them; cut at the window's edge, each step was an image of its own
+// size, computed anew. A glow larger than the window is kept within it only.
 Damage_Region radial_kept_area(Context* ctx, const Frame& frame, const Gradient& g, const Command& c) {
     Command unclipped = c;
     unclipped.has_clip = false;
     const double scale = frame.scale > 0 ? frame.scale : 1.0;
-    return intersect(command_device_bounds(ctx, frame, unclipped, {}), gradient_reach(g, c, scale));
+    const Damage_Region reach = gradient_reach(g, c, scale);
+    const Damage_Region whole = intersect(command_device_reach(ctx, frame, unclipped, {}), reach);
+    const Damage_Region window{0, 0, frame.width, frame.height};
+    if (!region_empty(whole) && (whole.right - whole.left) * (whole.bottom - whole.top) <= frame.width * frame.height)
+        return whole;
+    return intersect(intersect(whole, window), reach);
 }
 
 template <typename Build>
