@@ -1798,9 +1798,11 @@ size_t gradients_ahead(Context* ctx, const Frame& frame) {
         for (const Command& c : frame.prepared.commands) {
             if (c.kind != Command_Kind::Radial_Gradient || c.width <= 0 || c.height <= 0) continue;
             if (!finite(c.offset_x) || !finite(c.offset_y) || !finite(c.rotation) || !finite(c.alpha)) continue;
-            // What gradient_direct lays straight into the target has no image.
+            // What gradient_direct lays straight into the target has no image, and a glow that
+            // its clip or the window hides has none drawn (its kept area may reach past them).
             const Gradient g = radial_of(c);
             if ((g.first >> 24) == 0xff && (g.last >> 24) == 0xff) continue;
+            if (region_empty(intersect(command_device_bounds(ctx, frame, c, {}), gradient_reach(g, c, scale)))) continue;
             const Damage_Region area = radial_kept_area(ctx, frame, g, c);
             Gradient_Image* image = gradient_ahead(ctx, g, c, scale, area);
             const bool listed = std::any_of(ahead.begin(), ahead.end(), [&](const Ahead& a) { return a.image == image; });

@@ -486,6 +486,30 @@ TEST(Backend, GlowMadeAheadGivesTheFramesPixels) {
         EXPECT_EQ(rtest::compare(*ahead.surface, *fresh.surface).count, 0);
     }
 
+    // A glow below the window, or hidden by its clip, is drawn by no frame: nothing is made
+    // ahead for it, though its box and circle lie within a window's size.
+    {
+        Canvas hidden(300, 220);
+        prepare(hidden.ctx.get(), 300, 220);
+        rtest::Frame_Ptr recorded = rtest::make_frame();
+        record_begin(hidden.ctx.get(), recorded.get(), 300, 220);
+        Command below = rtest::rect(0, 240, 300, 160, 0xc0f0a070);
+        below.kind = Command_Kind::Radial_Gradient;
+        below.secondary_color = 0x00f0a070;
+        below.line_start = {140, 300};
+        below.line_width = 150;
+        prepared_append(recorded.get(), below);
+        Command clipped = below;
+        clipped.y = 20;
+        clipped.line_start = {140, 80};
+        recorded->clip_x = recorded->clip_y = 0;
+        recorded->clip_w = 300;
+        recorded->clip_h = 10;
+        prepared_append(recorded.get(), clipped);
+        EXPECT_EQ(gradients_ahead(hidden.ctx.get(), *recorded), 0u);
+        EXPECT_TRUE(hidden.ctx->gradients.empty());
+    }
+
     // The images the last frame drew are never evicted for one made ahead.
     Canvas full(300, 220);
     prepare(full.ctx.get(), 300, 220);
