@@ -529,12 +529,21 @@ Gradient radial_of(const Command& c) {
 }
 
 // The device area a radial gradient's kept image is made for: the pixels it changes, its
-// circle within its unclipped box.
+// circle within its unclipped box, beyond the window's edges too while that is no larger than
+// the window. A glow that slides in by whole device pixels (a view's first frames) then has
+// one size and form at every step, so the image made for where it comes to rest (the one made
+// ahead) serves each of them; cut at the window's edge, each step was an image of its own
+// size, computed anew. A glow larger than the window is kept within it only.
 Damage_Region radial_kept_area(Context* ctx, const Frame& frame, const Gradient& g, const Command& c) {
     Command unclipped = c;
     unclipped.has_clip = false;
     const double scale = frame.scale > 0 ? frame.scale : 1.0;
-    return intersect(command_device_bounds(ctx, frame, unclipped, {}), gradient_reach(g, c, scale));
+    const Damage_Region reach = gradient_reach(g, c, scale);
+    const Damage_Region whole = intersect(command_device_reach(ctx, frame, unclipped, {}), reach);
+    const Damage_Region window{0, 0, frame.width, frame.height};
+    if (!region_empty(whole) && (whole.right - whole.left) * (whole.bottom - whole.top) <= frame.width * frame.height)
+        return whole;
+    return intersect(intersect(whole, window), reach);
 }
 
 template <typename Build>
@@ -1789,9 +1798,11 @@ size_t gradients_ahead(Context* ctx, const Frame& frame) {
         for (const Command& c : frame.prepared.commands) {
             if (c.kind != Command_Kind::Radial_Gradient || c.width <= 0 || c.height <= 0) continue;
             if (!finite(c.offset_x) || !finite(c.offset_y) || !finite(c.rotation) || !finite(c.alpha)) continue;
-            // What gradient_direct lays straight into the target has no image.
+            // What gradient_direct lays straight into the target has no image, and a glow that
+            // its clip or the window hides has none drawn (its kept area may reach past them).
             const Gradient g = radial_of(c);
             if ((g.first >> 24) == 0xff && (g.last >> 24) == 0xff) continue;
+            if (region_empty(intersect(command_device_bounds(ctx, frame, c, {}), gradient_reach(g, c, scale)))) continue;
             const Damage_Region area = radial_kept_area(ctx, frame, g, c);
             Gradient_Image* image = gradient_ahead(ctx, g, c, scale, area);
             const bool listed = std::any_of(ahead.begin(), ahead.end(), [&](const Ahead& a) { return a.image == image; });

@@ -188,8 +188,8 @@ bool damage_ensure(Damage* d, int64_t width, int64_t height, float scale, bool* 
     return true;
 }
 
-Damage_Region command_device_bounds(Context* ctx, const Frame& frame, const Command& c,
-                                    std::span<const Point> points) {
+Damage_Region command_device_reach(Context* ctx, const Frame& frame, const Command& c,
+                                   std::span<const Point> points) {
     Box b{};
     auto rect = [&](double grow) {
         b = {double(c.x) - grow, double(c.y) - grow, double(c.x + c.width) + grow, double(c.y + c.height) + grow};
@@ -276,10 +276,15 @@ Damage_Region command_device_bounds(Context* ctx, const Frame& frame, const Comm
     if (std::isnan(b.x0) || std::isnan(b.y0) || std::isnan(b.x1) || std::isnan(b.y1))
         return {0, 0, frame.width, frame.height};
     const double s = frame.scale;
-    Damage_Region r{std::max<int64_t>(device_int(std::floor(b.x0 * s)) - 1, 0),
-                    std::max<int64_t>(device_int(std::floor(b.y0 * s)) - 1, 0),
-                    std::min<int64_t>(device_int(std::ceil(b.x1 * s)) + 1, frame.width),
-                    std::min<int64_t>(device_int(std::ceil(b.y1 * s)) + 1, frame.height)};
+    const Damage_Region r{device_int(std::floor(b.x0 * s)) - 1, device_int(std::floor(b.y0 * s)) - 1,
+                          device_int(std::ceil(b.x1 * s)) + 1, device_int(std::ceil(b.y1 * s)) + 1};
+    if (region_empty(r)) return {};
+    return r;
+}
+
+Damage_Region command_device_bounds(Context* ctx, const Frame& frame, const Command& c,
+                                    std::span<const Point> points) {
+    const Damage_Region r = intersect(command_device_reach(ctx, frame, c, points), {0, 0, frame.width, frame.height});
     if (region_empty(r)) return {};
     return r;
 }

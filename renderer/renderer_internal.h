@@ -59,7 +59,11 @@ uint64_t frame_hash(std::span<const uint64_t> command_hashes, float scale);
 // Tile grid for the frame; false when the size cannot be tiled. `had_grid` tells whether a
 // grid existed before.
 bool damage_ensure(Damage* d, int64_t width, int64_t height, float scale, bool* had_grid);
-// Device-pixel bounds of one command (all zero when it touches nothing).
+// The device pixels one command can touch, within the frame or not (all zero when it touches
+// nothing; the whole frame when they cannot be had).
+Damage_Region command_device_reach(Context* ctx, const Frame& frame, const Command& c,
+                                   std::span<const Point> points);
+// Device-pixel bounds of one command within the frame (all zero when it touches nothing).
 Damage_Region command_device_bounds(Context* ctx, const Frame& frame, const Command& c,
                                     std::span<const Point> points);
 // Whether the first command repaints every device pixel opaquely.

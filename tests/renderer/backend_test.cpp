@@ -432,28 +432,37 @@ TEST(Backend, GlowMadeAheadGivesTheFramesPixels) {
         float scale;
         int64_t radius;
         float moved;  // logical pixels between the recorded glow and the drawn one
+        int64_t x = 10, y = 10, width = 260, height = 180;  // the glow's box
+        float reach = 150;                                  // its circle's radius
     };
     const Case cases[] = {
         {"in place at 1", 1, 0, 0},
         {"moved at 1, rounded", 1, 24, 7},
         {"moved at 2, rounded", 2, 24, 3.5f},
-        {"moved at 1.5 by two device pixels", 1.5f, 0, 4.0f / 3.0f},
+        {"moved at 1.5 by three device pixels", 1.5f, 0, 2},
+        // A window-wide glow sliding in (a view's first frames): its box crosses the window's
+        // edges, and the part beyond them moves in.
+        {"window-wide, slid in at 2", 2, 0, 3.5f, 0, 0, 300, 160, 220},
+        {"window-wide, slid in at 1 from the left", 1, 0, -5, 0, 0, 300, 160, 220},
+        // Larger than the window: kept within it only.
+        {"larger than the window, in place", 2, 0, 0, -40, -30, 380, 300, 260},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Command glow = rtest::rect(10, 10, 260, 180, 0xc0f0a070);
+        Command glow = rtest::rect(k.x, k.y, k.width, k.height, 0xc0f0a070);
         glow.kind = Command_Kind::Radial_Gradient;
         glow.secondary_color = 0x00f0a070;
         glow.line_start = {140, 60};
-        glow.line_width = 150;
+        glow.line_width = k.reach;
         glow.radius = k.radius;
-        Command drawn = glow;
-        drawn.offset_x = k.moved;
         const int64_t W = int64_t(300 * k.scale), H = int64_t(220 * k.scale);
         auto frame_of = [&](Canvas& c) {
             begin(c.ctx.get(), c.frame.get(), c.surface.get());
             prepared_append(c.frame.get(), rtest::rect(0, 0, 300, 220, white));
-            prepared_append(c.frame.get(), drawn);
+            // The frame's offset is what a command is drawn moved by.
+            c.frame->offset_x = k.moved;
+            prepared_append(c.frame.get(), glow);
+            c.frame->offset_x = 0;
             EXPECT_TRUE(end(c.ctx.get(), c.frame.get()));
         };
         Canvas fresh(W, H, k.scale);
@@ -475,6 +484,30 @@ TEST(Backend, GlowMadeAheadGivesTheFramesPixels) {
         EXPECT_EQ(ahead.ctx->gradients.size(), 1u);
         EXPECT_TRUE(ahead.ctx->gradient_candidates.empty());
         EXPECT_EQ(rtest::compare(*ahead.surface, *fresh.surface).count, 0);
+    }
+
+    // A glow below the window, or hidden by its clip, is drawn by no frame: nothing is made
+    // ahead for it, though its box and circle lie within a window's size.
+    {
+        Canvas hidden(300, 220);
+        prepare(hidden.ctx.get(), 300, 220);
+        rtest::Frame_Ptr recorded = rtest::make_frame();
+        record_begin(hidden.ctx.get(), recorded.get(), 300, 220);
+        Command below = rtest::rect(0, 240, 300, 160, 0xc0f0a070);
+        below.kind = Command_Kind::Radial_Gradient;
+        below.secondary_color = 0x00f0a070;
+        below.line_start = {140, 300};
+        below.line_width = 150;
+        prepared_append(recorded.get(), below);
+        Command clipped = below;
+        clipped.y = 20;
+        clipped.line_start = {140, 80};
+        recorded->clip_x = recorded->clip_y = 0;
+        recorded->clip_w = 300;
+        recorded->clip_h = 10;
+        prepared_append(recorded.get(), clipped);
+        EXPECT_EQ(gradients_ahead(hidden.ctx.get(), *recorded), 0u);
+        EXPECT_TRUE(hidden.ctx->gradients.empty());
     }
 
     // The images the last frame drew are never evicted for one made ahead.

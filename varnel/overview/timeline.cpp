@@ -43,18 +43,23 @@ std::span<Timeline_Day> days_make(int64_t first_serial, int64_t count, base::Are
     return {days, size_t(count)};
 }
 
+// Whether a task's state gives it a bar at all: closed (its days end when it finished), or
+// running or in progress (they end today).
+bool bar_state(const Task_Fields& f) {
+    return f.status == "done" || f.status == "canceled" || !f.running.empty() || f.status == "in-progress";
+}
+
 // The bar of a task, when it has one that meets the range of `days` days from `first`.
 bool bar_of(const Task& task, int64_t first, int64_t today, int64_t days, Timeline_Bar* bar) {
     const Task_Fields& f = task.fields;
+    if (!bar_state(f)) return false;
     int64_t end = 0;
     if (f.status == "done" || f.status == "canceled") {
         bar->kind = f.status == "done" ? Timeline_Kind::Done : Timeline_Kind::Canceled;
         if (!day_serial(f.finished, &end)) return false;
-    } else if (!f.running.empty() || f.status == "in-progress") {
+    } else {
         bar->kind = f.running.empty() ? Timeline_Kind::Idle : Timeline_Kind::Running;
         end = today;
-    } else {
-        return false;
     }
     const std::string& start_text = !f.started.empty() ? f.started : !f.created.empty() ? f.created : f.finished;
     int64_t start = 0;
@@ -74,12 +79,17 @@ bool bar_of(const Task& task, int64_t first, int64_t today, int64_t days, Timeli
 bool lane_of(const Project& project, int64_t index, int64_t first, int64_t today, int64_t days, base::Arena& arena,
              Timeline_Lane* lane) {
     const size_t n = project.tasks.size();
-    if (n == 0) return false;
-    Timeline_Bar* bars = arena.make_array<Timeline_Bar>(n);
+    // Room for the tasks whose state gives a bar only: the model is made again in every frame
+    // the Timeline is built, in the frame's arena, which each frame fills with the room taken
+    // and clears again (most of a project's tasks are waiting, with no bar).
+    size_t room = 0;
+    for (const Task& task : project.tasks) room += bar_state(task.fields);
+    if (room == 0) return false;
+    Timeline_Bar* bars = arena.make_array<Timeline_Bar>(room);
     size_t count = 0;
     *lane = Timeline_Lane{};
     lane->project = index;
-    for (size_t t = 0; t < n; t++) {
+    for (size_t t = 0; t < n && count < room; t++) {
         Timeline_Bar& bar = bars[count];
         if (!bar_of(project.tasks[t], first, today, days, &bar)) continue;
         bar.ref = {index, int64_t(t)};
