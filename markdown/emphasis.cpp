@@ -12,6 +12,7 @@
 // own above the list (Inline_State::openers), which a pair cuts back to its opener.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "base/utf8.h"
 #include "markdown/inline_internal.h"
@@ -220,9 +221,10 @@ void link_openers(Inline_State* s) {
     s->openers.clear();
 }
 
-void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix) {
+uint8_t delimiter_bits(const Inline_State* s, int64_t start, int64_t end) {
     std::string_view t = s->text;
     uint8_t c = uint8_t(t[size_t(start)]);
+    if (c == '~' && end - start >= 3) return 0;
     // Neighbours are mostly ASCII, classed by a table without the decoders.
     Neighbour before = start == 0 ? Neighbour::Space
                        : uint8_t(t[size_t(start - 1)]) < 0x80
@@ -232,15 +234,70 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix)
                       : uint8_t(t[size_t(end)]) < 0x80 ? ascii_neighbours[uint8_t(t[size_t(end)])]
                                                        : neighbour_of(base::utf8_decode(t, size_t(end)).code);
     const Run_Powers& powers = run_powers[c == '_'][int(before)][int(after)];
+    return uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
+}
 
+void wait_lazy_opener(Inline_State* s, int64_t start, int64_t end) {
+    // A run too long for a byte's count widens the marks, as when its node is pushed.
+    if (end - start > int64_t(narrow_marks_longest_run) && !s->marks_wide) [[unlikely]] widen_marks(s);
+    const uint32_t gap = uint32_t(start) - s->lazy_last;
+    if (gap < 255) {
+        s->lazy_openers.push_back(uint8_t(gap));
+    } else {
+        uint8_t* to = s->lazy_openers.grow_by(5);
+        to[0] = 255;
+        std::memcpy(to + 1, &gap, 4);
+    }
+    s->lazy_last = uint32_t(start);
+    s->lazy_count++;
+}
+
+int64_t settle_lazy_openers(Inline_State* s) {
+    std::string_view t = s->text;
+    const int64_t n = int64_t(t.size());
+    const uint32_t count = s->lazy_count;
+    s->lazy_count = 0;
+    const uint8_t* gaps = s->lazy_openers.data();
+    uint32_t at = 0;
+    for (uint32_t r = 0; r < count; r++) {
+        uint32_t gap = *gaps++;
+        if (gap == 255) {
+            std::memcpy(&gap, gaps, 4);
+            gaps += 4;
+        }
+        at += gap;
+        const char c = t[at];
+        int64_t end = at + 1;
+        while (end < n && t[size_t(end)] == c) end++;
+        int64_t prefix = int64_t(at) - s->p;
+        if (prefix > max_prefix) {
+            push_plain(s, s->p, at);
+            prefix = 0;
+        }
+        Inline_Node node;
+        node.start = at;
+        node.length = uint32_t(end - at);
+        node.delimiter = uint8_t(c);
+        node.count = node.length;
+        node.prefix = uint8_t(prefix);
+        node.bits = Inline_Node::Can_Open;
+        push_node(s, node);
+        s->openers.push_back(uint32_t(s->nodes.size() - 1));
+        s->p = end;
+    }
+    s->lazy_openers.clear();
+    s->lazy_last = 0;
+    return s->p;
+}
+
+void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix, uint8_t bits) {
     Inline_Node node;
     node.start = uint32_t(start);
     node.length = uint32_t(end - start);
-    node.delimiter = c;
+    node.delimiter = uint8_t(s->text[size_t(start)]);
     node.count = node.length;
     node.prefix = prefix;
-    if (c != '~' || node.count < 3)
-        node.bits = uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
+    node.bits = bits;
     push_node(s, node);
     // A run too long for a byte's count widens the marks, those made so far too.
     if (node.length > narrow_marks_longest_run && !s->marks_wide) [[unlikely]] widen_marks(s);

@@ -183,6 +183,15 @@ struct Inline_State {
     // costs a node and four bytes a run. They join the list (link_openers) when a link opener
     // comes after them.
     Work_Array<uint32_t> openers;
+    // Runs that can only open, met after every node with the bracket stack empty, above the
+    // openers: they make no node and stay in the pending text, so that a paragraph of runs
+    // that never close costs their text alone and a byte a run (settle_lazy_openers gives
+    // them their nodes once anything is pushed after them, and the block's end drops them,
+    // their bytes plain text). Each run's start less the one before's (the first's less
+    // zero): one byte below 255, else 255 and the four bytes of the difference.
+    Work_Array<uint8_t> lazy_openers;
+    uint32_t lazy_count = 0;
+    uint32_t lazy_last = 0;  // the last one's start
     // Nodes below this one are settled: a plain text that follows is not merged into them.
     uint32_t merge_floor = 0;
     uint32_t visible = 0;       // nodes that currently show text
@@ -236,10 +245,15 @@ inline bool shows_text(const Inline_Node& node) {
 // pushing [start, end) of the block text around them.
 void settle_openers(Inline_State* s, int64_t start, int64_t end);
 
+// Gives each run waiting in lazy_openers its node, as delimiter_run would have made it, with
+// the plain text before it; returns where the pending text now begins (s->p).
+int64_t settle_lazy_openers(Inline_State* s);
+
 // Every node is pushed after the pending text before it, which settles its openers.
 inline void push_node(Inline_State* s, const Inline_Node& node) {
 #ifndef NDEBUG
     MD_ASSERT(s->pending_brackets == s->brackets.size());
+    MD_ASSERT(s->lazy_count == 0);
 #endif
     s->nodes.push_back(node);
     if (shows_text(node)) s->visible++;
@@ -247,6 +261,9 @@ inline void push_node(Inline_State* s, const Inline_Node& node) {
 
 // Pushes [start, end) of the block text as plain text, with no openers in it left unsettled.
 inline void push_plain(Inline_State* s, int64_t start, int64_t end) {
+#ifndef NDEBUG
+    MD_ASSERT(s->lazy_count == 0);
+#endif
     if (start >= end) return;
     Inline_Node node;
     node.start = uint32_t(start);
@@ -255,8 +272,9 @@ inline void push_plain(Inline_State* s, int64_t start, int64_t end) {
     s->visible++;
 }
 
-// Pushes pending text, [start, end) of the block text.
+// Pushes pending text, [start, end) of the block text; `start` is where it begins (s->p).
 inline void push_text(Inline_State* s, int64_t start, int64_t end) {
+    if (s->lazy_count) [[unlikely]] start = settle_lazy_openers(s);
     if (s->pending_brackets < s->brackets.size()) settle_openers(s, start, end);
     else push_plain(s, start, end);
 }
@@ -285,7 +303,11 @@ struct Entity {
 bool entity(std::string_view s, Entity* out);
 
 // Emphasis and strikethrough.
-void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix);
+// The Node_Bit powers of the run [start, end) of the block text.
+uint8_t delimiter_bits(const Inline_State* s, int64_t start, int64_t end);
+// Keeps a run that can only open, met with no node to settle before it, in lazy_openers.
+void wait_lazy_opener(Inline_State* s, int64_t start, int64_t end);
+void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix, uint8_t bits);
 // Pairs the runs among the nodes from `bottom` on; `first` is the first live run there (an
 // index of delims).
 void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first);

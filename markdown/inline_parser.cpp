@@ -146,6 +146,8 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->delims.clear();
     s->delim_head = s->delim_tail = no_node;
     s->openers.clear();
+    s->lazy_openers.clear();
+    s->lazy_count = s->lazy_last = 0;
     s->merge_floor = 0;
     s->visible = 0;
     s->ranges.clear();
@@ -253,6 +255,14 @@ void delimiter_run(Inline_State* s) {
     char c = t[size_t(s->i)];
     int64_t end = s->i;
     while (end < int64_t(t.size()) && t[size_t(end)] == c) end++;
+    const uint8_t bits = delimiter_bits(s, s->i, end);
+    // A run that can only open waits without a node while nothing follows it but text.
+    if (bits == Inline_Node::Can_Open && s->brackets.empty()) {
+        wait_lazy_opener(s, s->i, end);
+        s->i = end;
+        return;
+    }
+    if (s->lazy_count) settle_lazy_openers(s);
     // A short plain text before the run is the run's node's own: a paragraph of emphasis is
     // mostly short words between runs.
     int64_t prefix = s->i - s->p;
@@ -260,7 +270,7 @@ void delimiter_run(Inline_State* s) {
         flush(s);
         prefix = 0;
     }
-    push_delimiter(s, s->i, end, uint8_t(prefix));
+    push_delimiter(s, s->i, end, uint8_t(prefix), bits);
     s->i = s->p = end;
 }
 
@@ -308,6 +318,7 @@ void code_span(Inline_State* s) {
         s->i = j;
         return;
     }
+    if (s->lazy_count) settle_lazy_openers(s);
     // A short plain text before the span is its node's own, as before a delimiter run.
     const int64_t prefix = open - s->p;
     const bool own_prefix = prefix > 0 && prefix <= max_prefix && s->pending_brackets == s->brackets.size();
@@ -359,6 +370,7 @@ void copy_breaks_as_spaces(char* to, const char* from, size_t n) {
 }  // namespace
 
 void push_text_joining(Inline_State* s) {
+    if (s->lazy_count) settle_lazy_openers(s);
     const int64_t start = s->p, end = s->i;
     if (start < end && s->pending_brackets == s->brackets.size() && s->nodes.size() > s->merge_floor) {
         Inline_Node& last = s->nodes.back();
@@ -773,6 +785,7 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
             case '[':
                 // Emphasis inside a link text pairs apart from the runs before it, which the
                 // opener must find on the live list.
+                if (s->lazy_count) settle_lazy_openers(s);
                 if (!s->openers.empty()) [[unlikely]] link_openers(s);
                 // A "!" in the pending text, the scan having passed it, opens an image.
                 if (i - 1 >= s->p && t[i - 1] == '!') {
@@ -804,6 +817,9 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     s->brackets.clear();
     s->pending_brackets = 0;
     s->open_count = s->inactive_below = s->image_openers = 0;
+    // Runs still waiting without a node pair with nothing: their bytes are plain text.
+    s->lazy_openers.clear();
+    s->lazy_count = s->lazy_last = 0;
     s->i = n;
     flush(s);
     if (s->unpaired < s->delims.size()) pair_pending_runs(s);
@@ -817,6 +833,7 @@ void inline_state_trim(Inline_State* s) {
     s->wide_marks.trim();
     s->delims.trim();
     s->openers.trim();
+    s->lazy_openers.trim();
     s->brackets.trim();
     s->ranges.trim();
     s->runs.trim();
