@@ -642,6 +642,21 @@ constexpr Case emphasis_cases[] = {
     {"openers before a failed link pair after it", "*a [b *c] d*", "*a [b {E:c] d}"},
     {"a closer in a link text leaves the openers before it", "*a [b*](c) d*", "{E:a }{E,L1:b*}{E: d}"},
     {"a closer after a link text reaches back past it", "_a [*b*](c) d_", "{E:a }{E,L1:b}{E: d}"},
+    // Openers that wait without a node get theirs from whatever is pushed after them.
+    {"openers before a code span", "*a _b `c` d*", "{E:a _b }{E,C:c}{E: d}"},
+    {"openers before an escape and a reference", "_a *b \\* &amp; c_", "{E:a *b * & c}"},
+    {"openers before a hard break", "**a *b  \nc**", "*{E:a b\nc}"},
+    {"openers before a soft break and spaces", "*a **b \n  c**", "*a {S:b c}"},
+    {"openers before a bare address", "~a *b www.c.d e~", "{X:a *b }{X,L1:www.c.d}{X: e}"},
+    {"openers before an autolink and a tag", "*a <http://b> <i>c*", "{E:a }{E,L1:http://b}{E: c}"},
+    {"openers before a link", "**a *b [c](d) e*", "**a {E:b }{E,L1:c}{E: e}"},
+    {"openers far apart", "**a xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                          "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                          "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx *b ~c* d**",
+     "{S:a xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx }{E,S:b ~c}{S: d}"},
+    {"openers left at the block's end", "a *b _c ~d `e", "a *b _c ~d `e"},
 };
 
 TEST(MarkdownEmphasis, Cases) { run_inline_cases(emphasis_cases, std::size(emphasis_cases)); }
