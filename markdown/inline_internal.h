@@ -234,7 +234,11 @@ struct Inline_State {
 };
 
 // The longest leaf block text that the inline parser reads; a longer one is kept as written.
-constexpr size_t max_inline_text = size_t(INT32_MAX);
+// Its visible text is never longer (escapes, references, breaks and autolinks all show in at
+// most the bytes they take), so a span's offsets fit their bits. Only a source of tabs
+// expanded past the limit makes a leaf this long.
+constexpr size_t max_inline_text = (size_t(1) << span_offset_bits) - 1;
+static_assert(max_source_bytes <= max_inline_text);
 
 // Nodes and the pending text.
 inline bool shows_text(const Inline_Node& node) {

@@ -425,14 +425,27 @@ inline void write_piece(Document* doc, size_t base, size_t first_span, bool line
     }
     int32_t end = start + int32_t(piece.length);
     if (!piece.flags) return;
-    if (doc->spans.size() > first_span) {
-        Span& last = doc->spans.back();
-        if (last.end == start && last.flags == piece.flags && last.link == piece.link) {
-            last.end = end;
+    // Only a span flagged Link has a link; the last such span's is the last of span_links.
+    const bool link = piece.flags & flag_bit(Inline_Flag::Link);
+#ifndef NDEBUG
+    MD_ASSERT(link == (piece.link != 0));
+#endif
+    Work_Array<Span>& spans = doc->spans;
+    if (spans.size() > first_span) {
+        Span& last = spans.back();
+        if (last.end == uint64_t(start) && last.flags == piece.flags &&
+            (!link || doc->span_links.back() == uint32_t(piece.link))) {
+            last.end = uint64_t(end);
             return;
         }
     }
-    doc->spans.push_back({start, end, piece.flags, uint32_t(piece.link)});
+    if (spans.size() % spans_per_rank == 0) [[unlikely]] doc->span_link_ranks.push_back(uint32_t(doc->span_links.size()));
+    Span span;
+    span.start = uint64_t(start);
+    span.end = uint64_t(end);
+    span.flags = piece.flags;
+    spans.push_back(span);
+    if (link) doc->span_links.push_back(uint32_t(piece.link));
 }
 
 // Writes the nodes into the document's text. Formatted: the block has emphasis pairs or

@@ -127,10 +127,9 @@ TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
     EXPECT_EQ(doc.spans[size_t(second.span_start)].start, 0);
     EXPECT_EQ(doc.spans[size_t(second.span_start)].end, 1);
     EXPECT_GT(second.text_start, 0);
-    const markdown::Span& link = doc.spans[1];
-    EXPECT_EQ(link.link, 1);
-    EXPECT_EQ(markdown::link_destination(doc, size_t(link.link - 1)), "c");
-    EXPECT_EQ(doc.spans[0].link, 0);
+    EXPECT_EQ(markdown::span_link(doc, 1), 1);
+    EXPECT_EQ(markdown::link_destination(doc, 0), "c");
+    EXPECT_EQ(markdown::span_link(doc, 0), 0);
 }
 
 // A block keeps neither its first child nor where its spans end: both are read from the
