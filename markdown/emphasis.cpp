@@ -221,7 +221,10 @@ void link_openers(Inline_State* s) {
     s->openers.clear();
 }
 
-uint8_t delimiter_bits(const Inline_State* s, int64_t start, int64_t end) {
+namespace {
+
+// The Node_Bit powers of the run [start, end) of the block text.
+inline uint8_t delimiter_bits(const Inline_State* s, int64_t start, int64_t end) {
     std::string_view t = s->text;
     uint8_t c = uint8_t(t[size_t(start)]);
     if (c == '~' && end - start >= 3) return 0;
@@ -237,7 +240,8 @@ uint8_t delimiter_bits(const Inline_State* s, int64_t start, int64_t end) {
     return uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
 }
 
-void wait_lazy_opener(Inline_State* s, int64_t start, int64_t end) {
+// Keeps a run that can only open, met with no node to settle before it, in lazy_openers.
+inline void wait_lazy_opener(Inline_State* s, int64_t start, int64_t end) {
     // A run too long for a byte's count widens the marks, as when its node is pushed.
     if (end - start > int64_t(narrow_marks_longest_run) && !s->marks_wide) [[unlikely]] widen_marks(s);
     const uint32_t gap = uint32_t(start) - s->lazy_last;
@@ -251,6 +255,8 @@ void wait_lazy_opener(Inline_State* s, int64_t start, int64_t end) {
     s->lazy_last = uint32_t(start);
     s->lazy_count++;
 }
+
+}  // namespace
 
 int64_t settle_lazy_openers(Inline_State* s) {
     std::string_view t = s->text;
@@ -290,13 +296,29 @@ int64_t settle_lazy_openers(Inline_State* s) {
     return s->p;
 }
 
-void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix, uint8_t bits) {
+void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
+    const uint8_t bits = delimiter_bits(s, start, end);
+    s->i = end;
+    // A run that can only open waits without a node while nothing follows it but text.
+    if (bits == Inline_Node::Can_Open && s->brackets.empty()) {
+        wait_lazy_opener(s, start, end);
+        return;
+    }
+    if (s->lazy_count) settle_lazy_openers(s);
+    // A short plain text before the run is the run's node's own: a paragraph of emphasis is
+    // mostly short words between runs.
+    int64_t prefix = start - s->p;
+    if (prefix > max_prefix || s->pending_brackets < s->brackets.size()) {
+        push_text(s, s->p, start);
+        prefix = 0;
+    }
+    s->p = end;
     Inline_Node node;
     node.start = uint32_t(start);
     node.length = uint32_t(end - start);
     node.delimiter = uint8_t(s->text[size_t(start)]);
     node.count = node.length;
-    node.prefix = prefix;
+    node.prefix = uint8_t(prefix);
     node.bits = bits;
     push_node(s, node);
     // A run too long for a byte's count widens the marks, those made so far too.

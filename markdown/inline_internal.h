@@ -307,11 +307,9 @@ struct Entity {
 bool entity(std::string_view s, Entity* out);
 
 // Emphasis and strikethrough.
-// The Node_Bit powers of the run [start, end) of the block text.
-uint8_t delimiter_bits(const Inline_State* s, int64_t start, int64_t end);
-// Keeps a run that can only open, met with no node to settle before it, in lazy_openers.
-void wait_lazy_opener(Inline_State* s, int64_t start, int64_t end);
-void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix, uint8_t bits);
+// Takes the delimiter run [start, end) of the block text at the scan position (s->i), with
+// the short plain text before it as its node's own; the scan goes on from `end`.
+void push_delimiter(Inline_State* s, int64_t start, int64_t end);
 // Pairs the runs among the nodes from `bottom` on; `first` is the first live run there (an
 // index of delims).
 void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first);

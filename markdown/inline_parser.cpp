@@ -255,23 +255,7 @@ void delimiter_run(Inline_State* s) {
     char c = t[size_t(s->i)];
     int64_t end = s->i;
     while (end < int64_t(t.size()) && t[size_t(end)] == c) end++;
-    const uint8_t bits = delimiter_bits(s, s->i, end);
-    // A run that can only open waits without a node while nothing follows it but text.
-    if (bits == Inline_Node::Can_Open && s->brackets.empty()) {
-        wait_lazy_opener(s, s->i, end);
-        s->i = end;
-        return;
-    }
-    if (s->lazy_count) settle_lazy_openers(s);
-    // A short plain text before the run is the run's node's own: a paragraph of emphasis is
-    // mostly short words between runs.
-    int64_t prefix = s->i - s->p;
-    if (prefix > max_prefix || s->pending_brackets < s->brackets.size()) {
-        flush(s);
-        prefix = 0;
-    }
-    push_delimiter(s, s->i, end, uint8_t(prefix), bits);
-    s->i = s->p = end;
+    push_delimiter(s, s->i, end);
 }
 
 // The start of the first run of exactly `length` backticks at or after `from`, or -1. A search
@@ -410,9 +394,14 @@ struct Piece {
 // text gets a span, or extends the last one of this block when that ends where the piece
 // starts with the same flags and link. A line feed of the block text is a soft break and is
 // written as a space.
+// Once every spans_per_rank spans: how many spans flagged Link come before the next one.
+[[gnu::noinline, gnu::cold]] void push_span_link_rank(Document* doc) {
+    doc->span_link_ranks.push_back(uint32_t(doc->span_links.size()));
+}
+
 // A verbatim block writes the span alone: `base` is then the piece's offset in the block text.
 template <bool Verbatim>
-inline void write_piece(Document* doc, size_t base, size_t first_span, bool line_feeds, const Piece& piece) {
+[[gnu::always_inline]] inline void write_piece(Document* doc, size_t base, size_t first_span, bool line_feeds, const Piece& piece) {
     Work_Array<char>& out = doc->text;
     int32_t start;
     if constexpr (Verbatim) {
@@ -439,7 +428,7 @@ inline void write_piece(Document* doc, size_t base, size_t first_span, bool line
             return;
         }
     }
-    if (spans.size() % spans_per_rank == 0) [[unlikely]] doc->span_link_ranks.push_back(uint32_t(doc->span_links.size()));
+    if (spans.size() % spans_per_rank == 0) [[unlikely]] push_span_link_rank(doc);
     Span span;
     span.start = uint64_t(start);
     span.end = uint64_t(end);
