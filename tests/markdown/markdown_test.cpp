@@ -132,6 +132,43 @@ TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
     EXPECT_EQ(markdown::span_link(doc, 0), 0);
 }
 
+// A span's link is kept beside the spans, found from a count every few dozen spans: links
+// read from anywhere, from a block's first span on, or one at a time, must be each span's own.
+TEST(MarkdownDocument, SpanLinksAreTheirSpansOwnAcrossBlocks) {
+    std::string source;
+    int links = 0;
+    for (int block = 0; block < 3; block++) {
+        // Links among spans without one, some links of two spans, so that links and spans
+        // fall unevenly across the counts.
+        for (int k = 0; k < 150; k++) {
+            if (k % 3 == 0) source += "*a* ";
+            if (k % 5 == 0) source += "[*b* c](u" + std::to_string(links++) + ") ";
+            else source += "[d](u" + std::to_string(links++) + ") ";
+        }
+        source += "\n\n";
+    }
+    markdown::Document doc = parse_checked(source);
+    ASSERT_EQ(doc.links.size(), size_t(links));
+    int64_t expected = 0;  // links count up in span order here, each over its spans
+    for (size_t b = 1; b < doc.blocks.size(); b++) {
+        const int64_t first = doc.blocks[b].span_start, end = markdown::span_end(doc, int64_t(b));
+        size_t next = markdown::span_links_before(doc, size_t(first));
+        for (int64_t k = first; k < end; k++) {
+            const markdown::Span& span = doc.spans[size_t(k)];
+            if (!(span.flags & markdown::flag_bit(markdown::Inline_Flag::Link))) {
+                EXPECT_EQ(markdown::span_link(doc, size_t(k)), 0);
+                continue;
+            }
+            const int64_t link = markdown::span_link(doc, size_t(k));
+            EXPECT_EQ(int64_t(doc.span_links[next++]), link) << k;
+            EXPECT_TRUE(link == expected || link == expected + 1) << k;
+            expected = link;
+            EXPECT_EQ(markdown::link_destination(doc, size_t(link - 1)), "u" + std::to_string(link - 1));
+        }
+    }
+    EXPECT_EQ(expected, links);
+}
+
 // A block keeps neither its first child nor where its spans end: both are read from the
 // blocks' order. Each block here as its kind's letter and its spans' count, a table's rows
 // after it with their cells' counts, against children found by their parents and spans laid out around tables,
