@@ -258,14 +258,23 @@ inline void wait_lazy_opener(Inline_State* s, int64_t start, int64_t end) {
 
 }  // namespace
 
+// A long wait's bytes are given back a stretch at a time as their runs get nodes, so that the
+// two are never held whole together.
 int64_t settle_lazy_openers(Inline_State* s) {
+    constexpr size_t stretch = size_t(64) << 10;  // a whole number of pages
     std::string_view t = s->text;
     const int64_t n = int64_t(t.size());
     const uint32_t count = s->lazy_count;
     s->lazy_count = 0;
-    const uint8_t* gaps = s->lazy_openers.data();
+    uint8_t* const data = s->lazy_openers.data();
+    const uint8_t* gaps = data;
+    size_t kept_from = 0;  // the bytes before it are given back
     uint32_t at = 0;
     for (uint32_t r = 0; r < count; r++) {
+        if (size_t(gaps - data) - kept_from >= stretch) [[unlikely]] {
+            work_discard(data, kept_from, kept_from + stretch);
+            kept_from += stretch;
+        }
         uint32_t gap = *gaps++;
         if (gap == 255) {
             std::memcpy(&gap, gaps, 4);
