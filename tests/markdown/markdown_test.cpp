@@ -753,7 +753,7 @@ TEST(MarkdownEmphasis, LongBlocksReadAsTheirPiecesInTurn) {
 // Runs that can only open wait off the live list until a closer or a link opener comes; a
 // long wait joins them a stretch at a time, each still found by what follows.
 TEST(MarkdownEmphasis, ManyOpenersBeforeACloserOrALink) {
-    constexpr int openers = 40000;
+    constexpr int openers = 70000;  // more than a stretch of waiting bytes, and of the stack
     std::string opening, shown_open, closing, shown_close;
     for (int i = 0; i < openers; i++) opening += "*a ", shown_open += "a ", closing += " a*", shown_close += " a";
     std::string unpaired;
