@@ -17,7 +17,7 @@ namespace markdown {
 static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
 static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
 static_assert(std::is_trivially_copyable_v<Table_Cell> && std::is_trivially_destructible_v<Table_Cell>);
-static_assert(sizeof(Block) == 32 && sizeof(Span) == 12 && sizeof(Table_Cell) == 16 && sizeof(Link) == 8);
+static_assert(sizeof(Block) == 32 && sizeof(Span) == 8 && sizeof(Table_Cell) == 16 && sizeof(Link) == 8);
 // The 32-bit fields hold what the longest source can make: its text (at most four bytes per
 // byte), its lines, and its blocks (a few per byte, and the filled-in cells of short table
 // rows, at most one per 8 bytes and 65536 more).
@@ -38,6 +38,7 @@ constexpr size_t kept_spare_bytes = size_t(64) << 20;
 size_t capacity_bytes(const Document& doc) {
     size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity() * sizeof(Block) +
                    doc.spans.capacity() * sizeof(Span) + doc.links.capacity() * sizeof(Link) +
+                   (doc.span_links.capacity() + doc.span_link_ranks.capacity()) * sizeof(uint32_t) +
                    doc.code_infos.capacity() * sizeof(Code_Info) + doc.numbers.capacity() * sizeof(Block_Number) +
                    doc.cells.capacity() * sizeof(Table_Cell) + doc.row_starts.capacity() * sizeof(int32_t) +
                    doc.tables.capacity() * sizeof(Table_Cells) + doc.titles.capacity() * sizeof(Link_Title) +
@@ -64,6 +65,8 @@ void document_begin(Document* doc, std::string_view source) {
     doc->text.clear();
     doc->blocks.clear();
     doc->spans.clear();
+    doc->span_links.clear();
+    doc->span_link_ranks.clear();
     doc->links.clear();
     doc->infos.clear();
     doc->code_infos.clear();

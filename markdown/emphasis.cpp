@@ -12,6 +12,7 @@
 // own above the list (Inline_State::openers), which a pair cuts back to its opener.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "base/utf8.h"
 #include "markdown/inline_internal.h"
@@ -220,9 +221,13 @@ void link_openers(Inline_State* s) {
     s->openers.clear();
 }
 
-void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix) {
+namespace {
+
+// The Node_Bit powers of the run [start, end) of the block text.
+inline uint8_t delimiter_bits(const Inline_State* s, int64_t start, int64_t end) {
     std::string_view t = s->text;
     uint8_t c = uint8_t(t[size_t(start)]);
+    if (c == '~' && end - start >= 3) return 0;
     // Neighbours are mostly ASCII, classed by a table without the decoders.
     Neighbour before = start == 0 ? Neighbour::Space
                        : uint8_t(t[size_t(start - 1)]) < 0x80
@@ -232,15 +237,98 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix)
                       : uint8_t(t[size_t(end)]) < 0x80 ? ascii_neighbours[uint8_t(t[size_t(end)])]
                                                        : neighbour_of(base::utf8_decode(t, size_t(end)).code);
     const Run_Powers& powers = run_powers[c == '_'][int(before)][int(after)];
+    return uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
+}
 
+// Keeps a run that can only open, met with no node to settle before it, in lazy_openers.
+inline void wait_lazy_opener(Inline_State* s, int64_t start, int64_t end) {
+    // A run too long for a byte's count widens the marks, as when its node is pushed.
+    if (end - start > int64_t(narrow_marks_longest_run) && !s->marks_wide) [[unlikely]] widen_marks(s);
+    const uint32_t gap = uint32_t(start) - s->lazy_last;
+    if (gap < 255) {
+        s->lazy_openers.push_back(uint8_t(gap));
+    } else {
+        uint8_t* to = s->lazy_openers.grow_by(5);
+        to[0] = 255;
+        std::memcpy(to + 1, &gap, 4);
+    }
+    s->lazy_last = uint32_t(start);
+    s->lazy_count++;
+}
+
+}  // namespace
+
+// A long wait's bytes are given back a stretch at a time as their runs get nodes, so that the
+// two are never held whole together.
+int64_t settle_lazy_openers(Inline_State* s) {
+    constexpr size_t stretch = size_t(64) << 10;  // a whole number of pages
+    std::string_view t = s->text;
+    const int64_t n = int64_t(t.size());
+    const uint32_t count = s->lazy_count;
+    s->lazy_count = 0;
+    uint8_t* const data = s->lazy_openers.data();
+    const uint8_t* gaps = data;
+    size_t kept_from = 0;  // the bytes before it are given back
+    uint32_t at = 0;
+    for (uint32_t r = 0; r < count; r++) {
+        if (size_t(gaps - data) - kept_from >= stretch) [[unlikely]] {
+            work_discard(data, kept_from, kept_from + stretch);
+            kept_from += stretch;
+        }
+        uint32_t gap = *gaps++;
+        if (gap == 255) {
+            std::memcpy(&gap, gaps, 4);
+            gaps += 4;
+        }
+        at += gap;
+        const char c = t[at];
+        int64_t end = at + 1;
+        while (end < n && t[size_t(end)] == c) end++;
+        int64_t prefix = int64_t(at) - s->p;
+        if (prefix > max_prefix) {
+            push_plain(s, s->p, at);
+            prefix = 0;
+        }
+        Inline_Node node;
+        node.start = at;
+        node.length = uint32_t(end - at);
+        node.delimiter = uint8_t(c);
+        node.count = node.length;
+        node.prefix = uint8_t(prefix);
+        node.bits = Inline_Node::Can_Open;
+        push_node(s, node);
+        s->openers.push_back(uint32_t(s->nodes.size() - 1));
+        s->p = end;
+    }
+    s->lazy_openers.clear();
+    s->lazy_last = 0;
+    return s->p;
+}
+
+void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
+    const uint8_t bits = delimiter_bits(s, start, end);
+    s->i = end;
+    // A run that can only open waits without a node while nothing follows it but text.
+    if (bits == Inline_Node::Can_Open && s->brackets.empty()) {
+        wait_lazy_opener(s, start, end);
+        return;
+    }
+    if (s->lazy_count) settle_lazy_openers(s);
+    // A short plain text before the run is the run's node's own: a paragraph of emphasis is
+    // mostly short words between runs.
+    int64_t prefix = start - s->p;
+    if (prefix > max_prefix || s->pending_brackets < s->brackets.size()) {
+        push_text(s, s->p, start);
+        prefix = 0;
+    }
+    s->p = end;
     Inline_Node node;
     node.start = uint32_t(start);
     node.length = uint32_t(end - start);
-    node.delimiter = c;
+    node.delimiter = uint8_t(s->text[size_t(start)]);
     node.count = node.length;
-    node.prefix = prefix;
-    if (c != '~' || node.count < 3)
-        node.bits = uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
+    node.prefix = uint8_t(prefix);
+    node.bits = bits;
     push_node(s, node);
     // A run too long for a byte's count widens the marks, those made so far too.
     if (node.length > narrow_marks_longest_run && !s->marks_wide) [[unlikely]] widen_marks(s);

@@ -201,6 +201,15 @@ struct Inline_State {
     // costs a node and four bytes a run. They join the list (link_openers) when a link opener
     // comes after them.
     Work_Array<uint32_t> openers;
+    // Runs that can only open, met after every node with the bracket stack empty, above the
+    // openers: they make no node and stay in the pending text, so that a paragraph of runs
+    // that never close costs their text alone and a byte a run (settle_lazy_openers gives
+    // them their nodes once anything is pushed after them, and the block's end drops them,
+    // their bytes plain text). Each run's start less the one before's (the first's less
+    // zero): one byte below 255, else 255 and the four bytes of the difference.
+    Work_Array<uint8_t> lazy_openers;
+    uint32_t lazy_count = 0;
+    uint32_t lazy_last = 0;  // the last one's start
     // Nodes below this one are settled: a plain text that follows is not merged into them.
     uint32_t merge_floor = 0;
     uint32_t visible = 0;       // nodes that currently show text
@@ -247,7 +256,11 @@ struct Inline_State {
 };
 
 // The longest leaf block text that the inline parser reads; a longer one is kept as written.
-constexpr size_t max_inline_text = size_t(INT32_MAX);
+// Its visible text is never longer (escapes, references, breaks and autolinks all show in at
+// most the bytes they take), so a span's offsets fit their bits. Only a source of tabs
+// expanded past the limit makes a leaf this long.
+constexpr size_t max_inline_text = (size_t(1) << span_offset_bits) - 1;
+static_assert(max_source_bytes <= max_inline_text);
 
 // Nodes and the pending text.
 inline bool shows_text(const Inline_Node& node) {
@@ -258,10 +271,15 @@ inline bool shows_text(const Inline_Node& node) {
 // pushing [start, end) of the block text around them.
 void settle_openers(Inline_State* s, int64_t start, int64_t end);
 
+// Gives each run waiting in lazy_openers its node, as delimiter_run would have made it, with
+// the plain text before it; returns where the pending text now begins (s->p).
+int64_t settle_lazy_openers(Inline_State* s);
+
 // Every node is pushed after the pending text before it, which settles its openers.
 inline void push_node(Inline_State* s, const Inline_Node& node) {
 #ifndef NDEBUG
     MD_ASSERT(s->pending_brackets == s->brackets.size());
+    MD_ASSERT(s->lazy_count == 0);
 #endif
     s->nodes.push_back(node);
     if (shows_text(node)) s->visible++;
@@ -269,6 +287,9 @@ inline void push_node(Inline_State* s, const Inline_Node& node) {
 
 // Pushes [start, end) of the block text as plain text, with no openers in it left unsettled.
 inline void push_plain(Inline_State* s, int64_t start, int64_t end) {
+#ifndef NDEBUG
+    MD_ASSERT(s->lazy_count == 0);
+#endif
     if (start >= end) return;
     Inline_Node node;
     node.start = uint32_t(start);
@@ -277,8 +298,9 @@ inline void push_plain(Inline_State* s, int64_t start, int64_t end) {
     s->visible++;
 }
 
-// Pushes pending text, [start, end) of the block text.
+// Pushes pending text, [start, end) of the block text; `start` is where it begins (s->p).
 inline void push_text(Inline_State* s, int64_t start, int64_t end) {
+    if (s->lazy_count) [[unlikely]] start = settle_lazy_openers(s);
     if (s->pending_brackets < s->brackets.size()) settle_openers(s, start, end);
     else push_plain(s, start, end);
 }
@@ -307,7 +329,9 @@ struct Entity {
 bool entity(std::string_view s, Entity* out);
 
 // Emphasis and strikethrough.
-void push_delimiter(Inline_State* s, int64_t start, int64_t end, uint8_t prefix);
+// Takes the delimiter run [start, end) of the block text at the scan position (s->i), with
+// the short plain text before it as its node's own; the scan goes on from `end`.
+void push_delimiter(Inline_State* s, int64_t start, int64_t end);
 // Pairs the runs among the nodes from `bottom` on; `first` is the first live run there (an
 // index of delims).
 void process_emphasis(Inline_State* s, uint32_t bottom, uint32_t first);

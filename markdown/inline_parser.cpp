@@ -203,6 +203,8 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->delims.clear();
     s->delim_head = s->delim_tail = no_node;
     s->openers.clear();
+    s->lazy_openers.clear();
+    s->lazy_count = s->lazy_last = 0;
     s->merge_floor = 0;
     s->visible = 0;
     s->ranges.clear();
@@ -311,15 +313,7 @@ void delimiter_run(Inline_State* s) {
     char c = t[size_t(s->i)];
     int64_t end = s->i;
     while (end < int64_t(t.size()) && t[size_t(end)] == c) end++;
-    // A short plain text before the run is the run's node's own: a paragraph of emphasis is
-    // mostly short words between runs.
-    int64_t prefix = s->i - s->p;
-    if (prefix > max_prefix || s->pending_brackets < s->brackets.size()) {
-        flush(s);
-        prefix = 0;
-    }
-    push_delimiter(s, s->i, end, uint8_t(prefix));
-    s->i = s->p = end;
+    push_delimiter(s, s->i, end);
 }
 
 // The start of the first run of exactly `length` backticks at or after `from`, or -1. A search
@@ -366,6 +360,7 @@ void code_span(Inline_State* s) {
         s->i = j;
         return;
     }
+    if (s->lazy_count) settle_lazy_openers(s);
     // A short plain text before the span is its node's own, as before a delimiter run.
     const int64_t prefix = open - s->p;
     const bool own_prefix = prefix > 0 && prefix <= max_prefix && s->pending_brackets == s->brackets.size();
@@ -450,6 +445,7 @@ void copy_breaks_as_spaces(char* to, const char* from, size_t n) {
 }  // namespace
 
 void push_text_joining(Inline_State* s) {
+    if (s->lazy_count) settle_lazy_openers(s);
     const int64_t start = s->p, end = s->i;
     if (start < end && s->pending_brackets == s->brackets.size() && s->nodes.size() > s->merge_floor) {
         Inline_Node& last = s->nodes.back();
@@ -489,9 +485,14 @@ struct Piece {
 // text gets a span, or extends the last one of this block when that ends where the piece
 // starts with the same flags and link. A line feed of the block text is a soft break and is
 // written as a space.
+// Once every spans_per_rank spans: how many spans flagged Link come before the next one.
+[[gnu::noinline, gnu::cold]] void push_span_link_rank(Document* doc) {
+    doc->span_link_ranks.push_back(uint32_t(doc->span_links.size()));
+}
+
 // A verbatim block writes the span alone: `base` is then the piece's offset in the block text.
 template <bool Verbatim>
-inline void write_piece(Document* doc, size_t base, size_t first_span, bool line_feeds, const Piece& piece) {
+[[gnu::always_inline]] inline void write_piece(Document* doc, size_t base, size_t first_span, bool line_feeds, const Piece& piece) {
     Work_Array<char>& out = doc->text;
     int32_t start;
     if constexpr (Verbatim) {
@@ -504,14 +505,27 @@ inline void write_piece(Document* doc, size_t base, size_t first_span, bool line
     }
     int32_t end = start + int32_t(piece.length);
     if (!piece.flags) return;
-    if (doc->spans.size() > first_span) {
-        Span& last = doc->spans.back();
-        if (last.end == start && last.flags == piece.flags && last.link == piece.link) {
-            last.end = end;
+    // Only a span flagged Link has a link; the last such span's is the last of span_links.
+    const bool link = piece.flags & flag_bit(Inline_Flag::Link);
+#ifndef NDEBUG
+    MD_ASSERT(link == (piece.link != 0));
+#endif
+    Work_Array<Span>& spans = doc->spans;
+    if (spans.size() > first_span) {
+        Span& last = spans.back();
+        if (last.end == uint64_t(start) && last.flags == piece.flags &&
+            (!link || doc->span_links.back() == uint32_t(piece.link))) {
+            last.end = uint64_t(end);
             return;
         }
     }
-    doc->spans.push_back({start, end, piece.flags, uint32_t(piece.link)});
+    if (spans.size() % spans_per_rank == 0) [[unlikely]] push_span_link_rank(doc);
+    Span span;
+    span.start = uint64_t(start);
+    span.end = uint64_t(end);
+    span.flags = piece.flags;
+    spans.push_back(span);
+    if (link) doc->span_links.push_back(uint32_t(piece.link));
 }
 
 // Writes the nodes into the document's text. Formatted: the block has emphasis pairs or
@@ -922,6 +936,7 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
             case '[':
                 // Emphasis inside a link text pairs apart from the runs before it, which the
                 // opener must find on the live list.
+                if (s->lazy_count) settle_lazy_openers(s);
                 if (!s->openers.empty()) [[unlikely]] link_openers(s);
                 // A "!" in the pending text, the scan having passed it, opens an image.
                 if (i - 1 >= s->p && t[i - 1] == '!') {
@@ -959,6 +974,9 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     s->brackets.clear();
     s->pending_brackets = s->dead_brackets = 0;
     s->open_count = s->inactive_below = s->image_openers = 0;
+    // Runs still waiting without a node pair with nothing: their bytes are plain text.
+    s->lazy_openers.clear();
+    s->lazy_count = s->lazy_last = 0;
     s->i = n;
     flush(s);
     if (s->unpaired < s->delims.size()) pair_pending_runs(s);
@@ -972,6 +990,7 @@ void inline_state_trim(Inline_State* s) {
     s->wide_marks.trim();
     s->delims.trim();
     s->openers.trim();
+    s->lazy_openers.trim();
     s->brackets.trim();
     s->ranges.trim();
     s->run_ranges.trim();

@@ -550,6 +550,7 @@ void bare_url(Inline_State* s) {
         s->i++;
         return;
     }
+    if (s->lazy_count) settle_lazy_openers(s);
     // A short plain text before the address is its node's own, as before a delimiter run.
     const int64_t before = i - s->p;
     const bool own_prefix = before > 0 && before <= max_prefix && s->pending_brackets == s->brackets.size();

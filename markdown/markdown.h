@@ -132,14 +132,17 @@ struct Code_Info {
     int32_t start = 0, end = 0;
 };
 
-// 12 bytes: a paragraph of markup makes a span for every few bytes of its text. Every link
-// takes at least five bytes of source ("<ab:>", "[](b)"), so 26 bits number them all.
+// 8 bytes: a paragraph of markup makes a span for every few bytes of its text, and few spans
+// are links, so a span's link is kept beside the spans (Document::span_links, read through
+// span_link). A leaf's visible text is at most as long as the text the inline parser reads,
+// which is shorter than 2^29 bytes (max_inline_text), so 29 bits hold every offset.
 struct Span {
-    int32_t start = 0, end = 0;  // byte offsets relative to the owning block's text_start
-    uint32_t flags : 6 = 0;      // bit set of Inline_Flag
-    uint32_t link : 26 = 0;      // 1-based index into Document::links, 0 for none
+    uint64_t start : 29 = 0, end : 29 = 0;  // byte offsets relative to the owning block's text_start
+    uint64_t flags : 6 = 0;                 // bit set of Inline_Flag
 };
-static_assert(max_source_bytes / 5 < (size_t(1) << 26), "a span's link numbers every link");
+constexpr size_t span_offset_bits = 29;
+// Document::span_link_ranks holds a count for every this many spans.
+constexpr size_t spans_per_rank = 64;
 
 // A link's destination or title: a stretch of the source as it stands, or else of
 // Document::strings (one unescaped, one with a scheme put before it, or one made of a
@@ -171,6 +174,10 @@ struct Document {
     Work_Array<char> text;    // the text of every block not in_source, each block's one range
     Work_Array<Block> blocks;
     Work_Array<Span> spans;   // each block's spans are one contiguous range
+    // The link of each span flagged Link, in span order, 1-based into `links`; and for every
+    // spans_per_rank spans, how many spans flagged Link come before them.
+    Work_Array<uint32_t> span_links;
+    Work_Array<uint32_t> span_link_ranks;
     Work_Array<Link> links;   // in the order the inline parser completed them
     Work_Array<Link_Title> titles;  // by link index, for the links with a title
     std::string infos;        // the info strings of fenced code blocks, one after another
@@ -209,6 +216,24 @@ inline std::string_view link_destination(const Document& doc, size_t link) {
     return ref_text(doc, doc.links[link].destination);
 }
 std::string_view link_title(const Document& doc, size_t link);
+
+// How many spans flagged Link come before the span at `span` of Document::spans (at most
+// its length): the index in Document::span_links of the link of the first such span from it
+// on, so that a walk over spans in order reads their links one after another.
+inline size_t span_links_before(const Document& doc, size_t span) {
+    constexpr uint8_t link_bit = flag_bit(Inline_Flag::Link);
+    if (span % spans_per_rank == 0 && span == doc.spans.size()) return doc.span_links.size();
+    size_t rank = doc.span_link_ranks[span / spans_per_rank];
+    for (size_t k = span - span % spans_per_rank; k < span; k++) rank += (doc.spans[k].flags & link_bit) != 0;
+    return rank;
+}
+
+// The link of the span at `span` of Document::spans, 1-based into Document::links; 0 for a
+// span not flagged Link.
+inline int64_t span_link(const Document& doc, size_t span) {
+    if (!(doc.spans[span].flags & flag_bit(Inline_Flag::Link))) return 0;
+    return doc.span_links[span_links_before(doc, span)];
+}
 
 // The block's first child, -1 for none.
 inline int64_t first_child(const Document& doc, int64_t block) {

@@ -366,8 +366,9 @@ std::string_view link_title_of(View* v, int64_t b, int64_t entry) {
             const markdown::Span& span = v->doc->spans[size_t(s)];
             if (span.start != run.start) continue;
             const bool link = (span.flags & markdown::flag_bit(markdown::Inline_Flag::Link)) != 0;
-            if (!link || span.link <= 0 || span.link > int64_t(v->doc->links.size())) return {};
-            return markdown::link_title(*v->doc, size_t(span.link - 1));
+            const int64_t number = link ? markdown::span_link(*v->doc, size_t(s)) : 0;
+            if (number <= 0 || number > int64_t(v->doc->links.size())) return {};
+            return markdown::link_title(*v->doc, size_t(number - 1));
         }
         return {};
     }

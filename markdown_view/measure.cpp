@@ -190,19 +190,24 @@ void block_runs(View* view, int64_t b, bool bold, bool low, std::vector<ui::Rich
     // The entry of each document link in this block, by its index from the block's lowest.
     thread_local std::vector<int64_t> entry_of;
     int64_t lowest = 0, highest = -1;
+    const size_t first_link = block.span_start < block.span_end ? markdown::span_links_before(doc, size_t(block.span_start)) : 0;
+    size_t next_link = first_link;
     for (int64_t s = block.span_start; s < block.span_end; s++) {
-        const markdown::Span& span = doc.spans[size_t(s)];
-        if (!(span.flags & markdown::flag_bit(Inline_Flag::Link)) || span.link <= 0) continue;
-        if (highest < lowest) lowest = highest = span.link;
-        lowest = std::min<int64_t>(lowest, span.link);
-        highest = std::max<int64_t>(highest, span.link);
+        if (!(doc.spans[size_t(s)].flags & markdown::flag_bit(Inline_Flag::Link))) continue;
+        const int64_t link = doc.span_links[next_link++];
+        if (link <= 0) continue;
+        if (highest < lowest) lowest = highest = link;
+        lowest = std::min<int64_t>(lowest, link);
+        highest = std::max<int64_t>(highest, link);
     }
     entry_of.assign(size_t(std::max<int64_t>(highest - lowest + 1, 0)), 0);
 
     int64_t cursor = 0;
+    next_link = first_link;
     for (int64_t s = block.span_start; s < block.span_end; s++) {
         const markdown::Span& span = doc.spans[size_t(s)];
-        if (fill_gaps && cursor < span.start) spans->push_back({cursor, span.start, plain});
+        const int64_t start = int64_t(span.start), end = int64_t(span.end);
+        if (fill_gaps && cursor < start) spans->push_back({cursor, start, plain});
         ui::Rich_Style style = plain;
         style.face = run_face(span.flags, bold);
         const bool code = (span.flags & markdown::flag_bit(Inline_Flag::Code)) != 0;
@@ -210,10 +215,11 @@ void block_runs(View* view, int64_t b, bool bold, bool low, std::vector<ui::Rich
         if (span.flags & markdown::flag_bit(Inline_Flag::Strike)) style.decorations.add(ui::Rich_Decoration::Strike);
         int64_t entry = 0;
         const bool in_link = (span.flags & markdown::flag_bit(Inline_Flag::Link)) != 0;
-        if (in_link && span.link > 0 && span.link <= int64_t(doc.links.size())) {
-            int64_t& e = entry_of[size_t(span.link - lowest)];
+        const int64_t link = in_link ? int64_t(doc.span_links[next_link++]) : 0;
+        if (link > 0 && link <= int64_t(doc.links.size())) {
+            int64_t& e = entry_of[size_t(link - lowest)];
             if (e == 0) {
-                links->push_back(markdown::link_destination(doc, size_t(span.link - 1)));
+                links->push_back(markdown::link_destination(doc, size_t(link - 1)));
                 e = int64_t(links->size());
             }
             entry = e;
@@ -230,8 +236,8 @@ void block_runs(View* view, int64_t b, bool bold, bool low, std::vector<ui::Rich
             style.ink = ui::Rich_Ink::Link;
             style.decorations.add(ui::Rich_Decoration::Underline);
         }
-        spans->push_back({span.start, span.end, style});
-        cursor = span.end;
+        spans->push_back({start, end, style});
+        cursor = end;
     }
     if (fill_gaps && cursor < int64_t(text.size())) spans->push_back({cursor, int64_t(text.size()), plain});
 }

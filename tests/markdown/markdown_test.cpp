@@ -127,10 +127,46 @@ TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
     EXPECT_EQ(doc.spans[size_t(second.span_start)].start, 0);
     EXPECT_EQ(doc.spans[size_t(second.span_start)].end, 1);
     EXPECT_GT(second.text_start, 0);
-    const markdown::Span& link = doc.spans[1];
-    EXPECT_EQ(link.link, 1);
-    EXPECT_EQ(markdown::link_destination(doc, size_t(link.link - 1)), "c");
-    EXPECT_EQ(doc.spans[0].link, 0);
+    EXPECT_EQ(markdown::span_link(doc, 1), 1);
+    EXPECT_EQ(markdown::link_destination(doc, 0), "c");
+    EXPECT_EQ(markdown::span_link(doc, 0), 0);
+}
+
+// A span's link is kept beside the spans, found from a count every few dozen spans: links
+// read from anywhere, from a block's first span on, or one at a time, must be each span's own.
+TEST(MarkdownDocument, SpanLinksAreTheirSpansOwnAcrossBlocks) {
+    std::string source;
+    int links = 0;
+    for (int block = 0; block < 3; block++) {
+        // Links among spans without one, some links of two spans, so that links and spans
+        // fall unevenly across the counts.
+        for (int k = 0; k < 150; k++) {
+            if (k % 3 == 0) source += "*a* ";
+            if (k % 5 == 0) source += "[*b* c](u" + std::to_string(links++) + ") ";
+            else source += "[d](u" + std::to_string(links++) + ") ";
+        }
+        source += "\n\n";
+    }
+    markdown::Document doc = parse_checked(source);
+    ASSERT_EQ(doc.links.size(), size_t(links));
+    int64_t expected = 0;  // links count up in span order here, each over its spans
+    for (size_t b = 1; b < doc.blocks.size(); b++) {
+        const int64_t first = doc.blocks[b].span_start, end = markdown::span_end(doc, int64_t(b));
+        size_t next = markdown::span_links_before(doc, size_t(first));
+        for (int64_t k = first; k < end; k++) {
+            const markdown::Span& span = doc.spans[size_t(k)];
+            if (!(span.flags & markdown::flag_bit(markdown::Inline_Flag::Link))) {
+                EXPECT_EQ(markdown::span_link(doc, size_t(k)), 0);
+                continue;
+            }
+            const int64_t link = markdown::span_link(doc, size_t(k));
+            EXPECT_EQ(int64_t(doc.span_links[next++]), link) << k;
+            EXPECT_TRUE(link == expected || link == expected + 1) << k;
+            expected = link;
+            EXPECT_EQ(markdown::link_destination(doc, size_t(link - 1)), "u" + std::to_string(link - 1));
+        }
+    }
+    EXPECT_EQ(expected, links);
 }
 
 // A block keeps neither its first child nor where its spans end: both are read from the
@@ -663,6 +699,21 @@ constexpr Case emphasis_cases[] = {
     {"openers before a failed link pair after it", "*a [b *c] d*", "*a [b {E:c] d}"},
     {"a closer in a link text leaves the openers before it", "*a [b*](c) d*", "{E:a }{E,L1:b*}{E: d}"},
     {"a closer after a link text reaches back past it", "_a [*b*](c) d_", "{E:a }{E,L1:b}{E: d}"},
+    // Openers that wait without a node get theirs from whatever is pushed after them.
+    {"openers before a code span", "*a _b `c` d*", "{E:a _b }{E,C:c}{E: d}"},
+    {"openers before an escape and a reference", "_a *b \\* &amp; c_", "{E:a *b * & c}"},
+    {"openers before a hard break", "**a *b  \nc**", "*{E:a b\nc}"},
+    {"openers before a soft break and spaces", "*a **b \n  c**", "*a {S:b c}"},
+    {"openers before a bare address", "~a *b www.c.d e~", "{X:a *b }{X,L1:www.c.d}{X: e}"},
+    {"openers before an autolink and a tag", "*a <http://b> <i>c*", "{E:a }{E,L1:http://b}{E: c}"},
+    {"openers before a link", "**a *b [c](d) e*", "**a {E:b }{E,L1:c}{E: e}"},
+    {"openers far apart", "**a xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                          "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                          "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx *b ~c* d**",
+     "{S:a xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx }{E,S:b ~c}{S: d}"},
+    {"openers left at the block's end", "a *b _c ~d `e", "a *b _c ~d `e"},
 };
 
 TEST(MarkdownEmphasis, Cases) { run_inline_cases(emphasis_cases, std::size(emphasis_cases)); }
@@ -723,7 +774,7 @@ TEST(MarkdownEmphasis, LongBlocksReadAsTheirPiecesInTurn) {
 // Runs that can only open wait off the live list until a closer or a link opener comes; a
 // long wait joins them a stretch at a time, each still found by what follows.
 TEST(MarkdownEmphasis, ManyOpenersBeforeACloserOrALink) {
-    constexpr int openers = 40000;
+    constexpr int openers = 70000;  // more than a stretch of waiting bytes, and of the stack
     std::string opening, shown_open, closing, shown_close;
     for (int i = 0; i < openers; i++) opening += "*a ", shown_open += "a ", closing += " a*", shown_close += " a";
     std::string unpaired;

@@ -22,6 +22,8 @@ markdown::Document cell_blocks(const markdown::Document& doc) {
     out.source = doc.source;
     out.text.append(doc.text.data(), doc.text.size());
     out.spans.append(doc.spans.data(), doc.spans.size());
+    out.span_links.append(doc.span_links.data(), doc.span_links.size());
+    out.span_link_ranks.append(doc.span_link_ranks.data(), doc.span_link_ranks.size());
     out.links.append(doc.links.data(), doc.links.size());
     out.titles.append(doc.titles.data(), doc.titles.size());
     out.strings.append(doc.strings.data(), doc.strings.size());

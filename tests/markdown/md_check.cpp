@@ -138,6 +138,18 @@ std::string check_document(const markdown::Document& compact, std::string_view s
 
     int64_t text_size = int64_t(doc.text.size());
     int64_t span_count = int64_t(doc.spans.size());
+    // The spans' links beside them: one for each span flagged Link, and a count of those
+    // before every spans_per_rank spans.
+    {
+        constexpr size_t per = markdown::spans_per_rank;
+        if (doc.span_link_ranks.size() != (doc.spans.size() + per - 1) / per) return "span link counts";
+        size_t before = 0;
+        for (size_t k = 0; k < doc.spans.size(); k++) {
+            if (k % per == 0 && doc.span_link_ranks[k / per] != before) return "span link count";
+            before += (doc.spans[k].flags & markdown::flag_bit(markdown::Inline_Flag::Link)) != 0;
+        }
+        if (before != doc.span_links.size()) return "span links";
+    }
     std::vector<int64_t> reached(size_t(n), 0);
     std::vector<int64_t> depth(size_t(n), 0);  // containers (quotes, lists, items) above and at
     std::vector<std::pair<int64_t, int64_t>> texts, span_ranges;
@@ -244,9 +256,10 @@ std::string check_document(const markdown::Document& compact, std::string_view s
                 return at(i, "span outside its block's text");
             if (k > b.span_start && s.start < doc.spans[size_t(k - 1)].end) return at(i, "spans overlap");
             if (s.flags == 0 || s.flags >= 64) return at(i, "span flags");
-            if (s.link < 0 || s.link > int64_t(doc.links.size())) return at(i, "span link index");
+            const int64_t link = markdown::span_link(doc, size_t(k));
+            if (link < 0 || link > int64_t(doc.links.size())) return at(i, "span link index");
             bool link_flag = s.flags & markdown::flag_bit(markdown::Inline_Flag::Link);
-            if (link_flag != (s.link != 0)) return at(i, "span link flag and index disagree");
+            if (link_flag != (link != 0)) return at(i, "span link flag and index disagree");
             if ((s.flags & markdown::flag_bit(markdown::Inline_Flag::Image)) && !link_flag)
                 return at(i, "image span without link");
         }

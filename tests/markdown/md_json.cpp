@@ -82,7 +82,7 @@ std::string document_json(const markdown::Document& compact) {
             base::json_quote(&out, markdown::inline_flag_names[f]);
             first = false;
         }
-        base::append_format(&out, "], \"link\": %" PRId64 "}", int64_t(s.link));
+        base::append_format(&out, "], \"link\": %" PRId64 "}", markdown::span_link(doc, i));
     }
     out.append(doc.spans.empty() ? "],\n\"links\": [" : "\n],\n\"links\": [");
     for (size_t i = 0; i < doc.links.size(); i++) {

@@ -25,14 +25,15 @@ void put_escaped(std::string* out, std::string_view s) {
     }
 }
 
-std::string flag_letters(const markdown::Span& s) {
+std::string flag_letters(const markdown::Document& doc, size_t span) {
+    const markdown::Span& s = doc.spans[span];
     constexpr char letters[] = {'E', 'S', 'C', 'X', 'L', 'I'};
     std::string out;
     for (int f = 0; f < 6; f++) {
         if (!(s.flags & (1 << f))) continue;
         if (!out.empty()) out.push_back(',');
         out.push_back(letters[f]);
-        if (f == 4) out.append(std::to_string(s.link));
+        if (f == 4) out.append(std::to_string(markdown::span_link(doc, span)));
     }
     return out;
 }
@@ -97,7 +98,7 @@ std::string markup(const markdown::Document& doc, int64_t i) {
     for (int64_t k = b.span_start; k < markdown::span_end(doc, i); k++) {
         const markdown::Span& s = doc.spans[size_t(k)];
         out.append(text.substr(size_t(at), size_t(s.start - at)));
-        out.append("{" + flag_letters(s) + ":");
+        out.append("{" + flag_letters(doc, size_t(k)) + ":");
         out.append(text.substr(size_t(s.start), size_t(s.end - s.start)));
         out.push_back('}');
         at = s.end;

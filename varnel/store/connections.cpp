@@ -52,9 +52,10 @@ void named_values(std::string_view body, markdown::Document* document, std::stri
         for (int64_t s = span_start; s < span_end; s++) {
             const markdown::Span& span = doc.spans[size_t(s)];
             if (span.flags & markdown::flag_bit(Inline_Flag::Link)) {
-                if (span.link < 1 || span.link > int64_t(doc.links.size()) || contains(taken, int64_t(span.link))) continue;
-                taken.push_back(span.link);
-                named_value_append(&packed, markdown::link_destination(doc, size_t(span.link - 1)), true);
+                const int64_t link = markdown::span_link(doc, size_t(s));
+                if (link < 1 || link > int64_t(doc.links.size()) || contains(taken, link)) continue;
+                taken.push_back(link);
+                named_value_append(&packed, markdown::link_destination(doc, size_t(link - 1)), true);
             } else if (span.flags & markdown::flag_bit(Inline_Flag::Code)) {
                 named_value_append(&packed, text.substr(size_t(span.start), size_t(span.end - span.start)), false);
             }
