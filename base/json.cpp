@@ -852,24 +852,26 @@ template <typename T>
 bool fill_list(Filler& f, int depth, std::vector<T>* out, Json_Status* status) {
     Parser& p = f.p;
     if (depth + 1 > json_max_depth) return p.fail(Json_Error::Max_Depth_Exceeded);
-    std::vector<T> items;
+    // The elements go straight into the list, which keeps its room: a reader that hands in the
+    // same list for every text makes no allocation a list once it has room enough. A failure
+    // leaves it half filled, as it may leave the other fields.
     bool done = false;
     if (!list_begin(p, ']', &done)) return false;
+    if (status->ok()) out->clear();
     while (!done) {
         Json_Status element;
         if (status->ok()) {
-            items.emplace_back();
-            if (!fill_value(f, depth + 1, &items.back(), &element)) return false;
+            out->emplace_back();
+            if (!fill_value(f, depth + 1, &out->back(), &element)) return false;
             if (!element.ok()) {
                 *status = std::move(element);
-                status->key = joined_key(index_key(items.size() - 1), status->key);
+                status->key = joined_key(index_key(out->size() - 1), status->key);
             }
         } else if (!skip_value(f, depth + 1)) {
             return false;
         }
         if (!list_next(p, ']', &done)) return false;
     }
-    if (status->ok()) *out = std::move(items);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 #include <cerrno>
 
 #include "base/error.h"
@@ -154,21 +155,32 @@ Frontmatter split_frontmatter(std::string_view text) {
 base::Json_Status read_task_fields(std::string_view header, Task_Fields* fields) {
     // The texts are read into the thread's own strings, which keep their room from one header
     // to the next, and only then copied into the record's short texts.
+    // The lists too, copied at their own size: read into the record's own lists they grew an
+    // allocation at a time, a tag or a blocker each.
     struct Texts {
         std::string title, status, hardness, area, created, started, finished, reason, running, branch;
+        std::vector<std::string> tags;
+        std::vector<int64_t> blocked_by;
     };
     thread_local Texts t;
     for (std::string* s : {&t.title, &t.status, &t.hardness, &t.area, &t.created, &t.started, &t.finished,
                            &t.reason, &t.running, &t.branch})
         s->clear();
+    t.tags.clear();
+    t.blocked_by.clear();
     Task_Fields f;
     base::Json_Status status = base::json_read_direct(header, {
         {"id", &f.id}, {"title", &t.title}, {"status", &t.status}, {"hardness", &t.hardness},
-        {"area", &t.area}, {"tags", &f.tags}, {"order", &f.order}, {"blocked_by", &f.blocked_by},
+        {"area", &t.area}, {"tags", &t.tags}, {"order", &f.order}, {"blocked_by", &t.blocked_by},
         {"created", &t.created}, {"started", &t.started}, {"finished", &t.finished},
         {"reason", &t.reason}, {"running", &t.running}, {"branch", &t.branch},
     });
     if (!status.ok()) return status;
+    if (!t.tags.empty()) f.tags.assign(std::make_move_iterator(t.tags.begin()), std::make_move_iterator(t.tags.end()));
+    if (!t.blocked_by.empty()) f.blocked_by.assign(t.blocked_by.begin(), t.blocked_by.end());
+    // A header of a thousand tags leaves no room of that size behind.
+    if (t.tags.capacity() > 256) std::vector<std::string>().swap(t.tags);
+    if (t.blocked_by.capacity() > 256) std::vector<int64_t>().swap(t.blocked_by);
     f.title = t.title;
     f.status = t.status;
     f.hardness = t.hardness;
