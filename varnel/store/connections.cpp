@@ -3,6 +3,7 @@
 #include "varnel/store/connections.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -2417,17 +2418,26 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     }
     const Project_Region region{folder_key, part.region_real};
 
-    part_keys_make(base, project.tasks, project.archived, &part);
-
-    // The blockers, under a project index that the build puts in.
-    part.links.resize(project.tasks.size());
-    part.ids = task_ids_make(project);
-    const Task_Ids& ids = part.ids;
-    for (size_t t = 0; t < project.tasks.size(); t++)
-        resolve_blockers(project.tasks[t], -1, int64_t(t), ids, &part.links[t]);
-    for (size_t t = 0; t < project.tasks.size(); t++)
-        for (const Task_Ref& blocker : part.links[t].blocked_by)
-            part.links[size_t(blocker.task)].unblocks.push_back({-1, int64_t(t)});
+    // The keys, the blockers and the own keys, which only the decisions need, are made on
+    // the calling thread while the others parse the bodies: for one project of 10,000 tasks
+    // they were a third of its part, which every worker waited on before its first parse.
+    Own_Keys own;
+    std::atomic<bool> own_made{false};
+    const auto prepare = [&] {
+        part_keys_make(base, project.tasks, project.archived, &part);
+        // The blockers, under a project index that the build puts in.
+        part.links.resize(project.tasks.size());
+        part.ids = task_ids_make(project);
+        const Task_Ids& ids = part.ids;
+        for (size_t t = 0; t < project.tasks.size(); t++)
+            resolve_blockers(project.tasks[t], -1, int64_t(t), ids, &part.links[t]);
+        for (size_t t = 0; t < project.tasks.size(); t++)
+            for (const Task_Ref& blocker : part.links[t].blocked_by)
+                part.links[size_t(blocker.task)].unblocks.push_back({-1, int64_t(t)});
+        own = own_keys_make(part);
+        own_made.store(true, std::memory_order_release);
+        own_made.notify_all();
+    };
 
     // What each body names, packed into the part's one string of values; a large project's
     // bodies are parsed on a few threads, a run of them each into a string of its own, joined
@@ -2437,11 +2447,13 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     part.bodies.resize(project.tasks.size());
     const size_t runs = (project.tasks.size() + bodies_per_thread - 1) / bodies_per_thread;
     std::vector<std::string> named(runs);
-    // Each run's bodies are decided where they were parsed, against the project's own keys.
-    const Own_Keys own = own_keys_make(part);
+    // Each run's bodies are decided against the project's own keys once they are made, by
+    // the jobs after the parses: every parse is taken by a thread before any decision, so a
+    // decision waits only on a parse under way and on the calling thread's keys.
     part.runs.resize(runs);
     std::vector<std::vector<std::string>> outside(runs);
-    base::parallel_for(runs, 1, [&](size_t run) {
+    std::vector<std::atomic<bool>> parsed(runs);
+    const auto parse = [&](size_t run) {
         thread_local markdown::Document document;
         const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
         for (size_t t = run * bodies_per_thread; t < end; t++) {
@@ -2454,9 +2466,26 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
             named_values(text, &document, &named[run]);
             body.values_size = uint32_t(named[run].size() - body.values_at);
         }
+        parsed[run].store(true, std::memory_order_release);
+        parsed[run].notify_all();
+    };
+    const auto decide = [&](size_t run) {
+        own_made.wait(false, std::memory_order_acquire);
+        parsed[run].wait(false, std::memory_order_acquire);
+        const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
         part_run_decide(part, own, region, base, named[run], run * bodies_per_thread, end, &part.runs[run],
                         &outside[run]);
-    }, {}, base::parallel_wide_threads);
+    };
+    if (runs < 2) {
+        prepare();
+        for (size_t run = 0; run < runs; run++) {
+            parse(run);
+            decide(run);
+        }
+    } else {
+        base::parallel_for(2 * runs, 1, [&](size_t job) { job < runs ? parse(job) : decide(job - runs); }, prepare,
+                           base::parallel_wide_threads);
+    }
     part.decided = true;
     if (runs == 1) {
         part.outside = std::move(outside[0]);
