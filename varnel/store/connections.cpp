@@ -137,18 +137,24 @@ namespace {
 
 // The key of a path under the root's absolute and cleaned forms (the first tried first).
 std::string key_under_roots(std::string_view root_absolute, std::string_view root_clean, std::string_view path) {
-    std::string cleaned = base::path_clean(path);
+    // A clean path, as a task file's mostly is, has its key cut from it with no cleaned copy:
+    // one allocation a key.
+    std::string owned;
+    std::string_view cleaned = path;
+    if (!base::path_is_clean(path)) {
+        owned = base::path_clean(path);
+        cleaned = owned;
+    }
     for (std::string_view r : {root_absolute, root_clean}) {
         if (r.empty()) continue;  // no absolute form could be made
         if (r == ".") break;
         if (cleaned == r) return {};
-        // The key is cut from the cleaned path in place: one allocation a key.
-        if (r == "/") return std::move(cleaned.erase(0, 1));
+        if (r == "/") return std::string(cleaned.substr(1));
         if (cleaned.size() > r.size() && cleaned[r.size()] == '/' && cleaned.starts_with(r))
-            return std::move(cleaned.erase(0, r.size() + 1));
+            return std::string(cleaned.substr(r.size() + 1));
     }
     if (cleaned == ".") return {};
-    return cleaned;
+    return owned.empty() ? std::string(cleaned) : std::move(owned);
 }
 
 }  // namespace
