@@ -2454,8 +2454,8 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     const size_t runs = (project.tasks.size() + bodies_per_thread - 1) / bodies_per_thread;
     std::vector<std::string> named(runs);
     // Each run's bodies are decided against the project's own keys once they are made, by
-    // the jobs after the parses: every parse is taken by a thread before any decision, so a
-    // decision waits only on a parse under way and on the calling thread's keys.
+    // the jobs after the parses: every parse is taken by a thread before any later job, so a
+    // job waits only on parses under way and on the calling thread's keys.
     part.runs.resize(runs);
     std::vector<std::vector<std::string>> outside(runs);
     std::vector<std::atomic<bool>> parsed(runs);
@@ -2482,15 +2482,39 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
         part_run_decide(part, own, region, base, named[run], run * bodies_per_thread, end, &part.runs[run],
                         &outside[run]);
     };
+    // The runs' values joined into the part's one string, a job after the parses, while the
+    // others decide (its fresh pages cost a large project's part some 2 ms that nothing else
+    // waited on); where each run's values begin is added to its bodies' at the end, as the
+    // decisions read them from the run's own string.
+    std::vector<size_t> named_at(runs);
+    const auto join = [&] {
+        size_t total = 0;
+        for (size_t run = 0; run < runs; run++) {
+            parsed[run].wait(false, std::memory_order_acquire);
+            total += named[run].size();
+        }
+        part.named.reserve(total);
+        for (size_t run = 0; run < runs; run++) {
+            named_at[run] = part.named.size();
+            part.named += named[run];
+        }
+    };
     if (runs < 2) {
         prepare();
         for (size_t run = 0; run < runs; run++) {
             parse(run);
             decide(run);
         }
+        if (runs == 1) part.named = std::move(named[0]);
     } else {
-        base::parallel_for(2 * runs, 1, [&](size_t job) { job < runs ? parse(job) : decide(job - runs); }, prepare,
-                           base::parallel_wide_threads);
+        base::parallel_for(
+            2 * runs + 1, 1,
+            [&](size_t job) { job < runs ? parse(job) : job == runs ? join() : decide(job - runs - 1); }, prepare,
+            base::parallel_wide_threads);
+        for (size_t run = 0; run < runs; run++) {
+            const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
+            for (size_t t = run * bodies_per_thread; t < end; t++) part.bodies[t].values_at += named_at[run];
+        }
     }
     part.decided = true;
     if (runs == 1) {
@@ -2500,18 +2524,6 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
         for (const std::vector<std::string>& keys : outside)
             for (const std::string& key : keys)
                 if (seen.insert(key).second) part.outside.push_back(key);
-    }
-    if (runs == 1) {
-        part.named = std::move(named[0]);
-    } else {
-        size_t total = 0;
-        for (const std::string& run : named) total += run.size();
-        part.named.reserve(total);
-        for (size_t run = 0; run < runs; run++) {
-            const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
-            for (size_t t = run * bodies_per_thread; t < end; t++) part.bodies[t].values_at += part.named.size();
-            part.named += named[run];
-        }
     }
     part.named.shrink_to_fit();
     return part;
