@@ -2424,14 +2424,20 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     }
     const Project_Region region{folder_key, part.region_real};
 
-    // The keys, the blockers and the own keys, which only the decisions need, are made on
-    // the calling thread while the others parse the bodies: for one project of 10,000 tasks
-    // they were a third of its part, which every worker waited on before its first parse.
+    // The keys and the own keys, which only the decisions need, are made on the calling
+    // thread while the others parse the bodies, and the blockers, which nothing here needs,
+    // by a job after the parses: for one project of 10,000 tasks they were a third of its
+    // part, which every worker waited on before its first parse.
     Own_Keys own;
     std::atomic<bool> own_made{false};
     const auto prepare = [&] {
         part_keys_make(base, project.tasks, project.archived, &part);
-        // The blockers, under a project index that the build puts in.
+        own = own_keys_make(part);
+        own_made.store(true, std::memory_order_release);
+        own_made.notify_all();
+    };
+    // The blockers, under a project index that the build puts in.
+    const auto blockers = [&] {
         part.links.resize(project.tasks.size());
         part.ids = task_ids_make(project);
         const Task_Ids& ids = part.ids;
@@ -2440,9 +2446,6 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
         for (size_t t = 0; t < project.tasks.size(); t++)
             for (const Task_Ref& blocker : part.links[t].blocked_by)
                 part.links[size_t(blocker.task)].unblocks.push_back({-1, int64_t(t)});
-        own = own_keys_make(part);
-        own_made.store(true, std::memory_order_release);
-        own_made.notify_all();
     };
 
     // What each body names, packed into the part's one string of values; a large project's
@@ -2501,6 +2504,7 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     };
     if (runs < 2) {
         prepare();
+        blockers();
         for (size_t run = 0; run < runs; run++) {
             parse(run);
             decide(run);
@@ -2508,9 +2512,14 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
         if (runs == 1) part.named = std::move(named[0]);
     } else {
         base::parallel_for(
-            2 * runs + 1, 1,
-            [&](size_t job) { job < runs ? parse(job) : job == runs ? join() : decide(job - runs - 1); }, prepare,
-            base::parallel_wide_threads);
+            2 * runs + 2, 1,
+            [&](size_t job) {
+                if (job < runs) return parse(job);
+                if (job == runs) return join();
+                if (job == runs + 1) return blockers();
+                decide(job - runs - 2);
+            },
+            prepare, base::parallel_wide_threads);
         for (size_t run = 0; run < runs; run++) {
             const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
             for (size_t t = run * bodies_per_thread; t < end; t++) part.bodies[t].values_at += named_at[run];
