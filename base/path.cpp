@@ -50,9 +50,27 @@ void clean_in_place(std::string& s) {
 
 }  // namespace
 
+bool path_is_clean(std::string_view path) {
+    const char* s = path.data();
+    const size_t n = path.size();
+    size_t i = n > 0 && s[0] == '/' ? 1 : 0;
+    if (i == n) return false;
+    for (;;) {
+        // At a name's first byte: neither empty, "." nor "..".
+        if (s[i] == '/') return false;
+        if (s[i] == '.' && (i + 1 == n || s[i + 1] == '/' || (s[i + 1] == '.' && (i + 2 == n || s[i + 2] == '/'))))
+            return false;
+        while (i < n && s[i] != '/') i++;
+        if (i == n) return true;
+        if (++i == n) return false;  // a "/" at the end
+    }
+}
+
+// Most paths given are clean already (a task file's, a key's): those are copied as they are,
+// without the name-by-name rewrite.
 std::string path_clean(std::string_view path) {
     std::string out(path);
-    clean_in_place(out);
+    if (!path_is_clean(out)) clean_in_place(out);
     return out;
 }
 
@@ -63,7 +81,7 @@ std::string path_join(std::string_view a, std::string_view b) {
     joined.append(a);
     if (!a.empty() && !b.empty()) joined.push_back('/');
     joined.append(b);
-    clean_in_place(joined);
+    if (!path_is_clean(joined)) clean_in_place(joined);
     return joined;
 }
 

@@ -8,6 +8,9 @@ namespace base {
 // Resolves ".", ".." and repeated "/" lexically: "a//b/../c/." gives "a/c", "" gives ".",
 // "/.." gives "/"; a relative path keeps leading ".." elements.
 std::string path_clean(std::string_view path);
+// Whether path_clean gives `path` back as it is, told by one pass over it: every name is
+// non-empty, no "." or "..", no "/" at its end. "/" and "" are left to path_clean.
+bool path_is_clean(std::string_view path);
 
 // Joins with "/" and cleans; empty parts are skipped ("" and "" give "").
 std::string path_join(std::string_view a, std::string_view b);

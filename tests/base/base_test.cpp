@@ -30,17 +30,27 @@
 
 namespace {
 
-struct Clean_Case { const char* in; const char* out; };
+// `kept`: a path path_is_clean tells clean, which cleaning must give back as it is.
+struct Clean_Case { const char* in; const char* out; bool kept = false; };
 constexpr Clean_Case clean_cases[] = {
     {"", "."},           {"a//b/../c/.", "a/c"}, {"/..", "/"},      {"../a", "../a"},
     {"a/../..", ".."},   {"/a/b/", "/a/b"},      {"./", "."},       {"a/./b", "a/b"},
     {"../../x/..", "../.."}, {"/a/../b/..", "/"},   {"a/b/../../..", ".."}, {"//x//y/", "/x/y"},
+    // Names that only begin or end like "." and "..".
+    {".hidden/x", ".hidden/x", true}, {"a/..b", "a/..b", true}, {"/a/b..", "/a/b..", true},
+    {"/.../b", "/.../b", true},       {"/a", "/a", true},        {"a", "a", true},
+    {"/", "/"},          {".", "."},             {"..", ".."},      {"a/", "a"},
+    {"a/.", "a"},        {"a/..", "."},          {"a//", "a"},      {"./a", "a"},
+    {"/./a", "/a"},      {"a/b/..", "a"},        {"//", "/"},       {"a/.b/./c", "a/.b/c"},
 };
 
 TEST(Path, Clean) {
     for (const auto& c : clean_cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(base::path_clean(c.in), c.out);
+        EXPECT_EQ(base::path_is_clean(c.in), c.kept);
+        EXPECT_EQ(base::path_join("", c.in), c.in[0] ? c.out : "");
+        EXPECT_EQ(base::path_join(c.in, "x/.."), c.in[0] ? c.out : ".");
     }
 }
 

@@ -3,6 +3,7 @@
 #include "varnel/store/connections.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -136,18 +137,24 @@ namespace {
 
 // The key of a path under the root's absolute and cleaned forms (the first tried first).
 std::string key_under_roots(std::string_view root_absolute, std::string_view root_clean, std::string_view path) {
-    std::string cleaned = base::path_clean(path);
+    // A clean path, as a task file's mostly is, has its key cut from it with no cleaned copy:
+    // one allocation a key.
+    std::string owned;
+    std::string_view cleaned = path;
+    if (!base::path_is_clean(path)) {
+        owned = base::path_clean(path);
+        cleaned = owned;
+    }
     for (std::string_view r : {root_absolute, root_clean}) {
         if (r.empty()) continue;  // no absolute form could be made
         if (r == ".") break;
         if (cleaned == r) return {};
-        // The key is cut from the cleaned path in place: one allocation a key.
-        if (r == "/") return std::move(cleaned.erase(0, 1));
+        if (r == "/") return std::string(cleaned.substr(1));
         if (cleaned.size() > r.size() && cleaned[r.size()] == '/' && cleaned.starts_with(r))
-            return std::move(cleaned.erase(0, r.size() + 1));
+            return std::string(cleaned.substr(r.size() + 1));
     }
     if (cleaned == ".") return {};
-    return cleaned;
+    return owned.empty() ? std::string(cleaned) : std::move(owned);
 }
 
 }  // namespace
@@ -2417,17 +2424,29 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     }
     const Project_Region region{folder_key, part.region_real};
 
-    part_keys_make(base, project.tasks, project.archived, &part);
-
+    // The keys and the own keys, which only the decisions need, are made on the calling
+    // thread while the others parse the bodies, and the blockers, which nothing here needs,
+    // by a job after the parses: for one project of 10,000 tasks they were a third of its
+    // part, which every worker waited on before its first parse.
+    Own_Keys own;
+    std::atomic<bool> own_made{false};
+    const auto prepare = [&] {
+        part_keys_make(base, project.tasks, project.archived, &part);
+        own = own_keys_make(part);
+        own_made.store(true, std::memory_order_release);
+        own_made.notify_all();
+    };
     // The blockers, under a project index that the build puts in.
-    part.links.resize(project.tasks.size());
-    part.ids = task_ids_make(project);
-    const Task_Ids& ids = part.ids;
-    for (size_t t = 0; t < project.tasks.size(); t++)
-        resolve_blockers(project.tasks[t], -1, int64_t(t), ids, &part.links[t]);
-    for (size_t t = 0; t < project.tasks.size(); t++)
-        for (const Task_Ref& blocker : part.links[t].blocked_by)
-            part.links[size_t(blocker.task)].unblocks.push_back({-1, int64_t(t)});
+    const auto blockers = [&] {
+        part.links.resize(project.tasks.size());
+        part.ids = task_ids_make(project);
+        const Task_Ids& ids = part.ids;
+        for (size_t t = 0; t < project.tasks.size(); t++)
+            resolve_blockers(project.tasks[t], -1, int64_t(t), ids, &part.links[t]);
+        for (size_t t = 0; t < project.tasks.size(); t++)
+            for (const Task_Ref& blocker : part.links[t].blocked_by)
+                part.links[size_t(blocker.task)].unblocks.push_back({-1, int64_t(t)});
+    };
 
     // What each body names, packed into the part's one string of values; a large project's
     // bodies are parsed on a few threads, a run of them each into a string of its own, joined
@@ -2437,11 +2456,13 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     part.bodies.resize(project.tasks.size());
     const size_t runs = (project.tasks.size() + bodies_per_thread - 1) / bodies_per_thread;
     std::vector<std::string> named(runs);
-    // Each run's bodies are decided where they were parsed, against the project's own keys.
-    const Own_Keys own = own_keys_make(part);
+    // Each run's bodies are decided against the project's own keys once they are made, by
+    // the jobs after the parses: every parse is taken by a thread before any later job, so a
+    // job waits only on parses under way and on the calling thread's keys.
     part.runs.resize(runs);
     std::vector<std::vector<std::string>> outside(runs);
-    base::parallel_for(runs, 1, [&](size_t run) {
+    std::vector<std::atomic<bool>> parsed(runs);
+    const auto parse = [&](size_t run) {
         thread_local markdown::Document document;
         const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
         for (size_t t = run * bodies_per_thread; t < end; t++) {
@@ -2454,9 +2475,56 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
             named_values(text, &document, &named[run]);
             body.values_size = uint32_t(named[run].size() - body.values_at);
         }
+        parsed[run].store(true, std::memory_order_release);
+        parsed[run].notify_all();
+    };
+    const auto decide = [&](size_t run) {
+        own_made.wait(false, std::memory_order_acquire);
+        parsed[run].wait(false, std::memory_order_acquire);
+        const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
         part_run_decide(part, own, region, base, named[run], run * bodies_per_thread, end, &part.runs[run],
                         &outside[run]);
-    }, {}, base::parallel_wide_threads);
+    };
+    // The runs' values joined into the part's one string, a job after the parses, while the
+    // others decide (its fresh pages cost a large project's part some 2 ms that nothing else
+    // waited on); where each run's values begin is added to its bodies' at the end, as the
+    // decisions read them from the run's own string.
+    std::vector<size_t> named_at(runs);
+    const auto join = [&] {
+        size_t total = 0;
+        for (size_t run = 0; run < runs; run++) {
+            parsed[run].wait(false, std::memory_order_acquire);
+            total += named[run].size();
+        }
+        part.named.reserve(total);
+        for (size_t run = 0; run < runs; run++) {
+            named_at[run] = part.named.size();
+            part.named += named[run];
+        }
+    };
+    if (runs < 2) {
+        prepare();
+        blockers();
+        for (size_t run = 0; run < runs; run++) {
+            parse(run);
+            decide(run);
+        }
+        if (runs == 1) part.named = std::move(named[0]);
+    } else {
+        base::parallel_for(
+            2 * runs + 2, 1,
+            [&](size_t job) {
+                if (job < runs) return parse(job);
+                if (job == runs) return join();
+                if (job == runs + 1) return blockers();
+                decide(job - runs - 2);
+            },
+            prepare, base::parallel_wide_threads);
+        for (size_t run = 0; run < runs; run++) {
+            const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
+            for (size_t t = run * bodies_per_thread; t < end; t++) part.bodies[t].values_at += named_at[run];
+        }
+    }
     part.decided = true;
     if (runs == 1) {
         part.outside = std::move(outside[0]);
@@ -2465,18 +2533,6 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
         for (const std::vector<std::string>& keys : outside)
             for (const std::string& key : keys)
                 if (seen.insert(key).second) part.outside.push_back(key);
-    }
-    if (runs == 1) {
-        part.named = std::move(named[0]);
-    } else {
-        size_t total = 0;
-        for (const std::string& run : named) total += run.size();
-        part.named.reserve(total);
-        for (size_t run = 0; run < runs; run++) {
-            const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
-            for (size_t t = run * bodies_per_thread; t < end; t++) part.bodies[t].values_at += part.named.size();
-            part.named += named[run];
-        }
     }
     part.named.shrink_to_fit();
     return part;
