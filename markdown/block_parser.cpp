@@ -355,7 +355,7 @@ Open_Block& open_block(Block_Parser* p, Block_Kind kind) {
     static const Open_Block blank;
     p->stack.push_back(blank);
     Open_Block& entry = p->stack.back();
-    entry.block = index;
+    entry.block = int32_t(index);
     entry.kind = kind;
     return entry;
 }
@@ -449,7 +449,7 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
         for (const Open_Block& e : p->stack) level += e.kind == Block_Kind::List;
         Open_Block& list = open_block(p, Block_Kind::List);
         list.marker = m.marker;
-        list.number = m.number;
+        list.number = int32_t(m.number);
         set_block_number(p->doc, list.block, m.number);
         Block& b = block_of(p, list.block);
         b.ordered = m.ordered;
@@ -462,7 +462,7 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
     int64_t list_number = list.number;
 
     Open_Block& item = open_block(p, Block_Kind::Item);
-    item.content_indent = n + m.content_offset;
+    item.content_indent = int32_t(n + m.content_offset);
     const Block& lb = block_of(p, list_block);
     Block& ib = block_of(p, item.block);
     ib.ordered = lb.ordered;
@@ -523,7 +523,7 @@ void process_line(Block_Parser* p, std::string_view line) {
                 close_top(p);
                 return;
             }
-            int64_t spaces = std::min(leading_spaces(rest), code.fence_indent);
+            int64_t spaces = std::min(leading_spaces(rest), int64_t(code.fence_indent));
             leaf_line(p, rest.substr(size_t(spaces)), false);
             extend_open_lines(p);
             return;
@@ -615,8 +615,8 @@ void process_line(Block_Parser* p, std::string_view line) {
             Open_Block& code = open_block(p, Block_Kind::Code);
             code.fenced = true;
             code.fence_char = fence.fence_char;
-            code.fence_length = fence.length;
-            code.fence_indent = n;
+            code.fence_length = int32_t(fence.length);
+            code.fence_indent = int32_t(n);
             if (!fence.info.empty()) {
                 std::string& infos = p->doc->infos;
                 const int32_t start = int32_t(infos.size());
