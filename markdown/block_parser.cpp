@@ -379,6 +379,7 @@ void close_top(Block_Parser* p) {
         leaf_lines_clear(p);
     }
     Block& b = block_of(p, e.block);
+    if (p->extended_line >= b.line_first) b.line_last = std::max(b.line_last, p->extended_line);
     if (e.last_child != -1) b.line_last = std::max(b.line_last, block_of(p, e.last_child).line_last);
 }
 
@@ -396,10 +397,10 @@ void mark_loose(Block_Parser* p) {
     for (Open_Block& e : p->stack) e.blank_seen = false;
 }
 
-void extend_open_lines(Block_Parser* p) {
-    const int32_t line = int32_t(p->line);
-    for (const Open_Block& e : p->stack) block_of(p, e.block).line_last = line;
-}
+// The line is the last so far of every open block. It is only remembered here: each block
+// takes the last such line as it closes (close_top), since every block open then was open
+// when that line was read (a line is extended as the last of its work).
+void extend_open_lines(Block_Parser* p) { p->extended_line = int32_t(p->line); }
 
 bool closes_fence(std::string_view rest, const Open_Block& code) {
     int64_t spaces = leading_spaces(rest);
@@ -747,6 +748,7 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->stack.clear();
     p->stack.emplace_back();
     p->line = 0;
+    p->extended_line = 0;
     p->line_rewritten = false;
     leaf_lines_clear(p);
     p->aligns.clear();

@@ -133,6 +133,8 @@ struct Block_Parser {
     // are kept once here rather than in every entry. At most max_container_depth + 2 long.
     std::vector<Open_Block> stack;
     int64_t line = 0;
+    // The last line read as a line of every block open then (extend_open_lines), or 0.
+    int32_t extended_line = 0;
     bool line_rewritten = false;  // the line being read is a rewritten one, not the source's
     // The open leaf's lines. While they follow each other in one text, one line feed apart
     // (and for a paragraph, none after the first beginning with a space), they are kept as
