@@ -355,7 +355,7 @@ Open_Block& open_block(Block_Parser* p, Block_Kind kind) {
     static const Open_Block blank;
     p->stack.push_back(blank);
     Open_Block& entry = p->stack.back();
-    entry.block = index;
+    entry.block = int32_t(index);
     entry.kind = kind;
     return entry;
 }
@@ -379,6 +379,7 @@ void close_top(Block_Parser* p) {
         leaf_lines_clear(p);
     }
     Block& b = block_of(p, e.block);
+    if (p->extended_line >= b.line_first) b.line_last = std::max(b.line_last, p->extended_line);
     if (e.last_child != -1) b.line_last = std::max(b.line_last, block_of(p, e.last_child).line_last);
 }
 
@@ -396,10 +397,10 @@ void mark_loose(Block_Parser* p) {
     for (Open_Block& e : p->stack) e.blank_seen = false;
 }
 
-void extend_open_lines(Block_Parser* p) {
-    const int32_t line = int32_t(p->line);
-    for (const Open_Block& e : p->stack) block_of(p, e.block).line_last = line;
-}
+// The line is the last so far of every open block. It is only remembered here: each block
+// takes the last such line as it closes (close_top), since every block open then was open
+// when that line was read (a line is extended as the last of its work).
+void extend_open_lines(Block_Parser* p) { p->extended_line = int32_t(p->line); }
 
 bool closes_fence(std::string_view rest, const Open_Block& code) {
     int64_t spaces = leading_spaces(rest);
@@ -449,7 +450,7 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
         for (const Open_Block& e : p->stack) level += e.kind == Block_Kind::List;
         Open_Block& list = open_block(p, Block_Kind::List);
         list.marker = m.marker;
-        list.number = m.number;
+        list.number = int32_t(m.number);
         set_block_number(p->doc, list.block, m.number);
         Block& b = block_of(p, list.block);
         b.ordered = m.ordered;
@@ -462,7 +463,7 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
     int64_t list_number = list.number;
 
     Open_Block& item = open_block(p, Block_Kind::Item);
-    item.content_indent = n + m.content_offset;
+    item.content_indent = int32_t(n + m.content_offset);
     const Block& lb = block_of(p, list_block);
     Block& ib = block_of(p, item.block);
     ib.ordered = lb.ordered;
@@ -523,7 +524,7 @@ void process_line(Block_Parser* p, std::string_view line) {
                 close_top(p);
                 return;
             }
-            int64_t spaces = std::min(leading_spaces(rest), code.fence_indent);
+            int64_t spaces = std::min(leading_spaces(rest), int64_t(code.fence_indent));
             leaf_line(p, rest.substr(size_t(spaces)), false);
             extend_open_lines(p);
             return;
@@ -615,8 +616,8 @@ void process_line(Block_Parser* p, std::string_view line) {
             Open_Block& code = open_block(p, Block_Kind::Code);
             code.fenced = true;
             code.fence_char = fence.fence_char;
-            code.fence_length = fence.length;
-            code.fence_indent = n;
+            code.fence_length = int32_t(fence.length);
+            code.fence_indent = int32_t(n);
             if (!fence.info.empty()) {
                 std::string& infos = p->doc->infos;
                 const int32_t start = int32_t(infos.size());
@@ -747,6 +748,7 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->stack.clear();
     p->stack.emplace_back();
     p->line = 0;
+    p->extended_line = 0;
     p->line_rewritten = false;
     leaf_lines_clear(p);
     p->aligns.clear();

@@ -103,21 +103,26 @@ bool list_marker(std::string_view text, bool interrupting, List_Marker* out);
 
 // ---- block parser (block_parser.cpp) ----
 
+// Copied on each open and close, so kept to 32 bits a field: a source is at most
+// max_source_bytes long, and every count or width here is at most its size (a list number
+// has at most nine digits).
 struct Open_Block {
-    int64_t block = 0;
+    int32_t block = 0;
+    int32_t last_child = -1;     // the block's last child so far
+    int32_t content_indent = 0;  // Item: spaces a following line needs to stay in the item
+    int32_t items = 0;           // List: items added so far
+    int32_t number = 0;          // List: its first number
+    int32_t columns = 0;         // Table
+    int32_t fence_length = 0;    // Code
+    int32_t fence_indent = 0;
     Block_Kind kind = Block_Kind::Document;
-    int64_t content_indent = 0;  // Item: spaces a following line needs to stay in the item
     uint8_t marker = 0;          // List: the marker character of its items
     bool blank_seen = false;     // List: a blank line was read and no block started since
-    int64_t items = 0;           // List: items added so far
     bool fenced = false;         // Code
     uint8_t fence_char = 0;
-    int64_t fence_length = 0;
-    int64_t fence_indent = 0;
-    int64_t columns = 0;         // Table
-    int64_t number = 0;          // List: its first number
-    int32_t last_child = -1;     // the block's last child so far
 };
+static_assert(sizeof(Open_Block) == 40);
+
 
 // The working state of a parse. One is kept per thread and serves every parse on it, so
 // that its arrays keep their pages from one parse to the next.
@@ -128,6 +133,8 @@ struct Block_Parser {
     // are kept once here rather than in every entry. At most max_container_depth + 2 long.
     std::vector<Open_Block> stack;
     int64_t line = 0;
+    // The last line read as a line of every block open then (extend_open_lines), or 0.
+    int32_t extended_line = 0;
     bool line_rewritten = false;  // the line being read is a rewritten one, not the source's
     // The open leaf's lines. While they follow each other in one text, one line feed apart
     // (and for a paragraph, none after the first beginning with a space), they are kept as

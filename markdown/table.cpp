@@ -106,7 +106,7 @@ void start_table(Block_Parser* parser, std::string_view header) {
     Open_Block entry;
     entry.block = paragraph.block;
     entry.kind = Block_Kind::Table;
-    entry.columns = int64_t(parser->aligns.size());
+    entry.columns = int32_t(parser->aligns.size());
     parser->stack.push_back(entry);
     add_row(parser, true, header, entry.columns);
 }
