@@ -223,11 +223,23 @@ void fold_closed_run(Inline_State* s, Work_Array<Node_Marks<Count>>* marks, uint
     s->out_of_order = true;
 }
 
+constexpr size_t openers_stretch = (size_t(64) << 10) / sizeof(uint32_t);  // a whole number of pages
+
+// The pages of the waiting openers' stack above a stretch past its top are given back as
+// closers take them, so that a paragraph of nested pairs does not hold the whole stack to
+// its end beside the nodes.
+[[gnu::noinline]] void give_back_openers(Inline_State* s) {
+    const size_t kept = (s->openers.size() / openers_stretch + 1) * openers_stretch;
+    work_discard(s->openers.data(), kept * sizeof(uint32_t), s->openers_high * sizeof(uint32_t));
+    s->openers_high = kept;
+}
+
 void pair_closer(Inline_State* s, uint32_t closer_node) {
     Work_Array<Inline_Node>& nodes = s->nodes;
     Work_Array<uint32_t>& waiting = s->openers;
     Work_Array<Delimiter_Link>& links = s->delims;
     Inline_Node& c = nodes[closer_node];
+    s->openers_high = std::max(s->openers_high, waiting.size());
     while (c.count > 0) {
         const int klass = closer_class(c);
         const uint32_t low = s->openers_bottom[klass];
@@ -280,6 +292,7 @@ void pair_closer(Inline_State* s, uint32_t closer_node) {
         if (c.can_open()) waiting.push_back(closer_node);
         return;
     }
+    if (s->openers_high > waiting.size() + 2 * openers_stretch) [[unlikely]] give_back_openers(s);
     // A run used up with no link range or live run that could see the nodes change.
     if (s->ranges.empty() && s->run_ranges.empty() && !s->node_ranges && s->delim_tail == no_node &&
         closer_node + 1 == nodes.size()) {
@@ -312,6 +325,7 @@ void link_openers(Inline_State* s) {
         if (end - k == per_stretch) work_discard(s->openers.data(), k * sizeof(uint32_t), end * sizeof(uint32_t));
     }
     s->openers.clear();
+    s->openers_high = 0;
 }
 
 namespace {
