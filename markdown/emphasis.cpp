@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 #include "base/utf8.h"
 #include "markdown/inline_internal.h"
@@ -139,11 +140,106 @@ void drop_runs_between(Inline_State* s, uint32_t j, uint32_t end) {
     }
 }
 
+// Whether node marks `at` open no pair and close only kinds of pair that `by` closes too.
+template <typename Count>
+bool closes_within(const Node_Marks<Count>& at, const Node_Marks<Count>& by) {
+    if (at.opened.emphasis || at.opened.strong || at.opened.strike) return false;
+    return (!at.closed.emphasis || by.closed.emphasis) && (!at.closed.strong || by.closed.strong) &&
+           (!at.closed.strike || by.closed.strike);
+}
+
+// The closes of `a` and `b` together, or false where a count would not fit.
+template <typename Count>
+bool closed_sum(const Node_Marks<Count>& a, const Node_Marks<Count>& b, Node_Marks<Count>* out) {
+    constexpr int64_t most = std::numeric_limits<Count>::max();
+    const int64_t emphasis = int64_t(a.closed.emphasis) + b.closed.emphasis;
+    const int64_t strong = int64_t(a.closed.strong) + b.closed.strong;
+    const int64_t strike = int64_t(a.closed.strike) + b.closed.strike;
+    if (emphasis > most || strong > most || strike > most) return false;
+    *out = {};
+    out->closed = {Count(emphasis), Count(strong), Count(strike)};
+    return true;
+}
+
+// Appends [from, from + length) of the block text to `extra` with its soft breaks as spaces,
+// as emit would write it.
+void append_as_shown(Inline_State* s, uint32_t from, uint32_t length) {
+    char* to = s->extra.grow_by(length);
+    const char* text = s->text.data() + from;
+    for (uint32_t k = 0; k < length; k++) to[k] = text[k] == '\n' ? ' ' : text[k];
+}
+
+// A closer `c` (the last node) whose run is used up, right after a node `h` that shows no
+// run and only closes pairs of kinds that `c` closes too: the text before `c` (its prefix)
+// shows with the same flags before `h`'s closes as after them, since `c`'s own pairs, whose
+// openers all lie before `h`, hold those kinds open over it. So the prefix is moved before
+// those closes, and `c`'s closes join `h`'s: `h`'s prefix and `c`'s become one text in
+// `extra`, `h` keeps the closes alone, and each later such closer adds its prefix to that
+// text and its closes to `h` and is dropped. A paragraph of nested pairs then holds a node
+// for each opener and not also one for each closer.
+template <typename Count>
+void fold_closed_run(Inline_State* s, Work_Array<Node_Marks<Count>>* marks, uint32_t c_index) {
+    Work_Array<Inline_Node>& nodes = s->nodes;
+    if (c_index < 1 || marks->size() != nodes.size()) return;
+    Inline_Node& c = nodes[c_index];
+    Inline_Node& h = nodes[c_index - 1];
+    if (h.delimiter == 0 || h.count != 0 || h.flags != 0) return;
+    if (!closes_within((*marks)[c_index - 1], (*marks)[c_index])) return;
+    Node_Marks<Count> sum;
+    if (!closed_sum((*marks)[c_index - 1], (*marks)[c_index], &sum)) return;
+    const uint32_t c_prefix = c.prefix;
+    const uint32_t c_from = c.start - c.prefix;
+    if (h.prefix == 0 && c_index >= 2) {
+        Inline_Node& t = nodes[c_index - 2];
+        if (t.bits == Inline_Node::Extra && t.flags == 0 && t.delimiter == 0 && t.prefix == 0 &&
+            t.start + t.length == s->extra.size()) {
+            const bool t_showed = shows_text(t);
+            append_as_shown(s, c_from, c_prefix);
+            t.length += c_prefix;
+            s->visible += uint32_t(shows_text(t)) - uint32_t(t_showed) - uint32_t(shows_text(c));
+            (*marks)[c_index - 1] = sum;
+            nodes.pop_back();
+            marks->resize(nodes.size());
+            s->out_of_order = true;
+            return;
+        }
+    }
+    if (h.prefix + c_prefix == 0) return;
+    const uint32_t at = uint32_t(s->extra.size());
+    append_as_shown(s, h.start - h.prefix, h.prefix);
+    append_as_shown(s, c_from, c_prefix);
+    s->visible -= uint32_t(shows_text(h)) + uint32_t(shows_text(c));
+    Inline_Node closes = h;
+    closes.prefix = 0;
+    Inline_Node text;
+    text.start = at;
+    text.length = uint32_t(h.prefix) + c_prefix;
+    text.bits = Inline_Node::Extra;
+    nodes[c_index - 1] = text;
+    nodes[c_index] = closes;
+    s->visible++;
+    (*marks)[c_index - 1] = {};
+    (*marks)[c_index] = sum;
+    s->out_of_order = true;
+}
+
+constexpr size_t openers_stretch = (size_t(64) << 10) / sizeof(uint32_t);  // a whole number of pages
+
+// The pages of the waiting openers' stack above a stretch past its top are given back as
+// closers take them, so that a paragraph of nested pairs does not hold the whole stack to
+// its end beside the nodes.
+[[gnu::noinline]] void give_back_openers(Inline_State* s) {
+    const size_t kept = (s->openers.size() / openers_stretch + 1) * openers_stretch;
+    work_discard(s->openers.data(), kept * sizeof(uint32_t), s->openers_high * sizeof(uint32_t));
+    s->openers_high = kept;
+}
+
 void pair_closer(Inline_State* s, uint32_t closer_node) {
     Work_Array<Inline_Node>& nodes = s->nodes;
     Work_Array<uint32_t>& waiting = s->openers;
     Work_Array<Delimiter_Link>& links = s->delims;
     Inline_Node& c = nodes[closer_node];
+    s->openers_high = std::max(s->openers_high, waiting.size());
     while (c.count > 0) {
         const int klass = closer_class(c);
         const uint32_t low = s->openers_bottom[klass];
@@ -192,7 +288,17 @@ void pair_closer(Inline_State* s, uint32_t closer_node) {
             else unlink_delimiter(s, opener);
         }
     }
-    if (c.count > 0 && c.can_open()) waiting.push_back(closer_node);
+    if (c.count > 0) {
+        if (c.can_open()) waiting.push_back(closer_node);
+        return;
+    }
+    if (s->openers_high > waiting.size() + 2 * openers_stretch) [[unlikely]] give_back_openers(s);
+    // A run used up with no link range or live run that could see the nodes change.
+    if (s->ranges.empty() && s->run_ranges.empty() && !s->node_ranges && s->delim_tail == no_node &&
+        closer_node + 1 == nodes.size()) {
+        if (s->marks_wide) fold_closed_run(s, &s->wide_marks, closer_node);
+        else fold_closed_run(s, &s->marks, closer_node);
+    }
 }
 
 }  // namespace
@@ -219,6 +325,7 @@ void link_openers(Inline_State* s) {
         if (end - k == per_stretch) work_discard(s->openers.data(), k * sizeof(uint32_t), end * sizeof(uint32_t));
     }
     s->openers.clear();
+    s->openers_high = 0;
 }
 
 namespace {

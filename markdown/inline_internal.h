@@ -201,6 +201,8 @@ struct Inline_State {
     // costs a node and four bytes a run. They join the list (link_openers) when a link opener
     // comes after them.
     Work_Array<uint32_t> openers;
+    // The most openers waited at once since their pages were last given back (at least).
+    size_t openers_high = 0;
     // Runs that can only open, met after every node with the bracket stack empty, above the
     // openers: they make no node and stay in the pending text, so that a paragraph of runs
     // that never close costs their text alone and a byte a run (settle_lazy_openers gives

@@ -203,6 +203,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->delims.clear();
     s->delim_head = s->delim_tail = no_node;
     s->openers.clear();
+    s->openers_high = 0;
     s->lazy_openers.clear();
     s->lazy_count = s->lazy_last = 0;
     s->merge_floor = 0;

@@ -714,6 +714,13 @@ constexpr Case emphasis_cases[] = {
      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx }{E,S:b ~c}{S: d}"},
     {"openers left at the block's end", "a *b _c ~d `e", "a *b _c ~d `e"},
+    // A closer used up right after a run that only closes gives its text to that run's side.
+    {"closers of one kind in a row", "*a _b *c x* y_ z*", "{E:a b c x y z}"},
+    {"a closer of another kind keeps its own text", "**a *b c* d**", "{S:a }{E,S:b c}{S: d}"},
+    {"a closer closing both kinds after one", "***a *b* c***", "{E,S:a b c}"},
+    {"closers over lines", "*a _b **c\nd** e\nf_ g*", "{E:a b }{E,S:c d}{E: e f g}"},
+    {"closers before an escape, a code span and a tag", "*a *b *c x* y* \\* `d` <i> z*", "{E:a b c x y * }{E,C:d}{E:  z}"},
+    {"strikethrough closers in a row", "~~a ~b x~ c~~ d", "{X:a b x c} d"},
 };
 
 TEST(MarkdownEmphasis, Cases) { run_inline_cases(emphasis_cases, std::size(emphasis_cases)); }
