@@ -123,19 +123,40 @@ Task read_listed(const Listing& listing, std::string_view name, bool header_only
     return task;
 }
 
+// Asks memory for the whole record of a task that is about to be moved (its texts' own blocks
+// are not read by a move).
+void task_prefetch(const Task& task) {
+    const char* p = reinterpret_cast<const char*>(&task);
+    for (size_t line = 0; line < sizeof(Task); line += 64) __builtin_prefetch(p + line, 1);
+}
+
 // Puts the task at order[i] at place i, moving each task about once and making no second
 // array of them: a Task is some 600 bytes, sorting the records themselves moved a folder of
 // 100,000 files a gigabyte's worth, and a sorted copy touched as much fresh memory again as the
 // tasks hold. Each cycle of the permutation is walked with one task held aside, and a place once
-// filled points at itself.
+// filled points at itself. The places a cycle reaches next lie anywhere in the list, each move
+// waited on memory: the records `permute_ahead` steps ahead along the cycle are asked for
+// before they are moved, which took the live sort of 10,000 tasks, the last step of the
+// start's reads, from about 4.3 to 3 ms.
+constexpr int permute_ahead = 6;
+
 void tasks_permute(std::vector<Task>* tasks, std::vector<uint32_t>& order) {
     std::vector<Task>& t = *tasks;
     for (uint32_t i = 0; i < order.size(); i++) {
         if (order[i] == i) continue;
+        uint32_t seen = i;  // the place asked for last, ahead of j on the cycle
+        for (int k = 0; k < permute_ahead && order[seen] != i; k++) {
+            seen = order[seen];
+            task_prefetch(t[seen]);
+        }
         Task held = std::move(t[i]);
         uint32_t j = i;
         while (order[j] != i) {
             const uint32_t from = order[j];
+            if (order[seen] != i) {
+                seen = order[seen];
+                task_prefetch(t[seen]);
+            }
             t[j] = std::move(t[from]);
             order[j] = j;
             j = from;
