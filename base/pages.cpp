@@ -60,7 +60,11 @@ void heap_grow_ahead(size_t bytes) {
         static_cast<volatile char*>(block)[0] = 0;  // used, so that the pair is not optimised away
         blocks.push_back(block);
     }
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+    // Freed in the order they were made: each then joins the free blocks before it, and only the
+    // last joins the free top, so the heap gives its room back to the kernel once. Freed from
+    // the top down, every block joined the top and was given back on its own, one madvise each,
+    // whose flush of the memory map interrupts every other thread of the process.
+    for (void* block : blocks) std::free(block);
 }
 
 }  // namespace base

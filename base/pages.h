@@ -23,12 +23,12 @@ void* pages_map(size_t bytes, size_t* mapped);
 void pages_unmap(void* data, size_t mapped);
 
 // Grows the heap that the calling thread's allocations come from by about `bytes`, in steps
-// of 120 KiB, and gives the memory back at once: nothing stays resident, and the heap can then
-// grow that far again without asking the kernel. glibc grows a thread's own heap by what each
-// allocation lacks, with one mprotect a time, and every one takes the process's memory map
-// lock for writing, which the other threads' page faults take too: eight threads reading task
-// files spent a sixth of their time in those calls, most of it waiting on each other. Where
-// the heap is not glibc's, it costs a few allocations and nothing more.
+// of 120 KiB, and gives the memory back at once, in one call: nothing stays resident, and the
+// heap can then grow that far again without asking the kernel. glibc grows a thread's own heap
+// by what each allocation lacks, with one mprotect a time, and every one takes the process's
+// memory map lock for writing, which the other threads' page faults take too: eight threads
+// reading task files spent a sixth of their time in those calls, most of it waiting on each
+// other. Where the heap is not glibc's, it costs a few allocations and nothing more.
 void heap_grow_ahead(size_t bytes);
 
 }  // namespace base

@@ -123,19 +123,40 @@ Task read_listed(const Listing& listing, std::string_view name, bool header_only
     return task;
 }
 
+// Asks memory for the whole record of a task that is about to be moved (its texts' own blocks
+// are not read by a move).
+void task_prefetch(const Task& task) {
+    const char* p = reinterpret_cast<const char*>(&task);
+    for (size_t line = 0; line < sizeof(Task); line += 64) __builtin_prefetch(p + line, 1);
+}
+
 // Puts the task at order[i] at place i, moving each task about once and making no second
 // array of them: a Task is some 600 bytes, sorting the records themselves moved a folder of
 // 100,000 files a gigabyte's worth, and a sorted copy touched as much fresh memory again as the
 // tasks hold. Each cycle of the permutation is walked with one task held aside, and a place once
-// filled points at itself.
+// filled points at itself. The places a cycle reaches next lie anywhere in the list, each move
+// waited on memory: the records `permute_ahead` steps ahead along the cycle are asked for
+// before they are moved, which took the live sort of 10,000 tasks, the last step of the
+// start's reads, from about 4.3 to 3 ms.
+constexpr int permute_ahead = 6;
+
 void tasks_permute(std::vector<Task>* tasks, std::vector<uint32_t>& order) {
     std::vector<Task>& t = *tasks;
     for (uint32_t i = 0; i < order.size(); i++) {
         if (order[i] == i) continue;
+        uint32_t seen = i;  // the place asked for last, ahead of j on the cycle
+        for (int k = 0; k < permute_ahead && order[seen] != i; k++) {
+            seen = order[seen];
+            task_prefetch(t[seen]);
+        }
         Task held = std::move(t[i]);
         uint32_t j = i;
         while (order[j] != i) {
             const uint32_t from = order[j];
+            if (order[seen] != i) {
+                seen = order[seen];
+                task_prefetch(t[seen]);
+            }
             t[j] = std::move(t[from]);
             order[j] = j;
             j = from;
@@ -289,7 +310,9 @@ struct Goal_Folder {
 // The live tasks: those of the tasks folder, then those of each goal folder in listing order,
 // each folder's members given the id of its goal task (the first task of its name, with no
 // goal, among those read before), which is marked as the goal.
-void read_live_tasks(const Listing& tasks_listing, Project* project, Task_Reuse* reuse, bool readers) {
+// `beside` runs on the calling thread while the others read them (read_files).
+void read_live_tasks(const Listing& tasks_listing, Project* project, Task_Reuse* reuse, bool readers,
+                     const std::function<void()>& beside) {
     std::vector<Goal_Folder> goals;
     for (const auto& entry : tasks_listing.entries) {
         if (entry.kind != base::File_Kind::Folder || entry.name == "archive" || !begins_with_digit(entry.name)) continue;
@@ -312,15 +335,19 @@ void read_live_tasks(const Listing& tasks_listing, Project* project, Task_Reuse*
     }
     std::vector<Task>* tasks = &project->tasks;
     const size_t first = tasks->size();
-    read_files(files, false, tasks, reuse, readers);
+    read_files(files, false, tasks, reuse, readers, beside);
     // Each goal folder's members, in place after the tasks before them, take their goal in order.
+    // A task read here is named as its file is, so the names are compared in the files' list,
+    // not in records some 600 bytes apart: in a folder of 10,000 tasks that walk waited on
+    // memory for a millisecond, which the archive's reads waited on.
     size_t next = first + own;
     for (size_t k = 0; k < goals.size(); k++) {
         const std::string goal_file = base::format("%.*s.md", int(goals[k].folder.size()), goals[k].folder.data());
         int64_t id = 0;
         for (size_t i = 0; i < next; i++) {
+            if ((i >= first ? files[i - first].name : std::string_view((*tasks)[i].name)) != goal_file) continue;
             Task& task = (*tasks)[i];
-            if (task.goal == 0 && task.name == goal_file) {
+            if (task.goal == 0) {
                 id = task.fields.id;
                 task.is_goal = true;
                 break;
@@ -330,18 +357,24 @@ void read_live_tasks(const Listing& tasks_listing, Project* project, Task_Reuse*
     }
 }
 
-// The archive's tasks, sorted; `beside` runs on the calling thread while the others read them
-// (the live tasks' sort, which does not wait for the archive).
-void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse* reuse, bool readers,
-                      const std::function<void()>& beside) {
-    std::vector<Task>* archived = &project->archived;
+// The archive folder of a tasks folder listed, with its goals' folders, and the files to read
+// in their order.
+struct Archive_Listing {
     Listing archive;
-    if (base::Error e = list_child(tasks_listing, "archive", &archive)) {
-        beside();
-        return note_unreadable(project, tasks_listing.full_path("archive"), e);
+    base::Error error = 0;  // the archive folder's listing failed
+    std::vector<std::unique_ptr<Listing>> goals;  // null where a goal's folder could not be listed
+    std::vector<Listed_File> files;
+};
+
+// Lists the archive, the goals' folders first, so that the files are counted before they are
+// read. A goal folder that cannot be listed goes into the project's error here; the archive's
+// own failure is left in `out->error`.
+void archive_list(const Listing& tasks_listing, Project* project, Archive_Listing* out) {
+    if (base::Error e = list_child(tasks_listing, "archive", &out->archive)) {
+        out->error = e;
+        return;
     }
-    // The goals' folders listed first, so that the files are counted before they are read.
-    std::vector<std::unique_ptr<Listing>> goals;
+    const Listing& archive = out->archive;
     for (const auto& entry : archive.entries) {
         if (entry.kind != base::File_Kind::Folder || !begins_with_digit(entry.name)) continue;
         auto goal = std::make_unique<Listing>();
@@ -349,18 +382,28 @@ void discover_archive(const Listing& tasks_listing, Project* project, Task_Reuse
             note_unreadable(project, archive.full_path(entry.name), e);
             goal.reset();
         }
-        goals.push_back(std::move(goal));
+        out->goals.push_back(std::move(goal));
     }
-    std::vector<Listed_File> files;
     size_t g = 0;
     for (const auto& entry : archive.entries) {
         if (entry.kind == base::File_Kind::Folder && begins_with_digit(entry.name)) {
-            if (const auto& goal = goals[g++]) listed_task_files(*goal, &files);
+            if (const auto& goal = out->goals[g++]) listed_task_files(*goal, &out->files);
         } else if (entry.kind == base::File_Kind::File && is_task_name(entry.name)) {
-            files.push_back({&archive, entry.name});
+            out->files.push_back({&archive, entry.name});
         }
     }
-    read_files(files, true, archived, reuse, readers, beside);
+}
+
+// The archive's tasks of a listing made by archive_list, sorted; `beside` runs on the calling
+// thread while the others read them (the live tasks' sort, which does not wait for the archive).
+void discover_archive(const Archive_Listing& listed, std::string_view archive_path, Project* project,
+                      Task_Reuse* reuse, bool readers, const std::function<void()>& beside) {
+    if (listed.error) {
+        beside();
+        return note_unreadable(project, archive_path, listed.error);
+    }
+    std::vector<Task>* archived = &project->archived;
+    read_files(listed.files, true, archived, reuse, readers, beside);
     if (archived->size() >= 2) archive_sort(archived);
 }
 
@@ -512,8 +555,10 @@ Project discover_project_with(std::string_view name, std::string_view path, std:
             note_unreadable(&project, path, e);
         }
     }
-    read_live_tasks(listing, &project, reuse, readers);
-    discover_archive(listing, &project, reuse, readers, [&] {
+    // The archive is listed while the live tasks are read, so that its reads begin as theirs end.
+    Archive_Listing archive;
+    read_live_tasks(listing, &project, reuse, readers, [&] { archive_list(listing, &project, &archive); });
+    discover_archive(archive, listing.full_path("archive"), &project, reuse, readers, [&] {
         live_sort(&project);
     });
     return project;
