@@ -121,7 +121,7 @@ Pair_Kind pair_kind(const Inline_Node& c, uint32_t used) {
     return c.delimiter == '~' ? Pair_Kind::Strike : used == 2 ? Pair_Kind::Strong : Pair_Kind::Emphasis;
 }
 
-void mark(Inline_State* s, uint32_t opener_node, uint32_t closer_node, Pair_Kind kind) {
+[[gnu::always_inline]] inline void mark(Inline_State* s, uint32_t opener_node, uint32_t closer_node, Pair_Kind kind) {
     if (s->marks_wide) mark_pair(&s->wide_marks, s->nodes.size(), opener_node, closer_node, kind);
     else mark_pair(&s->marks, s->nodes.size(), opener_node, closer_node, kind);
 }
@@ -348,7 +348,8 @@ inline uint8_t delimiter_bits(const Inline_State* s, int64_t start, int64_t end)
 }
 
 // The gaps between runs' starts, as lazy_openers and nest_closers keep them.
-void push_gap(Work_Array<uint8_t>* gaps, uint32_t gap) {
+// Long gaps are common: the first run after nodes counts from the block's start.
+inline void push_gap(Work_Array<uint8_t>* gaps, uint32_t gap) {
     if (gap < 255) {
         gaps->push_back(uint8_t(gap));
         return;
@@ -406,8 +407,6 @@ inline void wait_lazy_opener(Inline_State* s, int64_t start, int64_t end) {
     push_gap(&s->lazy_openers, uint32_t(start) - s->lazy_last);
     s->lazy_last = uint32_t(start);
     s->lazy_count++;
-    s->lazy_waiting++;
-    s->lazy_waiting_bytes = s->lazy_openers.size();
 }
 
 // Where the delimiter run that begins at `at` ends.
@@ -422,15 +421,23 @@ inline uint32_t run_end(std::string_view t, uint32_t at) {
 // each uses the other up with a pair of the nest's kind, as pair_closer would once the
 // waiting runs had their nodes: that run is the top of the openers then, and pairs_with
 // holds for it. Anything else is left to pair_closer.
-bool pair_waiting_run(Inline_State* s, int64_t start, int64_t end) {
-    if (s->lazy_waiting == 0 || s->unpaired < s->delims.size() || !s->brackets.empty()) return false;
-    std::string_view t = s->text;
-    const char c = t[size_t(start)];
+inline bool pair_waiting_run(Inline_State* s, int64_t start, int64_t end) {
+    // Closers that can only close are one or two characters long.
     const uint32_t length = uint32_t(end - start);
+    if (length > 2 || (s->nest_pairs && s->lazy_waiting == 0)) return false;
+    const char* t = s->text.data();
+    const char c = t[start];
     const uint32_t at = s->lazy_last;
-    if (t[at] != c || (c != '~' && length > 2) || run_end(t, at) - at != length) return false;
+    // The last run waiting is as long as the closer: its end is before the closer's start.
+    if (t[at] != c || t[at + length] == c || (length == 2 && t[at + 1] != c)) return false;
+    if (s->unpaired < s->delims.size() || !s->brackets.empty()) return false;
     const Pair_Kind kind = c == '~' ? Pair_Kind::Strike : length == 2 ? Pair_Kind::Strong : Pair_Kind::Emphasis;
-    if (s->nest_pairs && kind != Pair_Kind(s->nest_kind)) return false;
+    if (s->nest_pairs == 0) {
+        s->lazy_waiting = s->lazy_count;
+        s->lazy_waiting_bytes = s->lazy_openers.size();
+    } else if (kind != Pair_Kind(s->nest_kind)) {
+        return false;
+    }
     size_t bytes = s->lazy_waiting_bytes;
     s->lazy_last = at - take_last_gap(s->lazy_openers.data(), &bytes);
     s->lazy_waiting_bytes = bytes;
@@ -458,7 +465,7 @@ Inline_Node used_run(std::string_view t, uint32_t at, uint32_t end, int64_t pref
 // the nest has that kind, so the one pair shows every byte inside as they all would. Short
 // stretches of that text are copied into `extra` as one node, long ones are nodes of their
 // own; the last one before the closer is its node's own when short.
-void close_nest(Inline_State* s) {
+[[gnu::noinline]] void close_nest(Inline_State* s) {
     std::string_view t = s->text;
     Work_Array<char>& extra = s->extra;
     // The streams' pages are given back as they are read, so that they and the text copied
@@ -526,12 +533,12 @@ int64_t settle_lazy_openers(Inline_State* s) {
     constexpr size_t stretch = size_t(64) << 10;  // a whole number of pages
     std::string_view t = s->text;
     const int64_t n = int64_t(t.size());
-    const uint32_t count = s->lazy_waiting;
+    const uint32_t count = s->nest_pairs ? s->lazy_waiting : s->lazy_count;  // those waiting
     s->lazy_count = 0;
     uint8_t* const data = s->lazy_openers.data();
     const uint8_t* gaps = data;
     size_t kept_from = 0;  // the bytes before it are given back
-    uint32_t at = 0;
+    uint32_t at = s->lazy_base;
     for (uint32_t r = 0; r < count; r++) {
         if (size_t(gaps - data) - kept_from >= stretch) [[unlikely]] {
             work_discard(data, kept_from, kept_from + stretch);
@@ -557,11 +564,12 @@ int64_t settle_lazy_openers(Inline_State* s) {
         s->openers.push_back(uint32_t(s->nodes.size() - 1));
         s->p = end;
     }
-    if (s->nest_pairs) close_nest(s);
+    if (s->nest_pairs) [[unlikely]] close_nest(s);
     s->lazy_openers.clear();
     s->lazy_waiting = 0;
     s->lazy_waiting_bytes = 0;
-    s->lazy_last = 0;
+    // The next runs are after the pending text's start: their gaps count from there.
+    s->lazy_base = s->lazy_last = uint32_t(s->p);
     return s->p;
 }
 
@@ -571,7 +579,7 @@ void drop_lazy_openers(Inline_State* s) {
     s->lazy_openers.clear();
     s->lazy_waiting = 0;
     s->lazy_waiting_bytes = 0;
-    s->lazy_last = 0;
+    s->lazy_base = s->lazy_last = 0;
 }
 
 void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
@@ -582,9 +590,11 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
         wait_lazy_opener(s, start, end);
         return;
     }
-    // So does one that only closes and pairs with the last of them.
-    if (bits == Inline_Node::Can_Close && s->lazy_count && pair_waiting_run(s, start, end)) return;
-    if (s->lazy_count) settle_lazy_openers(s);
+    if (s->lazy_count) {
+        // So does one that only closes and pairs with the last of them.
+        if (bits == Inline_Node::Can_Close && pair_waiting_run(s, start, end)) return;
+        settle_lazy_openers(s);
+    }
     // A short plain text before the run is the run's node's own: a paragraph of emphasis is
     // mostly short words between runs.
     int64_t prefix = start - s->p;

@@ -208,13 +208,15 @@ struct Inline_State {
     // that never close costs their text alone and a byte a run (settle_lazy_openers gives
     // them their nodes once anything is pushed after them, and the block's end drops them,
     // their bytes plain text). Each run's start less the one before's (the first's less
-    // zero): one byte below 255, else 255, the four bytes of the difference and 255 again,
+    // lazy_base): one byte below 255, else 255, the four bytes of the difference and 255 again,
     // so that the last entry is read from the end as well.
     Work_Array<uint8_t> lazy_openers;
     uint32_t lazy_count = 0;    // entries: those still waiting, then those of the nest's pairs
-    uint32_t lazy_waiting = 0;  // entries still waiting
-    size_t lazy_waiting_bytes = 0;  // their bytes in lazy_openers
-    uint32_t lazy_last = 0;  // the last waiting one's start
+    // While a nest is kept: the entries still waiting, and their bytes in lazy_openers.
+    uint32_t lazy_waiting = 0;
+    size_t lazy_waiting_bytes = 0;
+    uint32_t lazy_last = 0;  // the last waiting one's start, or lazy_base for none
+    uint32_t lazy_base = 0;  // what the first one's start is counted from: at most s->p
     // A closer that pairs with the last run still waiting, each using the other up, makes no
     // node either: the pairs so far nest, each closer pairing with the run waiting before the
     // last one's opener, so that only their outermost ends and the text between them, with

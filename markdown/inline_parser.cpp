@@ -205,7 +205,7 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->openers.clear();
     s->openers_high = 0;
     s->lazy_openers.clear();
-    s->lazy_count = s->lazy_waiting = s->lazy_last = 0;
+    s->lazy_count = s->lazy_waiting = s->lazy_last = s->lazy_base = 0;
     s->lazy_waiting_bytes = 0;
     s->nest_closers.clear();
     s->nest_pairs = s->nest_closer_last = 0;
