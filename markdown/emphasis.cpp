@@ -347,8 +347,8 @@ inline uint8_t delimiter_bits(const Inline_State* s, int64_t start, int64_t end)
     return uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
 }
 
-// The gaps between runs' starts, as lazy_openers and nest_closers keep them.
-// Long gaps are common: the first run after nodes counts from the block's start.
+// The gaps between runs' starts, as lazy_openers and nest_closers keep them: a byte below 255,
+// else 255, the gap's four bytes and 255 again, so that the last gap reads from the end too.
 inline void push_gap(Work_Array<uint8_t>* gaps, uint32_t gap) {
     if (gap < 255) {
         gaps->push_back(uint8_t(gap));
