@@ -121,7 +121,7 @@ Pair_Kind pair_kind(const Inline_Node& c, uint32_t used) {
     return c.delimiter == '~' ? Pair_Kind::Strike : used == 2 ? Pair_Kind::Strong : Pair_Kind::Emphasis;
 }
 
-void mark(Inline_State* s, uint32_t opener_node, uint32_t closer_node, Pair_Kind kind) {
+[[gnu::always_inline]] inline void mark(Inline_State* s, uint32_t opener_node, uint32_t closer_node, Pair_Kind kind) {
     if (s->marks_wide) mark_pair(&s->wide_marks, s->nodes.size(), opener_node, closer_node, kind);
     else mark_pair(&s->marks, s->nodes.size(), opener_node, closer_node, kind);
 }
@@ -347,20 +347,182 @@ inline uint8_t delimiter_bits(const Inline_State* s, int64_t start, int64_t end)
     return uint8_t((powers.can_open ? Inline_Node::Can_Open : 0) | (powers.can_close ? Inline_Node::Can_Close : 0));
 }
 
+// The gaps between runs' starts, as lazy_openers and nest_closers keep them: a byte below 255,
+// else 255, the gap's four bytes and 255 again, so that the last gap reads from the end too.
+inline void push_gap(Work_Array<uint8_t>* gaps, uint32_t gap) {
+    if (gap < 255) {
+        gaps->push_back(uint8_t(gap));
+        return;
+    }
+    uint8_t* to = gaps->grow_by(6);
+    to[0] = 255;
+    std::memcpy(to + 1, &gap, 4);
+    to[5] = 255;
+}
+
+inline uint32_t read_gap(const uint8_t** at) {
+    uint32_t gap = *(*at)++;
+    if (gap == 255) {
+        std::memcpy(&gap, *at, 4);
+        *at += 5;
+    }
+    return gap;
+}
+
+// The last gap of the `*size` bytes at `data`, taken off them.
+uint32_t take_last_gap(const uint8_t* data, size_t* size) {
+    const uint8_t last = data[*size - 1];
+    if (last != 255) {
+        (*size)--;
+        return last;
+    }
+    uint32_t gap;
+    std::memcpy(&gap, data + *size - 5, 4);
+    *size -= 6;
+    return gap;
+}
+
+// Reads gaps from `at` on, giving back the pages of those read a stretch at a time.
+struct Gap_Reader {
+    static constexpr size_t stretch = size_t(64) << 10;  // a whole number of pages
+    uint8_t* data;
+    const uint8_t* at;
+    size_t kept_from = 0;  // the bytes before it are given back
+
+    uint32_t next() {
+        while (size_t(at - data) - kept_from >= stretch) [[unlikely]] {
+            work_discard(data, kept_from, kept_from + stretch);
+            kept_from += stretch;
+        }
+        return read_gap(&at);
+    }
+};
+
 // Keeps a run that can only open, met with no node to settle before it, in lazy_openers.
 inline void wait_lazy_opener(Inline_State* s, int64_t start, int64_t end) {
+    // The nest before it can no longer grow: it gets its nodes.
+    if (s->nest_pairs) [[unlikely]] settle_lazy_openers(s);
     // A run too long for a byte's count widens the marks, as when its node is pushed.
     if (end - start > int64_t(narrow_marks_longest_run) && !s->marks_wide) [[unlikely]] widen_marks(s);
-    const uint32_t gap = uint32_t(start) - s->lazy_last;
-    if (gap < 255) {
-        s->lazy_openers.push_back(uint8_t(gap));
-    } else {
-        uint8_t* to = s->lazy_openers.grow_by(5);
-        to[0] = 255;
-        std::memcpy(to + 1, &gap, 4);
-    }
+    push_gap(&s->lazy_openers, uint32_t(start) - s->lazy_last);
     s->lazy_last = uint32_t(start);
     s->lazy_count++;
+}
+
+// Where the delimiter run that begins at `at` ends.
+inline uint32_t run_end(std::string_view t, uint32_t at) {
+    const char c = t[at];
+    uint32_t end = at + 1;
+    while (end < t.size() && t[end] == c) end++;
+    return end;
+}
+
+// Pairs the run [start, end), which can only close, with the last run still waiting when
+// each uses the other up with a pair of the nest's kind, as pair_closer would once the
+// waiting runs had their nodes: that run is the top of the openers then, and pairs_with
+// holds for it. Anything else is left to pair_closer.
+inline bool pair_waiting_run(Inline_State* s, int64_t start, int64_t end) {
+    // Closers that can only close are one or two characters long.
+    const uint32_t length = uint32_t(end - start);
+    if (length > 2 || (s->nest_pairs && s->lazy_waiting == 0)) return false;
+    const char* t = s->text.data();
+    const char c = t[start];
+    const uint32_t at = s->lazy_last;
+    // The last run waiting is as long as the closer: its end is before the closer's start.
+    if (t[at] != c || t[at + length] == c || (length == 2 && t[at + 1] != c)) return false;
+    if (s->unpaired < s->delims.size() || !s->brackets.empty()) return false;
+    const Pair_Kind kind = c == '~' ? Pair_Kind::Strike : length == 2 ? Pair_Kind::Strong : Pair_Kind::Emphasis;
+    if (s->nest_pairs == 0) {
+        s->lazy_waiting = s->lazy_count;
+        s->lazy_waiting_bytes = s->lazy_openers.size();
+    } else if (kind != Pair_Kind(s->nest_kind)) {
+        return false;
+    }
+    size_t bytes = s->lazy_waiting_bytes;
+    s->lazy_last = at - take_last_gap(s->lazy_openers.data(), &bytes);
+    s->lazy_waiting_bytes = bytes;
+    s->lazy_waiting--;
+    push_gap(&s->nest_closers, uint32_t(start) - s->nest_closer_last);
+    s->nest_closer_last = uint32_t(start);
+    s->nest_pairs++;
+    s->nest_kind = uint8_t(kind);
+    return true;
+}
+
+// A run used up, with the plain text before it that it shows first.
+Inline_Node used_run(std::string_view t, uint32_t at, uint32_t end, int64_t prefix) {
+    Inline_Node node;
+    node.start = at;
+    node.length = end - at;
+    node.delimiter = uint8_t(t[at]);
+    node.prefix = uint8_t(prefix);
+    return node;
+}
+
+// Gives the nest after the runs still waiting its nodes, from the pending text (s->p) on: its
+// outermost opener's node opening one pair of its kind, the text between it and the last
+// closer with the delimiters dropped, and that closer's node closing the pair. Every pair of
+// the nest has that kind, so the one pair shows every byte inside as they all would. Short
+// stretches of that text are copied into `extra` as one node, long ones are nodes of their
+// own; the last one before the closer is its node's own when short.
+[[gnu::noinline]] void close_nest(Inline_State* s) {
+    std::string_view t = s->text;
+    Work_Array<char>& extra = s->extra;
+    // The streams' pages are given back as they are read, so that they and the text copied
+    // are never held whole together.
+    Gap_Reader openers{s->lazy_openers.data(), s->lazy_openers.data() + s->lazy_waiting_bytes};
+    const uint8_t* const openers_end = s->lazy_openers.data() + s->lazy_openers.size();
+    uint32_t at = s->lazy_last + openers.next();
+    uint32_t from = run_end(t, at);
+    int64_t prefix = int64_t(at) - s->p;
+    if (prefix > max_prefix) {
+        push_plain(s, s->p, at);
+        prefix = 0;
+    }
+    push_node(s, used_run(t, at, from, prefix));
+    const uint32_t open_node = uint32_t(s->nodes.size() - 1);
+    size_t extra_from = extra.size();
+    auto push_copied = [&] {
+        if (extra.size() == extra_from) return;
+        Inline_Node node;
+        node.start = uint32_t(extra_from);
+        node.length = uint32_t(extra.size() - extra_from);
+        node.bits = Inline_Node::Extra;
+        push_node(s, node);
+        extra_from = extra.size();
+    };
+    // The text from `from` up to the run at `to`, which the scan goes on after.
+    auto text_before = [&](uint32_t to) {
+        if (to - from > max_prefix) {
+            push_copied();
+            push_plain(s, from, to);
+        } else if (to > from) {
+            append_as_shown(s, from, to - from);
+        }
+        from = run_end(t, to);
+    };
+    while (openers.at < openers_end) {
+        at += openers.next();
+        text_before(at);
+    }
+    Gap_Reader closers{s->nest_closers.data(), s->nest_closers.data()};
+    uint32_t closer = closers.next();
+    for (uint32_t k = 1; k < s->nest_pairs; k++) {
+        text_before(closer);
+        closer += closers.next();
+    }
+    prefix = int64_t(closer) - from;
+    push_copied();
+    if (prefix > max_prefix) {
+        push_plain(s, from, closer);
+        prefix = 0;
+    }
+    const uint32_t end = run_end(t, closer);
+    push_node(s, used_run(t, closer, end, prefix));
+    mark(s, open_node, uint32_t(s->nodes.size() - 1), Pair_Kind(s->nest_kind));
+    s->p = end;
+    s->nest_closers.clear();
+    s->nest_pairs = s->nest_closer_last = 0;
 }
 
 }  // namespace
@@ -371,23 +533,18 @@ int64_t settle_lazy_openers(Inline_State* s) {
     constexpr size_t stretch = size_t(64) << 10;  // a whole number of pages
     std::string_view t = s->text;
     const int64_t n = int64_t(t.size());
-    const uint32_t count = s->lazy_count;
+    const uint32_t count = s->nest_pairs ? s->lazy_waiting : s->lazy_count;  // those waiting
     s->lazy_count = 0;
     uint8_t* const data = s->lazy_openers.data();
     const uint8_t* gaps = data;
     size_t kept_from = 0;  // the bytes before it are given back
-    uint32_t at = 0;
+    uint32_t at = s->lazy_base;
     for (uint32_t r = 0; r < count; r++) {
         if (size_t(gaps - data) - kept_from >= stretch) [[unlikely]] {
             work_discard(data, kept_from, kept_from + stretch);
             kept_from += stretch;
         }
-        uint32_t gap = *gaps++;
-        if (gap == 255) {
-            std::memcpy(&gap, gaps, 4);
-            gaps += 4;
-        }
-        at += gap;
+        at += read_gap(&gaps);
         const char c = t[at];
         int64_t end = at + 1;
         while (end < n && t[size_t(end)] == c) end++;
@@ -407,9 +564,22 @@ int64_t settle_lazy_openers(Inline_State* s) {
         s->openers.push_back(uint32_t(s->nodes.size() - 1));
         s->p = end;
     }
+    if (s->nest_pairs) [[unlikely]] close_nest(s);
     s->lazy_openers.clear();
-    s->lazy_last = 0;
+    s->lazy_waiting = 0;
+    s->lazy_waiting_bytes = 0;
+    // The next runs are after the pending text's start: their gaps count from there.
+    s->lazy_base = s->lazy_last = uint32_t(s->p);
     return s->p;
+}
+
+void drop_lazy_openers(Inline_State* s) {
+    s->lazy_count = 0;
+    if (s->nest_pairs) close_nest(s);
+    s->lazy_openers.clear();
+    s->lazy_waiting = 0;
+    s->lazy_waiting_bytes = 0;
+    s->lazy_base = s->lazy_last = 0;
 }
 
 void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
@@ -420,7 +590,11 @@ void push_delimiter(Inline_State* s, int64_t start, int64_t end) {
         wait_lazy_opener(s, start, end);
         return;
     }
-    if (s->lazy_count) settle_lazy_openers(s);
+    if (s->lazy_count) {
+        // So does one that only closes and pairs with the last of them.
+        if (bits == Inline_Node::Can_Close && pair_waiting_run(s, start, end)) return;
+        settle_lazy_openers(s);
+    }
     // A short plain text before the run is the run's node's own: a paragraph of emphasis is
     // mostly short words between runs.
     int64_t prefix = start - s->p;

@@ -208,10 +208,25 @@ struct Inline_State {
     // that never close costs their text alone and a byte a run (settle_lazy_openers gives
     // them their nodes once anything is pushed after them, and the block's end drops them,
     // their bytes plain text). Each run's start less the one before's (the first's less
-    // zero): one byte below 255, else 255 and the four bytes of the difference.
+    // lazy_base): one byte below 255, else 255, the four bytes of the difference and 255 again,
+    // so that the last entry is read from the end as well.
     Work_Array<uint8_t> lazy_openers;
-    uint32_t lazy_count = 0;
-    uint32_t lazy_last = 0;  // the last one's start
+    uint32_t lazy_count = 0;    // entries: those still waiting, then those of the nest's pairs
+    // While a nest is kept: the entries still waiting, and their bytes in lazy_openers.
+    uint32_t lazy_waiting = 0;
+    size_t lazy_waiting_bytes = 0;
+    uint32_t lazy_last = 0;  // the last waiting one's start, or lazy_base for none
+    uint32_t lazy_base = 0;  // what the first one's start is counted from: at most s->p
+    // A closer that pairs with the last run still waiting, each using the other up, makes no
+    // node either: the pairs so far nest, each closer pairing with the run waiting before the
+    // last one's opener, so that only their outermost ends and the text between them, with
+    // the delimiters dropped, are left to show (close_nest), all with the one kind of pair
+    // they share. The nest's openers are the last entries of lazy_openers; its closers' starts
+    // are kept as their gaps in the same form, the first counted from zero.
+    Work_Array<uint8_t> nest_closers;
+    uint32_t nest_pairs = 0;
+    uint32_t nest_closer_last = 0;  // the last closer's start
+    uint8_t nest_kind = 0;          // the pairs' Pair_Kind (emphasis.cpp)
     // Nodes below this one are settled: a plain text that follows is not merged into them.
     uint32_t merge_floor = 0;
     uint32_t visible = 0;       // nodes that currently show text
@@ -274,8 +289,12 @@ inline bool shows_text(const Inline_Node& node) {
 void settle_openers(Inline_State* s, int64_t start, int64_t end);
 
 // Gives each run waiting in lazy_openers its node, as delimiter_run would have made it, with
-// the plain text before it; returns where the pending text now begins (s->p).
+// the plain text before it, and the nest after them its nodes; returns where the pending
+// text now begins (s->p).
 int64_t settle_lazy_openers(Inline_State* s);
+// At the block's end: the runs still waiting pair with nothing and stay plain text, the nest
+// after them gets its nodes.
+void drop_lazy_openers(Inline_State* s);
 
 // Every node is pushed after the pending text before it, which settles its openers.
 inline void push_node(Inline_State* s, const Inline_Node& node) {

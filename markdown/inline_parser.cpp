@@ -205,7 +205,10 @@ void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->openers.clear();
     s->openers_high = 0;
     s->lazy_openers.clear();
-    s->lazy_count = s->lazy_last = 0;
+    s->lazy_count = s->lazy_waiting = s->lazy_last = s->lazy_base = 0;
+    s->lazy_waiting_bytes = 0;
+    s->nest_closers.clear();
+    s->nest_pairs = s->nest_closer_last = 0;
     s->merge_floor = 0;
     s->visible = 0;
     s->ranges.clear();
@@ -976,8 +979,7 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     s->pending_brackets = s->dead_brackets = 0;
     s->open_count = s->inactive_below = s->image_openers = 0;
     // Runs still waiting without a node pair with nothing: their bytes are plain text.
-    s->lazy_openers.clear();
-    s->lazy_count = s->lazy_last = 0;
+    if (s->lazy_count) drop_lazy_openers(s);
     s->i = n;
     flush(s);
     if (s->unpaired < s->delims.size()) pair_pending_runs(s);
@@ -992,6 +994,7 @@ void inline_state_trim(Inline_State* s) {
     s->delims.trim();
     s->openers.trim();
     s->lazy_openers.trim();
+    s->nest_closers.trim();
     s->brackets.trim();
     s->ranges.trim();
     s->run_ranges.trim();

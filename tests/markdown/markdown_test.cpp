@@ -721,6 +721,15 @@ constexpr Case emphasis_cases[] = {
     {"closers over lines", "*a _b **c\nd** e\nf_ g*", "{E:a b }{E,S:c d}{E: e f g}"},
     {"closers before an escape, a code span and a tag", "*a *b *c x* y* \\* `d` <i> z*", "{E:a b c x y * }{E,C:d}{E:  z}"},
     {"strikethrough closers in a row", "~~a ~b x~ c~~ d", "{X:a b x c} d"},
+    // Closers that pair with the last opener still waiting nest without nodes, of one kind.
+    {"a nest closed by a pair of another kind", "**a *b *c x* y* z**", "{S:a }{E,S:b c x y}{S: z}"},
+    {"a nest then a closer longer than its opener", "**a *b x* y*", "*{E:a b x y}"},
+    {"a nest above an opener left at the block's end", "*a _b *c x* y_", "*a {E:b c x y}"},
+    {"an opener after a nest", "*a *b x* *c y* z*", "{E:a b x c y z}"},
+    {"a nest of one tilde and two", "~a ~~b x~~ c~", "{X:a b x c}"},
+    {"a nest before a code span", "*a *b x* `c` d*", "{E:a b x }{E,C:c}{E: d}"},
+    {"a nest over lines", "*a *b\nc x* d\ne*", "{E:a b c x d e}"},
+    {"a nest before a link", "_a *b x* [c](d) e_", "{E:a b x }{E,L1:c}{E: e}"},
 };
 
 TEST(MarkdownEmphasis, Cases) { run_inline_cases(emphasis_cases, std::size(emphasis_cases)); }
@@ -736,6 +745,24 @@ TEST(MarkdownEmphasis, RunsPairingMoreThanAByteCounts) {
         {"300 strong pairs", run600 + "a" + run600, "{S:a}"},
         {"300 strong pairs and one", run601 + "a" + run601, "{E,S:a}"},
         {"a long run after pairs already marked", "[*a*](u) " + run600 + "b" + run600, "{E,L1:a} {S:b}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inline_of(c.input), c.expected);
+    }
+}
+
+// A nest's openers and closers are kept as the gaps between them, a long gap in six bytes read
+// from either end, and its long texts stay where they are.
+TEST(MarkdownEmphasis, NestsOverLongGapsAndTexts) {
+    const std::string x(300, 'x'), y(300, 'y');
+    const struct {
+        const char* name;
+        std::string input, expected;
+    } cases[] = {
+        {"long gaps between openers", "*a " + x + " *b " + y + " _c d_ e* f*", "{E:a " + x + " b " + y + " c d e f}"},
+        {"long texts inside", "*a *" + x + " b* " + y + "*", "{E:a " + x + " b " + y + "}"},
+        {"long gaps between closers", "*a _b *c d* " + x + "_ " + y + "*", "{E:a b c d " + x + " " + y + "}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
