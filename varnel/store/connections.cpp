@@ -2106,6 +2106,65 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
         int64_t live = -1, archived = -1;
     };
     thread_local Candidate candidates[3];
+    // What a value comes to: the task it links, the archived task, the file key it names
+    // (and whether as a document), or nothing. The same text under the same folders meets the
+    // same keys and the same answers from the disk, so a value met again in the run (a file
+    // that many bodies name) takes the outcome it had, instead of resolving its candidates
+    // and looking their keys up again; a link's outcome holds while the task folder does.
+    enum class Met : uint8_t { Nothing, Live, Archived, File };
+    struct Outcome {
+        Met met = Met::Nothing;
+        bool document = false;
+        uint32_t to = 0;  // the task, the archived task or the key
+    };
+    std::vector<std::string_view> met_texts;
+    std::vector<Outcome> outcomes;
+    Text_Index met_links, met_code;  // of `outcomes`, by their values' texts
+    const auto met_text = [&](uint32_t i) { return met_texts[i]; };
+    std::string links_folder;  // the task folder the links met so far were resolved under
+    const auto value_outcome = [&](const Named_Value value, std::span<const std::string_view> bases) {
+        Outcome outcome;
+        const size_t count = bases.size();
+        for (size_t k = 0; k < count; k++) {
+            candidates[k].resolved = candidates[k].valid = false;
+            candidates[k].live = candidates[k].archived = -1;
+        }
+        const auto resolve = [&](size_t k) {
+            Candidate& c = candidates[k];
+            if (c.resolved) return;
+            c.resolved = true;
+            c.valid = link_target_resolve(bases[k], value.text, value.link, &c.key);
+            if (!c.valid || !c.key.ends_with(".md")) return;
+            const size_t hash = std::hash<std::string_view>{}(c.key);
+            if (!in_region(region, c.key)) {
+                if (outside_seen.find(c.key, hash, outside_text) < 0) {
+                    outside->push_back(c.key);
+                    outside_seen.add(uint32_t(outside->size() - outside_before - 1), hash, outside_text);
+                }
+                return;
+            }
+            c.live = own.live_of(c.key, hash);
+            c.archived = own.archived_of(c.key, hash);
+        };
+        for (size_t k = 0; k < count; k++) {
+            resolve(k);
+            if (candidates[k].valid && candidates[k].live >= 0) return Outcome{Met::Live, false, uint32_t(candidates[k].live)};
+        }
+        for (size_t k = 0; k < count; k++)
+            if (candidates[k].valid && candidates[k].archived >= 0)
+                return Outcome{Met::Archived, false, uint32_t(candidates[k].archived)};
+        // The file candidates, walked as the build walks them: a link's up to the first
+        // that exists, a code text's first (asked only whether a document is a regular file).
+        for (size_t k = 0; k < count; k++) {
+            if (!candidates[k].valid) continue;
+            const uint32_t key = key_of(candidates[k].key);
+            const bool document = is_document_key(candidates[k].key);
+            if (value.link || document) ask(key);
+            if (value.link && run->exists[key] != 1) continue;
+            return Outcome{Met::File, document && (value.link || run->regular[key] == 1), key};
+        }
+        return outcome;
+    };
     std::vector<uint32_t> links, archived, documents, files;
     run->ends.reserve(4 * (end - first));
     for (size_t t = first; t < end; t++) {
@@ -2116,60 +2175,38 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
         const std::string task_folder = base::path_dir(part_key(part, part.keys, t));
         const std::string_view bases_link[] = {task_folder, folder_key, part.project_key};
         const std::string_view bases_code[] = {part.project_key};
+        if (t == first || task_folder != links_folder) {
+            met_links = Text_Index{};
+            links_folder = task_folder;
+        }
         const Connections_Part::Body& body = part.bodies[t];
         const Named_Range values{named.substr(size_t(body.values_at), body.values_size)};
         for (const Named_Value value : values) {
-            const auto bases = value.link ? std::span<const std::string_view>(bases_link)
-                                          : std::span<const std::string_view>(bases_code);
-            const size_t count = bases.size();
-            for (size_t k = 0; k < count; k++) {
-                candidates[k].resolved = candidates[k].valid = false;
-                candidates[k].live = candidates[k].archived = -1;
+            Text_Index& met = value.link ? met_links : met_code;
+            const size_t hash = std::hash<std::string_view>{}(value.text);
+            Outcome outcome;
+            if (const int64_t at = met.find(value.text, hash, met_text); at >= 0) {
+                outcome = outcomes[size_t(at)];
+            } else {
+                outcome = value.link ? value_outcome(value, bases_link) : value_outcome(value, bases_code);
+                met_texts.push_back(value.text);
+                outcomes.push_back(outcome);
+                met.add(uint32_t(outcomes.size() - 1), hash, met_text);
             }
-            const auto resolve = [&](size_t k) {
-                Candidate& c = candidates[k];
-                if (c.resolved) return;
-                c.resolved = true;
-                c.valid = link_target_resolve(bases[k], value.text, value.link, &c.key);
-                if (!c.valid || !c.key.ends_with(".md")) return;
-                const size_t hash = std::hash<std::string_view>{}(c.key);
-                if (!in_region(region, c.key)) {
-                    if (outside_seen.find(c.key, hash, outside_text) < 0) {
-                        outside->push_back(c.key);
-                        outside_seen.add(uint32_t(outside->size() - outside_before - 1), hash, outside_text);
-                    }
-                    return;
-                }
-                c.live = own.live_of(c.key, hash);
-                c.archived = own.archived_of(c.key, hash);
-            };
-            bool decided = false;
-            for (size_t k = 0; k < count && !decided; k++) {
-                resolve(k);
-                if (!candidates[k].valid || candidates[k].live < 0) continue;
-                decided = true;
-                const uint32_t to = uint32_t(candidates[k].live);
-                if (to != t && !contains(links, to)) links.push_back(to);
-            }
-            for (size_t k = 0; k < count && !decided; k++) {
-                if (!candidates[k].valid || candidates[k].archived < 0) continue;
-                decided = true;
-                const uint32_t to = uint32_t(candidates[k].archived);
-                if (!contains(archived, to)) archived.push_back(to);
-            }
-            if (decided) continue;
-            // The file candidates, walked as the build walks them: a link's up to the first
-            // that exists, a code text's first (asked only whether a document is a regular file).
-            for (size_t k = 0; k < count; k++) {
-                if (!candidates[k].valid) continue;
-                const uint32_t key = key_of(candidates[k].key);
-                const bool document = is_document_key(candidates[k].key);
-                if (value.link || document) ask(key);
-                if (value.link && run->exists[key] != 1) continue;
-                if (document && !contains(documents, key) && (value.link || run->regular[key] == 1))
-                    documents.push_back(key);
-                if (!contains(files, key)) files.push_back(key);
-                break;
+            const uint32_t to = outcome.to;
+            switch (outcome.met) {
+                case Met::Nothing:
+                    break;
+                case Met::Live:
+                    if (to != t && !contains(links, to)) links.push_back(to);
+                    break;
+                case Met::Archived:
+                    if (!contains(archived, to)) archived.push_back(to);
+                    break;
+                case Met::File:
+                    if (outcome.document && !contains(documents, to)) documents.push_back(to);
+                    if (!contains(files, to)) files.push_back(to);
+                    break;
             }
         }
         std::sort(files.begin(), files.end(), [&](uint32_t a, uint32_t b) { return key_text(a) < key_text(b); });
