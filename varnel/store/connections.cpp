@@ -1292,9 +1292,10 @@ void parts_runs_take(Connections* c, std::vector<Connections_Part>& parts, size_
             runs.push_back({first + p, &run, entries.size()});
             run_keys_take(c, run, fill, entries);
         }
-    base::parallel_for(runs.size(), 4, [&](size_t r) {
-        run_lists_fill(c, runs[r].p, *runs[r].run, entries.data() + runs[r].entries);
-    });
+    // Each run's tasks are its own: a large project's are spread as wide as its part was.
+    base::parallel_for(
+        runs.size(), 4, [&](size_t r) { run_lists_fill(c, runs[r].p, *runs[r].run, entries.data() + runs[r].entries); },
+        {}, base::parallel_wide_threads);
     for (Connections_Part& part : parts) std::vector<Connections_Part::Run>().swap(part.runs);
 }
 
@@ -2299,6 +2300,9 @@ struct Connections_Merge {
 
 namespace {
 
+// Tasks of one project from which a merge makes its backlinks on a few threads.
+constexpr size_t merge_shared_tasks = 2048;
+
 // Project p put into the record as build_fresh puts in its part, every step that does not
 // wait on the later projects: its lists, keys, region, ids and decided bodies. False where
 // the part is not one build_fresh would take as decided.
@@ -2363,17 +2367,50 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
     // Each list is counted and given its room first: grown by doubling and cut back, the
     // lists left their room behind on this thread's heap (some 0.3 MB at 50,000 tasks).
     std::vector<Task_Links>& tasks = c->tasks[p];
-    std::vector<uint32_t> backlinks(tasks.size());
     for (const Task_Links& l : tasks)
-        for (const Task_Ref& target : l.links) {
+        for (const Task_Ref& target : l.links)
             if (target.project != int64_t(p) || size_t(target.task) >= tasks.size()) return false;
-            backlinks[size_t(target.task)] += 1;
-        }
-    for (size_t t = 0; t < tasks.size(); t++)
-        if (backlinks[t] > 0) tasks[t].backlinks.reserve(backlinks[t]);
-    for (size_t t = 0; t < tasks.size(); t++)
-        for (const Task_Ref& target : tasks[t].links) tasks[size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
-    for (Task_Links& l : tasks) links_fit(l);
+    std::vector<uint32_t> backlinks(tasks.size());
+    if (tasks.size() < merge_shared_tasks) {
+        for (const Task_Links& l : tasks)
+            for (const Task_Ref& target : l.links) backlinks[size_t(target.task)] += 1;
+        for (size_t t = 0; t < tasks.size(); t++)
+            if (backlinks[t] > 0) tasks[t].backlinks.reserve(backlinks[t]);
+        for (size_t t = 0; t < tasks.size(); t++)
+            for (const Task_Ref& target : tasks[t].links)
+                tasks[size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
+        for (Task_Links& l : tasks) links_fit(l);
+        return true;
+    }
+    // A large project's on a few threads, a share of its tasks each: every share walks all the
+    // links in order and takes only those into its own tasks (one project of 10,000 tasks spent
+    // some 2 ms here alone, after the last read).
+    const size_t shares = base::parallel_wide_threads;
+    base::parallel_for(
+        shares, 1,
+        [&](size_t share) {
+            const size_t from = tasks.size() * share / shares, to = tasks.size() * (share + 1) / shares;
+            const auto own = [&](const Task_Ref& target) { return size_t(target.task) >= from && size_t(target.task) < to; };
+            for (const Task_Links& l : tasks)
+                for (const Task_Ref& target : l.links)
+                    if (own(target)) backlinks[size_t(target.task)] += 1;
+            for (size_t t = from; t < to; t++)
+                if (backlinks[t] > 0) tasks[t].backlinks.reserve(backlinks[t]);
+            for (size_t t = 0; t < tasks.size(); t++)
+                for (const Task_Ref& target : tasks[t].links)
+                    if (own(target)) tasks[size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
+            // Every list but the links, which the other shares may still be reading.
+            for (size_t t = from; t < to; t++) {
+                Task_Links& l = tasks[t];
+                for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.backlinks, &l.archived_links})
+                    refs->fit();
+                l.missing.fit();
+                l.documents.fit();
+                l.files.fit();
+            }
+        },
+        {}, base::parallel_wide_threads);
+    for (Task_Links& l : tasks) l.links.fit();
     return true;
 }
 

@@ -428,6 +428,16 @@ TEST(Connections, BodiesTheWorkersDecidedEqualOnesTheBuildDecides) {
                                 "[up](../0001-t.md), `docs/design.md`\n"));
          },
          false, true},
+        {"a project of many tasks, whose merge makes their backlinks on a few threads",
+         [&](store_tree::Tree& tree) {
+             own_links(tree);
+             for (int id = 601; id <= 2200; id++)
+                 tree.file(base::format("big/docs/tasks/%04d-t.md", id),
+                           task(base::format(R"("id": %d, "status": "ready")", id),
+                                base::format("[back](%04d-t.md), [far](%04d-t.md), [first](0001-t.md), [old](0900-old.md)\n",
+                                             id - 1, (id * 13) % 2200 + 1)));
+         },
+         false, true},
         {"a link to another project's task",
          [&](store_tree::Tree& tree) {
              own_links(tree);
