@@ -2351,6 +2351,15 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
     // Its keys. Every one lies in its region, and while the regions lie apart no other
     // project's key lies there: its archive is indexed at once, where build_fresh waits for
     // every project's live tasks.
+    // A large project's keys and its runs' get their room in the table first: grown by
+    // doubling as they came, it placed every entry before them again at each step (some 1.5 ms
+    // of a project of 10,000 tasks, after the last read). The count is the keys the part
+    // brings, of which the table may hold a few already (a file that several runs name).
+    if (project.tasks.size() >= merge_shared_tasks) {
+        size_t keys = part.key_ends.size();
+        for (const Connections_Part::Run& run : part.runs) keys += run.key_ends.size();
+        c->keys.reserve(c->keys.size() + keys);
+    }
     c->key_blocks.push_back(std::move(part.keys));
     const std::string_view keys = c->key_blocks.back();
     index_live_of(c, p, project.tasks, {}, &part, keys);
