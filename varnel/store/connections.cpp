@@ -1987,6 +1987,11 @@ struct Text_Index {
         while (room < 2 * count) room *= 2;
         if (room > slots.size()) slots.assign(room, 0);
     }
+    // Empty, its room kept.
+    void clear() {
+        if (size > 0) std::fill(slots.begin(), slots.end(), 0);
+        size = 0;
+    }
     // The index of `key`, or -1; `text(i)` gives the text of index i.
     template <typename Text>
     int64_t find(std::string_view key, size_t hash, const Text& text) const {
@@ -2118,9 +2123,14 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
         bool document = false;
         uint32_t to = 0;  // the task, the archived task or the key
     };
-    std::vector<std::string_view> met_texts;
-    std::vector<Outcome> outcomes;
-    Text_Index met_links, met_code;  // of `outcomes`, by their values' texts
+    // The thread's own, kept from run to run: made afresh for each, they were some 0.7 MB more
+    // at the peak of a start of 500 small projects, in holes among what the runs keep.
+    thread_local std::vector<std::string_view> met_texts;
+    thread_local std::vector<Outcome> outcomes;
+    thread_local Text_Index met_links, met_code;  // of `outcomes`, by their values' texts
+    met_texts.clear();
+    outcomes.clear();
+    met_code.clear();
     const auto met_text = [&](uint32_t i) { return met_texts[i]; };
     std::string links_folder;  // the task folder the links met so far were resolved under
     const auto value_outcome = [&](const Named_Value value, std::span<const std::string_view> bases) {
@@ -2177,7 +2187,7 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
         const std::string_view bases_link[] = {task_folder, folder_key, part.project_key};
         const std::string_view bases_code[] = {part.project_key};
         if (t == first || task_folder != links_folder) {
-            met_links = Text_Index{};
+            met_links.clear();
             links_folder = task_folder;
         }
         const Connections_Part::Body& body = part.bodies[t];
