@@ -2073,9 +2073,10 @@ Own_Keys own_keys_make(const Connections_Part& part) {
 // body_take do against the build's keys, with the project's own keys for the build's: a
 // ".md" key outside the region is taken for no task and noted in `outside`, for the build to
 // check. `named` holds the values at the bodies' `values_at`. The disk is asked once a key.
+// With `remember`, a value met again in the run takes the outcome it had (see below).
 void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Project_Region& region,
                      const Connections_Base& base, std::string_view named, size_t first, size_t end,
-                     Connections_Part::Run* run, std::vector<std::string>* outside) {
+                     bool remember, Connections_Part::Run* run, std::vector<std::string>* outside) {
     run->first = first;
     Text_Index key_index, outside_seen;  // of the run's keys, and of `outside`
     const size_t outside_before = outside->size();
@@ -2123,8 +2124,10 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
         bool document = false;
         uint32_t to = 0;  // the task, the archived task or the key
     };
-    // The thread's own, kept from run to run: made afresh for each, they were some 0.7 MB more
-    // at the peak of a start of 500 small projects, in holes among what the runs keep.
+    // The thread's own, kept from run to run. Only a large project's part remembers, on the
+    // threads of its own: a small project's worker keeps what its reads left on its heap, and
+    // made afresh for each of 500 small projects, these were some 0.7 MB more at the peak, in
+    // holes among what the runs keep; kept by the workers, 0.4 MB.
     thread_local std::vector<std::string_view> met_texts;
     thread_local std::vector<Outcome> outcomes;
     thread_local Text_Index met_links, met_code;  // of `outcomes`, by their values' texts
@@ -2194,9 +2197,11 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
         const Named_Range values{named.substr(size_t(body.values_at), body.values_size)};
         for (const Named_Value value : values) {
             Text_Index& met = value.link ? met_links : met_code;
-            const size_t hash = std::hash<std::string_view>{}(value.text);
+            const size_t hash = remember ? std::hash<std::string_view>{}(value.text) : 0;
             Outcome outcome;
-            if (const int64_t at = met.find(value.text, hash, met_text); at >= 0) {
+            if (!remember) {
+                outcome = value.link ? value_outcome(value, bases_link) : value_outcome(value, bases_code);
+            } else if (const int64_t at = met.find(value.text, hash, met_text); at >= 0) {
                 outcome = outcomes[size_t(at)];
             } else {
                 outcome = value.link ? value_outcome(value, bases_link) : value_outcome(value, bases_code);
@@ -2575,8 +2580,8 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
         own_made.wait(false, std::memory_order_acquire);
         parsed[run].wait(false, std::memory_order_acquire);
         const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
-        part_run_decide(part, own, region, base, named[run], run * bodies_per_thread, end, &part.runs[run],
-                        &outside[run]);
+        part_run_decide(part, own, region, base, named[run], run * bodies_per_thread, end, runs > 1,
+                        &part.runs[run], &outside[run]);
     };
     // The runs' values joined into the part's one string, a job after the parses, while the
     // others decide (its fresh pages cost a large project's part some 2 ms that nothing else
