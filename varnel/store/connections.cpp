@@ -2125,9 +2125,9 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
         uint32_t to = 0;  // the task, the archived task or the key
     };
     // The thread's own, kept from run to run. Only a large project's part remembers, on the
-    // threads of its own: a small project's worker keeps what its reads left on its heap, and
-    // made afresh for each of 500 small projects, these were some 0.7 MB more at the peak, in
-    // holes among what the runs keep; kept by the workers, 0.4 MB.
+    // threads of its own: a small project's run is short, and on its worker's heap, among what
+    // the reads left there, the outcomes' room made afresh for each project raised the peak of
+    // a start of 500 projects.
     thread_local std::vector<std::string_view> met_texts;
     thread_local std::vector<Outcome> outcomes;
     thread_local Text_Index met_links, met_code;  // of `outcomes`, by their values' texts
