@@ -1292,9 +1292,10 @@ void parts_runs_take(Connections* c, std::vector<Connections_Part>& parts, size_
             runs.push_back({first + p, &run, entries.size()});
             run_keys_take(c, run, fill, entries);
         }
-    base::parallel_for(runs.size(), 4, [&](size_t r) {
-        run_lists_fill(c, runs[r].p, *runs[r].run, entries.data() + runs[r].entries);
-    });
+    // Each run's tasks are its own: a large project's are spread as wide as its part was.
+    base::parallel_for(
+        runs.size(), 4, [&](size_t r) { run_lists_fill(c, runs[r].p, *runs[r].run, entries.data() + runs[r].entries); },
+        {}, base::parallel_wide_threads);
     for (Connections_Part& part : parts) std::vector<Connections_Part::Run>().swap(part.runs);
 }
 
@@ -1986,6 +1987,11 @@ struct Text_Index {
         while (room < 2 * count) room *= 2;
         if (room > slots.size()) slots.assign(room, 0);
     }
+    // Empty, its room kept.
+    void clear() {
+        if (size > 0) std::fill(slots.begin(), slots.end(), 0);
+        size = 0;
+    }
     // The index of `key`, or -1; `text(i)` gives the text of index i.
     template <typename Text>
     int64_t find(std::string_view key, size_t hash, const Text& text) const {
@@ -2067,9 +2073,10 @@ Own_Keys own_keys_make(const Connections_Part& part) {
 // body_take do against the build's keys, with the project's own keys for the build's: a
 // ".md" key outside the region is taken for no task and noted in `outside`, for the build to
 // check. `named` holds the values at the bodies' `values_at`. The disk is asked once a key.
+// With `remember`, a value met again in the run takes the outcome it had (see below).
 void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Project_Region& region,
                      const Connections_Base& base, std::string_view named, size_t first, size_t end,
-                     Connections_Part::Run* run, std::vector<std::string>* outside) {
+                     bool remember, Connections_Part::Run* run, std::vector<std::string>* outside) {
     run->first = first;
     Text_Index key_index, outside_seen;  // of the run's keys, and of `outside`
     const size_t outside_before = outside->size();
@@ -2106,6 +2113,72 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
         int64_t live = -1, archived = -1;
     };
     thread_local Candidate candidates[3];
+    // What a value comes to: the task it links, the archived task, the file key it names
+    // (and whether as a document), or nothing. The same text under the same folders meets the
+    // same keys and the same answers from the disk, so a value met again in the run (a file
+    // that many bodies name) takes the outcome it had, instead of resolving its candidates
+    // and looking their keys up again; a link's outcome holds while the task folder does.
+    enum class Met : uint8_t { Nothing, Live, Archived, File };
+    struct Outcome {
+        Met met = Met::Nothing;
+        bool document = false;
+        uint32_t to = 0;  // the task, the archived task or the key
+    };
+    // The thread's own, kept from run to run. Only a large project's part remembers, on the
+    // threads of its own: a small project's run is short, and on its worker's heap, among what
+    // the reads left there, the outcomes' room made afresh for each project raised the peak of
+    // a start of 500 projects.
+    thread_local std::vector<std::string_view> met_texts;
+    thread_local std::vector<Outcome> outcomes;
+    thread_local Text_Index met_links, met_code;  // of `outcomes`, by their values' texts
+    met_texts.clear();
+    outcomes.clear();
+    met_code.clear();
+    const auto met_text = [&](uint32_t i) { return met_texts[i]; };
+    std::string links_folder;  // the task folder the links met so far were resolved under
+    const auto value_outcome = [&](const Named_Value value, std::span<const std::string_view> bases) {
+        Outcome outcome;
+        const size_t count = bases.size();
+        for (size_t k = 0; k < count; k++) {
+            candidates[k].resolved = candidates[k].valid = false;
+            candidates[k].live = candidates[k].archived = -1;
+        }
+        const auto resolve = [&](size_t k) {
+            Candidate& c = candidates[k];
+            if (c.resolved) return;
+            c.resolved = true;
+            c.valid = link_target_resolve(bases[k], value.text, value.link, &c.key);
+            if (!c.valid || !c.key.ends_with(".md")) return;
+            const size_t hash = std::hash<std::string_view>{}(c.key);
+            if (!in_region(region, c.key)) {
+                if (outside_seen.find(c.key, hash, outside_text) < 0) {
+                    outside->push_back(c.key);
+                    outside_seen.add(uint32_t(outside->size() - outside_before - 1), hash, outside_text);
+                }
+                return;
+            }
+            c.live = own.live_of(c.key, hash);
+            c.archived = own.archived_of(c.key, hash);
+        };
+        for (size_t k = 0; k < count; k++) {
+            resolve(k);
+            if (candidates[k].valid && candidates[k].live >= 0) return Outcome{Met::Live, false, uint32_t(candidates[k].live)};
+        }
+        for (size_t k = 0; k < count; k++)
+            if (candidates[k].valid && candidates[k].archived >= 0)
+                return Outcome{Met::Archived, false, uint32_t(candidates[k].archived)};
+        // The file candidates, walked as the build walks them: a link's up to the first
+        // that exists, a code text's first (asked only whether a document is a regular file).
+        for (size_t k = 0; k < count; k++) {
+            if (!candidates[k].valid) continue;
+            const uint32_t key = key_of(candidates[k].key);
+            const bool document = is_document_key(candidates[k].key);
+            if (value.link || document) ask(key);
+            if (value.link && run->exists[key] != 1) continue;
+            return Outcome{Met::File, document && (value.link || run->regular[key] == 1), key};
+        }
+        return outcome;
+    };
     std::vector<uint32_t> links, archived, documents, files;
     run->ends.reserve(4 * (end - first));
     for (size_t t = first; t < end; t++) {
@@ -2116,60 +2189,40 @@ void part_run_decide(const Connections_Part& part, const Own_Keys& own, const Pr
         const std::string task_folder = base::path_dir(part_key(part, part.keys, t));
         const std::string_view bases_link[] = {task_folder, folder_key, part.project_key};
         const std::string_view bases_code[] = {part.project_key};
+        if (t == first || task_folder != links_folder) {
+            met_links.clear();
+            links_folder = task_folder;
+        }
         const Connections_Part::Body& body = part.bodies[t];
         const Named_Range values{named.substr(size_t(body.values_at), body.values_size)};
         for (const Named_Value value : values) {
-            const auto bases = value.link ? std::span<const std::string_view>(bases_link)
-                                          : std::span<const std::string_view>(bases_code);
-            const size_t count = bases.size();
-            for (size_t k = 0; k < count; k++) {
-                candidates[k].resolved = candidates[k].valid = false;
-                candidates[k].live = candidates[k].archived = -1;
+            Text_Index& met = value.link ? met_links : met_code;
+            const size_t hash = remember ? std::hash<std::string_view>{}(value.text) : 0;
+            Outcome outcome;
+            if (!remember) {
+                outcome = value.link ? value_outcome(value, bases_link) : value_outcome(value, bases_code);
+            } else if (const int64_t at = met.find(value.text, hash, met_text); at >= 0) {
+                outcome = outcomes[size_t(at)];
+            } else {
+                outcome = value.link ? value_outcome(value, bases_link) : value_outcome(value, bases_code);
+                met_texts.push_back(value.text);
+                outcomes.push_back(outcome);
+                met.add(uint32_t(outcomes.size() - 1), hash, met_text);
             }
-            const auto resolve = [&](size_t k) {
-                Candidate& c = candidates[k];
-                if (c.resolved) return;
-                c.resolved = true;
-                c.valid = link_target_resolve(bases[k], value.text, value.link, &c.key);
-                if (!c.valid || !c.key.ends_with(".md")) return;
-                const size_t hash = std::hash<std::string_view>{}(c.key);
-                if (!in_region(region, c.key)) {
-                    if (outside_seen.find(c.key, hash, outside_text) < 0) {
-                        outside->push_back(c.key);
-                        outside_seen.add(uint32_t(outside->size() - outside_before - 1), hash, outside_text);
-                    }
-                    return;
-                }
-                c.live = own.live_of(c.key, hash);
-                c.archived = own.archived_of(c.key, hash);
-            };
-            bool decided = false;
-            for (size_t k = 0; k < count && !decided; k++) {
-                resolve(k);
-                if (!candidates[k].valid || candidates[k].live < 0) continue;
-                decided = true;
-                const uint32_t to = uint32_t(candidates[k].live);
-                if (to != t && !contains(links, to)) links.push_back(to);
-            }
-            for (size_t k = 0; k < count && !decided; k++) {
-                if (!candidates[k].valid || candidates[k].archived < 0) continue;
-                decided = true;
-                const uint32_t to = uint32_t(candidates[k].archived);
-                if (!contains(archived, to)) archived.push_back(to);
-            }
-            if (decided) continue;
-            // The file candidates, walked as the build walks them: a link's up to the first
-            // that exists, a code text's first (asked only whether a document is a regular file).
-            for (size_t k = 0; k < count; k++) {
-                if (!candidates[k].valid) continue;
-                const uint32_t key = key_of(candidates[k].key);
-                const bool document = is_document_key(candidates[k].key);
-                if (value.link || document) ask(key);
-                if (value.link && run->exists[key] != 1) continue;
-                if (document && !contains(documents, key) && (value.link || run->regular[key] == 1))
-                    documents.push_back(key);
-                if (!contains(files, key)) files.push_back(key);
-                break;
+            const uint32_t to = outcome.to;
+            switch (outcome.met) {
+                case Met::Nothing:
+                    break;
+                case Met::Live:
+                    if (to != t && !contains(links, to)) links.push_back(to);
+                    break;
+                case Met::Archived:
+                    if (!contains(archived, to)) archived.push_back(to);
+                    break;
+                case Met::File:
+                    if (outcome.document && !contains(documents, to)) documents.push_back(to);
+                    if (!contains(files, to)) files.push_back(to);
+                    break;
             }
         }
         std::sort(files.begin(), files.end(), [&](uint32_t a, uint32_t b) { return key_text(a) < key_text(b); });
@@ -2262,6 +2315,9 @@ struct Connections_Merge {
 
 namespace {
 
+// Tasks of one project from which a merge makes its backlinks on a few threads.
+constexpr size_t merge_shared_tasks = 2048;
+
 // Project p put into the record as build_fresh puts in its part, every step that does not
 // wait on the later projects: its lists, keys, region, ids and decided bodies. False where
 // the part is not one build_fresh would take as decided.
@@ -2310,6 +2366,15 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
     // Its keys. Every one lies in its region, and while the regions lie apart no other
     // project's key lies there: its archive is indexed at once, where build_fresh waits for
     // every project's live tasks.
+    // A large project's keys and its runs' get their room in the table first: grown by
+    // doubling as they came, it placed every entry before them again at each step (some 1.5 ms
+    // of a project of 10,000 tasks, after the last read). The count is the keys the part
+    // brings, of which the table may hold a few already (a file that several runs name).
+    if (project.tasks.size() >= merge_shared_tasks) {
+        size_t keys = part.key_ends.size();
+        for (const Connections_Part::Run& run : part.runs) keys += run.key_ends.size();
+        c->keys.reserve(c->keys.size() + keys);
+    }
     c->key_blocks.push_back(std::move(part.keys));
     const std::string_view keys = c->key_blocks.back();
     index_live_of(c, p, project.tasks, {}, &part, keys);
@@ -2326,17 +2391,50 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
     // Each list is counted and given its room first: grown by doubling and cut back, the
     // lists left their room behind on this thread's heap (some 0.3 MB at 50,000 tasks).
     std::vector<Task_Links>& tasks = c->tasks[p];
-    std::vector<uint32_t> backlinks(tasks.size());
     for (const Task_Links& l : tasks)
-        for (const Task_Ref& target : l.links) {
+        for (const Task_Ref& target : l.links)
             if (target.project != int64_t(p) || size_t(target.task) >= tasks.size()) return false;
-            backlinks[size_t(target.task)] += 1;
-        }
-    for (size_t t = 0; t < tasks.size(); t++)
-        if (backlinks[t] > 0) tasks[t].backlinks.reserve(backlinks[t]);
-    for (size_t t = 0; t < tasks.size(); t++)
-        for (const Task_Ref& target : tasks[t].links) tasks[size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
-    for (Task_Links& l : tasks) links_fit(l);
+    std::vector<uint32_t> backlinks(tasks.size());
+    if (tasks.size() < merge_shared_tasks) {
+        for (const Task_Links& l : tasks)
+            for (const Task_Ref& target : l.links) backlinks[size_t(target.task)] += 1;
+        for (size_t t = 0; t < tasks.size(); t++)
+            if (backlinks[t] > 0) tasks[t].backlinks.reserve(backlinks[t]);
+        for (size_t t = 0; t < tasks.size(); t++)
+            for (const Task_Ref& target : tasks[t].links)
+                tasks[size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
+        for (Task_Links& l : tasks) links_fit(l);
+        return true;
+    }
+    // A large project's on a few threads, a share of its tasks each: every share walks all the
+    // links in order and takes only those into its own tasks (one project of 10,000 tasks spent
+    // some 2 ms here alone, after the last read).
+    const size_t shares = base::parallel_wide_threads;
+    base::parallel_for(
+        shares, 1,
+        [&](size_t share) {
+            const size_t from = tasks.size() * share / shares, to = tasks.size() * (share + 1) / shares;
+            const auto own = [&](const Task_Ref& target) { return size_t(target.task) >= from && size_t(target.task) < to; };
+            for (const Task_Links& l : tasks)
+                for (const Task_Ref& target : l.links)
+                    if (own(target)) backlinks[size_t(target.task)] += 1;
+            for (size_t t = from; t < to; t++)
+                if (backlinks[t] > 0) tasks[t].backlinks.reserve(backlinks[t]);
+            for (size_t t = 0; t < tasks.size(); t++)
+                for (const Task_Ref& target : tasks[t].links)
+                    if (own(target)) tasks[size_t(target.task)].backlinks.push_back({int64_t(p), int64_t(t)});
+            // Every list but the links, which the other shares may still be reading.
+            for (size_t t = from; t < to; t++) {
+                Task_Links& l = tasks[t];
+                for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks, &l.backlinks, &l.archived_links})
+                    refs->fit();
+                l.missing.fit();
+                l.documents.fit();
+                l.files.fit();
+            }
+        },
+        {}, base::parallel_wide_threads);
+    for (Task_Links& l : tasks) l.links.fit();
     return true;
 }
 
@@ -2482,8 +2580,8 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
         own_made.wait(false, std::memory_order_acquire);
         parsed[run].wait(false, std::memory_order_acquire);
         const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
-        part_run_decide(part, own, region, base, named[run], run * bodies_per_thread, end, &part.runs[run],
-                        &outside[run]);
+        part_run_decide(part, own, region, base, named[run], run * bodies_per_thread, end, runs > 1,
+                        &part.runs[run], &outside[run]);
     };
     // The runs' values joined into the part's one string, a job after the parses, while the
     // others decide (its fresh pages cost a large project's part some 2 ms that nothing else

@@ -3,6 +3,9 @@
 // scans over the text; only document_link_resolve looks at the disk.
 #include "varnel/store/link_target.h"
 
+#include <array>
+#include <cstdint>
+
 #include "base/fs.h"
 #include "base/path.h"
 #include "base/percent.h"
@@ -23,13 +26,19 @@ bool ascii_alnum(unsigned char c) {
 }
 
 // The bytes a path mention may hold; links also allow a few that file names carry often.
-bool path_byte(unsigned char c, bool from_link) {
-    if (ascii_alnum(c) || c >= 0x80) return true;
-    constexpr std::string_view always = "+-./@_";
-    constexpr std::string_view in_links = " &'(),";
-    if (always.find(char(c)) != std::string_view::npos) return true;
-    return from_link && in_links.find(char(c)) != std::string_view::npos;
-}
+// A table of both, looked up for every byte of every mention: a search of the short lists
+// for each "/", "-" and "." cost the connections part more than the rest of a mention's checks.
+constexpr uint8_t path_always = 1, path_in_links = 2;
+constexpr std::array<uint8_t, 256> path_bytes = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; c++) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (alnum || c >= 0x80) table[size_t(c)] = path_always | path_in_links;
+    }
+    for (char c : std::string_view("+-./@_")) table[uint8_t(c)] = path_always | path_in_links;
+    for (char c : std::string_view(" &'(),")) table[uint8_t(c)] = path_in_links;
+    return table;
+}();
 
 bool digits_and_dashes(std::string_view text) {
     for (char c : text)
@@ -48,13 +57,13 @@ std::string_view drop_line_suffixes(std::string_view text) {
     return text;
 }
 
-// The last element has an extension of 1 to 10 letters or digits after a "." that is
-// neither its first nor its last byte.
-bool has_short_extension(std::string_view text) {
-    const std::string_view last = base::path_base(text);
-    const size_t dot = last.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == last.size()) return false;
-    const std::string_view ext = last.substr(dot + 1);
+// The last element (from `last`) has an extension of 1 to 10 letters or digits after a "."
+// that is neither its first nor its last byte.
+bool has_short_extension(std::string_view text, size_t last) {
+    const std::string_view name = text.substr(last);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
+    const std::string_view ext = name.substr(dot + 1);
     if (ext.size() > 10) return false;
     for (char c : ext)
         if (!ascii_alnum(static_cast<unsigned char>(c))) return false;
@@ -73,17 +82,21 @@ bool absolute_form(std::string_view path, std::string* out) {
     return true;
 }
 
+// Whether the element [from, to) of a path is a plain name (not "", "." or "..").
+bool plain_element(std::string_view path, size_t from, size_t to) {
+    const size_t size = to - from;
+    return size > 2 || (size == 2 && (path[from] != '.' || path[from + 1] != '.')) || (size == 1 && path[from] != '.');
+}
+
 // Whether every element of a relative path is a plain name (no "", "." or ".."), so that
 // joining it to a clean folder needs no cleaning.
 bool plain_elements(std::string_view path) {
     if (path.empty() || path.front() == '/' || path.back() == '/') return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        start = end + 1;
+    size_t from = 0;
+    for (size_t i = 0; i <= path.size(); i++) {
+        if (i < path.size() && path[i] != '/') continue;
+        if (!plain_element(path, from, i)) return false;
+        from = i + 1;
     }
     return true;
 }
@@ -136,13 +149,33 @@ bool link_target_resolve(std::string_view base, std::string_view text, bool from
         value = drop_line_suffixes(value);
     }
     if (value.empty() || value[0] == '/' || value[0] == '~') return false;
-    for (char c : value)
-        if (!path_byte(static_cast<unsigned char>(c), from_link)) return false;
-    if (!has_short_extension(value)) return false;
-    if (clean_folder(base))
-        join_clean(base, value, out);
-    else
+    // One pass over the bytes: each allowed, where the last element begins, and whether every
+    // element is a plain name, so that a clean folder takes the value as it is.
+    const uint8_t allowed = from_link ? path_in_links : path_always;
+    size_t last = 0;
+    bool plain = true;
+    for (size_t i = 0; i < value.size(); i++) {
+        const char c = value[i];
+        if (!(path_bytes[uint8_t(c)] & allowed)) return false;
+        if (c != '/') continue;
+        plain = plain && plain_element(value, last, i);
+        last = i + 1;
+    }
+    plain = plain && plain_element(value, last, value.size());
+    if (!has_short_extension(value, last)) return false;
+    if (!clean_folder(base)) {
         *out = base::path_join(base, value);
+    } else if (plain) {
+        // What join_clean gives for plain elements: the folder, a "/" and the value.
+        if (base != "." && !base.empty()) {
+            out->reserve(base.size() + 1 + value.size());
+            out->append(base);
+            if (out->back() != '/') out->push_back('/');
+        }
+        out->append(value);
+    } else {
+        join_clean(base, value, out);
+    }
     if (*out == "." || *out == ".." || out->starts_with("../")) {
         out->clear();
         return false;

@@ -417,6 +417,27 @@ TEST(Connections, BodiesTheWorkersDecidedEqualOnesTheBuildDecides) {
         bool decided;
     } cases[] = {
         {"every link within its project", own_links, false, true},
+        {"a goal folder's members naming the same texts from their own folder",
+         [&](store_tree::Tree& tree) {
+             own_links(tree);
+             tree.file("big/docs/tasks/design.md", "# Near\n");
+             for (int id = 601; id <= 640; id++)
+                 tree.file(base::format("big/docs/tasks/0001-t/%04d-m.md", id),
+                           task(base::format(R"("id": %d, "status": "ready")", id),
+                                "[design](../design.md), [next](0002-t.md), [readme](../../README.md), "
+                                "[up](../0001-t.md), `docs/design.md`\n"));
+         },
+         false, true},
+        {"a project of many tasks, whose merge makes their backlinks on a few threads",
+         [&](store_tree::Tree& tree) {
+             own_links(tree);
+             for (int id = 601; id <= 2200; id++)
+                 tree.file(base::format("big/docs/tasks/%04d-t.md", id),
+                           task(base::format(R"("id": %d, "status": "ready")", id),
+                                base::format("[back](%04d-t.md), [far](%04d-t.md), [first](0001-t.md), [old](0900-old.md)\n",
+                                             id - 1, (id * 13) % 2200 + 1)));
+         },
+         false, true},
         {"a link to another project's task",
          [&](store_tree::Tree& tree) {
              own_links(tree);

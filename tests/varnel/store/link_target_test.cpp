@@ -1,5 +1,7 @@
 // tests/varnel/store/link_target_test.cpp: link destinations and inline-code paths turned into
 // clean relative paths or refused; percent decoding; Markdown documents found inside a root.
+#include <algorithm>
+#include <cctype>
 #include <random>
 #include <string>
 
@@ -7,6 +9,7 @@
 
 #include "base/path.h"
 #include "base/percent.h"
+#include "base/text.h"
 
 #include "tests/varnel/store/store_tree.h"
 #include "varnel/store/link_target.h"
@@ -87,6 +90,78 @@ TEST(Link_Target, JoinAgreesWithPathJoin) {
         link_target_resolve(base, value, true, &out);
         EXPECT_EQ(out, expected) << base << " + " << value;
     }
+}
+
+// The resolve written plainly: each byte asked of the allowed lists, the elements and the
+// extension found by the path helpers, and the value always joined and cleaned element by
+// element. The library's one pass must give the same for every text.
+bool resolve_plain(std::string_view base, std::string_view text, bool from_link, std::string* out) {
+    out->clear();
+    const auto cut_at = [](std::string_view t, char c) { return t.substr(0, std::min(t.find(c), t.size())); };
+    std::string_view value = cut_at(base::trim_ascii(text), '#');
+    std::string decoded;
+    if (from_link) {
+        if (value.find("://") != std::string_view::npos || value.starts_with("mailto:")) return false;
+        value = cut_at(value, '?');
+        if (value.find('%') != std::string_view::npos) value = decoded = base::percent_decode(value);
+    } else {
+        if (value.find('/') == std::string_view::npos) return false;
+        for (int round = 0; round < 2; round++) {
+            const size_t colon = value.rfind(':');
+            if (colon == std::string_view::npos || colon + 1 == value.size()) break;
+            if (value.substr(colon + 1).find_first_not_of("0123456789-") != std::string_view::npos) break;
+            value = value.substr(0, colon);
+        }
+    }
+    if (value.empty() || value[0] == '/' || value[0] == '~') return false;
+    const auto alnum = [](unsigned char c) { return std::isalnum(c) != 0 && c < 0x80; };
+    for (unsigned char c : value) {
+        const bool ok = alnum(c) || c >= 0x80 || std::string_view("+-./@_").find(char(c)) != std::string_view::npos ||
+                        (from_link && std::string_view(" &'(),").find(char(c)) != std::string_view::npos);
+        if (!ok) return false;
+    }
+    const std::string_view name = base::path_base(value);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size() || name.size() - dot - 1 > 10) return false;
+    for (unsigned char c : name.substr(dot + 1))
+        if (!alnum(c)) return false;
+    *out = base::path_join(base, value);
+    if (*out == "." || *out == ".." || out->starts_with("../")) {
+        out->clear();
+        return false;
+    }
+    return true;
+}
+
+// Texts made of the pieces the checks look at (every kind of element, the allowed and
+// refused bytes of links and code, fragments, queries, escapes, line suffixes, extensions
+// long and short), under clean and unclean folders, read as links and as code.
+TEST(Link_Target, ResolveAgreesWithThePlainChecks) {
+    const char* bases[] = {"", ".", "a", "proj/docs/tasks", "/srv/p", "/", "../up", "a//b/./c", "a/b/"};
+    const char* names[] = {"/", "..", ".", "x", "0007-login", "-", "@", "+", "_", "\xc3\xa9", " ", "(", "'"};
+    const char* others[] = {"&", ",", "%20", "%2F", "%00", "%2e", "#f", "?q=1", ":", ":12", ":3-4", "~", "\"", "\t",
+                            "://", "mailto:", "*", "\\"};
+    const char* ends[] = {".md", ".go", ".abcdefghij", ".abcdefghijk", ".", ".t-z", "", ".md:12", ".md#a", ".MD"};
+    std::mt19937 random(52);
+    int refused = 0, resolved = 0;
+    for (int round = 0; round < 40000; round++) {
+        std::string text;
+        for (int n = 1 + int(random() % 7); n > 0; n--)
+            text += random() % 6 ? names[random() % std::size(names)] : others[random() % std::size(others)];
+        text += ends[random() % std::size(ends)];
+        const std::string base = bases[random() % std::size(bases)];
+        for (const bool link : {true, false}) {
+            std::string out = "stale", expected = "stale";
+            const bool ok = link_target_resolve(base, text, link, &out);
+            const bool expected_ok = resolve_plain(base, text, link, &expected);
+            EXPECT_EQ(ok, expected_ok) << base << " + " << text << (link ? " (link)" : " (code)");
+            EXPECT_EQ(out, expected) << base << " + " << text << (link ? " (link)" : " (code)");
+            (ok ? resolved : refused) += 1;
+        }
+    }
+    // The pieces reach both answers often.
+    EXPECT_GT(resolved, 5000);
+    EXPECT_GT(refused, 5000);
 }
 
 TEST(Link_Target, PercentDecode) {
