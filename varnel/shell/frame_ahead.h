@@ -1,5 +1,5 @@
 // varnel/shell/frame_ahead.h: work done for a frame before it is asked for, while the window is
-// still: the glows of Home's first frame. Home draws window-sized radial glows (the backdrop's,
+// still: the glows of Home's first frame, and the glyph masks of the views' texts. Home draws window-sized radial glows (the backdrop's,
 // its running panel's, its cards') that no other view draws; the frame that first draws one
 // computes every pixel of it and takes the faults of the pages it is kept in, several times a
 // frame's budget. So while another view stands still, Home's first frame is built and
@@ -33,6 +33,8 @@ struct Frame_Ahead {
     renderer::Frame backdrop;
     uint64_t backdrop_key = 0;
     int64_t backdrops = 0;  // backdrops painted ahead so far
+    // The build ahead whose texts' glyph masks are made (frame_ahead_glyphs); 0: none.
+    int64_t glyphs_build = 0;
     bool off = false;                 // nothing is built ahead (tests compare with it)
     Frame_Ahead() = default;
     Frame_Ahead(const Frame_Ahead&) = delete;
@@ -49,6 +51,18 @@ struct Frame_Ahead {
 // the renderer's scale must be the frames'. Once for each viewport, scale and look. True when
 // it painted.
 bool frame_ahead_backdrop(Frame_Ahead& ahead, ui::Context& window, const App_State& app, ui::Rect window_rect);
+
+// How long one step of frame_ahead_glyphs may make glyph masks: a mask costs Cairo's drawing
+// of its glyph three times, some 40 us, and the interface's fonts hold a few thousand.
+constexpr uint64_t frame_ahead_glyphs_ns = 12'000'000;
+
+// Between frames, on a still window (`window` its toolkit context): the glyph masks that the
+// first frames of the views draw, made for at most frame_ahead_glyphs_ns (renderer::glyphs_ahead):
+// those of the last build ahead of Home's texts, then the printable ASCII characters' in each
+// font the interface has asked for. Each step goes on where the last stopped; once all are
+// made it only looks for fonts asked for since. Returns the masks made; `*left` tells whether
+// some are left to make.
+size_t frame_ahead_glyphs(Frame_Ahead& ahead, const ui::Context& window, bool* left);
 
 // What a build ahead of Home is made for: the window rectangle, the renderer's scale, the
 // zoom, the look and the snapshot's generation.

@@ -40,7 +40,8 @@ struct Pictures {
         written++;
         // The work the driver does between frames on a still window, here after every frame:
         // the pictures must be the same whether it ran or not.
-        bench_still(rig, app);
+        bool left = false;
+        if (!bench_still(rig, app)) bench_glyphs_ahead(rig, &left);
     }
     // Every frame until nothing is asked for (at most `most`), then the one at rest.
     void motion(const std::string& name, int most = 14) {
