@@ -23,7 +23,6 @@
 #include <numbers>
 #include <span>
 
-#include "base/clock.h"
 #include "base/fnv.h"
 #include "base/pages.h"
 #include "renderer/raster.h"
@@ -1569,7 +1568,6 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
 
 void glyph_masks_clear(Context* ctx) {
     ctx->glyph_masks.clear();
-    ctx->glyphs_ahead_fonts.clear();
     ctx->glyph_ways.clear();
     ctx->glyph_generation += 1;
     ctx->glyph_mask_bytes = 0;
@@ -1843,79 +1841,34 @@ bool font_masked(const Context* ctx, const Font* font) {
     return ctx->glyphs_direct && font && font->ready && !font->synthetic_oblique && !FT_HAS_COLOR(font->ft_face);
 }
 
-// Makes the masks of `font`'s glyphs `indexes` that are not kept yet (under the caches lock)
-// until the clock passes `until_ns`; false when it stopped short of them.
-bool masks_make(Context* ctx, const Font* font, std::span<const uint32_t> indexes, double scale, uint64_t until_ns,
-                size_t* made) {
-    cairo_scaled_font_t* sf = nullptr;
-    for (uint32_t index : indexes) {
-        if (ctx->glyph_masks.count(glyph_mask_key(font, index))) continue;
-        if (uint64_t(base::monotonic_ns()) >= until_ns) return false;
-        if (!sf && !(sf = scaled_font(ctx, font, scale))) return true;
-        glyph_mask(ctx, font, sf, index, scale);
-        *made += 1;
-    }
-    return true;
-}
-
-// The key under which glyphs_ahead notes a font's printable ASCII glyphs made at a scale.
-uint64_t ascii_done_key(const Font* font, double scale) {
-    return base::fnv1a_value(float(scale), base::fnv1a_value(reinterpret_cast<uintptr_t>(font)));
-}
-
 }  // namespace
 
-size_t glyphs_ahead(Context* ctx, const Frame* frame, uint64_t until_ns, bool* left) {
-    *left = false;
-    size_t made = 0;
-    if (!ctx || !ctx->initialised || !ctx->glyphs_direct) return made;
+size_t glyphs_ahead(Context* ctx, const Frame& frame) {
+    if (!ctx || !ctx->initialised || !ctx->glyphs_direct || frame.scale != ctx->scale) return 0;
     const double scale = ctx->scale;
     const auto hold = caches_lock(ctx);
     // Past half the limit the masks are left to the frames: a begin drops them all beyond it.
-    if (ctx->glyph_mask_bytes > glyph_mask_bytes_limit / 2) return made;
-    std::vector<uint32_t> indexes;
-    // The glyphs of the recorded frame's texts, shaped and kept as its runs are drawn.
-    if (frame && frame->scale == ctx->scale) {
-        std::vector<Text_Run> runs;
-        for (const Command& c : frame->prepared.commands) {
-            if (c.kind != Command_Kind::Glyph_Run || c.font_asset_id < 1 || c.font_asset_id > uint64_t(face_count) ||
-                c.text.empty())
-                continue;
-            text_runs_into(ctx, Face(c.font_asset_id - 1), c.text, c.font_size, &runs);
-            for (const Text_Run& tr : runs) {
-                if (!font_masked(ctx, tr.font)) continue;
-                const std::string_view bytes = std::string_view(c.text).substr(size_t(tr.start), size_t(tr.end - tr.start));
-                const Shaped_Run* shaped = shaped_run(ctx, tr.font, bytes);
-                if (!shaped) continue;
-                indexes.clear();
-                for (const Shaped_Glyph& g : shaped->glyphs) indexes.push_back(g.index);
-                if (!masks_make(ctx, tr.font, indexes, scale, until_ns, &made)) return *left = true, made;
+    if (ctx->glyph_mask_bytes > glyph_mask_bytes_limit / 2) return 0;
+    size_t made = 0;
+    std::vector<Text_Run> runs;
+    for (const Command& c : frame.prepared.commands) {
+        if (c.kind != Command_Kind::Glyph_Run || c.font_asset_id < 1 || c.font_asset_id > uint64_t(face_count) ||
+            c.text.empty())
+            continue;
+        // The runs and their glyphs as draw_glyph_run finds them, shaped and kept.
+        text_runs_into(ctx, Face(c.font_asset_id - 1), c.text, c.font_size, &runs);
+        for (const Text_Run& tr : runs) {
+            if (!font_masked(ctx, tr.font)) continue;
+            const std::string_view bytes = std::string_view(c.text).substr(size_t(tr.start), size_t(tr.end - tr.start));
+            const Shaped_Run* shaped = shaped_run(ctx, tr.font, bytes);
+            cairo_scaled_font_t* sf = shaped ? scaled_font(ctx, tr.font, scale) : nullptr;
+            if (!sf) continue;
+            for (const Shaped_Glyph& g : shaped->glyphs) {
+                if (ctx->glyph_masks.count(glyph_mask_key(tr.font, g.index))) continue;
+                glyph_mask(ctx, tr.font, sf, g.index, scale);
+                made++;
             }
         }
-    }
-    // The printable ASCII characters' own glyphs in every font of a face that the context has
-    // made: the texts of the views not drawn yet, at the sizes the interface has asked for;
-    // the fonts frames have drawn first. Once for each font and scale until the masks are
-    // dropped.
-    std::vector<const Font*> fonts;
-    for (int face = 0; face < face_count; face++)
-        if (Face(face) != Face::Icons) fonts.push_back(&ctx->fonts[face]);
-    for (const auto& [key, sized] : ctx->sized)
-        if (key.face != Face::Icons) fonts.push_back(&sized->font);
-    std::erase_if(fonts, [&](const Font* f) { return !font_masked(ctx, f) || ctx->glyphs_ahead_fonts.count(ascii_done_key(f, scale)); });
-    if (fonts.empty()) return made;
-    std::unordered_set<const Font*> drawn;
-    for (const auto& [key, mask] : ctx->glyph_masks) drawn.insert(mask.font);
-    std::stable_partition(fonts.begin(), fonts.end(), [&](const Font* f) { return drawn.count(f) != 0; });
-    for (const Font* font : fonts) {
-        indexes.clear();
-        for (char ch = ' '; ch <= '~'; ch++) {
-            hb_codepoint_t glyph = 0;
-            if (hb_font_get_nominal_glyph(font->hb_font, hb_codepoint_t(ch), &glyph) && glyph != 0)
-                indexes.push_back(glyph);
-        }
-        if (!masks_make(ctx, font, indexes, scale, until_ns, &made)) return *left = true, made;
-        ctx->glyphs_ahead_fonts.insert(ascii_done_key(font, scale));
     }
     return made;
 }

@@ -305,9 +305,6 @@ struct Context {
     int64_t glyph_mask_bytes = 0;
     std::unordered_map<uint64_t, Glyph_Run_Way> glyph_ways;  // dropped with the masks
     uint64_t glyph_generation = 0;  // counts the drops, which the threads' glyph caches follow
-    // The fonts (by address and scale) whose printable ASCII glyphs glyphs_ahead has made
-    // masks of since the masks were last dropped.
-    std::unordered_set<uint64_t> glyphs_ahead_fonts;
     bool glyphs_direct = true;  // false: every glyph run through Cairo (what the tests compare with)
     // The raster's threads and what each draws with (renderer/raster.h); made on first use.
     Raster_State* raster = nullptr;
@@ -398,17 +395,13 @@ void record_begin(Context* ctx, Frame* frame, int64_t width, int64_t height);
 // computes itself. Images drawn in the frame last ended are never evicted for them. Between
 // frames only. Returns the images made or completed.
 size_t gradients_ahead(Context* ctx, const Frame& frame);
-// Makes ahead of the frames that draw them, at the context's scale, the kept masks of the
-// glyphs that `frame` (when given, recorded at that scale) draws, then of the printable ASCII
-// characters in each font the context has made for a face (the faces' own sizes and every
-// size asked for since, those that frames have drawn first), each font once until the masks
-// are next dropped: a view's first frame then finds the masks of its texts made instead of
-// making each under the caches' lock while the other drawing threads wait for it. The masks
-// are those a frame makes itself. Makes none past the monotonic clock's `until_ns`, nor while
-// the masks hold half of glyph_mask_bytes_limit. On the calling thread (Cairo makes a font's
-// glyphs under a lock of its own: spread over the raster's threads they took longer). Between
-// frames only. Returns the masks made; `*left` tells whether it stopped with masks left to make.
-size_t glyphs_ahead(Context* ctx, const Frame* frame, uint64_t until_ns, bool* left);
+// Makes ahead of the frames that draw them the kept masks of the glyphs that `frame`
+// (recorded at the context's scale) draws, on the calling thread: the first frame that draws
+// those texts finds their masks made instead of making each (Cairo's drawing of the glyph
+// three times, some 40 us) under the caches' lock while the other drawing threads wait for
+// it. The masks are those a frame makes itself. Nothing is made while the masks hold half of
+// glyph_mask_bytes_limit. Between frames only. Returns the masks made.
+size_t glyphs_ahead(Context* ctx, const Frame& frame);
 // Appends a copy of `command` with the frame's alpha, offset, rotation, pivot and clip
 // stamped on it. A null frame appends nothing.
 void prepared_append(Frame* frame, const Command& command);

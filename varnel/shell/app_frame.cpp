@@ -231,12 +231,8 @@ int32_t app_frame(void* user, Native_Window_Info* info_in) {
     // first frame).
     if (steady && info.viewable && !runner->keep.moving && runner->ui_open && runner->surface &&
         clock_ns >= runner->keep.still_ns && clock_ns - runner->keep.still_ns >= frame_ahead_still_ns) {
-        const bool built = frame_ahead_home(runner->ahead, runner->ui, app, {0, info.width, 0, info.height});
+        frame_ahead_home(runner->ahead, runner->ui, app, {0, info.width, 0, info.height});
         frame_ahead_backdrop(runner->ahead, runner->ui, app, {0, info.width, 0, info.height});
-        // The glyph masks of the views' first frames a step at a time, in the still frames
-        // after the one that built Home.
-        bool left = false;
-        if (!built) frame_ahead_glyphs(runner->ahead, runner->ui, &left);
     }
     // A file chooser runs outside the frame loop.
     if (choosers_run(*runner, app)) return 0;

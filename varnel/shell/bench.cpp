@@ -172,13 +172,6 @@ bool bench_still(Bench_Rig& rig, App_State& app) {
     return frame_ahead_home(*rig.ahead, *rig.ui, app, rig.viewport);
 }
 
-size_t bench_glyphs_ahead(Bench_Rig& rig, bool* left) {
-    *left = false;
-    if (!rig.ui) return 0;
-    if (!rig.ahead) rig.ahead = std::make_unique<Frame_Ahead>();
-    return frame_ahead_glyphs(*rig.ahead, *rig.ui, left);
-}
-
 bool bench_backdrop_ahead(Bench_Rig& rig, const App_State& app) {
     if (!rig.ui) return false;
     if (!rig.ahead) rig.ahead = std::make_unique<Frame_Ahead>();

@@ -59,10 +59,6 @@ void bench_frames(Bench_Rig& rig, App_State& app, int64_t count);
 // What the frame driver does on a still window between frames (frame_ahead_home); true when
 // it built Home ahead.
 bool bench_still(Bench_Rig& rig, App_State& app);
-// The driver's step of glyph masks made ahead on a still window (frame_ahead_glyphs), in the
-// still frames after the one that built Home; returns the masks made, `*left` whether some are
-// left.
-size_t bench_glyphs_ahead(Bench_Rig& rig, bool* left);
 // What the start does beside discovery once the window's renderer is made (frame_ahead_backdrop);
 // true when it painted.
 bool bench_backdrop_ahead(Bench_Rig& rig, const App_State& app);

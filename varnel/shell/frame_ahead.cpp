@@ -1,11 +1,10 @@
 // varnel/shell/frame_ahead.cpp: Home's first frame built and painted ahead, in a toolkit
 // context of its own, and the window's backdrop painted alone, for the renderer to make their
-// glows; the glyph masks of the views' texts made a step at a time.
+// glows, and Home's for the glyph masks of its texts.
 #include "varnel/shell/frame_ahead.h"
 
 #include <cmath>
 
-#include "base/clock.h"
 #include "base/fnv.h"
 #include "ui/input.h"
 #include "ui/paint.h"
@@ -54,18 +53,6 @@ bool frame_ahead_backdrop(Frame_Ahead& ahead, ui::Context& window, const App_Sta
     renderer::gradients_ahead(renderer, ahead.backdrop);
     ahead.backdrops++;
     return true;
-}
-
-size_t frame_ahead_glyphs(Frame_Ahead& ahead, const ui::Context& window, bool* left) {
-    *left = false;
-    renderer::Context* renderer = window.renderer;
-    if (ahead.off || !renderer) return 0;
-    // The build's texts once; a build after it (another snapshot, size or look) brings its own.
-    const bool texts = ahead.builds > 0 && ahead.glyphs_build != ahead.builds;
-    const size_t made = renderer::glyphs_ahead(renderer, texts ? &ahead.frame : nullptr,
-                                               uint64_t(base::monotonic_ns()) + frame_ahead_glyphs_ns, left);
-    if (texts && !*left) ahead.glyphs_build = ahead.builds;
-    return made;
 }
 
 uint64_t frame_ahead_key(const ui::Context& window, const App_State& app, ui::Rect window_rect) {
@@ -117,6 +104,7 @@ bool frame_ahead_home(Frame_Ahead& ahead, const ui::Context& window, App_State& 
     app.shell.rebuild = rebuild;
 
     renderer::gradients_ahead(renderer, ahead.frame);
+    renderer::glyphs_ahead(renderer, ahead.frame);
     ahead.builds++;
     return true;
 }

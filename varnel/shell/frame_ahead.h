@@ -1,16 +1,16 @@
 // varnel/shell/frame_ahead.h: work done for a frame before it is asked for, while the window is
-// still: the glows of Home's first frame and the glyph masks of the views' texts. Home draws
+// still: the glows of Home's first frame and the glyph masks of its texts. Home draws
 // window-sized radial glows (the backdrop's, its running panel's, its cards') that no other
 // view draws; the frame that first draws one computes every pixel of it and takes the faults
 // of the pages it is kept in, several times a frame's budget. So while another view stands
 // still, Home's first frame is built and painted in a toolkit context of its own, never
 // drawn, and the renderer makes the glows it records on its raster threads
 // (renderer::gradients_ahead), once for each window size, scale, zoom, look and snapshot. The
-// switch to Home then finds them kept. A view's first frame also made the mask of every glyph
-// it was the first to draw, some 40 us each under the renderer's caches lock while its other
-// drawing threads waited: the still frames after the build make them a step at a time
-// (renderer::glyphs_ahead). The pictures do not change: a glow or a mask made ahead holds the
-// pixels the frame would compute.
+// switch to Home then finds them kept. Its first frame also made the mask of every glyph it
+// was the first to draw (some forty of them after the List), each some 40 us under the
+// renderer's caches lock while its other drawing threads waited: the build's are made with
+// its glows (renderer::glyphs_ahead). The pictures do not change: a glow or a mask made ahead
+// holds the pixels the frame would compute.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -37,8 +37,6 @@ struct Frame_Ahead {
     renderer::Frame backdrop;
     uint64_t backdrop_key = 0;
     int64_t backdrops = 0;  // backdrops painted ahead so far
-    // The build ahead whose texts' glyph masks are made (frame_ahead_glyphs); 0: none.
-    int64_t glyphs_build = 0;
     bool off = false;                 // nothing is built ahead (tests compare with it)
     Frame_Ahead() = default;
     Frame_Ahead(const Frame_Ahead&) = delete;
@@ -55,18 +53,6 @@ struct Frame_Ahead {
 // the renderer's scale must be the frames'. Once for each viewport, scale and look. True when
 // it painted.
 bool frame_ahead_backdrop(Frame_Ahead& ahead, ui::Context& window, const App_State& app, ui::Rect window_rect);
-
-// How long one step of frame_ahead_glyphs may make glyph masks: a mask costs Cairo's drawing
-// of its glyph three times, some 40 us, and the interface's fonts hold a few thousand.
-constexpr uint64_t frame_ahead_glyphs_ns = 12'000'000;
-
-// Between frames, on a still window (`window` its toolkit context): the glyph masks that the
-// first frames of the views draw, made for at most frame_ahead_glyphs_ns (renderer::glyphs_ahead):
-// those of the last build ahead of Home's texts, then the printable ASCII characters' in each
-// font the interface has asked for. Each step goes on where the last stopped; once all are
-// made it only looks for fonts asked for since. Returns the masks made; `*left` tells whether
-// some are left to make.
-size_t frame_ahead_glyphs(Frame_Ahead& ahead, const ui::Context& window, bool* left);
 
 // What a build ahead of Home is made for: the window rectangle, the renderer's scale, the
 // zoom, the look and the snapshot's generation.

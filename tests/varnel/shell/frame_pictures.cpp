@@ -40,8 +40,7 @@ struct Pictures {
         written++;
         // The work the driver does between frames on a still window, here after every frame:
         // the pictures must be the same whether it ran or not.
-        bool left = false;
-        if (!bench_still(rig, app)) bench_glyphs_ahead(rig, &left);
+        bench_still(rig, app);
     }
     // Every frame until nothing is asked for (at most `most`), then the one at rest.
     void motion(const std::string& name, int most = 14) {

@@ -4,7 +4,7 @@
 // frame and a hover moving over the toolbar; the view switches of "--bench-views" repeated
 // (the first frame into each view after a reload has changed the snapshot, the first Board
 // and Plan frames among them, the first frame into a view already built, the slide's frames,
-// and the build of Home ahead and the steps of glyph masks that the driver
+// and the build of Home ahead that the driver
 // runs on a still window), a board column folding and the board
 // regrouping; the project picker's ranking of 10,000 names per keystroke and the frames of
 // typing into it over the List view (the List over thousands of tasks is list_bench's); the
@@ -210,24 +210,9 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
     Series first_home, first_other, kept, first_board, first_plan, slide, ahead;
     // What the frame driver does between frames while the window is still (Home's glows made
     // before a switch to it), timed where it built.
-    // Two still frames: the first builds Home ahead (when it has not been for this snapshot)
-    // or makes a step of glyph masks, the second a step of glyph masks, as the driver's next
-    // still frame would; each step that made masks is timed apart.
-    Series glyph_steps;
-    int64_t glyphs_made = 0;
     const auto still = [&] {
-        for (int frame = 0; frame < 2; frame++) {
-            int64_t start = varnel::bench_now();
-            if (frame == 0 && varnel::bench_still(rig, app)) {
-                ahead.add({varnel::bench_now() - start, 0, 0});
-                continue;
-            }
-            start = varnel::bench_now();
-            bool left = false;
-            const size_t made = varnel::bench_glyphs_ahead(rig, &left);
-            if (made > 0) glyph_steps.add({varnel::bench_now() - start, 0, 0});
-            glyphs_made += int64_t(made);
-        }
+        const int64_t start = varnel::bench_now();
+        if (varnel::bench_still(rig, app)) ahead.add({varnel::bench_now() - start, 0, 0});
     };
     const int64_t kept_before = rig.renderer->gradient_bytes;
     still();
@@ -269,8 +254,6 @@ void view_frames(const std::string& root, const Bench_Args& a, int rounds) {
     for (double ms : first_home.total) std::printf(" %.1f", ms);
     std::printf(" ms\n");
     print("Home built ahead on the still window", ahead);
-    print("glyph masks made ahead, a step", glyph_steps);
-    std::printf("  %-40s %lld\n", "glyph masks made ahead", (long long)glyphs_made);
     std::printf("  %-40s %.1f MB before the first build ahead, %.1f MB after\n", "kept glow images over the List",
                 double(kept_before) / 1048576.0, double(kept_after) / 1048576.0);
     print_cost("first frame into Home (new snapshot)", first_home_cost);

@@ -294,9 +294,9 @@ TEST(Frame, OnlyNewPicturesArePresentedAndOldPixelsAreNeverShown) {
 }
 
 // A still window builds Home's first frame ahead once for each snapshot (and size, scale,
-// zoom and look) and makes the glyph masks of the views' texts in the still frames after it,
-// leaves the view's state as it was, and the switches to Home and then to the Board show,
-// frame after frame of their slides, the pictures of a window that never worked ahead.
+// zoom and look) with its glows and its texts' glyph masks, leaves the view's state as it was,
+// and the switches to Home and then to the Board show, frame after frame of their slides, the
+// pictures of a window that never built ahead.
 TEST(Frame, HomeBuiltAheadOnAStillWindowShowsTheSamePictures) {
     Shell ahead, plain;
     plain.runner->ahead.off = true;
@@ -329,7 +329,7 @@ TEST(Frame, HomeBuiltAheadOnAStillWindowShowsTheSamePictures) {
     EXPECT_GT(ahead.runner->renderer->gradients.size(), plain.runner->renderer->gradients.size())
         << "Home's glows kept before the switch";
     EXPECT_GT(ahead.runner->renderer->glyph_masks.size(), plain.runner->renderer->glyph_masks.size())
-        << "glyph masks made on the still window";
+        << "Home's glyph masks made before the switch";
     ASSERT_EQ(ahead.recorder.presents.size(), plain.recorder.presents.size());
     const size_t before = ahead.recorder.presents.size();
     for (Shell* s : {&ahead, &plain})
