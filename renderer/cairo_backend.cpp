@@ -900,13 +900,17 @@ bool same_mask(const Glyph_Mask& a, const Glyph_Mask& b, int dx, int dy) {
            (a.width == 0 || (a.left + dx == b.left && a.top + dy == b.top));
 }
 
+// The key of a glyph's kept mask.
+uint64_t glyph_mask_key(const Font* font, uint32_t index) {
+    return base::fnv1a_value(index, base::fnv1a_value(reinterpret_cast<uintptr_t>(font)));
+}
+
 // The kept mask of a glyph, made on first use (under the caches lock). A glyph is usable
 // when Cairo places its coverage at its rounded position, unchanged by the fraction:
 // drawn at a quarter and three quarters of a pixel, it is the same as at the whole pixel
 // and the next one.
 const Glyph_Mask* glyph_mask(Context* ctx, const Font* font, cairo_scaled_font_t* sf, uint32_t index, double scale) {
-    uint64_t key = base::fnv1a_value(reinterpret_cast<uintptr_t>(font));
-    key = base::fnv1a_value(index, key);
+    const uint64_t key = glyph_mask_key(font, index);
     auto it = ctx->glyph_masks.find(key);
     if (it != ctx->glyph_masks.end()) {
         if (it->second.font == font && it->second.index == index && it->second.scale == float(scale))
@@ -1828,6 +1832,45 @@ size_t gradients_ahead(Context* ctx, const Frame& frame) {
     };
     if (!pieces.empty()) raster_run(ctx, size_t(ctx->thread_count), job);
     return ahead.size();
+}
+
+namespace {
+
+// Whether draw_glyph_run lays a font's glyphs from their masks (under the caches lock).
+bool font_masked(const Context* ctx, const Font* font) {
+    return ctx->glyphs_direct && font && font->ready && !font->synthetic_oblique && !FT_HAS_COLOR(font->ft_face);
+}
+
+}  // namespace
+
+size_t glyphs_ahead(Context* ctx, const Frame& frame) {
+    if (!ctx || !ctx->initialised || !ctx->glyphs_direct || frame.scale != ctx->scale) return 0;
+    const double scale = ctx->scale;
+    const auto hold = caches_lock(ctx);
+    // Past half the limit the masks are left to the frames: a begin drops them all beyond it.
+    if (ctx->glyph_mask_bytes > glyph_mask_bytes_limit / 2) return 0;
+    size_t made = 0;
+    std::vector<Text_Run> runs;
+    for (const Command& c : frame.prepared.commands) {
+        if (c.kind != Command_Kind::Glyph_Run || c.font_asset_id < 1 || c.font_asset_id > uint64_t(face_count) ||
+            c.text.empty())
+            continue;
+        // The runs and their glyphs as draw_glyph_run finds them, shaped and kept.
+        text_runs_into(ctx, Face(c.font_asset_id - 1), c.text, c.font_size, &runs);
+        for (const Text_Run& tr : runs) {
+            if (!font_masked(ctx, tr.font)) continue;
+            const std::string_view bytes = std::string_view(c.text).substr(size_t(tr.start), size_t(tr.end - tr.start));
+            const Shaped_Run* shaped = shaped_run(ctx, tr.font, bytes);
+            cairo_scaled_font_t* sf = shaped ? scaled_font(ctx, tr.font, scale) : nullptr;
+            if (!sf) continue;
+            for (const Shaped_Glyph& g : shaped->glyphs) {
+                if (ctx->glyph_masks.count(glyph_mask_key(tr.font, g.index))) continue;
+                glyph_mask(ctx, tr.font, sf, g.index, scale);
+                made++;
+            }
+        }
+    }
+    return made;
 }
 
 bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, Raster_Worker* worker, const Command& c,

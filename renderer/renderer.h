@@ -395,6 +395,13 @@ void record_begin(Context* ctx, Frame* frame, int64_t width, int64_t height);
 // computes itself. Images drawn in the frame last ended are never evicted for them. Between
 // frames only. Returns the images made or completed.
 size_t gradients_ahead(Context* ctx, const Frame& frame);
+// Makes ahead of the frames that draw them the kept masks of the glyphs that `frame`
+// (recorded at the context's scale) draws, on the calling thread: the first frame that draws
+// those texts finds their masks made instead of making each (Cairo's drawing of the glyph
+// three times, some 40 us) under the caches' lock while the other drawing threads wait for
+// it. The masks are those a frame makes itself. Nothing is made while the masks hold half of
+// glyph_mask_bytes_limit. Between frames only. Returns the masks made.
+size_t glyphs_ahead(Context* ctx, const Frame& frame);
 // Appends a copy of `command` with the frame's alpha, offset, rotation, pivot and clip
 // stamped on it. A null frame appends nothing.
 void prepared_append(Frame* frame, const Command& command);

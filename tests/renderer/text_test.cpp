@@ -343,6 +343,64 @@ TEST(Text, GlyphRunsLaidAsCairoLaysThem) {
     }
 }
 
+// Glyph masks made ahead from a recorded frame's texts (fallback runs and ligatures among them)
+// are the masks a frame makes: the frame that then draws the texts makes no mask of its own and
+// gives the pixels of a context that makes them as it draws; asked again, nothing is left to
+// make, and a frame recorded at another scale makes none.
+TEST(Text, GlyphMasksMadeAheadGiveTheFramesPixels) {
+    struct Case {
+        const char* name;
+        float scale;
+        Face face;
+        const char* text;
+        float size;
+    };
+    const Case cases[] = {
+        {"at 2, with a fallback run and ligatures", 2, Face::Sans, "Damage tracking, ffi \u2605 He\u0301llo", 14},
+        {"at 1.5", 1.5f, Face::Caption, "#0104  updated 2 h ago", 12},
+        {"bold at 1", 1, Face::Sans_Bold, "Shadow nine-slice, bold", 13},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto ahead = rtest::make_context();
+        auto fresh = rtest::make_context();
+        const int64_t W = int64_t(600 * k.scale), H = int64_t(120 * k.scale);
+        const auto texts = [&](renderer::Context* ctx, renderer::Frame* f) {
+            prepared_append(f, rtest::glyphs(ctx, k.face, k.text, 10, 10, k.size, 0xff111827));
+            prepared_append(f, rtest::glyphs(ctx, k.face, k.text, 10, 60, k.size + 1, 0xff1d4ed8));
+        };
+        for (renderer::Context* ctx : {ahead.get(), fresh.get()}) {
+            ctx->thread_count = 4;
+            set_scale(ctx, k.scale);
+        }
+        auto recorded = rtest::make_frame();
+        record_begin(ahead.get(), recorded.get(), W, H);
+        texts(ahead.get(), recorded.get());
+        recorded->scale = k.scale + 1;
+        EXPECT_EQ(glyphs_ahead(ahead.get(), *recorded), 0u) << "recorded at another scale";
+        recorded->scale = k.scale;
+        EXPECT_GT(glyphs_ahead(ahead.get(), *recorded), 10u);
+        EXPECT_EQ(glyphs_ahead(ahead.get(), *recorded), 0u) << "made once";
+        const size_t made = ahead->glyph_masks.size();
+
+        std::vector<rtest::Surface_Ptr> pictures;
+        for (renderer::Context* ctx : {ahead.get(), fresh.get()}) {
+            auto s = rtest::make_surface(W, H);
+            auto f = rtest::make_frame();
+            begin(ctx, f.get(), s.get());
+            prepared_append(f.get(), rtest::rect(0, 0, 600, 120, 0xfff8fafc));
+            texts(ctx, f.get());
+            ASSERT_TRUE(end(ctx, f.get()));
+            EXPECT_GT(ctx->last_stats.glyph_runs_direct, 0u);
+            pictures.push_back(std::move(s));
+        }
+        EXPECT_EQ(ahead->glyph_masks.size(), made) << "the frame found every mask made";
+        EXPECT_EQ(fresh->glyph_masks.size(), made);
+        const rtest::Pixel_Diff d = rtest::compare(*pictures[0], *pictures[1]);
+        EXPECT_EQ(d.count, 0) << "first at " << d.x << ", " << d.y;
+    }
+}
+
 // The runs a threaded raster meets the first time are shaped by its threads at once, outside
 // the caches' lock: many texts, none shaped before (with fallback runs among them), draw as one
 // thread that shapes them one after another draws them.

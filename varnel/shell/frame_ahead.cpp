@@ -1,6 +1,6 @@
 // varnel/shell/frame_ahead.cpp: Home's first frame built and painted ahead, in a toolkit
 // context of its own, and the window's backdrop painted alone, for the renderer to make their
-// glows.
+// glows, and Home's for the glyph masks of its texts.
 #include "varnel/shell/frame_ahead.h"
 
 #include <cmath>
@@ -104,6 +104,7 @@ bool frame_ahead_home(Frame_Ahead& ahead, const ui::Context& window, App_State& 
     app.shell.rebuild = rebuild;
 
     renderer::gradients_ahead(renderer, ahead.frame);
+    renderer::glyphs_ahead(renderer, ahead.frame);
     ahead.builds++;
     return true;
 }

@@ -1,12 +1,16 @@
 // varnel/shell/frame_ahead.h: work done for a frame before it is asked for, while the window is
-// still: the glows of Home's first frame. Home draws window-sized radial glows (the backdrop's,
-// its running panel's, its cards') that no other view draws; the frame that first draws one
-// computes every pixel of it and takes the faults of the pages it is kept in, several times a
-// frame's budget. So while another view stands still, Home's first frame is built and
-// painted in a toolkit context of its own, never drawn, and the renderer makes the glows it
-// records on its raster threads (renderer::gradients_ahead), once for each window size,
-// scale, zoom, look and snapshot. The switch to Home then finds them kept. The pictures do
-// not change: a glow made ahead holds the pixels the frame would compute.
+// still: the glows of Home's first frame and the glyph masks of its texts. Home draws
+// window-sized radial glows (the backdrop's, its running panel's, its cards') that no other
+// view draws; the frame that first draws one computes every pixel of it and takes the faults
+// of the pages it is kept in, several times a frame's budget. So while another view stands
+// still, Home's first frame is built and painted in a toolkit context of its own, never
+// drawn, and the renderer makes the glows it records on its raster threads
+// (renderer::gradients_ahead), once for each window size, scale, zoom, look and snapshot. The
+// switch to Home then finds them kept. Its first frame also made the mask of every glyph it
+// was the first to draw (some forty of them after the List), each some 40 us under the
+// renderer's caches lock while its other drawing threads waited: the build's are made with
+// its glows (renderer::glyphs_ahead). The pictures do not change: a glow or a mask made ahead
+// holds the pixels the frame would compute.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -294,8 +294,9 @@ TEST(Frame, OnlyNewPicturesArePresentedAndOldPixelsAreNeverShown) {
 }
 
 // A still window builds Home's first frame ahead once for each snapshot (and size, scale,
-// zoom and look), leaves the view's state as it was, and the switch to Home then shows, frame
-// after frame of its slide, the pictures of a window that never built ahead.
+// zoom and look) with its glows and its texts' glyph masks, leaves the view's state as it was,
+// and the switches to Home and then to the Board show, frame after frame of their slides, the
+// pictures of a window that never built ahead.
 TEST(Frame, HomeBuiltAheadOnAStillWindowShowsTheSamePictures) {
     Shell ahead, plain;
     plain.runner->ahead.off = true;
@@ -327,12 +328,15 @@ TEST(Frame, HomeBuiltAheadOnAStillWindowShowsTheSamePictures) {
     EXPECT_EQ(ahead.runner->ahead.builds, 2);
     EXPECT_GT(ahead.runner->renderer->gradients.size(), plain.runner->renderer->gradients.size())
         << "Home's glows kept before the switch";
+    EXPECT_GT(ahead.runner->renderer->glyph_masks.size(), plain.runner->renderer->glyph_masks.size())
+        << "Home's glyph masks made before the switch";
     ASSERT_EQ(ahead.recorder.presents.size(), plain.recorder.presents.size());
     const size_t before = ahead.recorder.presents.size();
-    for (Shell* s : {&ahead, &plain}) {
-        view_mode_set(s->app, View_Mode::Home);
-        for (int i = 0; i < 16; i++) s->frame(1000, 700);
-    }
+    for (Shell* s : {&ahead, &plain})
+        for (View_Mode mode : {View_Mode::Home, View_Mode::Board}) {
+            view_mode_set(s->app, mode);
+            for (int i = 0; i < 16; i++) s->frame(1000, 700);
+        }
     EXPECT_EQ(ahead.runner->ahead.builds, 2) << "Home shown builds nothing ahead";
     ASSERT_EQ(ahead.recorder.presents.size(), plain.recorder.presents.size());
     ASSERT_GT(ahead.recorder.presents.size(), before + 1);
