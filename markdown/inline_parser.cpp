@@ -511,12 +511,12 @@ template <bool Verbatim>
 #ifndef NDEBUG
     MD_ASSERT(link == (piece.link != 0));
 #endif
-    Work_Array<Span>& spans = doc->spans;
+    Span_Array& spans = doc->spans;
     if (spans.size() > first_span) {
-        Span& last = spans.back();
+        const Span last = spans.back();
         if (last.end == uint64_t(start) && last.flags == piece.flags &&
             (!link || doc->span_links.back() == uint32_t(piece.link))) {
-            last.end = uint64_t(end);
+            spans.extend_back(uint64_t(end));
             return;
         }
     }

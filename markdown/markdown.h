@@ -132,8 +132,9 @@ struct Code_Info {
     int32_t start = 0, end = 0;
 };
 
-// 8 bytes: a paragraph of markup makes a span for every few bytes of its text, and few spans
-// are links, so a span's link is kept beside the spans (Document::span_links, read through
+// A span as it is read: 8 bytes, though Document::spans keeps most spans in 4 (Span_Array).
+// A paragraph of markup makes a span for every few bytes of its text, and few spans are
+// links, so a span's link is kept beside the spans (Document::span_links, read through
 // span_link). A leaf's visible text is at most as long as the text the inline parser reads,
 // which is shorter than 2^29 bytes (max_inline_text), so 29 bits hold every offset.
 struct Span {
@@ -143,6 +144,103 @@ struct Span {
 constexpr size_t span_offset_bits = 29;
 // Document::span_link_ranks holds a count for every this many spans.
 constexpr size_t spans_per_rank = 64;
+
+// A document's spans, read as Spans by index (by value) and kept in 4 bytes each: a paragraph
+// of code spans or emphasis makes a span for every few bytes of its text. A record holds its
+// flags and, for most spans, its start as an offset from its group's base (the groups are of
+// spans_per_rank spans, each's base the start of its first span when that is far into a long
+// block, else 0) and its length; a span that does not fit (a long one, one far from its
+// group's base, one of a block after a long one in the group) is kept whole beside them, in
+// `wide`, and its record holds its index there. Few spans are that: a record that does not
+// fit is one a span at least 1 KiB long, or one of at most a group's spans for every 32 KiB of
+// text.
+class Span_Array {
+public:
+    size_t size() const { return packed_.size(); }
+    bool empty() const { return packed_.empty(); }
+    // The records, whose address stays while a kept document is parsed into again.
+    const uint32_t* data() const { return packed_.data(); }
+    Span operator[](size_t k) const {
+        const uint32_t r = packed_[k];
+        Span s;
+        if (!(r & wide_bit)) [[likely]] {
+            const uint64_t start = uint64_t(bases_[k / spans_per_rank]) + ((r >> offset_shift) & offset_mask);
+            s.start = start;
+            s.end = start + (r >> length_shift);
+        } else {
+            s = wide_[r >> offset_shift];
+        }
+        s.flags = r & flags_mask;
+        return s;
+    }
+    // The flags alone, without the offsets.
+    uint8_t flags(size_t k) const { return uint8_t(packed_[k] & flags_mask); }
+    Span back() const { return (*this)[size() - 1]; }
+
+    void push_back(const Span& s) {
+        const size_t k = packed_.size();
+        if (k % spans_per_rank == 0) bases_.push_back(s.start > offset_mask ? uint32_t(s.start) : 0);
+        packed_.push_back(pack(k, s));
+    }
+    // Moves the last span's end to `end`.
+    void extend_back(uint64_t end) {
+        const size_t k = packed_.size() - 1;
+        const uint32_t r = packed_[k];
+        if (r & wide_bit) {
+            // A wide record is the last of `wide`: the records are written in order.
+            wide_.back().end = end;
+            return;
+        }
+        Span s = (*this)[k];
+        s.end = end;
+        packed_[k] = pack(k, s);
+    }
+    void clear() {
+        packed_.clear();
+        bases_.clear();
+        wide_.clear();
+    }
+    void reserve(size_t count) {
+        packed_.reserve(count);
+        bases_.reserve(count / spans_per_rank + 1);
+    }
+    size_t capacity_bytes() const {
+        return packed_.capacity() * sizeof(uint32_t) + bases_.capacity() * sizeof(uint32_t) +
+               wide_.capacity() * sizeof(Span);
+    }
+
+    struct Iterator {
+        const Span_Array* spans = nullptr;
+        size_t k = 0;
+        Span operator*() const { return (*spans)[k]; }
+        Iterator& operator++() {
+            k++;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return k == o.k; }
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+
+private:
+    static constexpr uint32_t flags_mask = 63, wide_bit = 64;
+    static constexpr uint32_t offset_shift = 7, offset_mask = (1u << 15) - 1;
+    static constexpr uint32_t length_shift = 22, length_limit = 1u << 10;
+
+    uint32_t pack(size_t k, const Span& s) {
+        const uint64_t base = bases_[k / spans_per_rank];
+        const uint64_t length = s.end - s.start;
+        if (s.start >= base && s.start - base <= offset_mask && length < length_limit) [[likely]]
+            return uint32_t(s.flags) | uint32_t(s.start - base) << offset_shift | uint32_t(length) << length_shift;
+        // At most a few wide spans for each KiB of text (see above): 25 bits count them all.
+        wide_.push_back(s);
+        return uint32_t(s.flags) | wide_bit | uint32_t(wide_.size() - 1) << offset_shift;
+    }
+
+    Work_Array<uint32_t> packed_;
+    Work_Array<uint32_t> bases_;  // a group's base, for every spans_per_rank records
+    Work_Array<Span> wide_;       // the spans whose records do not fit them, in order
+};
 
 // A link's destination or title: a stretch of the source as it stands, or else of
 // Document::strings (one unescaped, one with a scheme put before it, or one made of a
@@ -173,7 +271,7 @@ struct Document {
     std::string_view source;  // the parsed text: referred to, not copied; keep it alive
     Work_Array<char> text;    // the text of every block not in_source, each block's one range
     Work_Array<Block> blocks;
-    Work_Array<Span> spans;   // each block's spans are one contiguous range
+    Span_Array spans;         // each block's spans are one contiguous range
     // The link of each span flagged Link, in span order, 1-based into `links`; and for every
     // spans_per_rank spans, how many spans flagged Link come before them.
     Work_Array<uint32_t> span_links;
@@ -224,14 +322,14 @@ inline size_t span_links_before(const Document& doc, size_t span) {
     constexpr uint8_t link_bit = flag_bit(Inline_Flag::Link);
     if (span % spans_per_rank == 0 && span == doc.spans.size()) return doc.span_links.size();
     size_t rank = doc.span_link_ranks[span / spans_per_rank];
-    for (size_t k = span - span % spans_per_rank; k < span; k++) rank += (doc.spans[k].flags & link_bit) != 0;
+    for (size_t k = span - span % spans_per_rank; k < span; k++) rank += (doc.spans.flags(k) & link_bit) != 0;
     return rank;
 }
 
 // The link of the span at `span` of Document::spans, 1-based into Document::links; 0 for a
 // span not flagged Link.
 inline int64_t span_link(const Document& doc, size_t span) {
-    if (!(doc.spans[span].flags & flag_bit(Inline_Flag::Link))) return 0;
+    if (!(doc.spans.flags(span) & flag_bit(Inline_Flag::Link))) return 0;
     return doc.span_links[span_links_before(doc, span)];
 }
 
