@@ -177,28 +177,42 @@ public:
     uint8_t flags(size_t k) const { return uint8_t(packed_[k] & flags_mask); }
     Span back() const { return (*this)[size() - 1]; }
 
-    void push_back(const Span& s) {
-        const size_t k = packed_.size();
-        if (k % spans_per_rank == 0) bases_.push_back(s.start > offset_mask ? uint32_t(s.start) : 0);
-        packed_.push_back(pack(k, s));
+    // The last span's end, for a span that may join it.
+    uint32_t back_end() const { return last_end_; }
+
+    void push_back(const Span& s) { push(uint32_t(s.start), uint32_t(s.end), uint8_t(s.flags)); }
+    [[gnu::always_inline]] void push(uint32_t start, uint32_t end, uint8_t flags) {
+        if (packed_.size() % spans_per_rank == 0) [[unlikely]] push_base(start);
+        last_end_ = end;
+        // An offset below the base wraps round to one too large.
+        const uint32_t offset = start - base_, length = end - start;
+        if (offset <= offset_mask && length < length_limit) [[likely]]
+            packed_.push_back(flags | offset << offset_shift | length << length_shift);
+        else
+            packed_.push_back(push_wide(start, end, flags));
     }
     // Moves the last span's end to `end`.
-    void extend_back(uint64_t end) {
+    void extend_back(uint32_t end) {
+        last_end_ = end;
         const size_t k = packed_.size() - 1;
-        const uint32_t r = packed_[k];
+        uint32_t& r = packed_[k];
         if (r & wide_bit) {
             // A wide record is the last of `wide`: the records are written in order.
             wide_.back().end = end;
             return;
         }
-        Span s = (*this)[k];
-        s.end = end;
-        packed_[k] = pack(k, s);
+        const uint32_t start = base_ + ((r >> offset_shift) & offset_mask);
+        if (end - start < length_limit) [[likely]] {
+            r = (r & ~(~0u << length_shift)) | (end - start) << length_shift;
+            return;
+        }
+        r = push_wide(start, end, uint8_t(r & flags_mask));
     }
     void clear() {
         packed_.clear();
         bases_.clear();
         wide_.clear();
+        base_ = last_end_ = 0;
     }
     void reserve(size_t count) {
         packed_.reserve(count);
@@ -227,19 +241,25 @@ private:
     static constexpr uint32_t offset_shift = 7, offset_mask = (1u << 15) - 1;
     static constexpr uint32_t length_shift = 22, length_limit = 1u << 10;
 
-    uint32_t pack(size_t k, const Span& s) {
-        const uint64_t base = bases_[k / spans_per_rank];
-        const uint64_t length = s.end - s.start;
-        if (s.start >= base && s.start - base <= offset_mask && length < length_limit) [[likely]]
-            return uint32_t(s.flags) | uint32_t(s.start - base) << offset_shift | uint32_t(length) << length_shift;
-        // At most a few wide spans for each KiB of text (see above): 25 bits count them all.
+    [[gnu::noinline, gnu::cold]] void push_base(uint32_t start) {
+        base_ = start > offset_mask ? start : 0;
+        bases_.push_back(base_);
+    }
+    // Keeps the span in `wide` and returns its record. At most a few spans for each KiB of
+    // text are kept so (see above): 25 bits count them all.
+    [[gnu::noinline]] uint32_t push_wide(uint32_t start, uint32_t end, uint8_t flags) {
+        Span s;
+        s.start = start;
+        s.end = end;
         wide_.push_back(s);
-        return uint32_t(s.flags) | wide_bit | uint32_t(wide_.size() - 1) << offset_shift;
+        return uint32_t(flags) | wide_bit | uint32_t(wide_.size() - 1) << offset_shift;
     }
 
     Work_Array<uint32_t> packed_;
     Work_Array<uint32_t> bases_;  // a group's base, for every spans_per_rank records
     Work_Array<Span> wide_;       // the spans whose records do not fit them, in order
+    uint32_t base_ = 0;           // the last group's base
+    uint32_t last_end_ = 0;       // the last span's end
 };
 
 // A link's destination or title: a stretch of the source as it stands, or else of

@@ -149,6 +149,8 @@ TEST(MarkdownDocument, SpansFarIntoLongBlocksAndLongSpansReadBack) {
          {{"b", em}, {"c", strong}, {"d", link}}},
         {"a span grown past a record's length as pieces join it", "*" + half + "&amp;" + half + "*",
          {{half + "&" + half, em}}},
+        {"pieces joining a span already too long for a record", "*" + long_text + "&amp;b*",
+         {{long_text + "&b", em}}},
         {"short blocks after a long one in the same group", far + " *e*\n\n*f*\n\n`g` [h](v)",
          {{"e", em}, {"f", em}, {"g", code}, {"h", link}}},
     };
