@@ -164,11 +164,11 @@ public:
         const uint32_t r = packed_[k];
         Span s;
         if (!(r & wide_bit)) [[likely]] {
-            const uint64_t start = uint64_t(bases_[k / spans_per_rank]) + ((r >> offset_shift) & offset_mask);
+            const uint64_t start = uint64_t(base_of(k)) + ((r >> offset_shift) & offset_mask);
             s.start = start;
             s.end = start + (r >> length_shift);
         } else {
-            s = wide_[r >> offset_shift];
+            s = wide_at(r >> offset_shift);
         }
         s.flags = r & flags_mask;
         return s;
@@ -198,7 +198,7 @@ public:
         uint32_t& r = packed_[k];
         if (r & wide_bit) {
             // A wide record is the last of `wide`: the records are written in order.
-            wide_.back().end = end;
+            wide_last().end = end;
             return;
         }
         const uint32_t start = base_ + ((r >> offset_shift) & offset_mask);
@@ -212,11 +212,11 @@ public:
         packed_.clear();
         bases_.clear();
         wide_.clear();
-        base_ = last_end_ = 0;
+        base_ = first_base_ = last_end_ = wide_count_ = 0;
     }
     void reserve(size_t count) {
         packed_.reserve(count);
-        bases_.reserve(count / spans_per_rank + 1);
+        bases_.reserve(count / spans_per_rank);
     }
     size_t capacity_bytes() const {
         return packed_.capacity() * sizeof(uint32_t) + bases_.capacity() * sizeof(uint32_t) +
@@ -243,21 +243,34 @@ private:
 
     [[gnu::noinline, gnu::cold]] void push_base(uint32_t start) {
         base_ = start > offset_mask ? start : 0;
-        bases_.push_back(base_);
+        if (packed_.empty()) first_base_ = base_;
+        else bases_.push_back(base_);
     }
+    uint32_t base_of(size_t k) const {
+        return k < spans_per_rank ? first_base_ : bases_[k / spans_per_rank - 1];
+    }
+    const Span& wide_at(size_t i) const { return i < wide_head ? wide_head_[i] : wide_[i - wide_head]; }
+    Span& wide_last() { return wide_count_ <= wide_head ? wide_head_[wide_count_ - 1] : wide_.back(); }
     // Keeps the span in `wide` and returns its record. At most a few spans for each KiB of
     // text are kept so (see above): 25 bits count them all.
     [[gnu::noinline]] uint32_t push_wide(uint32_t start, uint32_t end, uint8_t flags) {
         Span s;
         s.start = start;
         s.end = end;
-        wide_.push_back(s);
-        return uint32_t(flags) | wide_bit | uint32_t(wide_.size() - 1) << offset_shift;
+        if (wide_count_ < wide_head) wide_head_[wide_count_] = s;
+        else wide_.push_back(s);
+        return uint32_t(flags) | wide_bit | wide_count_++ << offset_shift;
     }
 
     Work_Array<uint32_t> packed_;
-    Work_Array<uint32_t> bases_;  // a group's base, for every spans_per_rank records
-    Work_Array<Span> wide_;       // the spans whose records do not fit them, in order
+    // The first group's base and the first few wide spans are kept here, so that a document
+    // of few spans touches no page of those arrays.
+    static constexpr uint32_t wide_head = 2;
+    Work_Array<uint32_t> bases_;  // each group's base after the first's
+    Work_Array<Span> wide_;       // the spans whose records do not fit them, in order, after wide_head_'s
+    Span wide_head_[wide_head];
+    uint32_t first_base_ = 0;
+    uint32_t wide_count_ = 0;
     uint32_t base_ = 0;           // the last group's base
     uint32_t last_end_ = 0;       // the last span's end
 };

@@ -151,6 +151,8 @@ TEST(MarkdownDocument, SpansFarIntoLongBlocksAndLongSpansReadBack) {
          {{half + "&" + half, em}}},
         {"pieces joining a span already too long for a record", "*" + long_text + "&amp;b*",
          {{long_text + "&b", em}}},
+        {"more long spans than the record keeps by itself", "`" + long_text + "` `" + long_text + "` *" + long_text + "&amp;b*",
+         {{long_text, code}, {long_text, code}, {long_text + "&b", em}}},
         {"short blocks after a long one in the same group", far + " *e*\n\n*f*\n\n`g` [h](v)",
          {{"e", em}, {"f", em}, {"g", code}, {"h", link}}},
     };
