@@ -37,7 +37,7 @@ constexpr size_t kept_spare_bytes = size_t(64) << 20;
 
 size_t capacity_bytes(const Document& doc) {
     size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity() * sizeof(Block) +
-                   doc.spans.capacity() * sizeof(Span) + doc.links.capacity() * sizeof(Link) +
+                   doc.spans.capacity_bytes() + doc.links.capacity() * sizeof(Link) +
                    (doc.span_links.capacity() + doc.span_link_ranks.capacity()) * sizeof(uint32_t) +
                    doc.code_infos.capacity() * sizeof(Code_Info) + doc.numbers.capacity() * sizeof(Block_Number) +
                    doc.cells.capacity() * sizeof(Table_Cell) + doc.row_starts.capacity() * sizeof(int32_t) +

@@ -514,21 +514,17 @@ template <bool Verbatim>
 #ifndef NDEBUG
     MD_ASSERT(link == (piece.link != 0));
 #endif
-    Work_Array<Span>& spans = doc->spans;
+    Span_Array& spans = doc->spans;
     if (spans.size() > first_span) {
-        Span& last = spans.back();
-        if (last.end == uint64_t(start) && last.flags == piece.flags &&
+        const size_t last = spans.size() - 1;
+        if (spans.back_end() == uint32_t(start) && spans.flags(last) == piece.flags &&
             (!link || doc->span_links.back() == uint32_t(piece.link))) {
-            last.end = uint64_t(end);
+            spans.extend_back(uint32_t(end));
             return;
         }
     }
     if (spans.size() % spans_per_rank == 0) [[unlikely]] push_span_link_rank(doc);
-    Span span;
-    span.start = uint64_t(start);
-    span.end = uint64_t(end);
-    span.flags = piece.flags;
-    spans.push_back(span);
+    spans.push(uint32_t(start), uint32_t(end), piece.flags);
     if (link) doc->span_links.push_back(uint32_t(piece.link));
 }
 

@@ -132,8 +132,9 @@ struct Code_Info {
     int32_t start = 0, end = 0;
 };
 
-// 8 bytes: a paragraph of markup makes a span for every few bytes of its text, and few spans
-// are links, so a span's link is kept beside the spans (Document::span_links, read through
+// A span as it is read: 8 bytes, though Document::spans keeps most spans in 4 (Span_Array).
+// A paragraph of markup makes a span for every few bytes of its text, and few spans are
+// links, so a span's link is kept beside the spans (Document::span_links, read through
 // span_link). A leaf's visible text is at most as long as the text the inline parser reads,
 // which is shorter than 2^29 bytes (max_inline_text), so 29 bits hold every offset.
 struct Span {
@@ -143,6 +144,136 @@ struct Span {
 constexpr size_t span_offset_bits = 29;
 // Document::span_link_ranks holds a count for every this many spans.
 constexpr size_t spans_per_rank = 64;
+
+// A document's spans, read as Spans by index (by value) and kept in 4 bytes each: a paragraph
+// of code spans or emphasis makes a span for every few bytes of its text. A record holds its
+// flags and, for most spans, its start as an offset from its group's base (the groups are of
+// spans_per_rank spans, each's base the start of its first span when that is far into a long
+// block, else 0) and its length; a span that does not fit (a long one, one far from its
+// group's base, one of a block after a long one in the group) is kept whole beside them, in
+// `wide`, and its record holds its index there. Few spans are that: a record that does not
+// fit is one a span at least 1 KiB long, or one of at most a group's spans for every 32 KiB of
+// text.
+class Span_Array {
+public:
+    size_t size() const { return packed_.size(); }
+    bool empty() const { return packed_.empty(); }
+    // The records, whose address stays while a kept document is parsed into again.
+    const uint32_t* data() const { return packed_.data(); }
+    Span operator[](size_t k) const {
+        const uint32_t r = packed_[k];
+        Span s;
+        if (!(r & wide_bit)) [[likely]] {
+            const uint64_t start = uint64_t(base_of(k)) + ((r >> offset_shift) & offset_mask);
+            s.start = start;
+            s.end = start + (r >> length_shift);
+        } else {
+            s = wide_at(r >> offset_shift);
+        }
+        s.flags = r & flags_mask;
+        return s;
+    }
+    // The flags alone, without the offsets.
+    uint8_t flags(size_t k) const { return uint8_t(packed_[k] & flags_mask); }
+    Span back() const { return (*this)[size() - 1]; }
+
+    // The last span's end, for a span that may join it.
+    uint32_t back_end() const { return last_end_; }
+
+    void push_back(const Span& s) { push(uint32_t(s.start), uint32_t(s.end), uint8_t(s.flags)); }
+    [[gnu::always_inline]] void push(uint32_t start, uint32_t end, uint8_t flags) {
+        if (packed_.size() % spans_per_rank == 0) [[unlikely]] push_base(start);
+        last_end_ = end;
+        // An offset below the base wraps round to one too large.
+        const uint32_t offset = start - base_, length = end - start;
+        if (offset <= offset_mask && length < length_limit) [[likely]]
+            packed_.push_back(flags | offset << offset_shift | length << length_shift);
+        else
+            packed_.push_back(push_wide(start, end, flags));
+    }
+    // Moves the last span's end to `end`.
+    void extend_back(uint32_t end) {
+        last_end_ = end;
+        const size_t k = packed_.size() - 1;
+        uint32_t& r = packed_[k];
+        if (r & wide_bit) {
+            // A wide record is the last of `wide`: the records are written in order.
+            wide_last().end = end;
+            return;
+        }
+        const uint32_t start = base_ + ((r >> offset_shift) & offset_mask);
+        if (end - start < length_limit) [[likely]] {
+            r = (r & ~(~0u << length_shift)) | (end - start) << length_shift;
+            return;
+        }
+        r = push_wide(start, end, uint8_t(r & flags_mask));
+    }
+    void clear() {
+        packed_.clear();
+        bases_.clear();
+        wide_.clear();
+        base_ = first_base_ = last_end_ = wide_count_ = 0;
+    }
+    void reserve(size_t count) {
+        packed_.reserve(count);
+        bases_.reserve(count / spans_per_rank);
+    }
+    size_t capacity_bytes() const {
+        return packed_.capacity() * sizeof(uint32_t) + bases_.capacity() * sizeof(uint32_t) +
+               wide_.capacity() * sizeof(Span);
+    }
+
+    struct Iterator {
+        const Span_Array* spans = nullptr;
+        size_t k = 0;
+        Span operator*() const { return (*spans)[k]; }
+        Iterator& operator++() {
+            k++;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return k == o.k; }
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+
+private:
+    static constexpr uint32_t flags_mask = 63, wide_bit = 64;
+    static constexpr uint32_t offset_shift = 7, offset_mask = (1u << 15) - 1;
+    static constexpr uint32_t length_shift = 22, length_limit = 1u << 10;
+
+    [[gnu::noinline, gnu::cold]] void push_base(uint32_t start) {
+        base_ = start > offset_mask ? start : 0;
+        if (packed_.empty()) first_base_ = base_;
+        else bases_.push_back(base_);
+    }
+    uint32_t base_of(size_t k) const {
+        return k < spans_per_rank ? first_base_ : bases_[k / spans_per_rank - 1];
+    }
+    const Span& wide_at(size_t i) const { return i < wide_head ? wide_head_[i] : wide_[i - wide_head]; }
+    Span& wide_last() { return wide_count_ <= wide_head ? wide_head_[wide_count_ - 1] : wide_.back(); }
+    // Keeps the span in `wide` and returns its record. At most a few spans for each KiB of
+    // text are kept so (see above): 25 bits count them all.
+    [[gnu::noinline]] uint32_t push_wide(uint32_t start, uint32_t end, uint8_t flags) {
+        Span s;
+        s.start = start;
+        s.end = end;
+        if (wide_count_ < wide_head) wide_head_[wide_count_] = s;
+        else wide_.push_back(s);
+        return uint32_t(flags) | wide_bit | wide_count_++ << offset_shift;
+    }
+
+    Work_Array<uint32_t> packed_;
+    // The first group's base and the first few wide spans are kept here, so that a document
+    // of few spans touches no page of those arrays.
+    static constexpr uint32_t wide_head = 2;
+    Work_Array<uint32_t> bases_;  // each group's base after the first's
+    Work_Array<Span> wide_;       // the spans whose records do not fit them, in order, after wide_head_'s
+    Span wide_head_[wide_head];
+    uint32_t first_base_ = 0;
+    uint32_t wide_count_ = 0;
+    uint32_t base_ = 0;           // the last group's base
+    uint32_t last_end_ = 0;       // the last span's end
+};
 
 // A link's destination or title: a stretch of the source as it stands, or else of
 // Document::strings (one unescaped, one with a scheme put before it, or one made of a
@@ -173,7 +304,7 @@ struct Document {
     std::string_view source;  // the parsed text: referred to, not copied; keep it alive
     Work_Array<char> text;    // the text of every block not in_source, each block's one range
     Work_Array<Block> blocks;
-    Work_Array<Span> spans;   // each block's spans are one contiguous range
+    Span_Array spans;         // each block's spans are one contiguous range
     // The link of each span flagged Link, in span order, 1-based into `links`; and for every
     // spans_per_rank spans, how many spans flagged Link come before them.
     Work_Array<uint32_t> span_links;
@@ -224,14 +355,14 @@ inline size_t span_links_before(const Document& doc, size_t span) {
     constexpr uint8_t link_bit = flag_bit(Inline_Flag::Link);
     if (span % spans_per_rank == 0 && span == doc.spans.size()) return doc.span_links.size();
     size_t rank = doc.span_link_ranks[span / spans_per_rank];
-    for (size_t k = span - span % spans_per_rank; k < span; k++) rank += (doc.spans[k].flags & link_bit) != 0;
+    for (size_t k = span - span % spans_per_rank; k < span; k++) rank += (doc.spans.flags(k) & link_bit) != 0;
     return rank;
 }
 
 // The link of the span at `span` of Document::spans, 1-based into Document::links; 0 for a
 // span not flagged Link.
 inline int64_t span_link(const Document& doc, size_t span) {
-    if (!(doc.spans[span].flags & flag_bit(Inline_Flag::Link))) return 0;
+    if (!(doc.spans.flags(span) & flag_bit(Inline_Flag::Link))) return 0;
     return doc.span_links[span_links_before(doc, span)];
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "markdown/markdown.h"
 #include "markdown/markdown_internal.h"
@@ -130,6 +131,62 @@ TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
     EXPECT_EQ(markdown::span_link(doc, 1), 1);
     EXPECT_EQ(markdown::link_destination(doc, 0), "c");
     EXPECT_EQ(markdown::span_link(doc, 0), 0);
+}
+
+// Most spans are kept as an offset from their group's base and a short length; a long span,
+// one far from its group's base, and one of a short block after a long one in its group are
+// kept whole beside them. Each must read back as the span the parser wrote, its link too.
+TEST(MarkdownDocument, SpansFarIntoLongBlocksAndLongSpansReadBack) {
+    using markdown::Inline_Flag;
+    constexpr uint8_t em = markdown::flag_bit(Inline_Flag::Emphasis), code = markdown::flag_bit(Inline_Flag::Code);
+    constexpr uint8_t strong = markdown::flag_bit(Inline_Flag::Strong), link = markdown::flag_bit(Inline_Flag::Link);
+    struct Shown { std::string text; uint8_t flags; };
+    struct Span_Case { const char* name; std::string input; std::vector<Shown> spans; };
+    const std::string far(40000, 'a'), long_text(3000, 'c'), half(600, 'h');
+    std::vector<Span_Case> cases = {
+        {"a code span longer than a record holds", "`" + long_text + "`", {{long_text, code}}},
+        {"spans far from the group's first", "*b* " + far + " **c** " + far + " [d](u)",
+         {{"b", em}, {"c", strong}, {"d", link}}},
+        {"a span grown past a record's length as pieces join it", "*" + half + "&amp;" + half + "*",
+         {{half + "&" + half, em}}},
+        {"pieces joining a span already too long for a record", "*" + long_text + "&amp;b*",
+         {{long_text + "&b", em}}},
+        {"more long spans than the record keeps by itself", "`" + long_text + "` `" + long_text + "` *" + long_text + "&amp;b*",
+         {{long_text, code}, {long_text, code}, {long_text + "&b", em}}},
+        {"short blocks after a long one in the same group", far + " *e*\n\n*f*\n\n`g` [h](v)",
+         {{"e", em}, {"f", em}, {"g", code}, {"h", link}}},
+    };
+    // A paragraph of thousands of spans that runs past every offset a record holds.
+    Span_Case many{"many spans over a long block", "", {}};
+    for (int k = 0; k < 30000; k++) {
+        const std::string word = std::to_string(k);
+        many.input += k % 2 ? "`" + word + "` " : "*" + word + "* ";
+        many.spans.push_back({word, uint8_t(k % 2 ? code : em)});
+    }
+    cases.push_back(many);
+    for (const Span_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        markdown::Document doc = parse_checked(c.input);
+        std::vector<Shown> got;
+        size_t links = 0;
+        for (size_t b = 1; b < doc.blocks.size(); b++) {
+            const std::string_view text = markdown::block_text(doc, doc.blocks[b]);
+            for (int64_t k = doc.blocks[b].span_start; k < markdown::span_end(doc, int64_t(b)); k++) {
+                const markdown::Span span = doc.spans[size_t(k)];
+                ASSERT_LE(span.end, text.size());
+                got.push_back({std::string(text.substr(span.start, span.end - span.start)), uint8_t(span.flags)});
+                if (span.flags & link) {
+                    EXPECT_EQ(markdown::span_link(doc, size_t(k)), int64_t(++links));
+                }
+            }
+        }
+        ASSERT_EQ(got.size(), c.spans.size());
+        for (size_t k = 0; k < got.size(); k++) {
+            EXPECT_EQ(got[k].text, c.spans[k].text) << k;
+            EXPECT_EQ(got[k].flags, c.spans[k].flags) << k;
+        }
+        markdown::destroy(&doc);
+    }
 }
 
 // A span's link is kept beside the spans, found from a count every few dozen spans: links

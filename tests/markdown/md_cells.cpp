@@ -21,7 +21,7 @@ markdown::Document cell_blocks(const markdown::Document& doc) {
     markdown::Document out;
     out.source = doc.source;
     out.text.append(doc.text.data(), doc.text.size());
-    out.spans.append(doc.spans.data(), doc.spans.size());
+    for (const markdown::Span& s : doc.spans) out.spans.push_back(s);
     out.span_links.append(doc.span_links.data(), doc.span_links.size());
     out.span_link_ranks.append(doc.span_link_ranks.data(), doc.span_link_ranks.size());
     out.links.append(doc.links.data(), doc.links.size());
