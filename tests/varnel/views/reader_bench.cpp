@@ -156,9 +156,13 @@ void body_shares(const App_State& app, int64_t big) {
     const auto bytes_of = [](const auto& a, bool capacity) {
         return double((capacity ? a.capacity() : a.size()) * sizeof(a.data()[0]));
     };
+    // The spans are packed 4 bytes each, the few that do not fit kept whole beside them.
+    const auto span_bytes = [&](bool capacity) {
+        return double(capacity ? doc.spans.capacity_bytes() : doc.spans.size() * sizeof(doc.spans.data()[0]));
+    };
     const auto all = [&](bool capacity) {
         const double strings = bytes_of(doc.strings, capacity) + bytes_of(doc.titles, capacity);
-        return bytes_of(doc.text, capacity) + bytes_of(doc.blocks, capacity) + bytes_of(doc.spans, capacity) +
+        return bytes_of(doc.text, capacity) + bytes_of(doc.blocks, capacity) + span_bytes(capacity) +
                bytes_of(doc.links, capacity) + bytes_of(doc.cells, capacity) + bytes_of(doc.row_starts, capacity) +
                bytes_of(doc.tables, capacity) +
                bytes_of(doc.numbers, capacity) + bytes_of(doc.code_infos, capacity) +
