@@ -99,7 +99,7 @@ bool next_line(std::string_view source, size_t* pos, std::string_view* line) {
     return next_line(source, pos, line, &tab);
 }
 
-Block& block_of(Block_Parser* p, int64_t index) { return p->doc->blocks[size_t(index)]; }
+Block& block_of(Block_Parser* p, int64_t index) { return p->doc->blocks.edit(size_t(index)); }
 
 bool leaf_open(const Block_Parser* p) {
     return p->stack.size() >= 2 && is_leaf(p->stack.back().kind);
@@ -378,9 +378,11 @@ void close_top(Block_Parser* p) {
         parse_block_inlines(p, e.block, join_paragraph(p));
         leaf_lines_clear(p);
     }
+    const int32_t last_line = e.last_child != -1 ? p->doc->blocks[size_t(e.last_child)].line_last : 0;
     Block& b = block_of(p, e.block);
     if (p->extended_line >= b.line_first) b.line_last = std::max(b.line_last, p->extended_line);
-    if (e.last_child != -1) b.line_last = std::max(b.line_last, block_of(p, e.last_child).line_last);
+    if (e.last_child != -1) b.line_last = std::max(b.line_last, last_line);
+    if (e.kind == Block_Kind::Item || e.kind == Block_Kind::List) p->doc->blocks.fold(size_t(e.block));
 }
 
 void close_leaf(Block_Parser* p) {
@@ -727,7 +729,7 @@ void parse_leaf_inlines(Block_Parser* p, Find find, std::string_view text) {
 
 void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) {
     MD_ASSERT(index > 0 && index < int64_t(p->doc->blocks.size()));
-    parse_leaf_inlines<Block>(p, [&]() -> Block& { return p->doc->blocks[size_t(index)]; }, text);
+    parse_leaf_inlines<Block>(p, [&]() -> Block& { return p->doc->blocks.edit(size_t(index)); }, text);
 }
 
 void parse_cell_inlines(Block_Parser* p, int64_t cell, std::string_view text) {
@@ -795,7 +797,7 @@ bool parse(std::string_view source, Document* doc) {
         process_line(&p, expand_tabs(&p, source, line, tab));
     }
     while (p.stack.size() > 1) close_top(&p);
-    doc->blocks[0].line_last = int32_t(count);
+    doc->blocks.edit(0).line_last = int32_t(count);
     end(&p, source);
     return true;
 }

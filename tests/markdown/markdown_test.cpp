@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -101,10 +102,10 @@ TEST(MarkdownDocument, TextsAsTheyStandReferToTheSource) {
         SCOPED_TRACE(c.name);
         markdown::Document parsed = parse_checked(c.input);
         const markdown::Document doc = md_test::cell_blocks(parsed);
-        const markdown::Block* found = nullptr;
-        for (const markdown::Block& b : doc.blocks)
-            if (!found && b.kind == c.kind) found = &b;
-        ASSERT_NE(found, nullptr);
+        std::optional<markdown::Block> found;
+        for (const markdown::Block b : doc.blocks)
+            if (!found && b.kind == c.kind) found = b;
+        ASSERT_TRUE(found.has_value());
         EXPECT_EQ(found->in_source, c.in_source);
         EXPECT_EQ(markdown::block_text(doc, *found), c.text);
         markdown::destroy(&parsed);
@@ -271,7 +272,7 @@ TEST(MarkdownDocument, DestroyEmptiesTheRecordAndLeavesTheSource) {
     EXPECT_TRUE(doc.source.empty());
     EXPECT_TRUE(doc.text.empty() && doc.blocks.empty() && doc.spans.empty() && doc.links.empty());
     EXPECT_EQ(doc.text.capacity(), 0u);
-    EXPECT_EQ(doc.blocks.capacity(), 0u);
+    EXPECT_EQ(doc.blocks.capacity_bytes(), 0u);
     EXPECT_EQ(source, copy);
 }
 
@@ -280,7 +281,7 @@ TEST(MarkdownDocument, FenceInfoIsOwnedByTheDocument) {
     markdown::Document doc = markdown::parse(source);
     source.assign(source.size(), 'z');
     ASSERT_EQ(doc.blocks.size(), 2u);
-    EXPECT_EQ(markdown::code_info(doc, doc.blocks[1]), "info");
+    EXPECT_EQ(markdown::code_info(doc, 1), "info");
 }
 
 TEST(MarkdownDocument, ASourceOverTheLimitIsRefused) {
