@@ -120,6 +120,48 @@ TEST(MarkdownDocument, TextsAsTheyStandReferToTheSource) {
     markdown::destroy(&doc);
 }
 
+// Lists nested on one line are kept as one run of blocks (Block_Store) and read as the
+// blocks they stand for: each block's kind, level, bullet, parent, next sibling and lines,
+// with how many runs the document keeps. A nesting that gains a second item later, spans two
+// lines or is ordered stays blocks; a run's first block still gets its next sibling.
+TEST(MarkdownDocument, ListsNestedOnOneLineReadAsTheirBlocks) {
+    struct Run_Case {
+        const char* name;
+        std::string_view input;
+        size_t runs;
+        std::string_view blocks;  // "kind level bullet parent next first-last" from block 1 on
+    };
+    constexpr Run_Case cases[] = {
+        {"two levels", "- - a", 1, "List 1 - 0 -1 1-1|Item 1 - 1 -1 1-1|List 2 - 2 -1 1-1|Item 2 - 3 -1 1-1|Paragraph 0 0 4 -1 1-1"},
+        {"a run's first block gets its next sibling", "- - a\n- - b\n- c", 2,
+         "List 1 - 0 -1 1-3|Item 1 - 1 6 1-1|List 2 - 2 -1 1-1|Item 2 - 3 -1 1-1|Paragraph 0 0 4 -1 1-1|"
+         "Item 1 - 1 10 2-2|List 2 - 6 -1 2-2|Item 2 - 7 -1 2-2|Paragraph 0 0 8 -1 2-2|Item 1 - 1 -1 3-3|Paragraph 0 0 10 -1 3-3"},
+        {"bullets change by level", "* + - a", 1,
+         "List 1 * 0 -1 1-1|Item 1 * 1 -1 1-1|List 2 + 2 -1 1-1|Item 2 + 3 -1 1-1|List 3 - 4 -1 1-1|Item 3 - 5 -1 1-1|Paragraph 0 0 6 -1 1-1"},
+        {"a second item below", "- - a\n  - b", 0,
+         "List 1 - 0 -1 1-2|Item 1 - 1 -1 1-2|List 2 - 2 -1 1-2|Item 2 - 3 6 1-1|Paragraph 0 0 4 -1 1-1|Item 2 - 3 -1 2-2|Paragraph 0 0 6 -1 2-2"},
+        {"a lazy line", "- - a\nb", 0, "List 1 - 0 -1 1-2|Item 1 - 1 -1 1-2|List 2 - 2 -1 1-2|Item 2 - 3 -1 1-2|Paragraph 0 0 4 -1 1-2"},
+        {"an ordered item keeps its block, the list in it folds", "1. - a", 1, "List 1 . 0 -1 1-1|Item 1 . 1 -1 1-1|List 2 - 2 -1 1-1|Item 2 - 3 -1 1-1|Paragraph 0 0 4 -1 1-1"},
+        {"under a quote", "- > - - a", 1,
+         "List 1 - 0 -1 1-1|Item 1 - 1 -1 1-1|Quote 0 0 2 -1 1-1|List 2 - 3 -1 1-1|Item 2 - 4 -1 1-1|List 3 - 5 -1 1-1|Item 3 - 6 -1 1-1|Paragraph 0 0 7 -1 1-1"},
+    };
+    for (const Run_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        markdown::Document doc = parse_checked(c.input);
+        std::string got;
+        for (size_t i = 1; i < doc.blocks.size(); i++) {
+            const markdown::Block b = doc.blocks[i];
+            if (!got.empty()) got += '|';
+            got += std::string(markdown::block_kind_name(b.kind)) + ' ' + std::to_string(b.level) + ' ' +
+                   (b.bullet ? std::string(1, char(b.bullet)) : std::string("0")) + ' ' + std::to_string(b.parent) + ' ' +
+                   std::to_string(b.next) + ' ' + std::to_string(b.line_first) + '-' + std::to_string(b.line_last);
+        }
+        EXPECT_EQ(got, c.blocks);
+        EXPECT_EQ(doc.blocks.runs().size(), c.runs);
+        markdown::destroy(&doc);
+    }
+}
+
 TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
     markdown::Document doc = parse_checked("*a* [b](c)\n\n**d** e");
     ASSERT_EQ(doc.blocks.size(), 3u);
