@@ -415,8 +415,7 @@ bool closes_fence(std::string_view rest, const Open_Block& code) {
 
 bool joins_list(const Block_Parser* p, const List_Marker& m) {
     const Open_Block& top = p->stack.back();
-    return top.kind == Block_Kind::List && p->doc->blocks[size_t(top.block)].ordered == m.ordered &&
-           top.marker == m.marker;
+    return top.kind == Block_Kind::List && top.ordered == m.ordered && top.marker == m.marker;
 }
 
 // Whether an item of this marker still fits under the nesting bound: it adds an Item, and a
@@ -452,6 +451,8 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
         for (const Open_Block& e : p->stack) level += e.kind == Block_Kind::List;
         Open_Block& list = open_block(p, Block_Kind::List);
         list.marker = m.marker;
+        list.ordered = m.ordered;
+        list.level = uint8_t(level);
         list.number = int32_t(m.number);
         set_block_number(p->doc, list.block, m.number);
         Block& b = block_of(p, list.block);
@@ -461,16 +462,18 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
     }
     Open_Block& list = p->stack.back();
     int64_t position = list.items++;
-    int64_t list_block = list.block;
     int64_t list_number = list.number;
+    // The list's own block is not read again: it lies before the document's runs of
+    // blocks once a run was kept, and is found there only by a search.
+    const bool list_ordered = list.ordered;
+    const uint8_t list_level = list.level;
 
     Open_Block& item = open_block(p, Block_Kind::Item);
     item.content_indent = int32_t(n + m.content_offset);
-    const Block& lb = block_of(p, list_block);
     Block& ib = block_of(p, item.block);
-    ib.ordered = lb.ordered;
+    ib.ordered = list_ordered;
     ib.bullet = m.marker;
-    ib.level = lb.level;
+    ib.level = list_level;
     // At most nine digits and one item per two bytes of the text: within 32 bits.
     set_block_number(p->doc, item.block, m.ordered ? list_number + position : 0);
     ib.task = m.task;

@@ -86,10 +86,14 @@ void document_begin(Document* doc, std::string_view source) {
 namespace {
 
 // The last run that begins at or before block i; null when none does. The parser asks most
-// often of the blocks after the last run.
+// often of the blocks after the last run, and of those between it and the one before (the
+// blocks that close as a run grows towards its first).
 const Block_Run* run_at_or_before(const Work_Array<Block_Run>& runs, size_t i) {
     if (runs.empty()) return nullptr;
-    if (i >= size_t(runs.back().first)) return &runs.back();
+    const size_t n = runs.size();
+    if (i >= size_t(runs[n - 1].first)) return &runs[n - 1];
+    if (n == 1) return nullptr;
+    if (i >= size_t(runs[n - 2].first)) return &runs[n - 2];
     const Block_Run* it = std::upper_bound(runs.begin(), runs.end(), i,
                                            [](size_t v, const Block_Run& r) { return v < size_t(r.first); });
     return it == runs.begin() ? nullptr : it - 1;
@@ -110,12 +114,16 @@ Block run_block(const Block_Run& r, size_t j) {
     return b;
 }
 
-bool same_block(const Block& a, const Block& b) {
-    return a.kind == b.kind && a.level == b.level && a.bullet == b.bullet && a.ordered == b.ordered &&
-           a.tight == b.tight && a.header == b.header && a.task == b.task && a.align == b.align &&
-           a.in_source == b.in_source && a.parent == b.parent && a.next == b.next && a.text_start == b.text_start &&
-           a.text_end == b.text_end && a.span_start == b.span_start && a.line_first == b.line_first &&
-           a.line_last == b.line_last;
+// Whether `b` is block j of the run, field by field as run_block makes it: compared without
+// making that block, whose one-byte fields just written would be read back in wide words.
+bool run_holds(const Block_Run& r, size_t j, const Block& b) {
+    const bool item_first = r.first_kind == Block_Kind::Item;
+    const Block_Kind kind = (j % 2 == 0) == item_first ? Block_Kind::Item : Block_Kind::List;
+    return b.kind == kind && size_t(b.level) == size_t(r.level) + (j + item_first) / 2 && b.bullet == r.bullet &&
+           !b.ordered && b.tight && !b.header && b.task == Task_State::None && b.align == Table_Align::None &&
+           !b.in_source && b.parent == (j == 0 ? r.parent : int32_t(size_t(r.first) + j - 1)) &&
+           b.next == (j == 0 ? r.next : -1) && b.text_start == r.text_at && b.text_end == r.text_at &&
+           b.span_start == r.span_at && b.line_first == r.line && b.line_last == r.line;
 }
 
 // Takes the records [at, at + count) out, moving the ones after them down.
@@ -156,9 +164,10 @@ void Block_Store::fold(size_t i) {
     if (!runs_.empty()) {
         Block_Run& last = runs_.back();
         if (size_t(last.first) == i + 1) {
-            // The block before the last run, as its new first block.
-            const size_t at = record_of(i);
-            MD_ASSERT(at + 1 == size_t(last.after));
+            // The block before the last run, as its new first block: the record before the
+            // block after the run, since no block lies between.
+            MD_ASSERT(last.after >= 1);
+            const size_t at = size_t(last.after) - 1;
             const Block& b = records_[at];
             Block_Run r = last;
             r.first = int32_t(i);
@@ -167,7 +176,12 @@ void Block_Store::fold(size_t i) {
             r.next = b.next;
             r.first_kind = b.kind;
             r.level = b.level;
-            if (!same_block(run_block(r, 0), b) || !same_block(run_block(r, 1), run_block(last, 0))) return;
+                        // The run's first block must read the same as block 1 of the grown run: the other
+            // kind, a level more below an Item, the only child of this block.
+            const bool item = b.kind == Block_Kind::Item;
+            if (last.parent != int32_t(i) || last.next != -1 || last.first_kind == b.kind ||
+                size_t(last.level) != size_t(b.level) + item || !run_holds(r, 0, b))
+                return;
             r.after = last.after - 1;
             records_erase(&records_, at, 1);
             last = r;
@@ -192,8 +206,8 @@ void Block_Store::fold(size_t i) {
     r.first_kind = b.kind;
     r.level = b.level;
     r.bullet = b.bullet;
-    if (!same_block(run_block(r, 0), b)) return;
-    while (at + size_t(r.count) < records_.size() && same_block(run_block(r, size_t(r.count)), records_[at + size_t(r.count)]))
+    if (!run_holds(r, 0, b)) return;
+    while (at + size_t(r.count) < records_.size() && run_holds(r, size_t(r.count), records_[at + size_t(r.count)]))
         r.count++;
     // A run of one block would take more room than the block.
     if (r.count < 2) return;
