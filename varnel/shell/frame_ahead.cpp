@@ -4,6 +4,7 @@
 #include "varnel/shell/frame_ahead.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/fnv.h"
 #include "ui/input.h"
@@ -12,6 +13,7 @@
 #include "varnel/prefs/app_paint.h"
 #include "varnel/prefs/appearance.h"
 #include "varnel/shell/app_build.h"
+#include "varnel/shell/app_menu_bar.h"
 #include "varnel/shell/window_build.h"
 
 namespace varnel {
@@ -28,6 +30,17 @@ namespace {
 void device_extent(const renderer::Context& renderer, ui::Rect viewport, int64_t* width, int64_t* height) {
     *width = int64_t(std::ceil(double(ui::rect_width(viewport)) * renderer.scale));
     *height = int64_t(std::ceil(double(ui::rect_height(viewport)) * renderer.scale));
+}
+
+// The bar as a switch's frame shows it: drawn or not, hidden or not, with nothing open,
+// highlighted or revealed for the keyboard (a switch from the bar closes it), and no keys
+// followed.
+menu_bar::State menu_bar_at_rest(const menu_bar::State& window) {
+    menu_bar::State bar;
+    bar.drawn = window.drawn;
+    bar.hidden = window.hidden;
+    bar.paused = true;
+    return bar;
 }
 
 }  // namespace
@@ -61,15 +74,14 @@ uint64_t frame_ahead_key(const ui::Context& window, const App_State& app, ui::Re
     key = base::fnv1a_value(window.zoom, key);
     key = base::fnv1a(&aurora, sizeof aurora, key);
     key = base::fnv1a_value(app.store.snapshot_generation, key);
+    key = base::fnv1a_value(app.shell.menu_bar.drawn && !app.shell.menu_bar.hidden, key);
     return key == 0 ? 1 : key;
 }
 
 bool frame_ahead_home(Frame_Ahead& ahead, const ui::Context& window, App_State& app, ui::Rect window_rect) {
     renderer::Context* renderer = window.renderer;
-    // Home shown keeps its own glows; the welcome screen has no views; a drawn menu bar puts
-    // its row above the title bar, which this build does not make.
-    if (ahead.off || !renderer || app.views.view_mode == View_Mode::Home || !any_content(app) || app.shell.menu_bar.drawn)
-        return false;
+    // Home shown keeps its own glows; the welcome screen has no views.
+    if (ahead.off || !renderer || app.views.view_mode == View_Mode::Home || !any_content(app)) return false;
     const uint64_t key = frame_ahead_key(window, app, window_rect);
     if (key == ahead.key) return false;
     ahead.key = key;
@@ -88,8 +100,17 @@ bool frame_ahead_home(Frame_Ahead& ahead, const ui::Context& window, App_State& 
     const Focus_Pane focus = app.views.focus_pane;
     const bool reveal = app.views.reveal_selection, preview_focus = app.views.preview_focus_pending;
     const bool rolled = app.views.pick_rolled, rebuild = app.shell.rebuild;
+    // The menu bar the window draws, at rest (no menu open, no title highlighted), its row above
+    // the title bar as in the window's build, so that Home's rectangles are the window's. Built
+    // from a copy: the window's bar keeps its state and its focus.
+    menu_bar::State bar = menu_bar_at_rest(app.shell.menu_bar);
+    std::swap(bar, app.shell.menu_bar);
+    const size_t pending = app.shell.menu_pending.size();
     app.views.view_mode = View_Mode::Home;
     ui::context_begin_frame(ctx, window_rect, {}, app_build_time_step);
+    build_menu_bar(ctx, app);
+    std::swap(bar, app.shell.menu_bar);
+    app.shell.menu_pending.resize(pending);
     build_home_ahead(ctx, app, 0);
     ui::context_end_build(ctx);
     int64_t width = 0, height = 0;

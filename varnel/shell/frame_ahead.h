@@ -55,14 +55,15 @@ struct Frame_Ahead {
 bool frame_ahead_backdrop(Frame_Ahead& ahead, ui::Context& window, const App_State& app, ui::Rect window_rect);
 
 // What a build ahead of Home is made for: the window rectangle, the renderer's scale, the
-// zoom, the look and the snapshot's generation.
+// zoom, the look, the snapshot's generation and whether the menu bar's row shows.
 uint64_t frame_ahead_key(const ui::Context& window, const App_State& app, ui::Rect window_rect);
 
 // Between frames, on a still window (`window` its toolkit context, built over `window_rect`
 // as the frame's build is): while a view other than Home shows, and nothing was built ahead
-// for what frame_ahead_key gives now, builds Home's first frame in the context of its own and
-// has the renderer make its glows. The application's state is left as it was but for what
-// its views keep for the snapshot (Home's model). True when it built.
+// for what frame_ahead_key gives now, builds Home's first frame in the context of its own, with
+// the menu bar at rest above it when the window draws one, and has the renderer make its
+// glows. The application's state, the menu bar's with it, is left as it was but for what its
+// views keep for the snapshot (Home's model). True when it built.
 bool frame_ahead_home(Frame_Ahead& ahead, const ui::Context& window, App_State& app, ui::Rect window_rect);
 
 }  // namespace varnel

@@ -12,7 +12,9 @@
 // lengthen as it does their wall time.
 // Run by hand on a tree of projects (the demo projects, or varnel/demo/scale_tree.py's):
 //   target/bench/frames_bench PROJECTS_FOLDER [first|window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]
-// (all parts when none is named).
+//                             [--menu-bar]
+// (all parts when none is named). --menu-bar draws the menu bar's row above the title bar, as
+// the program's window does; without it the frames are those of a window without one.
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -50,11 +52,16 @@ using frame_series::print;
 // The aim of every frame of the window while something moves, and of a frame that starts it.
 constexpr double frame_aim_ms = 16;
 
-// An application over one root, discovered and selected as at start, saving nothing.
+// The window draws the menu bar (--menu-bar), set once by main before any part runs.
+bool menu_bar_drawn = false;
+
+// An application over one root, discovered and selected as at start, saving nothing, with the
+// menu bar drawn when asked.
 void open_app(varnel::App_State& app, const std::string& root) {
     varnel::discovery_roots_set(app.store, root);
     varnel::start_discovery(app);
     varnel::bench_saving_off(app);
+    app.shell.menu_bar.drawn = menu_bar_drawn;
 }
 
 int64_t task_count(const varnel::App_State& app) {
@@ -377,14 +384,18 @@ int main(int argc, char** argv) {
     for (const std::string& arg : a.rest)
         if (arg.rfind("--rounds=", 0) == 0)
             rounds = std::max(1, std::atoi(arg.c_str() + 9));
+        else if (arg == "--menu-bar")
+            menu_bar_drawn = true;
         else
             rest.push_back(arg);
     if (rest.empty() || !base::is_folder(rest[0])) {
         std::fprintf(stderr,
-                     "usage: frames_bench PROJECTS_FOLDER [first|window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]\n");
+                     "usage: frames_bench PROJECTS_FOLDER [first|window|views|palette] [--size=WxH] [--scale=S] [--rounds=N]\n"
+                     "                    [--menu-bar]\n");
         return 2;
     }
     const std::string part = rest.size() > 1 ? rest[1] : "";
+    if (menu_bar_drawn) std::printf("With the menu bar drawn above the title bar\n");
     if (part.empty() || part == "first") first_frames(rest[0], a, rounds);
     if (part.empty() || part == "window") window_frames(rest[0], a);
     if (part.empty() || part == "views") view_frames(rest[0], a, rounds);

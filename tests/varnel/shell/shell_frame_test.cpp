@@ -294,56 +294,88 @@ TEST(Frame, OnlyNewPicturesArePresentedAndOldPixelsAreNeverShown) {
 }
 
 // A still window builds Home's first frame ahead once for each snapshot (and size, scale,
-// zoom and look) with its glows and its texts' glyph masks, leaves the view's state as it was,
-// and the switches to Home and then to the Board show, frame after frame of their slides, the
-// pictures of a window that never built ahead.
+// zoom, look and menu bar row) with its glows and its texts' glyph masks, leaves the view's
+// state and the menu bar's as they were, and the switches to Home and then to the Board show,
+// frame after frame of their slides, the pictures of a window that never built ahead; the
+// switch to Home finds every glow it draws made, with the menu bar drawn above it as without.
 TEST(Frame, HomeBuiltAheadOnAStillWindowShowsTheSamePictures) {
-    Shell ahead, plain;
-    plain.runner->ahead.off = true;
-    // The driver's timed frames of a window where nothing happens.
-    const auto still = [](Shell* s) {
-        for (int i = 0; i < 12; i++) {
-            s->recorder.clock_ns += 750'000'000;
-            s->frame(1000, 700);
+    for (const bool menu_bar : {false, true}) {
+        SCOPED_TRACE(menu_bar ? "menu bar drawn" : "no menu bar");
+        Shell ahead, plain;
+        plain.runner->ahead.off = true;
+        // The driver's timed frames of a window where nothing happens.
+        const auto still = [](Shell* s) {
+            for (int i = 0; i < 12; i++) {
+                s->recorder.clock_ns += 750'000'000;
+                s->frame(1000, 700);
+            }
+        };
+        for (Shell* s : {&ahead, &plain}) {
+            s->recorder.hash_pixels = true;
+            s->app.shell.menu_bar.drawn = menu_bar;
+            s->discover();
+            s->app.views.view_mode = View_Mode::List;
+            still(s);
         }
-    };
-    for (Shell* s : {&ahead, &plain}) {
-        s->recorder.hash_pixels = true;
-        s->discover();
-        s->app.views.view_mode = View_Mode::List;
-        still(s);
-    }
-    EXPECT_EQ(ahead.runner->ahead.builds, 1);
-    EXPECT_EQ(plain.runner->ahead.builds, 0);
-    EXPECT_EQ(ahead.app.views.view_mode, View_Mode::List);
-    EXPECT_EQ(ahead.app.views.focus_pane, plain.app.views.focus_pane);
-    EXPECT_EQ(ahead.app.views.reveal_selection, plain.app.views.reveal_selection);
-    EXPECT_EQ(ahead.app.views.preview_focus_pending, plain.app.views.preview_focus_pending);
-    EXPECT_FALSE(ahead.app.shell.rebuild);
-    // A new snapshot: built again once the window is still.
-    for (Shell* s : {&ahead, &plain}) {
-        s->app.store.snapshot_generation++;
-        still(s);
-    }
-    EXPECT_EQ(ahead.runner->ahead.builds, 2);
-    EXPECT_GT(ahead.runner->renderer->gradients.size(), plain.runner->renderer->gradients.size())
-        << "Home's glows kept before the switch";
-    EXPECT_GT(ahead.runner->renderer->glyph_masks.size(), plain.runner->renderer->glyph_masks.size())
-        << "Home's glyph masks made before the switch";
-    ASSERT_EQ(ahead.recorder.presents.size(), plain.recorder.presents.size());
-    const size_t before = ahead.recorder.presents.size();
-    for (Shell* s : {&ahead, &plain})
-        for (View_Mode mode : {View_Mode::Home, View_Mode::Board}) {
-            view_mode_set(s->app, mode);
+        EXPECT_EQ(ahead.runner->ahead.builds, 1);
+        EXPECT_EQ(plain.runner->ahead.builds, 0);
+        EXPECT_EQ(ahead.app.views.view_mode, View_Mode::List);
+        EXPECT_EQ(ahead.app.views.focus_pane, plain.app.views.focus_pane);
+        EXPECT_EQ(ahead.app.views.reveal_selection, plain.app.views.reveal_selection);
+        EXPECT_EQ(ahead.app.views.preview_focus_pending, plain.app.views.preview_focus_pending);
+        EXPECT_FALSE(ahead.app.shell.rebuild);
+        const menu_bar::State& bar = ahead.app.shell.menu_bar;
+        const menu_bar::State& plain_bar = plain.app.shell.menu_bar;
+        EXPECT_EQ(bar.drawn, menu_bar);
+        EXPECT_EQ(bar.focus_return, plain_bar.focus_return);
+        EXPECT_EQ(bar.paused, plain_bar.paused);
+        EXPECT_EQ(bar.open, 0);
+        EXPECT_EQ(bar.active, 0);
+        EXPECT_TRUE(ahead.app.shell.menu_pending.empty());
+        EXPECT_EQ(ahead.runner->ui.focused_id, plain.runner->ui.focused_id);
+        // A new snapshot: built again once the window is still.
+        for (Shell* s : {&ahead, &plain}) {
+            s->app.store.snapshot_generation++;
+            still(s);
+        }
+        EXPECT_EQ(ahead.runner->ahead.builds, 2);
+        EXPECT_GT(ahead.runner->renderer->gradients.size(), plain.runner->renderer->gradients.size())
+            << "Home's glows kept before the switch";
+        EXPECT_GT(ahead.runner->renderer->glyph_masks.size(), plain.runner->renderer->glyph_masks.size())
+            << "Home's glyph masks made before the switch";
+        ASSERT_EQ(ahead.recorder.presents.size(), plain.recorder.presents.size());
+        const size_t before = ahead.recorder.presents.size();
+        const size_t glows = ahead.runner->renderer->gradients.size();
+        for (Shell* s : {&ahead, &plain}) {
+            view_mode_set(s->app, View_Mode::Home);
             for (int i = 0; i < 16; i++) s->frame(1000, 700);
         }
-    EXPECT_EQ(ahead.runner->ahead.builds, 2) << "Home shown builds nothing ahead";
-    ASSERT_EQ(ahead.recorder.presents.size(), plain.recorder.presents.size());
-    ASSERT_GT(ahead.recorder.presents.size(), before + 1);
-    for (size_t i = before; i < ahead.recorder.presents.size(); i++) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(ahead.recorder.presents[i].pixels, plain.recorder.presents[i].pixels);
-        EXPECT_EQ(ahead.recorder.presents[i].hash, plain.recorder.presents[i].hash);
+        EXPECT_EQ(ahead.runner->renderer->gradients.size(), glows) << "the switch to Home made no glow of its own";
+        // Home's rectangles built ahead are the window's: its menu bar row above the title bar
+        // with it, none without it.
+        ui::Context& home = *ahead.runner->ahead.ui;
+        EXPECT_EQ(home.top_bar_height, ahead.runner->ui.top_bar_height);
+        EXPECT_EQ(home.top_bar_height, menu_bar ? menu_bar::bar_height : 0);
+        for (const ui::Point at : {ui::Point{500, 50}, ui::Point{300, 250}, ui::Point{700, 500}}) {
+            SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
+            const ui::Element* built = ui::element_find_by_point(home.root, at.x, at.y);
+            const ui::Element* shown = ui::element_find_by_point(ahead.runner->ui.root, at.x, at.y);
+            ASSERT_TRUE(built && shown);
+            EXPECT_EQ(built->id, shown->id);
+            EXPECT_EQ(built->bounds, shown->bounds);
+        }
+        for (Shell* s : {&ahead, &plain}) {
+            view_mode_set(s->app, View_Mode::Board);
+            for (int i = 0; i < 16; i++) s->frame(1000, 700);
+        }
+        EXPECT_EQ(ahead.runner->ahead.builds, 2) << "Home shown builds nothing ahead";
+        ASSERT_EQ(ahead.recorder.presents.size(), plain.recorder.presents.size());
+        ASSERT_GT(ahead.recorder.presents.size(), before + 1);
+        for (size_t i = before; i < ahead.recorder.presents.size(); i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(ahead.recorder.presents[i].pixels, plain.recorder.presents[i].pixels);
+            EXPECT_EQ(ahead.recorder.presents[i].hash, plain.recorder.presents[i].hash);
+        }
     }
 }
 
