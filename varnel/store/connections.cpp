@@ -2307,8 +2307,10 @@ struct Merge_Keys {
     Part_Keys keys;
     bool in_region = false;
     size_t run_keys = 0;  // how many keys its runs bring, as far as known
-    std::string project_key, region_real, path;
+    std::string project_key;             // the record takes it
+    std::string_view region_real, path;  // the part's and the project's, or the copies below
     std::span<const Task> tasks, archived;
+    std::string region_real_kept, path_kept;  // where handed in ahead of the part
 };
 
 }  // namespace
@@ -2351,14 +2353,14 @@ constexpr size_t merge_shared_tasks = 2048;
 // Project p's keys put into the record as build_fresh puts in a part's, with the lists the
 // record keeps by project, its text numbers and its region: every step of its merge that
 // needs only the keys. False where they are not all in its region.
-bool merge_keys(Connections_Merge& m, size_t p, const Merge_Keys& k) {
+bool merge_keys(Connections_Merge& m, size_t p, Merge_Keys& k) {
     Connections* c = m.c;
     if (!k.in_region || k.keys.live != k.tasks.size() || k.keys.ends.size() != k.keys.live + 2 * k.archived.size() ||
         c->tasks.size() != p)
         return false;
     c->tasks.emplace_back();
-    c->project_paths.push_back(k.path);
-    c->project_keys.push_back(k.project_key);
+    c->project_paths.emplace_back(k.path);
+    c->project_keys.push_back(std::move(k.project_key));
     c->task_keys.emplace_back();
     c->task_places.emplace_back();
     c->archived_keys.emplace_back();
@@ -2422,8 +2424,8 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project, const
     const char* const keys_at = part.keys.data();
     c->key_blocks.push_back(std::move(part.keys));
     if (!keyed) {
-        const Merge_Keys k{part_keys_in(part, c->key_blocks.back()), part.keys_in_region, run_keys, part.project_key,
-                           part.region_real, project.path, project.tasks, project.archived};
+        Merge_Keys k{part_keys_in(part, c->key_blocks.back()), part.keys_in_region, run_keys,
+                     std::move(part.project_key), part.region_real, project.path, project.tasks, project.archived, {}, {}};
         merge_keys(m, p, k);  // its checks are the part's above
     }
     c->tasks[p] = std::move(part.links);
@@ -2575,9 +2577,11 @@ void merge_keys_hand(Connections_Merge* m, size_t project, const Project& read, 
     keys->keys = part_keys_in(part, part.keys);
     keys->in_region = part.keys_in_region;
     keys->run_keys = part.key_ends.size();
-    keys->project_key = part.project_key;
-    keys->region_real = part.region_real;
-    keys->path = read.path;
+    keys->project_key = part.project_key;  // which the part's decisions still read
+    keys->region_real_kept = part.region_real;
+    keys->path_kept = read.path;
+    keys->region_real = keys->region_real_kept;
+    keys->path = keys->path_kept;
     keys->tasks = read.tasks;
     keys->archived = read.archived;
     {
