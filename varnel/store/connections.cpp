@@ -1297,6 +1297,14 @@ struct Run_At {
 
 // The runs of `parts`, which are those of the projects from `first` on, taken in snapshot
 // order, then their tasks' lists filled on a few threads, a run each.
+// Their tasks' lists, the runs' keys taken into `entries`.
+void runs_lists_fill(Connections* c, const std::vector<Run_At>& runs, const std::vector<const Key_Entry*>& entries) {
+    // Each run's tasks are its own: a large project's are spread as wide as its part was.
+    base::parallel_for(
+        runs.size(), 4, [&](size_t r) { run_lists_fill(c, runs[r].p, *runs[r].run, entries.data() + runs[r].entries); },
+        {}, base::parallel_wide_threads);
+}
+
 void parts_runs_take(Connections* c, std::vector<Connections_Part>& parts, size_t first, Files_Fill& fill) {
     std::vector<Run_At> runs;
     std::vector<const Key_Entry*> entries;
@@ -1305,10 +1313,7 @@ void parts_runs_take(Connections* c, std::vector<Connections_Part>& parts, size_
             runs.push_back({first + p, &run, entries.size()});
             run_keys_take(c, run, fill, entries);
         }
-    // Each run's tasks are its own: a large project's are spread as wide as its part was.
-    base::parallel_for(
-        runs.size(), 4, [&](size_t r) { run_lists_fill(c, runs[r].p, *runs[r].run, entries.data() + runs[r].entries); },
-        {}, base::parallel_wide_threads);
+    runs_lists_fill(c, runs, entries);
     for (Connections_Part& part : parts) std::vector<Connections_Part::Run>().swap(part.runs);
 }
 
@@ -2311,6 +2316,13 @@ struct Merge_Keys {
     std::string_view region_real, path;  // the part's and the project's, or the copies below
     std::span<const Task> tasks, archived;
     std::string region_real_kept, path_kept;  // where handed in ahead of the part
+    // Its runs, where the part keeps them, each handed in as soon as it is decided (under the
+    // merge's lock); the merger takes their keys in order while the later ones are decided.
+    Connections_Part::Run* runs = nullptr;
+    std::unique_ptr<bool[]> run_decided;
+    size_t run_count = 0;
+    std::vector<Run_At> runs_taken;
+    std::vector<const Key_Entry*> entries;  // the taken runs' keys
 };
 
 }  // namespace
@@ -2407,6 +2419,8 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project, const
         part.key_ends.size() != part.live_keys + 2 * project.archived.size())
         return false;
     if (keyed && (keyed->keys.keys.data() != part.keys.data() || keyed->keys.keys.size() != part.keys.size() ||
+                  keyed->runs != part.runs.data() || keyed->run_count != part.runs.size() ||
+                  keyed->runs_taken.size() != part.runs.size() ||
                   keyed->keys.ends.data() != part.key_ends.data() || keyed->tasks.data() != project.tasks.data() ||
                   keyed->archived.data() != project.archived.data() || keyed->path != project.path))
         return false;
@@ -2424,25 +2438,34 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project, const
     const char* const keys_at = part.keys.data();
     c->key_blocks.push_back(std::move(part.keys));
     if (!keyed) {
-        Merge_Keys k{part_keys_in(part, c->key_blocks.back()), part.keys_in_region, run_keys,
-                     std::move(part.project_key), part.region_real, project.path, project.tasks, project.archived, {}, {}};
+        Merge_Keys k;
+        k.keys = part_keys_in(part, c->key_blocks.back());
+        k.in_region = part.keys_in_region;
+        k.run_keys = run_keys;
+        k.project_key = std::move(part.project_key);
+        k.region_real = part.region_real;
+        k.path = project.path;
+        k.tasks = project.tasks;
+        k.archived = project.archived;
         merge_keys(m, p, k);  // its checks are the part's above
     }
     c->tasks[p] = std::move(part.links);
     for (Task_Links& l : c->tasks[p])
         for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks})
             for (Task_Ref& ref : *refs) ref.project = int64_t(p);
-    if (keyed) {
-        if (c->key_blocks.back().data() != keys_at) return false;
-        if (project.tasks.size() >= merge_shared_tasks) c->keys.reserve(c->keys.size() + run_keys);
-    }
+    if (keyed && c->key_blocks.back().data() != keys_at) return false;
     std::vector<uint32_t>().swap(part.key_ends);
     ids_take_of(c, project.tasks, p, &part.ids);
     ids_index_keep(c, p, std::move(part.ids));
-    // Its decided bodies.
-    std::vector<Connections_Part> one(1);
-    one[0].runs = std::move(part.runs);
-    parts_runs_take(c, one, p, m.fill);
+    // Its decided bodies; a part handed in ahead had its runs' keys taken as they came.
+    if (keyed) {
+        runs_lists_fill(c, keyed->runs_taken, keyed->entries);
+        std::vector<Connections_Part::Run>().swap(part.runs);
+    } else {
+        std::vector<Connections_Part> one(1);
+        one[0].runs = std::move(part.runs);
+        parts_runs_take(c, one, p, m.fill);
+    }
     // Its backlinks and its lists' room: a decided body links only tasks of its own project,
     // so that its tasks' backlinks are all here, in the order the build's walk gives them.
     // Each list is counted and given its room first: grown by doubling and cut back, the
@@ -2558,6 +2581,17 @@ void merge_run(Connections_Merge* m) {
             // Its keys go in while its bodies are parsed; then its part is waited for.
             if (m->holds) m->holds = merge_keys(*m, p, *keys);
             std::unique_lock<std::mutex> hold(m->lock);
+            // Its runs' keys in order, each once it is decided. A part whose runs gave their
+            // keys is not one a build could take as decided any more.
+            for (size_t r = 0; r < keys->run_count && m->holds; r++) {
+                m->told.wait(hold, [&] { return m->ended || in(m->handed) || keys->run_decided[r]; });
+                if (!keys->run_decided[r]) break;
+                hold.unlock();
+                Connections_Part::Run& run = keys->runs[r];
+                keys->runs_taken.push_back({p, &run, keys->entries.size()});
+                run_keys_take(m->c, run, m->fill, keys->entries);
+                hold.lock();
+            }
             m->told.wait(hold, [&] { return m->ended || in(m->handed); });
             if (!in(m->handed)) {
                 m->holds = false;  // the entries view blocks that are gone
@@ -2566,14 +2600,21 @@ void merge_run(Connections_Merge* m) {
             project = std::move(m->handed[p]);
         }
         if (m->holds) m->holds = merge_project(*m, p, *project, keys.get());
+        if (keys && !keys->runs_taken.empty() && !m->holds) {
+            project->part.decided = false;
+            project->part.runs.clear();
+        }
         m->merged.push_back(std::move(project));
     }
 }
 
 // A large project's keys handed to the merge as soon as its part has made them (see
 // connections_part).
-void merge_keys_hand(Connections_Merge* m, size_t project, const Project& read, const Connections_Part& part) {
+Merge_Keys* merge_keys_hand(Connections_Merge* m, size_t project, const Project& read, Connections_Part& part) {
     auto keys = std::make_unique<Merge_Keys>();
+    keys->runs = part.runs.data();
+    keys->run_count = part.runs.size();
+    keys->run_decided = std::make_unique<bool[]>(part.runs.size());
     keys->keys = part_keys_in(part, part.keys);
     keys->in_region = part.keys_in_region;
     keys->run_keys = part.key_ends.size();
@@ -2584,10 +2625,21 @@ void merge_keys_hand(Connections_Merge* m, size_t project, const Project& read, 
     keys->path = keys->path_kept;
     keys->tasks = read.tasks;
     keys->archived = read.archived;
+    Merge_Keys* handed = keys.get();
     {
         const std::lock_guard<std::mutex> hold(m->lock);
         if (m->keyed.size() <= project) m->keyed.resize(project + 1);
         m->keyed[project] = std::move(keys);
+    }
+    m->told.notify_all();
+    return handed;
+}
+
+// Run `r` of keys handed in ahead, decided.
+void merge_run_hand(Connections_Merge* m, Merge_Keys* keys, size_t r) {
+    {
+        const std::lock_guard<std::mutex> hold(m->lock);
+        keys->run_decided[r] = true;
     }
     m->told.notify_all();
 }
@@ -2625,9 +2677,14 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     // part, which every worker waited on before its first parse.
     Own_Keys own;
     std::atomic<bool> own_made{false};
+    // A large project's keys go into the merge while the others parse, and each run as it is
+    // decided (a long block: a string's move keeps where its text lies).
+    Merge_Keys* handed = nullptr;
     const auto prepare = [&] {
         part_keys_make(base, project.tasks, project.archived, &part);
         own = own_keys_make(part);
+        if (merge && part.runs.size() > 1 && part.keys.size() >= sizeof(std::string))
+            handed = merge_keys_hand(merge, index, project, part);
         own_made.store(true, std::memory_order_release);
         own_made.notify_all();
     };
@@ -2679,6 +2736,7 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
         const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
         part_run_decide(part, own, region, base, named[run], run * bodies_per_thread, end, runs > 1,
                         &part.runs[run], &outside[run]);
+        if (handed) merge_run_hand(merge, handed, run);
     };
     // The runs' values joined into the part's one string, a job after the parses, while the
     // others decide (its fresh pages cost a large project's part some 2 ms that nothing else
@@ -2714,13 +2772,7 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
                 if (job == runs + 1) return blockers();
                 decide(job - runs - 2);
             },
-            [&] {
-                prepare();
-                // Its keys go into the merge while the others parse (a long block: a string's
-                // move keeps where its text lies).
-                if (merge && part.keys.size() >= sizeof(std::string)) merge_keys_hand(merge, index, project, part);
-            },
-            base::parallel_wide_threads);
+            prepare, base::parallel_wide_threads);
         for (size_t run = 0; run < runs; run++) {
             const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
             for (size_t t = run * bodies_per_thread; t < end; t++) part.bodies[t].values_at += named_at[run];
