@@ -302,6 +302,22 @@ std::string_view part_key(const Connections_Part& part, std::string_view keys, s
     return keys.substr(from, part.key_ends[i] - from);
 }
 
+// A part's keys as the build indexes them: its block wherever it lies, where each key ends,
+// and how many are its live tasks'.
+struct Part_Keys {
+    std::string_view keys;
+    std::span<const uint32_t> ends;
+    size_t live = 0;
+    std::string_view key(size_t i) const {
+        const uint32_t from = i == 0 ? 0 : ends[i - 1];
+        return keys.substr(from, ends[i] - from);
+    }
+};
+
+Part_Keys part_keys_in(const Connections_Part& part, std::string_view keys) {
+    return {keys, part.key_ends, part.live_keys};
+}
+
 // What the disk says of a key (links followed), asked at most once a build.
 const Key_Info& on_disk(Connections* c, Key_Entry& entry) {
     Key_Info& info = entry.second;
@@ -417,7 +433,7 @@ void regions_make(Build& b, const std::vector<Connections_Part>* parts) {
 // The live tasks of a project by key; the first task of a key owns it. Keys the project
 // owned before and no longer names leave the map.
 void index_live_of(Connections* c, size_t p, std::span<const Task> tasks, const std::vector<std::string_view>& before,
-                   const Connections_Part* part = nullptr, std::string_view part_keys = {}) {
+                   const Part_Keys* part = nullptr) {
     for (std::string_view key : before) {
         Key_Info& info = c->keys.find(key)->second;
         if (info.live.project == int64_t(p)) info.live = {};
@@ -429,7 +445,7 @@ void index_live_of(Connections* c, size_t p, std::span<const Task> tasks, const 
     places.assign(tasks.size(), {});
     c->patchable[p] = 1;
     for (size_t t = 0; t < tasks.size(); t++) {
-        auto& entry = part ? key_entry_kept(c, part_key(*part, part_keys, t))
+        auto& entry = part ? key_entry_kept(c, part->key(t))
                            : key_entry(c, connections_key(*c, tasks[t].path));
         keys.push_back(entry.first);
         const Task_Ref ref{int64_t(p), int64_t(t)};
@@ -452,16 +468,14 @@ void index_live_of(Connections* c, size_t p, std::span<const Task> tasks, const 
     }
 }
 
-void index_live(Build& b, size_t p, const std::vector<std::string_view>& before,
-                const Connections_Part* part = nullptr, std::string_view part_keys = {}) {
-    index_live_of(b.c, p, b.snapshot.projects[p].tasks, before, part, part_keys);
+void index_live(Build& b, size_t p, const std::vector<std::string_view>& before, const Part_Keys* part = nullptr) {
+    index_live_of(b.c, p, b.snapshot.projects[p].tasks, before, part);
 }
 
 // A project's archived tasks by key, and by the key they had before they were archived, so
 // that a link written earlier still finds them. Runs after every project's live tasks.
 void index_archived_of(Connections* c, size_t p, std::span<const Task> archived, std::string_view tasks_folder,
-                       const std::vector<std::string_view>& before, const Connections_Part* part = nullptr,
-                       std::string_view part_keys = {}) {
+                       const std::vector<std::string_view>& before, const Part_Keys* part = nullptr) {
     for (std::string_view key : before) {
         Key_Info& info = c->keys.find(key)->second;
         if (info.archived.project == int64_t(p)) info.archived = {};
@@ -483,8 +497,8 @@ void index_archived_of(Connections* c, size_t p, std::span<const Task> archived,
             }
         };
         if (part) {
-            add(part_key(*part, part_keys, part->live_keys + 2 * a), true);
-            const std::string_view former = part_key(*part, part_keys, part->live_keys + 2 * a + 1);
+            add(part->key(part->live + 2 * a), true);
+            const std::string_view former = part->key(part->live + 2 * a + 1);
             if (!c->by_path.contains(former)) add(former, true);
             continue;
         }
@@ -503,9 +517,8 @@ void index_archived_of(Connections* c, size_t p, std::span<const Task> archived,
     }
 }
 
-void index_archived(Build& b, size_t p, const std::vector<std::string_view>& before,
-                    const Connections_Part* part = nullptr, std::string_view part_keys = {}) {
-    index_archived_of(b.c, p, b.snapshot.projects[p].archived, b.tasks_folder, before, part, part_keys);
+void index_archived(Build& b, size_t p, const std::vector<std::string_view>& before, const Part_Keys* part = nullptr) {
+    index_archived_of(b.c, p, b.snapshot.projects[p].archived, b.tasks_folder, before, part);
 }
 
 // Whether every key a project's tasks take lies in its region, as a build that follows a
@@ -1284,6 +1297,14 @@ struct Run_At {
 
 // The runs of `parts`, which are those of the projects from `first` on, taken in snapshot
 // order, then their tasks' lists filled on a few threads, a run each.
+// Their tasks' lists, the runs' keys taken into `entries`.
+void runs_lists_fill(Connections* c, const std::vector<Run_At>& runs, const std::vector<const Key_Entry*>& entries) {
+    // Each run's tasks are its own: a large project's are spread as wide as its part was.
+    base::parallel_for(
+        runs.size(), 4, [&](size_t r) { run_lists_fill(c, runs[r].p, *runs[r].run, entries.data() + runs[r].entries); },
+        {}, base::parallel_wide_threads);
+}
+
 void parts_runs_take(Connections* c, std::vector<Connections_Part>& parts, size_t first, Files_Fill& fill) {
     std::vector<Run_At> runs;
     std::vector<const Key_Entry*> entries;
@@ -1292,10 +1313,7 @@ void parts_runs_take(Connections* c, std::vector<Connections_Part>& parts, size_
             runs.push_back({first + p, &run, entries.size()});
             run_keys_take(c, run, fill, entries);
         }
-    // Each run's tasks are its own: a large project's are spread as wide as its part was.
-    base::parallel_for(
-        runs.size(), 4, [&](size_t r) { run_lists_fill(c, runs[r].p, *runs[r].run, entries.data() + runs[r].entries); },
-        {}, base::parallel_wide_threads);
+    runs_lists_fill(c, runs, entries);
     for (Connections_Part& part : parts) std::vector<Connections_Part::Run>().swap(part.runs);
 }
 
@@ -1450,15 +1468,17 @@ void build_fresh(Build& b, std::string root_absolute, std::vector<Connections_Pa
         text_numbers_take(c, snapshot.projects[p], p);
         c->looked_into[p].resize(snapshot.projects[p].tasks.size());
     }
-    const auto part_of = [&](size_t p) { return parts ? &(*parts)[p] : nullptr; };
     regions_make(b, parts);
     // The parts' keys, and their runs' (decisions_take), stay where they are for the entries
     // to view. Block p is project p's.
     if (parts)
         for (Connections_Part& part : *parts) c->key_blocks.push_back(std::move(part.keys));
-    const auto keys_of = [&](size_t p) { return parts ? std::string_view(c->key_blocks[p]) : std::string_view(); };
-    for (size_t p = 0; p < projects; p++) index_live(b, p, {}, part_of(p), keys_of(p));
-    for (size_t p = 0; p < projects; p++) index_archived(b, p, {}, part_of(p), keys_of(p));
+    std::vector<Part_Keys> part_keys;
+    if (parts)
+        for (size_t p = 0; p < projects; p++) part_keys.push_back(part_keys_in((*parts)[p], c->key_blocks[p]));
+    const auto keys_of = [&](size_t p) { return parts ? &part_keys[p] : nullptr; };
+    for (size_t p = 0; p < projects; p++) index_live(b, p, {}, keys_of(p));
+    for (size_t p = 0; p < projects; p++) index_archived(b, p, {}, keys_of(p));
     if (parts)
         for (Connections_Part& part : *parts) std::vector<uint32_t>().swap(part.key_ends);
     for (size_t p = 0; p < projects && c->regions_apart; p++)
@@ -2285,6 +2305,26 @@ struct Merge_Project {
     std::span<const Task> tasks, archived;
 };
 
+// What the merge takes of a project's keys alone. A large project hands them in as soon as
+// they are made, while its bodies are still parsed: the views are of the part's blocks, which
+// stay where they are as the part moves until it is handed in whole.
+struct Merge_Keys {
+    Part_Keys keys;
+    bool in_region = false;
+    size_t run_keys = 0;  // how many keys its runs bring, as far as known
+    std::string project_key;             // the record takes it
+    std::string_view region_real, path;  // the part's and the project's, or the copies below
+    std::span<const Task> tasks, archived;
+    std::string region_real_kept, path_kept;  // where handed in ahead of the part
+    // Its runs, where the part keeps them, each handed in as soon as it is decided (under the
+    // merge's lock); the merger takes their keys in order while the later ones are decided.
+    Connections_Part::Run* runs = nullptr;
+    std::unique_ptr<bool[]> run_decided;
+    size_t run_count = 0;
+    std::vector<Run_At> runs_taken;
+    std::vector<const Key_Entry*> entries;  // the taken runs' keys
+};
+
 }  // namespace
 
 struct Connections_Merge {
@@ -2293,6 +2333,7 @@ struct Connections_Merge {
     std::mutex lock;
     std::condition_variable told;
     std::vector<std::unique_ptr<Merge_Project>> handed;  // by project, as they come
+    std::vector<std::unique_ptr<Merge_Keys>> keyed;      // by project, a large one's keys ahead of its part
     bool ended = false;  // every part there will be is handed in
     std::thread merger;
     // The merger's own until it is joined.
@@ -2321,29 +2362,17 @@ constexpr size_t merge_shared_tasks = 2048;
 // Project p put into the record as build_fresh puts in its part, every step that does not
 // wait on the later projects: its lists, keys, region, ids and decided bodies. False where
 // the part is not one build_fresh would take as decided.
-bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
+// Project p's keys put into the record as build_fresh puts in a part's, with the lists the
+// record keeps by project, its text numbers and its region: every step of its merge that
+// needs only the keys. False where they are not all in its region.
+bool merge_keys(Connections_Merge& m, size_t p, Merge_Keys& k) {
     Connections* c = m.c;
-    Connections_Part& part = project.part;
-    if (!part.made || !part.decided || !part.keys_in_region || part.root != m.base.root ||
-        part.root_absolute != m.base.root_absolute || part.tasks_folder != m.base.tasks_folder ||
-        part.live_keys != project.tasks.size() || part.links.size() != project.tasks.size() ||
-        part.bodies.size() != project.tasks.size() ||
-        part.key_ends.size() != part.live_keys + 2 * project.archived.size())
+    if (!k.in_region || k.keys.live != k.tasks.size() || k.keys.ends.size() != k.keys.live + 2 * k.archived.size() ||
+        c->tasks.size() != p)
         return false;
-    size_t covered = 0;
-    for (const Connections_Part::Run& run : part.runs) {
-        if (run.first != covered || run.ends.size() % 4 != 0) return false;
-        covered += run.ends.size() / 4;
-    }
-    if (covered != part.bodies.size()) return false;
-    // From here the part is the record's; parts_give_back takes it back for a build afresh.
-    m.consumed += 1;
-    c->tasks.push_back(std::move(part.links));
-    for (Task_Links& l : c->tasks.back())
-        for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks})
-            for (Task_Ref& ref : *refs) ref.project = int64_t(p);
-    c->project_paths.push_back(project.path);
-    c->project_keys.push_back(std::move(part.project_key));
+    c->tasks.emplace_back();
+    c->project_paths.emplace_back(k.path);
+    c->project_keys.push_back(std::move(k.project_key));
     c->task_keys.emplace_back();
     c->task_places.emplace_back();
     c->archived_keys.emplace_back();
@@ -2353,14 +2382,14 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
     c->id_index_kept.push_back(0);
     c->text_numbers.emplace_back();
     c->named_entries.emplace_back();
-    c->looked_into.emplace_back(project.tasks.size());
+    c->looked_into.emplace_back(k.tasks.size());
     c->lookers.emplace_back();
     c->patchable.push_back(1);
-    text_numbers_take_of(c, project.tasks, project.archived, p);
+    text_numbers_take_of(c, k.tasks, k.archived, p);
     // Its region, as regions_make makes it; whether one lies inside another waits for all.
     Project_Region& region = c->regions.emplace_back();
     region.named = c->arena->copy(base::path_join(c->project_keys[p], m.base.tasks_folder));
-    if (!part.region_real.empty()) region.real = c->arena->copy(part.region_real);
+    if (!k.region_real.empty()) region.real = c->arena->copy(k.region_real);
     for (std::string_view folder : {region.named, region.real})
         if (!folder.empty() && !c->region_of.try_emplace(folder, int64_t(p)).second) c->regions_apart = false;
     // Its keys. Every one lies in its region, and while the regions lie apart no other
@@ -2370,22 +2399,73 @@ bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project) {
     // doubling as they came, it placed every entry before them again at each step (some 1.5 ms
     // of a project of 10,000 tasks, after the last read). The count is the keys the part
     // brings, of which the table may hold a few already (a file that several runs name).
-    if (project.tasks.size() >= merge_shared_tasks) {
-        size_t keys = part.key_ends.size();
-        for (const Connections_Part::Run& run : part.runs) keys += run.key_ends.size();
-        c->keys.reserve(c->keys.size() + keys);
+    if (k.tasks.size() >= merge_shared_tasks) c->keys.reserve(c->keys.size() + k.keys.ends.size() + k.run_keys);
+    index_live_of(c, p, k.tasks, {}, &k.keys);
+    index_archived_of(c, p, k.archived, m.base.tasks_folder, {}, &k.keys);
+    return true;
+}
+
+// Project p put into the record as build_fresh puts in its part, every step that does not
+// wait on the later projects: its lists, keys, region, ids and decided bodies. False where
+// the part is not one build_fresh would take as decided. With `keyed`, its keys were put in
+// already, out of the blocks the part still holds.
+bool merge_project(Connections_Merge& m, size_t p, Merge_Project& project, const Merge_Keys* keyed) {
+    Connections* c = m.c;
+    Connections_Part& part = project.part;
+    if (!part.made || !part.decided || !part.keys_in_region || part.root != m.base.root ||
+        part.root_absolute != m.base.root_absolute || part.tasks_folder != m.base.tasks_folder ||
+        part.live_keys != project.tasks.size() || part.links.size() != project.tasks.size() ||
+        part.bodies.size() != project.tasks.size() ||
+        part.key_ends.size() != part.live_keys + 2 * project.archived.size())
+        return false;
+    if (keyed && (keyed->keys.keys.data() != part.keys.data() || keyed->keys.keys.size() != part.keys.size() ||
+                  keyed->runs != part.runs.data() || keyed->run_count != part.runs.size() ||
+                  keyed->runs_taken.size() != part.runs.size() ||
+                  keyed->keys.ends.data() != part.key_ends.data() || keyed->tasks.data() != project.tasks.data() ||
+                  keyed->archived.data() != project.archived.data() || keyed->path != project.path))
+        return false;
+    size_t covered = 0;
+    for (const Connections_Part::Run& run : part.runs) {
+        if (run.first != covered || run.ends.size() % 4 != 0) return false;
+        covered += run.ends.size() / 4;
     }
+    if (covered != part.bodies.size() || c->tasks.size() != (keyed ? p + 1 : p)) return false;
+    // From here the part is the record's; parts_give_back takes it back for a build afresh.
+    m.consumed += 1;
+    size_t run_keys = 0;
+    for (const Connections_Part::Run& run : part.runs) run_keys += run.key_ends.size();
+    // The block moves as its string does: the entries keyed in view it where it lies.
+    const char* const keys_at = part.keys.data();
     c->key_blocks.push_back(std::move(part.keys));
-    const std::string_view keys = c->key_blocks.back();
-    index_live_of(c, p, project.tasks, {}, &part, keys);
-    index_archived_of(c, p, project.archived, m.base.tasks_folder, {}, &part, keys);
+    if (!keyed) {
+        Merge_Keys k;
+        k.keys = part_keys_in(part, c->key_blocks.back());
+        k.in_region = part.keys_in_region;
+        k.run_keys = run_keys;
+        k.project_key = std::move(part.project_key);
+        k.region_real = part.region_real;
+        k.path = project.path;
+        k.tasks = project.tasks;
+        k.archived = project.archived;
+        merge_keys(m, p, k);  // its checks are the part's above
+    }
+    c->tasks[p] = std::move(part.links);
+    for (Task_Links& l : c->tasks[p])
+        for (auto* refs : {&l.blocked_by, &l.archived_blocked_by, &l.unblocks})
+            for (Task_Ref& ref : *refs) ref.project = int64_t(p);
+    if (keyed && c->key_blocks.back().data() != keys_at) return false;
     std::vector<uint32_t>().swap(part.key_ends);
     ids_take_of(c, project.tasks, p, &part.ids);
     ids_index_keep(c, p, std::move(part.ids));
-    // Its decided bodies.
-    std::vector<Connections_Part> one(1);
-    one[0].runs = std::move(part.runs);
-    parts_runs_take(c, one, p, m.fill);
+    // Its decided bodies; a part handed in ahead had its runs' keys taken as they came.
+    if (keyed) {
+        runs_lists_fill(c, keyed->runs_taken, keyed->entries);
+        std::vector<Connections_Part::Run>().swap(part.runs);
+    } else {
+        std::vector<Connections_Part> one(1);
+        one[0].runs = std::move(part.runs);
+        parts_runs_take(c, one, p, m.fill);
+    }
     // Its backlinks and its lists' room: a decided body links only tasks of its own project,
     // so that its tasks' backlinks are all here, in the order the build's walk gives them.
     // Each list is counted and given its room first: grown by doubling and cut back, the
@@ -2484,16 +2564,84 @@ void parts_give_back(Connections_Merge& m) {
 void merge_run(Connections_Merge* m) {
     base::thread_name_set("varnel-merge");
     for (size_t p = 0;; p++) {
+        std::unique_ptr<Merge_Keys> keys;
         std::unique_ptr<Merge_Project> project;
+        const auto in = [&](const auto& list) { return p < list.size() && list[p]; };
         {
             std::unique_lock<std::mutex> hold(m->lock);
-            m->told.wait(hold, [&] { return m->ended || (p < m->handed.size() && m->handed[p]); });
-            if (p >= m->handed.size() || !m->handed[p]) return;
+            m->told.wait(hold, [&] { return m->ended || in(m->handed) || in(m->keyed); });
+            if (in(m->keyed))
+                keys = std::move(m->keyed[p]);
+            else if (in(m->handed))
+                project = std::move(m->handed[p]);
+            else
+                return;
+        }
+        if (keys) {
+            // Its keys go in while its bodies are parsed; then its part is waited for.
+            if (m->holds) m->holds = merge_keys(*m, p, *keys);
+            std::unique_lock<std::mutex> hold(m->lock);
+            // Its runs' keys in order, each once it is decided. A part whose runs gave their
+            // keys is not one a build could take as decided any more.
+            for (size_t r = 0; r < keys->run_count && m->holds; r++) {
+                m->told.wait(hold, [&] { return m->ended || in(m->handed) || keys->run_decided[r]; });
+                if (!keys->run_decided[r]) break;
+                hold.unlock();
+                Connections_Part::Run& run = keys->runs[r];
+                keys->runs_taken.push_back({p, &run, keys->entries.size()});
+                run_keys_take(m->c, run, m->fill, keys->entries);
+                hold.lock();
+            }
+            m->told.wait(hold, [&] { return m->ended || in(m->handed); });
+            if (!in(m->handed)) {
+                m->holds = false;  // the entries view blocks that are gone
+                return;
+            }
             project = std::move(m->handed[p]);
         }
-        if (m->holds) m->holds = merge_project(*m, p, *project);
+        if (m->holds) m->holds = merge_project(*m, p, *project, keys.get());
+        if (keys && !keys->runs_taken.empty() && !m->holds) {
+            project->part.decided = false;
+            project->part.runs.clear();
+        }
         m->merged.push_back(std::move(project));
     }
+}
+
+// A large project's keys handed to the merge as soon as its part has made them (see
+// connections_part).
+Merge_Keys* merge_keys_hand(Connections_Merge* m, size_t project, const Project& read, Connections_Part& part) {
+    auto keys = std::make_unique<Merge_Keys>();
+    keys->runs = part.runs.data();
+    keys->run_count = part.runs.size();
+    keys->run_decided = std::make_unique<bool[]>(part.runs.size());
+    keys->keys = part_keys_in(part, part.keys);
+    keys->in_region = part.keys_in_region;
+    keys->run_keys = part.key_ends.size();
+    keys->project_key = part.project_key;  // which the part's decisions still read
+    keys->region_real_kept = part.region_real;
+    keys->path_kept = read.path;
+    keys->region_real = keys->region_real_kept;
+    keys->path = keys->path_kept;
+    keys->tasks = read.tasks;
+    keys->archived = read.archived;
+    Merge_Keys* handed = keys.get();
+    {
+        const std::lock_guard<std::mutex> hold(m->lock);
+        if (m->keyed.size() <= project) m->keyed.resize(project + 1);
+        m->keyed[project] = std::move(keys);
+    }
+    m->told.notify_all();
+    return handed;
+}
+
+// Run `r` of keys handed in ahead, decided.
+void merge_run_hand(Connections_Merge* m, Merge_Keys* keys, size_t r) {
+    {
+        const std::lock_guard<std::mutex> hold(m->lock);
+        keys->run_decided[r] = true;
+    }
+    m->told.notify_all();
 }
 }  // namespace
 
@@ -2506,7 +2654,8 @@ Connections_Base connections_base(std::string_view root, std::string_view tasks_
     return base;
 }
 
-Connections_Part connections_part(const Connections_Base& base, const Project& project) {
+Connections_Part connections_part(const Connections_Base& base, const Project& project, Connections_Merge* merge,
+                                  size_t index) {
     Connections_Part part;
     part.made = true;
     part.root = base.root;
@@ -2528,9 +2677,14 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
     // part, which every worker waited on before its first parse.
     Own_Keys own;
     std::atomic<bool> own_made{false};
+    // A large project's keys go into the merge while the others parse, and each run as it is
+    // decided (a long block: a string's move keeps where its text lies).
+    Merge_Keys* handed = nullptr;
     const auto prepare = [&] {
         part_keys_make(base, project.tasks, project.archived, &part);
         own = own_keys_make(part);
+        if (merge && part.runs.size() > 1 && part.keys.size() >= sizeof(std::string))
+            handed = merge_keys_hand(merge, index, project, part);
         own_made.store(true, std::memory_order_release);
         own_made.notify_all();
     };
@@ -2582,6 +2736,7 @@ Connections_Part connections_part(const Connections_Base& base, const Project& p
         const size_t end = std::min(project.tasks.size(), (run + 1) * bodies_per_thread);
         part_run_decide(part, own, region, base, named[run], run * bodies_per_thread, end, runs > 1,
                         &part.runs[run], &outside[run]);
+        if (handed) merge_run_hand(merge, handed, run);
     };
     // The runs' values joined into the part's one string, a job after the parses, while the
     // others decide (its fresh pages cost a large project's part some 2 ms that nothing else
@@ -2703,7 +2858,7 @@ bool connections_merge_finish(Connections_Merge_Ptr m, const Snapshot& snapshot)
     // What the merge took for granted, checked now that every project is in: the projects are
     // the snapshot's, each merged whole, and the regions lie apart (no region inside
     // another's, no mention outside a project's region in another's).
-    bool holds = m->holds && m->merged.size() == projects && m->base.root == snapshot.root &&
+    bool holds = m->holds && m->merged.size() == projects && c->tasks.size() == projects && m->base.root == snapshot.root &&
                  m->base.root_absolute == root_absolute && m->base.tasks_folder == tasks_folder;
     for (size_t p = 0; p < projects && holds; p++) {
         const Project& project = snapshot.projects[p];

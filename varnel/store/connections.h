@@ -429,8 +429,12 @@ struct Connections_Base {
 Connections_Base connections_base(std::string_view root, std::string_view tasks_folder);
 
 // The part of one project; safe on any thread (it reads the project and asks the disk where
-// its tasks folder lies).
-Connections_Part connections_part(const Connections_Base& base, const Project& project);
+// its tasks folder lies). With `merge`, the part of project `index` of that merge, which must
+// then be handed to it (connections_merge_hand): a large project's keys go into the merge as
+// soon as they are made, while its bodies are parsed.
+struct Connections_Merge;
+Connections_Part connections_part(const Connections_Base& base, const Project& project,
+                                  Connections_Merge* merge = nullptr, size_t index = 0);
 
 // Rebuilds the record from the snapshot. Never fails: what cannot be resolved is left out.
 // The lists keep their storage from one build to the next, and what still holds of the last

@@ -286,7 +286,7 @@ bool snapshot_discover(Store_State& store, const std::function<void()>& beside,
     Connections_Merge_Ptr merge = connections_merge_start(&store.connections, base);
     Snapshot snapshot = discover_roots(store.discovery_roots, store.tasks_folder, &store.task_reuse,
                                        store.incremental, beside, [&](size_t p, const Project& project) {
-                                           Made part{p, connections_part(base, project)};
+                                           Made part{p, connections_part(base, project, merge.get(), p)};
                                            if (also) also(p, project);
                                            if (merge) {
                                                connections_merge_hand(merge.get(), p, project, std::move(part.links));

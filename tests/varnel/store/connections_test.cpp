@@ -481,17 +481,19 @@ TEST(Connections, BodiesTheWorkersDecidedEqualOnesTheBuildDecides) {
         // Merged as the projects are read, the parts handed in last project first: the same
         // record, the parts taken where the build takes them as decided, built from the parts
         // where it would decide the bodies itself, and from the snapshot where a project never
-        // came.
-        for (const bool missing : {false, true}) {
-            SCOPED_TRACE(missing ? "merged, the first project missing" : "merged");
+        // came. Parts made for the merge hand a large project's keys in ahead of the part.
+        for (const auto& [missing, for_merge] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+            SCOPED_TRACE(base::format("merged%s%s", missing ? ", the first project missing" : "",
+                                      for_merge ? ", the parts made for the merge" : ""));
             varnel::connections_destroy(&s.store.connections);
             const uint64_t from_parts = s.store.connections.from_parts;
             const uint64_t from_decided = s.store.connections.from_decided;
             varnel::Connections_Merge_Ptr merge = varnel::connections_merge_start(&s.store.connections, base);
             ASSERT_TRUE(merge);
             for (size_t p = snapshot.projects.size(); p-- > (missing ? 1u : 0u);)
-                varnel::connections_merge_hand(merge.get(), p, snapshot.projects[p],
-                                               varnel::connections_part(base, snapshot.projects[p]));
+                varnel::connections_merge_hand(
+                    merge.get(), p, snapshot.projects[p],
+                    varnel::connections_part(base, snapshot.projects[p], for_merge ? merge.get() : nullptr, p));
             EXPECT_EQ(varnel::connections_merge_finish(std::move(merge), snapshot), c.decided && !missing);
             EXPECT_EQ(s.store.connections.from_parts - from_parts, missing ? 0u : 1u);
             EXPECT_EQ(s.store.connections.from_decided - from_decided, c.decided && !missing ? 1u : 0u);
