@@ -130,9 +130,12 @@ List_Model* list_model_update(App_State& app);
 // The rows' heights of the model at `width` with `id_width` (taken again when either or the
 // font size changed, from View_State::list_heights where it has them, else measured). At most
 // View_State::list_rows_measured_per_build rows not measured yet are measured, in row order;
-// the others' heights are guesses (`guessed_rows`), and the next call measures on.
+// the others' heights are guesses (`guessed_rows`), and the next call measures on. A call at a
+// new width, id column or font size measures at most View_State::list_rows_measured_new_width
+// of them, and none that start below `shown_bottom` (the lowest point of the list the build
+// may show, from the list's top) even by the rows' guessed heights.
 const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app, List_Model& model, int64_t width,
-                                               int64_t id_width);
+                                               int64_t id_width, int64_t shown_bottom);
 // The height of row `row` of `heights` as measured, measured now when it was a guess; the
 // model's heights and the shared ones take it.
 int64_t list_model_height_measured(ui::Context* ctx, App_State& app, List_Model& model, size_t row);
