@@ -63,6 +63,13 @@ struct List_Model {
     // later frame; `guessed` of them.
     std::vector<char> guessed_rows;
     size_t guessed = 0;
+    // By row of `heights`: the one-line guess at `guesses_id_width` and `guesses_px`, -1 until
+    // one is asked for. A guess takes no width, and the model lasts no longer than its
+    // snapshot, so the builds at each width and each build that measures on take it from here
+    // instead of looking the row's waits up again.
+    int64_t guesses_id_width = -1;
+    float guesses_px = 0;
+    std::vector<int64_t> guesses;
 
     // By task index: its row of `heights`, -1 for a task the list does not show.
     std::vector<int32_t> row_of;
