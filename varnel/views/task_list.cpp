@@ -518,7 +518,7 @@ ui::Element* build_task_list(ui::Element* content, App_State& app) {
     // Before the list's first layout its width is not known; the next frame measures again.
     b.row_width = std::max<int64_t>((stack.window.width > 0 ? stack.window.width : ui::rect_width(ctx->viewport)) - 2 * pad, 0);
     const int64_t id_width = id_column_width_for(ctx, model.largest_id);
-    list_model_heights(ctx, app, model, b.row_width, id_width);
+    list_model_heights(ctx, app, model, b.row_width, id_width, stack.window.bottom);
     list_model_tops(model, stack.gap);
     // Rows guessed and not shown are measured in the frames that follow.
     if (model.guessed > 0) ctx->frame_requested = true;

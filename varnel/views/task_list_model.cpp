@@ -249,10 +249,50 @@ bool height_known(const List_Heights& shared, const Height_Row& r) {
     return e.height >= 0 && e.card == r.card && e.can_start == r.can_start && e.unblocks == r.unblocks;
 }
 
+// Row `row`'s one-line guess, from the model's guesses when it has one at this id column and
+// font size.
+int64_t height_guessed(App_State& app, List_Model& m, size_t row, int64_t id_width, float px) {
+    const size_t rows = m.open.size() + m.closed.size();
+    if (m.guesses_id_width != id_width || m.guesses_px != px || m.guesses.size() != rows) {
+        m.guesses.assign(rows, -1);
+        m.guesses_id_width = id_width;
+        m.guesses_px = px;
+    }
+    int64_t& guess = m.guesses[row];
+    if (guess < 0) {
+        const Project& project = app.store.snapshot.projects[size_t(m.key.project)];
+        const Height_Row r = height_row(m, row);
+        guess = task_row_height_guess(project, project.tasks[size_t(r.task)], r.card, r.card ? id_column_max : id_width,
+                                      r.can_start, r.unblocks, list_task_ids(app, m.key.project));
+    }
+    return guess;
+}
+
+// Of the first `most` rows not measured yet, those that may start above `bottom`: the rows are
+// stacked from 0 by their heights where known, else by their one-line guesses, which are never
+// taller than the rows measured, and without the group headers and the top padding, so that
+// every row the build shows above `bottom` is among them.
+size_t rows_reaching(App_State& app, List_Model& m, const List_Heights& shared, size_t most, int64_t bottom,
+                     int64_t id_width, float px) {
+    const size_t rows = m.open.size() + m.closed.size();
+    size_t unknown = 0;
+    int64_t y = 0;
+    for (size_t i = 0; i < rows && unknown < most && y < bottom; i++) {
+        const Height_Row r = height_row(m, i);
+        if (height_known(shared, r)) {
+            y += shared.by_task[size_t(r.task)].height;
+            continue;
+        }
+        unknown++;
+        y += height_guessed(app, m, i, id_width, px);
+    }
+    return unknown;
+}
+
 }  // namespace
 
 const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app, List_Model& m, int64_t width,
-                                               int64_t id_width) {
+                                               int64_t id_width, int64_t shown_bottom) {
     const float px = ui::theme_font_size(ctx->theme, ui::Spacing_Size::MD);
     const size_t rows = m.open.size() + m.closed.size();
     if (m.heights_width == width && m.heights_id_width == id_width && m.heights_px == px && m.heights.size() == rows &&
@@ -280,8 +320,9 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
     // measures fewer: the window's first frame builds at the window's width and then at the
     // list's, which its first layout gives.
     const bool new_width = m.heights_width != width || m.heights_id_width != id_width || m.heights_px != px;
-    const size_t budget = new_width ? std::min(app.views.list_rows_measured_per_build,
-                                               app.views.list_rows_measured_new_width)
+    const size_t budget = new_width ? rows_reaching(app, m, shared, std::min(app.views.list_rows_measured_per_build,
+                                                                             app.views.list_rows_measured_new_width),
+                                                    shown_bottom, id_width, px)
                                     : app.views.list_rows_measured_per_build;
     // The titles of the rows this build measures, measured together first.
     std::vector<Title_Ask_Row> titles;
@@ -301,9 +342,7 @@ const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app,
             m.heights[i] = height_measured(ctx, app, m, r);
             continue;
         }
-        m.heights[i] = task_row_height_guess(project, project.tasks[size_t(r.task)], r.card,
-                                             r.card ? id_column_max : id_width, r.can_start, r.unblocks,
-                                             list_task_ids(app, m.key.project));
+        m.heights[i] = height_guessed(app, m, i, id_width, px);
         m.guessed_rows[i] = 1;
         m.guessed++;
     }

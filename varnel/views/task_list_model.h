@@ -63,6 +63,13 @@ struct List_Model {
     // later frame; `guessed` of them.
     std::vector<char> guessed_rows;
     size_t guessed = 0;
+    // By row of `heights`: the one-line guess at `guesses_id_width` and `guesses_px`, -1 until
+    // one is asked for. A guess takes no width, and the model lasts no longer than its
+    // snapshot, so the builds at each width and each build that measures on take it from here
+    // instead of looking the row's waits up again.
+    int64_t guesses_id_width = -1;
+    float guesses_px = 0;
+    std::vector<int64_t> guesses;
 
     // By task index: its row of `heights`, -1 for a task the list does not show.
     std::vector<int32_t> row_of;
@@ -130,9 +137,12 @@ List_Model* list_model_update(App_State& app);
 // The rows' heights of the model at `width` with `id_width` (taken again when either or the
 // font size changed, from View_State::list_heights where it has them, else measured). At most
 // View_State::list_rows_measured_per_build rows not measured yet are measured, in row order;
-// the others' heights are guesses (`guessed_rows`), and the next call measures on.
+// the others' heights are guesses (`guessed_rows`), and the next call measures on. A call at a
+// new width, id column or font size measures at most View_State::list_rows_measured_new_width
+// of them, and none that start below `shown_bottom` (the lowest point of the list the build
+// may show, from the list's top) even by the rows' guessed heights.
 const std::vector<int64_t>& list_model_heights(ui::Context* ctx, App_State& app, List_Model& model, int64_t width,
-                                               int64_t id_width);
+                                               int64_t id_width, int64_t shown_bottom);
 // The height of row `row` of `heights` as measured, measured now when it was a guess; the
 // model's heights and the shared ones take it.
 int64_t list_model_height_measured(ui::Context* ctx, App_State& app, List_Model& model, size_t row);

@@ -85,7 +85,8 @@ struct View_State {
     // Of those, the most a build at a new width measures (less when the above is less): the
     // window's first frame builds at the window's width and then at the list's, and its
     // picture waited on 1500 titles shaped and laid out where it shows a screenful; the builds
-    // after it measure on.
+    // after it measure on. Only the rows that may start in the list's window count, so that
+    // the first frame shapes the titles of what it shows, not of the 96 rows below.
     size_t list_rows_measured_new_width = 96;
     std::vector<List_Built_Row> list_built;
     Row_Measures list_measures;  // the List view's title widths, by task index

@@ -667,6 +667,43 @@ TEST_F(Long_List, ABuildAtANewWidthMeasuresFewRowsAndTheNextMeasuresOn) {
     s.app.views.list_rows_measured_new_width = budget;
 }
 
+// Within that budget, a build at a new width measures only the rows that may start in its
+// window: those shown stand where the full measure puts them, the rows below wait for the
+// builds after it, which end with the full measure's heights.
+TEST_F(Long_List, ABuildAtANewWidthMeasuresOnlyTheRowsItsWindowMayShow) {
+    for (int i = 0; i < 3; i++) build(9000);
+    const auto full = rows();
+    ASSERT_EQ(full.size(), 83u);
+    ASSERT_LT(full.size(), s.app.views.list_rows_measured_new_width) << "the budget alone would measure every row";
+    const std::vector<int64_t> full_heights = s.app.views.list_model.heights;
+    for (const int64_t window : {int64_t(500), int64_t(9000)}) {
+        SCOPED_TRACE(window);
+        for (int i = 0; i < 3; i++) build(window);  // the list's viewport at this window
+        s.app.views.list_model = {};
+        s.app.views.list_kept.clear();
+        s.app.views.list_heights = {};
+        s.app.views.list_measures = {};
+        build(window);
+        const List_Model& model = s.app.views.list_model;
+        const auto part = rows();
+        if (window == 9000) {
+            EXPECT_EQ(model.guessed, 0u) << "every row shows";
+        } else {
+            EXPECT_GT(model.guessed, 0u);
+            EXPECT_LT(model.heights.size() - model.guessed, part.size() + 8) << "rows measured below the window";
+            EXPECT_TRUE(ctx()->frame_requested);
+        }
+        for (const auto& [key, bounds] : part) {
+            const auto same = std::find_if(full.begin(), full.end(), [&](const auto& r) { return r.first == key; });
+            ASSERT_NE(same, full.end()) << key;
+            EXPECT_EQ(bounds, same->second) << key;
+        }
+        for (int i = 0; i < 10 && model.guessed > 0; i++) build(window);
+        EXPECT_EQ(model.guessed, 0u);
+        EXPECT_EQ(model.heights, full_heights);
+    }
+}
+
 TEST_F(Long_List, AKeyStepFarOffMakesTheSelectedRowAndScrollsToIt) {
     for (int i = 0; i < 3; i++) build(500);
     ui::Element* first = nullptr;
@@ -884,7 +921,8 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
         s.app.views.list_heights = {};
         s.app.views.list_measures = {};
         List_Model fresh = *list_model_update(s.app);
-        EXPECT_EQ(list_model_heights(ctx(), s.app, fresh, kept.heights_width, kept.heights_id_width), kept.heights)
+        EXPECT_EQ(list_model_heights(ctx(), s.app, fresh, kept.heights_width, kept.heights_id_width, INT64_MAX),
+                  kept.heights)
             << step;
         s.app.views.list_heights = heights;
         s.app.views.list_measures = measures;
@@ -1023,7 +1061,7 @@ TEST_F(Long_List, AReloadMeasuresAgainOnlyTheRowsWhoseHeightMayHaveChanged) {
         s.app.views.list_heights = {};
         s.app.views.list_measures = {};
         List_Model fresh = *list_model_update(s.app);
-        EXPECT_EQ(list_model_heights(ctx(), s.app, fresh, kept.heights_width, kept.heights_id_width), kept.heights);
+        EXPECT_EQ(list_model_heights(ctx(), s.app, fresh, kept.heights_width, kept.heights_id_width, INT64_MAX), kept.heights);
         build(500);
     }
 }
