@@ -527,6 +527,13 @@ struct Long_List : ::testing::Test {
         s.app.views.view_mode = View_Mode::List;
     }
     ui::Context* ctx() { return &s.runner->ui; }
+    // The list's model, kept rows and every height it measured, dropped as a new start has none.
+    void forget_heights() {
+        s.app.views.list_model = {};
+        s.app.views.list_kept.clear();
+        s.app.views.list_heights = {};
+        s.app.views.list_measures = {};
+    }
     void build(int64_t height, std::vector<ui::Input_Event> input = {}) {
         app_build(ctx(), s.app, {0, 1280, 0, height}, input);
     }
@@ -615,10 +622,7 @@ TEST_F(Long_List, RowsMeasuredABuildAtATimeShowAndEndWhereTheFullMeasurePutsThem
     for (const int64_t window : {int64_t(500), int64_t(9000)}) {
         SCOPED_TRACE(window);
         for (int i = 0; i < 3; i++) build(window);  // the list's viewport at this window
-        s.app.views.list_model = {};
-        s.app.views.list_kept.clear();
-        s.app.views.list_heights = {};
-        s.app.views.list_measures = {};
+        forget_heights();
         s.app.views.list_rows_measured_per_build = 4;
         build(window);
         const List_Model& model = s.app.views.list_model;
@@ -649,10 +653,7 @@ TEST_F(Long_List, ABuildAtANewWidthMeasuresFewRowsAndTheNextMeasuresOn) {
     for (int i = 0; i < 3; i++) build(500);
     ASSERT_EQ(s.app.views.list_model.guessed, 0u);
     const std::vector<int64_t> full_heights = s.app.views.list_model.heights;
-    s.app.views.list_model = {};
-    s.app.views.list_kept.clear();
-    s.app.views.list_heights = {};
-    s.app.views.list_measures = {};
+    forget_heights();
     const size_t budget = s.app.views.list_rows_measured_new_width;
     s.app.views.list_rows_measured_new_width = 4;
     build(500);
@@ -679,10 +680,7 @@ TEST_F(Long_List, ABuildAtANewWidthMeasuresOnlyTheRowsItsWindowMayShow) {
     for (const int64_t window : {int64_t(500), int64_t(9000)}) {
         SCOPED_TRACE(window);
         for (int i = 0; i < 3; i++) build(window);  // the list's viewport at this window
-        s.app.views.list_model = {};
-        s.app.views.list_kept.clear();
-        s.app.views.list_heights = {};
-        s.app.views.list_measures = {};
+        forget_heights();
         build(window);
         const List_Model& model = s.app.views.list_model;
         const auto part = rows();
@@ -821,10 +819,7 @@ TEST_F(Long_List, TheRowsMadeAreTheFullListsRowsInViewWhereverItScrollsFoldsOrFi
         for (int i = 0; i < 3; i++) build(9000);
         const auto full = rows();
         ASSERT_GE(full.size(), 60u);
-        s.app.views.list_model = {};
-        s.app.views.list_kept.clear();
-        s.app.views.list_heights = {};
-        s.app.views.list_measures = {};
+        forget_heights();
         s.app.views.list_rows_measured_per_build = c.budget;
         for (int i = 0; i < 2; i++) build(500);
         ASSERT_TRUE(ui::scroll_view_scroll_to(ctx(), view()->id, ui::Scroll_Axis::Vertical, double(c.offset)));
@@ -916,10 +911,7 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
         ASSERT_EQ(kept.heights.size(), kept.open.size() + kept.closed.size()) << step;
         const List_Heights heights = s.app.views.list_heights;
         const Row_Measures measures = s.app.views.list_measures;
-        s.app.views.list_model = {};
-        s.app.views.list_kept.clear();
-        s.app.views.list_heights = {};
-        s.app.views.list_measures = {};
+        forget_heights();
         List_Model fresh = *list_model_update(s.app);
         EXPECT_EQ(list_model_heights(ctx(), s.app, fresh, kept.heights_width, kept.heights_id_width, INT64_MAX),
                   kept.heights)
@@ -1056,10 +1048,7 @@ TEST_F(Long_List, AReloadMeasuresAgainOnlyTheRowsWhoseHeightMayHaveChanged) {
         for (size_t t = 0; t < p.tasks.size(); t++) EXPECT_EQ(keys[t], moves_key(p.tasks[t].path)) << t;
 
         const List_Model kept = s.app.views.list_model;
-        s.app.views.list_model = {};
-        s.app.views.list_kept.clear();
-        s.app.views.list_heights = {};
-        s.app.views.list_measures = {};
+        forget_heights();
         List_Model fresh = *list_model_update(s.app);
         EXPECT_EQ(list_model_heights(ctx(), s.app, fresh, kept.heights_width, kept.heights_id_width, INT64_MAX), kept.heights);
         build(500);
