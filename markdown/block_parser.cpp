@@ -99,7 +99,7 @@ bool next_line(std::string_view source, size_t* pos, std::string_view* line) {
     return next_line(source, pos, line, &tab);
 }
 
-Block& block_of(Block_Parser* p, int64_t index) { return p->doc->blocks.edit(size_t(index)); }
+Block& block_of(Block_Parser* p, int64_t index) { return p->doc->blocks[size_t(index)]; }
 
 bool leaf_open(const Block_Parser* p) {
     return p->stack.size() >= 2 && is_leaf(p->stack.back().kind);
@@ -378,11 +378,9 @@ void close_top(Block_Parser* p) {
         parse_block_inlines(p, e.block, join_paragraph(p));
         leaf_lines_clear(p);
     }
-    const int32_t last_line = e.last_child != -1 ? p->doc->blocks[size_t(e.last_child)].line_last : 0;
     Block& b = block_of(p, e.block);
     if (p->extended_line >= b.line_first) b.line_last = std::max(b.line_last, p->extended_line);
-    if (e.last_child != -1) b.line_last = std::max(b.line_last, last_line);
-    if (e.kind == Block_Kind::Item || e.kind == Block_Kind::List) p->doc->blocks.fold(size_t(e.block));
+    if (e.last_child != -1) b.line_last = std::max(b.line_last, block_of(p, e.last_child).line_last);
 }
 
 void close_leaf(Block_Parser* p) {
@@ -415,7 +413,8 @@ bool closes_fence(std::string_view rest, const Open_Block& code) {
 
 bool joins_list(const Block_Parser* p, const List_Marker& m) {
     const Open_Block& top = p->stack.back();
-    return top.kind == Block_Kind::List && top.ordered == m.ordered && top.marker == m.marker;
+    return top.kind == Block_Kind::List && p->doc->blocks[size_t(top.block)].ordered == m.ordered &&
+           top.marker == m.marker;
 }
 
 // Whether an item of this marker still fits under the nesting bound: it adds an Item, and a
@@ -451,8 +450,6 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
         for (const Open_Block& e : p->stack) level += e.kind == Block_Kind::List;
         Open_Block& list = open_block(p, Block_Kind::List);
         list.marker = m.marker;
-        list.ordered = m.ordered;
-        list.level = uint8_t(level);
         list.number = int32_t(m.number);
         set_block_number(p->doc, list.block, m.number);
         Block& b = block_of(p, list.block);
@@ -462,18 +459,16 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
     }
     Open_Block& list = p->stack.back();
     int64_t position = list.items++;
+    int64_t list_block = list.block;
     int64_t list_number = list.number;
-    // The list's own block is not read again: it lies before the document's runs of
-    // blocks once a run was kept, and is found there only by a search.
-    const bool list_ordered = list.ordered;
-    const uint8_t list_level = list.level;
 
     Open_Block& item = open_block(p, Block_Kind::Item);
     item.content_indent = int32_t(n + m.content_offset);
+    const Block& lb = block_of(p, list_block);
     Block& ib = block_of(p, item.block);
-    ib.ordered = list_ordered;
+    ib.ordered = lb.ordered;
     ib.bullet = m.marker;
-    ib.level = list_level;
+    ib.level = lb.level;
     // At most nine digits and one item per two bytes of the text: within 32 bits.
     set_block_number(p->doc, item.block, m.ordered ? list_number + position : 0);
     ib.task = m.task;
@@ -732,7 +727,7 @@ void parse_leaf_inlines(Block_Parser* p, Find find, std::string_view text) {
 
 void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) {
     MD_ASSERT(index > 0 && index < int64_t(p->doc->blocks.size()));
-    parse_leaf_inlines<Block>(p, [&]() -> Block& { return p->doc->blocks.edit(size_t(index)); }, text);
+    parse_leaf_inlines<Block>(p, [&]() -> Block& { return p->doc->blocks[size_t(index)]; }, text);
 }
 
 void parse_cell_inlines(Block_Parser* p, int64_t cell, std::string_view text) {
@@ -800,7 +795,7 @@ bool parse(std::string_view source, Document* doc) {
         process_line(&p, expand_tabs(&p, source, line, tab));
     }
     while (p.stack.size() > 1) close_top(&p);
-    doc->blocks.edit(0).line_last = int32_t(count);
+    doc->blocks[0].line_last = int32_t(count);
     end(&p, source);
     return true;
 }

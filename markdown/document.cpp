@@ -5,7 +5,6 @@
 // made by parse(source) on the thread starts from them: a program that parses and destroys
 // document after document touches its memory once, as one parsing into a kept document does.
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -37,7 +36,7 @@ constexpr size_t bytes_per_block = 32, bytes_per_span = 64, bytes_per_link = 512
 constexpr size_t kept_spare_bytes = size_t(64) << 20;
 
 size_t capacity_bytes(const Document& doc) {
-    size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity_bytes() +
+    size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity() * sizeof(Block) +
                    doc.spans.capacity_bytes() + doc.links.capacity() * sizeof(Link) +
                    (doc.span_links.capacity() + doc.span_link_ranks.capacity()) * sizeof(uint32_t) +
                    doc.code_infos.capacity() * sizeof(Code_Info) + doc.numbers.capacity() * sizeof(Block_Number) +
@@ -83,142 +82,9 @@ void document_begin(Document* doc, std::string_view source) {
     doc->links.reserve(std::max<size_t>(8, source.size() / bytes_per_link));
 }
 
-namespace {
-
-// The last run that begins at or before block i; null when none does. The parser asks most
-// often of the blocks after the last run, and of those between it and the one before (the
-// blocks that close as a run grows towards its first).
-const Block_Run* run_at_or_before(const Work_Array<Block_Run>& runs, size_t i) {
-    if (runs.empty()) return nullptr;
-    const size_t n = runs.size();
-    if (i >= size_t(runs[n - 1].first)) return &runs[n - 1];
-    if (n == 1) return nullptr;
-    if (i >= size_t(runs[n - 2].first)) return &runs[n - 2];
-    const Block_Run* it = std::upper_bound(runs.begin(), runs.end(), i,
-                                           [](size_t v, const Block_Run& r) { return v < size_t(r.first); });
-    return it == runs.begin() ? nullptr : it - 1;
-}
-
-// Block j of the run, as Block_Run describes it.
-Block run_block(const Block_Run& r, size_t j) {
-    Block b;
-    const bool item_first = r.first_kind == Block_Kind::Item;
-    b.kind = (j % 2 == 0) == item_first ? Block_Kind::Item : Block_Kind::List;
-    b.level = uint8_t(size_t(r.level) + (j + item_first) / 2);
-    b.bullet = r.bullet;
-    b.parent = j == 0 ? r.parent : int32_t(size_t(r.first) + j - 1);
-    b.next = j == 0 ? r.next : -1;
-    b.text_start = b.text_end = r.text_at;
-    b.span_start = r.span_at;
-    b.line_first = b.line_last = r.line;
-    return b;
-}
-
-// Whether `b` is block j of the run, field by field as run_block makes it: compared without
-// making that block, whose one-byte fields just written would be read back in wide words.
-bool run_holds(const Block_Run& r, size_t j, const Block& b) {
-    const bool item_first = r.first_kind == Block_Kind::Item;
-    const Block_Kind kind = (j % 2 == 0) == item_first ? Block_Kind::Item : Block_Kind::List;
-    return b.kind == kind && size_t(b.level) == size_t(r.level) + (j + item_first) / 2 && b.bullet == r.bullet &&
-           !b.ordered && b.tight && !b.header && b.task == Task_State::None && b.align == Table_Align::None &&
-           !b.in_source && b.parent == (j == 0 ? r.parent : int32_t(size_t(r.first) + j - 1)) &&
-           b.next == (j == 0 ? r.next : -1) && b.text_start == r.text_at && b.text_end == r.text_at &&
-           b.span_start == r.span_at && b.line_first == r.line && b.line_last == r.line;
-}
-
-// Takes the records [at, at + count) out, moving the ones after them down.
-void records_erase(Work_Array<Block>* records, size_t at, size_t count) {
-    const size_t tail = records->size() - at - count;
-    std::memmove(static_cast<void*>(records->data() + at), records->data() + at + count, tail * sizeof(Block));
-    records->resize(records->size() - count);
-}
-
-}  // namespace
-
-size_t Block_Store::record_of(size_t i) const {
-    const Block_Run* r = run_at_or_before(runs_, i);
-    if (!r) return i;
-    MD_ASSERT(i >= size_t(r->first) + size_t(r->count));
-    return size_t(r->after) + (i - size_t(r->first) - size_t(r->count));
-}
-
-Block Block_Store::read_with_runs(size_t i) const {
-    const Block_Run* r = run_at_or_before(runs_, i);
-    if (!r) return records_[i];
-    const size_t end = size_t(r->first) + size_t(r->count);
-    if (i < end) return run_block(*r, i - size_t(r->first));
-    return records_[size_t(r->after) + (i - end)];
-}
-
-void Block_Store::set_next(size_t i, int32_t next) {
-    const Block_Run* r = run_at_or_before(runs_, i);
-    if (r && i < size_t(r->first) + size_t(r->count)) {
-        MD_ASSERT(i == size_t(r->first));
-        runs_[size_t(r - runs_.data())].next = next;
-        return;
-    }
-    records_[record_of(i)].next = next;
-}
-
-void Block_Store::fold(size_t i) {
-    if (!runs_.empty()) {
-        Block_Run& last = runs_.back();
-        if (size_t(last.first) == i + 1) {
-            // The block before the last run, as its new first block: the record before the
-            // block after the run, since no block lies between.
-            MD_ASSERT(last.after >= 1);
-            const size_t at = size_t(last.after) - 1;
-            const Block& b = records_[at];
-            Block_Run r = last;
-            r.first = int32_t(i);
-            r.count = last.count + 1;
-            r.parent = b.parent;
-            r.next = b.next;
-            r.first_kind = b.kind;
-            r.level = b.level;
-                        // The run's first block must read the same as block 1 of the grown run: the other
-            // kind, a level more below an Item, the only child of this block.
-            const bool item = b.kind == Block_Kind::Item;
-            if (last.parent != int32_t(i) || last.next != -1 || last.first_kind == b.kind ||
-                size_t(last.level) != size_t(b.level) + item || !run_holds(r, 0, b))
-                return;
-            r.after = last.after - 1;
-            records_erase(&records_, at, 1);
-            last = r;
-            return;
-        }
-        // A run among the block's descendants that does not begin right after it: only
-        // the last run may grow, so the block stays as it is.
-        if (size_t(last.first) > i) return;
-    }
-    // The block and every one after it are records, in order: they are its descendants.
-    const size_t at = record_of(i);
-    const Block& b = records_[at];
-    if (b.kind != Block_Kind::Item && b.kind != Block_Kind::List) return;
-    Block_Run r;
-    r.first = int32_t(i);
-    r.count = 1;
-    r.parent = b.parent;
-    r.next = b.next;
-    r.text_at = b.text_start;
-    r.span_at = b.span_start;
-    r.line = b.line_first;
-    r.first_kind = b.kind;
-    r.level = b.level;
-    r.bullet = b.bullet;
-    if (!run_holds(r, 0, b)) return;
-    while (at + size_t(r.count) < records_.size() && run_holds(r, size_t(r.count), records_[at + size_t(r.count)]))
-        r.count++;
-    // A run of one block would take more room than the block.
-    if (r.count < 2) return;
-    r.after = int32_t(at);
-    records_erase(&records_, at, size_t(r.count));
-    runs_.push_back(r);
-}
-
 int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     Document* doc = parser->doc;
-    Block_Store& blocks = doc->blocks;
+    Work_Array<Block>& blocks = doc->blocks;
     MD_ASSERT(parent >= 0 && parent < int64_t(blocks.size()));
     int32_t index = int32_t(blocks.size());
     // A blank block is copied in whole and its fields are then set where it lies: a block
@@ -227,7 +93,7 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     // element in place zeroes it with a slow string instruction first.
     static const Block blank;
     blocks.push_back(blank);
-    Block& b = blocks.edit(size_t(index));
+    Block& b = blocks.back();
     b.kind = kind;
     b.parent = int32_t(parent);
     b.text_start = b.text_end = int32_t(doc->text.size());
@@ -235,7 +101,7 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     b.line_first = b.line_last = int32_t(parser->line);
     // A first child is the block after its parent (first_child): only a later one is linked.
     int32_t* last = last_child_slot(parser, parent);
-    if (*last != -1) blocks.set_next(size_t(*last), index);
+    if (*last != -1) blocks[size_t(*last)].next = index;
     *last = index;
     return index;
 }
@@ -332,7 +198,7 @@ Leaf_Text leaf_text(const Document& doc, int64_t id) {
         return {cell_text(doc, c), c.span_start, c.span_end};
     }
     MD_ASSERT(id >= 0);
-    const Block b = doc.blocks[size_t(id)];
+    const Block& b = doc.blocks[size_t(id)];
     return {block_text(doc, b), b.span_start, span_end(doc, id)};
 }
 

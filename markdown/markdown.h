@@ -7,8 +7,6 @@
 //
 //     markdown::Document doc = markdown::parse(body);
 //     for (size_t i = 1; i < doc.blocks.size(); i++) { ... doc.blocks[i] ... }
-//
-// Blocks are read by value (Block_Store): a block is named by its index, not its address.
 //     markdown::destroy(&doc);
 //
 // A caller that parses many texts one after another (every task body, a reader whose text
@@ -30,8 +28,6 @@
 // a time.
 #pragma once
 #include <array>
-#include <cstddef>
-#include <iterator>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -301,102 +297,13 @@ struct Link_Title {
     Text_Ref title;
 };
 
-// A run of blocks opened on one line, each but the first the only child of the one before
-// and each on that line alone: an Item whose one child is a List whose one item is an
-// Item ..., as a line of nested list markers makes. Such a run is kept as this one record
-// rather than a block each (Block_Store): a text of deepening lists makes a block for every
-// marker, and each would be 32 bytes. Every block of the run is an unordered, tight container
-// without a task box, its kinds alternating from first_kind, its level one more for each
-// List below the first block, with an empty text at text_at and an empty range of spans at
-// span_at; its parent is the block before it and it has no next sibling, but for the first
-// block, whose parent and next are kept.
-struct Block_Run {
-    int32_t first = 0;  // the index of its first block
-    int32_t count = 0;  // the blocks it holds
-    int32_t after = 0;  // where the block after it lies in Block_Store::records
-    int32_t parent = -1, next = -1;  // the first block's
-    int32_t text_at = 0, span_at = 0;
-    int32_t line = 0;
-    Block_Kind first_kind = Block_Kind::Item;
-    uint8_t level = 0;  // the first block's
-    uint8_t bullet = 0;
-};
-
-// A document's blocks by index, read by value: the blocks a Block_Run holds are made as they
-// are read, the others are kept whole in `records`, in index order. While there are no runs
-// block i is records[i]. Only the parser writes (edit, push_back).
-class Block_Store {
-public:
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    Block operator[](size_t i) const {
-        if (runs_.empty()) return records_[i];
-        return read_with_runs(i);
-    }
-    Block front() const { return (*this)[0]; }
-    Block back() const { return (*this)[size_ - 1]; }
-
-    struct Iterator {
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = Block;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = Block;
-        const Block_Store* store = nullptr;
-        size_t i = 0;
-        Block operator*() const { return (*store)[i]; }
-        Iterator& operator++() {
-            i++;
-            return *this;
-        }
-        Iterator operator++(int) {
-            Iterator was = *this;
-            i++;
-            return was;
-        }
-        bool operator==(const Iterator& o) const { return i == o.i; }
-    };
-    Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, size_}; }
-
-    // The parser's. A block that is no run's is written where it is kept; a run's first
-    // block's next sibling is written into the run.
-    Block& edit(size_t i) { return records_[record_of(i)]; }
-    void set_next(size_t i, int32_t next);
-    void push_back(const Block& b) {
-        records_.push_back(b);
-        size_++;
-    }
-    void clear() {
-        records_.clear();
-        runs_.clear();
-        size_ = 0;
-    }
-    void reserve(size_t n) { records_.reserve(n); }
-    // The memory the store holds, for a thread's spare.
-    size_t capacity_bytes() const { return records_.capacity() * sizeof(Block) + runs_.capacity() * sizeof(Block_Run); }
-    size_t size_bytes() const { return records_.size() * sizeof(Block) + runs_.size() * sizeof(Block_Run); }
-    // Folds the block at `i`, which has just closed and is the last run's or kept before
-    // it, into a run with the blocks after it where they make one (Block_Run).
-    void fold(size_t i);
-    const Work_Array<Block>& records() const { return records_; }
-    const Work_Array<Block_Run>& runs() const { return runs_; }
-
-private:
-    Block read_with_runs(size_t i) const;
-    size_t record_of(size_t i) const;
-    Work_Array<Block> records_;
-    Work_Array<Block_Run> runs_;
-    size_t size_ = 0;
-};
-
 // The arrays grow as the parser's working arrays do (markdown/work_array.h): by moving page
 // mappings, never by copying, so a text larger than the parser guessed from its size costs
 // no second copy of them; the text reads as a std::string_view.
 struct Document {
     std::string_view source;  // the parsed text: referred to, not copied; keep it alive
     Work_Array<char> text;    // the text of every block not in_source, each block's one range
-    Block_Store blocks;
+    Work_Array<Block> blocks;
     Span_Array spans;         // each block's spans are one contiguous range
     // The link of each span flagged Link, in span order, 1-based into `links`; and for every
     // spans_per_rank spans, how many spans flagged Link come before them.
@@ -473,11 +380,12 @@ constexpr bool has_spans(Block_Kind kind) {
 
 // Where the block's range in Document::spans ends.
 inline int64_t span_end(const Document& doc, int64_t block) {
-    const Block b = doc.blocks[size_t(block)];
+    const Block& b = doc.blocks[size_t(block)];
     if (!has_spans(b.kind)) return b.span_start;
     const size_t after = size_t(block) + 1;
     return after < doc.blocks.size() ? doc.blocks[after].span_start : int64_t(doc.spans.size());
 }
+inline int64_t span_end(const Document& doc, const Block& block) { return span_end(doc, &block - doc.blocks.data()); }
 
 // A table cell as its row reads it: a kept cell, or a blank that fills a short row, with its
 // name among the blocks (cell_id).
@@ -567,9 +475,14 @@ Leaf_Text leaf_text(const Document& doc, int64_t id);
 
 // A fenced code block's info string; empty for every other block.
 std::string_view code_info(const Document& doc, int64_t block);
+// The same for a block of the document's own array.
+inline std::string_view code_info(const Document& doc, const Block& block) {
+    return code_info(doc, &block - doc.blocks.data());
+}
 
 // List: its first number; Item of a numbered list: its number; 0 for every other block.
 int64_t block_number(const Document& doc, int64_t block);
+inline int64_t block_number(const Document& doc, const Block& block) { return block_number(doc, &block - doc.blocks.data()); }
 
 // The block's last child, -1 for none: the end of its chain of children, walked.
 int64_t last_child(const Document& doc, int64_t block);

@@ -117,8 +117,6 @@ struct Open_Block {
     int32_t fence_indent = 0;
     Block_Kind kind = Block_Kind::Document;
     uint8_t marker = 0;          // List: the marker character of its items
-    bool ordered = false;        // List: numbered, as its block says
-    uint8_t level = 0;           // List: its block's level
     bool blank_seen = false;     // List: a blank line was read and no block started since
     bool fenced = false;         // Code
     uint8_t fence_char = 0;

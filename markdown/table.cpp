@@ -99,7 +99,7 @@ void start_table(Block_Parser* parser, std::string_view header) {
     Open_Block paragraph = parser->stack.back();
     parser->stack.pop_back();
     leaf_lines_clear(parser);
-    Block& table = parser->doc->blocks.edit(size_t(paragraph.block));
+    Block& table = parser->doc->blocks[size_t(paragraph.block)];
     table.kind = Block_Kind::Table;
     table.line_last = parser->line;
 

@@ -5,7 +5,6 @@
 #include <sys/mman.h>
 
 #include <cstring>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -103,10 +102,10 @@ TEST(MarkdownDocument, TextsAsTheyStandReferToTheSource) {
         SCOPED_TRACE(c.name);
         markdown::Document parsed = parse_checked(c.input);
         const markdown::Document doc = md_test::cell_blocks(parsed);
-        std::optional<markdown::Block> found;
-        for (const markdown::Block b : doc.blocks)
-            if (!found && b.kind == c.kind) found = b;
-        ASSERT_TRUE(found.has_value());
+        const markdown::Block* found = nullptr;
+        for (const markdown::Block& b : doc.blocks)
+            if (!found && b.kind == c.kind) found = &b;
+        ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->in_source, c.in_source);
         EXPECT_EQ(markdown::block_text(doc, *found), c.text);
         markdown::destroy(&parsed);
@@ -119,48 +118,6 @@ TEST(MarkdownDocument, TextsAsTheyStandReferToTheSource) {
               "www.a.com");
     EXPECT_TRUE(doc.text.empty());
     markdown::destroy(&doc);
-}
-
-// Lists nested on one line are kept as one run of blocks (Block_Store) and read as the
-// blocks they stand for: each block's kind, level, bullet, parent, next sibling and lines,
-// with how many runs the document keeps. A nesting that gains a second item later, spans two
-// lines or is ordered stays blocks; a run's first block still gets its next sibling.
-TEST(MarkdownDocument, ListsNestedOnOneLineReadAsTheirBlocks) {
-    struct Run_Case {
-        const char* name;
-        std::string_view input;
-        size_t runs;
-        std::string_view blocks;  // "kind level bullet parent next first-last" from block 1 on
-    };
-    constexpr Run_Case cases[] = {
-        {"two levels", "- - a", 1, "List 1 - 0 -1 1-1|Item 1 - 1 -1 1-1|List 2 - 2 -1 1-1|Item 2 - 3 -1 1-1|Paragraph 0 0 4 -1 1-1"},
-        {"a run's first block gets its next sibling", "- - a\n- - b\n- c", 2,
-         "List 1 - 0 -1 1-3|Item 1 - 1 6 1-1|List 2 - 2 -1 1-1|Item 2 - 3 -1 1-1|Paragraph 0 0 4 -1 1-1|"
-         "Item 1 - 1 10 2-2|List 2 - 6 -1 2-2|Item 2 - 7 -1 2-2|Paragraph 0 0 8 -1 2-2|Item 1 - 1 -1 3-3|Paragraph 0 0 10 -1 3-3"},
-        {"bullets change by level", "* + - a", 1,
-         "List 1 * 0 -1 1-1|Item 1 * 1 -1 1-1|List 2 + 2 -1 1-1|Item 2 + 3 -1 1-1|List 3 - 4 -1 1-1|Item 3 - 5 -1 1-1|Paragraph 0 0 6 -1 1-1"},
-        {"a second item below", "- - a\n  - b", 0,
-         "List 1 - 0 -1 1-2|Item 1 - 1 -1 1-2|List 2 - 2 -1 1-2|Item 2 - 3 6 1-1|Paragraph 0 0 4 -1 1-1|Item 2 - 3 -1 2-2|Paragraph 0 0 6 -1 2-2"},
-        {"a lazy line", "- - a\nb", 0, "List 1 - 0 -1 1-2|Item 1 - 1 -1 1-2|List 2 - 2 -1 1-2|Item 2 - 3 -1 1-2|Paragraph 0 0 4 -1 1-2"},
-        {"an ordered item keeps its block, the list in it folds", "1. - a", 1, "List 1 . 0 -1 1-1|Item 1 . 1 -1 1-1|List 2 - 2 -1 1-1|Item 2 - 3 -1 1-1|Paragraph 0 0 4 -1 1-1"},
-        {"under a quote", "- > - - a", 1,
-         "List 1 - 0 -1 1-1|Item 1 - 1 -1 1-1|Quote 0 0 2 -1 1-1|List 2 - 3 -1 1-1|Item 2 - 4 -1 1-1|List 3 - 5 -1 1-1|Item 3 - 6 -1 1-1|Paragraph 0 0 7 -1 1-1"},
-    };
-    for (const Run_Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        markdown::Document doc = parse_checked(c.input);
-        std::string got;
-        for (size_t i = 1; i < doc.blocks.size(); i++) {
-            const markdown::Block b = doc.blocks[i];
-            if (!got.empty()) got += '|';
-            got += std::string(markdown::block_kind_name(b.kind)) + ' ' + std::to_string(b.level) + ' ' +
-                   (b.bullet ? std::string(1, char(b.bullet)) : std::string("0")) + ' ' + std::to_string(b.parent) + ' ' +
-                   std::to_string(b.next) + ' ' + std::to_string(b.line_first) + '-' + std::to_string(b.line_last);
-        }
-        EXPECT_EQ(got, c.blocks);
-        EXPECT_EQ(doc.blocks.runs().size(), c.runs);
-        markdown::destroy(&doc);
-    }
 }
 
 TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
@@ -371,7 +328,7 @@ TEST(MarkdownDocument, DestroyEmptiesTheRecordAndLeavesTheSource) {
     EXPECT_TRUE(doc.source.empty());
     EXPECT_TRUE(doc.text.empty() && doc.blocks.empty() && doc.spans.empty() && doc.links.empty());
     EXPECT_EQ(doc.text.capacity(), 0u);
-    EXPECT_EQ(doc.blocks.capacity_bytes(), 0u);
+    EXPECT_EQ(doc.blocks.capacity(), 0u);
     EXPECT_EQ(source, copy);
 }
 
@@ -380,7 +337,7 @@ TEST(MarkdownDocument, FenceInfoIsOwnedByTheDocument) {
     markdown::Document doc = markdown::parse(source);
     source.assign(source.size(), 'z');
     ASSERT_EQ(doc.blocks.size(), 2u);
-    EXPECT_EQ(markdown::code_info(doc, 1), "info");
+    EXPECT_EQ(markdown::code_info(doc, doc.blocks[1]), "info");
 }
 
 TEST(MarkdownDocument, ASourceOverTheLimitIsRefused) {
