@@ -145,6 +145,20 @@ constexpr size_t span_offset_bits = 29;
 // Document::span_link_ranks holds a count for every this many spans.
 constexpr size_t spans_per_rank = 64;
 
+// A walk over a container read by index that makes its elements as they are read (the
+// spans, a row's cells): each element by value.
+template <class Container>
+struct Index_Iterator {
+    const Container* of = nullptr;
+    size_t k = 0;
+    auto operator*() const { return (*of)[k]; }
+    Index_Iterator& operator++() {
+        k++;
+        return *this;
+    }
+    bool operator==(const Index_Iterator& o) const { return k == o.k; }
+};
+
 // A document's spans, read as Spans by index (by value) and kept in 4 bytes each: a paragraph
 // of code spans or emphasis makes a span for every few bytes of its text. A record holds its
 // flags and, for most spans, its start as an offset from its group's base (the groups are of
@@ -223,18 +237,8 @@ public:
                wide_.capacity() * sizeof(Span);
     }
 
-    struct Iterator {
-        const Span_Array* spans = nullptr;
-        size_t k = 0;
-        Span operator*() const { return (*spans)[k]; }
-        Iterator& operator++() {
-            k++;
-            return *this;
-        }
-        bool operator==(const Iterator& o) const { return k == o.k; }
-    };
-    Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, size()}; }
+    Index_Iterator<Span_Array> begin() const { return {this, 0}; }
+    Index_Iterator<Span_Array> end() const { return {this, size()}; }
 
 private:
     static constexpr uint32_t flags_mask = 63, wide_bit = 64;
@@ -420,18 +424,8 @@ struct Row_Cells {
         out.id = first_id + int64_t(c);
         return out;
     }
-    struct Iterator {
-        const Row_Cells* cells = nullptr;
-        size_t c = 0;
-        Row_Cell operator*() const { return (*cells)[c]; }
-        Iterator& operator++() {
-            c++;
-            return *this;
-        }
-        bool operator==(const Iterator& o) const { return c == o.c; }
-    };
-    Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, size()}; }
+    Index_Iterator<Row_Cells> begin() const { return {this, 0}; }
+    Index_Iterator<Row_Cells> end() const { return {this, size()}; }
 };
 
 // A table's rows, the header row first; none for a block that is no table. The Parts' reading
