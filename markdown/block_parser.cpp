@@ -426,13 +426,17 @@ bool item_fits(const Block_Parser* p, const List_Marker& m) {
     return depth + 2 <= max_container_depth;
 }
 
-// Whether a table row of the split cells may be added; short rows are filled with empty
-// cells only while the document's budget for them lasts.
-bool row_fits(Block_Parser* p, int64_t cells) {
-    int64_t missing = p->stack.back().columns - cells;
-    if (missing <= 0) return true;
-    if (p->padded_cells + missing > p->padded_limit) return false;
-    p->padded_cells += missing;
+// Adds the line as a row of the open table, unless it is a short row and the document's
+// budget for the empty cells that fill short rows cannot take it: false then. While the
+// budget can take any row's (a row has at least one cell), the row is split only as it is
+// added; past that its cells are counted first.
+bool table_row(Block_Parser* p, std::string_view text) {
+    const int64_t columns = p->stack.back().columns;
+    if (p->padded_cells + columns - 1 > p->padded_limit) {
+        const int64_t missing = columns - count_cells(text, columns);
+        if (missing > 0 && p->padded_cells + missing > p->padded_limit) return false;
+    }
+    p->padded_cells += std::max<int64_t>(0, columns - add_row(p, false, text));
     return true;
 }
 
@@ -665,9 +669,7 @@ void process_line(Block_Parser* p, std::string_view line) {
             }
         }
         if (top == Block_Kind::Table) {
-            const int64_t cells = count_cells(text, p->stack.back().columns);
-            if (row_fits(p, cells)) {
-                add_row(p, false, text, cells);
+            if (table_row(p, text)) {
                 extend_open_lines(p);
                 return;
             }

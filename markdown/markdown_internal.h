@@ -196,8 +196,9 @@ int64_t count_cells(std::string_view line, int64_t limit);
 bool delimiter_row(std::string_view line, Work_Array<Table_Align>* aligns);
 // Turns the open paragraph of one line into a Table whose header row is `header`.
 void start_table(Block_Parser* parser, std::string_view header);
-// Adds one row of the open table: the line, which splits into `cells` cells.
-void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t cells);
+// Adds one row of the open table, the line, and returns how many cells it kept: those it
+// splits into, at most the table's columns.
+int64_t add_row(Block_Parser* parser, bool header, std::string_view line);
 std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out);
 // The table's first kept cell.
 int64_t table_first_kept(const Document& doc, const Table_Cells& t);

@@ -531,6 +531,44 @@ TEST(MarkdownTables, ShortRowsStopFillingPastTheBudget) {
     EXPECT_EQ(doc.blocks[size_t(markdown::first_child(doc, 0))].kind, Block_Kind::Table);
 }
 
+TEST(MarkdownTables, RowsMissingFewCellsStillFitWhereTheBudgetEnds) {
+    // One-cell rows, each missing 999 of 1000 cells, alternate with rows missing one: the budget
+    // runs out on a one-cell row, and every row before it is kept with the cells it has, the
+    // rows missing one among them even once the budget holds less than a one-cell row needs.
+    std::string source;
+    for (int i = 0; i < 1000; i++) source += "|a";
+    source += "\n";
+    for (int i = 0; i < 1000; i++) source += "|-";
+    source += "\n";
+    std::string nearly_full;
+    for (int i = 0; i < 999; i++) nearly_full += "|b";
+    for (int i = 0; i < 100; i++) source += "x\n" + nearly_full + "\n";
+    markdown::Document doc = parse_checked(source);
+    const int64_t table = markdown::first_child(doc, 0);
+    ASSERT_EQ(doc.blocks[size_t(table)].kind, Block_Kind::Table);
+    const markdown::Table_Rows rows = markdown::table_rows(doc, table);
+    ASSERT_GT(rows.size(), 3u);
+    ASSERT_LT(rows.size(), 201u);
+    EXPECT_EQ(rows.size() % 2, 1u);  // the header, then pairs: it ends after a row missing one
+    size_t kept = 0;
+    for (size_t r = 0; r < rows.size(); r++) {
+        const size_t has = r == 0 ? 1000 : r % 2 ? 1 : 999;
+        kept += has;
+        const markdown::Row_Cells cells = rows[r];
+        ASSERT_EQ(cells.size(), 1000u);
+        EXPECT_EQ(markdown::cell_text(doc, cells[0]), r == 0 ? "a" : r % 2 ? "x" : "b") << r;
+        EXPECT_EQ(markdown::cell_text(doc, cells[has - 1]), r == 0 ? "a" : r % 2 ? "x" : "b") << r;
+        if (has < 1000) {
+            EXPECT_EQ(markdown::cell_text(doc, cells[has]), "") << r;
+        }
+    }
+    EXPECT_EQ(doc.cells.size(), kept);
+    const int64_t after = doc.blocks[size_t(table)].next;
+    ASSERT_GT(after, 0);
+    EXPECT_EQ(doc.blocks[size_t(after)].kind, Block_Kind::Paragraph);
+    EXPECT_EQ(doc.blocks[size_t(after)].line_first, int32_t(rows.size()) + 2);
+}
+
 // A short row keeps only the cells it has; its Row_Cells reads it out to its table's columns with
 // blanks: empty, after the kept cells' spans, in their column's alignment, named as if every
 // row were full (so a later table's names follow from the earlier ones' columns), and
