@@ -18,9 +18,11 @@ namespace markdown {
 
 namespace {
 
-bool is_leaf(Block_Kind kind) {
-    return kind == Block_Kind::Paragraph || kind == Block_Kind::Code || kind == Block_Kind::Table;
-}
+constexpr unsigned leaf_kinds =
+    1u << unsigned(Block_Kind::Paragraph) | 1u << unsigned(Block_Kind::Code) | 1u << unsigned(Block_Kind::Table);
+static_assert(unsigned(Block_Kind::Front_Matter) < 32);
+
+bool is_leaf(Block_Kind kind) { return (leaf_kinds >> unsigned(kind)) & 1u; }
 
 #if defined(__x86_64__)
 // Thirty-two bytes at a time where the processor has them: with the tabs compared too, the
@@ -389,6 +391,8 @@ void close_leaf(Block_Parser* p) {
 
 // Settles the innermost open list's tightness before a block starts.
 void mark_loose(Block_Parser* p) {
+    if (!p->blank_seen) return;
+    p->blank_seen = false;
     for (size_t k = p->stack.size(); k-- > 0;) {
         if (p->stack[k].kind != Block_Kind::List) continue;
         if (p->stack[k].blank_seen) block_of(p, p->stack[k].block).tight = false;
@@ -565,7 +569,7 @@ void process_line(Block_Parser* p, std::string_view line) {
         if (is_blank(rest)) {
             close_leaf(p);
             for (Open_Block& e : st)
-                if (e.kind == Block_Kind::List) e.blank_seen = true;
+                if (e.kind == Block_Kind::List) e.blank_seen = p->blank_seen = true;
             return;
         }
         int64_t n = leading_spaces(rest);
@@ -750,6 +754,7 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->stack.clear();
     p->stack.emplace_back();
     p->line = 0;
+    p->blank_seen = false;
     p->extended_line = 0;
     p->line_rewritten = false;
     leaf_lines_clear(p);

@@ -60,9 +60,23 @@ inline int64_t leading_spaces(std::string_view text) {
     while (n < text.size() && text[n] == ' ') n++;
     return int64_t(n);
 }
-// Trimming follows Unicode white space, as base/text.h does it.
-inline std::string_view trim(std::string_view text) { return base::trim_space(text); }
-inline std::string_view trim_end(std::string_view text) { return base::trim_space_end(text); }
+// U+0009..U+000D and U+0020: the white space of one byte.
+constexpr bool is_ascii_space(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Trimming follows Unicode white space, as base/text.h does it. The ASCII white space at either
+// end, all that a cell or a line most often has, is taken off here without a call; only an end
+// on a byte above 127, which may begin or end wider white space, is left to base/text.h.
+inline std::string_view trim_end(std::string_view text) {
+    size_t end = text.size();
+    while (end > 0 && is_ascii_space(uint8_t(text[end - 1]))) end--;
+    text = text.substr(0, end);
+    return end > 0 && uint8_t(text[end - 1]) >= 0x80 ? base::trim_space_end(text) : text;
+}
+inline std::string_view trim(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size() && is_ascii_space(uint8_t(text[start]))) start++;
+    text.remove_prefix(start);
+    return !text.empty() && uint8_t(text[0]) >= 0x80 ? base::trim_space(text) : trim_end(text);
+}
 
 // ---- line recognisers (recognisers.cpp) ----
 
@@ -133,6 +147,8 @@ struct Block_Parser {
     // are kept once here rather than in every entry. At most max_container_depth + 2 long.
     std::vector<Open_Block> stack;
     int64_t line = 0;
+    // Some open list may have blank_seen set; while none has, a block's start settles nothing.
+    bool blank_seen = false;
     // The last line read as a line of every block open then (extend_open_lines), or 0.
     int32_t extended_line = 0;
     bool line_rewritten = false;  // the line being read is a rewritten one, not the source's

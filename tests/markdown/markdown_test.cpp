@@ -408,6 +408,8 @@ constexpr Case block_cases[] = {
     {"lone hash", "#", "H1\"\""},
     {"closing run after a space", "# a #", "H1\"a\""},
     {"closing run glued to text", "# a#", "H1\"a#\""},
+    {"heading trimmed of Unicode white space", "# \xE3\x80\x80h\xC2\xA0 #\xE2\x80\x83", "H1\"h\""},
+    {"heading ending in a wide letter", "# \xC3\xA9 \t", "H1\"\xC3\xA9\""},
     {"two runs", "## #", "H2\"\""},
     {"backtick in a backtick fence's info", "```a`b\n", "P\"```a`b\""},
     {"backtick in a tilde fence's info", "~~~ a`b\nx\n~~~", "Code(a`b)\"x\""},
@@ -511,6 +513,9 @@ constexpr Case table_cases[] = {
     {"heading ends a table", "a|b\n-|-\n# h", "Table{Row(h){Cell\"a\" Cell\"b\"}} H1\"h\""},
     {"quote ends a table", "a|b\n-|-\n> q", "Table{Row(h){Cell\"a\" Cell\"b\"}} Quote{P\"q\"}"},
     {"inline content in cells", "*a*|[b](c)\n-|-", "Table{Row(h){Cell\"{E:a}\" Cell\"{L1:b}\"}}"},
+    {"cells trimmed of Unicode white space",
+     "|\xE3\x80\x80" "a\xC2\xA0| \tb\xE2\x80\x83 |\xC2\xA0\xC3\xBC\xC3\xA9\t|\xC2\xA0|\n|-|\xC2\xA0-\xC2\xA0|:-\xE3\x80\x80|-|",
+     "Table{Row(h){Cell\"a\" Cell\"b\" Cell(left)\"\xC3\xBC\xC3\xA9\" Cell\"\"}}"},
     {"second paragraph line is no header", "x\na|b\n-|-", "P\"x a|b -|-\""},
 };
 
