@@ -491,6 +491,7 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
 void process_line(Block_Parser* p, std::string_view line) {
     std::vector<Open_Block>& st = p->stack;
     std::string_view rest = line;
+    Marker_Read read;  // the list marker at the line's text, once read
 
     // Match the open containers from the outermost.
     size_t containers_end = leaf_open(p) ? st.size() - 1 : st.size();
@@ -554,7 +555,7 @@ void process_line(Block_Parser* p, std::string_view line) {
 
     // A lazy continuation line of an open paragraph.
     if (!all_matched && leaf_open(p) && st.back().kind == Block_Kind::Paragraph && !is_blank(rest) &&
-        !interrupts_paragraph(rest, !list_open(p))) {
+        !interrupts_paragraph(rest, !list_open(p), &read)) {
         leaf_line(p, rest, true);
         extend_open_lines(p);
         return;
@@ -575,7 +576,7 @@ void process_line(Block_Parser* p, std::string_view line) {
         int64_t n = leading_spaces(rest);
         std::string_view text = rest.substr(size_t(n));
         Block_Kind top = st.back().kind;
-        List_Marker marker;
+        const List_Marker& marker = read.marker;
         bool marker_read = false;  // a List on top has had the text's marker read already
         if (n >= 4) {
             if (top == Block_Kind::List) {
@@ -590,7 +591,7 @@ void process_line(Block_Parser* p, std::string_view line) {
                 return;
             }
         } else if (top == Block_Kind::List) {
-            if (!list_marker(text, false, &marker) || !item_fits(p, marker)) {
+            if (!list_marker_read(text, false, &read) || !item_fits(p, marker)) {
                 close_top(p);
                 continue;
             }
@@ -658,7 +659,7 @@ void process_line(Block_Parser* p, std::string_view line) {
             return;
         }
 
-        if (marker_read || ((starts & Starts_Item) && list_marker(text, top == Block_Kind::Paragraph, &marker) &&
+        if (marker_read || ((starts & Starts_Item) && list_marker_read(text, top == Block_Kind::Paragraph, &read) &&
                             item_fits(p, marker))) {
             if (start_item(p, n, text, marker, &rest)) return;
             continue;

@@ -109,7 +109,20 @@ enum Line_Start : uint8_t {
 };
 extern const std::array<uint8_t, 256> line_starts;
 
-bool interrupts_paragraph(std::string_view text, bool restrict);
+// A line's list marker as read: the text it was read from and how, so that the same question
+// asked again of the line (by the paragraph interruption test, then by the item start) is
+// answered without reading the marker twice.
+struct Marker_Read {
+    const char* text = nullptr;  // none read yet
+    size_t size = 0;
+    bool interrupting = false;
+    bool found = false;
+    List_Marker marker;  // when found
+};
+// list_marker into read->marker, unless `read` holds the answer for the same text and flag.
+bool list_marker_read(std::string_view text, bool interrupting, Marker_Read* read);
+
+bool interrupts_paragraph(std::string_view text, bool restrict, Marker_Read* read);
 bool atx_heading(std::string_view text, Atx_Heading* out);
 bool fence_open(std::string_view text, Fence* out);
 bool thematic_break(std::string_view text);

@@ -43,7 +43,18 @@ const std::array<uint8_t, 256> line_starts = [] {
     return t;
 }();
 
-bool interrupts_paragraph(std::string_view text, bool restrict) {
+bool list_marker_read(std::string_view text, bool interrupting, Marker_Read* read) {
+    if (text.empty()) return false;
+    if (read->text != text.data() || read->size != text.size() || read->interrupting != interrupting) {
+        read->text = text.data();
+        read->size = text.size();
+        read->interrupting = interrupting;
+        read->found = list_marker(text, interrupting, &read->marker);
+    }
+    return read->found;
+}
+
+bool interrupts_paragraph(std::string_view text, bool restrict, Marker_Read* read) {
     int64_t spaces = leading_spaces(text);
     if (spaces > 3 || spaces == int64_t(text.size())) return false;
     std::string_view t = text.substr(size_t(spaces));
@@ -52,9 +63,8 @@ bool interrupts_paragraph(std::string_view text, bool restrict) {
     if (t[0] == '>') return true;
     Atx_Heading heading;
     Fence fence;
-    List_Marker marker;
     return atx_heading(t, &heading) || fence_open(t, &fence) || thematic_break(t) ||
-           list_marker(t, restrict, &marker);
+           list_marker_read(t, restrict, read);
 }
 
 bool atx_heading(std::string_view text, Atx_Heading* out) {
