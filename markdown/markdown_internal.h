@@ -216,6 +216,7 @@ void parse_cell_inlines(Block_Parser* parser, int64_t cell, std::string_view tex
 struct Row_Split {
     std::string_view rest;  // from the next cell on
     bool done = false;      // the last cell was read
+    bool backslash = false;  // the last cell read holds a backslash
 };
 Row_Split row_split(std::string_view line);
 // The next cell, up to a pipe that is neither escaped nor in a code span; false past the last.

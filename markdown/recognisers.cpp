@@ -61,10 +61,12 @@ bool interrupts_paragraph(std::string_view text, bool restrict, Marker_Read* rea
     uint8_t starts = line_starts[uint8_t(t[0])];
     if (!(starts & (Starts_Quote | Starts_Heading | Starts_Fence | Starts_Break | Starts_Item))) return false;
     if (t[0] == '>') return true;
+    // The item first: the line of a list's next item is the most common to ask about, and its
+    // marker, kept in `read`, is the one the item's start reads.
+    if ((starts & Starts_Item) && list_marker_read(t, restrict, read)) return true;
     Atx_Heading heading;
     Fence fence;
-    return atx_heading(t, &heading) || fence_open(t, &fence) || thematic_break(t) ||
-           list_marker_read(t, restrict, read);
+    return atx_heading(t, &heading) || fence_open(t, &fence) || thematic_break(t);
 }
 
 bool atx_heading(std::string_view text, Atx_Heading* out) {

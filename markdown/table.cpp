@@ -21,6 +21,7 @@ Row_Split row_split(std::string_view line) {
 
 bool next_cell(Row_Split* split, std::string_view* cell) {
     if (split->done) return false;
+    split->backslash = false;
     const std::string_view s = split->rest;
     const size_t n = s.size();
     size_t code_run = 0;  // length of the backtick run that opened a code span, 0 for none
@@ -44,6 +45,7 @@ bool next_cell(Row_Split* split, std::string_view* cell) {
 #endif
         char c = s[i];
         if (c == '\\' && i + 1 < n) {
+            split->backslash = true;
             i += 2;
         } else if (c == '`') {
             size_t r = i;
@@ -147,7 +149,8 @@ int64_t add_row(Block_Parser* parser, bool header, std::string_view line) {
         const int64_t cell = first + kept++;
         std::string_view text = trim(raw);
         if (text.empty()) continue;
-        if (text.find("\\|") != std::string_view::npos)
+        // Only a cell with a backslash can hold an escaped pipe.
+        if (split.backslash && text.find("\\|") != std::string_view::npos)
             text = unescape_pipes(text, &parser->cell_text);
         parse_cell_inlines(parser, cell, text);
     }

@@ -503,6 +503,8 @@ constexpr Case table_cases[] = {
     {"escaped pipe at the end", "a|b\\|\n-|-", "Table{Row(h){Cell\"a\" Cell\"b|\"}}"},
     {"pipe inside a code span", "`a|b`|c\n-|-", "Table{Row(h){Cell\"{C:a|b}\" Cell\"c\"}}"},
     {"unclosed code span", "x|y\n-|-\n`a|b|c", "Table{Row(h){Cell\"x\" Cell\"y\"} Row{Cell\"`a|b|c\" Cell\"\"}}"},
+    {"escaped backslash before a pipe", "`a\\\\|b`|c\n-|-\n\\\\|x",
+     "Table{Row(h){Cell\"{C:a\\|b}\" Cell\"c\"} Row{Cell\"\\\" Cell\"x\"}}"},
     {"escaped pipe inside a code span", "`a\\|b`|c\n-|-", "Table{Row(h){Cell\"{C:a|b}\" Cell\"c\"}}"},
     {"empty header cell", "| |a|\n|-|-|", "Table{Row(h){Cell\"\" Cell\"a\"}}"},
     {"alignments", "a|b|c|d\n:-|:-:|-:|-",
