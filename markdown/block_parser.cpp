@@ -53,7 +53,7 @@ const bool has_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 // rather than through a call to memchr for each line, and the tabs are found in the same
 // pass instead of by a search of their own, which ran to the end of the text when it had a
 // tab or two.
-size_t line_feed(std::string_view text, size_t from, bool* tab) {
+[[gnu::always_inline]] inline size_t line_feed(std::string_view text, size_t from, bool* tab) {
     const char* t = text.data();
     size_t n = text.size();
     size_t i = from;
@@ -84,7 +84,9 @@ size_t line_feed(std::string_view text, size_t from, bool* tab) {
 
 // The next line of the text from *pos, without its line feed and one carriage return before
 // it; *tab: whether it holds a tab. A line feed at the very end begins no further line.
-bool next_line(std::string_view source, size_t* pos, std::string_view* line, bool* tab) {
+// Inlined, with line_feed, into the loop over the lines: a line is read in a few dozen
+// instructions, and a call's saving and restoring of registers were a good part of them.
+[[gnu::always_inline]] inline bool next_line(std::string_view source, size_t* pos, std::string_view* line, bool* tab) {
     if (*pos >= source.size()) return false;
     *tab = false;
     size_t end = line_feed(source, *pos, tab);
