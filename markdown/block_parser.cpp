@@ -601,78 +601,82 @@ void process_line(Block_Parser* p, std::string_view line) {
         }
 
         const uint8_t starts = line_starts[uint8_t(text[0])];
-        if (text[0] == '>' && container_depth(p) < max_container_depth) {
-            close_leaf(p);
-            mark_loose(p);
-            open_block(p, Block_Kind::Quote);
-            rest = text.substr(1);
-            if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
-            continue;
-        }
-
-        Atx_Heading heading;
-        if ((starts & Starts_Heading) && atx_heading(text, &heading)) {
-            close_leaf(p);
-            mark_loose(p);
-            int64_t index = add_block(p, Block_Kind::Heading, innermost_container(p));
-            block_of(p, index).level = uint8_t(heading.level);
-            parse_block_inlines(p, index, heading.content);
-            return;
-        }
-
-        Fence fence;
-        if ((starts & Starts_Fence) && fence_open(text, &fence)) {
-            close_leaf(p);
-            mark_loose(p);
-            Open_Block& code = open_block(p, Block_Kind::Code);
-            code.fenced = true;
-            code.fence_char = fence.fence_char;
-            code.fence_length = int32_t(fence.length);
-            code.fence_indent = int32_t(n);
-            if (!fence.info.empty()) {
-                std::string& infos = p->doc->infos;
-                const int32_t start = int32_t(infos.size());
-                infos.append(fence.info);
-                p->doc->code_infos.push_back({int32_t(code.block), start, int32_t(infos.size())});
+        // A line whose first byte begins no block (a letter, most often) can only go on or
+        // start a paragraph or be a table's row: none of the recognisers is asked.
+        if (starts != 0) {
+            if (text[0] == '>' && container_depth(p) < max_container_depth) {
+                close_leaf(p);
+                mark_loose(p);
+                open_block(p, Block_Kind::Quote);
+                rest = text.substr(1);
+                if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+                continue;
             }
-            return;
-        }
 
-        if ((starts & Starts_Setext) && all_matched && top == Block_Kind::Paragraph) {
-            std::string_view t = trim_end(text);
-            if (!t.empty() && (t[0] == '=' || t[0] == '-') &&
-                t.find_first_not_of(t[0]) == std::string_view::npos) {
-                Open_Block e = st.back();
-                st.pop_back();
-                Block& b = block_of(p, e.block);
-                b.kind = Block_Kind::Heading;
-                b.level = t[0] == '=' ? 1 : 2;
-                b.line_last = int32_t(p->line);
-                parse_block_inlines(p, e.block, join_paragraph(p));
-                leaf_lines_clear(p);
+            Atx_Heading heading;
+            if ((starts & Starts_Heading) && atx_heading(text, &heading)) {
+                close_leaf(p);
+                mark_loose(p);
+                int64_t index = add_block(p, Block_Kind::Heading, innermost_container(p));
+                block_of(p, index).level = uint8_t(heading.level);
+                parse_block_inlines(p, index, heading.content);
                 return;
             }
-        }
 
-        if ((starts & Starts_Break) && thematic_break(text)) {
-            close_leaf(p);
-            mark_loose(p);
-            add_block(p, Block_Kind::Rule, innermost_container(p));
-            return;
-        }
-
-        if (marker_read || ((starts & Starts_Item) && list_marker_read(text, top == Block_Kind::Paragraph, &read) &&
-                            item_fits(p, marker))) {
-            if (start_item(p, n, text, marker, &rest)) return;
-            continue;
-        }
-
-        if ((starts & Starts_Row) && all_matched && top == Block_Kind::Paragraph && leaf_line_count(p) == 1 &&
-            delimiter_row(text, &p->aligns)) {
-            const int64_t columns = int64_t(p->aligns.size());
-            if (count_cells(p->leaf_run, columns + 1) == columns) {
-                start_table(p, p->leaf_run);
+            Fence fence;
+            if ((starts & Starts_Fence) && fence_open(text, &fence)) {
+                close_leaf(p);
+                mark_loose(p);
+                Open_Block& code = open_block(p, Block_Kind::Code);
+                code.fenced = true;
+                code.fence_char = fence.fence_char;
+                code.fence_length = int32_t(fence.length);
+                code.fence_indent = int32_t(n);
+                if (!fence.info.empty()) {
+                    std::string& infos = p->doc->infos;
+                    const int32_t start = int32_t(infos.size());
+                    infos.append(fence.info);
+                    p->doc->code_infos.push_back({int32_t(code.block), start, int32_t(infos.size())});
+                }
                 return;
+            }
+
+            if ((starts & Starts_Setext) && all_matched && top == Block_Kind::Paragraph) {
+                std::string_view t = trim_end(text);
+                if (!t.empty() && (t[0] == '=' || t[0] == '-') &&
+                    t.find_first_not_of(t[0]) == std::string_view::npos) {
+                    Open_Block e = st.back();
+                    st.pop_back();
+                    Block& b = block_of(p, e.block);
+                    b.kind = Block_Kind::Heading;
+                    b.level = t[0] == '=' ? 1 : 2;
+                    b.line_last = int32_t(p->line);
+                    parse_block_inlines(p, e.block, join_paragraph(p));
+                    leaf_lines_clear(p);
+                    return;
+                }
+            }
+
+            if ((starts & Starts_Break) && thematic_break(text)) {
+                close_leaf(p);
+                mark_loose(p);
+                add_block(p, Block_Kind::Rule, innermost_container(p));
+                return;
+            }
+
+            if (marker_read || ((starts & Starts_Item) && list_marker_read(text, top == Block_Kind::Paragraph, &read) &&
+                                item_fits(p, marker))) {
+                if (start_item(p, n, text, marker, &rest)) return;
+                continue;
+            }
+
+            if ((starts & Starts_Row) && all_matched && top == Block_Kind::Paragraph && leaf_line_count(p) == 1 &&
+                delimiter_row(text, &p->aligns)) {
+                const int64_t columns = int64_t(p->aligns.size());
+                if (count_cells(p->leaf_run, columns + 1) == columns) {
+                    start_table(p, p->leaf_run);
+                    return;
+                }
             }
         }
         if (top == Block_Kind::Table) {
