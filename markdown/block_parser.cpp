@@ -493,10 +493,12 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
 void process_line(Block_Parser* p, std::string_view line) {
     std::vector<Open_Block>& st = p->stack;
     std::string_view rest = line;
-    Marker_Read read;  // the list marker at the line's text, once read
+    Marker_Read& read = p->marker;
+    read.text = nullptr;
 
     // Match the open containers from the outermost.
-    size_t containers_end = leaf_open(p) ? st.size() - 1 : st.size();
+    const bool leaf = leaf_open(p);
+    size_t containers_end = leaf ? st.size() - 1 : st.size();
     bool all_matched = true;
     size_t first_unmatched = containers_end;
     for (size_t k = 1; k < containers_end; k++) {
@@ -527,7 +529,7 @@ void process_line(Block_Parser* p, std::string_view line) {
     }
 
     // An open code block takes the line as content or closes.
-    if (leaf_open(p) && st.back().kind == Block_Kind::Code) {
+    if (leaf && st.back().kind == Block_Kind::Code) {
         const Open_Block& code = st.back();
         if (all_matched && code.fenced) {
             if (closes_fence(rest, code)) {
@@ -556,7 +558,7 @@ void process_line(Block_Parser* p, std::string_view line) {
     }
 
     // A lazy continuation line of an open paragraph.
-    if (!all_matched && leaf_open(p) && st.back().kind == Block_Kind::Paragraph && !is_blank(rest) &&
+    if (!all_matched && st.size() >= 2 && st.back().kind == Block_Kind::Paragraph && !is_blank(rest) &&
         !interrupts_paragraph(rest, !list_open(p), &read)) {
         leaf_line(p, rest, true);
         extend_open_lines(p);

@@ -160,6 +160,9 @@ struct Block_Parser {
     // are kept once here rather than in every entry. At most max_container_depth + 2 long.
     std::vector<Open_Block> stack;
     int64_t line = 0;
+    // The line's list marker as read, asked by the paragraph interruption test and the item
+    // start: kept here rather than made afresh for every line, and forgotten as a line begins.
+    Marker_Read marker;
     // Some open list may have blank_seen set; while none has, a block's start settles nothing.
     bool blank_seen = false;
     // The last line read as a line of every block open then (extend_open_lines), or 0.
