@@ -86,7 +86,8 @@ const bool has_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 // it; *tab: whether it holds a tab. A line feed at the very end begins no further line.
 // Inlined, with line_feed, into the loop over the lines: a line is read in a few dozen
 // instructions, and a call's saving and restoring of registers were a good part of them.
-[[gnu::always_inline]] inline bool next_line(std::string_view source, size_t* pos, std::string_view* line, bool* tab) {
+[[gnu::always_inline]] inline bool next_line(std::string_view source, size_t* pos, std::string_view* line,
+                                             bool* tab) {
     if (*pos >= source.size()) return false;
     *tab = false;
     size_t end = line_feed(source, *pos, tab);

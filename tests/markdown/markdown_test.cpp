@@ -516,7 +516,8 @@ constexpr Case table_cases[] = {
     {"quote ends a table", "a|b\n-|-\n> q", "Table{Row(h){Cell\"a\" Cell\"b\"}} Quote{P\"q\"}"},
     {"inline content in cells", "*a*|[b](c)\n-|-", "Table{Row(h){Cell\"{E:a}\" Cell\"{L1:b}\"}}"},
     {"cells trimmed of Unicode white space",
-     "|\xE3\x80\x80" "a\xC2\xA0| \tb\xE2\x80\x83 |\xC2\xA0\xC3\xBC\xC3\xA9\t|\xC2\xA0|\n|-|\xC2\xA0-\xC2\xA0|:-\xE3\x80\x80|-|",
+     "|\xE3\x80\x80" "a\xC2\xA0| \tb\xE2\x80\x83 |\xC2\xA0\xC3\xBC\xC3\xA9\t|\xC2\xA0|\n"
+     "|-|\xC2\xA0-\xC2\xA0|:-\xE3\x80\x80|-|",
      "Table{Row(h){Cell\"a\" Cell\"b\" Cell(left)\"\xC3\xBC\xC3\xA9\" Cell\"\"}}"},
     {"second paragraph line is no header", "x\na|b\n-|-", "P\"x a|b -|-\""},
 };
