@@ -506,9 +506,12 @@ void process_line(Block_Parser* p, std::string_view line) {
         const Open_Block& e = st[k];
         bool matched = true;
         if (e.kind == Block_Kind::Item) {
-            if (is_blank(rest)) {
+            // The indent is counted once: the line is blank when what follows it is.
+            const size_t spaces = size_t(leading_spaces(rest));
+            if (spaces == rest.size() ||
+                (is_blank_byte(uint8_t(rest[spaces])) && blank_rest(rest.substr(spaces)))) {
                 matched = k + 1 < containers_end || e.last_child != -1;
-            } else if (leading_spaces(rest) < e.content_indent) {
+            } else if (int64_t(spaces) < e.content_indent) {
                 matched = false;
             } else {
                 rest.remove_prefix(size_t(e.content_indent));
