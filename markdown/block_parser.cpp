@@ -18,9 +18,11 @@ namespace markdown {
 
 namespace {
 
-bool is_leaf(Block_Kind kind) {
-    return kind == Block_Kind::Paragraph || kind == Block_Kind::Code || kind == Block_Kind::Table;
-}
+constexpr unsigned leaf_kinds =
+    1u << unsigned(Block_Kind::Paragraph) | 1u << unsigned(Block_Kind::Code) | 1u << unsigned(Block_Kind::Table);
+static_assert(unsigned(Block_Kind::Front_Matter) < 32);
+
+bool is_leaf(Block_Kind kind) { return (leaf_kinds >> unsigned(kind)) & 1u; }
 
 #if defined(__x86_64__)
 // Thirty-two bytes at a time where the processor has them: with the tabs compared too, the
@@ -51,7 +53,7 @@ const bool has_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 // rather than through a call to memchr for each line, and the tabs are found in the same
 // pass instead of by a search of their own, which ran to the end of the text when it had a
 // tab or two.
-size_t line_feed(std::string_view text, size_t from, bool* tab) {
+[[gnu::always_inline]] inline size_t line_feed(std::string_view text, size_t from, bool* tab) {
     const char* t = text.data();
     size_t n = text.size();
     size_t i = from;
@@ -82,7 +84,10 @@ size_t line_feed(std::string_view text, size_t from, bool* tab) {
 
 // The next line of the text from *pos, without its line feed and one carriage return before
 // it; *tab: whether it holds a tab. A line feed at the very end begins no further line.
-bool next_line(std::string_view source, size_t* pos, std::string_view* line, bool* tab) {
+// Inlined, with line_feed, into the loop over the lines: a line is read in a few dozen
+// instructions, and a call's saving and restoring of registers were a good part of them.
+[[gnu::always_inline]] inline bool next_line(std::string_view source, size_t* pos, std::string_view* line,
+                                             bool* tab) {
     if (*pos >= source.size()) return false;
     *tab = false;
     size_t end = line_feed(source, *pos, tab);
@@ -389,6 +394,8 @@ void close_leaf(Block_Parser* p) {
 
 // Settles the innermost open list's tightness before a block starts.
 void mark_loose(Block_Parser* p) {
+    if (!p->blank_seen) return;
+    p->blank_seen = false;
     for (size_t k = p->stack.size(); k-- > 0;) {
         if (p->stack[k].kind != Block_Kind::List) continue;
         if (p->stack[k].blank_seen) block_of(p, p->stack[k].block).tight = false;
@@ -426,13 +433,17 @@ bool item_fits(const Block_Parser* p, const List_Marker& m) {
     return depth + 2 <= max_container_depth;
 }
 
-// Whether a table row of the split cells may be added; short rows are filled with empty
-// cells only while the document's budget for them lasts.
-bool row_fits(Block_Parser* p, int64_t cells) {
-    int64_t missing = p->stack.back().columns - cells;
-    if (missing <= 0) return true;
-    if (p->padded_cells + missing > p->padded_limit) return false;
-    p->padded_cells += missing;
+// Adds the line as a row of the open table, unless it is a short row and the document's
+// budget for the empty cells that fill short rows cannot take it: false then. While the
+// budget can take any row's (a row has at least one cell), the row is split only as it is
+// added; past that its cells are counted first.
+bool table_row(Block_Parser* p, std::string_view text) {
+    const int64_t columns = p->stack.back().columns;
+    if (p->padded_cells + columns - 1 > p->padded_limit) {
+        const int64_t missing = columns - count_cells(text, columns);
+        if (missing > 0 && p->padded_cells + missing > p->padded_limit) return false;
+    }
+    p->padded_cells += std::max<int64_t>(0, columns - add_row(p, false, text));
     return true;
 }
 
@@ -483,18 +494,24 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
 void process_line(Block_Parser* p, std::string_view line) {
     std::vector<Open_Block>& st = p->stack;
     std::string_view rest = line;
+    Marker_Read& read = p->marker;
+    read.text = nullptr;
 
     // Match the open containers from the outermost.
-    size_t containers_end = leaf_open(p) ? st.size() - 1 : st.size();
+    const bool leaf = leaf_open(p);
+    size_t containers_end = leaf ? st.size() - 1 : st.size();
     bool all_matched = true;
     size_t first_unmatched = containers_end;
     for (size_t k = 1; k < containers_end; k++) {
         const Open_Block& e = st[k];
         bool matched = true;
         if (e.kind == Block_Kind::Item) {
-            if (is_blank(rest)) {
+            // The indent is counted once: the line is blank when what follows it is.
+            const size_t spaces = size_t(leading_spaces(rest));
+            if (spaces == rest.size() ||
+                (is_blank_byte(uint8_t(rest[spaces])) && blank_rest(rest.substr(spaces)))) {
                 matched = k + 1 < containers_end || e.last_child != -1;
-            } else if (leading_spaces(rest) < e.content_indent) {
+            } else if (int64_t(spaces) < e.content_indent) {
                 matched = false;
             } else {
                 rest.remove_prefix(size_t(e.content_indent));
@@ -516,7 +533,7 @@ void process_line(Block_Parser* p, std::string_view line) {
     }
 
     // An open code block takes the line as content or closes.
-    if (leaf_open(p) && st.back().kind == Block_Kind::Code) {
+    if (leaf && st.back().kind == Block_Kind::Code) {
         const Open_Block& code = st.back();
         if (all_matched && code.fenced) {
             if (closes_fence(rest, code)) {
@@ -545,8 +562,8 @@ void process_line(Block_Parser* p, std::string_view line) {
     }
 
     // A lazy continuation line of an open paragraph.
-    if (!all_matched && leaf_open(p) && st.back().kind == Block_Kind::Paragraph && !is_blank(rest) &&
-        !interrupts_paragraph(rest, !list_open(p))) {
+    if (!all_matched && st.size() >= 2 && st.back().kind == Block_Kind::Paragraph && !is_blank(rest) &&
+        !interrupts_paragraph(rest, !list_open(p), &read)) {
         leaf_line(p, rest, true);
         extend_open_lines(p);
         return;
@@ -561,13 +578,13 @@ void process_line(Block_Parser* p, std::string_view line) {
         if (is_blank(rest)) {
             close_leaf(p);
             for (Open_Block& e : st)
-                if (e.kind == Block_Kind::List) e.blank_seen = true;
+                if (e.kind == Block_Kind::List) e.blank_seen = p->blank_seen = true;
             return;
         }
         int64_t n = leading_spaces(rest);
         std::string_view text = rest.substr(size_t(n));
         Block_Kind top = st.back().kind;
-        List_Marker marker;
+        const List_Marker& marker = read.marker;
         bool marker_read = false;  // a List on top has had the text's marker read already
         if (n >= 4) {
             if (top == Block_Kind::List) {
@@ -582,7 +599,7 @@ void process_line(Block_Parser* p, std::string_view line) {
                 return;
             }
         } else if (top == Block_Kind::List) {
-            if (!list_marker(text, false, &marker) || !item_fits(p, marker)) {
+            if (!list_marker_read(text, false, &read) || !item_fits(p, marker)) {
                 close_top(p);
                 continue;
             }
@@ -590,84 +607,86 @@ void process_line(Block_Parser* p, std::string_view line) {
         }
 
         const uint8_t starts = line_starts[uint8_t(text[0])];
-        if (text[0] == '>' && container_depth(p) < max_container_depth) {
-            close_leaf(p);
-            mark_loose(p);
-            open_block(p, Block_Kind::Quote);
-            rest = text.substr(1);
-            if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
-            continue;
-        }
-
-        Atx_Heading heading;
-        if ((starts & Starts_Heading) && atx_heading(text, &heading)) {
-            close_leaf(p);
-            mark_loose(p);
-            int64_t index = add_block(p, Block_Kind::Heading, innermost_container(p));
-            block_of(p, index).level = uint8_t(heading.level);
-            parse_block_inlines(p, index, heading.content);
-            return;
-        }
-
-        Fence fence;
-        if ((starts & Starts_Fence) && fence_open(text, &fence)) {
-            close_leaf(p);
-            mark_loose(p);
-            Open_Block& code = open_block(p, Block_Kind::Code);
-            code.fenced = true;
-            code.fence_char = fence.fence_char;
-            code.fence_length = int32_t(fence.length);
-            code.fence_indent = int32_t(n);
-            if (!fence.info.empty()) {
-                std::string& infos = p->doc->infos;
-                const int32_t start = int32_t(infos.size());
-                infos.append(fence.info);
-                p->doc->code_infos.push_back({int32_t(code.block), start, int32_t(infos.size())});
+        // A line whose first byte begins no block (a letter, most often) can only go on or
+        // start a paragraph or be a table's row: none of the recognisers is asked.
+        if (starts != 0) {
+            if (text[0] == '>' && container_depth(p) < max_container_depth) {
+                close_leaf(p);
+                mark_loose(p);
+                open_block(p, Block_Kind::Quote);
+                rest = text.substr(1);
+                if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+                continue;
             }
-            return;
-        }
 
-        if ((starts & Starts_Setext) && all_matched && top == Block_Kind::Paragraph) {
-            std::string_view t = trim_end(text);
-            if (!t.empty() && (t[0] == '=' || t[0] == '-') &&
-                t.find_first_not_of(t[0]) == std::string_view::npos) {
-                Open_Block e = st.back();
-                st.pop_back();
-                Block& b = block_of(p, e.block);
-                b.kind = Block_Kind::Heading;
-                b.level = t[0] == '=' ? 1 : 2;
-                b.line_last = int32_t(p->line);
-                parse_block_inlines(p, e.block, join_paragraph(p));
-                leaf_lines_clear(p);
+            Atx_Heading heading;
+            if ((starts & Starts_Heading) && atx_heading(text, &heading)) {
+                close_leaf(p);
+                mark_loose(p);
+                int64_t index = add_block(p, Block_Kind::Heading, innermost_container(p));
+                block_of(p, index).level = uint8_t(heading.level);
+                parse_block_inlines(p, index, heading.content);
                 return;
             }
-        }
 
-        if ((starts & Starts_Break) && thematic_break(text)) {
-            close_leaf(p);
-            mark_loose(p);
-            add_block(p, Block_Kind::Rule, innermost_container(p));
-            return;
-        }
-
-        if (marker_read || ((starts & Starts_Item) && list_marker(text, top == Block_Kind::Paragraph, &marker) &&
-                            item_fits(p, marker))) {
-            if (start_item(p, n, text, marker, &rest)) return;
-            continue;
-        }
-
-        if ((starts & Starts_Row) && all_matched && top == Block_Kind::Paragraph && leaf_line_count(p) == 1 &&
-            delimiter_row(text, &p->aligns)) {
-            const int64_t columns = int64_t(p->aligns.size());
-            if (count_cells(p->leaf_run, columns + 1) == columns) {
-                start_table(p, p->leaf_run);
+            Fence fence;
+            if ((starts & Starts_Fence) && fence_open(text, &fence)) {
+                close_leaf(p);
+                mark_loose(p);
+                Open_Block& code = open_block(p, Block_Kind::Code);
+                code.fenced = true;
+                code.fence_char = fence.fence_char;
+                code.fence_length = int32_t(fence.length);
+                code.fence_indent = int32_t(n);
+                if (!fence.info.empty()) {
+                    std::string& infos = p->doc->infos;
+                    const int32_t start = int32_t(infos.size());
+                    infos.append(fence.info);
+                    p->doc->code_infos.push_back({int32_t(code.block), start, int32_t(infos.size())});
+                }
                 return;
+            }
+
+            if ((starts & Starts_Setext) && all_matched && top == Block_Kind::Paragraph) {
+                std::string_view t = trim_end(text);
+                if (!t.empty() && (t[0] == '=' || t[0] == '-') &&
+                    t.find_first_not_of(t[0]) == std::string_view::npos) {
+                    Open_Block e = st.back();
+                    st.pop_back();
+                    Block& b = block_of(p, e.block);
+                    b.kind = Block_Kind::Heading;
+                    b.level = t[0] == '=' ? 1 : 2;
+                    b.line_last = int32_t(p->line);
+                    parse_block_inlines(p, e.block, join_paragraph(p));
+                    leaf_lines_clear(p);
+                    return;
+                }
+            }
+
+            if ((starts & Starts_Break) && thematic_break(text)) {
+                close_leaf(p);
+                mark_loose(p);
+                add_block(p, Block_Kind::Rule, innermost_container(p));
+                return;
+            }
+
+            if (marker_read || ((starts & Starts_Item) && list_marker_read(text, top == Block_Kind::Paragraph, &read) &&
+                                item_fits(p, marker))) {
+                if (start_item(p, n, text, marker, &rest)) return;
+                continue;
+            }
+
+            if ((starts & Starts_Row) && all_matched && top == Block_Kind::Paragraph && leaf_line_count(p) == 1 &&
+                delimiter_row(text, &p->aligns)) {
+                const int64_t columns = int64_t(p->aligns.size());
+                if (count_cells(p->leaf_run, columns + 1) == columns) {
+                    start_table(p, p->leaf_run);
+                    return;
+                }
             }
         }
         if (top == Block_Kind::Table) {
-            const int64_t cells = count_cells(text, p->stack.back().columns);
-            if (row_fits(p, cells)) {
-                add_row(p, false, text, cells);
+            if (table_row(p, text)) {
                 extend_open_lines(p);
                 return;
             }
@@ -748,6 +767,7 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->stack.clear();
     p->stack.emplace_back();
     p->line = 0;
+    p->blank_seen = false;
     p->extended_line = 0;
     p->line_rewritten = false;
     leaf_lines_clear(p);

@@ -60,9 +60,23 @@ inline int64_t leading_spaces(std::string_view text) {
     while (n < text.size() && text[n] == ' ') n++;
     return int64_t(n);
 }
-// Trimming follows Unicode white space, as base/text.h does it.
-inline std::string_view trim(std::string_view text) { return base::trim_space(text); }
-inline std::string_view trim_end(std::string_view text) { return base::trim_space_end(text); }
+// U+0009..U+000D and U+0020: the white space of one byte.
+constexpr bool is_ascii_space(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Trimming follows Unicode white space, as base/text.h does it. The ASCII white space at either
+// end, all that a cell or a line most often has, is taken off here without a call; only an end
+// on a byte above 127, which may begin or end wider white space, is left to base/text.h.
+inline std::string_view trim_end(std::string_view text) {
+    size_t end = text.size();
+    while (end > 0 && is_ascii_space(uint8_t(text[end - 1]))) end--;
+    text = text.substr(0, end);
+    return end > 0 && uint8_t(text[end - 1]) >= 0x80 ? base::trim_space_end(text) : text;
+}
+inline std::string_view trim(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size() && is_ascii_space(uint8_t(text[start]))) start++;
+    text.remove_prefix(start);
+    return !text.empty() && uint8_t(text[0]) >= 0x80 ? base::trim_space(text) : trim_end(text);
+}
 
 // ---- line recognisers (recognisers.cpp) ----
 
@@ -95,7 +109,20 @@ enum Line_Start : uint8_t {
 };
 extern const std::array<uint8_t, 256> line_starts;
 
-bool interrupts_paragraph(std::string_view text, bool restrict);
+// A line's list marker as read: the text it was read from and how, so that the same question
+// asked again of the line (by the paragraph interruption test, then by the item start) is
+// answered without reading the marker twice.
+struct Marker_Read {
+    const char* text = nullptr;  // none read yet
+    size_t size = 0;
+    bool interrupting = false;
+    bool found = false;
+    List_Marker marker;  // when found
+};
+// list_marker into read->marker, unless `read` holds the answer for the same text and flag.
+bool list_marker_read(std::string_view text, bool interrupting, Marker_Read* read);
+
+bool interrupts_paragraph(std::string_view text, bool restrict, Marker_Read* read);
 bool atx_heading(std::string_view text, Atx_Heading* out);
 bool fence_open(std::string_view text, Fence* out);
 bool thematic_break(std::string_view text);
@@ -133,6 +160,11 @@ struct Block_Parser {
     // are kept once here rather than in every entry. At most max_container_depth + 2 long.
     std::vector<Open_Block> stack;
     int64_t line = 0;
+    // The line's list marker as read, asked by the paragraph interruption test and the item
+    // start: kept here rather than made afresh for every line, and forgotten as a line begins.
+    Marker_Read marker;
+    // Some open list may have blank_seen set; while none has, a block's start settles nothing.
+    bool blank_seen = false;
     // The last line read as a line of every block open then (extend_open_lines), or 0.
     int32_t extended_line = 0;
     bool line_rewritten = false;  // the line being read is a rewritten one, not the source's
@@ -187,6 +219,7 @@ void parse_cell_inlines(Block_Parser* parser, int64_t cell, std::string_view tex
 struct Row_Split {
     std::string_view rest;  // from the next cell on
     bool done = false;      // the last cell was read
+    bool backslash = false;  // the last cell read holds a backslash
 };
 Row_Split row_split(std::string_view line);
 // The next cell, up to a pipe that is neither escaped nor in a code span; false past the last.
@@ -196,8 +229,9 @@ int64_t count_cells(std::string_view line, int64_t limit);
 bool delimiter_row(std::string_view line, Work_Array<Table_Align>* aligns);
 // Turns the open paragraph of one line into a Table whose header row is `header`.
 void start_table(Block_Parser* parser, std::string_view header);
-// Adds one row of the open table: the line, which splits into `cells` cells.
-void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t cells);
+// Adds one row of the open table, the line, and returns how many cells it kept: those it
+// splits into, at most the table's columns.
+int64_t add_row(Block_Parser* parser, bool header, std::string_view line);
 std::string_view unescape_pipes(std::string_view text, Work_Array<char>* out);
 // The table's first kept cell.
 int64_t table_first_kept(const Document& doc, const Table_Cells& t);

@@ -43,18 +43,30 @@ const std::array<uint8_t, 256> line_starts = [] {
     return t;
 }();
 
-bool interrupts_paragraph(std::string_view text, bool restrict) {
+bool list_marker_read(std::string_view text, bool interrupting, Marker_Read* read) {
+    if (text.empty()) return false;
+    if (read->text != text.data() || read->size != text.size() || read->interrupting != interrupting) {
+        read->text = text.data();
+        read->size = text.size();
+        read->interrupting = interrupting;
+        read->found = list_marker(text, interrupting, &read->marker);
+    }
+    return read->found;
+}
+
+bool interrupts_paragraph(std::string_view text, bool restrict, Marker_Read* read) {
     int64_t spaces = leading_spaces(text);
     if (spaces > 3 || spaces == int64_t(text.size())) return false;
     std::string_view t = text.substr(size_t(spaces));
     uint8_t starts = line_starts[uint8_t(t[0])];
     if (!(starts & (Starts_Quote | Starts_Heading | Starts_Fence | Starts_Break | Starts_Item))) return false;
     if (t[0] == '>') return true;
+    // The item first: the line of a list's next item is the most common to ask about, and its
+    // marker, kept in `read`, is the one the item's start reads.
+    if ((starts & Starts_Item) && list_marker_read(t, restrict, read)) return true;
     Atx_Heading heading;
     Fence fence;
-    List_Marker marker;
-    return atx_heading(t, &heading) || fence_open(t, &fence) || thematic_break(t) ||
-           list_marker(t, restrict, &marker);
+    return atx_heading(t, &heading) || fence_open(t, &fence) || thematic_break(t);
 }
 
 bool atx_heading(std::string_view text, Atx_Heading* out) {

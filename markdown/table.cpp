@@ -21,6 +21,7 @@ Row_Split row_split(std::string_view line) {
 
 bool next_cell(Row_Split* split, std::string_view* cell) {
     if (split->done) return false;
+    split->backslash = false;
     const std::string_view s = split->rest;
     const size_t n = s.size();
     size_t code_run = 0;  // length of the backtick run that opened a code span, 0 for none
@@ -44,6 +45,7 @@ bool next_cell(Row_Split* split, std::string_view* cell) {
 #endif
         char c = s[i];
         if (c == '\\' && i + 1 < n) {
+            split->backslash = true;
             i += 2;
         } else if (c == '`') {
             size_t r = i;
@@ -108,10 +110,10 @@ void start_table(Block_Parser* parser, std::string_view header) {
     entry.kind = Block_Kind::Table;
     entry.columns = int32_t(parser->aligns.size());
     parser->stack.push_back(entry);
-    add_row(parser, true, header, entry.columns);
+    add_row(parser, true, header);
 }
 
-void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t cells) {
+int64_t add_row(Block_Parser* parser, bool header, std::string_view line) {
     const Open_Block& table = parser->stack.back();
     MD_ASSERT(table.kind == Block_Kind::Table);
     Document* doc = parser->doc;
@@ -129,10 +131,30 @@ void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t c
         doc->tables.push_back(t);
     }
     // A row is no block: its line and its cells are all it has (Table_Rows).
-    // A short row keeps the cells it has (a row has at least one); its Row_Cells fills in the rest.
-    // The table's first short row writes out the starts of the full rows before it.
-    const int64_t kept = std::min<int64_t>(columns, std::max<int64_t>(1, cells));
+    // A short row keeps the cells it has (a row has at least one); its Row_Cells fills in the
+    // rest. The cells are kept as the line is split, one pass over it.
     const int64_t first = int64_t(doc->cells.size());
+    Row_Split split = row_split(line);
+    std::string_view raw;
+    int64_t kept = 0;
+    while (kept < columns && next_cell(&split, &raw)) {
+        Table_Cell c;
+        c.header = header;
+        c.align = parser->aligns[size_t(kept)];
+        // An empty cell keeps empty ranges where the text and the spans stand after the
+        // cells before it.
+        c.text_start = c.text_end = int32_t(doc->text.size());
+        c.span_start = int32_t(doc->spans.size());
+        doc->cells.push_back(c);
+        const int64_t cell = first + kept++;
+        std::string_view text = trim(raw);
+        if (text.empty()) continue;
+        // Only a cell with a backslash can hold an escaped pipe.
+        if (split.backslash && text.find("\\|") != std::string_view::npos)
+            text = unescape_pipes(text, &parser->cell_text);
+        parse_cell_inlines(parser, cell, text);
+    }
+    // The table's first short row writes out the starts of the full rows before it.
     Table_Cells& t = doc->tables.back();
     if (t.cells_at >= 0 && kept < columns) {
         const int64_t rows = (first - t.cells_at) / columns;
@@ -140,25 +162,7 @@ void add_row(Block_Parser* parser, bool header, std::string_view line, int64_t c
         t.cells_at = int32_t(-1 - (int64_t(doc->row_starts.size()) - rows));
     }
     if (t.cells_at < 0) doc->row_starts.push_back(int32_t(first));
-    doc->cells.grow_by(size_t(kept));
-    Row_Split split = row_split(line);
-    for (int64_t i = 0; i < kept; i++) {
-        Table_Cell& c = doc->cells[size_t(first + i)];
-        c = Table_Cell{};
-        c.header = header;
-        c.align = parser->aligns[size_t(i)];
-        // An empty cell keeps empty ranges where the text and the spans stand after the
-        // cells before it.
-        c.text_start = c.text_end = int32_t(doc->text.size());
-        c.span_start = int32_t(doc->spans.size());
-        std::string_view raw;
-        if (!next_cell(&split, &raw)) continue;
-        std::string_view text = trim(raw);
-        if (text.empty()) continue;
-        if (text.find("\\|") != std::string_view::npos)
-            text = unescape_pipes(text, &parser->cell_text);
-        parse_cell_inlines(parser, first + i, text);
-    }
+    return kept;
 }
 
 int64_t table_first_kept(const Document& doc, const Table_Cells& t) {

@@ -408,6 +408,8 @@ constexpr Case block_cases[] = {
     {"lone hash", "#", "H1\"\""},
     {"closing run after a space", "# a #", "H1\"a\""},
     {"closing run glued to text", "# a#", "H1\"a#\""},
+    {"heading trimmed of Unicode white space", "# \xE3\x80\x80h\xC2\xA0 #\xE2\x80\x83", "H1\"h\""},
+    {"heading ending in a wide letter", "# \xC3\xA9 \t", "H1\"\xC3\xA9\""},
     {"two runs", "## #", "H2\"\""},
     {"backtick in a backtick fence's info", "```a`b\n", "P\"```a`b\""},
     {"backtick in a tilde fence's info", "~~~ a`b\nx\n~~~", "Code(a`b)\"x\""},
@@ -442,6 +444,9 @@ constexpr Case block_cases[] = {
     {"box glued to text", "- [x]a", "List(-){Item{P\"[x]a\"}}"},
     {"other mark in the box", "- [y] a", "List(-){Item{P\"[y] a\"}}"},
     {"blank between items", "- a\n\n- b", "List(- loose){Item{P\"a\"} Item{P\"b\"}}"},
+    {"blank lines of spaces, a tab and a carriage return in an item", "- a\n \n  b\n \t\n  c\n \r\n\r\n  d",
+     "List(- loose){Item{P\"a\" P\"b\" P\"c\" P\"d\"}}"},
+    {"blank line of a space after an empty item", "-\n \n  a", "List(-){Item} P\"a\""},
     {"blank before a nested list", "- a\n\n  - b", "List(- loose){Item{P\"a\" List(-){Item{P\"b\"}}}}"},
     {"blank inside fenced code in an item", "- a\n  ```\n\n  x\n  ```", "List(-){Item{P\"a\" Code\"\\nx\"}}"},
     {"blank after the last item", "- a\n- b\n\nc", "List(-){Item{P\"a\"} Item{P\"b\"}} P\"c\""},
@@ -501,6 +506,8 @@ constexpr Case table_cases[] = {
     {"escaped pipe at the end", "a|b\\|\n-|-", "Table{Row(h){Cell\"a\" Cell\"b|\"}}"},
     {"pipe inside a code span", "`a|b`|c\n-|-", "Table{Row(h){Cell\"{C:a|b}\" Cell\"c\"}}"},
     {"unclosed code span", "x|y\n-|-\n`a|b|c", "Table{Row(h){Cell\"x\" Cell\"y\"} Row{Cell\"`a|b|c\" Cell\"\"}}"},
+    {"escaped backslash before a pipe", "`a\\\\|b`|c\n-|-\n\\\\|x",
+     "Table{Row(h){Cell\"{C:a\\|b}\" Cell\"c\"} Row{Cell\"\\\" Cell\"x\"}}"},
     {"escaped pipe inside a code span", "`a\\|b`|c\n-|-", "Table{Row(h){Cell\"{C:a|b}\" Cell\"c\"}}"},
     {"empty header cell", "| |a|\n|-|-|", "Table{Row(h){Cell\"\" Cell\"a\"}}"},
     {"alignments", "a|b|c|d\n:-|:-:|-:|-",
@@ -511,6 +518,10 @@ constexpr Case table_cases[] = {
     {"heading ends a table", "a|b\n-|-\n# h", "Table{Row(h){Cell\"a\" Cell\"b\"}} H1\"h\""},
     {"quote ends a table", "a|b\n-|-\n> q", "Table{Row(h){Cell\"a\" Cell\"b\"}} Quote{P\"q\"}"},
     {"inline content in cells", "*a*|[b](c)\n-|-", "Table{Row(h){Cell\"{E:a}\" Cell\"{L1:b}\"}}"},
+    {"cells trimmed of Unicode white space",
+     "|\xE3\x80\x80" "a\xC2\xA0| \tb\xE2\x80\x83 |\xC2\xA0\xC3\xBC\xC3\xA9\t|\xC2\xA0|\n"
+     "|-|\xC2\xA0-\xC2\xA0|:-\xE3\x80\x80|-|",
+     "Table{Row(h){Cell\"a\" Cell\"b\" Cell(left)\"\xC3\xBC\xC3\xA9\" Cell\"\"}}"},
     {"second paragraph line is no header", "x\na|b\n-|-", "P\"x a|b -|-\""},
 };
 
@@ -529,6 +540,44 @@ TEST(MarkdownTables, ShortRowsStopFillingPastTheBudget) {
     EXPECT_LT(doc.blocks.size() + doc.cells.size(), source.size() + 70000);
     EXPECT_EQ(doc.blocks[size_t(markdown::last_child(doc, 0))].kind, Block_Kind::Paragraph);
     EXPECT_EQ(doc.blocks[size_t(markdown::first_child(doc, 0))].kind, Block_Kind::Table);
+}
+
+TEST(MarkdownTables, RowsMissingFewCellsStillFitWhereTheBudgetEnds) {
+    // One-cell rows, each missing 999 of 1000 cells, alternate with rows missing one: the budget
+    // runs out on a one-cell row, and every row before it is kept with the cells it has, the
+    // rows missing one among them even once the budget holds less than a one-cell row needs.
+    std::string source;
+    for (int i = 0; i < 1000; i++) source += "|a";
+    source += "\n";
+    for (int i = 0; i < 1000; i++) source += "|-";
+    source += "\n";
+    std::string nearly_full;
+    for (int i = 0; i < 999; i++) nearly_full += "|b";
+    for (int i = 0; i < 100; i++) source += "x\n" + nearly_full + "\n";
+    markdown::Document doc = parse_checked(source);
+    const int64_t table = markdown::first_child(doc, 0);
+    ASSERT_EQ(doc.blocks[size_t(table)].kind, Block_Kind::Table);
+    const markdown::Table_Rows rows = markdown::table_rows(doc, table);
+    ASSERT_GT(rows.size(), 3u);
+    ASSERT_LT(rows.size(), 201u);
+    EXPECT_EQ(rows.size() % 2, 1u);  // the header, then pairs: it ends after a row missing one
+    size_t kept = 0;
+    for (size_t r = 0; r < rows.size(); r++) {
+        const size_t has = r == 0 ? 1000 : r % 2 ? 1 : 999;
+        kept += has;
+        const markdown::Row_Cells cells = rows[r];
+        ASSERT_EQ(cells.size(), 1000u);
+        EXPECT_EQ(markdown::cell_text(doc, cells[0]), r == 0 ? "a" : r % 2 ? "x" : "b") << r;
+        EXPECT_EQ(markdown::cell_text(doc, cells[has - 1]), r == 0 ? "a" : r % 2 ? "x" : "b") << r;
+        if (has < 1000) {
+            EXPECT_EQ(markdown::cell_text(doc, cells[has]), "") << r;
+        }
+    }
+    EXPECT_EQ(doc.cells.size(), kept);
+    const int64_t after = doc.blocks[size_t(table)].next;
+    ASSERT_GT(after, 0);
+    EXPECT_EQ(doc.blocks[size_t(after)].kind, Block_Kind::Paragraph);
+    EXPECT_EQ(doc.blocks[size_t(after)].line_first, int32_t(rows.size()) + 2);
 }
 
 // A short row keeps only the cells it has; its Row_Cells reads it out to its table's columns with
