@@ -5,6 +5,7 @@
 // made by parse(source) on the thread starts from them: a program that parses and destroys
 // document after document touches its memory once, as one parsing into a kept document does.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -17,6 +18,7 @@ namespace markdown {
 static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
 static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
 static_assert(std::is_trivially_copyable_v<Table_Cell> && std::is_trivially_destructible_v<Table_Cell>);
+static_assert(std::is_trivially_copyable_v<Block_Run> && sizeof(Block_Run) == 32);
 static_assert(sizeof(Block) == 32 && sizeof(Span) == 8 && sizeof(Table_Cell) == 16 && sizeof(Link) == 8);
 // The 32-bit fields hold what the longest source can make: its text (at most four bytes per
 // byte), its lines, and its blocks (a few per byte, and the filled-in cells of short table
@@ -36,7 +38,7 @@ constexpr size_t bytes_per_block = 32, bytes_per_span = 64, bytes_per_link = 512
 constexpr size_t kept_spare_bytes = size_t(64) << 20;
 
 size_t capacity_bytes(const Document& doc) {
-    size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity() * sizeof(Block) +
+    size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity_bytes() +
                    doc.spans.capacity_bytes() + doc.links.capacity() * sizeof(Link) +
                    (doc.span_links.capacity() + doc.span_link_ranks.capacity()) * sizeof(uint32_t) +
                    doc.code_infos.capacity() * sizeof(Code_Info) + doc.numbers.capacity() * sizeof(Block_Number) +
@@ -84,9 +86,9 @@ void document_begin(Document* doc, std::string_view source) {
 
 int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     Document* doc = parser->doc;
-    Work_Array<Block>& blocks = doc->blocks;
-    MD_ASSERT(parent >= 0 && parent < int64_t(blocks.size()));
-    int32_t index = int32_t(blocks.size());
+    Work_Array<Block>& blocks = doc->blocks.records_to_write();
+    MD_ASSERT(parent >= 0 && parent < int64_t(doc->blocks.size()));
+    const int32_t index = int32_t(doc->blocks.size());
     // A blank block is copied in whole and its fields are then set where it lies: a block
     // made on the stack would be read back in wide words over its one-byte fields just
     // written, which the processor cannot forward and waits for; value-initialising the new
@@ -102,8 +104,84 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     // A first child is the block after its parent (first_child): only a later one is linked.
     int32_t* last = last_child_slot(parser, parent);
     if (*last != -1) blocks[size_t(*last)].next = index;
-    *last = index;
+    *last = int32_t(blocks.size()) - 1;
     return index;
+}
+
+namespace {
+
+// Whether the two blocks read the same, field by field.
+bool same_block(const Block& a, const Block& b) {
+    return a.kind == b.kind && a.level == b.level && a.bullet == b.bullet && a.ordered == b.ordered &&
+           a.tight == b.tight && a.header == b.header && a.task == b.task && a.align == b.align &&
+           a.in_source == b.in_source && a.parent == b.parent && a.next == b.next && a.text_start == b.text_start &&
+           a.text_end == b.text_end && a.span_start == b.span_start && a.line_first == b.line_first &&
+           a.line_last == b.line_last;
+}
+
+}  // namespace
+
+Block Block_Store::read_with_runs(size_t i) const {
+    // The last run that begins at or before block i.
+    const Block_Run* it = std::upper_bound(runs_.begin(), runs_.end(), i,
+                                           [](size_t v, const Block_Run& r) { return v < size_t(r.first); });
+    if (it == runs_.begin()) return records_[i];
+    const Block_Run& r = *--it;
+    const size_t end = size_t(r.first) + size_t(r.count);
+    if (i < end) return run_block(r, i - size_t(r.first));
+    return records_[size_t(r.after) + (i - end)];
+}
+
+void fold_run(Block_Parser* parser, const Open_Block& head) {
+    Block_Store& store = parser->doc->blocks;
+    Work_Array<Block>& records = store.records_to_write();
+    Work_Array<Block_Run>& runs = store.runs_to_write();
+    const size_t at = size_t(head.record) + 1;  // the record of the head's first child
+    if (at >= records.size()) return;
+    const Block& first = records[at];
+    Block_Run r;
+    r.first = head.block + 1;
+    r.after = int32_t(at);
+    r.text_at = first.text_start;
+    r.span_at = first.span_start;
+    r.line_first = first.line_first;
+    r.line_last = first.line_last;
+    r.first_kind = first.kind;
+    r.level = first.level;
+    r.bullet = first.bullet;
+    // The runs among the head's descendants are the last ones: they closed after it opened.
+    size_t later = runs.size();
+    while (later > 0 && runs[later - 1].first > head.block) later--;
+    // The records taken: each reads as the run's next block. The first run among the
+    // descendants stops the walk where it begins, since the records skip its blocks there;
+    // it continues this run when its first block reads as this run's next.
+    size_t taken = 0;
+    bool continued = false;
+    while (at + taken < records.size() && same_block(records[at + taken], run_block(r, taken))) {
+        taken++;
+        if (later < runs.size() && size_t(runs[later].first) == size_t(r.first) + taken) {
+            continued = same_block(run_block(runs[later], 0), run_block(r, taken));
+            break;
+        }
+    }
+    // A run of one record, and none to join, would take the room of the block it folds.
+    if (taken == 0 || (!continued && taken < 2)) return;
+    if (r.first_kind != Block_Kind::List && r.first_kind != Block_Kind::Item) return;
+    std::memmove(static_cast<void*>(records.data() + at), records.data() + at + taken,
+                 (records.size() - at - taken) * sizeof(Block));
+    records.resize(records.size() - taken);
+    store.folded_to_write() += taken;
+    for (size_t k = later; k < runs.size(); k++) runs[k].after -= int32_t(taken);
+    if (continued) {
+        MD_ASSERT(size_t(runs[later].after) == at);
+        r.count = int32_t(taken) + runs[later].count;
+        runs[later] = r;
+        return;
+    }
+    r.count = int32_t(taken);
+    runs.push_back(r);
+    for (size_t k = runs.size() - 1; k > later; k--) runs[k] = runs[k - 1];
+    runs[later] = r;
 }
 
 int64_t block_number(const Document& doc, int64_t block) {
