@@ -358,7 +358,7 @@ std::string_view expand_tabs(Block_Parser* p, std::string_view source, std::stri
 Open_Block& open_block(Block_Parser* p, Block_Kind kind) {
     int64_t index = add_block(p, kind, innermost_container(p));
     // Set where it lies, as add_block does with a block.
-    static const Open_Block blank;
+    static const Open_Block blank{};
     p->stack.push_back(blank);
     Open_Block& entry = p->stack.back();
     entry.block = int32_t(index);

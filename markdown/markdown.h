@@ -32,6 +32,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "markdown/work_array.h"
@@ -345,6 +346,17 @@ inline Block run_block(const Block_Run& r, size_t j) {
 // writes (records_to_write, fold_run in markdown_internal.h).
 class Block_Store {
 public:
+    Block_Store() = default;
+    // A store moved from is empty, as its arrays are.
+    Block_Store(Block_Store&& from) noexcept
+        : records_(std::move(from.records_)), runs_(std::move(from.runs_)), folded_(std::exchange(from.folded_, 0)) {}
+    Block_Store& operator=(Block_Store&& from) noexcept {
+        records_ = std::move(from.records_);
+        runs_ = std::move(from.runs_);
+        folded_ = std::exchange(from.folded_, 0);
+        return *this;
+    }
+
     size_t size() const { return records_.size() + folded_; }
     bool empty() const { return size() == 0; }
     Block operator[](size_t i) const {

@@ -126,6 +126,7 @@ TEST(MarkdownDocument, TextsAsTheyStandReferToTheSource) {
 // many runs the document keeps. An item with a sibling, an ordered item, a task box, a loose
 // list or a change of bullet stays a block where the run would read otherwise; a run's first
 // block still gets its next sibling, and a run inside the last item of another moves with it.
+// A document moved from keeps no block.
 TEST(MarkdownDocument, ListsNestedOnOneLineReadAsTheirBlocks) {
     struct Run_Case {
         const char* name;
@@ -177,7 +178,12 @@ TEST(MarkdownDocument, ListsNestedOnOneLineReadAsTheirBlocks) {
         }
         EXPECT_EQ(got, c.blocks);
         EXPECT_EQ(doc.blocks.runs().size(), c.runs);
-        markdown::destroy(&doc);
+        // The blocks move with the document and leave none behind.
+        const size_t count = doc.blocks.size();
+        markdown::Document moved = std::move(doc);
+        EXPECT_TRUE(doc.blocks.empty());
+        EXPECT_EQ(moved.blocks.size(), count);
+        markdown::destroy(&moved);
     }
 }
 
