@@ -412,8 +412,11 @@ void close_leaf(Block_Parser* p) {
     if (leaf_open(p)) close_top(p);
 }
 
-// Settles the innermost open list's tightness before a block starts.
+// Settles the innermost open list's tightness before a block starts. Nothing to settle while
+// no blank line was read since the last time, which is most times a block starts.
 void mark_loose(Block_Parser* p) {
+    if (!p->blank_seen) [[likely]] return;
+    p->blank_seen = false;
     for (size_t k = p->stack.size(); k-- > 0;) {
         if (p->stack[k].kind != Block_Kind::List) continue;
         if (p->stack[k].blank_seen) block_of(p, p->stack[k].record).tight = false;
@@ -593,6 +596,7 @@ void process_line(Block_Parser* p, std::string_view line) {
             close_leaf(p);
             for (Open_Block& e : st)
                 if (e.kind == Block_Kind::List) e.blank_seen = true;
+            p->blank_seen = true;
             return;
         }
         int64_t n = leading_spaces(rest);
@@ -781,6 +785,7 @@ void begin(Block_Parser* p, Document* doc, std::string_view source) {
     p->stack.emplace_back();
     p->line = 0;
     p->extended_line = 0;
+    p->blank_seen = false;
     p->line_rewritten = false;
     leaf_lines_clear(p);
     p->aligns.clear();

@@ -143,6 +143,8 @@ struct Block_Parser {
     // The last line read as a line of every block open then (extend_open_lines), or 0.
     int32_t extended_line = 0;
     bool line_rewritten = false;  // the line being read is a rewritten one, not the source's
+    // A blank line was read since a block last started: an open list may have blank_seen.
+    bool blank_seen = false;
     // The open leaf's lines. While they follow each other in one text, one line feed apart
     // (and for a paragraph, none after the first beginning with a space), they are kept as
     // that one stretch, `leaf_run` of `leaf_run_lines` lines, and `leaf_lines` stays empty: a
