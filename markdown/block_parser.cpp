@@ -367,21 +367,6 @@ Open_Block& open_block(Block_Parser* p, Block_Kind kind) {
     return entry;
 }
 
-// Whether the blocks after the closing `e`, whose first child is a List or Item, may make a
-// run (fold_run): that child is its only one and has a child of its own, or a run among the
-// descendants may continue one. A list of one item that holds a paragraph is asked no more.
-bool may_fold(const Block_Parser* p, const Open_Block& e) {
-    const Block_Store& blocks = p->doc->blocks;
-    const Work_Array<Block>& records = blocks.records();
-    const size_t at = size_t(e.record) + 1;
-    if (records[at].next != -1) return false;
-    if (!blocks.runs().empty() && blocks.runs().back().first > e.block) return true;
-    if (at + 1 >= records.size()) return false;
-    const Block& grandchild = records[at + 1];
-    return grandchild.parent == e.block + 1 &&
-           (grandchild.kind == Block_Kind::List || grandchild.kind == Block_Kind::Item);
-}
-
 void close_top(Block_Parser* p) {
     MD_ASSERT(p->stack.size() >= 2);
     Open_Block e = p->stack.back();
@@ -403,8 +388,18 @@ void close_top(Block_Parser* p) {
     Block& b = block_of(p, e.record);
     if (p->extended_line >= b.line_first) b.line_last = std::max(b.line_last, p->extended_line);
     if (e.last_child != -1) b.line_last = std::max(b.line_last, block_of(p, e.last_child).line_last);
+    // A list or item whose first child is one folds the runs below it, unless it is its
+    // parent's first child too: the parent folds them with it then.
+    // A run takes two blocks at least: the first child, a list or item, and its own first
+    // child, one too. Most lists' first items hold a paragraph first and are asked no more.
     if (e.chain) [[unlikely]] {
-        if (may_fold(p, e)) fold_run(p, e);
+        const Open_Block& parent = p->stack.back();
+        const Work_Array<Block>& records = p->doc->blocks.records();
+        const size_t second = size_t(e.record) + 2;
+        if ((!parent.chain || parent.record + 1 != e.record) && second < records.size() &&
+            records[second].parent == e.block + 1 &&
+            (records[second].kind == Block_Kind::List || records[second].kind == Block_Kind::Item))
+            fold_run(p, e);
     }
 }
 
@@ -475,9 +470,14 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
         if (p->stack.back().kind == Block_Kind::List) close_top(p);
         mark_loose(p);
         // A list opened as an item's first child may make a run with it (fold_run), which
-        // the item looks for as it closes.
+        // the item looks for as it closes; so may the item with its list when it is that
+        // list's first.
         Open_Block& top = p->stack.back();
-        if (top.kind == Block_Kind::Item && top.last_child == -1) top.chain = true;
+        if (top.kind == Block_Kind::Item && top.last_child == -1) {
+            top.chain = true;
+            Open_Block& list = p->stack[p->stack.size() - 2];
+            if (list.record + 1 == top.record) list.chain = true;
+        }
         int64_t level = 1;
         for (const Open_Block& e : p->stack) level += e.kind == Block_Kind::List;
         Open_Block& list = open_block(p, Block_Kind::List);
@@ -491,8 +491,6 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
     }
     Open_Block& list = p->stack.back();
     int64_t position = list.items++;
-    // So may a list's first item with the list.
-    if (position == 0) list.chain = true;
     int64_t list_record = list.record;
     int64_t list_number = list.number;
 

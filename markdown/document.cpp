@@ -108,19 +108,6 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     return index;
 }
 
-namespace {
-
-// Whether the two blocks read the same, field by field.
-bool same_block(const Block& a, const Block& b) {
-    return a.kind == b.kind && a.level == b.level && a.bullet == b.bullet && a.ordered == b.ordered &&
-           a.tight == b.tight && a.header == b.header && a.task == b.task && a.align == b.align &&
-           a.in_source == b.in_source && a.parent == b.parent && a.next == b.next && a.text_start == b.text_start &&
-           a.text_end == b.text_end && a.span_start == b.span_start && a.line_first == b.line_first &&
-           a.line_last == b.line_last;
-}
-
-}  // namespace
-
 Block Block_Store::read_with_runs(size_t i) const {
     // The last run that begins at or before block i.
     const Block_Run* it = std::upper_bound(runs_.begin(), runs_.end(), i,
@@ -132,56 +119,79 @@ Block Block_Store::read_with_runs(size_t i) const {
     return records_[size_t(r.after) + (i - end)];
 }
 
+namespace {
+
+bool is_container(Block_Kind kind) { return kind == Block_Kind::List || kind == Block_Kind::Item; }
+
+// Whether `b` reads as block j of the run, field by field as run_block makes it: compared
+// without making that block, whose one-byte fields just written would be read back in wide
+// words, which the processor cannot forward from the stores and waits for.
+bool run_holds(const Block_Run& r, size_t j, const Block& b) {
+    const bool item_first = r.first_kind == Block_Kind::Item;
+    const Block_Kind kind = (j % 2 == 0) == item_first ? Block_Kind::Item : Block_Kind::List;
+    const size_t level = size_t(r.level) + (j + (item_first ? 1 : 0)) / 2;
+    return b.kind == kind && size_t(b.level) == level && b.bullet == r.bullet && !b.ordered && b.tight && !b.header &&
+           b.task == Task_State::None && b.align == Table_Align::None && !b.in_source &&
+           int64_t(b.parent) == int64_t(r.first) + int64_t(j) - 1 && b.next == -1 && b.text_start == r.text_at &&
+           b.text_end == r.text_at && b.span_start == r.span_at && b.line_first == r.line_first &&
+           b.line_last == r.line_last;
+}
+
+}  // namespace
+
 void fold_run(Block_Parser* parser, const Open_Block& head) {
     Block_Store& store = parser->doc->blocks;
     Work_Array<Block>& records = store.records_to_write();
     Work_Array<Block_Run>& runs = store.runs_to_write();
-    const size_t at = size_t(head.record) + 1;  // the record of the head's first child
-    if (at >= records.size()) return;
-    const Block& first = records[at];
-    Block_Run r;
-    r.first = head.block + 1;
-    r.after = int32_t(at);
-    r.text_at = first.text_start;
-    r.span_at = first.span_start;
-    r.line_first = first.line_first;
-    r.line_last = first.line_last;
-    r.first_kind = first.kind;
-    r.level = first.level;
-    r.bullet = first.bullet;
-    // The runs among the head's descendants are the last ones: they closed after it opened.
-    size_t later = runs.size();
-    while (later > 0 && runs[later - 1].first > head.block) later--;
-    // The records taken: each reads as the run's next block. The first run among the
-    // descendants stops the walk where it begins, since the records skip its blocks there;
-    // it continues this run when its first block reads as this run's next.
-    size_t taken = 0;
-    bool continued = false;
-    while (at + taken < records.size() && same_block(records[at + taken], run_block(r, taken))) {
-        taken++;
-        if (later < runs.size() && size_t(runs[later].first) == size_t(r.first) + taken) {
-            continued = same_block(run_block(runs[later], 0), run_block(r, taken));
-            break;
+    // Down the chain of first children from the head: each step folds the run below the
+    // block it stands on, or finds none and goes one block down. The blocks of the chain
+    // closed before the head without folding (close_top), so no run begins among them.
+    int64_t on = head.block;
+    size_t on_record = size_t(head.record);
+    for (;;) {
+        const size_t at = on_record + 1;  // the record of its first child
+        // A run takes at least two blocks: a first child and its own first child.
+        if (at + 1 >= records.size()) return;
+        const Block& first = records[at];
+        const Block& second = records[at + 1];
+        if (first.parent != on || !is_container(first.kind) || second.parent != on + 1 || !is_container(second.kind))
+            return;
+        Block_Run r;
+        r.first = int32_t(on + 1);
+        r.after = int32_t(at);
+        r.text_at = first.text_start;
+        r.span_at = first.span_start;
+        r.line_first = first.line_first;
+        r.line_last = first.line_last;
+        r.first_kind = first.kind;
+        r.level = first.level;
+        r.bullet = first.bullet;
+        size_t taken = 0;
+        while (at + taken < records.size() && run_holds(r, taken, records[at + taken])) taken++;
+        // A run of one block would take the room of the block it folds.
+        if (taken < 2) {
+            on++;
+            on_record = at;
+            continue;
         }
-    }
-    // A run of one record, and none to join, would take the room of the block it folds.
-    if (taken == 0 || (!continued && taken < 2)) return;
-    if (r.first_kind != Block_Kind::List && r.first_kind != Block_Kind::Item) return;
-    std::memmove(static_cast<void*>(records.data() + at), records.data() + at + taken,
-                 (records.size() - at - taken) * sizeof(Block));
-    records.resize(records.size() - taken);
-    store.folded_to_write() += taken;
-    for (size_t k = later; k < runs.size(); k++) runs[k].after -= int32_t(taken);
-    if (continued) {
-        MD_ASSERT(size_t(runs[later].after) == at);
-        r.count = int32_t(taken) + runs[later].count;
+        // The runs among the head's descendants are the last ones, past the chain: they
+        // closed after it opened, and their blocks are kept after these records.
+        size_t later = runs.size();
+        while (later > 0 && runs[later - 1].first > on) later--;
+        std::memmove(static_cast<void*>(records.data() + at), records.data() + at + taken,
+                     (records.size() - at - taken) * sizeof(Block));
+        records.resize(records.size() - taken);
+        store.folded_to_write() += taken;
+        for (size_t k = later; k < runs.size(); k++) runs[k].after -= int32_t(taken);
+        r.count = int32_t(taken);
+        runs.push_back(r);
+        for (size_t k = runs.size() - 1; k > later; k--) runs[k] = runs[k - 1];
         runs[later] = r;
-        return;
+        // The block that ended the run, kept whole, may begin the next one: its parent is
+        // the run's last block.
+        on += int64_t(taken);
+        on_record = at - 1;
     }
-    r.count = int32_t(taken);
-    runs.push_back(r);
-    for (size_t k = runs.size() - 1; k > later; k--) runs[k] = runs[k - 1];
-    runs[later] = r;
 }
 
 int64_t block_number(const Document& doc, int64_t block) {

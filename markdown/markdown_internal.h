@@ -126,7 +126,7 @@ struct Open_Block {
     bool blank_seen = false;     // List: a blank line was read and no block started since
     bool fenced = false;         // Code
     uint8_t fence_char = 0;
-    bool chain = false;          // List, Item: its first child is a List or Item (fold_run)
+    bool chain = false;          // Item: its first child is a List; List: so is its first item's (fold_run)
 };
 static_assert(sizeof(Open_Block) == 28);
 
@@ -172,10 +172,10 @@ struct Block_Parser {
 
 // Appends a block as the last child of `parent`, an open block of the stack.
 int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent);
-// Folds the blocks after `head`, which has just closed, into a Block_Run where they make one:
+// Folds the blocks below `head`, which has just closed, into Block_Runs where they make them:
 // the head's first child, that one's first child, and so on, each the only child of the one
-// before it and reading as the run's block (run_block). A run of the head's descendants that
-// continues it is taken into it.
+// before it and reading as the run's block (run_block); where a block of that chain reads
+// otherwise it is kept whole and a run may begin below it.
 void fold_run(Block_Parser* parser, const Open_Block& head);
 // Where the record of the last child of `parent`, as add_block takes it, is kept.
 int32_t* last_child_slot(Block_Parser* parser, int64_t parent);
