@@ -104,7 +104,12 @@ bool next_line(std::string_view source, size_t* pos, std::string_view* line) {
     return next_line(source, pos, line, &tab);
 }
 
-Block& block_of(Block_Parser* p, int64_t index) { return p->doc->blocks[size_t(index)]; }
+// The block kept at `record` of the document's records: an open block's (Open_Block::record),
+// a last child's, or the one just added.
+Block& block_of(Block_Parser* p, int64_t record) { return p->doc->blocks.records_to_write()[size_t(record)]; }
+
+// The record of the block just added.
+int64_t last_record(const Block_Parser* p) { return int64_t(p->doc->blocks.records().size()) - 1; }
 
 bool leaf_open(const Block_Parser* p) {
     return p->stack.size() >= 2 && is_leaf(p->stack.back().kind);
@@ -141,9 +146,9 @@ void refer_to_source(Block_Parser* p, Leaf& b, std::string_view text) {
 }
 
 // A literal block's text that is one stretch of a text already: the source's own, or copied.
-void set_literal_text(Block_Parser* p, int64_t index, std::string_view text) {
+void set_literal_text(Block_Parser* p, int64_t record, std::string_view text) {
     Document* doc = p->doc;
-    Block& b = block_of(p, index);
+    Block& b = block_of(p, record);
     b.span_start = int32_t(doc->spans.size());
     if (in_source(p, text)) {
         refer_to_source(p, b, text);
@@ -154,9 +159,9 @@ void set_literal_text(Block_Parser* p, int64_t index, std::string_view text) {
     b.text_end = int32_t(doc->text.size());
 }
 
-void set_literal(Block_Parser* p, int64_t index, const Work_Array<std::string_view>& lines) {
+void set_literal(Block_Parser* p, int64_t record, const Work_Array<std::string_view>& lines) {
     Document* doc = p->doc;
-    Block& b = block_of(p, index);
+    Block& b = block_of(p, record);
     b.span_start = int32_t(doc->spans.size());
     // Lines that follow each other in the source, one line feed apart, are their own text
     // there: a fenced code block's, most often.
@@ -304,9 +309,10 @@ int64_t front_matter(Block_Parser* p, std::string_view source, size_t* pos) {
         p->leaf_lines.push_back(line);
     }
     p->line = 1;
-    int64_t index = add_block(p, Block_Kind::Front_Matter, 0);
-    block_of(p, index).line_last = int32_t(count);
-    set_literal(p, index, p->leaf_lines);
+    add_block(p, Block_Kind::Front_Matter, 0);
+    const int64_t record = last_record(p);
+    block_of(p, record).line_last = int32_t(count);
+    set_literal(p, record, p->leaf_lines);
     p->leaf_lines.clear();
     *pos = q;
     return count;
@@ -357,10 +363,11 @@ std::string_view expand_tabs(Block_Parser* p, std::string_view source, std::stri
 Open_Block& open_block(Block_Parser* p, Block_Kind kind) {
     int64_t index = add_block(p, kind, innermost_container(p));
     // Set where it lies, as add_block does with a block.
-    static const Open_Block blank;
+    static const Open_Block blank{};
     p->stack.push_back(blank);
     Open_Block& entry = p->stack.back();
     entry.block = int32_t(index);
+    entry.record = int32_t(last_record(p));
     entry.kind = kind;
     return entry;
 }
@@ -371,34 +378,48 @@ void close_top(Block_Parser* p) {
     p->stack.pop_back();
     if (e.kind == Block_Kind::Code) {
         if (e.fenced && p->leaf_lines.empty() && p->leaf_run_lines > 0) {
-            set_literal_text(p, e.block, p->leaf_run);
+            set_literal_text(p, e.record, p->leaf_run);
         } else {
             Work_Array<std::string_view>& lines = leaf_lines_spilled(p);
             if (!e.fenced)
                 while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
-            set_literal(p, e.block, lines);
+            set_literal(p, e.record, lines);
         }
         leaf_lines_clear(p);
     } else if (e.kind == Block_Kind::Paragraph) {
-        parse_block_inlines(p, e.block, join_paragraph(p));
+        parse_block_inlines(p, e.record, join_paragraph(p));
         leaf_lines_clear(p);
     }
-    Block& b = block_of(p, e.block);
+    Block& b = block_of(p, e.record);
     if (p->extended_line >= b.line_first) b.line_last = std::max(b.line_last, p->extended_line);
     if (e.last_child != -1) b.line_last = std::max(b.line_last, block_of(p, e.last_child).line_last);
+    // A list or item whose first child is one folds the runs below it, unless it is its
+    // parent's first child too: the parent folds them with it then.
+    // A run takes two blocks at least: the first child, a list or item, and its own first
+    // child, one too. Most lists' first items hold a paragraph first and are asked no more.
+    if (e.chain) [[unlikely]] {
+        const Open_Block& parent = p->stack.back();
+        const Work_Array<Block>& records = p->doc->blocks.records();
+        const size_t second = size_t(e.record) + 2;
+        if ((!parent.chain || parent.record + 1 != e.record) && second < records.size() &&
+            records[second].parent == e.block + 1 &&
+            (records[second].kind == Block_Kind::List || records[second].kind == Block_Kind::Item))
+            fold_run(p, e);
+    }
 }
 
 void close_leaf(Block_Parser* p) {
     if (leaf_open(p)) close_top(p);
 }
 
-// Settles the innermost open list's tightness before a block starts.
+// Settles the innermost open list's tightness before a block starts. Nothing to settle while
+// no blank line was read since the last time, which is most times a block starts.
 void mark_loose(Block_Parser* p) {
     if (!p->blank_seen) return;
     p->blank_seen = false;
     for (size_t k = p->stack.size(); k-- > 0;) {
         if (p->stack[k].kind != Block_Kind::List) continue;
-        if (p->stack[k].blank_seen) block_of(p, p->stack[k].block).tight = false;
+        if (p->stack[k].blank_seen) block_of(p, p->stack[k].record).tight = false;
         break;
     }
     for (Open_Block& e : p->stack) e.blank_seen = false;
@@ -420,7 +441,7 @@ bool closes_fence(std::string_view rest, const Open_Block& code) {
 
 bool joins_list(const Block_Parser* p, const List_Marker& m) {
     const Open_Block& top = p->stack.back();
-    return top.kind == Block_Kind::List && p->doc->blocks[size_t(top.block)].ordered == m.ordered &&
+    return top.kind == Block_Kind::List && block_of(const_cast<Block_Parser*>(p), top.record).ordered == m.ordered &&
            top.marker == m.marker;
 }
 
@@ -457,26 +478,35 @@ bool start_item(Block_Parser* p, int64_t n, std::string_view text, const List_Ma
     } else {
         if (p->stack.back().kind == Block_Kind::List) close_top(p);
         mark_loose(p);
+        // A list opened as an item's first child may make a run with it (fold_run), which
+        // the item looks for as it closes; so may the item with its list when it is that
+        // list's first.
+        Open_Block& top = p->stack.back();
+        if (top.kind == Block_Kind::Item && top.last_child == -1) {
+            top.chain = true;
+            Open_Block& list = p->stack[p->stack.size() - 2];
+            if (list.record + 1 == top.record) list.chain = true;
+        }
         int64_t level = 1;
         for (const Open_Block& e : p->stack) level += e.kind == Block_Kind::List;
         Open_Block& list = open_block(p, Block_Kind::List);
         list.marker = m.marker;
         list.number = int32_t(m.number);
         set_block_number(p->doc, list.block, m.number);
-        Block& b = block_of(p, list.block);
+        Block& b = block_of(p, list.record);
         b.ordered = m.ordered;
         b.bullet = m.marker;
         b.level = uint8_t(level);
     }
     Open_Block& list = p->stack.back();
     int64_t position = list.items++;
-    int64_t list_block = list.block;
+    int64_t list_record = list.record;
     int64_t list_number = list.number;
 
     Open_Block& item = open_block(p, Block_Kind::Item);
     item.content_indent = int32_t(n + m.content_offset);
-    const Block& lb = block_of(p, list_block);
-    Block& ib = block_of(p, item.block);
+    const Block& lb = block_of(p, list_record);
+    Block& ib = block_of(p, item.record);
     ib.ordered = lb.ordered;
     ib.bullet = m.marker;
     ib.level = lb.level;
@@ -623,9 +653,10 @@ void process_line(Block_Parser* p, std::string_view line) {
             if ((starts & Starts_Heading) && atx_heading(text, &heading)) {
                 close_leaf(p);
                 mark_loose(p);
-                int64_t index = add_block(p, Block_Kind::Heading, innermost_container(p));
-                block_of(p, index).level = uint8_t(heading.level);
-                parse_block_inlines(p, index, heading.content);
+                add_block(p, Block_Kind::Heading, innermost_container(p));
+                const int64_t record = last_record(p);
+                block_of(p, record).level = uint8_t(heading.level);
+                parse_block_inlines(p, record, heading.content);
                 return;
             }
 
@@ -653,11 +684,11 @@ void process_line(Block_Parser* p, std::string_view line) {
                     t.find_first_not_of(t[0]) == std::string_view::npos) {
                     Open_Block e = st.back();
                     st.pop_back();
-                    Block& b = block_of(p, e.block);
+                    Block& b = block_of(p, e.record);
                     b.kind = Block_Kind::Heading;
                     b.level = t[0] == '=' ? 1 : 2;
                     b.line_last = int32_t(p->line);
-                    parse_block_inlines(p, e.block, join_paragraph(p));
+                    parse_block_inlines(p, e.record, join_paragraph(p));
                     leaf_lines_clear(p);
                     return;
                 }
@@ -744,9 +775,9 @@ void parse_leaf_inlines(Block_Parser* p, Find find, std::string_view text) {
 
 }  // namespace
 
-void parse_block_inlines(Block_Parser* p, int64_t index, std::string_view text) {
-    MD_ASSERT(index > 0 && index < int64_t(p->doc->blocks.size()));
-    parse_leaf_inlines<Block>(p, [&]() -> Block& { return p->doc->blocks[size_t(index)]; }, text);
+void parse_block_inlines(Block_Parser* p, int64_t record, std::string_view text) {
+    MD_ASSERT(record > 0 && record < int64_t(p->doc->blocks.records().size()));
+    parse_leaf_inlines<Block>(p, [&]() -> Block& { return p->doc->blocks.records_to_write()[size_t(record)]; }, text);
 }
 
 void parse_cell_inlines(Block_Parser* p, int64_t cell, std::string_view text) {
@@ -815,7 +846,7 @@ bool parse(std::string_view source, Document* doc) {
         process_line(&p, expand_tabs(&p, source, line, tab));
     }
     while (p.stack.size() > 1) close_top(&p);
-    doc->blocks[0].line_last = int32_t(count);
+    doc->blocks.records_to_write()[0].line_last = int32_t(count);
     end(&p, source);
     return true;
 }

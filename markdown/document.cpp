@@ -5,6 +5,7 @@
 // made by parse(source) on the thread starts from them: a program that parses and destroys
 // document after document touches its memory once, as one parsing into a kept document does.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -17,6 +18,7 @@ namespace markdown {
 static_assert(std::is_trivially_destructible_v<Block> && std::is_trivially_copyable_v<Block>);
 static_assert(std::is_trivially_destructible_v<Span> && std::is_trivially_destructible_v<Link>);
 static_assert(std::is_trivially_copyable_v<Table_Cell> && std::is_trivially_destructible_v<Table_Cell>);
+static_assert(std::is_trivially_copyable_v<Block_Run> && sizeof(Block_Run) == 32);
 static_assert(sizeof(Block) == 32 && sizeof(Span) == 8 && sizeof(Table_Cell) == 16 && sizeof(Link) == 8);
 // The 32-bit fields hold what the longest source can make: its text (at most four bytes per
 // byte), its lines, and its blocks (a few per byte, and the filled-in cells of short table
@@ -36,7 +38,7 @@ constexpr size_t bytes_per_block = 32, bytes_per_span = 64, bytes_per_link = 512
 constexpr size_t kept_spare_bytes = size_t(64) << 20;
 
 size_t capacity_bytes(const Document& doc) {
-    size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity() * sizeof(Block) +
+    size_t bytes = doc.text.capacity() + doc.infos.capacity() + doc.blocks.capacity_bytes() +
                    doc.spans.capacity_bytes() + doc.links.capacity() * sizeof(Link) +
                    (doc.span_links.capacity() + doc.span_link_ranks.capacity()) * sizeof(uint32_t) +
                    doc.code_infos.capacity() * sizeof(Code_Info) + doc.numbers.capacity() * sizeof(Block_Number) +
@@ -84,9 +86,9 @@ void document_begin(Document* doc, std::string_view source) {
 
 int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     Document* doc = parser->doc;
-    Work_Array<Block>& blocks = doc->blocks;
-    MD_ASSERT(parent >= 0 && parent < int64_t(blocks.size()));
-    int32_t index = int32_t(blocks.size());
+    Work_Array<Block>& blocks = doc->blocks.records_to_write();
+    MD_ASSERT(parent >= 0 && parent < int64_t(doc->blocks.size()));
+    const int32_t index = int32_t(doc->blocks.size());
     // A blank block is copied in whole and its fields are then set where it lies: a block
     // made on the stack would be read back in wide words over its one-byte fields just
     // written, which the processor cannot forward and waits for; value-initialising the new
@@ -102,8 +104,94 @@ int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent) {
     // A first child is the block after its parent (first_child): only a later one is linked.
     int32_t* last = last_child_slot(parser, parent);
     if (*last != -1) blocks[size_t(*last)].next = index;
-    *last = index;
+    *last = int32_t(blocks.size()) - 1;
     return index;
+}
+
+Block Block_Store::read_with_runs(size_t i) const {
+    // The last run that begins at or before block i.
+    const Block_Run* it = std::upper_bound(runs_.begin(), runs_.end(), i,
+                                           [](size_t v, const Block_Run& r) { return v < size_t(r.first); });
+    if (it == runs_.begin()) return records_[i];
+    const Block_Run& r = *--it;
+    const size_t end = size_t(r.first) + size_t(r.count);
+    if (i < end) return run_block(r, i - size_t(r.first));
+    return records_[size_t(r.after) + (i - end)];
+}
+
+namespace {
+
+bool is_container(Block_Kind kind) { return kind == Block_Kind::List || kind == Block_Kind::Item; }
+
+// Whether `b` reads as block j of the run, field by field as run_block makes it: compared
+// without making that block, whose one-byte fields just written would be read back in wide
+// words, which the processor cannot forward from the stores and waits for.
+bool run_holds(const Block_Run& r, size_t j, const Block& b) {
+    const bool item_first = r.first_kind == Block_Kind::Item;
+    const Block_Kind kind = (j % 2 == 0) == item_first ? Block_Kind::Item : Block_Kind::List;
+    const size_t level = size_t(r.level) + (j + (item_first ? 1 : 0)) / 2;
+    return b.kind == kind && size_t(b.level) == level && b.bullet == r.bullet && !b.ordered && b.tight && !b.header &&
+           b.task == Task_State::None && b.align == Table_Align::None && !b.in_source &&
+           int64_t(b.parent) == int64_t(r.first) + int64_t(j) - 1 && b.next == -1 && b.text_start == r.text_at &&
+           b.text_end == r.text_at && b.span_start == r.span_at && b.line_first == r.line_first &&
+           b.line_last == r.line_last;
+}
+
+}  // namespace
+
+void fold_run(Block_Parser* parser, const Open_Block& head) {
+    Block_Store& store = parser->doc->blocks;
+    Work_Array<Block>& records = store.records_to_write();
+    Work_Array<Block_Run>& runs = store.runs_to_write();
+    // Down the chain of first children from the head: each step folds the run below the
+    // block it stands on, or finds none and goes one block down. The blocks of the chain
+    // closed before the head without folding (close_top), so no run begins among them.
+    int64_t on = head.block;
+    size_t on_record = size_t(head.record);
+    for (;;) {
+        const size_t at = on_record + 1;  // the record of its first child
+        // A run takes at least two blocks: a first child and its own first child.
+        if (at + 1 >= records.size()) return;
+        const Block& first = records[at];
+        const Block& second = records[at + 1];
+        if (first.parent != on || !is_container(first.kind) || second.parent != on + 1 || !is_container(second.kind))
+            return;
+        Block_Run r;
+        r.first = int32_t(on + 1);
+        r.after = int32_t(at);
+        r.text_at = first.text_start;
+        r.span_at = first.span_start;
+        r.line_first = first.line_first;
+        r.line_last = first.line_last;
+        r.first_kind = first.kind;
+        r.level = first.level;
+        r.bullet = first.bullet;
+        size_t taken = 0;
+        while (at + taken < records.size() && run_holds(r, taken, records[at + taken])) taken++;
+        // A run of one block would take the room of the block it folds.
+        if (taken < 2) {
+            on++;
+            on_record = at;
+            continue;
+        }
+        // The runs among the head's descendants are the last ones, past the chain: they
+        // closed after it opened, and their blocks are kept after these records.
+        size_t later = runs.size();
+        while (later > 0 && runs[later - 1].first > on) later--;
+        std::memmove(static_cast<void*>(records.data() + at), records.data() + at + taken,
+                     (records.size() - at - taken) * sizeof(Block));
+        records.resize(records.size() - taken);
+        store.folded_to_write() += taken;
+        for (size_t k = later; k < runs.size(); k++) runs[k].after -= int32_t(taken);
+        r.count = int32_t(taken);
+        runs.push_back(r);
+        for (size_t k = runs.size() - 1; k > later; k--) runs[k] = runs[k - 1];
+        runs[later] = r;
+        // The block that ended the run, kept whole, may begin the next one: its parent is
+        // the run's last block.
+        on += int64_t(taken);
+        on_record = at - 1;
+    }
 }
 
 int64_t block_number(const Document& doc, int64_t block) {

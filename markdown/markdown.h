@@ -32,6 +32,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "markdown/work_array.h"
@@ -301,13 +302,106 @@ struct Link_Title {
     Text_Ref title;
 };
 
+// A run of blocks opened on one line, each the only child of the one before: an Item whose
+// one child is a List whose one item is an Item ..., as a line of nested list markers makes.
+// A run is kept as this one record rather than a block each (Block_Store): a text of
+// deepening lists makes a block for every marker. Each block of the run is an unordered,
+// tight container without a task box, its kinds alternating from first_kind, its level one
+// more at each List, with the run's bullet, the empty text at text_at and the empty range of
+// spans at span_at, on lines line_first to line_last; its parent is the block before it (the
+// first's is the block before the run, which is kept whole) and it has no next sibling.
+// 32 bytes.
+struct Block_Run {
+    int32_t first = 0;  // the index of its first block
+    int32_t count = 0;  // the blocks it holds
+    int32_t after = 0;  // where the block after it is kept among Block_Store's records
+    int32_t text_at = 0, span_at = 0;
+    int32_t line_first = 0, line_last = 0;
+    Block_Kind first_kind = Block_Kind::List;
+    uint8_t level = 0;  // the first block's
+    uint8_t bullet = 0;
+};
+
+// Block j of the run, as Block_Run describes it.
+inline Block run_block(const Block_Run& r, size_t j) {
+    Block b;
+    const bool item_first = r.first_kind == Block_Kind::Item;
+    const bool item = (j % 2 == 0) == item_first;
+    b.kind = item ? Block_Kind::Item : Block_Kind::List;
+    // A List is a level deeper than the Item it is in; an Item is at its List's level.
+    b.level = uint8_t(size_t(r.level) + (j + (item_first ? 1 : 0)) / 2);
+    b.bullet = r.bullet;
+    b.parent = int32_t(r.first) + int32_t(j) - 1;
+    b.text_start = b.text_end = r.text_at;
+    b.span_start = r.span_at;
+    b.line_first = r.line_first;
+    b.line_last = r.line_last;
+    return b;
+}
+
+// A document's blocks by index, read by value. The blocks of a Block_Run are made as they are
+// read; every other block is kept whole among the records, in index order. While a document
+// has no run, which is every document but those of list markers nested on their lines, block
+// i is record i and reading it costs one test more than reading the record. Only the parser
+// writes (records_to_write, fold_run in markdown_internal.h).
+class Block_Store {
+public:
+    Block_Store() = default;
+    // A store moved from is empty, as its arrays are.
+    Block_Store(Block_Store&& from) noexcept
+        : records_(std::move(from.records_)), runs_(std::move(from.runs_)), folded_(std::exchange(from.folded_, 0)) {}
+    Block_Store& operator=(Block_Store&& from) noexcept {
+        records_ = std::move(from.records_);
+        runs_ = std::move(from.runs_);
+        folded_ = std::exchange(from.folded_, 0);
+        return *this;
+    }
+
+    size_t size() const { return records_.size() + folded_; }
+    bool empty() const { return size() == 0; }
+    Block operator[](size_t i) const {
+        if (runs_.empty()) [[likely]] return records_[i];
+        return read_with_runs(i);
+    }
+    Block front() const { return (*this)[0]; }
+    Block back() const { return (*this)[size() - 1]; }
+    Index_Iterator<Block_Store> begin() const { return {this, 0}; }
+    Index_Iterator<Block_Store> end() const { return {this, size()}; }
+
+    // The blocks kept whole, and the runs, each in index order.
+    const Work_Array<Block>& records() const { return records_; }
+    const Work_Array<Block_Run>& runs() const { return runs_; }
+    size_t capacity_bytes() const { return records_.capacity() * sizeof(Block) + runs_.capacity() * sizeof(Block_Run); }
+    size_t size_bytes() const { return records_.size() * sizeof(Block) + runs_.size() * sizeof(Block_Run); }
+
+    // Adds a block after the last, kept whole: index size() before the call.
+    void push_back(const Block& b) { records_.push_back(b); }
+
+    // The parser's.
+    Work_Array<Block>& records_to_write() { return records_; }
+    Work_Array<Block_Run>& runs_to_write() { return runs_; }
+    size_t& folded_to_write() { return folded_; }
+    void clear() {
+        records_.clear();
+        runs_.clear();
+        folded_ = 0;
+    }
+    void reserve(size_t n) { records_.reserve(n); }
+
+private:
+    Block read_with_runs(size_t i) const;
+    Work_Array<Block> records_;
+    Work_Array<Block_Run> runs_;
+    size_t folded_ = 0;  // the blocks the runs hold
+};
+
 // The arrays grow as the parser's working arrays do (markdown/work_array.h): by moving page
 // mappings, never by copying, so a text larger than the parser guessed from its size costs
 // no second copy of them; the text reads as a std::string_view.
 struct Document {
     std::string_view source;  // the parsed text: referred to, not copied; keep it alive
     Work_Array<char> text;    // the text of every block not in_source, each block's one range
-    Work_Array<Block> blocks;
+    Block_Store blocks;       // read by value; a block is named by its index
     Span_Array spans;         // each block's spans are one contiguous range
     // The link of each span flagged Link, in span order, 1-based into `links`; and for every
     // spans_per_rank spans, how many spans flagged Link come before them.
@@ -384,12 +478,11 @@ constexpr bool has_spans(Block_Kind kind) {
 
 // Where the block's range in Document::spans ends.
 inline int64_t span_end(const Document& doc, int64_t block) {
-    const Block& b = doc.blocks[size_t(block)];
+    const Block b = doc.blocks[size_t(block)];
     if (!has_spans(b.kind)) return b.span_start;
     const size_t after = size_t(block) + 1;
     return after < doc.blocks.size() ? doc.blocks[after].span_start : int64_t(doc.spans.size());
 }
-inline int64_t span_end(const Document& doc, const Block& block) { return span_end(doc, &block - doc.blocks.data()); }
 
 // A table cell as its row reads it: a kept cell, or a blank that fills a short row, with its
 // name among the blocks (cell_id).
@@ -469,14 +562,9 @@ Leaf_Text leaf_text(const Document& doc, int64_t id);
 
 // A fenced code block's info string; empty for every other block.
 std::string_view code_info(const Document& doc, int64_t block);
-// The same for a block of the document's own array.
-inline std::string_view code_info(const Document& doc, const Block& block) {
-    return code_info(doc, &block - doc.blocks.data());
-}
 
 // List: its first number; Item of a numbered list: its number; 0 for every other block.
 int64_t block_number(const Document& doc, int64_t block);
-inline int64_t block_number(const Document& doc, const Block& block) { return block_number(doc, &block - doc.blocks.data()); }
 
 // The block's last child, -1 for none: the end of its chain of children, walked.
 int64_t last_child(const Document& doc, int64_t block);

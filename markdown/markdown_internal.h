@@ -132,23 +132,30 @@ bool list_marker(std::string_view text, bool interrupting, List_Marker* out);
 
 // Copied on each open and close, so kept to 32 bits a field: a source is at most
 // max_source_bytes long, and every count or width here is at most its size (a list number
-// has at most nine digits).
+// has at most nine digits). An entry is of one kind from its open to its close, so the
+// fields of each kind share their room with the other kinds'.
 struct Open_Block {
     int32_t block = 0;
-    int32_t last_child = -1;     // the block's last child so far
-    int32_t content_indent = 0;  // Item: spaces a following line needs to stay in the item
-    int32_t items = 0;           // List: items added so far
-    int32_t number = 0;          // List: its first number
-    int32_t columns = 0;         // Table
-    int32_t fence_length = 0;    // Code
-    int32_t fence_indent = 0;
+    int32_t record = 0;          // where the block is kept among the records (Block_Store)
+    int32_t last_child = -1;     // the record of the block's last child so far
+    union {
+        int32_t content_indent = 0;  // Item: spaces a following line needs to stay in the item
+        int32_t items;               // List: items added so far
+        int32_t columns;             // Table
+        int32_t fence_length;        // Code
+    };
+    union {
+        int32_t number = 0;    // List: its first number
+        int32_t fence_indent;  // Code
+    };
     Block_Kind kind = Block_Kind::Document;
     uint8_t marker = 0;          // List: the marker character of its items
     bool blank_seen = false;     // List: a blank line was read and no block started since
     bool fenced = false;         // Code
     uint8_t fence_char = 0;
+    bool chain = false;          // Item: its first child is a List; List: so is its first item's (fold_run)
 };
-static_assert(sizeof(Open_Block) == 40);
+static_assert(sizeof(Open_Block) == 28);
 
 
 // The working state of a parse. One is kept per thread and serves every parse on it, so
@@ -195,7 +202,12 @@ struct Block_Parser {
 
 // Appends a block as the last child of `parent`, an open block of the stack.
 int64_t add_block(Block_Parser* parser, Block_Kind kind, int64_t parent);
-// Where the last child of `parent`, as add_block takes it, is kept.
+// Folds the blocks below `head`, which has just closed, into Block_Runs where they make them:
+// the head's first child, that one's first child, and so on, each the only child of the one
+// before it and reading as the run's block (run_block); where a block of that chain reads
+// otherwise it is kept whole and a run may begin below it.
+void fold_run(Block_Parser* parser, const Open_Block& head);
+// Where the record of the last child of `parent`, as add_block takes it, is kept.
 int32_t* last_child_slot(Block_Parser* parser, int64_t parent);
 // Records a numbered list's or item's number, in block order.
 void set_block_number(Document* doc, int64_t block, int64_t number);

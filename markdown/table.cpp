@@ -101,12 +101,13 @@ void start_table(Block_Parser* parser, std::string_view header) {
     Open_Block paragraph = parser->stack.back();
     parser->stack.pop_back();
     leaf_lines_clear(parser);
-    Block& table = parser->doc->blocks[size_t(paragraph.block)];
+    Block& table = parser->doc->blocks.records_to_write()[size_t(paragraph.record)];
     table.kind = Block_Kind::Table;
     table.line_last = parser->line;
 
     Open_Block entry;
     entry.block = paragraph.block;
+    entry.record = paragraph.record;
     entry.kind = Block_Kind::Table;
     entry.columns = int32_t(parser->aligns.size());
     parser->stack.push_back(entry);

@@ -279,12 +279,11 @@ void build_list(View* v, Element* parent, std::string_view key, int64_t b) {
 }
 
 void build_code(View* v, Element* parent, std::string_view key, int64_t b) {
-    const Block& block = block_at(v, b);
     Md_Code_Box* box = md_code_box_make(parent, key, v->theme.code_padding);
     ui::Scroll_View* scroll =
         ui::scroll_view_make(box, "scroll", {ui::Scroll_Axis::Horizontal}, ui::Scroll_Bar_Policy::Overlay);
     scroll->flags.add(ui::Element_Flag::H_Fill);
-    const std::string_view info = markdown::code_info(*v->doc, block);
+    const std::string_view info = markdown::code_info(*v->doc, b);
     scroll->inspect_name = info.empty() ? std::string_view("Code") : info;
     ui::Rich_Label* label = ui::rich_label_make(scroll, "code", code_rich(v, b), v->layouts, v->quote);
     label->nowrap = true;

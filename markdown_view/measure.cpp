@@ -53,7 +53,7 @@ void cache_destroy(Cache* cache) {
 
 // ---- shared rules ----
 
-const Block& block_at(const View* view, int64_t b) {
+Block block_at(const View* view, int64_t b) {
     if (b < 0 || b >= int64_t(view->doc->blocks.size()))
         ui::panic("%s:%d: block %lld is outside the Markdown document (%zu blocks)", __FILE__, __LINE__, (long long)b,
                   view->doc->blocks.size());

@@ -12,7 +12,7 @@
 namespace markdown_view {
 
 // The block at index `b`; an index outside the document stops the program.
-const markdown::Block& block_at(const View* view, int64_t b);
+markdown::Block block_at(const View* view, int64_t b);
 
 std::string_view block_text(const View* view, const markdown::Block& block);
 

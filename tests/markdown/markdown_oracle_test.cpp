@@ -258,15 +258,15 @@ TEST(MarkdownReuse, ASmallerTextKeepsTheArrays) {
     for (int i = 0; i < 50; i++) large += "# h\n\n| a | b |\n|---|---|\n| [x](y\\.z \"t\") | `c` |\n\n```go\tx\nz\n```\n";
     markdown::Document doc;
     markdown::parse(large, &doc);
-    const void* arrays[] = {doc.text.data(), doc.blocks.data(), doc.spans.data(), doc.links.data(),
+    const void* arrays[] = {doc.text.data(), doc.blocks.records().data(), doc.spans.data(), doc.links.data(),
                             doc.strings.data(), doc.titles.data()};
     std::string small = "a [b](c) `d`\n\n```go\te\n```\n";
     markdown::parse(small, &doc);
-    const void* again[] = {doc.text.data(), doc.blocks.data(), doc.spans.data(), doc.links.data(),
+    const void* again[] = {doc.text.data(), doc.blocks.records().data(), doc.spans.data(), doc.links.data(),
                            doc.strings.data(), doc.titles.data()};
     for (size_t i = 0; i < std::size(arrays); i++) EXPECT_EQ(arrays[i], again[i]) << i;
     EXPECT_EQ(md_test::links(doc), "c|");
-    EXPECT_EQ(markdown::code_info(doc, doc.blocks.back()), "go   e");
+    EXPECT_EQ(markdown::code_info(doc, int64_t(doc.blocks.size()) - 1), "go   e");
     markdown::destroy(&doc);
 }
 
@@ -276,10 +276,10 @@ TEST(MarkdownReuse, ADestroyedDocumentsArraysServeTheNextParse) {
         std::string large;
         for (int i = 0; i < 200; i++) large += "# h\n\n- [x](y) *a* `b`\n";
         markdown::Document doc = markdown::parse(large);
-        const void* arrays[] = {doc.text.data(), doc.blocks.data(), doc.spans.data(), doc.links.data()};
+        const void* arrays[] = {doc.text.data(), doc.blocks.records().data(), doc.spans.data(), doc.links.data()};
         markdown::destroy(&doc);
         markdown::Document next = markdown::parse("a [b](c)");
-        const void* again[] = {next.text.data(), next.blocks.data(), next.spans.data(), next.links.data()};
+        const void* again[] = {next.text.data(), next.blocks.records().data(), next.spans.data(), next.links.data()};
         for (size_t i = 0; i < std::size(arrays); i++) EXPECT_EQ(arrays[i], again[i]) << i;
         EXPECT_EQ(md_test::links(next), "c|");
         markdown::destroy(&next);

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -102,10 +103,10 @@ TEST(MarkdownDocument, TextsAsTheyStandReferToTheSource) {
         SCOPED_TRACE(c.name);
         markdown::Document parsed = parse_checked(c.input);
         const markdown::Document doc = md_test::cell_blocks(parsed);
-        const markdown::Block* found = nullptr;
-        for (const markdown::Block& b : doc.blocks)
-            if (!found && b.kind == c.kind) found = &b;
-        ASSERT_NE(found, nullptr);
+        std::optional<markdown::Block> found;
+        for (const markdown::Block b : doc.blocks)
+            if (!found && b.kind == c.kind) found = b;
+        ASSERT_TRUE(found.has_value());
         EXPECT_EQ(found->in_source, c.in_source);
         EXPECT_EQ(markdown::block_text(doc, *found), c.text);
         markdown::destroy(&parsed);
@@ -118,6 +119,72 @@ TEST(MarkdownDocument, TextsAsTheyStandReferToTheSource) {
               "www.a.com");
     EXPECT_TRUE(doc.text.empty());
     markdown::destroy(&doc);
+}
+
+// Lists nested on one line are kept as runs (Block_Store) and read as the blocks they stand
+// for: each block's kind, level, bullet, task box, parent, next sibling and lines, with how
+// many runs the document keeps. An item with a sibling, an ordered item, a task box, a loose
+// list or a change of bullet stays a block where the run would read otherwise; a run's first
+// block still gets its next sibling, and a run inside the last item of another moves with it.
+// A document moved from keeps no block.
+TEST(MarkdownDocument, ListsNestedOnOneLineReadAsTheirBlocks) {
+    struct Run_Case {
+        const char* name;
+        std::string_view input;
+        size_t runs;
+        std::string_view blocks;  // "kind level bullet task parent next first-last" from block 1 on
+    };
+    constexpr Run_Case cases[] = {
+        {"two levels", "- - a", 1,
+         "List 1 - N 0 -1 1-1|Item 1 - N 1 -1 1-1|List 2 - N 2 -1 1-1|Item 2 - N 3 -1 1-1|Paragraph 0 0 N 4 -1 1-1"},
+        {"a run's first block gets its next sibling", "- - a\n- - b\n- c", 2,
+         "List 1 - N 0 -1 1-3|Item 1 - N 1 6 1-1|List 2 - N 2 -1 1-1|Item 2 - N 3 -1 1-1|Paragraph 0 0 N 4 -1 1-1|"
+         "Item 1 - N 1 10 2-2|List 2 - N 6 -1 2-2|Item 2 - N 7 -1 2-2|Paragraph 0 0 N 8 -1 2-2|Item 1 - N 1 -1 3-3|"
+         "Paragraph 0 0 N 10 -1 3-3"},
+        {"bullets change by level", "* + - a", 2,
+         "List 1 * N 0 -1 1-1|Item 1 * N 1 -1 1-1|List 2 + N 2 -1 1-1|Item 2 + N 3 -1 1-1|List 3 - N 4 -1 1-1|"
+         "Item 3 - N 5 -1 1-1|Paragraph 0 0 N 6 -1 1-1"},
+        {"a second item below keeps the items, the blocks above them fold", "- - a\n  - b", 1,
+         "List 1 - N 0 -1 1-2|Item 1 - N 1 -1 1-2|List 2 - N 2 -1 1-2|Item 2 - N 3 6 1-1|Paragraph 0 0 N 4 -1 1-1|"
+         "Item 2 - N 3 -1 2-2|Paragraph 0 0 N 6 -1 2-2"},
+        {"a lazy line", "- - a\nb", 1,
+         "List 1 - N 0 -1 1-2|Item 1 - N 1 -1 1-2|List 2 - N 2 -1 1-2|Item 2 - N 3 -1 1-2|Paragraph 0 0 N 4 -1 1-2"},
+        {"an ordered item keeps its block, the list in it folds", "1. - a", 1,
+         "List 1 . N 0 -1 1-1|Item 1 . N 1 -1 1-1|List 2 - N 2 -1 1-1|Item 2 - N 3 -1 1-1|Paragraph 0 0 N 4 -1 1-1"},
+        {"under a quote", "- > - - a", 1,
+         "List 1 - N 0 -1 1-1|Item 1 - N 1 -1 1-1|Quote 0 0 N 2 -1 1-1|List 2 - N 3 -1 1-1|Item 2 - N 4 -1 1-1|"
+         "List 3 - N 5 -1 1-1|Item 3 - N 6 -1 1-1|Paragraph 0 0 N 7 -1 1-1"},
+        {"a run inside the last item of a run", "- - a\n    - - b", 2,
+         "List 1 - N 0 -1 1-2|Item 1 - N 1 -1 1-2|List 2 - N 2 -1 1-2|Item 2 - N 3 -1 1-2|Paragraph 0 0 N 4 6 1-1|"
+         "List 3 - N 4 -1 2-2|Item 3 - N 6 -1 2-2|List 4 - N 7 -1 2-2|Item 4 - N 8 -1 2-2|Paragraph 0 0 N 9 -1 2-2"},
+        {"a loose list stays a block, the run in its item folds", "- - a\n\n    - - b", 1,
+         "List 1 - N 0 -1 1-3|Item 1 - N 1 -1 1-3|List 2 - N 2 -1 1-3|Item 2 - N 3 -1 1-3|Paragraph 0 0 N 4 6 1-1|"
+         "List 3 - N 4 -1 3-3|Item 3 - N 6 -1 3-3|List 4 - N 7 -1 3-3|Item 4 - N 8 -1 3-3|Paragraph 0 0 N 9 -1 3-3"},
+        {"a task box keeps its item", "- [ ] - - a", 1,
+         "List 1 - N 0 -1 1-1|Item 1 - O 1 -1 1-1|List 2 - N 2 -1 1-1|Item 2 - N 3 -1 1-1|List 3 - N 4 -1 1-1|"
+         "Item 3 - N 5 -1 1-1|Paragraph 0 0 N 6 -1 1-1"},
+    };
+    for (const Run_Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        markdown::Document doc = parse_checked(c.input);
+        std::string got;
+        for (size_t i = 1; i < doc.blocks.size(); i++) {
+            const markdown::Block b = doc.blocks[i];
+            if (!got.empty()) got += '|';
+            got += std::string(markdown::block_kind_name(b.kind)) + ' ' + std::to_string(b.level) + ' ' +
+                   (b.bullet ? std::string(1, char(b.bullet)) : std::string("0")) + ' ' +
+                   markdown::task_state_name(b.task)[0] + ' ' + std::to_string(b.parent) + ' ' +
+                   std::to_string(b.next) + ' ' + std::to_string(b.line_first) + '-' + std::to_string(b.line_last);
+        }
+        EXPECT_EQ(got, c.blocks);
+        EXPECT_EQ(doc.blocks.runs().size(), c.runs);
+        // The blocks move with the document and leave none behind.
+        const size_t count = doc.blocks.size();
+        markdown::Document moved = std::move(doc);
+        EXPECT_TRUE(doc.blocks.empty());
+        EXPECT_EQ(moved.blocks.size(), count);
+        markdown::destroy(&moved);
+    }
 }
 
 TEST(MarkdownDocument, SpansAreRelativeToTheirBlock) {
@@ -328,7 +395,7 @@ TEST(MarkdownDocument, DestroyEmptiesTheRecordAndLeavesTheSource) {
     EXPECT_TRUE(doc.source.empty());
     EXPECT_TRUE(doc.text.empty() && doc.blocks.empty() && doc.spans.empty() && doc.links.empty());
     EXPECT_EQ(doc.text.capacity(), 0u);
-    EXPECT_EQ(doc.blocks.capacity(), 0u);
+    EXPECT_EQ(doc.blocks.capacity_bytes(), 0u);
     EXPECT_EQ(source, copy);
 }
 
@@ -337,7 +404,7 @@ TEST(MarkdownDocument, FenceInfoIsOwnedByTheDocument) {
     markdown::Document doc = markdown::parse(source);
     source.assign(source.size(), 'z');
     ASSERT_EQ(doc.blocks.size(), 2u);
-    EXPECT_EQ(markdown::code_info(doc, doc.blocks[1]), "info");
+    EXPECT_EQ(markdown::code_info(doc, 1), "info");
 }
 
 TEST(MarkdownDocument, ASourceOverTheLimitIsRefused) {

@@ -46,7 +46,7 @@ std::string at(int64_t i, const char* what) {
 // another's; a table whose rows are all full has no row starts. The tables' kept cells fill
 // the cell array, and their names count every row as full.
 std::string check_cells(const markdown::Document& doc) {
-    const markdown::Work_Array<Block>& blocks = doc.blocks;
+    const markdown::Block_Store& blocks = doc.blocks;
     const int64_t n = int64_t(blocks.size());
     int64_t named = 0, kept = 0, starts = 0, tables = 0;
     for (int64_t i = 0; i < n; i++) {
@@ -113,7 +113,7 @@ std::string check_document(const markdown::Document& compact, std::string_view s
     if (std::string broken = check_cells(compact); !broken.empty()) return broken;
     // The rest holds of the document with its cells read as the blocks they stand for.
     const markdown::Document doc = cell_blocks(compact);
-    const markdown::Work_Array<Block>& blocks = doc.blocks;
+    const markdown::Block_Store& blocks = doc.blocks;
     int64_t n = int64_t(blocks.size());
     int64_t lines = count_lines(source);
     if (compact.source.data() != source.data() || doc.source.size() != source.size())

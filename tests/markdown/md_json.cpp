@@ -59,7 +59,7 @@ std::string document_json(const markdown::Document& compact) {
         put_int(&out, "number", markdown::block_number(doc, int64_t(i)));
         put_name(&out, "bullet", b.bullet ? std::string_view(reinterpret_cast<const char*>(&b.bullet), 1) : "");
         put_name(&out, "task", markdown::task_state_name(b.task));
-        put_name(&out, "info", markdown::code_info(doc, b));
+        put_name(&out, "info", markdown::code_info(doc, int64_t(i)));
         put_name(&out, "align", markdown::table_align_name(b.align));
         put_bool(&out, "header", b.header);
         put_int(&out, "text_start", starts[i]);

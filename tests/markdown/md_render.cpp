@@ -56,7 +56,7 @@ void put_block(std::string* out, const markdown::Document& doc, int64_t i) {
             if (b.task == markdown::Task_State::Done) out->append("[x]");
             break;
         case Block_Kind::Code:
-            if (std::string_view info = markdown::code_info(doc, b); !info.empty()) out->append("(").append(info).append(")");
+            if (std::string_view info = markdown::code_info(doc, i); !info.empty()) out->append("(").append(info).append(")");
             break;
         case Block_Kind::Table_Row:
             if (b.header) out->append("(h)");

@@ -71,7 +71,7 @@ void named_values(std::string_view body, markdown::Document* document, std::stri
                 for (const markdown::Row_Cell& cell : rows[r]) take(markdown::cell_text(doc, cell), cell.span_start, cell.span_end);
             continue;
         }
-        take(markdown::block_text(doc, block), block.span_start, markdown::span_end(doc, block));
+        take(markdown::block_text(doc, block), block.span_start, markdown::span_end(doc, int64_t(b)));
     }
 }
 

@@ -43,7 +43,7 @@ void collect_code_links(Reader* reader, std::string_view root) {
                 for (const markdown::Row_Cell& cell : rows[r])
                     collect(markdown::cell_text(doc, cell), cell.span_start, cell.span_end);
         } else {
-            collect(markdown::block_text(doc, block), block.span_start, markdown::span_end(doc, block));
+            collect(markdown::block_text(doc, block), block.span_start, markdown::span_end(doc, int64_t(b)));
         }
     }
 }

@@ -160,9 +160,13 @@ void body_shares(const App_State& app, int64_t big) {
     const auto span_bytes = [&](bool capacity) {
         return double(capacity ? doc.spans.capacity_bytes() : doc.spans.size() * sizeof(doc.spans.data()[0]));
     };
+    // The blocks kept whole and the runs that hold the others.
+    const auto block_bytes = [&](bool capacity) {
+        return double(capacity ? doc.blocks.capacity_bytes() : doc.blocks.size_bytes());
+    };
     const auto all = [&](bool capacity) {
         const double strings = bytes_of(doc.strings, capacity) + bytes_of(doc.titles, capacity);
-        return bytes_of(doc.text, capacity) + bytes_of(doc.blocks, capacity) + span_bytes(capacity) +
+        return bytes_of(doc.text, capacity) + block_bytes(capacity) + span_bytes(capacity) +
                bytes_of(doc.links, capacity) + bytes_of(doc.cells, capacity) + bytes_of(doc.row_starts, capacity) +
                bytes_of(doc.tables, capacity) +
                bytes_of(doc.numbers, capacity) + bytes_of(doc.code_infos, capacity) +
