@@ -566,13 +566,15 @@ const std::vector<uint64_t>& shared_ids(Connection_Rows& rows) {
 
 // The shared rows outside [from, to) that hold the focus, the press or an event, which a
 // build makes wherever they lie (ui::stack_holds), in order. An element that held the focus or
-// the press in the last build under another parent is not one of them; only an id the last
-// build does not explain has every row's id worked out.
+// the press in the last build under another parent is not one of them, nor one this build made
+// already (the rows are made after this, and an id comes once a build: the first frame's focus
+// is the List's row); only an id neither explains has every row's id worked out.
 std::vector<uint32_t> shared_held(const ui::Context* ctx, Connection_Rows& rows, size_t from, size_t to) {
     std::vector<uint32_t> out;
     if (rows.shared.empty()) return out;
     const auto ask = [&](uint64_t id) {
         if (id == 0 || std::find(rows.own_ids.begin(), rows.own_ids.end(), id) != rows.own_ids.end()) return;
+        if (ctx->id_table.contains(id)) return;
         for (const ui::Virtual_Keepalive& keep : ctx->virtual_keepalive)
             if (keep.parent_id != 0 && keep.parent_id != rows.ids_parent && ui::id_derive(keep.parent_id, keep.key) == id)
                 return;
