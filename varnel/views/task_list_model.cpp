@@ -6,7 +6,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "base/parallel.h"
 #include "ui/context.h"
 #include "varnel/app_state.h"
 #include "varnel/prefs/project_memory.h"
@@ -26,40 +25,10 @@ namespace {
 // The models kept besides the current one; each holds a few lists as long as the project.
 constexpr size_t list_kept_max = 4;
 
-// What the walk reads of a task through its links: its readiness, the open tasks it unblocks
-// (while it is open and in view) and whether the archive would take it today (once closed).
-struct Task_Links_Read {
-    int64_t unblocks = 0;
-    bool can_start = false, archive_moves = false;
-};
-
-// The tasks a job of the links' reads takes: a project of a few thousand tasks reads them on
-// several threads (each task's reads only read the snapshot and its connections), a smaller
-// one on the calling thread alone.
-constexpr size_t links_read_per_job = 1024;
-
-std::vector<Task_Links_Read> links_read(const App_State& app, int64_t p, const Task_View& view,
-                                        std::optional<int64_t> day) {
-    const Project& project = app.store.snapshot.projects[size_t(p)];
-    const Connections& c = app.store.connections;
-    std::vector<Task_Links_Read> out(project.tasks.size());
-    const size_t jobs = (out.size() + links_read_per_job - 1) / links_read_per_job;
-    base::parallel_for(jobs, 1, [&](size_t j) {
-        const size_t end = std::min(out.size(), (j + 1) * links_read_per_job);
-        for (size_t t = j * links_read_per_job; t < end; t++) {
-            const bool closed = status_is_closed(project.tasks[t].fields.status);
-            Task_Links_Read& r = out[t];
-            r.can_start = task_can_start(c, app.store, p, int64_t(t));
-            if (!closed && task_in_view(view, int64_t(t))) r.unblocks = connections_unblocks_open(c, app.store, p, int64_t(t));
-            if (closed) r.archive_moves = archive_candidate_kind(c, app.store, p, int64_t(t), day) == Archive_Kind::Moves;
-        }
-    });
-    return out;
-}
-
 void gather(List_Model& m, const App_State& app) {
     const int64_t p = m.key.project;
     const Project& project = app.store.snapshot.projects[size_t(p)];
+    const Connections& c = app.store.connections;
     m.view = task_view(app, p);
     // One walk over the tasks gathers the open rows with their readiness and the tasks they
     // unblock, the closed rows to choose from, what pick for me draws from (the list's project
@@ -82,25 +51,25 @@ void gather(List_Model& m, const App_State& app) {
     std::vector<int64_t> open_unblocks;   // by row of the open rows in the project's order
     std::vector<bool> open_can_start;
     bool open_part = true;  // discovery puts every open task before the closed ones
-    const std::vector<Task_Links_Read> read = links_read(app, p, m.view, day);
     for (size_t t = 0; t < project.tasks.size(); t++) {
         const Task& task = project.tasks[t];
         const bool in_view = task_in_view(m.view, int64_t(t));
         const bool closed = status_is_closed(task.fields.status);
         open_part = open_part && !closed;
-        const bool can_start = read[t].can_start;
+        // A task reads its own fields before its links, so a task not ready costs no lookup.
+        const bool can_start = task_can_start(c, app.store, p, int64_t(t));
         if (can_start && (goal == 0 || task.goal == goal) && task.error.empty()) m.startable.push_back(int64_t(t));
         if (open_part) {
             m.largest_id = std::max(m.largest_id, task.fields.id);
             if (in_view) {
                 m.open.push_back(int64_t(t));
                 open_can_start.push_back(can_start);
-                open_unblocks.push_back(read[t].unblocks);
+                open_unblocks.push_back(connections_unblocks_open(c, app.store, p, int64_t(t)));
             }
         } else if (closed && in_view) {
             m.closed.push_back(int64_t(t));
         }
-        if (read[t].archive_moves) m.archive_count++;
+        if (closed && archive_candidate_kind(c, app.store, p, int64_t(t), day) == Archive_Kind::Moves) m.archive_count++;
         if (in_view && task.fields.status == "done") m.done++;
         if (in_view && task.fields.status == "canceled") m.canceled++;
         if (closed || task.goal != goal) continue;

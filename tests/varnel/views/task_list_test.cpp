@@ -898,32 +898,6 @@ TEST_F(Long_List, ARowMovingOutOfViewOrInFromFarOffIsMadeWhereTheFullListPutsIt)
     }
 }
 
-// The model's one walk finds what the walks of their own find: the rows, their readiness and
-// the open tasks each unblocks, what pick for me draws from, the archive count and the title's
-// counts.
-void own_walks_agree(const App_State& app, const List_Model& fresh, const char* step) {
-    const int64_t p = app.store.selected_project;
-    const Project& project = app.store.snapshot.projects[size_t(p)];
-    const Task_View view = task_view(app, p);
-    EXPECT_EQ(fresh.open, list_open(project, view)) << step;
-    EXPECT_EQ(fresh.closed, recent_closed(project, view)) << step;
-    EXPECT_EQ(fresh.startable, pick_startable(app)) << step;
-    EXPECT_EQ(fresh.archive_count, archive_candidate_count(app.store)) << step;
-    ASSERT_EQ(fresh.can_start.size(), fresh.open.size()) << step;
-    ASSERT_EQ(fresh.unblocks.size(), fresh.open.size()) << step;
-    for (size_t i = 0; i < fresh.open.size(); i++) {
-        EXPECT_EQ(fresh.can_start[i], task_can_start(app.store.connections, app.store, p, fresh.open[i]))
-            << step << " row " << i;
-        EXPECT_EQ(fresh.unblocks[i], connections_unblocks_open(app.store.connections, app.store, p, fresh.open[i]))
-            << step << " row " << i;
-    }
-    const Open_Task_Counts counts = open_task_counts(app);
-    EXPECT_EQ(fresh.counts.in_scope, counts.in_scope) << step;
-    EXPECT_EQ(fresh.counts.visible, counts.visible) << step;
-    EXPECT_EQ(fresh.done, status_task_count(app, "done")) << step;
-    EXPECT_EQ(fresh.canceled, status_task_count(app, "canceled")) << step;
-}
-
 // The List's model is kept between frames, and those of other filters of the same snapshot
 // beside it; after each change (a filter, a sort, a filter seen before, a task closed on disk
 // and reloaded, a filter seen before the reload) it equals one gathered afresh, its rows' heights
@@ -952,7 +926,22 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
         EXPECT_EQ(kept.closed, fresh.closed) << step;
         EXPECT_EQ(kept.startable, fresh.startable) << step;
         EXPECT_EQ(kept.largest_id, fresh.largest_id) << step;
-        own_walks_agree(s.app, fresh, step);
+        // The model's one walk finds what the walks of their own find.
+        const int64_t p = s.app.store.selected_project;
+        const Project& project = s.app.store.snapshot.projects[size_t(p)];
+        const Task_View view = task_view(s.app, p);
+        EXPECT_EQ(fresh.open, list_open(project, view)) << step;
+        EXPECT_EQ(fresh.closed, recent_closed(project, view)) << step;
+        EXPECT_EQ(fresh.startable, pick_startable(s.app)) << step;
+        EXPECT_EQ(fresh.archive_count, archive_candidate_count(s.app.store)) << step;
+        ASSERT_EQ(fresh.can_start.size(), fresh.open.size()) << step;
+        ASSERT_EQ(fresh.unblocks.size(), fresh.open.size()) << step;
+        for (size_t i = 0; i < fresh.open.size(); i++) {
+            EXPECT_EQ(fresh.can_start[i], task_can_start(s.app.store.connections, s.app.store, p, fresh.open[i]))
+                << step << " row " << i;
+            EXPECT_EQ(fresh.unblocks[i], connections_unblocks_open(s.app.store.connections, s.app.store, p, fresh.open[i]))
+                << step << " row " << i;
+        }
         const Open_Task_Counts counts = open_task_counts(s.app);
         EXPECT_EQ(kept.counts.in_scope, counts.in_scope) << step;
         EXPECT_EQ(kept.counts.visible, counts.visible) << step;
@@ -1004,46 +993,6 @@ TEST_F(Long_List, TheKeptModelEqualsOneGatheredAfresh) {
     task_sort_set(s.app, 1, true);
     build(500);
     same("blockers sorted");
-}
-
-// A project of thousands of tasks reads its tasks' links in parts on several threads: the model
-// still finds what the plain walks find, with blockers open, closed and missing on either side of
-// a part's end, closed tasks the archive takes or keeps for an open dependent, and a last part
-// shorter than the others; filtered, sorted and filtered with its tasks' links read again.
-TEST(List_Model, AProjectOfThousandsFindsWhatThePlainWalksFind) {
-    Shell s{false};
-    constexpr int tasks = 2600;
-    for (int i = 1; i <= tasks; i++) {
-        const char* status = i % 7 == 0 ? "done" : i % 13 == 0 ? "canceled" : i % 3 ? "ready" : "proposed";
-        std::string extra = i % 2 ? ", \"area\": \"ui\"" : ", \"area\": \"store\"";
-        if (i % 7 == 0 || i % 13 == 0) extra += i % 4 ? ", \"finished\": \"2025-01-02\"" : ", \"finished\": \"2999-01-02\"";
-        if (i % 5 == 1 && i > 1) extra += base::format(", \"blocked_by\": [%d]", i - 1);
-        else if (i % 11 == 0) extra += base::format(", \"blocked_by\": [%d]", i % 3 ? i + 3 : i + 1024);
-        else if (i % 97 == 0) extra += ", \"blocked_by\": [99999]";
-        s.tree.file(base::format("projects/many/docs/tasks/%04d-t.md", i), task_text(i, base::format("Task %d", i), status, extra));
-    }
-    s.app.store.discovery_roots[0] = {s.tree.path("projects"), false};
-    s.discover();
-    s.app.views.view_mode = View_Mode::List;
-    ASSERT_EQ(s.app.store.snapshot.projects.size(), 1u);
-    ASSERT_EQ(s.app.store.snapshot.projects[0].tasks.size(), size_t(tasks));
-    s.app.store.selected_project = 0;
-    const auto gathered = [&](const char* step) {
-        s.app.views.list_model = {};
-        s.app.views.list_kept.clear();
-        const List_Model* m = list_model_update(s.app);
-        ASSERT_NE(m, nullptr) << step;
-        EXPECT_GT(m->archive_count, 0) << step;
-        EXPECT_FALSE(m->startable.empty()) << step;
-        own_walks_agree(s.app, *m, step);
-    };
-    gathered("board order");
-    task_filter_set(s.app, {.area = "ui"});
-    gathered("filter");
-    task_sort_set(s.app, 1, true);
-    gathered("filter sorted");
-    task_filter_set(s.app, {});
-    gathered("sorted");
 }
 
 // A reload takes over the heights of the rows whose texts it did not read again, unless their
