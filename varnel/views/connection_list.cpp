@@ -664,8 +664,10 @@ Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task_Links
     return rows;
 }
 
-std::optional<Connection_Target> build_connections(ui::Element* parent, App_State& app, std::string_view path,
-                                                   ui::Scroll_View* scroll) {
+namespace {
+
+// The task of `path` and its links in the connections as they stand; none without them.
+std::optional<std::pair<Task_Ref, const Task_Links*>> path_links(const App_State& app, std::string_view path) {
     const Connections& connections = app.store.connections;
     if (!connections.built) return std::nullopt;
     const auto found = connections.by_path.find(connections_key(connections, path));
@@ -673,7 +675,20 @@ std::optional<Connection_Target> build_connections(ui::Element* parent, App_Stat
     const Task_Ref self = found->second;
     const Task_Links* links = connections_links(connections, app.store.snapshot, self.project, self.task);
     if (!links) return std::nullopt;
-    Connection_Rows& rows = connection_rows(app, self, *links, path);
+    return std::pair{self, links};
+}
+
+}  // namespace
+
+void connection_rows_prepare(App_State& app, std::string_view path) {
+    if (const auto task = path_links(app, path)) connection_rows(app, task->first, *task->second, path);
+}
+
+std::optional<Connection_Target> build_connections(ui::Element* parent, App_State& app, std::string_view path,
+                                                   ui::Scroll_View* scroll) {
+    const auto task = path_links(app, path);
+    if (!task) return std::nullopt;
+    Connection_Rows& rows = connection_rows(app, task->first, *task->second, path);
     const std::vector<Connection_Item>& own = rows.own;
     const size_t shared = rows.shared.size();
     if (own.empty() && shared == 0) return std::nullopt;
