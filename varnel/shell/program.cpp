@@ -43,6 +43,7 @@
 #include "varnel/store/task_write_queue.h"
 #include "varnel/store/watch.h"
 #include "varnel/views/select.h"
+#include "varnel/views/task_list_model.h"
 
 namespace varnel {
 
@@ -160,6 +161,10 @@ void start_selection(App_State& app) {
     const int64_t chosen = project_to_select(app.store.snapshot, app.settings.restored_project);
     if (chosen < 0) return;
     app.store.selected_project = chosen;
+    // Outside Home and the Timeline the first frame's title and list gather the project's List
+    // model anyway: gathered now, it gives the order the remembered task is found in, which
+    // project_task_restore would otherwise walk the project for (as after a reload).
+    if (app.views.view_mode != View_Mode::Home && app.views.view_mode != View_Mode::Timeline) list_model_update(app);
     app.store.selected_task = project_task_restore(app, chosen);
     // The task selected in the last run may lie below the first screenful: the list opens on it.
     app.views.reveal_selection = true;

@@ -6,6 +6,8 @@
 #include "varnel/app_state.h"
 #include "varnel/overview/dashboard.h"
 #include "varnel/prefs/project_memory.h"
+#include "varnel/store/reload.h"
+#include "varnel/views/preview.h"
 #include "varnel/views/reference.h"
 #include "varnel/views/reload_view.h"
 #include "varnel/views/select.h"
@@ -60,6 +62,21 @@ void place_restore(App_State& app, Reload_Result* result) {
     reload_place_restore(app.store, project >= 0 ? project_task_restore(app, project) : 0, result);
 }
 
+// The start's first frame reads the List model of the project the start selects and, in the
+// List, the selected task's parsed body and relation rows: made where the start's snapshot is
+// installed, on discovery's own thread while the window is made beside it (which touches neither
+// the store nor the views), instead of in the first frame. The project is start_selection's, so
+// it selects it again and finds the model, the frame the rest, current.
+void first_frame_ahead(App_State& app) {
+    const View_Mode view = app.views.view_mode;
+    if (view == View_Mode::Home || view == View_Mode::Timeline) return;
+    const int64_t chosen = project_to_select(app.store.snapshot, app.settings.restored_project);
+    if (chosen < 0) return;
+    app.store.selected_project = chosen;
+    list_model_update(app);
+    if (view == View_Mode::List) preview_prepare(app, chosen, project_task_restore(app, chosen));
+}
+
 }  // namespace
 
 void snapshot_replace(App_State& app, Snapshot snapshot) {
@@ -77,10 +94,14 @@ void snapshot_discover(App_State& app, const std::function<void()>& beside) {
         const std::lock_guard<std::mutex> hold(lock);
         made.emplace_back(p, std::move(part));
     });
-    if (!whole) return snapshot_follow(app, nullptr);
-    std::vector<Home_Part> home_parts(app.store.snapshot.projects.size());
-    for (auto& [p, part] : made) home_parts[p] = std::move(part);
-    snapshot_follow(app, &home_parts);
+    if (!whole) {
+        snapshot_follow(app, nullptr);
+    } else {
+        std::vector<Home_Part> home_parts(app.store.snapshot.projects.size());
+        for (auto& [p, part] : made) home_parts[p] = std::move(part);
+        snapshot_follow(app, &home_parts);
+    }
+    first_frame_ahead(app);
 }
 
 void reload_projects(App_State& app, Reload_Cause cause) {

@@ -24,7 +24,9 @@ void snapshot_replace(App_State& app, Snapshot snapshot);
 
 // The start's discovery (store/reload.h), installed as snapshot_replace installs one; the
 // workers that read the projects make each one's part of the Home index too. The result is the
-// one discover_roots and snapshot_replace give in order.
+// one discover_roots and snapshot_replace give in order. Then what the first frame reads of the
+// project the start selects (its List model; in the List, the task's parsed body and relation
+// rows) is made ahead, on the calling thread, which the start runs beside the window.
 void snapshot_discover(App_State& app, const std::function<void()>& beside = {});
 
 // Why the projects are read again, which the views' step shows differently: a change on disk

@@ -566,13 +566,15 @@ const std::vector<uint64_t>& shared_ids(Connection_Rows& rows) {
 
 // The shared rows outside [from, to) that hold the focus, the press or an event, which a
 // build makes wherever they lie (ui::stack_holds), in order. An element that held the focus or
-// the press in the last build under another parent is not one of them; only an id the last
-// build does not explain has every row's id worked out.
+// the press in the last build under another parent is not one of them, nor one this build made
+// already (the rows are made after this, and an id comes once a build: the first frame's focus
+// is the List's row); only an id neither explains has every row's id worked out.
 std::vector<uint32_t> shared_held(const ui::Context* ctx, Connection_Rows& rows, size_t from, size_t to) {
     std::vector<uint32_t> out;
     if (rows.shared.empty()) return out;
     const auto ask = [&](uint64_t id) {
         if (id == 0 || std::find(rows.own_ids.begin(), rows.own_ids.end(), id) != rows.own_ids.end()) return;
+        if (ctx->id_table.contains(id)) return;
         for (const ui::Virtual_Keepalive& keep : ctx->virtual_keepalive)
             if (keep.parent_id != 0 && keep.parent_id != rows.ids_parent && ui::id_derive(keep.parent_id, keep.key) == id)
                 return;
@@ -662,8 +664,10 @@ Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task_Links
     return rows;
 }
 
-std::optional<Connection_Target> build_connections(ui::Element* parent, App_State& app, std::string_view path,
-                                                   ui::Scroll_View* scroll) {
+namespace {
+
+// The task of `path` and its links in the connections as they stand; none without them.
+std::optional<std::pair<Task_Ref, const Task_Links*>> path_links(const App_State& app, std::string_view path) {
     const Connections& connections = app.store.connections;
     if (!connections.built) return std::nullopt;
     const auto found = connections.by_path.find(connections_key(connections, path));
@@ -671,7 +675,20 @@ std::optional<Connection_Target> build_connections(ui::Element* parent, App_Stat
     const Task_Ref self = found->second;
     const Task_Links* links = connections_links(connections, app.store.snapshot, self.project, self.task);
     if (!links) return std::nullopt;
-    Connection_Rows& rows = connection_rows(app, self, *links, path);
+    return std::pair{self, links};
+}
+
+}  // namespace
+
+void connection_rows_prepare(App_State& app, std::string_view path) {
+    if (const auto task = path_links(app, path)) connection_rows(app, task->first, *task->second, path);
+}
+
+std::optional<Connection_Target> build_connections(ui::Element* parent, App_State& app, std::string_view path,
+                                                   ui::Scroll_View* scroll) {
+    const auto task = path_links(app, path);
+    if (!task) return std::nullopt;
+    Connection_Rows& rows = connection_rows(app, task->first, *task->second, path);
     const std::vector<Connection_Item>& own = rows.own;
     const size_t shared = rows.shared.size();
     if (own.empty() && shared == 0) return std::nullopt;

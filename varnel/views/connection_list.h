@@ -37,6 +37,10 @@ std::vector<Connection_Item> connection_items(const App_State& app, Task_Ref sel
 // The rows of the task of `path` at `self`, from the cache when they are current.
 Connection_Rows& connection_rows(App_State& app, Task_Ref self, const Task_Links& links, std::string_view path);
 
+// The rows of the task at `path` collected into the cache as its reader's first build would
+// collect them (build_connections then finds them current); nothing when it has no links.
+void connection_rows_prepare(App_State& app, std::string_view path);
+
 // The kept rows one by one, in display order, while they are current: how many, the row at `i`
 // (a "Shared files" row is made when first asked), its element key ("GROUP-HASH" of its
 // label's hash) and whether it opens its group (its group differs from the one before).

@@ -22,8 +22,10 @@
 #include "varnel/prefs/appearance.h"
 #include "varnel/prefs/text_fit.h"
 #include "varnel/store/task.h"
+#include "varnel/views/connection_list.h"
 #include "varnel/views/events.h"
 #include "varnel/views/pane.h"
+#include "varnel/views/reader.h"
 #include "varnel/views/reader_pane.h"
 
 namespace varnel {
@@ -182,6 +184,16 @@ void reference_view(ui::Scroll_View* scroll, App_State& app) {
 }
 
 }  // namespace
+
+void preview_prepare(App_State& app, int64_t project, int64_t task) {
+    const Project* p = snapshot_project(app.store.snapshot, project);
+    const Task* t = p ? project_task(*p, task) : nullptr;
+    if (!t) return;
+    // As task_reader_source gives it to the reader, lent (task_view).
+    const size_t body = size_t(std::clamp<int64_t>(t->body, 0, int64_t(t->text.size())));
+    markdown_document(&app.views.reader, t->path, std::string_view(t->text).substr(body), p->path, t->text_number, true);
+    connection_rows_prepare(app, t->path);
+}
 
 ui::Element* build_preview_pane(ui::Element* split, App_State& app) {
     ui::Context* ctx = split->ctx;

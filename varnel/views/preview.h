@@ -17,4 +17,9 @@ struct App_State;
 // view (its offset is remembered per project by the frame).
 ui::Element* build_preview_pane(ui::Element* split, App_State& app);
 
+// What the pane's first build of task `task` of project `project` reads of it, made before any
+// build: its body parsed into the reader as the pane lends it, and its relation rows. Needs
+// no toolkit context, so the start makes it beside the window.
+void preview_prepare(App_State& app, int64_t project, int64_t task);
+
 }  // namespace varnel

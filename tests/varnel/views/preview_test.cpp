@@ -1,7 +1,7 @@
 // tests/varnel/views/preview_test.cpp: the preview pane in real builds - the reference tab with
 // its tabs, its close button and its cut name, the fade between tasks, the focus hand-over
-// with the list, the search match revealed, the board's task dialog, and what the reader
-// shows of a task and of a plain document.
+// with the list, the search match revealed, the board's task dialog, what the reader
+// shows of a task and of a plain document, and what the start makes ahead for its first build.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,16 +15,19 @@
 #include "ui/rich_label.h"
 #include "ui/scroll.h"
 #include "ui/tab.h"
+#include "varnel/prefs/project_memory.h"
 #include "varnel/shell/app_build.h"
 #include "varnel/shell/snapshot.h"
 #include "varnel/store/search.h"
 #include "varnel/views/board.h"
 #include "varnel/views/connection_list.h"
 #include "varnel/views/preview.h"
+#include "varnel/views/reader.h"
 #include "varnel/views/reader_pane.h"
 #include "varnel/views/reference.h"
 #include "varnel/views/search_choice.h"
 #include "varnel/views/select.h"
+#include "varnel/views/task_list_model.h"
 #include "varnel/views/title_row.h"
 
 namespace {
@@ -417,3 +420,79 @@ TEST_F(Shared_Rows, OnlyTheRowsInViewAreMadeWhereEveryRowWouldLie) {
     EXPECT_EQ(made.front().key, every.front().key);
     EXPECT_EQ(made.back().key, shown.key) << "the focused row, made below the rows in view";
 }
+
+namespace {
+
+using namespace varnel;
+using shell_test::Shell;
+using store_tree::task_text;
+
+// The start makes ahead, where it installs its snapshot, what the first build reads of the
+// project it selects: the List model in the views that read it, and in the List the restored
+// task's body parsed as the preview lends it and its relation rows. The first builds then
+// gather, parse and collect none of them again, and what was made is what they would make.
+TEST(Preview_Start, TheFirstBuildFindsWhatTheStartMadeAhead) {
+    struct Case {
+        const char* name;
+        View_Mode view;
+        bool model, reader;
+    };
+    const Case cases[] = {
+        {"list", View_Mode::List, true, true},
+        {"board", View_Mode::Board, true, false},
+        {"home", View_Mode::Home, false, false},
+    };
+    // The restored task's body is long enough to be lent (reader.h's lend_least).
+    std::string long_body;
+    while (long_body.size() < lend_least + 1024) long_body += "Some words of a long body, one line after another.\n";
+    for (const Case& c : cases) {
+        Shell s{false};
+        const std::string t = "projects/shop/docs/tasks/";
+        for (int i = 1; i <= 6; i++)
+            s.tree.file(t + base::format("%04d-t.md", i),
+                        task_text(i, base::format("Task %d", i), "ready", i == 3 ? ", \"blocked_by\": [1]" : "",
+                                  base::format("# Task %d\n\nRead `docs/api.md` and [task 1](0001-t.md).\n\n", i) +
+                                      (i == 3 ? long_body : std::string())));
+        s.tree.file("projects/shop/docs/api.md", "# API\n");
+        s.app.store.discovery_roots[0] = {s.tree.path("projects"), false};
+        s.app.views.view_mode = c.view;
+        s.app.settings.restored_project = "shop";
+        remember_project_task(s.app, "shop", task_label(3, "Task 3"));
+        s.discover();
+        ASSERT_EQ(s.app.store.selected_project, 0) << c.name;
+        const Project& project = s.app.store.snapshot.projects[0];
+        const Task* task = selected_task_of(s.app.store);
+        ASSERT_NE(task, nullptr) << c.name;
+        EXPECT_EQ(task->fields.id, 3) << c.name;
+        EXPECT_EQ(list_model_find(s.app) != nullptr, c.model) << c.name;
+        // Parsed for this task as the preview gives it its body: asked again, nothing to do.
+        Reader& reader = s.app.views.reader;
+        EXPECT_EQ(reader.parsed && reader.path == task->path, c.reader) << c.name;
+        const std::string_view body = std::string_view(task->text).substr(size_t(task->body));
+        ASSERT_GE(body.size(), lend_least) << c.name;
+        if (c.reader) {
+            EXPECT_FALSE(markdown_document(&reader, task->path, body, project.path, task->text_number, true)) << c.name;
+        }
+        const Connection_Cache& cache = s.app.views.connection_rows;
+        EXPECT_EQ(cache.collected, c.reader ? 1u : 0u) << c.name;
+        for (int i = 0; i < 3; i++) app_build(&s.runner->ui, s.app, {0, 1280, 0, 760}, {});
+        if (!c.reader) continue;
+        EXPECT_EQ(cache.collected, 1u) << c.name;
+        ASSERT_EQ(cache.kept.size(), 1u) << c.name;
+        Connection_Rows rows = cache.kept[0];
+        EXPECT_EQ(rows.path, task->path) << c.name;
+        const Task_Links* links = connections_links(s.app.store.connections, s.app.store.snapshot, rows.self.project, rows.self.task);
+        ASSERT_NE(links, nullptr) << c.name;
+        const std::vector<Connection_Item> made = connection_rows_items(s.app, rows);
+        const std::vector<Connection_Item> fresh = connection_items(s.app, rows.self, *links);
+        ASSERT_EQ(made.size(), fresh.size()) << c.name;
+        EXPECT_GE(made.size(), 6u) << c.name;  // blocked by 1, links to 1, the document, four sharing the file
+        for (size_t i = 0; i < made.size(); i++) {
+            EXPECT_EQ(made[i].group, fresh[i].group) << c.name << " row " << i;
+            EXPECT_EQ(made[i].label, fresh[i].label) << c.name << " row " << i;
+            EXPECT_EQ(made[i].note, fresh[i].note) << c.name << " row " << i;
+        }
+    }
+}
+
+}  // namespace
