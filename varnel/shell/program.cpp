@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "base/path.h"
 #include "platform/platform.h"
 #include "ui/context.h"
+#include "ui/theme.h"
 #include "update/update.h"
 #include "varnel/app_state.h"
 #include "varnel/prefs/appearance.h"
@@ -216,6 +218,54 @@ void start_discovery(App_State& app, const std::function<void()>& beside, std::t
 
 namespace {
 
+// The texts of the views' first frames, whichever view the window opens on or switches to
+// first, by face and size: the theme's text at its four smallest sizes, plain and bold (titles,
+// labels, counts), the List's project heading, the mono ids, dates and file names, and the bold
+// mono numbers. Each with the characters task files and the views commonly give it, commonest
+// first (letters in the order of their frequency in English; a capital mostly opens a title).
+constexpr std::u32string_view text_characters =
+    U"etaoinsrhldcumfpgwybvkxjqz 0123456789-.,:/#\u2026\u00b7TSAPRCDEIMBFLNOGHWUVKJYQXZ()'_";
+constexpr std::u32string_view heading_characters = U"etaoinsrhldcumfpgwybvkxjqz 0123456789TSAPRCDEIMBFLNOGHWUVKJYQXZ";
+constexpr std::u32string_view mono_characters = U"0123456789-:./# etaoinsrhldcumfpgwybvkxjqzRADMET";
+constexpr std::u32string_view number_characters = U"0123456789#";
+struct First_Glyphs {
+    renderer::Face face;
+    ui::Spacing_Size size;
+    std::u32string_view characters;
+};
+constexpr First_Glyphs first_frame_glyphs[] = {
+    {renderer::Face::Sans, ui::Spacing_Size::XS, text_characters},
+    {renderer::Face::Sans_Bold, ui::Spacing_Size::MD, text_characters},
+    {renderer::Face::Sans, ui::Spacing_Size::MD, text_characters},
+    {renderer::Face::Sans_Bold, ui::Spacing_Size::XS, text_characters},
+    {renderer::Face::Sans, ui::Spacing_Size::SM, text_characters},
+    {renderer::Face::Mono, ui::Spacing_Size::XS, mono_characters},
+    {renderer::Face::Sans_Bold, ui::Spacing_Size::SM, text_characters},
+    {renderer::Face::Sans, ui::Spacing_Size::None, text_characters},
+    {renderer::Face::Mono, ui::Spacing_Size::None, mono_characters},
+    {renderer::Face::Sans_Bold, ui::Spacing_Size::XXL, heading_characters},
+    {renderer::Face::Mono, ui::Spacing_Size::SM, mono_characters},
+    {renderer::Face::Mono_Bold, ui::Spacing_Size::None, number_characters},
+    {renderer::Face::Mono_Bold, ui::Spacing_Size::XS, number_characters},
+    {renderer::Face::Mono_Bold, ui::Spacing_Size::SM, number_characters},
+};
+// What the masks made ahead may cost: about the first frames' own at scale 1; past it, and for
+// what they lack, the frames make the rest.
+constexpr int64_t first_frame_glyph_bytes = int64_t(768) << 10;
+
+// Starts making, on a thread of the renderer's, the glyph masks of the first frames' texts at
+// the window's scale and zoom, while the task files are still read: the first frame into a
+// view made a hundred to two hundred of them one after another, each some 40 us under Cairo's
+// lock of its font, while the raster's other threads waited.
+void first_glyphs_start(Native_Runner& runner, ui::Context& window, const App_State& app) {
+    if (runner.ahead.off) return;
+    appearance_apply(&window, app);  // the sizes of the theme the builds paint with
+    std::vector<renderer::Glyphs_Of> sets;
+    for (const First_Glyphs& g : first_frame_glyphs)
+        sets.push_back({g.face, ui::theme_font_size(window.theme, g.size), g.characters});
+    renderer::glyphs_ahead_start(runner.renderer.get(), sets, first_frame_glyph_bytes);
+}
+
 // The runner without its renderer context made yet.
 std::unique_ptr<Native_Runner> runner_make(App_State& app) {
     auto runner = std::make_unique<Native_Runner>();
@@ -266,6 +316,7 @@ std::unique_ptr<Native_Runner> runner_open_with(App_State& app, std::unique_ptr<
     frame_surface_prepare(*runner, info);
     renderer::set_scale(runner->renderer.get(), device_size(info).scale * ui::context_zoom(ctx));
     frame_ahead_backdrop(runner->ahead, *ctx, app, {0, info.width, 0, info.height});
+    first_glyphs_start(*runner, *ctx, app);
     app.shell.reveal_user = runner.get();
     app.shell.reveal_path = native_reveal_path;
     native::open_failures_wake(*app.shell.open_failures, native_wake, runner.get());
