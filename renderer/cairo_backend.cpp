@@ -1895,6 +1895,7 @@ struct Glyph_Making {
     double scale = 1;
     int64_t bytes_most = 0;
     std::atomic<bool> stop = false;
+    std::atomic<bool> done = false;  // the thread has nothing left to do
     size_t made = 0;  // read once the thread is joined
     std::thread thread;
 };
@@ -1966,7 +1967,10 @@ bool glyphs_ahead_start(Context* ctx, std::span<const Glyphs_Of> sets, int64_t b
     if (making->sources.empty()) return false;
     Glyph_Making* m = making.get();
     try {
-        m->thread = std::thread([ctx, m] { glyph_making_run(ctx, *m); });
+        m->thread = std::thread([ctx, m] {
+            glyph_making_run(ctx, *m);
+            m->done = true;
+        });
     } catch (const std::system_error&) {
         for (const Glyph_Making::Source& s : m->sources) cairo_scaled_font_destroy(s.scaled);
         return false;  // no thread to be had: the frames make their masks as ever
@@ -1982,6 +1986,10 @@ size_t glyphs_ahead_finish(Context* ctx, bool stop) {
     if (making->thread.joinable()) making->thread.join();
     for (const Glyph_Making::Source& s : making->sources) cairo_scaled_font_destroy(s.scaled);
     return making->made;
+}
+
+void glyphs_ahead_reap(Context* ctx) {
+    if (ctx->glyph_making && ctx->glyph_making->done) glyphs_ahead_finish(ctx, false);
 }
 
 bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, Raster_Worker* worker, const Command& c,
