@@ -1904,9 +1904,10 @@ namespace {
 
 // What a mask made ahead is counted at against the making's bound: its coverage, its entry in
 // the masks' table and what Cairo keeps of the three drawings of it in its font's glyph cache
-// (a glyph at each subpixel phase, some 1.2 kB apiece at scale 1, measured).
+// (a glyph with its image at each of the three subpixel phases: about 2.3 kB a mask at scale 1
+// over the masks' own, measured as the resident memory of a start).
 int64_t glyph_making_cost(const Glyph_Mask& m) {
-    return int64_t(4 * m.coverage.size() + sizeof(Glyph_Mask)) + 1024;
+    return int64_t(4 * m.coverage.size() + sizeof(Glyph_Mask)) + 2048;
 }
 
 // The n-th character of every source, then the next: the masks no frame has made yet, each

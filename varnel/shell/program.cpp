@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/arena.h"
+#include "base/flags.h"
 #include "base/fs.h"
 #include "base/path.h"
 #include "platform/platform.h"
@@ -218,51 +219,60 @@ void start_discovery(App_State& app, const std::function<void()>& beside, std::t
 
 namespace {
 
-// The texts of the views' first frames, whichever view the window opens on or switches to
-// first, by face and size: the theme's text at its four smallest sizes, plain and bold (titles,
-// labels, counts), the List's project heading, the mono ids, dates and file names, and the bold
-// mono numbers. Each with the characters task files and the views commonly give it, commonest
-// first (letters in the order of their frequency in English; a capital mostly opens a title).
+// The texts of a view's first frame by face and size, each with the characters task files and
+// the views commonly give it, commonest first (letters in the order of their frequency in
+// English; a capital mostly opens a title), and the views whose first frame draws it: the
+// theme's text at its four smallest sizes, plain and bold (titles, labels, counts), the List's
+// project heading, the mono ids, dates and file names, and the bold mono numbers.
 constexpr std::u32string_view text_characters =
-    U"etaoinsrhldcumfpgwybvkxjqz 0123456789-.,:/#\u2026\u00b7TSAPRCDEIMBFLNOGHWUVKJYQXZ()'_";
-constexpr std::u32string_view heading_characters = U"etaoinsrhldcumfpgwybvkxjqz 0123456789TSAPRCDEIMBFLNOGHWUVKJYQXZ";
-constexpr std::u32string_view mono_characters = U"0123456789-:./# etaoinsrhldcumfpgwybvkxjqzRADMET";
-constexpr std::u32string_view number_characters = U"0123456789#";
+    U"etaoinsrhldcumfpgwybvkxjqz 0123456789-.,:/#\u2026\u00b7TSAPRCDEIMBFLNOGHWUVKJYQXZ";
+constexpr std::u32string_view heading_characters = U"etaoinsrhldcumfpgwybvkxjqz-0123456789 _TSAPRCDEIMBFLNOGHWUVKJYQXZ";
+constexpr std::u32string_view mono_characters = U"0123456789-:./# etaoinsrhldcumpgwy";
+constexpr std::u32string_view number_characters = U"0123456789";
 struct First_Glyphs {
     renderer::Face face;
     ui::Spacing_Size size;
     std::u32string_view characters;
+    base::Set<View_Mode> views;
 };
+constexpr base::Set<View_Mode> all_views{View_Mode::List, View_Mode::Board, View_Mode::Home, View_Mode::Plan,
+                                         View_Mode::Timeline};
+constexpr base::Set<View_Mode> list_only{View_Mode::List, View_Mode::Plan};
+constexpr base::Set<View_Mode> overviews{View_Mode::Home, View_Mode::Timeline, View_Mode::Plan};
+using F = renderer::Face;
+using S = ui::Spacing_Size;
 constexpr First_Glyphs first_frame_glyphs[] = {
-    {renderer::Face::Sans, ui::Spacing_Size::XS, text_characters},
-    {renderer::Face::Sans_Bold, ui::Spacing_Size::MD, text_characters},
-    {renderer::Face::Sans, ui::Spacing_Size::MD, text_characters},
-    {renderer::Face::Sans_Bold, ui::Spacing_Size::XS, text_characters},
-    {renderer::Face::Sans, ui::Spacing_Size::SM, text_characters},
-    {renderer::Face::Mono, ui::Spacing_Size::XS, mono_characters},
-    {renderer::Face::Sans_Bold, ui::Spacing_Size::SM, text_characters},
-    {renderer::Face::Sans, ui::Spacing_Size::None, text_characters},
-    {renderer::Face::Mono, ui::Spacing_Size::None, mono_characters},
-    {renderer::Face::Sans_Bold, ui::Spacing_Size::XXL, heading_characters},
-    {renderer::Face::Mono, ui::Spacing_Size::SM, mono_characters},
-    {renderer::Face::Mono_Bold, ui::Spacing_Size::None, number_characters},
-    {renderer::Face::Mono_Bold, ui::Spacing_Size::XS, number_characters},
-    {renderer::Face::Mono_Bold, ui::Spacing_Size::SM, number_characters},
+    {F::Sans, S::XS, text_characters, all_views},
+    {F::Sans_Bold, S::MD, text_characters, all_views},
+    {F::Sans, S::MD, text_characters, all_views},
+    {F::Sans_Bold, S::XS, text_characters, all_views},
+    {F::Sans, S::SM, text_characters, {View_Mode::List, View_Mode::Board, View_Mode::Plan}},
+    {F::Sans_Bold, S::SM, text_characters, {View_Mode::List, View_Mode::Home, View_Mode::Timeline, View_Mode::Plan}},
+    {F::Mono, S::XS, mono_characters, {View_Mode::List, View_Mode::Home, View_Mode::Timeline, View_Mode::Plan}},
+    {F::Sans, S::None, text_characters, list_only},
+    {F::Sans_Bold, S::XXL, heading_characters, list_only},
+    {F::Mono, S::None, mono_characters, overviews},
+    {F::Mono, S::SM, number_characters, {View_Mode::Board, View_Mode::Plan}},
+    {F::Mono_Bold, S::XS, number_characters, overviews},
+    {F::Mono_Bold, S::SM, number_characters, list_only},
 };
-// What the masks made ahead may cost: about the first frames' own at scale 1; past it, and for
-// what they lack, the frames make the rest.
+// What the masks made ahead may cost (renderer::glyphs_ahead_start counts what Cairo keeps of
+// them too): some three hundred masks at scale 1, about what the first frame of the saved view
+// asks for; past it, and for what the list lacks, the frames make the rest.
 constexpr int64_t first_frame_glyph_bytes = int64_t(768) << 10;
 
-// Starts making, on a thread of the renderer's, the glyph masks of the first frames' texts at
-// the window's scale and zoom, while the task files are still read: the first frame into a
-// view made a hundred to two hundred of them one after another, each some 40 us under Cairo's
-// lock of its font, while the raster's other threads waited.
+// Starts making, on a thread of the renderer's, the glyph masks of the saved view's first
+// frame at the window's scale and zoom, while the task files are still read: that frame made a
+// hundred to two hundred of them one after another, each some 40 us under Cairo's lock of its
+// font, while the raster's other threads waited. The faces it shares with the other views'
+// first frames are most of theirs.
 void first_glyphs_start(Native_Runner& runner, ui::Context& window, const App_State& app) {
     if (runner.ahead.off) return;
     appearance_apply(&window, app);  // the sizes of the theme the builds paint with
     std::vector<renderer::Glyphs_Of> sets;
     for (const First_Glyphs& g : first_frame_glyphs)
-        sets.push_back({g.face, ui::theme_font_size(window.theme, g.size), g.characters});
+        if (g.views.has(app.views.view_mode))
+            sets.push_back({g.face, ui::theme_font_size(window.theme, g.size), g.characters});
     renderer::glyphs_ahead_start(runner.renderer.get(), sets, first_frame_glyph_bytes);
 }
 
