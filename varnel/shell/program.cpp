@@ -225,7 +225,7 @@ namespace {
 // theme's text at its four smallest sizes, plain and bold (titles, labels, counts), the List's
 // project heading, the mono ids, dates and file names, and the bold mono numbers.
 constexpr std::u32string_view text_characters =
-    U"etaoinsrhldcumfpgwybvkxjqz 0123456789-.,:/#\u2026\u00b7TSAPRCDEIMBFLNOGHWUVKJYQXZ";
+    U"etaoinsrhldcumfpgwybvkxjqz 0123456789-.,:/#+\u2026\u00b7TSAPRCDEIMBFLNOGHWUVKJYQXZ";
 constexpr std::u32string_view heading_characters = U"etaoinsrhldcumfpgwybvkxjqz-0123456789 _TSAPRCDEIMBFLNOGHWUVKJYQXZ";
 constexpr std::u32string_view mono_characters = U"0123456789-:./# etaoinsrhldcumpgwy";
 constexpr std::u32string_view number_characters = U"0123456789";
