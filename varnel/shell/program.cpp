@@ -257,9 +257,11 @@ constexpr First_Glyphs first_frame_glyphs[] = {
     {F::Mono_Bold, S::SM, number_characters, list_only},
 };
 // What the masks made ahead may cost (renderer::glyphs_ahead_start counts what Cairo keeps of
-// them too): some three hundred masks at scale 1, about what the first frame of the saved view
-// asks for; past it, and for what the list lacks, the frames make the rest.
-constexpr int64_t first_frame_glyph_bytes = int64_t(768) << 10;
+// them too): some two hundred masks at scale 1, two thirds of those the List's first frame
+// asks for and nearly all the Board's. Past it, and for what the sets lack, the frames make
+// the rest: at 768 kB the List's frame made 54 where it makes 93 now, but a mask made ahead
+// that no frame draws is memory for nothing (150 of 320 there, 80 of 210 here).
+constexpr int64_t first_frame_glyph_bytes = int64_t(512) << 10;
 
 // Starts making, on a thread of the renderer's, the glyph masks of the saved view's first
 // frame at the window's scale and zoom, while the task files are still read: that frame made a
