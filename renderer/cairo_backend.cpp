@@ -22,8 +22,12 @@
 #include <cstring>
 #include <numbers>
 #include <span>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "base/fnv.h"
+#include "base/thread_name.h"
 #include "base/pages.h"
 #include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
@@ -905,20 +909,11 @@ uint64_t glyph_mask_key(const Font* font, uint32_t index) {
     return base::fnv1a_value(index, base::fnv1a_value(reinterpret_cast<uintptr_t>(font)));
 }
 
-// The kept mask of a glyph, made on first use (under the caches lock). A glyph is usable
-// when Cairo places its coverage at its rounded position, unchanged by the fraction:
-// drawn at a quarter and three quarters of a pixel, it is the same as at the whole pixel
-// and the next one.
-const Glyph_Mask* glyph_mask(Context* ctx, const Font* font, cairo_scaled_font_t* sf, uint32_t index, double scale) {
-    const uint64_t key = glyph_mask_key(font, index);
-    auto it = ctx->glyph_masks.find(key);
-    if (it != ctx->glyph_masks.end()) {
-        if (it->second.font == font && it->second.index == index && it->second.scale == float(scale))
-            return &it->second;
-        // Another glyph under the same key: the kept one may be in use by another thread.
-        static const Glyph_Mask unusable;
-        return &unusable;
-    }
+// The mask of a glyph as Cairo draws it with `sf` (the font's scaled font at `scale`). A glyph
+// is usable when Cairo places its coverage at its rounded position, unchanged by the
+// fraction: drawn at a quarter and three quarters of a pixel, it is the same as at the whole
+// pixel and the next one. Touches no cache: the masks made ahead are made outside the lock.
+Glyph_Mask glyph_mask_make(const Font* font, cairo_scaled_font_t* sf, uint32_t index, double scale) {
     Glyph_Mask m;
     m.font = font;
     m.index = index;
@@ -936,6 +931,21 @@ const Glyph_Mask* glyph_mask(Context* ctx, const Font* font, cairo_scaled_font_t
                    glyph_render(sf, index, scale, size, origin, 0.75, 0.75, &three_quarters) &&
                    same_mask(m, quarter, 0, 0) && same_mask(m, three_quarters, 1, 1);
     }
+    return m;
+}
+
+// The kept mask of a glyph, made on first use (under the caches lock).
+const Glyph_Mask* glyph_mask(Context* ctx, const Font* font, cairo_scaled_font_t* sf, uint32_t index, double scale) {
+    const uint64_t key = glyph_mask_key(font, index);
+    auto it = ctx->glyph_masks.find(key);
+    if (it != ctx->glyph_masks.end()) {
+        if (it->second.font == font && it->second.index == index && it->second.scale == float(scale))
+            return &it->second;
+        // Another glyph under the same key: the kept one may be in use by another thread.
+        static const Glyph_Mask unusable;
+        return &unusable;
+    }
+    Glyph_Mask m = glyph_mask_make(font, sf, index, scale);
     ctx->glyph_mask_bytes += int64_t(m.coverage.size());
     return &ctx->glyph_masks.emplace(key, std::move(m)).first->second;
 }
@@ -1567,6 +1577,7 @@ void draw_kind(const Shape_Paint& p, const Command& c, double scale) {
 }  // namespace
 
 void glyph_masks_clear(Context* ctx) {
+    glyphs_ahead_finish(ctx, true);  // its fonts may go with the masks
     ctx->glyph_masks.clear();
     ctx->glyph_ways.clear();
     ctx->glyph_generation += 1;
@@ -1871,6 +1882,115 @@ size_t glyphs_ahead(Context* ctx, const Frame& frame) {
         }
     }
     return made;
+}
+
+// The masks glyphs_ahead_start makes, and its thread.
+struct Glyph_Making {
+    struct Source {
+        const Font* font = nullptr;
+        cairo_scaled_font_t* scaled = nullptr;  // a reference of the making's own
+        std::u32string characters;
+    };
+    std::vector<Source> sources;
+    double scale = 1;
+    int64_t bytes_most = 0;
+    std::atomic<bool> stop = false;
+    std::atomic<bool> done = false;  // the thread has nothing left to do
+    size_t made = 0;  // read once the thread is joined
+    std::thread thread;
+};
+
+namespace {
+
+// What a mask made ahead is counted at against the making's bound: its coverage, its entry in
+// the masks' table and what Cairo keeps of the three drawings of it in its font's glyph cache
+// (a glyph with its image at each of the three subpixel phases: about 2.3 kB a mask at scale 1
+// over the masks' own, measured as the resident memory of a start).
+int64_t glyph_making_cost(const Glyph_Mask& m) {
+    return int64_t(4 * m.coverage.size() + sizeof(Glyph_Mask)) + 2048;
+}
+
+// The n-th character of every source, then the next: the masks no frame has made yet, each
+// drawn outside the caches' lock and kept under it unless a frame made it meanwhile.
+void glyph_making_run(Context* ctx, Glyph_Making& making) {
+    base::thread_name_set("glyph masks");
+    int64_t bytes = 0;
+    size_t longest = 0;
+    for (const Glyph_Making::Source& source : making.sources) longest = std::max(longest, source.characters.size());
+    for (size_t n = 0; n < longest; n++) {
+        for (const Glyph_Making::Source& source : making.sources) {
+            if (making.stop.load(std::memory_order_relaxed)) return;
+            if (n >= source.characters.size()) continue;
+            const char32_t character = source.characters[n];
+            hb_codepoint_t index = 0;
+            if (!hb_font_get_nominal_glyph(source.font->hb_font, character, &index) || index == 0) continue;
+            const uint64_t key = glyph_mask_key(source.font, index);
+            {
+                const auto hold = caches_lock(ctx);
+                if (ctx->glyph_masks.count(key)) continue;
+            }
+            Glyph_Mask mask = glyph_mask_make(source.font, source.scaled, index, making.scale);
+            bytes += glyph_making_cost(mask);
+            if (bytes > making.bytes_most) return;
+            const auto hold = caches_lock(ctx);
+            if (ctx->glyph_masks.count(key)) continue;
+            ctx->glyph_mask_bytes += int64_t(mask.coverage.size());
+            ctx->glyph_masks.emplace(key, std::move(mask));
+            making.made++;
+        }
+    }
+}
+
+}  // namespace
+
+bool glyphs_ahead_start(Context* ctx, std::span<const Glyphs_Of> sets, int64_t bytes) {
+    if (!ctx || !ctx->initialised || !ctx->glyphs_direct || bytes <= 0) return false;
+    glyphs_ahead_finish(ctx, true);
+    auto making = std::make_unique<Glyph_Making>();
+    making->scale = ctx->scale;
+    making->bytes_most = bytes;
+    {
+        // The fonts are found and their Cairo fonts made here: the sized fonts' table is the
+        // calling thread's, the Cairo font the caches'.
+        const auto hold = caches_lock(ctx);
+        if (ctx->glyph_mask_bytes > glyph_mask_bytes_limit / 2) return false;
+        for (const Glyphs_Of& set : sets) {
+            if (unsigned(set.face) >= unsigned(face_count) || !(set.size > 0) || set.characters.empty()) continue;
+            const Font* font = font_for(ctx, set.face, set.size).font;
+            if (!font_masked(ctx, font)) continue;
+            const bool listed = std::any_of(making->sources.begin(), making->sources.end(),
+                                            [&](const Glyph_Making::Source& s) { return s.font == font; });
+            cairo_scaled_font_t* scaled = listed ? nullptr : scaled_font(ctx, font, making->scale);
+            if (scaled)
+                making->sources.push_back({font, cairo_scaled_font_reference(scaled), std::u32string(set.characters)});
+        }
+    }
+    if (making->sources.empty()) return false;
+    Glyph_Making* m = making.get();
+    try {
+        m->thread = std::thread([ctx, m] {
+            glyph_making_run(ctx, *m);
+            m->done = true;
+        });
+    } catch (const std::system_error&) {
+        for (const Glyph_Making::Source& s : m->sources) cairo_scaled_font_destroy(s.scaled);
+        return false;  // no thread to be had: the frames make their masks as ever
+    }
+    ctx->glyph_making = making.release();
+    return true;
+}
+
+size_t glyphs_ahead_finish(Context* ctx, bool stop) {
+    if (!ctx || !ctx->glyph_making) return 0;
+    std::unique_ptr<Glyph_Making> making(std::exchange(ctx->glyph_making, nullptr));
+    if (stop) making->stop = true;
+    if (making->thread.joinable()) making->thread.join();
+    for (const Glyph_Making::Source& s : making->sources) cairo_scaled_font_destroy(s.scaled);
+    return making->made;
+}
+
+void glyphs_ahead_reap(Context* ctx) {
+    if (ctx->glyph_making && ctx->glyph_making->done) glyphs_ahead_finish(ctx, false);
 }
 
 bool draw_command(cairo_t* cr, const Frame& frame, Context* ctx, Raster_Worker* worker, const Command& c,

@@ -270,6 +270,7 @@ bool context_init(Context* ctx, const Renderer_Config& config) {
 
 size_t fallbacks_add(Context* ctx, std::span<const Fallback_Font> fonts) {
     if (!ctx || !ctx->initialised) return 0;
+    glyphs_ahead_finish(ctx, true);  // it draws with the fonts about to move
     // The lists grow, so every font handed out from them may move: nothing kept by a font's
     // address stays.
     sized_fonts_clear(ctx);
@@ -295,6 +296,7 @@ std::vector<char32_t> missing_take(Context* ctx) {
 
 void context_destroy(Context* ctx) {
     if (!ctx) return;
+    glyphs_ahead_finish(ctx, true);
     sized_fonts_clear(ctx);
     retired_fonts_release(ctx);
     for (int i = 0; i < face_count; i++) {
@@ -319,7 +321,14 @@ void sized_fonts_clear(Context* ctx) {
 
 void retired_fonts_release(Context* ctx) {
     if (!ctx->retired_sized.empty()) ctx->shaped.clear();
-    if (!ctx->retired_sized.empty() || ctx->glyph_mask_bytes > glyph_mask_bytes_limit) glyph_masks_clear(ctx);
+    bool over = false;
+    if (ctx->glyph_making) {
+        const auto hold = caches_lock(ctx);  // the masks made ahead count in while their thread runs
+        over = ctx->glyph_mask_bytes > glyph_mask_bytes_limit;
+    } else {
+        over = ctx->glyph_mask_bytes > glyph_mask_bytes_limit;
+    }
+    if (!ctx->retired_sized.empty() || over) glyph_masks_clear(ctx);
     for (auto& sized : ctx->retired_sized) sized_release(sized.get());
     ctx->retired_sized.clear();
 }

@@ -298,6 +298,7 @@ void frame_start(Context* ctx, Frame* frame, Surface* surface, int64_t width, in
 void begin(Context* ctx, Frame* frame, Surface* surface) {
     if (!ctx || !frame) return;
     retired_fonts_release(ctx);  // nothing of the last frame refers to them any more
+    glyphs_ahead_reap(ctx);
     ctx->frame += 1;
     frame_start(ctx, frame, surface, surface ? surface->w : 0, surface ? surface->h : 0);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,6 +41,7 @@ struct _cairo_surface;
 namespace renderer {
 
 struct Raster_State;
+struct Glyph_Making;
 
 // ---- faces and fonts ----
 
@@ -308,6 +310,9 @@ struct Context {
     bool glyphs_direct = true;  // false: every glyph run through Cairo (what the tests compare with)
     // The raster's threads and what each draws with (renderer/raster.h); made on first use.
     Raster_State* raster = nullptr;
+    // The masks being made ahead on a thread of their own (glyphs_ahead_start), until
+    // glyphs_ahead_finish joins it.
+    Glyph_Making* glyph_making = nullptr;
     bool initialised = false;
 };
 
@@ -402,6 +407,27 @@ size_t gradients_ahead(Context* ctx, const Frame& frame);
 // it. The masks are those a frame makes itself. Nothing is made while the masks hold half of
 // glyph_mask_bytes_limit. Between frames only. Returns the masks made.
 size_t glyphs_ahead(Context* ctx, const Frame& frame);
+// Characters of a face at a size in logical pixels (as a text command names them), whose
+// glyphs' masks glyphs_ahead_start makes, commonest first.
+struct Glyphs_Of {
+    Face face = Face::Sans;
+    float size = 0;
+    std::u32string_view characters;
+};
+// Starts making, on a thread of its own, the kept masks of the glyphs of each set's characters
+// in its face and size (the face's own font's glyphs; a character that the font lacks is left
+// out) at the context's scale, before any frame asks for them: at the start, while the task
+// files are read, so that the first frames of the views find most of their masks made. They
+// are the masks a frame makes itself, made the first character of every set, then the second,
+// until what they cost (their pixels, their entries and what Cairo keeps of their drawing)
+// comes to `bytes`. The thread holds the caches' lock only to look a mask up and to keep it;
+// a frame drawing meanwhile makes what it finds missing, as ever. Between frames; a making
+// still running is stopped first. False when nothing was started.
+bool glyphs_ahead_start(Context* ctx, std::span<const Glyphs_Of> sets, int64_t bytes);
+// Waits for the making that glyphs_ahead_start began (`stop`: asks it to end at the next mask
+// first), and returns the masks it kept. A scale change, new fallback fonts, the masks'
+// drop and context_destroy stop it themselves.
+size_t glyphs_ahead_finish(Context* ctx, bool stop);
 // Appends a copy of `command` with the frame's alpha, offset, rotation, pivot and clip
 // stamped on it. A null frame appends nothing.
 void prepared_append(Frame* frame, const Command& command);

@@ -176,6 +176,9 @@ void gradient_arena_make(Context* ctx, size_t bytes);
 // ---- glyph masks (cairo_backend.cpp) ----
 
 void glyph_masks_clear(Context* ctx);
+// Joins the thread of glyphs_ahead_start once it is done, so that its stack and its fonts'
+// references go; a begin's, between frames.
+void glyphs_ahead_reap(Context* ctx);
 
 // ---- corner masks (cairo_backend.cpp) ----
 

@@ -401,6 +401,88 @@ TEST(Text, GlyphMasksMadeAheadGiveTheFramesPixels) {
     }
 }
 
+// Glyph masks made ahead on their own thread, from characters by face and size, are the masks a
+// frame makes: a frame drawn after the making (or while it still runs) gives the pixels of a
+// context that makes every mask as it draws, and after the making it makes none of those it
+// covers. A character a face lacks (drawn from the fallback) is left to the frame; the bound
+// cuts the making short; a scale change stops it and leaves only masks of the new scale.
+TEST(Text, GlyphMasksMadeOnTheirThreadGiveTheFramesPixels) {
+    struct Case {
+        const char* name;
+        float scale;
+        Face face;
+        float size;
+        const char* text;                 // what the frame draws (twice: at size and size + 1)
+        std::u32string_view characters;   // what is made ahead, at both sizes
+        bool wait;                        // the frame waits for the making to end
+        bool covered;                     // the making covers every glyph of the text
+    };
+    const Case cases[] = {
+        {"at 2, every glyph made ahead", 2, Face::Sans, 13, "Draft the retry plan: 0104",
+         U"etaoinsrhldcumfpgwybvkxjqz 0123456789:D", true, true},
+        {"bold at 1, a fallback character left to the frame", 1, Face::Sans_Bold, 15, "Board \u2605 review",
+         U"Boardevi \u2605w", true, false},
+        {"mono at 1.5, drawn while the making runs", 1.5f, Face::Mono, 12, "#0104 2026-12-18 README.md",
+         U"0123456789#-. READMEm", false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto ahead = rtest::make_context();
+        auto fresh = rtest::make_context();
+        const int64_t W = int64_t(600 * k.scale), H = int64_t(120 * k.scale);
+        for (renderer::Context* ctx : {ahead.get(), fresh.get()}) {
+            ctx->thread_count = 4;
+            set_scale(ctx, k.scale);
+        }
+        const Glyphs_Of sets[] = {{k.face, k.size, k.characters}, {k.face, k.size + 1, k.characters}};
+        ASSERT_TRUE(glyphs_ahead_start(ahead.get(), sets, int64_t(1) << 20));
+        size_t made = 0;
+        if (k.wait) {
+            made = glyphs_ahead_finish(ahead.get(), false);
+            EXPECT_GT(made, k.characters.size());
+            EXPECT_EQ(ahead->glyph_masks.size(), made);
+        }
+        std::vector<rtest::Surface_Ptr> pictures;
+        for (renderer::Context* ctx : {ahead.get(), fresh.get()}) {
+            auto s = rtest::make_surface(W, H);
+            auto f = rtest::make_frame();
+            begin(ctx, f.get(), s.get());
+            prepared_append(f.get(), rtest::rect(0, 0, 600, 120, 0xfff8fafc));
+            prepared_append(f.get(), rtest::glyphs(ctx, k.face, k.text, 10, 10, k.size, 0xff111827));
+            prepared_append(f.get(), rtest::glyphs(ctx, k.face, k.text, 10, 60, k.size + 1, 0xff1d4ed8));
+            ASSERT_TRUE(end(ctx, f.get()));
+            EXPECT_GT(ctx->last_stats.glyph_runs_direct, 0u);
+            pictures.push_back(std::move(s));
+        }
+        glyphs_ahead_finish(ahead.get(), false);
+        if (k.covered) {
+            EXPECT_EQ(ahead->glyph_masks.size(), made) << "the frame found every mask made";
+        } else if (k.wait) {
+            EXPECT_GT(ahead->glyph_masks.size(), made) << "the fallback's masks are the frame's";
+        }
+        const rtest::Pixel_Diff d = rtest::compare(*pictures[0], *pictures[1]);
+        EXPECT_EQ(d.count, 0) << "first at " << d.x << ", " << d.y;
+    }
+
+    // The bound: a making allowed the cost of a few masks keeps fewer than it was given.
+    auto bounded = rtest::make_context();
+    const Glyphs_Of text[] = {{Face::Sans, 13, U"etaoinsrhldcumfpgwybvkxjqz"}};
+    ASSERT_TRUE(glyphs_ahead_start(bounded.get(), text, 8 << 10));
+    const size_t kept = glyphs_ahead_finish(bounded.get(), false);
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 26u);
+    EXPECT_EQ(bounded->glyph_masks.size(), kept);
+
+    // A scale change as the making starts stops it; what is kept after is the new scale's.
+    for (int round = 0; round < 3; round++) {
+        auto changed = rtest::make_context();
+        ASSERT_TRUE(glyphs_ahead_start(changed.get(), text, int64_t(1) << 20));
+        set_scale(changed.get(), 2);
+        EXPECT_EQ(glyphs_ahead_finish(changed.get(), false), 0u) << "stopped and joined by the change";
+        EXPECT_TRUE(changed->glyph_masks.empty());
+    }
+}
+
 // The runs a threaded raster meets the first time are shaped by its threads at once, outside
 // the caches' lock: many texts, none shaped before (with fallback runs among them), draw as one
 // thread that shapes them one after another draws them.

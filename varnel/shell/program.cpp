@@ -11,14 +11,17 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "base/arena.h"
+#include "base/flags.h"
 #include "base/fs.h"
 #include "base/path.h"
 #include "platform/platform.h"
 #include "ui/context.h"
+#include "ui/theme.h"
 #include "update/update.h"
 #include "varnel/app_state.h"
 #include "varnel/prefs/appearance.h"
@@ -221,6 +224,65 @@ void start_discovery(App_State& app, const std::function<void()>& beside, std::t
 
 namespace {
 
+// The texts of a view's first frame by face and size, each with the characters task files and
+// the views commonly give it, commonest first (letters in the order of their frequency in
+// English; a capital mostly opens a title), and the views whose first frame draws it: the
+// theme's text at its four smallest sizes, plain and bold (titles, labels, counts), the List's
+// project heading, the mono ids, dates and file names, and the bold mono numbers.
+constexpr std::u32string_view text_characters =
+    U"etaoinsrhldcumfpgwybvkxjqz 0123456789-.,:/#+\u2026\u00b7TSAPRCDEIMBFLNOGHWUVKJYQXZ";
+constexpr std::u32string_view heading_characters = U"etaoinsrhldcumfpgwybvkxjqz-0123456789 _TSAPRCDEIMBFLNOGHWUVKJYQXZ";
+constexpr std::u32string_view mono_characters = U"0123456789-:./# etaoinsrhldcumpgwy";
+constexpr std::u32string_view number_characters = U"0123456789";
+struct First_Glyphs {
+    renderer::Face face;
+    ui::Spacing_Size size;
+    std::u32string_view characters;
+    base::Set<View_Mode> views;
+};
+constexpr base::Set<View_Mode> all_views{View_Mode::List, View_Mode::Board, View_Mode::Home, View_Mode::Plan,
+                                         View_Mode::Timeline};
+constexpr base::Set<View_Mode> list_only{View_Mode::List, View_Mode::Plan};
+constexpr base::Set<View_Mode> overviews{View_Mode::Home, View_Mode::Timeline, View_Mode::Plan};
+using F = renderer::Face;
+using S = ui::Spacing_Size;
+constexpr First_Glyphs first_frame_glyphs[] = {
+    {F::Sans, S::XS, text_characters, all_views},
+    {F::Sans_Bold, S::MD, text_characters, all_views},
+    {F::Sans, S::MD, text_characters, all_views},
+    {F::Sans_Bold, S::XS, text_characters, all_views},
+    {F::Sans, S::SM, text_characters, {View_Mode::List, View_Mode::Board, View_Mode::Plan}},
+    {F::Sans_Bold, S::SM, text_characters, {View_Mode::List, View_Mode::Home, View_Mode::Timeline, View_Mode::Plan}},
+    {F::Mono, S::XS, mono_characters, {View_Mode::List, View_Mode::Home, View_Mode::Timeline, View_Mode::Plan}},
+    {F::Sans, S::None, text_characters, list_only},
+    {F::Sans_Bold, S::XXL, heading_characters, list_only},
+    {F::Mono, S::None, mono_characters, overviews},
+    {F::Mono, S::SM, number_characters, {View_Mode::Board, View_Mode::Plan}},
+    {F::Mono_Bold, S::XS, number_characters, overviews},
+    {F::Mono_Bold, S::SM, number_characters, list_only},
+};
+// What the masks made ahead may cost (renderer::glyphs_ahead_start counts what Cairo keeps of
+// them too): some two hundred masks at scale 1, two thirds of those the List's first frame
+// asks for and nearly all the Board's. Past it, and for what the sets lack, the frames make
+// the rest: at 768 kB the List's frame made 54 where it makes 93 now, but a mask made ahead
+// that no frame draws is memory for nothing (150 of 320 there, 80 of 210 here).
+constexpr int64_t first_frame_glyph_bytes = int64_t(512) << 10;
+
+// Starts making, on a thread of the renderer's, the glyph masks of the saved view's first
+// frame at the window's scale and zoom, while the task files are still read: that frame made a
+// hundred to two hundred of them one after another, each some 40 us under Cairo's lock of its
+// font, while the raster's other threads waited. The faces it shares with the other views'
+// first frames are most of theirs.
+void first_glyphs_start(Native_Runner& runner, ui::Context& window, const App_State& app) {
+    if (runner.ahead.off) return;
+    appearance_apply(&window, app);  // the sizes of the theme the builds paint with
+    std::vector<renderer::Glyphs_Of> sets;
+    for (const First_Glyphs& g : first_frame_glyphs)
+        if (g.views.has(app.views.view_mode))
+            sets.push_back({g.face, ui::theme_font_size(window.theme, g.size), g.characters});
+    renderer::glyphs_ahead_start(runner.renderer.get(), sets, first_frame_glyph_bytes);
+}
+
 // The runner without its renderer context made yet.
 std::unique_ptr<Native_Runner> runner_make(App_State& app) {
     auto runner = std::make_unique<Native_Runner>();
@@ -271,6 +333,7 @@ std::unique_ptr<Native_Runner> runner_open_with(App_State& app, std::unique_ptr<
     frame_surface_prepare(*runner, info);
     renderer::set_scale(runner->renderer.get(), device_size(info).scale * ui::context_zoom(ctx));
     frame_ahead_backdrop(runner->ahead, *ctx, app, {0, info.width, 0, info.height});
+    first_glyphs_start(*runner, *ctx, app);
     app.shell.reveal_user = runner.get();
     app.shell.reveal_path = native_reveal_path;
     native::open_failures_wake(*app.shell.open_failures, native_wake, runner.get());
