@@ -358,9 +358,12 @@ struct Width_Ask {
 };
 // The widths text_size gives the asks at `size`, into `out` (one per ask, as many), cached as
 // text_size caches them. A text that its face's own font covers whole is shaped on a few
-// threads at once (HarfBuzz fonts are only read in shaping); the others, and every text that
-// needs a fallback font, on the calling thread through text_size.
-void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std::span<int64_t> out);
+// threads at once (HarfBuzz fonts are only read in shaping), `per_thread` texts a thread at
+// least (a list's many short titles; a few long ones, a board's cards, are worth fewer); the
+// others, and every text that needs a fallback font, on the calling thread through text_size.
+constexpr size_t text_widths_per_thread = 64;
+void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std::span<int64_t> out,
+                 size_t per_thread = text_widths_per_thread);
 // The text split into runs by the first font that has each character (a grapheme cluster
 // stays with the font of its first character). Lives in base::temp_arena().
 std::span<const Text_Run> text_runs(Context* ctx, Face face, std::string_view text, float size);
@@ -368,6 +371,12 @@ std::span<const Text_Run> text_runs(Context* ctx, Face face, std::string_view te
 // advance. `stops` is emptied first.
 float text_stops(Context* ctx, Face face, std::string_view text, std::vector<Text_Stop>* stops,
                  float size);
+// The stops text_stops gives each of `texts` in `face` at `size`, into `out` (one list per
+// text, as many). A text that the face's own font covers whole is shaped on a few threads at
+// once, `per_thread` texts a thread at least; the others on the calling thread through
+// text_stops.
+void text_stops_many(Context* ctx, Face face, std::span<const std::string_view> texts, float size,
+                     std::span<std::vector<Text_Stop>> out, size_t per_thread);
 // The shaped advance width of one run in one font.
 double run_advance(const Font* font, std::string_view text);
 

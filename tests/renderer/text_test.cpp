@@ -229,6 +229,30 @@ TEST(Text, WidthsTogetherEqualTextSize) {
     EXPECT_EQ(none[0], 0);
 }
 
+// Stops asked together (shaped on threads where the face's font covers the text) are
+// text_stops' own: for ligatures, marks, fallback and right-to-left text, invalid bytes, an empty
+// text and a face without a font, one text a thread.
+TEST(Text, StopsTogetherEqualTextStops) {
+    auto ctx = rtest::make_context();
+    const std::vector<std::string_view> texts = {"", "x", "fit e\u0301\u2605!", "office ffi fl AV To",
+                                                 "\u05de\u05e9\u05d9\u05de\u05d4 \u05d7\u05d3\u05e9\u05d4",
+                                                 "\xff broken", "Task number 7919 of many"};
+    for (const Face face : {Face::Sans, Face::Mono, Face::Icons}) {
+        std::vector<std::vector<Text_Stop>> together(texts.size(), std::vector<Text_Stop>{{9, 9}});
+        text_stops_many(ctx.get(), face, texts, 17.5f, together, 1);
+        for (size_t i = 0; i < texts.size(); i++) {
+            SCOPED_TRACE(std::string(texts[i]));
+            std::vector<Text_Stop> alone;
+            text_stops(ctx.get(), face, texts[i], &alone, 17.5f);
+            ASSERT_EQ(together[i].size(), alone.size());
+            for (size_t k = 0; k < alone.size(); k++) {
+                EXPECT_EQ(together[i][k].offset, alone[k].offset);
+                EXPECT_EQ(together[i][k].x, alone[k].x);
+            }
+        }
+    }
+}
+
 TEST(Text, SizeCacheAndRounding) {
     auto ctx = rtest::make_context();
     EXPECT_EQ(text_size(ctx.get(), Face::Sans, "", 16).width, 0);
