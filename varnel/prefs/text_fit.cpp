@@ -135,9 +135,8 @@ int64_t head_cut(ui::Context* ctx, renderer::Face face, float px, std::string_vi
 // The heads measured ahead for each text that is cut: the cut takes the first that fits, most
 // often the first or the second.
 constexpr size_t heads_ahead = 3;
-// Texts a thread shapes at least: a card's title is shaped in some 20 us, a thread started in
-// some 50.
-constexpr size_t fit_ahead_per_thread = 8;
+// The texts are shaped on the raster's threads, which wait between frames.
+constexpr renderer::Text_Spread fit_ahead_spread{.raster = true};
 
 }  // namespace
 
@@ -158,7 +157,7 @@ void fit_texts_ahead(ui::Context* ctx, ui::Spacing_Size size, std::span<const Fi
     std::vector<renderer::Width_Ask> whole(asks.size());
     std::vector<int64_t> widths(asks.size());
     for (size_t i = 0; i < asks.size(); i++) whole[i] = {asks[i].face, asks[i].text};
-    renderer::text_widths(ctx->renderer, whole, px, widths, fit_ahead_per_thread);
+    renderer::text_widths(ctx->renderer, whole, px, widths, fit_ahead_spread);
     // The texts to cut whose cuts are not kept, by face, and the caret stops their cuts pass
     // heads over with, shaped together.
     std::vector<const Fit_Ask*> cuts;
@@ -181,7 +180,7 @@ void fit_texts_ahead(ui::Context* ctx, ui::Spacing_Size size, std::span<const Fi
             }
         if (texts.empty()) continue;
         std::vector<std::vector<renderer::Text_Stop>> made(texts.size());
-        renderer::text_stops_many(ctx->renderer, face, texts, px, made, fit_ahead_per_thread);
+        renderer::text_stops_many(ctx->renderer, face, texts, px, made, fit_ahead_spread);
         for (size_t k = 0; k < at.size(); k++) stops[at[k]] = std::move(made[k]);
     }
     std::vector<renderer::Width_Ask> heads;
@@ -196,7 +195,7 @@ void fit_texts_ahead(ui::Context* ctx, ui::Spacing_Size size, std::span<const Fi
         });
     }
     widths.resize(heads.size());
-    renderer::text_widths(ctx->renderer, heads, px, widths, fit_ahead_per_thread);
+    renderer::text_widths(ctx->renderer, heads, px, widths, fit_ahead_spread);
     for (size_t i = 0; i < cuts.size(); i++) {
         const Fit_Ask& a = *cuts[i];
         kept_cut(ctx, a.face, px, a.max_width, 0, a.text,
