@@ -223,6 +223,8 @@ void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std:
         else out[i] = -1;
         fonts[i] = f.font;
     }
+    // A frame at rest finds every width kept: no thread is woken for it.
+    if (std::find(out.begin(), out.begin() + ptrdiff_t(count), -1) == out.begin() + ptrdiff_t(count)) return;
     std::vector<double> widths(count, 0);
     spread_for(ctx, count, spread, [&](size_t i) {
         if (out[i] != -1) return;

@@ -154,13 +154,17 @@ int64_t kept_cut(ui::Context* ctx, renderer::Face face, float px, int64_t max_wi
 void fit_texts_ahead(ui::Context* ctx, ui::Spacing_Size size, std::span<const Fit_Ask> asks) {
     if (!ctx->renderer || asks.empty()) return;
     const float px = ui::theme_font_size(ctx->theme, size);
-    std::vector<renderer::Width_Ask> whole(asks.size());
-    std::vector<int64_t> widths(asks.size());
+    // Kept between frames: a frame at rest asks again for what it finds kept.
+    thread_local std::vector<renderer::Width_Ask> whole;
+    thread_local std::vector<int64_t> widths;
+    whole.resize(asks.size());
+    widths.resize(asks.size());
     for (size_t i = 0; i < asks.size(); i++) whole[i] = {asks[i].face, asks[i].text};
     renderer::text_widths(ctx->renderer, whole, px, widths, fit_ahead_spread);
     // The texts to cut whose cuts are not kept, by face, and the caret stops their cuts pass
     // heads over with, shaped together.
-    std::vector<const Fit_Ask*> cuts;
+    thread_local std::vector<const Fit_Ask*> cuts;
+    cuts.clear();
     std::vector<Head_Widths> heads_by;
     const auto& kept = kept_cuts();
     for (size_t i = 0; i < asks.size(); i++) {

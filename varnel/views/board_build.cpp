@@ -249,8 +249,12 @@ void cards_fit_collect(ui::Element* e, std::vector<Fit_Ask>& asks) {
         if (c->flags.has(Element_Flag::Hidden) || ui::rect_empty(c->clip)) continue;
         if (c->struct_name == card_type_name) {
             const auto* card = static_cast<Board_Card*>(c);
-            if (card->task && ui::rect_width(c->bounds) > 0)
-                asks.push_back({renderer::Face::Sans, card_display_title(c->ctx, *card->task), title_place(c->bounds).room});
+            if (card->task && ui::rect_width(c->bounds) > 0) {
+                // The title as card_paint shows it; copied into the frame only when it is cut.
+                const std::string_view title = task_display_title_view(card->task->fields, card->task->name);
+                asks.push_back({renderer::Face::Sans, title.size() <= shown_text_limit ? title : shown_text(c->ctx, title),
+                                title_place(c->bounds).room});
+            }
             continue;
         }
         cards_fit_collect(c, asks);
