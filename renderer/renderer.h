@@ -361,11 +361,20 @@ struct Width_Ask {
     Face face = Face::Sans;
     std::string_view text;
 };
+// How a batch of texts is shaped on several threads: on up to eight short-lived ones,
+// `per_thread` texts a thread at least (a list's thousands of titles), or on the raster's
+// threads, which wait between frames, when `raster` (a few dozen texts in a frame's paint, where
+// starting threads, and a loaded machine starting them late, would cost more than the shaping).
+struct Text_Spread {
+    size_t per_thread = 64;
+    bool raster = false;
+};
 // The widths text_size gives the asks at `size`, into `out` (one per ask, as many), cached as
 // text_size caches them. A text that its face's own font covers whole is shaped on a few
 // threads at once (HarfBuzz fonts are only read in shaping); the others, and every text that
-// needs a fallback font, on the calling thread through text_size.
-void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std::span<int64_t> out);
+// needs a fallback font, on the calling thread through text_size. Outside a raster only.
+void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std::span<int64_t> out,
+                 Text_Spread spread = {});
 // The text split into runs by the first font that has each character (a grapheme cluster
 // stays with the font of its first character). Lives in base::temp_arena().
 std::span<const Text_Run> text_runs(Context* ctx, Face face, std::string_view text, float size);
@@ -373,6 +382,12 @@ std::span<const Text_Run> text_runs(Context* ctx, Face face, std::string_view te
 // advance. `stops` is emptied first.
 float text_stops(Context* ctx, Face face, std::string_view text, std::vector<Text_Stop>* stops,
                  float size);
+// The stops text_stops gives each of `texts` in `face` at `size`, into `out` (one list per
+// text, as many). A text that the face's own font covers whole is shaped on a few threads at
+// once (as text_widths spreads them); the others on the calling thread through text_stops.
+// Outside a raster only.
+void text_stops_many(Context* ctx, Face face, std::span<const std::string_view> texts, float size,
+                     std::span<std::vector<Text_Stop>> out, Text_Spread spread = {});
 // The shaped advance width of one run in one font.
 double run_advance(const Font* font, std::string_view text);
 

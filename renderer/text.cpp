@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "base/arena.h"
 #include "base/parallel.h"
 #include "base/fnv.h"
 #include "base/utf8.h"
+#include "renderer/raster.h"
 #include "renderer/renderer_internal.h"
 
 namespace renderer {
@@ -75,6 +77,48 @@ void width_keep(Context* ctx, const Text_Size_Key& key, double width) {
 
 // A width in whole pixels: rounded up, and a pixel at least for a text that has any.
 int64_t whole_width(double width) { return width > 0 ? std::max<int64_t>(int64_t(std::ceil(width)), 1) : 0; }
+
+// Runs job(0) .. job(count - 1) spread over threads as `spread` asks.
+void spread_for(Context* ctx, size_t count, const Text_Spread& spread, const std::function<void(size_t)>& job) {
+    if (!spread.raster) {
+        base::parallel_for(count, std::max<size_t>(spread.per_thread, 1), job, {}, base::parallel_wide_threads);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    raster_run(ctx, std::min<size_t>(std::max<size_t>(ctx->thread_count, 1), std::max<size_t>(count, 1)),
+               [&](Raster_Worker&) {
+                   for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i);
+               });
+}
+
+// Adds the stops of one run of `text` shaped with `buffer` to `stops`, its advance to `*x`.
+void run_stops_add(std::string_view text, const Text_Run& run, hb_buffer_t* buffer, std::vector<Text_Stop>* stops,
+                   double* x) {
+    const int64_t length = int64_t(text.size());
+    std::string_view bytes = text.substr(size_t(run.start), size_t(run.end - run.start));
+    if (!shape_text(run.font, bytes, buffer)) return;
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    const double k = font_units(run.font);
+    for (unsigned i = 0; i < count; i++) {
+        const double a = pos[i].x_advance * k;
+        const int64_t o = run.start + int64_t(info[i].cluster);
+        if (a != 0) {
+            if (o < length && (stops->empty() || o > stops->back().offset)) stops->push_back({o, float(*x)});
+        } else if (stops->empty() && o < length) {
+            stops->push_back({o, float(*x)});
+        }
+        *x += a;
+    }
+}
+
+// The first and last stops of a text whose runs' stops are in `stops`; the total advance.
+float stops_finish(std::string_view text, std::vector<Text_Stop>* stops, double x) {
+    if (stops->empty() || stops->front().offset != 0) stops->insert(stops->begin(), Text_Stop{0, 0});
+    stops->push_back({int64_t(text.size()), float(x)});
+    return float(x);
+}
 
 }  // namespace
 
@@ -154,7 +198,8 @@ Text_Size text_size(Context* ctx, Face face, std::string_view text, float size) 
     return {whole_width(width), fc.font->line_h};
 }
 
-void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std::span<int64_t> out) {
+void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std::span<int64_t> out,
+                 Text_Spread spread) {
     const size_t count = std::min(asks.size(), out.size());
     if (!ctx || !ctx->initialised) {
         std::fill(out.begin(), out.begin() + ptrdiff_t(count), 0);
@@ -178,15 +223,17 @@ void text_widths(Context* ctx, std::span<const Width_Ask> asks, float size, std:
         else out[i] = -1;
         fonts[i] = f.font;
     }
+    // A frame at rest finds every width kept: no thread is woken for it.
+    if (std::find(out.begin(), out.begin() + ptrdiff_t(count), -1) == out.begin() + ptrdiff_t(count)) return;
     std::vector<double> widths(count, 0);
-    base::parallel_for(count, 64, [&](size_t i) {
+    spread_for(ctx, count, spread, [&](size_t i) {
         if (out[i] != -1) return;
         if (!font_covers(fonts[i], asks[i].text)) {
             out[i] = -2;
             return;
         }
         widths[i] = shaped_advance(fonts[i], asks[i].text, thread_buffer());
-    }, {}, base::parallel_wide_threads);
+    });
     for (size_t i = 0; i < count; i++) {
         if (out[i] == -2) {
             out[i] = text_size(ctx, asks[i].face, asks[i].text, size).width;
@@ -206,30 +253,33 @@ float text_stops(Context* ctx, Face face, std::string_view text, std::vector<Tex
         stops->push_back({0, 0});
         return 0;
     }
-    const int64_t length = int64_t(text.size());
     text_runs_into(ctx, face, text, size, &ctx->run_scratch);
     double x = 0;
-    for (const Text_Run& run : ctx->run_scratch) {
-        std::string_view bytes = text.substr(size_t(run.start), size_t(run.end - run.start));
-        if (!shape_text(run.font, bytes, ctx->shape_buffer)) continue;
-        unsigned count = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(ctx->shape_buffer, &count);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(ctx->shape_buffer, &count);
-        const double k = font_units(run.font);
-        for (unsigned i = 0; i < count; i++) {
-            const double a = pos[i].x_advance * k;
-            const int64_t o = run.start + int64_t(info[i].cluster);
-            if (a != 0) {
-                if (o < length && (stops->empty() || o > stops->back().offset)) stops->push_back({o, float(x)});
-            } else if (stops->empty() && o < length) {
-                stops->push_back({o, float(x)});
-            }
-            x += a;
-        }
+    for (const Text_Run& run : ctx->run_scratch) run_stops_add(text, run, ctx->shape_buffer, stops, &x);
+    return stops_finish(text, stops, x);
+}
+
+void text_stops_many(Context* ctx, Face face, std::span<const std::string_view> texts, float size,
+                     std::span<std::vector<Text_Stop>> out, Text_Spread spread) {
+    const size_t count = std::min(texts.size(), out.size());
+    if (!ctx || !ctx->initialised) {
+        for (size_t i = 0; i < count; i++) out[i].clear();
+        return;
     }
-    if (stops->empty() || stops->front().offset != 0) stops->insert(stops->begin(), Text_Stop{0, 0});
-    stops->push_back({length, float(x)});
-    return float(x);
+    // What text_stops does for a text its face's font covers whole: the text one run of it.
+    const Font* font = font_for(ctx, face, size).font;
+    std::vector<uint8_t> alone(count, 0);
+    spread_for(ctx, count, spread, [&](size_t i) {
+        const std::string_view text = texts[i];
+        if (!font->ready || text.empty() || !font_covers(font, text)) return;
+        out[i].clear();
+        double x = 0;
+        run_stops_add(text, {0, int64_t(text.size()), font}, thread_buffer(), &out[i], &x);
+        stops_finish(text, &out[i], x);
+        alone[i] = 1;
+    });
+    for (size_t i = 0; i < count; i++)
+        if (!alone[i]) text_stops(ctx, face, texts[i], &out[i], size);
 }
 
 }  // namespace renderer

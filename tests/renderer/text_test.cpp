@@ -201,20 +201,22 @@ TEST(Text, StopsRiseFromZeroToTheLength) {
 
 // Widths asked together (shaped on threads where one font covers the text) are text_size's own,
 // at a size that needs a sized font too, for texts needing fallbacks, faces without a font and
-// enough asks to be spread over threads.
+// enough asks to be spread over short-lived threads or the raster's.
 TEST(Text, WidthsTogetherEqualTextSize) {
     auto ctx = rtest::make_context();
     std::vector<std::string> texts = {"", " ", ".", "Plain Latin text", "a\u2605b", "\u2605\u2605x", "e\u0346",
                                       "office ffi fl AV To", "\xff broken"};
     for (int i = 0; i < 300; i++) texts.push_back("Task number " + std::to_string(i * 7919));
     const Face faces[] = {Face::Sans, Face::Sans_Bold, Face::Icons};
+    ctx->thread_count = 4;
+    for (const Text_Spread spread : {Text_Spread{}, Text_Spread{.raster = true}})
     for (const float size : {16.0f, 17.5f}) {
         std::vector<Width_Ask> asks;
         for (size_t i = 0; i < texts.size(); i++) asks.push_back({faces[i % 3], texts[i]});
         asks.push_back({Face::Sans, texts[3]});  // met in the cache
         std::vector<int64_t> together(asks.size(), -7);
         ctx->text_sizes.clear();
-        text_widths(ctx.get(), asks, size, together);
+        text_widths(ctx.get(), asks, size, together, spread);
         const size_t cached = ctx->text_sizes.size();
         ctx->text_sizes.clear();
         for (size_t i = 0; i < asks.size(); i++) {
@@ -227,6 +229,32 @@ TEST(Text, WidthsTogetherEqualTextSize) {
     const Width_Ask one[] = {{Face::Sans, "x"}};
     text_widths(nullptr, one, 16, none);
     EXPECT_EQ(none[0], 0);
+}
+
+// Stops asked together (shaped on threads where the face's font covers the text) are
+// text_stops' own: for ligatures, marks, fallback and right-to-left text, invalid bytes, an empty
+// text and a face without a font, one text a short-lived thread or spread over the raster's.
+TEST(Text, StopsTogetherEqualTextStops) {
+    auto ctx = rtest::make_context();
+    ctx->thread_count = 4;
+    const std::vector<std::string_view> texts = {"", "x", "fit e\u0301\u2605!", "office ffi fl AV To",
+                                                 "\u05de\u05e9\u05d9\u05de\u05d4 \u05d7\u05d3\u05e9\u05d4",
+                                                 "\xff broken", "Task number 7919 of many"};
+    for (const Text_Spread spread : {Text_Spread{.per_thread = 1}, Text_Spread{.raster = true}})
+    for (const Face face : {Face::Sans, Face::Mono, Face::Icons}) {
+        std::vector<std::vector<Text_Stop>> together(texts.size(), std::vector<Text_Stop>{{9, 9}});
+        text_stops_many(ctx.get(), face, texts, 17.5f, together, spread);
+        for (size_t i = 0; i < texts.size(); i++) {
+            SCOPED_TRACE(std::string(texts[i]));
+            std::vector<Text_Stop> alone;
+            text_stops(ctx.get(), face, texts[i], &alone, 17.5f);
+            ASSERT_EQ(together[i].size(), alone.size());
+            for (size_t k = 0; k < alone.size(); k++) {
+                EXPECT_EQ(together[i][k].offset, alone[k].offset);
+                EXPECT_EQ(together[i][k].x, alone[k].x);
+            }
+        }
+    }
 }
 
 TEST(Text, SizeCacheAndRounding) {

@@ -65,12 +65,19 @@ constexpr size_t kept_cuts_limit = 8192;
 
 }  // namespace
 
-Head_Widths::Head_Widths(ui::Context* ctx, renderer::Face face, float px, std::string_view text, int64_t width)
-    : max_width(width) {
+bool Head_Widths::needs_stops(ui::Context* ctx, renderer::Face face, float px, std::string_view text, int64_t width) {
     // A short text's width is the one its cut measured first: kept, it is not shaped again.
-    if (text.size() <= head_stops_from && renderer::text_size(ctx->renderer, face, text, px).width <= width + head_slack)
-        return;
-    renderer::text_stops(ctx->renderer, face, text, &stops, px);
+    return text.size() > head_stops_from || renderer::text_size(ctx->renderer, face, text, px).width > width + head_slack;
+}
+
+Head_Widths::Head_Widths(ui::Context* ctx, renderer::Face face, float px, std::string_view text, int64_t width,
+                         std::vector<renderer::Text_Stop>* made)
+    : max_width(width) {
+    if (!needs_stops(ctx, face, px, text, width)) return;
+    if (made)
+        stops.swap(*made);
+    else
+        renderer::text_stops(ctx->renderer, face, text, &stops, px);
     ellipsis_width = renderer::text_size(ctx->renderer, face, ellipsis, px).width;
 }
 
@@ -84,19 +91,120 @@ bool Head_Widths::surely_wider(size_t head_length) const {
     return int64_t(std::floor(x)) + ellipsis_width > max_width + head_slack;
 }
 
+namespace {
+
+// The cuts kept by kept_cut, on the calling thread.
+std::unordered_map<Cut_Key, int64_t, Cut_Key_Hash>& kept_cuts() {
+    thread_local std::unordered_map<Cut_Key, int64_t, Cut_Key_Hash> kept;
+    return kept;
+}
+
+Cut_Key cut_key(ui::Context* ctx, renderer::Face face, float px, int64_t max_width, int kind, std::string_view text) {
+    return {ctx->renderer, ctx->renderer ? ctx->renderer->fonts[0].hb_font : nullptr,
+            ctx->renderer ? ctx->renderer->fonts_generation : 0,
+            face,          int32_t(std::lround(px * 4)),
+            kind,          max_width,
+            text.size(),   base::fnv1a(text)};
+}
+
+// The heads of `text` that fit_text's cut tries, the longest first: a character shorter each,
+// trailing white space removed, those surely wider than the width passed over, until `take`
+// accepts one (its length is returned) or a single byte is left (-1).
+template <typename Take>
+int64_t heads_walk(std::string_view text, const Head_Widths& widths, Take take) {
+    std::string_view rest = text;
+    while (true) {
+        // A single byte left is never shown as itself plus "…".
+        if (rest.size() < 2) return -1;
+        size_t start = rest.size() - 1;
+        while (start > 0 && continuation_byte(rest[start])) start--;
+        rest = base::trim_space_end(rest.substr(0, start));
+        if (widths.surely_wider(rest.size())) continue;
+        if (take(rest)) return int64_t(rest.size());
+    }
+}
+
+// fit_text's cut of a text wider than `max_width`: the head kept with "…", or -1 for none.
+int64_t head_cut(ui::Context* ctx, renderer::Face face, float px, std::string_view text, int64_t max_width,
+                 const Head_Widths& widths) {
+    return heads_walk(text, widths, [&](std::string_view head) {
+        return renderer::text_size(ctx->renderer, face, joined(head, {}), px).width <= max_width;
+    });
+}
+
+// The heads measured ahead for each text that is cut: the cut takes the first that fits, most
+// often the first or the second.
+constexpr size_t heads_ahead = 3;
+// The texts are shaped on the raster's threads, which wait between frames.
+constexpr renderer::Text_Spread fit_ahead_spread{.raster = true};
+
+}  // namespace
+
 int64_t kept_cut(ui::Context* ctx, renderer::Face face, float px, int64_t max_width, int kind, std::string_view text,
                  const std::function<int64_t()>& cut) {
-    thread_local std::unordered_map<Cut_Key, int64_t, Cut_Key_Hash> kept;
-    const Cut_Key key{ctx->renderer, ctx->renderer ? ctx->renderer->fonts[0].hb_font : nullptr,
-                      ctx->renderer ? ctx->renderer->fonts_generation : 0,
-                      face,          int32_t(std::lround(px * 4)),
-                      kind,          max_width,
-                      text.size(),   base::fnv1a(text)};
+    auto& kept = kept_cuts();
+    const Cut_Key key = cut_key(ctx, face, px, max_width, kind, text);
     if (auto it = kept.find(key); it != kept.end()) return it->second;
     const int64_t result = cut();
     if (kept.size() >= kept_cuts_limit) kept.clear();
     kept.emplace(key, result);
     return result;
+}
+
+void fit_texts_ahead(ui::Context* ctx, ui::Spacing_Size size, std::span<const Fit_Ask> asks) {
+    if (!ctx->renderer || asks.empty()) return;
+    const float px = ui::theme_font_size(ctx->theme, size);
+    // Kept between frames: a frame at rest asks again for what it finds kept.
+    thread_local std::vector<renderer::Width_Ask> whole;
+    thread_local std::vector<int64_t> widths;
+    whole.resize(asks.size());
+    widths.resize(asks.size());
+    for (size_t i = 0; i < asks.size(); i++) whole[i] = {asks[i].face, asks[i].text};
+    renderer::text_widths(ctx->renderer, whole, px, widths, fit_ahead_spread);
+    // The texts to cut whose cuts are not kept, by face, and the caret stops their cuts pass
+    // heads over with, shaped together.
+    thread_local std::vector<const Fit_Ask*> cuts;
+    cuts.clear();
+    std::vector<Head_Widths> heads_by;
+    const auto& kept = kept_cuts();
+    for (size_t i = 0; i < asks.size(); i++) {
+        const Fit_Ask& a = asks[i];
+        if (widths[i] > a.max_width && !kept.count(cut_key(ctx, a.face, px, a.max_width, 0, a.text))) cuts.push_back(&a);
+    }
+    if (cuts.empty()) return;
+    std::vector<std::vector<renderer::Text_Stop>> stops(cuts.size());
+    for (int f = 0; f < renderer::face_count; f++) {
+        const auto face = renderer::Face(f);
+        std::vector<std::string_view> texts;
+        std::vector<size_t> at;
+        for (size_t i = 0; i < cuts.size(); i++)
+            if (cuts[i]->face == face && Head_Widths::needs_stops(ctx, face, px, cuts[i]->text, cuts[i]->max_width)) {
+                texts.push_back(cuts[i]->text);
+                at.push_back(i);
+            }
+        if (texts.empty()) continue;
+        std::vector<std::vector<renderer::Text_Stop>> made(texts.size());
+        renderer::text_stops_many(ctx->renderer, face, texts, px, made, fit_ahead_spread);
+        for (size_t k = 0; k < at.size(); k++) stops[at[k]] = std::move(made[k]);
+    }
+    std::vector<renderer::Width_Ask> heads;
+    heads_by.reserve(cuts.size());
+    for (size_t i = 0; i < cuts.size(); i++) {
+        const Fit_Ask& a = *cuts[i];
+        const Head_Widths& w = heads_by.emplace_back(ctx, a.face, px, a.text, a.max_width, &stops[i]);
+        size_t taken = 0;
+        heads_walk(a.text, w, [&](std::string_view head) {
+            heads.push_back({a.face, joined(head, {})});
+            return ++taken == heads_ahead;
+        });
+    }
+    widths.resize(heads.size());
+    renderer::text_widths(ctx->renderer, heads, px, widths, fit_ahead_spread);
+    for (size_t i = 0; i < cuts.size(); i++) {
+        const Fit_Ask& a = *cuts[i];
+        kept_cut(ctx, a.face, px, a.max_width, 0, a.text,
+                 [&] { return head_cut(ctx, a.face, px, a.text, a.max_width, heads_by[i]); });
+    }
 }
 
 std::string_view shown_text(ui::Context* ctx, std::string_view text) {
@@ -120,18 +228,7 @@ std::string_view fit_text(ui::Context* ctx, renderer::Face face, ui::Spacing_Siz
     if (renderer::text_size(ctx->renderer, face, text, px).width <= max_width) return text;
     // The head kept with "…", or -1 for none.
     const int64_t head = kept_cut(ctx, face, px, max_width, 0, text, [&]() -> int64_t {
-        const Head_Widths widths(ctx, face, px, text, max_width);
-        std::string_view rest = text;
-        while (true) {
-            // A single byte left is never shown as itself plus "…".
-            if (rest.size() < 2) return -1;
-            size_t start = rest.size() - 1;
-            while (start > 0 && continuation_byte(rest[start])) start--;
-            rest = base::trim_space_end(rest.substr(0, start));
-            if (widths.surely_wider(rest.size())) continue;
-            if (renderer::text_size(ctx->renderer, face, joined(rest, {}), px).width <= max_width)
-                return int64_t(rest.size());
-        }
+        return head_cut(ctx, face, px, text, max_width, Head_Widths(ctx, face, px, text, max_width));
     });
     return head < 0 ? std::string_view() : joined(text.substr(0, size_t(head)), {});
 }

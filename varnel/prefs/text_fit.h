@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,20 @@ int64_t text_width(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size,
 std::string_view fit_text(ui::Context* ctx, renderer::Face face, ui::Spacing_Size size, std::string_view text,
                           int64_t max_width);
 
+// One text that fit_text will be asked to cut, in its face, to a width.
+struct Fit_Ask {
+    renderer::Face face = renderer::Face::Sans;
+    std::string_view text;
+    int64_t max_width = 0;
+};
+// Measures ahead, at the theme's font size for `size`, what fit_text measures for each ask:
+// the whole texts' widths, then for each text wider than its width the first heads its cut
+// tries, shaped on a few threads at once (renderer::text_widths), and the cut kept as fit_text
+// keeps it. fit_text then gives what it gives without this, from the kept widths and cuts. A
+// frame of many texts met for the first time (a board's cards) otherwise shaped each text and
+// its heads one after another on the calling thread.
+void fit_texts_ahead(ui::Context* ctx, ui::Spacing_Size size, std::span<const Fit_Ask> asks);
+
 // Which heads of a text, each with "…" after it, are sure to be wider than `max_width`, told
 // from the caret stops of the whole text, shaped once: cutting a long text back a character or
 // a word at a time then measures only the last few heads instead of every one. A head
@@ -47,8 +62,14 @@ std::string_view fit_text(ui::Context* ctx, renderer::Face face, ui::Spacing_Siz
 // few pixels, far below the slack allowed. Texts of up to 64 bytes have no stops and
 // nothing is passed over, which is cheaper for them, unless the whole is wider than the width
 // by more than the slack: then the stops pass over the heads a cut to a half would measure.
+// `made`, when given, holds the stops renderer::text_stops gives the text, shaped ahead: they are
+// taken instead of shaping the text again.
 struct Head_Widths {
-    Head_Widths(ui::Context* ctx, renderer::Face face, float px, std::string_view text, int64_t max_width);
+    Head_Widths(ui::Context* ctx, renderer::Face face, float px, std::string_view text, int64_t max_width,
+                std::vector<renderer::Text_Stop>* made = nullptr);
+    // Whether the constructor would shape the text for its stops.
+    static bool needs_stops(ui::Context* ctx, renderer::Face face, float px, std::string_view text,
+                            int64_t max_width);
     bool surely_wider(size_t head_length) const;
 
     std::vector<renderer::Text_Stop> stops;

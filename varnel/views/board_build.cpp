@@ -82,7 +82,40 @@ bool keyboard_focused(const ui::Element* e) {
     return e->id != 0 && e->ctx->focused_id == e->id && e->ctx->focus_from_keyboard;
 }
 
+// Where a card's title stands: from `x`, at most `room` wide.
+struct Title_Place {
+    int64_t x = 0, room = 0;
+};
+Title_Place title_place(ui::Rect b) {
+    const int64_t x = b.l + 12 + number_width;
+    return {x, std::max<int64_t>(b.r - 12 - x, 0)};
+}
+
+std::string_view card_display_title(ui::Context* ctx, const Task& task) {
+    return shown_text(ctx, task_display_title_view(task.fields, task.name));
+}
+
+constexpr std::string_view card_type_name = "Board_Card";
+void cards_fit_collect(ui::Element* e, std::vector<Fit_Ask>& asks);
+
+// The titles of the cards that the frame paints, cut ahead all at once (fit_texts_ahead) by
+// the paint of the first column: the first frame of a board shaped every card's title and the
+// heads its cut tried one after another as each card painted.
+void cards_fit_ahead(ui::Element* column) {
+    ui::Context* ctx = column->ctx;
+    thread_local const ui::Context* fitted_ctx = nullptr;
+    thread_local uint64_t fitted_frame = 0;
+    if (!column->parent || (fitted_ctx == ctx && fitted_frame == ctx->frame)) return;
+    fitted_ctx = ctx;
+    fitted_frame = ctx->frame;
+    thread_local std::vector<Fit_Ask> asks;
+    asks.clear();
+    cards_fit_collect(column->parent, asks);
+    fit_texts_ahead(ctx, Spacing_Size::MD, asks);
+}
+
 void column_paint(ui::Element* e, ui::Painter* painter) {
+    cards_fit_ahead(e);
     const Column_Look& look = static_cast<Board_Box*>(e)->look;
     const ui::Rect b = e->bounds;
     const int64_t r = corner(b);
@@ -199,15 +232,33 @@ void card_paint(ui::Element* e, ui::Painter* painter) {
     const int64_t top = b.t + 21, bottom = b.t + 43;
     const std::string_view number = f.id > 0 ? ui::frame_format(ctx, "%04lld", (long long)f.id) : std::string_view();
     ui::paint_text_line(painter, ctx, renderer::Face::Mono, Spacing_Size::SM, number, b.l + 12, top, aurora.muted);
-    const int64_t x = b.l + 12 + number_width, room = std::max<int64_t>(b.r - 12 - x, 0);
+    const auto [x, room] = title_place(b);
     // The frame's paint commands keep the text until the frame is drawn: it lives in the frame arena.
-    const std::string_view display = shown_text(ctx, task_display_title_view(f, card->task->name));
+    const std::string_view display = card_display_title(ctx, *card->task);
     const std::string_view title = fit_text(ctx, renderer::Face::Sans, Spacing_Size::MD, display, room);
     ui::paint_text_line(painter, ctx, renderer::Face::Sans, Spacing_Size::MD, title, x, top,
                         card->closed ? aurora.muted : aurora.ink);
     card_caption_paint(painter, ctx, *card->task, x, x + room, bottom);
     if (keyboard_focused(e)) focus_glide_paint(e, painter, b);
     frame->alpha = alpha;
+}
+
+// The titles of the cards under `e` that show (cards_fit_ahead).
+void cards_fit_collect(ui::Element* e, std::vector<Fit_Ask>& asks) {
+    for (ui::Element* c = e->children.head; c; c = c->node.next) {
+        if (c->flags.has(Element_Flag::Hidden) || ui::rect_empty(c->clip)) continue;
+        if (c->struct_name == card_type_name) {
+            const auto* card = static_cast<Board_Card*>(c);
+            if (card->task && ui::rect_width(c->bounds) > 0) {
+                // The title as card_paint shows it; copied into the frame only when it is cut.
+                const std::string_view title = task_display_title_view(card->task->fields, card->task->name);
+                asks.push_back({renderer::Face::Sans, title.size() <= shown_text_limit ? title : shown_text(c->ctx, title),
+                                title_place(c->bounds).room});
+            }
+            continue;
+        }
+        cards_fit_collect(c, asks);
+    }
 }
 
 const ui::Element_Type box_type{"Board_Box", true, ui::Control_Receiver{.get_width = box_width, .get_height = box_height}, {}};
@@ -529,7 +580,7 @@ bool card_mouse_up(ui::Element* e, ui::Mouse_Button button) {
 }
 
 const ui::Element_Type card_type{
-    "Board_Card", true,
+    card_type_name, true,
     ui::Control_Receiver{.get_height = card_get_height, .paint = card_paint, .get_cursor = ui::cursor_hand},
     ui::Input_Receiver{.mouse_moved = card_mouse_moved,
                        .mouse_down = ui::input_accept_left_or_menu,

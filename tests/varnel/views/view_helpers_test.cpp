@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "renderer/renderer.h"
+#include "renderer/renderer_internal.h"
 #include "tests/ui/ui_fixture.h"
 #include "tests/varnel/shell/shell_fixture.h"
 #include "ui/context.h"
@@ -100,6 +101,39 @@ TEST_F(Text_Fit, ShortTextsCutAsMeasuringEveryHeadCutsThem) {
     };
     for (std::string_view text : texts)
         for (int64_t w = 0; w <= width(text) + 2; w++) ASSERT_EQ(fit(text, w), every_head(text, w)) << text << " at " << w;
+}
+
+// Cuts made ahead, many texts at once, are the ones fit_text makes alone: over texts that fit,
+// short and long ones cut a little or to a few characters, kerning and ligatures, right-to-left
+// and fallback text, in two faces, at many widths; asked again, fit_text measures nothing.
+TEST_F(Text_Fit, CutsMadeAheadAreTheCutsMadeAlone) {
+    const std::string long_title = "A long title of the kind agents write, " + std::string(90, 'w') + " and its end";
+    const std::string_view texts[] = {
+        "Fits",
+        "Task 64 of the build work in project 0",
+        "AVAVAV To Ty Yo WAWA office affine fluffy",
+        "משימה חדשה לבדיקה",
+        "Stars ★★★ and 日本語   spaces   ",
+        long_title,
+        "ab",
+        "",
+    };
+    std::vector<Fit_Ask> asks;
+    for (const Face face : {Face::Sans, Face::Sans_Bold})
+        for (std::string_view text : texts)
+            for (int64_t w : {int64_t(0), int64_t(9), int64_t(40), int64_t(123), int64_t(260), int64_t(900)})
+                asks.push_back({face, text, w});
+    const auto cuts = [&](ui::Context* ctx) {
+        std::vector<std::string> out;
+        for (const Fit_Ask& a : asks) out.emplace_back(fit_text(ctx, a.face, Spacing_Size::MD, a.text, a.max_width));
+        return out;
+    };
+    ui_test::Fixture alone;
+    const std::vector<std::string> expected = cuts(alone.ui);
+    fit_texts_ahead(fixture.ui, Spacing_Size::MD, asks);
+    const uint64_t shaped = renderer::shapings_count();
+    EXPECT_EQ(cuts(fixture.ui), expected);
+    EXPECT_EQ(renderer::shapings_count(), shaped) << "every width and cut was kept ahead";
 }
 
 TEST_F(Text_Fit, InTheMiddle) {
