@@ -123,7 +123,21 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
     std::vector<int64_t> durations;
     std::vector<Hardness_Duration> measured;
     std::vector<Stats_Tally> hardness, areas;
-    std::vector<Stats_Oldest> candidates;
+    // Oldest first, then by project and id, then by task: a total order (no two open tasks
+    // share their project and index), so the few kept as they come are those a sort of every
+    // open task would put first, and no list of every open task is made.
+    const auto older = [](const Stats_Oldest& a, const Stats_Oldest& b) {
+        if (a.age != b.age) return a.age > b.age;
+        if (a.project != b.project) return a.project < b.project;
+        if (a.id != b.id) return a.id < b.id;
+        return a.task < b.task;
+    };
+    s.oldest.reserve(oldest_shown + 1);
+    const auto oldest_take = [&](const Stats_Oldest& o) {
+        if (s.oldest.size() == oldest_shown && !older(o, s.oldest.back())) return;
+        s.oldest.insert(std::upper_bound(s.oldest.begin(), s.oldest.end(), o, older), o);
+        if (s.oldest.size() > oldest_shown) s.oldest.pop_back();
+    };
     // The window's first day and today, parsed once for every task's date.
     int64_t first_ns = 0;
     const bool window = !s.first.empty() && date_parse(s.first, &first_ns);
@@ -165,7 +179,7 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
             tally(&areas, f.area);
             int64_t age = 0;
             if (window && days_to(f.created, today_ns, &age))
-                candidates.push_back({int64_t(p), int64_t(t), std::max<int64_t>(0, age), f.id});
+                oldest_take({int64_t(p), int64_t(t), std::max<int64_t>(0, age), f.id});
         }
     }
     const std::vector<std::string> labels = hardness_labels(hardness, measured);
@@ -197,18 +211,6 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
         s.by_area.push_back(other);
     }
     if (no_area.count > 0) s.by_area.push_back({"", no_area.count});
-    // Oldest first, then by project and id; equal ones (a project's duplicate ids) keep the
-    // snapshot's order, which the task index gives, so that only the shown ones need sorting.
-    const auto older = [](const Stats_Oldest& a, const Stats_Oldest& b) {
-        if (a.age != b.age) return a.age > b.age;
-        if (a.project != b.project) return a.project < b.project;
-        if (a.id != b.id) return a.id < b.id;
-        return a.task < b.task;
-    };
-    const size_t shown = std::min(candidates.size(), oldest_shown);
-    std::partial_sort(candidates.begin(), candidates.begin() + ptrdiff_t(shown), candidates.end(), older);
-    candidates.resize(shown);
-    s.oldest = std::move(candidates);
     return s;
 }
 
