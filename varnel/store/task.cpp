@@ -177,7 +177,7 @@ base::Json_Status read_task_fields(std::string_view header, Task_Fields* fields)
     });
     if (!status.ok()) return status;
     if (!t.tags.empty()) f.tags.assign(std::make_move_iterator(t.tags.begin()), std::make_move_iterator(t.tags.end()));
-    if (!t.blocked_by.empty()) f.blocked_by.assign(t.blocked_by.begin(), t.blocked_by.end());
+    if (!t.blocked_by.empty()) f.blocked_by.assign(t.blocked_by.data(), t.blocked_by.data() + t.blocked_by.size());
     // A header of a thousand tags leaves no room of that size behind.
     if (t.tags.capacity() > 256) std::vector<std::string>().swap(t.tags);
     if (t.blocked_by.capacity() > 256) std::vector<int64_t>().swap(t.blocked_by);

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "base/short_text.h"
+#include "varnel/store/link_list.h"
 #include "varnel/store/search_marks.h"
 
 namespace base {
@@ -25,9 +26,9 @@ struct Task_Fields {
     base::Short_Text status;
     base::Short_Text hardness;
     base::Short_Text area;
-    std::vector<std::string> tags;
+    std::vector<base::Short_Text> tags;  // short texts: a task of two tags keeps 32 bytes of them, not 64
     int64_t order = 0;
-    std::vector<int64_t> blocked_by;
+    Link_List<int64_t> blocked_by;  // a pointer wide, no block while empty (most tasks wait on none)
     base::Short_Text created;   // dates YYYY-MM-DD
     base::Short_Text started;
     base::Short_Text finished;

@@ -43,7 +43,7 @@ struct Graph {
             t.fields.id = s.id;
             t.fields.title = "T" + std::to_string(s.id);
             t.fields.status = s.status;
-            t.fields.blocked_by = s.blocked_by;
+            t.fields.blocked_by.assign(s.blocked_by.data(), s.blocked_by.data() + s.blocked_by.size());
             t.is_goal = s.goal;
             if (s.running) t.fields.running = "2025-01-01T00:00:00Z";
             t.name = base::format("%04lld-t.md", (long long)s.id);

@@ -5,8 +5,8 @@ namespace store_print {
 
 namespace {
 
-template <typename T, typename Make>
-base::Json_Value list(const std::vector<T>& items, Make make) {
+template <typename Items, typename Make>
+base::Json_Value list(const Items& items, Make make) {
     base::Json_Value out = base::json_array();
     for (const auto& item : items) base::json_push(&out, make(item));
     return out;

@@ -167,7 +167,7 @@ TEST(Task, AllFieldsAndCrlf) {
     EXPECT_EQ(f.status, "in-progress");
     EXPECT_EQ(f.hardness, "medium");
     EXPECT_EQ(f.area, "store");
-    EXPECT_EQ(f.tags, (std::vector<std::string>{"io", "json"}));
+    EXPECT_EQ(f.tags, (std::vector<base::Short_Text>{"io", "json"}));
     EXPECT_EQ(f.order, -2);
     EXPECT_EQ(f.blocked_by, (std::vector<int64_t>{3, 4}));
     EXPECT_EQ(f.created, "2024-03-01");
@@ -187,7 +187,7 @@ TEST(Task, AllFieldsAndCrlf) {
     EXPECT_NE(varnel::split_frontmatter(crlf.text).header.find("\r\n"), std::string::npos);
 
     varnel::Task json5 = varnel::read_task(fixtures + "0014-json5.md");
-    EXPECT_EQ(json5.fields.tags, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(json5.fields.tags, (std::vector<base::Short_Text>{"a", "b"}));
     EXPECT_EQ(json5.fields.order, 3);
 }
 
