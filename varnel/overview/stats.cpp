@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include "base/arena.h"
 #include "base/format.h"
@@ -43,26 +45,35 @@ bool days_between(std::string_view a, std::string_view b, int64_t* days) {
     return true;
 }
 
-struct Hardness_Duration {
-    std::string label;
-    int64_t days = 0;
+// The days the done tasks of one hardness took, in task order; the label is the tasks' own.
+struct Hardness_Days {
+    std::string_view label;
+    std::vector<int64_t> days;
 };
 
-std::vector<std::string> hardness_labels(const std::vector<Stats_Tally>& open, const std::vector<Hardness_Duration>& measured) {
+// The days of `label` in `measured`, a group made at its first task.
+std::vector<int64_t>& hardness_days(std::vector<Hardness_Days>& measured, std::string_view label) {
+    for (Hardness_Days& h : measured)
+        if (h.label == label) return h.days;
+    measured.push_back({label, {}});
+    return measured.back().days;
+}
+
+std::vector<std::string> hardness_labels(const std::vector<Stats_Tally>& open, const std::vector<Hardness_Days>& measured) {
     auto occurs = [&](std::string_view label) {
         return std::any_of(open.begin(), open.end(), [&](const Stats_Tally& t) { return t.label == label; }) ||
-               std::any_of(measured.begin(), measured.end(), [&](const Hardness_Duration& d) { return d.label == label; });
+               std::any_of(measured.begin(), measured.end(), [&](const Hardness_Days& d) { return d.label == label; });
     };
     static constexpr std::string_view known[] = {"easy", "medium", "hard"};
     std::vector<std::string> labels, others;
     for (std::string_view k : known)
         if (occurs(k)) labels.emplace_back(k);
-    auto add_other = [&](const std::string& l) {
+    auto add_other = [&](std::string_view l) {
         if (l.empty() || std::find(std::begin(known), std::end(known), l) != std::end(known)) return;
-        if (std::find(others.begin(), others.end(), l) == others.end()) others.push_back(l);
+        if (std::find(others.begin(), others.end(), l) == others.end()) others.emplace_back(l);
     };
     for (const Stats_Tally& t : open) add_other(t.label);
-    for (const Hardness_Duration& d : measured) add_other(d.label);
+    for (const Hardness_Days& d : measured) add_other(d.label);
     std::sort(others.begin(), others.end());
     labels.insert(labels.end(), others.begin(), others.end());
     if (occurs("")) labels.emplace_back();
@@ -121,7 +132,7 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
         s.first = date_add_days(today, w == 0 ? -83 : -(w + 76));
     }
     std::vector<int64_t> durations;
-    std::vector<Hardness_Duration> measured;
+    std::vector<Hardness_Days> measured;  // by hardness: no record and no label copied a done task
     std::vector<Stats_Tally> hardness, areas;
     // Oldest first, then by project and id, then by task: a total order (no two open tasks
     // share their project and index), so the few kept as they come are those a sort of every
@@ -170,7 +181,7 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
                 int64_t took = 0;
                 if (days_between(f.started, f.finished, &took) && took >= 0) {
                     durations.push_back(took);
-                    measured.push_back({f.hardness, took});
+                    hardness_days(measured, f.hardness).push_back(took);
                 }
                 continue;
             }
@@ -183,13 +194,15 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
         }
     }
     const std::vector<std::string> labels = hardness_labels(hardness, measured);
-    s.median = stats_median(durations);
     s.durations = int64_t(durations.size());
+    s.median = stats_median(std::move(durations));
+    // Each label once, so each group's days are given up to its median.
     for (const std::string& label : labels) {
-        std::vector<int64_t> days;
-        for (const Hardness_Duration& d : measured)
-            if (d.label == label) days.push_back(d.days);
-        if (!days.empty()) s.by_hardness_median.push_back({label, stats_median(days), int64_t(days.size())});
+        for (Hardness_Days& h : measured)
+            if (h.label == label) {
+                const int64_t count = int64_t(h.days.size());
+                s.by_hardness_median.push_back({label, stats_median(std::move(h.days)), count});
+            }
         for (const Stats_Tally& t : hardness)
             if (t.label == label) s.by_hardness.push_back(t);
     }

@@ -192,6 +192,48 @@ TEST(StatsModel, OldestFiveOfManyByAgeProjectIdThenPlace) {
     EXPECT_EQ(one.oldest[3].age, 1);
 }
 
+// The days done tasks took, by hardness: the known ones first, then the others by name, then
+// none; each label's median and count of its own tasks, in whatever order they were done.
+TEST(StatsModel, MediansByHardnessOfTheirOwnTasks) {
+    struct Row {
+        const char* hardness;
+        const char* started;
+        const char* finished;
+    };
+    const Row rows[] = {
+        {"xl", "2025-03-01", "2025-03-05"},   {"hard", "2025-03-01", "2025-03-02"}, {"", "2025-03-01", "2025-03-01"},
+        {"hard", "2025-03-01", "2025-03-08"}, {"Big", "2025-03-01", "2025-03-04"},  {"hard", "2025-03-01", "2025-03-03"},
+        {"easy", "2025-03-02", "2025-03-02"}, {"xl", "2025-03-01", "2025-03-11"},   {"medium", "2025-03-05", ""},
+        {"easy", "2025-03-03", "2025-03-01"},
+    };
+    App_State app;
+    Project p;
+    p.name = "a";
+    int64_t id = 1;
+    for (const Row& r : rows) {
+        Task t = task_of(id++, "done", r.started, r.finished);
+        t.fields.hardness = r.hardness;
+        p.tasks.push_back(t);
+    }
+    app.store.snapshot.projects.push_back(p);
+    const Home_Stats s = stats_compute(app, -1, "2025-03-12");
+    EXPECT_EQ(s.durations, 8);  // the unfinished one and the one finished before it started count nowhere
+    EXPECT_DOUBLE_EQ(s.median, 2.5);  // 0 0 1 2 3 4 7 10
+    struct Want {
+        const char* label;
+        double median;
+        int64_t count;
+    };
+    const Want want[] = {{"easy", 0, 1}, {"hard", 2, 3}, {"Big", 3, 1}, {"xl", 7, 2}, {"", 0, 1}};
+    ASSERT_EQ(s.by_hardness_median.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.by_hardness_median[i].label, want[i].label);
+        EXPECT_DOUBLE_EQ(s.by_hardness_median[i].median, want[i].median);
+        EXPECT_EQ(s.by_hardness_median[i].count, want[i].count);
+    }
+}
+
 TEST(StatsModel, NineAreasFoldIntoSixAndOtherThenNoArea) {
     App_State app;
     Project p;
