@@ -30,7 +30,7 @@ void keys_gather(Home_Model& m, const App_State& app) {
     for (const Task_Ref& ref : m.running) {
         const Task& t = projects[size_t(ref.project)].tasks[size_t(ref.task)];
         m.running_key_hashes.push_back(ui::element_key_hash("task-" + t.path));
-        m.running_titles.push_back(shown_text_string(task_display_title_view(t.fields, t.name)));
+        m.running_titles.push_back(shown_text_string(task_display_title_view(t.fields, task_name(t))));
     }
     m.ready_keys.clear();
     m.ready_keys.reserve(m.ready.size());

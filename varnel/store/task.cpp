@@ -71,7 +71,6 @@ void task_label_into(int64_t id, std::string_view display_title, std::string* la
 Task parse_task_text(std::string path, std::string text, bool marks = true) {
     Task task;
     task.path = std::move(path);
-    task.name = base::path_base(task.path);
     task.text = std::move(text);
     task.text_number = text_number_next();
 
@@ -84,10 +83,10 @@ Task parse_task_text(std::string path, std::string text, bool marks = true) {
         task.error = no_frontmatter;
     }
 
-    if (task.fields.id == 0) task.fields.id = leading_number(task.name);
+    if (task.fields.id == 0) task.fields.id = leading_number(task_name(task));
     // Made in the thread's buffer: the label's own block is the Short_Text's.
     thread_local std::string label;
-    task_label_into(task.fields.id, task_display_title_view(task.fields, task.name), &label);
+    task_label_into(task.fields.id, task_display_title_view(task.fields, task_name(task)), &label);
     task.label = label;
     task.label_hash = base::fnv1a(label);
     if (label.capacity() > 4096) std::string().swap(label);  // a huge title's room is not kept

@@ -201,7 +201,7 @@ void card_paint(ui::Element* e, ui::Painter* painter) {
     ui::paint_text_line(painter, ctx, renderer::Face::Mono, Spacing_Size::SM, number, b.l + 12, top, aurora.muted);
     const int64_t x = b.l + 12 + number_width, room = std::max<int64_t>(b.r - 12 - x, 0);
     // The frame's paint commands keep the text until the frame is drawn: it lives in the frame arena.
-    const std::string_view display = shown_text(ctx, task_display_title_view(f, card->task->name));
+    const std::string_view display = shown_text(ctx, task_display_title_view(f, task_name(*card->task)));
     const std::string_view title = fit_text(ctx, renderer::Face::Sans, Spacing_Size::MD, display, room);
     ui::paint_text_line(painter, ctx, renderer::Face::Sans, Spacing_Size::MD, title, x, top,
                         card->closed ? aurora.muted : aurora.ink);

@@ -113,7 +113,7 @@ TEST(Task, LabelFromName) {
         std::string header = std::string("{\"title\": \"") + c.title + "\", \"id\": " + std::to_string(c.id) + "}";
         varnel::Task t = varnel::parse_task(std::string("/p/") + c.name, "---\n" + header + "\n---\n");
         EXPECT_EQ(t.label, c.label);
-        EXPECT_EQ(t.name, c.name);
+        EXPECT_EQ(varnel::task_name(t), c.name);
         EXPECT_EQ(t.fields.title, c.title);  // the display title goes into the label only
         EXPECT_EQ(t.error, "");
     }
@@ -150,7 +150,7 @@ TEST(Task, ReadFixtures) {
         EXPECT_EQ(t.body, c.body);
         EXPECT_EQ(t.error, c.error);
         EXPECT_EQ(t.path, fixtures + c.file);
-        EXPECT_EQ(t.name, c.file);
+        EXPECT_EQ(varnel::task_name(t), c.file);
         EXPECT_EQ(t.goal, 0);
         EXPECT_FALSE(t.is_goal);
         if (*c.error) {  // a header that fails leaves nothing half read

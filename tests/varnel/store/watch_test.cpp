@@ -451,7 +451,7 @@ TEST(WatchStart, AFileRewrittenAfterItsReadIsReadAgainThoughTheListingsSawIt) {
         const varnel::Task* first = nullptr;
         for (const varnel::Project& p : app.store.snapshot.projects)
             for (const varnel::Task& t : p.tasks)
-                if (t.name == "0001-first.md" && p.path.ends_with("/a")) first = &t;
+                if (varnel::task_name(t) == "0001-first.md" && p.path.ends_with("/a")) first = &t;
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->fields.status, "in-progress");
         EXPECT_TRUE(app.store.watch_signature == varnel::watch_roots_signature(app.store));
