@@ -235,16 +235,19 @@ std::string_view unique_key_of(const ui::Element* parent, Unique_Keys& keys, con
     return unique_key(parent, parent->id, keys, k.key);
 }
 
-// The key element_unique_key gives a model's key under `parent`, and its id.
+// The key element_unique_key gives a key under `parent` that the model holds by its hash, and
+// its id; `key` makes the key itself in the frame, only where it is taken (empty `key` then
+// until the item is made, which makes it).
 struct Item_Key {
     std::string_view key;
     uint64_t id = 0;
 };
-Item_Key item_key(const ui::Element* parent, const Home_Key& k) {
-    const uint64_t id = ui::id_derive_hashed(parent->id, k.hash);
-    if (!parent->ctx->id_table.contains(id)) return {k.key, id};
-    const std::string_view key = ui::element_unique_key(parent, temp(k.key));
-    return {key, ui::element_child_id(parent, key)};
+template <typename Make_Key>
+Item_Key item_key(const ui::Element* parent, uint64_t hash, const Make_Key& key) {
+    const uint64_t id = ui::id_derive_hashed(parent->id, hash);
+    if (!parent->ctx->id_table.contains(id)) return {{}, id};
+    const std::string_view unique = ui::element_unique_key(parent, key());
+    return {unique, ui::element_child_id(parent, unique)};
 }
 
 // When the running list's clock texts change by themselves: a task turns stale once it has
@@ -276,7 +279,8 @@ void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Runn
     for (const Home_Running& r : running) {
         const Project& p = projects[size_t(r.project)];
         const Task& t = p.tasks[size_t(r.task)];
-        const Item_Key k = item_key(cards, b.model.running_keys[size_t(r.index)]);
+        const auto card_key = [&] { return temp("task-" + t.path); };
+        const Item_Key k = item_key(cards, b.model.running_key_hashes[size_t(r.index)], card_key);
         const std::string& title = b.model.running_titles[size_t(r.index)];
         int64_t height = 0;
         if (!st.whole) {
@@ -290,7 +294,7 @@ void build_running(Home_Build& b, ui::Element* page, const std::vector<Home_Runn
             continue;
         }
         ui::stack_flush(&in);
-        Home_Card* card = home_card_make(cards, temp(k.key));
+        Home_Card* card = home_card_make(cards, k.key.empty() ? card_key() : k.key);
         card->label = shown_text(b.ctx, t.label);
         card->project = p.name;
         card->number = t.fields.id >= 1 ? number_text(t.fields.id) : std::string_view{};

@@ -23,14 +23,14 @@ Home_Key key_of(std::string key) {
 // The keys the build gives the running cards and the ready groups, as it would make them.
 void keys_gather(Home_Model& m, const App_State& app) {
     const auto& projects = app.store.snapshot.projects;
-    m.running_keys.clear();
+    m.running_key_hashes.clear();
     m.running_titles.clear();
-    m.running_keys.reserve(m.running.size());
+    m.running_key_hashes.reserve(m.running.size());
     m.running_titles.reserve(m.running.size());
     for (const Task_Ref& ref : m.running) {
         const Task& t = projects[size_t(ref.project)].tasks[size_t(ref.task)];
-        m.running_keys.push_back(key_of("task-" + t.path));
-        m.running_titles.push_back(shown_text_string(task_display_title_view(t.fields, t.name)));
+        m.running_key_hashes.push_back(ui::element_key_hash("task-" + t.path));
+        m.running_titles.push_back(shown_text_string(task_display_title_view(t.fields, task_name(t))));
     }
     m.ready_keys.clear();
     m.ready_keys.reserve(m.ready.size());

@@ -45,7 +45,9 @@ struct Home_Model {
     uint64_t generation = 0;
     std::string today;
     std::vector<Task_Ref> running;  // the open running tasks, in snapshot order
-    std::vector<Home_Key> running_keys;       // by task of `running`: "task-PATH"
+    // By task of `running`: the hash of its card's key "task-PATH". The key itself is made by the
+    // frame that makes the card, one of the few shown.
+    std::vector<uint64_t> running_key_hashes;
     std::vector<std::string> running_titles;  // by task of `running`: the shown title
     std::vector<Home_Ready> ready;
     std::vector<Home_Ready_Keys> ready_keys;  // by group of `ready`

@@ -265,7 +265,7 @@ Home_Event_Row* task_row_make(ui::Element* parent, std::string_view key, const T
     r->label = shown_text(parent->ctx, task.label);
     r->project = project;
     r->number = id_text(task.fields.id);
-    r->title = shown_text(parent->ctx, task_display_title_view(task.fields, task.name));
+    r->title = shown_text(parent->ctx, task_display_title_view(task.fields, task_name(task)));
     return r;
 }
 

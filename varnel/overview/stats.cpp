@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include "base/arena.h"
 #include "base/format.h"
@@ -43,26 +45,35 @@ bool days_between(std::string_view a, std::string_view b, int64_t* days) {
     return true;
 }
 
-struct Hardness_Duration {
-    std::string label;
-    int64_t days = 0;
+// The days the done tasks of one hardness took, in task order; the label is the tasks' own.
+struct Hardness_Days {
+    std::string_view label;
+    std::vector<int64_t> days;
 };
 
-std::vector<std::string> hardness_labels(const std::vector<Stats_Tally>& open, const std::vector<Hardness_Duration>& measured) {
+// The days of `label` in `measured`, a group made at its first task.
+std::vector<int64_t>& hardness_days(std::vector<Hardness_Days>& measured, std::string_view label) {
+    for (Hardness_Days& h : measured)
+        if (h.label == label) return h.days;
+    measured.push_back({label, {}});
+    return measured.back().days;
+}
+
+std::vector<std::string> hardness_labels(const std::vector<Stats_Tally>& open, const std::vector<Hardness_Days>& measured) {
     auto occurs = [&](std::string_view label) {
         return std::any_of(open.begin(), open.end(), [&](const Stats_Tally& t) { return t.label == label; }) ||
-               std::any_of(measured.begin(), measured.end(), [&](const Hardness_Duration& d) { return d.label == label; });
+               std::any_of(measured.begin(), measured.end(), [&](const Hardness_Days& d) { return d.label == label; });
     };
     static constexpr std::string_view known[] = {"easy", "medium", "hard"};
     std::vector<std::string> labels, others;
     for (std::string_view k : known)
         if (occurs(k)) labels.emplace_back(k);
-    auto add_other = [&](const std::string& l) {
+    auto add_other = [&](std::string_view l) {
         if (l.empty() || std::find(std::begin(known), std::end(known), l) != std::end(known)) return;
-        if (std::find(others.begin(), others.end(), l) == others.end()) others.push_back(l);
+        if (std::find(others.begin(), others.end(), l) == others.end()) others.emplace_back(l);
     };
     for (const Stats_Tally& t : open) add_other(t.label);
-    for (const Hardness_Duration& d : measured) add_other(d.label);
+    for (const Hardness_Days& d : measured) add_other(d.label);
     std::sort(others.begin(), others.end());
     labels.insert(labels.end(), others.begin(), others.end());
     if (occurs("")) labels.emplace_back();
@@ -121,9 +132,23 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
         s.first = date_add_days(today, w == 0 ? -83 : -(w + 76));
     }
     std::vector<int64_t> durations;
-    std::vector<Hardness_Duration> measured;
+    std::vector<Hardness_Days> measured;  // by hardness: no record and no label copied a done task
     std::vector<Stats_Tally> hardness, areas;
-    std::vector<Stats_Oldest> candidates;
+    // Oldest first, then by project and id, then by task: a total order (no two open tasks
+    // share their project and index), so the few kept as they come are those a sort of every
+    // open task would put first, and no list of every open task is made.
+    const auto older = [](const Stats_Oldest& a, const Stats_Oldest& b) {
+        if (a.age != b.age) return a.age > b.age;
+        if (a.project != b.project) return a.project < b.project;
+        if (a.id != b.id) return a.id < b.id;
+        return a.task < b.task;
+    };
+    s.oldest.reserve(oldest_shown + 1);
+    const auto oldest_take = [&](const Stats_Oldest& o) {
+        if (s.oldest.size() == oldest_shown && !older(o, s.oldest.back())) return;
+        s.oldest.insert(std::upper_bound(s.oldest.begin(), s.oldest.end(), o, older), o);
+        if (s.oldest.size() > oldest_shown) s.oldest.pop_back();
+    };
     // The window's first day and today, parsed once for every task's date.
     int64_t first_ns = 0;
     const bool window = !s.first.empty() && date_parse(s.first, &first_ns);
@@ -156,7 +181,7 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
                 int64_t took = 0;
                 if (days_between(f.started, f.finished, &took) && took >= 0) {
                     durations.push_back(took);
-                    measured.push_back({f.hardness, took});
+                    hardness_days(measured, f.hardness).push_back(took);
                 }
                 continue;
             }
@@ -165,17 +190,19 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
             tally(&areas, f.area);
             int64_t age = 0;
             if (window && days_to(f.created, today_ns, &age))
-                candidates.push_back({int64_t(p), int64_t(t), std::max<int64_t>(0, age), f.id});
+                oldest_take({int64_t(p), int64_t(t), std::max<int64_t>(0, age), f.id});
         }
     }
     const std::vector<std::string> labels = hardness_labels(hardness, measured);
-    s.median = stats_median(durations);
     s.durations = int64_t(durations.size());
+    s.median = stats_median(std::move(durations));
+    // Each label once, so each group's days are given up to its median.
     for (const std::string& label : labels) {
-        std::vector<int64_t> days;
-        for (const Hardness_Duration& d : measured)
-            if (d.label == label) days.push_back(d.days);
-        if (!days.empty()) s.by_hardness_median.push_back({label, stats_median(days), int64_t(days.size())});
+        for (Hardness_Days& h : measured)
+            if (h.label == label) {
+                const int64_t count = int64_t(h.days.size());
+                s.by_hardness_median.push_back({label, stats_median(std::move(h.days)), count});
+            }
         for (const Stats_Tally& t : hardness)
             if (t.label == label) s.by_hardness.push_back(t);
     }
@@ -197,18 +224,6 @@ Home_Stats stats_compute(const App_State& app, int64_t project, std::string_view
         s.by_area.push_back(other);
     }
     if (no_area.count > 0) s.by_area.push_back({"", no_area.count});
-    // Oldest first, then by project and id; equal ones (a project's duplicate ids) keep the
-    // snapshot's order, which the task index gives, so that only the shown ones need sorting.
-    const auto older = [](const Stats_Oldest& a, const Stats_Oldest& b) {
-        if (a.age != b.age) return a.age > b.age;
-        if (a.project != b.project) return a.project < b.project;
-        if (a.id != b.id) return a.id < b.id;
-        return a.task < b.task;
-    };
-    const size_t shown = std::min(candidates.size(), oldest_shown);
-    std::partial_sort(candidates.begin(), candidates.begin() + ptrdiff_t(shown), candidates.end(), older);
-    candidates.resize(shown);
-    s.oldest = std::move(candidates);
     return s;
 }
 

@@ -299,7 +299,7 @@ void bar_paint(Timeline_Chart* c, ui::Painter* painter, const Timeline_Bar& bar,
     if (w >= title_min_width) {
         if (const Task* task = bar_task(*c->app, bar)) {
             const int64_t x = id_x + id_w + 6;
-            const std::string_view title = shown_text(ctx, task_display_title_view(task->fields, task->name));
+            const std::string_view title = shown_text(ctx, task_display_title_view(task->fields, task_name(*task)));
             ui::paint_text_line(painter, ctx, Face::Sans, Spacing_Size::None,
                                 fit_text(ctx, Face::Sans, Spacing_Size::None, title, painter->clip.r - x - 6), x, y, aurora.muted);
         }
@@ -465,7 +465,7 @@ void timeline_popup_paint(ui::Element* column, ui::Painter* painter) {
     const ui::Rect cb = e->bounds;
     const int64_t width = std::min<int64_t>(ui::rect_width(cb), timeline_card_width);
     std::string_view lines[2];
-    const int64_t line_count = title_lines(ctx, Face::Sans_Bold, Spacing_Size::SM, shown_text(ctx, task_display_title_view(f, task->name)),
+    const int64_t line_count = title_lines(ctx, Face::Sans_Bold, Spacing_Size::SM, shown_text(ctx, task_display_title_view(f, task_name(*task))),
                                            width - 28, 2, lines);
     const ui::Rect card = timeline_card_place(cb, br, row_pitch * line_count + 18 * count, painter->clip.b);
     const int64_t radius = ui::theme_radius(ctx->theme, Spacing_Size::MD);

@@ -78,7 +78,7 @@ void build_task_search(ui::Context* ctx, App_State& app) {
         const Task* task = snapshot_task(app.store.snapshot, r.project, r.task);
         if (!task) continue;
         quick_open::Item item;
-        item.title = shown_text(ctx, task->label.empty() ? std::string_view(task->name) : std::string_view(task->label));
+        item.title = shown_text(ctx, task->label.empty() ? std::string_view(task_name(*task)) : std::string_view(task->label));
         item.detail = shown_text(ctx, status_name(base::text_head(task->fields.status, shown_text_limit)));
         if (r.body_at >= 0)
             item.note = shown_text(ctx, search_note(task->text, task->body, r.body_at));

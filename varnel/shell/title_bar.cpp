@@ -410,7 +410,7 @@ ui::Box* title_crumb_make(ui::Element* parent, std::string_view key, std::string
 
 std::string goal_label(const Task& goal) {
     if (!goal.fields.title.empty()) return shown_text_string(goal.fields.title);
-    std::string_view name = goal.name;
+    std::string_view name = task_name(goal);
     if (name.ends_with(".md")) name.remove_suffix(3);
     std::string_view rest = name;
     while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') rest.remove_prefix(1);

@@ -243,7 +243,7 @@ void archives_preview_change(Store_State& store, const std::vector<Archive_Step>
         for (Task& task : project.tasks) {
             if (files.contains(task.path)) {
                 const std::string folder = base::path_dir(task.path);
-                task.path = base::path_join(base::path_join(folder, archive_folder_name), task.name);
+                task.path = base::path_join(base::path_join(folder, archive_folder_name), task_name(task));
                 task.stamp = {};
                 project.archived.push_back(std::move(task));
                 touched = true;

@@ -185,7 +185,7 @@ void sort_tasks_by_keys(std::vector<Task>* tasks, std::vector<Sort_Key>& keys) {
         if (a.rank != b.rank) return a.rank < b.rank;
         if (a.order != b.order) return a.order < b.order;
         if (a.id != b.id) return a.id < b.id;
-        if (const int c = std::string_view(t[a.index].name).compare(std::string_view(t[b.index].name)); c != 0)
+        if (const int c = task_name(t[a.index]).compare(task_name(t[b.index])); c != 0)
             return c < 0;
         return a.index < b.index;
     });
@@ -345,7 +345,7 @@ void read_live_tasks(const Listing& tasks_listing, Project* project, Task_Reuse*
         const std::string goal_file = base::format("%.*s.md", int(goals[k].folder.size()), goals[k].folder.data());
         int64_t id = 0;
         for (size_t i = 0; i < next; i++) {
-            if ((i >= first ? files[i - first].name : std::string_view((*tasks)[i].name)) != goal_file) continue;
+            if ((i >= first ? files[i - first].name : task_name((*tasks)[i])) != goal_file) continue;
             Task& task = (*tasks)[i];
             if (task.goal == 0) {
                 id = task.fields.id;
@@ -478,12 +478,12 @@ bool status_order_less(const Task& a, const Task& b, const std::vector<std::stri
     if (a_rank != b_rank) return a_rank < b_rank;
     if (a.fields.order != b.fields.order) return a.fields.order < b.fields.order;
     if (a.fields.id != b.fields.id) return a.fields.id < b.fields.id;
-    return a.name < b.name;
+    return task_name(a) < task_name(b);
 }
 
 bool archive_sorted_less(const Task& a, const Task& b) {
     if (a.fields.id != b.fields.id) return a.fields.id < b.fields.id;
-    return a.name < b.name;
+    return task_name(a) < task_name(b);
 }
 
 namespace {
@@ -655,7 +655,7 @@ bool reread_place(const Project& project, std::string_view tasks_folder, std::st
     const std::string goal_file = std::string(top) + ".md";
     int goals = 0;
     for (const Task& task : project.tasks)
-        if (task.is_goal && task.name == goal_file && task.goal == 0) {
+        if (task.is_goal && task_name(task) == goal_file && task.goal == 0) {
             out->goal = task.fields.id;
             goals++;
         }
@@ -713,7 +713,7 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
         for (const Task& task : archived ? project->archived : project->tasks) {
             if (!task.stamp.taken && !reported.contains(task.path)) paths.push_back(task.path);
             for (const std::string_view name : reported_names)
-                if (base::same_from_end(task.name, name)) {
+                if (base::same_from_end(task_name(task), name)) {
                     named[archived].push_back(&task);
                     break;
                 }
@@ -761,12 +761,12 @@ bool reread_reported(Project* project, std::string_view tasks_folder, const base
         if (!r.read) continue;
         if (names_kept && reported.contains(r.path)) {
             for (const Task* t : named[r.archived])
-                if (base::same_from_end(t->name, r.task.name) && t->path != r.path) return false;
+                if (base::same_from_end(task_name(*t), task_name(r.task)) && t->path != r.path) return false;
             continue;
         }
         const std::vector<Task>& list = r.archived ? project->archived : project->tasks;
         for (const Task& t : list)
-            if (base::same_from_end(t.name, r.task.name) && t.path != r.path) return false;
+            if (base::same_from_end(task_name(t), task_name(r.task)) && t.path != r.path) return false;
     }
 
     std::vector<std::string_view> ranking;

@@ -215,7 +215,7 @@ std::vector<std::string> filter_values(const Project& project, Filter_Field fiel
             case Filter_Field::Area: add(task.fields.area); break;
             case Filter_Field::Hardness: add(task.fields.hardness); break;
             case Filter_Field::Tag:
-                for (const std::string& tag : task.fields.tags) add(tag);
+                for (const base::Short_Text& tag : task.fields.tags) add(tag);
                 break;
         }
     }

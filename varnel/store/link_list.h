@@ -1,7 +1,7 @@
 // varnel/store/link_list.h: Link_List, the list a task's connections keep each of their kinds
-// in. A pointer wide: its length and room lie in front of the entries in their one block, and
-// an empty list has no block at all. A task keeps nine such lists and most stay empty, which as
-// vectors cost three words each.
+// in, and its header its blockers' ids. A pointer wide: its length and room lie in front of the
+// entries in their one block, and an empty list has no block at all. A task keeps ten such lists
+// and most stay empty, which as vectors cost three words each.
 #pragma once
 #include <algorithm>
 #include <cstddef>

@@ -482,7 +482,7 @@ Search_Match search_find(std::string_view text, std::string_view word, int64_t s
 
 std::string_view search_title(const Task& task) {
     if (!task.fields.title.empty()) return task.fields.title;
-    std::string_view name = task.name;
+    std::string_view name = task_name(task);
     if (name.ends_with(".md")) name.remove_suffix(3);
     std::string_view rest = name;
     rest.remove_prefix(base::leading_digits(rest));

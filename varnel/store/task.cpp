@@ -71,7 +71,6 @@ void task_label_into(int64_t id, std::string_view display_title, std::string* la
 Task parse_task_text(std::string path, std::string text, bool marks = true) {
     Task task;
     task.path = std::move(path);
-    task.name = base::path_base(task.path);
     task.text = std::move(text);
     task.text_number = text_number_next();
 
@@ -84,10 +83,10 @@ Task parse_task_text(std::string path, std::string text, bool marks = true) {
         task.error = no_frontmatter;
     }
 
-    if (task.fields.id == 0) task.fields.id = leading_number(task.name);
+    if (task.fields.id == 0) task.fields.id = leading_number(task_name(task));
     // Made in the thread's buffer: the label's own block is the Short_Text's.
     thread_local std::string label;
-    task_label_into(task.fields.id, task_display_title_view(task.fields, task.name), &label);
+    task_label_into(task.fields.id, task_display_title_view(task.fields, task_name(task)), &label);
     task.label = label;
     task.label_hash = base::fnv1a(label);
     if (label.capacity() > 4096) std::string().swap(label);  // a huge title's room is not kept
@@ -177,7 +176,7 @@ base::Json_Status read_task_fields(std::string_view header, Task_Fields* fields)
     });
     if (!status.ok()) return status;
     if (!t.tags.empty()) f.tags.assign(std::make_move_iterator(t.tags.begin()), std::make_move_iterator(t.tags.end()));
-    if (!t.blocked_by.empty()) f.blocked_by.assign(t.blocked_by.begin(), t.blocked_by.end());
+    if (!t.blocked_by.empty()) f.blocked_by.assign(t.blocked_by.data(), t.blocked_by.data() + t.blocked_by.size());
     // A header of a thousand tags leaves no room of that size behind.
     if (t.tags.capacity() > 256) std::vector<std::string>().swap(t.tags);
     if (t.blocked_by.capacity() > 256) std::vector<int64_t>().swap(t.blocked_by);

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "base/short_text.h"
+#include "varnel/store/link_list.h"
 #include "varnel/store/search_marks.h"
 
 namespace base {
@@ -25,9 +26,9 @@ struct Task_Fields {
     base::Short_Text status;
     base::Short_Text hardness;
     base::Short_Text area;
-    std::vector<std::string> tags;
+    std::vector<base::Short_Text> tags;  // short texts: a task of two tags keeps 32 bytes of them, not 64
     int64_t order = 0;
-    std::vector<int64_t> blocked_by;
+    Link_List<int64_t> blocked_by;  // a pointer wide, no block while empty (most tasks wait on none)
     base::Short_Text created;   // dates YYYY-MM-DD
     base::Short_Text started;
     base::Short_Text finished;
@@ -61,8 +62,7 @@ struct Task {
     // base::fnv1a of `label`, made where the label is, on the reading thread; 0 where a label
     // was set without it (task_label_hash then hashes the label itself).
     uint64_t label_hash = 0;
-    std::string path;    // as the caller gave it
-    base::Short_Text name;   // the part of `path` after its last "/"
+    std::string path;    // as the caller gave it; task_name gives the part after its last "/"
     std::string text;    // the whole file, or for a header-only read up to the closing line
     int64_t body = 0;    // byte offset of the body in `text`; 0 without a frontmatter
     base::Short_Text error;  // why the file could not be read cleanly; empty otherwise
@@ -95,6 +95,14 @@ struct Snapshot {
     // Tasks were read without their search marks (read_task_in), which search_marks_fill makes.
     bool marks_pending = false;
 };
+
+// The file name of a task: the part of its path after the last "/" (the whole path without one).
+// Not kept apart from the path: at 50,000 tasks a copy of each was 2.5 MB.
+inline std::string_view task_name(const Task& task) {
+    const std::string_view path = task.path;
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 // A task's place in the current snapshot: project index and task index (into the project's
 // `archived` list where a field says so).

@@ -53,8 +53,8 @@ void nullable(std::string* out, std::string_view text) {
 void integer(std::string* out, int64_t value) { base::append_format(out, "%lld", static_cast<long long>(value)); }
 
 // "[]" when empty, else one element a line at four spaces and the bracket at two.
-template <typename T, typename Write>
-void list(std::string* out, const std::vector<T>& items, Write write) {
+template <typename Items, typename Write>
+void list(std::string* out, const Items& items, Write write) {
     if (items.empty()) {
         out->append("[]");
         return;

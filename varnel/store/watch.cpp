@@ -35,6 +35,26 @@ bool is_goal_folder(std::string_view name) {
     return !name.empty() && name[0] >= '0' && name[0] <= '9' && name != "archive";
 }
 
+// The characters of a path (or of its parts one after the other) folded into a signature, as
+// watch_signature_mix folds them.
+uint64_t signature_mix_path(uint64_t s, std::string_view path) {
+    const size_t n = path.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        char32_t code = c;
+        if (c < 0x80) {
+            i++;
+        } else {
+            base::Decoded d = base::utf8_decode(path, i);
+            code = d.code;
+            i += size_t(d.width);
+        }
+        s ^= uint64_t(code);
+        s *= base::fnv_prime;
+    }
+    return s;
+}
+
 // A folder's resolved path with room to append one entry name after it.
 struct Path_Builder {
     std::string text;
@@ -64,11 +84,14 @@ struct Watched {
 // What one project's tasks folder contributes; nothing when it cannot be listed. A scan again
 // writes over the last one in place, so an unchanged folder costs no allocation, and tells
 // whether anything differs. The entries' paths lie one after the other in one string: a
-// string of its own for each was a tenth of the store at 50,000 tasks.
+// string of its own for each was a tenth of the store at 50,000 tasks. Each leaves out the
+// tasks folder it lies in (`paths_prefix`), which every path there begins with and which was
+// 40 of their 60 bytes at 50,000 tasks.
 struct Project_Scan {
     std::string project_path;
     std::vector<Watched> entries;
     std::string paths;
+    std::string paths_prefix;  // the resolved tasks folder and a "/" the paths follow (Path_Builder's)
     std::string folder;  // the tasks folder's resolved path as the last scan listed it
     bool listed = false;
     bool changed = true;  // the last scan found something other than the one before
@@ -86,6 +109,7 @@ struct Scan_Writer {
     std::vector<Watched>& entries;
     std::string& paths;
     const base::String_Set* reported = nullptr;
+    size_t prefix = 0;  // the bytes of every full path given that `paths` leaves out
     size_t count = 0;
     bool changed = false;
     // The last scan's entries from the first place where this listing departs from it (a file
@@ -93,7 +117,8 @@ struct Scan_Writer {
     base::String_Map<std::pair<int64_t, int64_t>> rest{};
     bool rest_made = false;
 
-    void put(std::string_view path, int64_t size, int64_t mtime_ns) {
+    void put(std::string_view full, int64_t size, int64_t mtime_ns) {
+        const std::string_view path = full.substr(prefix);
         if (count < entries.size() && path_of(paths, entries[count]) != path) {
             // The paths from here on are written again: the last scan's rest is kept aside first.
             rest_make();
@@ -118,8 +143,9 @@ struct Scan_Writer {
             rest.try_emplace(std::string(path_of(paths, entries[i])), entries[i].size, entries[i].mtime_ns);
     }
     // The size and time the last scan found for the file at `path`, when they still stand.
-    bool kept(std::string_view path, int64_t* size, int64_t* mtime_ns) {
-        if (!reported || reported->contains(path)) return false;
+    bool kept(std::string_view full, int64_t* size, int64_t* mtime_ns) {
+        if (!reported || reported->contains(full)) return false;
+        const std::string_view path = full.substr(prefix);
         if (!rest_made && count < entries.size() && path_of(paths, entries[count]) == path) {
             *size = entries[count].size;
             *mtime_ns = entries[count].mtime_ns;
@@ -185,6 +211,13 @@ void scan_tasks_folder(Project_Scan* scan, Scan_Writer& out, std::string_view ta
     if (tasks.real_path(&folder)) return;
     Path_Builder path;
     path.set_folder(folder);
+    // The entries of another folder than the last scan's are all written again.
+    if (scan->paths_prefix != path.text) {
+        out.entries.clear();
+        out.paths.clear();
+        scan->paths_prefix = path.text;
+    }
+    out.prefix = path.folder_size;
     base::Folder_Entry entry;
     while (tasks.next(&entry)) {
         if (entry.kind == base::File_Kind::Folder) {
@@ -211,7 +244,9 @@ void scan_project(Project_Scan* scan, std::string_view tasks_folder, const base:
 
 uint64_t fold_project(uint64_t s, const Project_Scan& scan) {
     if (!scan.listed) return s;
-    for (const auto& w : scan.entries) s = watch_signature_mix(s, path_of(scan.paths, w), w.size, w.mtime_ns);
+    for (const auto& w : scan.entries)
+        s = signature_mix_path(signature_mix_path(s ^ uint64_t(w.size) ^ uint64_t(w.mtime_ns), scan.paths_prefix),
+                               path_of(scan.paths, w));
     return s;
 }
 
@@ -264,22 +299,7 @@ bool list_root_folders(std::string_view root, std::vector<std::string>* subs, bo
 }  // namespace
 
 uint64_t watch_signature_mix(uint64_t s, std::string_view full_path, int64_t size, int64_t mtime_ns) {
-    s ^= uint64_t(size) ^ uint64_t(mtime_ns);
-    const size_t n = full_path.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = static_cast<unsigned char>(full_path[i]);
-        char32_t code = c;
-        if (c < 0x80) {
-            i++;
-        } else {
-            base::Decoded d = base::utf8_decode(full_path, i);
-            code = d.code;
-            i += size_t(d.width);
-        }
-        s ^= uint64_t(code);
-        s *= base::fnv_prime;
-    }
-    return s;
+    return signature_mix_path(s ^ uint64_t(size) ^ uint64_t(mtime_ns), full_path);
 }
 
 uint64_t watch_project_signature(uint64_t s, std::string_view project_path, std::string_view tasks_folder) {
@@ -1152,10 +1172,11 @@ void net_step(Folder_Watch& w) {
         // Each file is asked for by its name in its folder, opened once for the files of it
         // that follow one another: the kernel walks one step of the path, not all of them.
         base::Folder_Scan folder;
-        std::string_view opened;
+        std::string opened, full;
         for (size_t i = c.net_entry; i < end && !differs; i++) {
             const Watched& entry = o->scan.entries[i];
-            const std::string_view path = path_of(o->scan.paths, entry);
+            full.assign(o->scan.paths_prefix).append(path_of(o->scan.paths, entry));
+            const std::string_view path = full;
             const size_t slash = path.rfind('/');
             const std::string_view dir = path.substr(0, std::max<size_t>(slash, 1));
             if (i == c.net_entry || dir != opened) {

@@ -92,7 +92,7 @@ Title_Place title_place(ui::Rect b) {
 }
 
 std::string_view card_display_title(ui::Context* ctx, const Task& task) {
-    return shown_text(ctx, task_display_title_view(task.fields, task.name));
+    return shown_text(ctx, task_display_title_view(task.fields, task_name(task)));
 }
 
 constexpr std::string_view card_type_name = "Board_Card";
@@ -251,7 +251,7 @@ void cards_fit_collect(ui::Element* e, std::vector<Fit_Ask>& asks) {
             const auto* card = static_cast<Board_Card*>(c);
             if (card->task && ui::rect_width(c->bounds) > 0) {
                 // The title as card_paint shows it; copied into the frame only when it is cut.
-                const std::string_view title = task_display_title_view(card->task->fields, card->task->name);
+                const std::string_view title = task_display_title_view(card->task->fields, task_name(*card->task));
                 asks.push_back({renderer::Face::Sans, title.size() <= shown_text_limit ? title : shown_text(c->ctx, title),
                                 title_place(c->bounds).room});
             }

@@ -72,7 +72,7 @@ void build_board_dialog(ui::Context* ctx, App_State& app) {
     content->flags.add(ui::Element_Flag::H_Fill);
     if (!task->error.empty())
         ui::wrapped_label_make(content, "task-error",
-                               shown_text(ctx, base::format("%s: %s", task->name.c_str(), task->error.c_str())),
+                               shown_text(ctx, base::format("%s: %s", std::string(task_name(*task)).c_str(), task->error.c_str())),
                                ui::Text_Style::Body, false, true);
     const Project* project = selected_project_of(app.store);
     Reader_Source source = task_reader_source(ctx, *task, project ? std::string_view(project->path) : std::string_view());

@@ -71,7 +71,7 @@ struct Collect {
         item.group = group;
         item.label = shown_text_string(t.label);
         if (t.fields.id >= 1) item.number = std::to_string(t.fields.id);
-        item.title = shown_text_string(task_display_title_view(t.fields, t.name));
+        item.title = shown_text_string(task_display_title_view(t.fields, task_name(t)));
         item.note = project_note(ref.project, note);
         item.note_mono = mono && ref.project == self.project;
         item.dot = true;

@@ -157,7 +157,7 @@ void task_view(ui::Scroll_View* scroll, App_State& app, const Project* project, 
     }
     if (!task->error.empty()) {
         ui::label_make(content, "task-error",
-                       shown_text(ctx, base::format("%s: %s", task->name.c_str(), task->error.c_str())), ui::Text_Style::Body,
+                       shown_text(ctx, base::format("%s: %s", std::string(task_name(*task)).c_str(), task->error.c_str())), ui::Text_Style::Body,
                        false, true);
         ui::box_make(content, "task-error-space", 0, 12, {Element_Flag::H_Fill, Element_Flag::V_Fill});
     }

@@ -171,7 +171,7 @@ Reader_Source task_reader_source(ui::Context* ctx, const Task& task, std::string
     source.root = root;
     source.body = std::string_view(task.text).substr(body);
     source.text_number = task.text_number;
-    source.display_title = shown_text(ctx, task_display_title_view(task.fields, task.name));
+    source.display_title = shown_text(ctx, task_display_title_view(task.fields, task_name(task)));
     if (task.fields.id >= 1) source.number = ui::frame_format(ctx, "%lld", static_cast<long long>(task.fields.id));
     source.title = task.fields.title;
     source.task = &task;

@@ -357,7 +357,7 @@ void task_row_titles_measure(ui::Context* ctx, const Project& project, std::span
         if (r.task < 0 || size_t(r.task) >= project.tasks.size()) continue;
         const Task& task = project.tasks[size_t(r.task)];
         const bool closed = r.card && status_is_closed(task.fields.status);
-        const std::string_view whole = task_display_title_view(task.fields, task.name);
+        const std::string_view whole = task_display_title_view(task.fields, task_name(task));
         const std::string cut = title_cut(whole);
         const std::string_view title = cut.empty() ? whole : std::string_view(cut);
         const renderer::Face face = title_face(closed);
@@ -385,7 +385,7 @@ int64_t task_row_height_of(ui::Context* ctx, const Project& project, const Task&
     const bool caption = row_caption_shows(project, task, card, closed, can_start, unblocks, ids);
     const Row_Geometry g = row_geometry(card, closed, id_width);
     // The title as task_caption shows it, copied only when it is cut.
-    const std::string_view whole = task_display_title_view(f, task.name);
+    const std::string_view whole = task_display_title_view(f, task_name(task));
     const std::string cut = title_cut(whole);
     const std::string_view title = cut.empty() ? whole : std::string_view(cut);
     const renderer::Face face = title_face(closed);
@@ -412,7 +412,7 @@ Task_Row* task_caption(ui::Element* parent, std::string_view key, const Project&
     row->card = card;
     row->id_width = id_width;
     if (task.fields.id >= 1) row->number = ui::frame_format(ctx, "%lld", static_cast<long long>(task.fields.id));
-    row->title = shown_text(ctx, task_display_title_view(task.fields, task.name));
+    row->title = shown_text(ctx, task_display_title_view(task.fields, task_name(task)));
 
     Task_Caption& c = row->caption;
     if (!task.error.empty()) c.error = ui::frame_copy(ctx, task_error_caption(task.error));

@@ -142,6 +142,98 @@ TEST(StatsModel, WindowMediansHardnessOrderAreasAndOldest) {
     EXPECT_EQ(stats_compute(app, -1, "bad").first, "");
 }
 
+// The oldest five of many open tasks: by age, then project, then id, then the task's place (a
+// project's duplicate ids), whatever order the snapshot lists them in; done tasks, canceled
+// ones, read errors and tasks without a created date are never among them.
+TEST(StatsModel, OldestFiveOfManyByAgeProjectIdThenPlace) {
+    struct Row {
+        int project;
+        int64_t id;
+        const char* created;
+        const char* status;
+    };
+    const Row rows[] = {
+        {0, 7, "2025-03-01", "ready"},       {0, 3, "2025-03-01", "ready"},  {0, 3, "2025-03-01", "ready"},
+        {0, 9, "2025-01-01", "done"},        {0, 8, "2025-01-01", "canceled"}, {0, 6, "", "ready"},
+        {0, 5, "2025-03-11", "in-progress"}, {1, 2, "2025-03-01", "ready"},  {1, 1, "2025-02-20", "proposed"},
+        {1, 4, "2025-03-01", "ready"},       {1, 11, "2025-03-05", "ready"}, {1, 12, "2025-01-02", "ready"},
+    };
+    App_State app;
+    for (int p = 0; p < 2; p++) {
+        app.store.snapshot.projects.emplace_back();
+        app.store.snapshot.projects.back().name = p == 0 ? "a" : "b";
+    }
+    for (const Row& r : rows) {
+        Task t = task_of(r.id, r.status);
+        t.fields.created = r.created;
+        app.store.snapshot.projects[size_t(r.project)].tasks.push_back(t);
+    }
+    app.store.snapshot.projects[1].tasks.back().error = "Could not read the file: permission denied";
+    const Home_Stats s = stats_compute(app, -1, "2025-03-12");
+    struct Want {
+        int64_t project, task, age, id;
+    };
+    const Want want[] = {{1, 1, 20, 1}, {0, 1, 11, 3}, {0, 2, 11, 3}, {0, 0, 11, 7}, {1, 0, 11, 2}};
+    ASSERT_EQ(s.oldest.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.oldest[i].project, want[i].project);
+        EXPECT_EQ(s.oldest[i].task, want[i].task);
+        EXPECT_EQ(s.oldest[i].age, want[i].age);
+        EXPECT_EQ(s.oldest[i].id, want[i].id);
+    }
+    // One project alone, fewer than five: every open one with a date, in the same order.
+    const Home_Stats one = stats_compute(app, 0, "2025-03-12");
+    ASSERT_EQ(one.oldest.size(), 4u);
+    EXPECT_EQ(one.oldest[0].task, 1);
+    EXPECT_EQ(one.oldest[1].task, 2);
+    EXPECT_EQ(one.oldest[2].task, 0);
+    EXPECT_EQ(one.oldest[3].task, 6);
+    EXPECT_EQ(one.oldest[3].age, 1);
+}
+
+// The days done tasks took, by hardness: the known ones first, then the others by name, then
+// none; each label's median and count of its own tasks, in whatever order they were done.
+TEST(StatsModel, MediansByHardnessOfTheirOwnTasks) {
+    struct Row {
+        const char* hardness;
+        const char* started;
+        const char* finished;
+    };
+    const Row rows[] = {
+        {"xl", "2025-03-01", "2025-03-05"},   {"hard", "2025-03-01", "2025-03-02"}, {"", "2025-03-01", "2025-03-01"},
+        {"hard", "2025-03-01", "2025-03-08"}, {"Big", "2025-03-01", "2025-03-04"},  {"hard", "2025-03-01", "2025-03-03"},
+        {"easy", "2025-03-02", "2025-03-02"}, {"xl", "2025-03-01", "2025-03-11"},   {"medium", "2025-03-05", ""},
+        {"easy", "2025-03-03", "2025-03-01"},
+    };
+    App_State app;
+    Project p;
+    p.name = "a";
+    int64_t id = 1;
+    for (const Row& r : rows) {
+        Task t = task_of(id++, "done", r.started, r.finished);
+        t.fields.hardness = r.hardness;
+        p.tasks.push_back(t);
+    }
+    app.store.snapshot.projects.push_back(p);
+    const Home_Stats s = stats_compute(app, -1, "2025-03-12");
+    EXPECT_EQ(s.durations, 8);  // the unfinished one and the one finished before it started count nowhere
+    EXPECT_DOUBLE_EQ(s.median, 2.5);  // 0 0 1 2 3 4 7 10
+    struct Want {
+        const char* label;
+        double median;
+        int64_t count;
+    };
+    const Want want[] = {{"easy", 0, 1}, {"hard", 2, 3}, {"Big", 3, 1}, {"xl", 7, 2}, {"", 0, 1}};
+    ASSERT_EQ(s.by_hardness_median.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.by_hardness_median[i].label, want[i].label);
+        EXPECT_DOUBLE_EQ(s.by_hardness_median[i].median, want[i].median);
+        EXPECT_EQ(s.by_hardness_median[i].count, want[i].count);
+    }
+}
+
 TEST(StatsModel, NineAreasFoldIntoSixAndOtherThenNoArea) {
     App_State app;
     Project p;

@@ -44,8 +44,7 @@ void generate(App_State& app, int64_t open_tasks) {
         t.fields.status = statuses[std::min<int64_t>(2, i * 3 / open_tasks)];
         t.fields.area = i % 2 ? "core" : "ui";
         if (i % 5 == 4) t.fields.blocked_by.push_back(int64_t(next() >> 33) % i + 1);
-        t.name = base::format("%04lld-task.md", (long long)(i + 1));
-        t.path = "/bench/docs/tasks/" + t.name;
+        t.path = "/bench/docs/tasks/" + base::format("%04lld-task.md", (long long)(i + 1));
         t.label = base::format("%04lld \u2014 %s", (long long)(i + 1), t.fields.title.c_str());
         p.tasks.push_back(std::move(t));
     }

@@ -43,11 +43,10 @@ struct Graph {
             t.fields.id = s.id;
             t.fields.title = "T" + std::to_string(s.id);
             t.fields.status = s.status;
-            t.fields.blocked_by = s.blocked_by;
+            t.fields.blocked_by.assign(s.blocked_by.data(), s.blocked_by.data() + s.blocked_by.size());
             t.is_goal = s.goal;
             if (s.running) t.fields.running = "2025-01-01T00:00:00Z";
-            t.name = base::format("%04lld-t.md", (long long)s.id);
-            t.path = p.path + "/docs/tasks/" + t.name;
+            t.path = p.path + "/docs/tasks/" + base::format("%04lld-t.md", (long long)s.id);
             t.label = base::format("%04lld \u2014 T%lld", (long long)s.id, (long long)s.id);
             p.tasks.push_back(t);
         }

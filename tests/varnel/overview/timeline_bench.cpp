@@ -54,8 +54,7 @@ Snapshot generated(const std::string& today) {
             if (f.status == "done" || f.status == "canceled") f.finished = date_add_days(today, -start + int64_t(next() % 10));
             if (f.status == "in-progress" && next() % 2) f.running = "2025-01-01T00:00:00Z";
             f.title = "Generated task " + std::to_string(t);
-            task.name = std::to_string(t + 1) + "-generated.md";
-            task.path = "/bench/" + project.name + "/" + task.name;
+            task.path = "/bench/" + project.name + "/" + std::to_string(t + 1) + "-generated.md";
             task.label = std::to_string(t + 1);
             project.tasks.push_back(std::move(task));
         }

@@ -36,7 +36,7 @@ Task task_of(const Fixture_Task& s) {
     t.fields.started = s.started;
     t.fields.finished = s.finished;
     t.fields.area = s.area;
-    t.name = std::to_string(s.id) + "-task.md";
+    t.path = std::to_string(s.id) + "-task.md";
     return t;
 }
 

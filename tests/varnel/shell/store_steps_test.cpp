@@ -68,9 +68,9 @@ TEST(TaskWrite, BatchReportsFailuresAndReloads) {
     ASSERT_EQ(app.store.snapshot.projects.size(), 1u);
     const auto& tasks = app.store.snapshot.projects[0].tasks;
     ASSERT_EQ(tasks.size(), 3u);
-    EXPECT_EQ(tasks[0].name, "0002-b.md");
+    EXPECT_EQ(varnel::task_name(tasks[0]), "0002-b.md");
     EXPECT_EQ(tasks[0].fields.order, 5);
-    EXPECT_EQ(tasks[1].name, "0003-bad.md");  // no status: open, after the listed ones
+    EXPECT_EQ(varnel::task_name(tasks[1]), "0003-bad.md");  // no status: open, after the listed ones
     EXPECT_EQ(tasks[2].fields.status, "done");
     EXPECT_EQ(tasks[2].fields.finished, varnel::date_today());
     EXPECT_EQ(app.store.watch_signature, varnel::watch_roots_signature(app.store));
@@ -97,7 +97,7 @@ struct Gate {
 const varnel::Task* task_named(const varnel::App_State& app, std::string_view name) {
     for (const auto& project : app.store.snapshot.projects)
         for (const auto& t : project.tasks)
-            if (t.name == name) return &t;
+            if (varnel::task_name(t) == name) return &t;
     return nullptr;
 }
 

@@ -74,7 +74,7 @@ TEST(Connections, Rules) {
     const auto& uses_dup = links(s.store, "alpha", 5);
     ASSERT_EQ(uses_dup.blocked_by.size(), 2u);  // duplicates kept
     const int64_t p = store_load::project_index(s.store, "alpha");
-    EXPECT_EQ(s.store.snapshot.projects[size_t(p)].tasks[size_t(uses_dup.blocked_by[0].task)].name, "0004-dup-a.md");
+    EXPECT_EQ(varnel::task_name(s.store.snapshot.projects[size_t(p)].tasks[size_t(uses_dup.blocked_by[0].task)]), "0004-dup-a.md");
     EXPECT_EQ(ref_ids(s.store, links(s.store, "alpha", 6).archived_blocked_by, true), Ids{9});
     EXPECT_TRUE(links(s.store, "alpha", 6).missing.empty());
     EXPECT_EQ(links(s.store, "alpha", 7).missing, Ids{12});

@@ -117,7 +117,7 @@ TEST(Discovery, NoRoots) {
 
 varnel::Task listed(const char* name, const char* status, int64_t order, int64_t id) {
     varnel::Task t;
-    t.name = name;
+    t.path = name;
     t.fields.status = status;
     t.fields.order = order;
     t.fields.id = id;
@@ -134,18 +134,18 @@ TEST(Discovery, StatusOrder) {
         listed("c-todo-name-b.md", "todo", 1, 4),         listed("b-todo-name-a.md", "todo", 1, 4),
         listed("a-same-1.md", "todo", 9, 9),              listed("a-same-1.md", "todo", 9, 9),
     };
-    tasks[10].path = "first";
-    tasks[11].path = "second";
+    tasks[10].path = "first/a-same-1.md";
+    tasks[11].path = "second/a-same-1.md";
     const std::vector<std::string_view> ranking = {"todo", "doing", "done"};
     std::stable_sort(tasks.begin(), tasks.end(),
                      [&](const varnel::Task& a, const varnel::Task& b) { return varnel::status_order_less(a, b, ranking); });
     std::vector<std::string> names;
-    for (const auto& t : tasks) names.push_back(t.name);
+    for (const auto& t : tasks) names.emplace_back(varnel::task_name(t));
     EXPECT_EQ(names, (std::vector<std::string>{
                          "b-todo-name-a.md", "c-todo-name-b.md", "d-todo-id.md", "e-todo-late.md", "a-same-1.md",
                          "a-same-1.md", "f-doing.md", "g-unlisted-order.md", "h-unlisted-a.md", "i-unlisted-b.md",
                          "j-done.md", "k-closed-canceled.md"}));
-    EXPECT_EQ(tasks[4].path, "first");  // equal in all five keys: listing order kept
+    EXPECT_EQ(tasks[4].path, "first/a-same-1.md");  // equal in all five keys: listing order kept
 }
 
 // A project's sort, which ranks each task's status once, puts its tasks where a stable sort on
@@ -194,7 +194,7 @@ TEST(Discovery, StatusesFromTasksJson) {
         varnel::Project p = varnel::discover_project("p", tree.path("p"), "");
         EXPECT_EQ(p.statuses, c.statuses);
         ASSERT_EQ(p.tasks.size(), 2u);
-        EXPECT_EQ(p.tasks[0].name, "0002-b.md");
+        EXPECT_EQ(varnel::task_name(p.tasks[0]), "0002-b.md");
         EXPECT_EQ(p.error, "");
     }
 }
@@ -263,11 +263,11 @@ TEST(Discovery, GoalOfAnEarlierGoalFolderIsNotTaken) {
     tree.file("p/docs/tasks/01-a/02-b.md", task(R"("id": 4)"));
     varnel::Project p = varnel::discover_project("p", tree.path("p"), "");
     for (const auto& t : p.tasks) {
-        SCOPED_TRACE(t.name.view());
-        if (t.name == "01-a.md") { EXPECT_TRUE(t.is_goal); }
-        if (t.name == "0002-in-a.md" || t.name == "02-b.md") { EXPECT_EQ(t.goal, 1); }
-        if (t.name == "02-b.md") { EXPECT_FALSE(t.is_goal); }
-        if (t.name == "0003-in-b.md") { EXPECT_EQ(t.goal, 0); }
+        SCOPED_TRACE(varnel::task_name(t));
+        if (varnel::task_name(t) == "01-a.md") { EXPECT_TRUE(t.is_goal); }
+        if (varnel::task_name(t) == "0002-in-a.md" || varnel::task_name(t) == "02-b.md") { EXPECT_EQ(t.goal, 1); }
+        if (varnel::task_name(t) == "02-b.md") { EXPECT_FALSE(t.is_goal); }
+        if (varnel::task_name(t) == "0003-in-b.md") { EXPECT_EQ(t.goal, 0); }
     }
 }
 
@@ -445,7 +445,7 @@ TEST(Discovery, EachProjectsReadingCallComesBeforeItsFilesAreRead) {
         ASSERT_EQ(s.projects.size(), 3u);
         for (const varnel::Project& p : s.projects) {
             ASSERT_EQ(p.tasks.size(), 2u) << p.path;
-            EXPECT_EQ(p.tasks[1].name, "0002-written.md");
+            EXPECT_EQ(varnel::task_name(p.tasks[1]), "0002-written.md");
         }
         for (const char* p : {"a", "b", "c"}) base::remove_file(tree.path(std::string("r/") + p + "/docs/tasks/0002-written.md"));
     }
@@ -490,7 +490,7 @@ TEST(Discovery, EachProjectsListedCallComesBeforeItsFoldersAreListed) {
         ASSERT_EQ(s.projects.size(), 3u);
         for (size_t p = 0; p < 2; p++) {
             ASSERT_EQ(s.projects[p].tasks.size(), 3u) << s.projects[p].path;
-            for (const varnel::Task& t : s.projects[p].tasks) EXPECT_EQ(t.goal, t.name == "01-goal.md" ? 0 : 1) << t.path;
+            for (const varnel::Task& t : s.projects[p].tasks) EXPECT_EQ(t.goal, varnel::task_name(t) == "01-goal.md" ? 0 : 1) << t.path;
         }
     }
 }
@@ -519,11 +519,11 @@ TEST(Discovery, DemoProjects) {
             return varnel::status_order_less(a, b, ranking);
         }));
         for (const auto& t : p.tasks) {
-            EXPECT_EQ(t.error, "") << t.name.view();
+            EXPECT_EQ(t.error, "") << varnel::task_name(t);
             goals += t.is_goal;
             members += t.goal != 0;
         }
-        for (const auto& t : p.archived) EXPECT_EQ(t.error, "") << t.name.view();
+        for (const auto& t : p.archived) EXPECT_EQ(t.error, "") << varnel::task_name(t);
         read += int(p.tasks.size() + p.archived.size());
         archived += int(p.archived.size());
         own_statuses += !p.statuses.empty();

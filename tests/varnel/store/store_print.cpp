@@ -5,8 +5,8 @@ namespace store_print {
 
 namespace {
 
-template <typename T, typename Make>
-base::Json_Value list(const std::vector<T>& items, Make make) {
+template <typename Items, typename Make>
+base::Json_Value list(const Items& items, Make make) {
     base::Json_Value out = base::json_array();
     for (const auto& item : items) base::json_push(&out, make(item));
     return out;
@@ -40,7 +40,7 @@ base::Json_Value task(const varnel::Task& t) {
     base::Json_Value out = base::json_object();
     base::json_add(&out, "fields", task_fields(t.fields));
     base::json_add(&out, "label", base::json_string(t.label));
-    base::json_add(&out, "name", base::json_string(t.name));
+    base::json_add(&out, "name", base::json_string(varnel::task_name(t)));
     base::json_add(&out, "body", base::json_int(t.body));
     base::json_add(&out, "error", base::json_string(t.error));
     return out;
@@ -50,7 +50,7 @@ base::Json_Value listed_task(const varnel::Task& t) {
     base::Json_Value out = base::json_object();
     base::json_add(&out, "fields", task_fields(t.fields));
     base::json_add(&out, "label", base::json_string(t.label));
-    base::json_add(&out, "name", base::json_string(t.name));
+    base::json_add(&out, "name", base::json_string(varnel::task_name(t)));
     base::json_add(&out, "goal", base::json_int(t.goal));
     base::json_add(&out, "is_goal", base::json_bool(t.is_goal));
     base::json_add(&out, "error", base::json_string(t.error));

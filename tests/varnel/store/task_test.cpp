@@ -113,7 +113,7 @@ TEST(Task, LabelFromName) {
         std::string header = std::string("{\"title\": \"") + c.title + "\", \"id\": " + std::to_string(c.id) + "}";
         varnel::Task t = varnel::parse_task(std::string("/p/") + c.name, "---\n" + header + "\n---\n");
         EXPECT_EQ(t.label, c.label);
-        EXPECT_EQ(t.name, c.name);
+        EXPECT_EQ(varnel::task_name(t), c.name);
         EXPECT_EQ(t.fields.title, c.title);  // the display title goes into the label only
         EXPECT_EQ(t.error, "");
     }
@@ -150,7 +150,7 @@ TEST(Task, ReadFixtures) {
         EXPECT_EQ(t.body, c.body);
         EXPECT_EQ(t.error, c.error);
         EXPECT_EQ(t.path, fixtures + c.file);
-        EXPECT_EQ(t.name, c.file);
+        EXPECT_EQ(varnel::task_name(t), c.file);
         EXPECT_EQ(t.goal, 0);
         EXPECT_FALSE(t.is_goal);
         if (*c.error) {  // a header that fails leaves nothing half read
@@ -167,7 +167,7 @@ TEST(Task, AllFieldsAndCrlf) {
     EXPECT_EQ(f.status, "in-progress");
     EXPECT_EQ(f.hardness, "medium");
     EXPECT_EQ(f.area, "store");
-    EXPECT_EQ(f.tags, (std::vector<std::string>{"io", "json"}));
+    EXPECT_EQ(f.tags, (std::vector<base::Short_Text>{"io", "json"}));
     EXPECT_EQ(f.order, -2);
     EXPECT_EQ(f.blocked_by, (std::vector<int64_t>{3, 4}));
     EXPECT_EQ(f.created, "2024-03-01");
@@ -187,7 +187,7 @@ TEST(Task, AllFieldsAndCrlf) {
     EXPECT_NE(varnel::split_frontmatter(crlf.text).header.find("\r\n"), std::string::npos);
 
     varnel::Task json5 = varnel::read_task(fixtures + "0014-json5.md");
-    EXPECT_EQ(json5.fields.tags, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(json5.fields.tags, (std::vector<base::Short_Text>{"a", "b"}));
     EXPECT_EQ(json5.fields.order, 3);
 }
 

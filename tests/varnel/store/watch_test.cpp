@@ -236,6 +236,14 @@ std::vector<Change_Case> change_cases() {
              t.link("r/e/docs/tasks", "../../../shared/other");
          },
          true},
+        {"a linked tasks folder pointed at a copy of its files, of the same names, sizes and times",
+         [tasks](Tree& t) {
+             t.file("shared/copy/0021-e.md", task(""));
+             t.touch("shared/copy/0021-e.md", mtime_of(t, "shared/e-tasks/0021-e.md"));
+             t.remove("r/e/docs/tasks");
+             t.link("r/e/docs/tasks", "../../../shared/copy");
+         },
+         true},
         {"a project folder renamed", [tasks](Tree& t) { base::rename_path(t.path("r/b"), t.path("r/b2")); }, true},
         {"a project folder removed", [tasks](Tree& t) { t.remove("r/b"); }, true},
         {"a task file made unreadable", [tasks](Tree& t) { ::chmod(t.path(tasks + "0001-first.md").c_str(), 0); }, false},
@@ -443,7 +451,7 @@ TEST(WatchStart, AFileRewrittenAfterItsReadIsReadAgainThoughTheListingsSawIt) {
         const varnel::Task* first = nullptr;
         for (const varnel::Project& p : app.store.snapshot.projects)
             for (const varnel::Task& t : p.tasks)
-                if (t.name == "0001-first.md" && p.path.ends_with("/a")) first = &t;
+                if (varnel::task_name(t) == "0001-first.md" && p.path.ends_with("/a")) first = &t;
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->fields.status, "in-progress");
         EXPECT_TRUE(app.store.watch_signature == varnel::watch_roots_signature(app.store));

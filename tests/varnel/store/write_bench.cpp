@@ -169,7 +169,7 @@ void bench_reorder(bool in_frame, int64_t shared, const char* name) {
     s.app.views.view_mode = View_Mode::Board;
     const Project& p = s.app.store.snapshot.projects[size_t(s.app.store.selected_project)];
     for (size_t t = 0; t < p.tasks.size(); t++)
-        if (p.tasks[t].name == "9001-moved.md") s.app.store.selected_task = int64_t(t);
+        if (varnel::task_name(p.tasks[t]) == "9001-moved.md") s.app.store.selected_task = int64_t(t);
     board_focus_reset(s.app);
     for (int i = 0; i < 10; i++) s.frame();
 

@@ -95,7 +95,7 @@ struct Long_Column : ::testing::Test {
     void focus_on(std::string_view name) {
         const std::vector<Task>& tasks = s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks;
         for (size_t t = 0; t < tasks.size(); t++)
-            if (tasks[t].name == name) s.app.store.selected_task = int64_t(t);
+            if (varnel::task_name(tasks[t]) == name) s.app.store.selected_task = int64_t(t);
         board_focus_reset(s.app);
         frames(2);
     }
@@ -222,7 +222,7 @@ TEST_F(Long_Column, ShiftF10OnTheFocusedCardOpensItsItemMenu) {
     EXPECT_TRUE(s.app.shell.item_menu.open);
     EXPECT_EQ(s.app.shell.item_menu.kind, Item_Menu_Kind::Task);
     ASSERT_GE(s.app.shell.item_menu.index, 0);
-    EXPECT_EQ(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks[size_t(s.app.shell.item_menu.index)].name,
+    EXPECT_EQ(varnel::task_name(s.app.store.snapshot.projects[size_t(s.app.store.selected_project)].tasks[size_t(s.app.shell.item_menu.index)]),
               "0001-first.md");
 }
 

@@ -206,7 +206,7 @@ struct List : ::testing::Test {
     }
     std::string selected_name() {
         const int64_t t = s.app.store.selected_task;
-        return t < 0 ? std::string() : project().tasks[size_t(t)].name.str();
+        return t < 0 ? std::string() : std::string(varnel::task_name(project().tasks[size_t(t)]));
     }
 };
 
@@ -225,7 +225,7 @@ TEST_F(List, GroupsKeepRunsAndInterleavedStatusesGetUniqueHeaders) {
     // Closed rows: newest first, the same day higher id first, undated last.
     const std::vector<int64_t> rows = recent_closed(project(), task_view(s.app, s.app.store.selected_project));
     std::vector<std::string> names;
-    for (int64_t t : rows) names.push_back(std::string(project().tasks[size_t(t)].name.substr(0, 4)));
+    for (int64_t t : rows) names.push_back(std::string(varnel::task_name(project().tasks[size_t(t)]).substr(0, 4)));
     EXPECT_EQ(names, (std::vector<std::string>{"0011", "0010", "0009", "0012"}));
 }
 
@@ -422,7 +422,7 @@ TEST(Row_Texts, CaptionsWaitsAndTitleLines) {
     const Task* bare = nullptr;
     for (const Task& t : p.tasks) {
         if (t.fields.id == 9) b = &t;
-        if (t.name == "0012-fix_login.md") bare = &t;
+        if (varnel::task_name(t) == "0012-fix_login.md") bare = &t;
     }
     ASSERT_TRUE(b && bare);
     EXPECT_EQ(task_waits(p, *b), (std::vector<std::string>{"7"}));
@@ -1082,9 +1082,9 @@ TEST(Row_Texts, HeightsWithoutTheRowAreTheRowsOwn) {
             for (int64_t width = 20; width < 900; width += 23) {
                 const int64_t own = task_row_height_for_width(row, width);
                 EXPECT_EQ(task_row_height_of(ctx, p, task, card, 30, can_start, unblocks, width), own)
-                    << task.name.view() << " card " << card << " at " << width;
+                    << varnel::task_name(task) << " card " << card << " at " << width;
                 EXPECT_EQ(task_row_height_of(ctx, p, task, card, 30, can_start, unblocks, width, &measures, int64_t(i)), own)
-                    << task.name.view() << " card " << card << " at " << width << ", remembered";
+                    << varnel::task_name(task) << " card " << card << " at " << width << ", remembered";
             }
         }
     }
