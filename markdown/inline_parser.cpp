@@ -138,8 +138,62 @@ __attribute__((target("ssse3"))) int64_t next_special_ssse3(const Special_Set& s
     return next_special_plain(set, t, i, n);
 }
 
+// Thirty-two bytes at a time where AVX2 is there, as next_special_ssse3 reads sixteen: the
+// same classes and the same line feeds passed by, each table read in both halves. A stretch
+// of plain text between two specials is most often a few dozen bytes, so half the steps are
+// half the loop's work there. What is left of the text, under 33 bytes, goes on sixteen at a
+// time from where this stopped.
+template <bool Feeds>
+__attribute__((target("avx2"))) int64_t next_special_avx2(const Special_Set& set, const uint8_t* t, int64_t i,
+                                                          int64_t n, bool* line_feeds) {
+    const __m256i low_table =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set.low.data())));
+    const __m256i high_table =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set.high.data())));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i dot = _mm256_set1_epi8('.'), colon = _mm256_set1_epi8(':'), feed = _mm256_set1_epi8('\n');
+    const __m256i space = _mm256_set1_epi8(' '), lower = _mm256_set1_epi8(0x20);
+    const __m256i w = _mm256_set1_epi8('w'), p = _mm256_set1_epi8('p'), s = _mm256_set1_epi8('s');
+    // The byte before each is read, so the first byte of the text is looked at alone.
+    if (i == 0 && n > 0) {
+        if (set.bytes[t[0]]) return 0;
+        i = 1;
+    }
+    for (; i + 33 <= n; i += 32) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
+        __m256i low = _mm256_shuffle_epi8(low_table, _mm256_and_si256(v, nibble));
+        __m256i high = _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
+        unsigned hits = ~unsigned(_mm256_movemask_epi8(none));
+        if (!hits) continue;
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i - 1));
+        const __m256i previous = _mm256_or_si256(before, lower);
+        __m256i plain = _mm256_andnot_si256(_mm256_cmpeq_epi8(previous, w), _mm256_cmpeq_epi8(v, dot));
+        plain = _mm256_or_si256(
+            plain, _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi8(previous, p), _mm256_cmpeq_epi8(previous, s)),
+                                       _mm256_cmpeq_epi8(v, colon)));
+        unsigned feeds = 0;
+        if constexpr (Feeds) {
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i + 1));
+            const __m256i spaced = _mm256_or_si256(_mm256_cmpeq_epi8(before, space), _mm256_cmpeq_epi8(after, space));
+            const __m256i soft = _mm256_andnot_si256(spaced, _mm256_cmpeq_epi8(v, feed));
+            feeds = unsigned(_mm256_movemask_epi8(soft));
+            plain = _mm256_or_si256(plain, soft);
+        }
+        const unsigned left = hits & ~unsigned(_mm256_movemask_epi8(plain));
+        if constexpr (Feeds) {
+            // The line feeds passed before the first byte left, or in the whole stretch.
+            const unsigned passed = left ? feeds & ((1u << __builtin_ctz(left)) - 1) : feeds;
+            if (passed) *line_feeds = true;
+        }
+        if (left) return i + __builtin_ctz(left);
+    }
+    return next_special_ssse3<Feeds>(set, t, i, n, line_feeds);
+}
+
 // Asked while the program's constructors run, so the feature table is filled in first.
 const bool has_ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+const bool has_avx2 = __builtin_cpu_supports("avx2");
 #endif
 
 // The first special byte at or after i, or n, passing by those that start nothing as
@@ -151,6 +205,7 @@ int64_t next_special(const Special_Set& set, const uint8_t* t, int64_t i, int64_
     if (i < n && set.bytes[t[i]]) return i;
     if (i + 1 < n && set.bytes[t[i + 1]]) return i + 1;
 #if defined(__x86_64__)
+    if (has_avx2) return next_special_avx2<Feeds>(set, t, i, n, line_feeds);
     if (has_ssse3) return next_special_ssse3<Feeds>(set, t, i, n, line_feeds);
 #endif
     (void)line_feeds;

@@ -706,18 +706,21 @@ constexpr Case inline_cases[] = {
 
 TEST(MarkdownInlines, Cases) { run_inline_cases(inline_cases, std::size(inline_cases)); }
 
-// The scan reads sixteen bytes at a time and passes by the punctuation and line feeds that
-// start nothing where they stand, looking at the byte before and after each: every construct
-// must read the same wherever it falls in those stretches and in the text's last sixteen bytes.
+// The scan reads thirty-two or sixteen bytes at a time and passes by the punctuation and line
+// feeds that start nothing where they stand, looking at the byte before and after each: every
+// construct must read the same wherever it falls in the first two stretches of either width,
+// across their edges, and in the text's last bytes that the narrower steps finish (a short
+// text after it), or with more than a wide step's worth of text still after it.
 TEST(MarkdownInlines, ConstructsReadTheSameAtEveryOffset) {
     constexpr std::string_view snippets[] = {
         "www.a.com", "WWW.a.com", "http://a.b/c", "https://a.b", "e.g. x", "w.x", "p: q", "s:t", "x:y",
         "a\nb", "a \nb", "a  \nb", "a\\\nb", "a\nb\nc", "`c`.", "*a*:", "a.\nb:\nc",
     };
+    constexpr size_t afters[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 33, 34};
     for (std::string_view snippet : snippets) {
         const std::string alone = inline_of(snippet);
-        for (size_t before = 0; before <= 32; before++) {
-            for (size_t after = 0; after <= 17; after++) {
+        for (size_t before = 0; before <= 66; before++) {
+            for (size_t after : afters) {
                 const std::string prefix = before ? std::string(before, 'x') + " " : "";
                 const std::string suffix = after ? " " + std::string(after, 'y') : "";
                 SCOPED_TRACE(prefix + std::string(snippet) + suffix);
