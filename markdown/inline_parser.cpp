@@ -141,8 +141,7 @@ __attribute__((target("ssse3"))) int64_t next_special_ssse3(const Special_Set& s
 // Thirty-two bytes at a time where AVX2 is there, as next_special_ssse3 reads sixteen: the
 // same classes and the same line feeds passed by, each table read in both halves. A stretch
 // of plain text between two specials is most often a few dozen bytes, so half the steps are
-// half the loop's work there. What is left of the text, under 33 bytes, goes on sixteen at a
-// time from where this stopped.
+// half the loop's work there. A text shorter than 33 bytes is read sixteen at a time.
 template <bool Feeds>
 __attribute__((target("avx2"))) int64_t next_special_avx2(const Special_Set& set, const uint8_t* t, int64_t i,
                                                           int64_t n, bool* line_feeds) {
@@ -187,6 +186,23 @@ __attribute__((target("avx2"))) int64_t next_special_avx2(const Special_Set& set
             if (passed) *line_feeds = true;
         }
         if (left) return i + __builtin_ctz(left);
+    }
+    // The last bytes as the thirty-two that end the text, as next_special_ssse3 ends.
+    if (i < n && n >= 33) {
+        const int64_t at = n - 32;
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at));
+        __m256i low = _mm256_shuffle_epi8(low_table, _mm256_and_si256(v, nibble));
+        __m256i high = _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
+        const __m256i previous =
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at - 1)), lower);
+        __m256i plain = _mm256_andnot_si256(_mm256_cmpeq_epi8(previous, w), _mm256_cmpeq_epi8(v, dot));
+        plain = _mm256_or_si256(
+            plain, _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi8(previous, p), _mm256_cmpeq_epi8(previous, s)),
+                                       _mm256_cmpeq_epi8(v, colon)));
+        const unsigned seen = (1u << (i - at)) - 1;
+        const unsigned left = ~unsigned(_mm256_movemask_epi8(_mm256_or_si256(none, plain))) & ~seen;
+        return left ? at + __builtin_ctz(left) : n;
     }
     return next_special_ssse3<Feeds>(set, t, i, n, line_feeds);
 }
@@ -238,43 +254,50 @@ void clear_bottoms(Inline_State* s) {
     s->bottoms_raised = false;
 }
 
+// Most blocks use a few of the state's arrays: one left empty is not written again, so that
+// a short block (a table cell, a line of a list) pays a test for each of the others.
+template <typename T>
+void clear_used(Work_Array<T>* array) {
+    if (!array->empty()) array->clear();
+}
+
 void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->doc = doc;
     s->text = text;
     s->i = s->p = 0;
     s->link_base = doc->links.size();
-    s->nodes.clear();
-    s->extra.clear();
-    s->marks.clear();
-    s->wide_marks.clear();
+    clear_used(&s->nodes);
+    clear_used(&s->extra);
+    clear_used(&s->marks);
+    clear_used(&s->wide_marks);
     s->marks_wide = false;
-    s->brackets.clear();
+    clear_used(&s->brackets);
     s->last_tail = -2;
     s->open_count = 0;
     s->pending_brackets = 0;
     s->dead_brackets = 0;
     s->inactive_below = 0;
     s->image_openers = 0;
-    s->delims.clear();
+    clear_used(&s->delims);
     s->delim_head = s->delim_tail = no_node;
-    s->openers.clear();
+    clear_used(&s->openers);
     s->openers_high = 0;
-    s->lazy_openers.clear();
+    clear_used(&s->lazy_openers);
     s->lazy_count = s->lazy_waiting = s->lazy_last = s->lazy_base = 0;
     s->lazy_waiting_bytes = 0;
-    s->nest_closers.clear();
+    clear_used(&s->nest_closers);
     s->nest_pairs = s->nest_closer_last = 0;
     s->merge_floor = 0;
     s->visible = 0;
-    s->ranges.clear();
-    s->run_ranges.clear();
+    clear_used(&s->ranges);
+    clear_used(&s->run_ranges);
     s->node_ranges = false;
     s->gt = s->lt = s->comment_end = s->angle_destination = s->not_space = Search_Memo{};
     for (Search_Memo& m : s->title_end) m = Search_Memo{};
     s->runs_indexed = false;
     s->no_gt_after = false;
     s->line_feeds = false;
-    s->runs.clear();
+    clear_used(&s->runs);
     s->destination_scanned = 0;
     s->destination_indexed = false;
     s->destination_memo = Destination_Memo{};
