@@ -398,6 +398,36 @@ void delimiter_run(Inline_State* s) {
     push_delimiter(s, s->i, end);
 }
 
+// The first `c` in [from, to) of `t`, or `to`; `to` is at least 16 bytes into the text. A
+// code span's closing backtick and a line feed inside it are most often within sixteen bytes,
+// where a call to memchr cost more than the search: those are read in one step, as the
+// sixteen bytes that end at `to` when fewer are left, and memchr takes a longer search on.
+[[gnu::always_inline]] inline int64_t find_near(const char* t, int64_t from, int64_t to, char c) {
+#if defined(__x86_64__)
+    const __m128i want = _mm_set1_epi8(c);
+    if (to - from <= 16) {
+        const int64_t at = to - 16;
+        const unsigned hits = unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at)), want)));
+        const unsigned left = hits >> (from - at);
+        return left ? from + __builtin_ctz(left) : to;
+    }
+    const unsigned hits = unsigned(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + from)), want)));
+    if (hits) return from + __builtin_ctz(hits);
+    from += 16;
+#endif
+    const void* hit = std::memchr(t + from, c, size_t(to - from));
+    return hit ? static_cast<const char*>(hit) - t : to;
+}
+
+// The first `c` in [from, to) of `t`, or `to`.
+[[gnu::always_inline]] inline int64_t find_byte(const char* t, int64_t from, int64_t to, char c) {
+    if (to >= 16) return find_near(t, from, to, c);
+    const void* hit = from < to ? std::memchr(t + from, c, size_t(to - from)) : nullptr;
+    return hit ? static_cast<const char*>(hit) - t : to;
+}
+
 // The start of the first run of exactly `length` backticks at or after `from`, or -1. A search
 // that finds none has passed every later run; it keeps them, so that later openers look up
 // their closer instead of scanning to the end again.
@@ -414,9 +444,8 @@ int64_t closing_run(Inline_State* s, int64_t from, int64_t length) {
     }
     int64_t k = from;
     while (k < n) {
-        const void* hit = std::memchr(t.data() + k, '`', size_t(n - k));
-        if (!hit) break;
-        k = static_cast<const char*>(hit) - t.data();
+        k = find_byte(t.data(), k, n, '`');
+        if (k >= n) break;
         int64_t r = k;
         while (r < n && t[size_t(r)] == '`') r++;
         if (r - k == length) {
@@ -453,7 +482,8 @@ void code_span(Inline_State* s) {
     auto space = [](char c) { return c == ' ' || c == '\n'; };
     if (content.size() >= 2 && space(content.front()) && space(content.back()) && !trim(content).empty())
         content = content.substr(1, content.size() - 2);
-    bool has_line_feed = content.find('\n') != std::string_view::npos;
+    const int64_t content_at = content.data() - t.data(), content_end = content_at + int64_t(content.size());
+    bool has_line_feed = find_byte(t.data(), content_at, content_end, '\n') < content_end;
     Inline_Node* node;
     if (has_line_feed) {
         node = &push_extra(s, content);

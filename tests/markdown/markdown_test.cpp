@@ -730,6 +730,32 @@ TEST(MarkdownInlines, ConstructsReadTheSameAtEveryOffset) {
     }
 }
 
+// A code span's closing backticks and a line feed inside it are looked for sixteen bytes at a
+// time near the text's ends and at the span's: every length of content, with a line feed at
+// each place in it or none, and after a longer run that does not close it, reads as its
+// content with the line feed as a space and one space taken from each end that has one.
+TEST(MarkdownInlines, CodeSpansReadTheSameAtEveryLength) {
+    for (size_t before : {0, 1, 15, 16, 17}) {
+        for (size_t length = 1; length <= 34; length++) {
+            for (size_t feed = 0; feed <= length; feed++) {  // `length` for none
+                for (std::string_view longer : {"", "`` w"}) {
+                    std::string content(length, 'c');
+                    if (feed < length) content[feed] = '\n';
+                    content += longer;
+                    std::string shown = content;
+                    std::replace(shown.begin(), shown.end(), '\n', ' ');
+                    if (shown.front() == ' ' && shown.back() == ' ' && shown.size() >= 2)
+                        shown = shown.substr(1, shown.size() - 2);
+                    const std::string prefix = before ? std::string(before, 'x') + " " : "";
+                    const std::string source = prefix + "`" + content + "` y";
+                    SCOPED_TRACE(source);
+                    ASSERT_EQ(inline_of(source), prefix + "{C:" + shown + "} y");
+                }
+            }
+        }
+    }
+}
+
 constexpr Case emphasis_cases[] = {
     {"star", "*a*", "{E:a}"},
     {"underscore", "_a_", "{E:a}"},
