@@ -214,12 +214,11 @@ const bool has_avx2 = __builtin_cpu_supports("avx2");
 
 // The first special byte at or after i, or n, passing by those that start nothing as
 // next_special_ssse3 says. Specials often come close together ("**", "](", "<!--"), so the
-// next two bytes are looked at before sixteen at a time. With `Feeds`, *line_feeds is set
-// when a soft break was passed by.
+// next byte is looked at before many at a time (the one after it too cost more on real
+// documents than it saved). With `Feeds`, *line_feeds is set when a soft break was passed by.
 template <bool Feeds>
 int64_t next_special(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n, bool* line_feeds) {
     if (i < n && set.bytes[t[i]]) return i;
-    if (i + 1 < n && set.bytes[t[i + 1]]) return i + 1;
 #if defined(__x86_64__)
     if (has_avx2) return next_special_avx2<Feeds>(set, t, i, n, line_feeds);
     if (has_ssse3) return next_special_ssse3<Feeds>(set, t, i, n, line_feeds);
