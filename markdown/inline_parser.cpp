@@ -601,6 +601,29 @@ struct Piece {
     doc->span_link_ranks.push_back(uint32_t(doc->span_links.size()));
 }
 
+// Copies `n` bytes to `to`, apart from them. Most pieces are a word or a few (a code span,
+// the text between two), where a call to memcpy cost more than the copy: up to sixteen bytes
+// are copied by two words that overlap.
+[[gnu::always_inline]] inline void copy_bytes(char* to, const char* from, size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; i++) to[i] = from[i];
+    }
+}
+
 // A verbatim block writes the span alone: `base` is then the piece's offset in the block text.
 template <bool Verbatim>
 [[gnu::always_inline]] inline void write_piece(Document* doc, size_t base, size_t first_span, bool line_feeds, const Piece& piece) {
@@ -612,7 +635,7 @@ template <bool Verbatim>
         start = int32_t(out.size() - base);
         char* to = out.grow_by(piece.length);
         if (line_feeds && !piece.extra) copy_breaks_as_spaces(to, piece.data, piece.length);
-        else std::memcpy(to, piece.data, piece.length);
+        else copy_bytes(to, piece.data, piece.length);
     }
     int32_t end = start + int32_t(piece.length);
     if (!piece.flags) return;
