@@ -70,6 +70,26 @@ int64_t next_special_plain(const Special_Set& set, const uint8_t* t, int64_t i, 
 }
 
 #if defined(__x86_64__)
+// Each byte that a step of next_special_avx2 that met a special compares with, thirty-two
+// times. Read from memory where they are used: made in registers, they were made again on
+// each such step, a third of its work.
+struct Wide_Bytes {
+    enum Row { Dot, Colon, Feed, Space, Lower, W, P, S };
+    alignas(32) uint8_t rows[8][32];
+    __attribute__((target("avx2"), always_inline)) __m256i load(Row row) const {
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[row]));
+    }
+};
+
+constexpr Wide_Bytes wide_bytes_make() {
+    Wide_Bytes b{};
+    constexpr uint8_t values[8] = {'.', ':', '\n', ' ', 0x20, 'w', 'p', 's'};
+    for (int r = 0; r < 8; r++)
+        for (int k = 0; k < 32; k++) b.rows[r][k] = values[r];
+    return b;
+}
+constexpr Wide_Bytes wide_bytes = wide_bytes_make();
+
 // Sixteen bytes at a time. Besides the set's bytes, the loop passes by those that start
 // nothing where they stand, which are most of the set in prose: a "." not after a "w" and a
 // ":" not after a "p" or an "s" (no bare address ends there, see address_start), and with
@@ -142,24 +162,6 @@ __attribute__((target("ssse3"))) int64_t next_special_ssse3(const Special_Set& s
 // same classes and the same line feeds passed by, each table read in both halves. A stretch
 // of plain text between two specials is most often a few dozen bytes, so half the steps are
 // half the loop's work there. A text shorter than 33 bytes is read sixteen at a time.
-// Each byte next_special_avx2 compares with, thirty-two times.
-struct Wide_Bytes {
-    enum Row { Dot, Colon, Feed, Space, Lower, W, P, S };
-    alignas(32) uint8_t rows[8][32];
-    __attribute__((target("avx2"), always_inline)) __m256i load(Row row) const {
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[row]));
-    }
-};
-
-constexpr Wide_Bytes wide_bytes_make() {
-    Wide_Bytes b{};
-    constexpr uint8_t values[8] = {'.', ':', '\n', ' ', 0x20, 'w', 'p', 's'};
-    for (int r = 0; r < 8; r++)
-        for (int k = 0; k < 32; k++) b.rows[r][k] = values[r];
-    return b;
-}
-constexpr Wide_Bytes wide_bytes = wide_bytes_make();
-
 template <bool Feeds>
 __attribute__((target("avx2"))) int64_t next_special_avx2(const Special_Set& set, const uint8_t* t, int64_t i,
                                                           int64_t n, bool* line_feeds) {
@@ -168,10 +170,10 @@ __attribute__((target("avx2"))) int64_t next_special_avx2(const Special_Set& set
     const __m256i high_table =
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set.high.data())));
     const __m256i nibble = _mm256_set1_epi8(0x0F);
-    // The bytes a step that met a special compares with, read from memory where they are
-    // used: made in registers, they were made again on each such step, a third of its work.
+    // Hidden from the compiler, so that it reads them where they are used (Wide_Bytes).
     const Wide_Bytes* bytes = &wide_bytes;
     __asm__("" : "+r"(bytes));
+    using enum Wide_Bytes::Row;
     // The byte before each is read, so the first byte of the text is looked at alone.
     if (i == 0 && n > 0) {
         if (set.bytes[t[0]]) return 0;
@@ -185,16 +187,18 @@ __attribute__((target("avx2"))) int64_t next_special_avx2(const Special_Set& set
         unsigned hits = ~unsigned(_mm256_movemask_epi8(none));
         if (!hits) continue;
         const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i - 1));
-        const __m256i previous = _mm256_or_si256(before, bytes->load(Wide_Bytes::Lower));
-        __m256i plain = _mm256_andnot_si256(_mm256_cmpeq_epi8(previous, bytes->load(Wide_Bytes::W)), _mm256_cmpeq_epi8(v, bytes->load(Wide_Bytes::Dot)));
-        plain = _mm256_or_si256(
-            plain, _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi8(previous, bytes->load(Wide_Bytes::P)), _mm256_cmpeq_epi8(previous, bytes->load(Wide_Bytes::S))),
-                                       _mm256_cmpeq_epi8(v, bytes->load(Wide_Bytes::Colon))));
+        const __m256i previous = _mm256_or_si256(before, bytes->load(Lower));
+        __m256i plain = _mm256_andnot_si256(_mm256_cmpeq_epi8(previous, bytes->load(W)),
+                                            _mm256_cmpeq_epi8(v, bytes->load(Dot)));
+        const __m256i address_end =
+            _mm256_or_si256(_mm256_cmpeq_epi8(previous, bytes->load(P)), _mm256_cmpeq_epi8(previous, bytes->load(S)));
+        plain = _mm256_or_si256(plain, _mm256_andnot_si256(address_end, _mm256_cmpeq_epi8(v, bytes->load(Colon))));
         unsigned feeds = 0;
         if constexpr (Feeds) {
             const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i + 1));
-            const __m256i spaced = _mm256_or_si256(_mm256_cmpeq_epi8(before, bytes->load(Wide_Bytes::Space)), _mm256_cmpeq_epi8(after, bytes->load(Wide_Bytes::Space)));
-            const __m256i soft = _mm256_andnot_si256(spaced, _mm256_cmpeq_epi8(v, bytes->load(Wide_Bytes::Feed)));
+            const __m256i spaced =
+                _mm256_or_si256(_mm256_cmpeq_epi8(before, bytes->load(Space)), _mm256_cmpeq_epi8(after, bytes->load(Space)));
+            const __m256i soft = _mm256_andnot_si256(spaced, _mm256_cmpeq_epi8(v, bytes->load(Feed)));
             feeds = unsigned(_mm256_movemask_epi8(soft));
             plain = _mm256_or_si256(plain, soft);
         }
@@ -214,11 +218,12 @@ __attribute__((target("avx2"))) int64_t next_special_avx2(const Special_Set& set
         __m256i high = _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
         __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
         const __m256i previous =
-            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at - 1)), bytes->load(Wide_Bytes::Lower));
-        __m256i plain = _mm256_andnot_si256(_mm256_cmpeq_epi8(previous, bytes->load(Wide_Bytes::W)), _mm256_cmpeq_epi8(v, bytes->load(Wide_Bytes::Dot)));
-        plain = _mm256_or_si256(
-            plain, _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi8(previous, bytes->load(Wide_Bytes::P)), _mm256_cmpeq_epi8(previous, bytes->load(Wide_Bytes::S))),
-                                       _mm256_cmpeq_epi8(v, bytes->load(Wide_Bytes::Colon))));
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at - 1)), bytes->load(Lower));
+        __m256i plain = _mm256_andnot_si256(_mm256_cmpeq_epi8(previous, bytes->load(W)),
+                                            _mm256_cmpeq_epi8(v, bytes->load(Dot)));
+        const __m256i address_end =
+            _mm256_or_si256(_mm256_cmpeq_epi8(previous, bytes->load(P)), _mm256_cmpeq_epi8(previous, bytes->load(S)));
+        plain = _mm256_or_si256(plain, _mm256_andnot_si256(address_end, _mm256_cmpeq_epi8(v, bytes->load(Colon))));
         const unsigned seen = (1u << (i - at)) - 1;
         const unsigned left = ~unsigned(_mm256_movemask_epi8(_mm256_or_si256(none, plain))) & ~seen;
         return left ? at + __builtin_ctz(left) : n;
