@@ -1068,9 +1068,9 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     s->line_feeds = soft_breaks;
     s->in_place = in_place;
     const Special_Set* specials = &all_specials;
-    for (;;) {
-        i = next_special<true>(*specials, t, i, n, &s->line_feeds);
-        if (i >= n) break;
+    // The first special byte is the one found above; the scan looks for the next one after
+    // each construct.
+    while (i < n) {
         uint8_t c = t[i];
         s->i = i;
         switch (c) {
@@ -1122,7 +1122,7 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
                 break;
             }
         }
-        i = s->i;
+        i = next_special<true>(*specials, t, s->i, n, &s->line_feeds);
     }
     // Openers still on the stack never complete: their bytes stay in the text they are in.
     s->brackets.clear();
