@@ -155,6 +155,18 @@ __attribute__((target("ssse3"))) int64_t next_special_ssse3(const Special_Set& s
         const unsigned left = ~unsigned(_mm_movemask_epi8(_mm_or_si128(none, plain))) & 0xFFFFu & ~seen;
         return left ? at + __builtin_ctz(left) : n;
     }
+    // A text of 8 to 16 bytes (a table cell, a short item) as its first eight and its last
+    // eight, which overlap: every special byte, as next_special_plain finds them.
+    if (i < n && n >= 8) {
+        const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + n - 8)));
+        __m128i low = _mm_shuffle_epi8(low_table, _mm_and_si128(v, nibble));
+        __m128i high = _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+        const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+        const unsigned hits = ~unsigned(_mm_movemask_epi8(none));
+        const unsigned found = ((hits & 0xFFu) | ((hits >> 8 & 0xFFu) << (n - 8))) & ~((1u << i) - 1);
+        return found ? __builtin_ctz(found) : n;
+    }
     return next_special_plain(set, t, i, n);
 }
 
