@@ -9,6 +9,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "markdown/inline_internal.h"
 
 namespace markdown {
@@ -75,6 +79,25 @@ constexpr std::array<bool, 256> destination_bytes = [] {
     t['\\'] = t['('] = t[')'] = true;
     return t;
 }();
+
+// The first of destination_bytes in [i, n) of `t`, or n: sixteen bytes at a time, an address
+// being a few dozen bytes of none of them, then a byte at a time over the last few.
+int64_t next_destination_byte(const char* t, int64_t i, int64_t n) {
+#if defined(__x86_64__)
+    const __m128i space = _mm_set1_epi8(' '), backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('('), close = _mm_set1_epi8(')');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        __m128i stop = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);  // at most 32
+        stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                               _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close))));
+        const unsigned hits = unsigned(_mm_movemask_epi8(stop));
+        if (hits) return i + __builtin_ctz(hits);
+    }
+#endif
+    while (i < n && !destination_bytes[uint8_t(t[i])]) i++;
+    return i;
+}
 
 struct Tail {
     int64_t destination_start = 0, destination_end = 0;
@@ -349,7 +372,7 @@ int64_t destination_end(Inline_State* s, int64_t from) {
     int64_t last_close = -1;
     while (i < n) {
         // Most bytes of an address are none of the four kinds looked at.
-        while (i < n && !destination_bytes[uint8_t(t[size_t(i)])]) i++;
+        i = next_destination_byte(t.data(), i, n);
         if (i >= n) break;
         uint8_t c = uint8_t(t[size_t(i)]);
         if (c == '\\') {
