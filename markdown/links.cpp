@@ -264,9 +264,29 @@ void complete_link(Inline_State* s, const Opener& o, const Tail& tail) {
     s->merge_floor = end;
 }
 
+// Where the first of `Bytes` in [i, n) of `t` is, sixteen bytes at a time: at one of them, or
+// where fewer than sixteen are left, the caller going on from there a byte at a time.
+template <char... Bytes>
+int64_t skip_none_of(const char* t, int64_t i, int64_t n) {
+#if defined(__x86_64__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const __m128i hit = (_mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)) | ...);
+        const unsigned hits = unsigned(_mm_movemask_epi8(hit));
+        if (hits) return i + __builtin_ctz(hits);
+    }
+#else
+    (void)t, (void)n;
+#endif
+    return i;
+}
+
 bool holds_space(std::string_view text) {
-    for (char c : text)
+    const int64_t n = int64_t(text.size());
+    for (int64_t i = skip_none_of<' ', '\t', '\n'>(text.data(), 0, n); i < n; i++) {
+        const char c = text[size_t(i)];
         if (c == ' ' || c == '\t' || c == '\n') return true;
+    }
     return false;
 }
 
@@ -548,7 +568,8 @@ void bare_url(Inline_State* s) {
     // Inside a bracket that may still become a link, "]" ends the address, so that an
     // address written as a link's text does not swallow the link.
     bool in_link_text = s->image_openers > 0 || s->open_count > s->inactive_below;
-    int64_t end = i;
+    int64_t end = in_link_text ? skip_none_of<'\t', '\n', ' ', '<', ']'>(t.data(), i, n)
+                               : skip_none_of<'\t', '\n', ' ', '<'>(t.data(), i, n);
     while (end < n) {
         uint8_t c = uint8_t(t[size_t(end)]);
         if (c == '\t' || c == '\n' || c == ' ' || c == '<' || (c == ']' && in_link_text)) break;

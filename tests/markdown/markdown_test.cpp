@@ -757,6 +757,26 @@ TEST(MarkdownInlines, CodeSpansReadTheSameAtEveryLength) {
     }
 }
 
+// A bare address ends at white space or "<", and inside a link text at "]" too, looked for
+// sixteen bytes at a time: every length of address ends at each of them (a tab is expanded
+// before the inline parser sees it).
+TEST(MarkdownInlines, BareAddressesEndAtEveryLength) {
+    struct End { std::string_view after, shown; };
+    constexpr End ends[] = {{" x", " x"}, {"\nx", " x"}, {"<x", "<x"}};
+    for (size_t length = 0; length <= 40; length++) {
+        const std::string address = "www.a.com/" + std::string(length, 'p');
+        for (const End& end : ends) {
+            const std::string source = "y " + address + std::string(end.after);
+            SCOPED_TRACE(source);
+            ASSERT_EQ(inline_of(source), "y {L1:" + address + "}" + std::string(end.shown));
+        }
+        const std::string in_text = "[" + address + "](u)";
+        SCOPED_TRACE(in_text);
+        // The address is a link of its own, inside the one around it.
+        ASSERT_EQ(inline_of(in_text), "{L2:" + address + "}");
+    }
+}
+
 constexpr Case emphasis_cases[] = {
     {"star", "*a*", "{E:a}"},
     {"underscore", "_a_", "{E:a}"},
