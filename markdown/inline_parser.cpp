@@ -250,17 +250,26 @@ const bool has_avx2 = __builtin_cpu_supports("avx2");
 
 // The first special byte at or after i, or n, passing by those that start nothing as
 // next_special_ssse3 says. Specials often come close together ("**", "](", "<!--"), so the
-// next byte is looked at before many at a time (the one after it too cost more on real
-// documents than it saved). With `Feeds`, *line_feeds is set when a soft break was passed by.
+// next two bytes are looked at before many at a time. With `Feeds`, *line_feeds is set
+// when a soft break was passed by.
 template <bool Feeds>
-int64_t next_special(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n, bool* line_feeds) {
-    if (i < n && set.bytes[t[i]]) return i;
+[[gnu::noinline]] int64_t next_special_wide(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n,
+                                            bool* line_feeds) {
 #if defined(__x86_64__)
     if (has_avx2) return next_special_avx2<Feeds>(set, t, i, n, line_feeds);
     if (has_ssse3) return next_special_ssse3<Feeds>(set, t, i, n, line_feeds);
 #endif
     (void)line_feeds;
     return next_special_plain(set, t, i, n);
+}
+
+// The two bytes looked at alone are the scan's own, in its loop; the wide steps are a call.
+template <bool Feeds>
+[[gnu::always_inline]] inline int64_t next_special(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n,
+                                                   bool* line_feeds) {
+    if (i < n && set.bytes[t[i]]) return i;
+    if (i + 1 < n && set.bytes[t[i + 1]]) return i + 1;
+    return next_special_wide<Feeds>(set, t, i, n, line_feeds);
 }
 
 // Where a bare address whose "http", "https" or "www" ends at the ":" or "." at i would
@@ -714,7 +723,7 @@ template <bool Formatted, bool Verbatim>
     // flags and link are written as one piece: most of a block is plain text cut into
     // nodes at bytes that turned out to be plain.
     Piece piece;
-    auto add = [&](const char* data, size_t length, bool extra, uint8_t flags, int64_t link) {
+    auto add = [&](const char* data, size_t length, bool extra, uint8_t flags, int64_t link) __attribute__((always_inline)) {
         if (piece.length && piece.data + piece.length == data && piece.extra == extra && piece.flags == flags &&
             piece.link == link) {
             piece.length += length;
