@@ -248,10 +248,7 @@ const bool has_ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 const bool has_avx2 = __builtin_cpu_supports("avx2");
 #endif
 
-// The first special byte at or after i, or n, passing by those that start nothing as
-// next_special_ssse3 says. Specials often come close together ("**", "](", "<!--"), so the
-// next two bytes are looked at before many at a time. With `Feeds`, *line_feeds is set
-// when a soft break was passed by.
+// next_special past its first two bytes, by the widest steps the processor has.
 template <bool Feeds>
 [[gnu::noinline]] int64_t next_special_wide(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n,
                                             bool* line_feeds) {
@@ -263,7 +260,10 @@ template <bool Feeds>
     return next_special_plain(set, t, i, n);
 }
 
-// The two bytes looked at alone are the scan's own, in its loop; the wide steps are a call.
+// The first special byte at or after i, or n, passing by those that start nothing as
+// next_special_ssse3 says. Specials often come close together ("**", "](", "<!--"), so the
+// next two bytes are looked at before many at a time, inlined into the scan's loop; the wide
+// steps are a call. With `Feeds`, *line_feeds is set when a soft break was passed by.
 template <bool Feeds>
 [[gnu::always_inline]] inline int64_t next_special(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n,
                                                    bool* line_feeds) {
