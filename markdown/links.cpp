@@ -80,9 +80,12 @@ constexpr std::array<bool, 256> destination_bytes = [] {
     return t;
 }();
 
-// The first of destination_bytes in [i, n) of `t`, or n: sixteen bytes at a time, an address
-// being a few dozen bytes of none of them, then a byte at a time over the last few.
+// The first of destination_bytes in [i, n) of `t`, or n: the first four bytes one at a time
+// (a destination may end or nest at once, "[](" over and over), then sixteen at a time, an
+// address being a few dozen bytes of none of them, then a byte at a time over the last few.
 int64_t next_destination_byte(const char* t, int64_t i, int64_t n) {
+    for (const int64_t near = std::min(n, i + 4); i < near; i++)
+        if (destination_bytes[uint8_t(t[i])]) return i;
 #if defined(__x86_64__)
     const __m128i space = _mm_set1_epi8(' '), backslash = _mm_set1_epi8('\\');
     const __m128i open = _mm_set1_epi8('('), close = _mm_set1_epi8(')');
