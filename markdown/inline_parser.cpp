@@ -70,6 +70,26 @@ int64_t next_special_plain(const Special_Set& set, const uint8_t* t, int64_t i, 
 }
 
 #if defined(__x86_64__)
+// Each byte that a step of next_special_avx2 that met a special compares with, thirty-two
+// times. Read from memory where they are used: made in registers, they were made again on
+// each such step, a third of its work.
+struct Wide_Bytes {
+    enum Row { Dot, Colon, Feed, Space, Lower, W, P, S };
+    alignas(32) uint8_t rows[8][32];
+    __attribute__((target("avx2"), always_inline)) __m256i load(Row row) const {
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[row]));
+    }
+};
+
+constexpr Wide_Bytes wide_bytes_make() {
+    Wide_Bytes b{};
+    constexpr uint8_t values[8] = {'.', ':', '\n', ' ', 0x20, 'w', 'p', 's'};
+    for (int r = 0; r < 8; r++)
+        for (int k = 0; k < 32; k++) b.rows[r][k] = values[r];
+    return b;
+}
+constexpr Wide_Bytes wide_bytes = wide_bytes_make();
+
 // Sixteen bytes at a time. Besides the set's bytes, the loop passes by those that start
 // nothing where they stand, which are most of the set in prose: a "." not after a "w" and a
 // ":" not after a "p" or an "s" (no bare address ends there, see address_start), and with
@@ -135,26 +155,121 @@ __attribute__((target("ssse3"))) int64_t next_special_ssse3(const Special_Set& s
         const unsigned left = ~unsigned(_mm_movemask_epi8(_mm_or_si128(none, plain))) & 0xFFFFu & ~seen;
         return left ? at + __builtin_ctz(left) : n;
     }
+    // A text of 8 to 16 bytes (a table cell, a short item) as its first eight and its last
+    // eight, which overlap: every special byte, as next_special_plain finds them.
+    if (i < n && n >= 8) {
+        const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + n - 8)));
+        __m128i low = _mm_shuffle_epi8(low_table, _mm_and_si128(v, nibble));
+        __m128i high = _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+        const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+        const unsigned hits = ~unsigned(_mm_movemask_epi8(none));
+        const unsigned found = ((hits & 0xFFu) | ((hits >> 8 & 0xFFu) << (n - 8))) & ~((1u << i) - 1);
+        return found ? __builtin_ctz(found) : n;
+    }
     return next_special_plain(set, t, i, n);
+}
+
+// Thirty-two bytes at a time where AVX2 is there, as next_special_ssse3 reads sixteen: the
+// same classes and the same line feeds passed by, each table read in both halves. A stretch
+// of plain text between two specials is most often a few dozen bytes, so half the steps are
+// half the loop's work there. A text shorter than 33 bytes is read sixteen at a time.
+template <bool Feeds>
+__attribute__((target("avx2"))) int64_t next_special_avx2(const Special_Set& set, const uint8_t* t, int64_t i,
+                                                          int64_t n, bool* line_feeds) {
+    const __m256i low_table =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set.low.data())));
+    const __m256i high_table =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set.high.data())));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    // Hidden from the compiler, so that it reads them where they are used (Wide_Bytes).
+    const Wide_Bytes* bytes = &wide_bytes;
+    __asm__("" : "+r"(bytes));
+    using enum Wide_Bytes::Row;
+    // The byte before each is read, so the first byte of the text is looked at alone.
+    if (i == 0 && n > 0) {
+        if (set.bytes[t[0]]) return 0;
+        i = 1;
+    }
+    for (; i + 33 <= n; i += 32) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
+        __m256i low = _mm256_shuffle_epi8(low_table, _mm256_and_si256(v, nibble));
+        __m256i high = _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
+        unsigned hits = ~unsigned(_mm256_movemask_epi8(none));
+        if (!hits) continue;
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i - 1));
+        const __m256i previous = _mm256_or_si256(before, bytes->load(Lower));
+        __m256i plain = _mm256_andnot_si256(_mm256_cmpeq_epi8(previous, bytes->load(W)),
+                                            _mm256_cmpeq_epi8(v, bytes->load(Dot)));
+        const __m256i address_end =
+            _mm256_or_si256(_mm256_cmpeq_epi8(previous, bytes->load(P)), _mm256_cmpeq_epi8(previous, bytes->load(S)));
+        plain = _mm256_or_si256(plain, _mm256_andnot_si256(address_end, _mm256_cmpeq_epi8(v, bytes->load(Colon))));
+        unsigned feeds = 0;
+        if constexpr (Feeds) {
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i + 1));
+            const __m256i spaced =
+                _mm256_or_si256(_mm256_cmpeq_epi8(before, bytes->load(Space)), _mm256_cmpeq_epi8(after, bytes->load(Space)));
+            const __m256i soft = _mm256_andnot_si256(spaced, _mm256_cmpeq_epi8(v, bytes->load(Feed)));
+            feeds = unsigned(_mm256_movemask_epi8(soft));
+            plain = _mm256_or_si256(plain, soft);
+        }
+        const unsigned left = hits & ~unsigned(_mm256_movemask_epi8(plain));
+        if constexpr (Feeds) {
+            // The line feeds passed before the first byte left, or in the whole stretch.
+            const unsigned passed = left ? feeds & ((1u << __builtin_ctz(left)) - 1) : feeds;
+            if (passed) *line_feeds = true;
+        }
+        if (left) return i + __builtin_ctz(left);
+    }
+    // The last bytes as the thirty-two that end the text, as next_special_ssse3 ends.
+    if (i < n && n >= 33) {
+        const int64_t at = n - 32;
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at));
+        __m256i low = _mm256_shuffle_epi8(low_table, _mm256_and_si256(v, nibble));
+        __m256i high = _mm256_shuffle_epi8(high_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
+        const __m256i previous =
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at - 1)), bytes->load(Lower));
+        __m256i plain = _mm256_andnot_si256(_mm256_cmpeq_epi8(previous, bytes->load(W)),
+                                            _mm256_cmpeq_epi8(v, bytes->load(Dot)));
+        const __m256i address_end =
+            _mm256_or_si256(_mm256_cmpeq_epi8(previous, bytes->load(P)), _mm256_cmpeq_epi8(previous, bytes->load(S)));
+        plain = _mm256_or_si256(plain, _mm256_andnot_si256(address_end, _mm256_cmpeq_epi8(v, bytes->load(Colon))));
+        const unsigned seen = (1u << (i - at)) - 1;
+        const unsigned left = ~unsigned(_mm256_movemask_epi8(_mm256_or_si256(none, plain))) & ~seen;
+        return left ? at + __builtin_ctz(left) : n;
+    }
+    return next_special_ssse3<Feeds>(set, t, i, n, line_feeds);
 }
 
 // Asked while the program's constructors run, so the feature table is filled in first.
 const bool has_ssse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+const bool has_avx2 = __builtin_cpu_supports("avx2");
 #endif
 
-// The first special byte at or after i, or n, passing by those that start nothing as
-// next_special_ssse3 says. Specials often come close together ("**", "](", "<!--"), so the
-// next two bytes are looked at before sixteen at a time. With `Feeds`, *line_feeds is set
-// when a soft break was passed by.
+// next_special past its first two bytes, by the widest steps the processor has.
 template <bool Feeds>
-int64_t next_special(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n, bool* line_feeds) {
-    if (i < n && set.bytes[t[i]]) return i;
-    if (i + 1 < n && set.bytes[t[i + 1]]) return i + 1;
+[[gnu::noinline]] int64_t next_special_wide(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n,
+                                            bool* line_feeds) {
 #if defined(__x86_64__)
+    if (has_avx2) return next_special_avx2<Feeds>(set, t, i, n, line_feeds);
     if (has_ssse3) return next_special_ssse3<Feeds>(set, t, i, n, line_feeds);
 #endif
     (void)line_feeds;
     return next_special_plain(set, t, i, n);
+}
+
+// The first special byte at or after i, or n, passing by those that start nothing as
+// next_special_ssse3 says. Specials often come close together ("**", "](", "<!--"), so the
+// next two bytes are looked at before many at a time, inlined into the scan's loop; the wide
+// steps are a call. With `Feeds`, *line_feeds is set when a soft break was passed by.
+template <bool Feeds>
+[[gnu::always_inline]] inline int64_t next_special(const Special_Set& set, const uint8_t* t, int64_t i, int64_t n,
+                                                   bool* line_feeds) {
+    if (i < n && set.bytes[t[i]]) return i;
+    if (i + 1 < n && set.bytes[t[i + 1]]) return i + 1;
+    return next_special_wide<Feeds>(set, t, i, n, line_feeds);
 }
 
 // Where a bare address whose "http", "https" or "www" ends at the ":" or "." at i would
@@ -183,43 +298,50 @@ void clear_bottoms(Inline_State* s) {
     s->bottoms_raised = false;
 }
 
+// Most blocks use a few of the state's arrays: one left empty is not written again, so that
+// a short block (a table cell, a line of a list) pays a test for each of the others.
+template <typename T>
+void clear_used(Work_Array<T>* array) {
+    if (!array->empty()) array->clear();
+}
+
 void reset(Inline_State* s, Document* doc, std::string_view text) {
     s->doc = doc;
     s->text = text;
     s->i = s->p = 0;
     s->link_base = doc->links.size();
-    s->nodes.clear();
-    s->extra.clear();
-    s->marks.clear();
-    s->wide_marks.clear();
+    clear_used(&s->nodes);
+    clear_used(&s->extra);
+    clear_used(&s->marks);
+    clear_used(&s->wide_marks);
     s->marks_wide = false;
-    s->brackets.clear();
+    clear_used(&s->brackets);
     s->last_tail = -2;
     s->open_count = 0;
     s->pending_brackets = 0;
     s->dead_brackets = 0;
     s->inactive_below = 0;
     s->image_openers = 0;
-    s->delims.clear();
+    clear_used(&s->delims);
     s->delim_head = s->delim_tail = no_node;
-    s->openers.clear();
+    clear_used(&s->openers);
     s->openers_high = 0;
-    s->lazy_openers.clear();
+    clear_used(&s->lazy_openers);
     s->lazy_count = s->lazy_waiting = s->lazy_last = s->lazy_base = 0;
     s->lazy_waiting_bytes = 0;
-    s->nest_closers.clear();
+    clear_used(&s->nest_closers);
     s->nest_pairs = s->nest_closer_last = 0;
     s->merge_floor = 0;
     s->visible = 0;
-    s->ranges.clear();
-    s->run_ranges.clear();
+    clear_used(&s->ranges);
+    clear_used(&s->run_ranges);
     s->node_ranges = false;
     s->gt = s->lt = s->comment_end = s->angle_destination = s->not_space = Search_Memo{};
     for (Search_Memo& m : s->title_end) m = Search_Memo{};
     s->runs_indexed = false;
     s->no_gt_after = false;
     s->line_feeds = false;
-    s->runs.clear();
+    clear_used(&s->runs);
     s->destination_scanned = 0;
     s->destination_indexed = false;
     s->destination_memo = Destination_Memo{};
@@ -320,6 +442,36 @@ void delimiter_run(Inline_State* s) {
     push_delimiter(s, s->i, end);
 }
 
+// The first `c` in [from, to) of `t`, or `to`; `to` is at least 16 bytes into the text. A
+// code span's closing backtick and a line feed inside it are most often within sixteen bytes,
+// where a call to memchr cost more than the search: those are read in one step, as the
+// sixteen bytes that end at `to` when fewer are left, and memchr takes a longer search on.
+[[gnu::always_inline]] inline int64_t find_near(const char* t, int64_t from, int64_t to, char c) {
+#if defined(__x86_64__)
+    const __m128i want = _mm_set1_epi8(c);
+    if (to - from <= 16) {
+        const int64_t at = to - 16;
+        const unsigned hits = unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at)), want)));
+        const unsigned left = hits >> (from - at);
+        return left ? from + __builtin_ctz(left) : to;
+    }
+    const unsigned hits = unsigned(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + from)), want)));
+    if (hits) return from + __builtin_ctz(hits);
+    from += 16;
+#endif
+    const void* hit = std::memchr(t + from, c, size_t(to - from));
+    return hit ? static_cast<const char*>(hit) - t : to;
+}
+
+// The first `c` in [from, to) of `t`, or `to`.
+[[gnu::always_inline]] inline int64_t find_byte(const char* t, int64_t from, int64_t to, char c) {
+    if (to >= 16) return find_near(t, from, to, c);
+    const void* hit = from < to ? std::memchr(t + from, c, size_t(to - from)) : nullptr;
+    return hit ? static_cast<const char*>(hit) - t : to;
+}
+
 // The start of the first run of exactly `length` backticks at or after `from`, or -1. A search
 // that finds none has passed every later run; it keeps them, so that later openers look up
 // their closer instead of scanning to the end again.
@@ -336,9 +488,8 @@ int64_t closing_run(Inline_State* s, int64_t from, int64_t length) {
     }
     int64_t k = from;
     while (k < n) {
-        const void* hit = std::memchr(t.data() + k, '`', size_t(n - k));
-        if (!hit) break;
-        k = static_cast<const char*>(hit) - t.data();
+        k = find_byte(t.data(), k, n, '`');
+        if (k >= n) break;
         int64_t r = k;
         while (r < n && t[size_t(r)] == '`') r++;
         if (r - k == length) {
@@ -375,7 +526,8 @@ void code_span(Inline_State* s) {
     auto space = [](char c) { return c == ' ' || c == '\n'; };
     if (content.size() >= 2 && space(content.front()) && space(content.back()) && !trim(content).empty())
         content = content.substr(1, content.size() - 2);
-    bool has_line_feed = content.find('\n') != std::string_view::npos;
+    const int64_t content_at = content.data() - t.data(), content_end = content_at + int64_t(content.size());
+    bool has_line_feed = find_byte(t.data(), content_at, content_end, '\n') < content_end;
     Inline_Node* node;
     if (has_line_feed) {
         node = &push_extra(s, content);
@@ -494,6 +646,29 @@ struct Piece {
     doc->span_link_ranks.push_back(uint32_t(doc->span_links.size()));
 }
 
+// Copies `n` bytes to `to`, apart from them. Most pieces are a word or a few (a code span,
+// the text between two), where a call to memcpy cost more than the copy: up to sixteen bytes
+// are copied by two words that overlap.
+[[gnu::always_inline]] inline void copy_bytes(char* to, const char* from, size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; i++) to[i] = from[i];
+    }
+}
+
 // A verbatim block writes the span alone: `base` is then the piece's offset in the block text.
 template <bool Verbatim>
 [[gnu::always_inline]] inline void write_piece(Document* doc, size_t base, size_t first_span, bool line_feeds, const Piece& piece) {
@@ -505,7 +680,7 @@ template <bool Verbatim>
         start = int32_t(out.size() - base);
         char* to = out.grow_by(piece.length);
         if (line_feeds && !piece.extra) copy_breaks_as_spaces(to, piece.data, piece.length);
-        else std::memcpy(to, piece.data, piece.length);
+        else copy_bytes(to, piece.data, piece.length);
     }
     int32_t end = start + int32_t(piece.length);
     if (!piece.flags) return;
@@ -548,7 +723,7 @@ template <bool Formatted, bool Verbatim>
     // flags and link are written as one piece: most of a block is plain text cut into
     // nodes at bytes that turned out to be plain.
     Piece piece;
-    auto add = [&](const char* data, size_t length, bool extra, uint8_t flags, int64_t link) {
+    auto add = [&](const char* data, size_t length, bool extra, uint8_t flags, int64_t link) __attribute__((always_inline)) {
         if (piece.length && piece.data + piece.length == data && piece.extra == extra && piece.flags == flags &&
             piece.link == link) {
             piece.length += length;
@@ -914,9 +1089,9 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
     s->line_feeds = soft_breaks;
     s->in_place = in_place;
     const Special_Set* specials = &all_specials;
-    for (;;) {
-        i = next_special<true>(*specials, t, i, n, &s->line_feeds);
-        if (i >= n) break;
+    // The first special byte is the one found above; the scan looks for the next one after
+    // each construct.
+    while (i < n) {
         uint8_t c = t[i];
         s->i = i;
         switch (c) {
@@ -968,7 +1143,7 @@ bool parse_inlines(Inline_State* s, Document* doc, std::string_view text, bool m
                 break;
             }
         }
-        i = s->i;
+        i = next_special<true>(*specials, t, s->i, n, &s->line_feeds);
     }
     // Openers still on the stack never complete: their bytes stay in the text they are in.
     s->brackets.clear();

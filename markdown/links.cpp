@@ -9,6 +9,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "markdown/inline_internal.h"
 
 namespace markdown {
@@ -75,6 +79,28 @@ constexpr std::array<bool, 256> destination_bytes = [] {
     t['\\'] = t['('] = t[')'] = true;
     return t;
 }();
+
+// The first of destination_bytes in [i, n) of `t`, or n: the first four bytes one at a time
+// (a destination may end or nest at once, "[](" over and over), then sixteen at a time, an
+// address being a few dozen bytes of none of them, then a byte at a time over the last few.
+int64_t next_destination_byte(const char* t, int64_t i, int64_t n) {
+    for (const int64_t near = std::min(n, i + 4); i < near; i++)
+        if (destination_bytes[uint8_t(t[i])]) return i;
+#if defined(__x86_64__)
+    const __m128i space = _mm_set1_epi8(' '), backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('('), close = _mm_set1_epi8(')');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        __m128i stop = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);  // at most 32
+        stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, backslash),
+                                               _mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close))));
+        const unsigned hits = unsigned(_mm_movemask_epi8(stop));
+        if (hits) return i + __builtin_ctz(hits);
+    }
+#endif
+    while (i < n && !destination_bytes[uint8_t(t[i])]) i++;
+    return i;
+}
 
 struct Tail {
     int64_t destination_start = 0, destination_end = 0;
@@ -241,9 +267,29 @@ void complete_link(Inline_State* s, const Opener& o, const Tail& tail) {
     s->merge_floor = end;
 }
 
+// Where the first of `Bytes` in [i, n) of `t` is, sixteen bytes at a time: at one of them, or
+// where fewer than sixteen are left, the caller going on from there a byte at a time.
+template <char... Bytes>
+int64_t skip_none_of(const char* t, int64_t i, int64_t n) {
+#if defined(__x86_64__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const __m128i hit = (_mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)) | ...);
+        const unsigned hits = unsigned(_mm_movemask_epi8(hit));
+        if (hits) return i + __builtin_ctz(hits);
+    }
+#else
+    (void)t, (void)n;
+#endif
+    return i;
+}
+
 bool holds_space(std::string_view text) {
-    for (char c : text)
+    const int64_t n = int64_t(text.size());
+    for (int64_t i = skip_none_of<' ', '\t', '\n'>(text.data(), 0, n); i < n; i++) {
+        const char c = text[size_t(i)];
         if (c == ' ' || c == '\t' || c == '\n') return true;
+    }
     return false;
 }
 
@@ -349,7 +395,7 @@ int64_t destination_end(Inline_State* s, int64_t from) {
     int64_t last_close = -1;
     while (i < n) {
         // Most bytes of an address are none of the four kinds looked at.
-        while (i < n && !destination_bytes[uint8_t(t[size_t(i)])]) i++;
+        i = next_destination_byte(t.data(), i, n);
         if (i >= n) break;
         uint8_t c = uint8_t(t[size_t(i)]);
         if (c == '\\') {
@@ -525,7 +571,8 @@ void bare_url(Inline_State* s) {
     // Inside a bracket that may still become a link, "]" ends the address, so that an
     // address written as a link's text does not swallow the link.
     bool in_link_text = s->image_openers > 0 || s->open_count > s->inactive_below;
-    int64_t end = i;
+    int64_t end = in_link_text ? skip_none_of<'\t', '\n', ' ', '<', ']'>(t.data(), i, n)
+                               : skip_none_of<'\t', '\n', ' ', '<'>(t.data(), i, n);
     while (end < n) {
         uint8_t c = uint8_t(t[size_t(end)]);
         if (c == '\t' || c == '\n' || c == ' ' || c == '<' || (c == ']' && in_link_text)) break;

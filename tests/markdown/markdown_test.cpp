@@ -822,24 +822,74 @@ constexpr Case inline_cases[] = {
 
 TEST(MarkdownInlines, Cases) { run_inline_cases(inline_cases, std::size(inline_cases)); }
 
-// The scan reads sixteen bytes at a time and passes by the punctuation and line feeds that
-// start nothing where they stand, looking at the byte before and after each: every construct
-// must read the same wherever it falls in those stretches and in the text's last sixteen bytes.
+// The scan reads thirty-two or sixteen bytes at a time and passes by the punctuation and line
+// feeds that start nothing where they stand, looking at the byte before and after each: every
+// construct must read the same wherever it falls in the first two stretches of either width,
+// across their edges, and in the text's last bytes that the narrower steps finish (a short
+// text after it), or with more than a wide step's worth of text still after it.
 TEST(MarkdownInlines, ConstructsReadTheSameAtEveryOffset) {
     constexpr std::string_view snippets[] = {
         "www.a.com", "WWW.a.com", "http://a.b/c", "https://a.b", "e.g. x", "w.x", "p: q", "s:t", "x:y",
         "a\nb", "a \nb", "a  \nb", "a\\\nb", "a\nb\nc", "`c`.", "*a*:", "a.\nb:\nc",
     };
+    constexpr size_t afters[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 33, 34};
     for (std::string_view snippet : snippets) {
         const std::string alone = inline_of(snippet);
-        for (size_t before = 0; before <= 32; before++) {
-            for (size_t after = 0; after <= 17; after++) {
+        for (size_t before = 0; before <= 66; before++) {
+            for (size_t after : afters) {
                 const std::string prefix = before ? std::string(before, 'x') + " " : "";
                 const std::string suffix = after ? " " + std::string(after, 'y') : "";
                 SCOPED_TRACE(prefix + std::string(snippet) + suffix);
                 ASSERT_EQ(inline_of(prefix + std::string(snippet) + suffix), prefix + alone + suffix);
             }
         }
+    }
+}
+
+// A code span's closing backticks and a line feed inside it are looked for sixteen bytes at a
+// time near the text's ends and at the span's: every length of content, with a line feed at
+// each place in it or none, and after a longer run that does not close it, reads as its
+// content with the line feed as a space and one space taken from each end that has one.
+TEST(MarkdownInlines, CodeSpansReadTheSameAtEveryLength) {
+    constexpr size_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 33, 34};
+    for (size_t before : {0, 1, 15, 16, 17}) {
+        for (size_t length : lengths) {
+            for (size_t feed = 0; feed <= length; feed++) {  // `length` for none
+                for (std::string_view longer : {"", "`` w"}) {
+                    std::string content(length, 'c');
+                    if (feed < length) content[feed] = '\n';
+                    content += longer;
+                    std::string shown = content;
+                    std::replace(shown.begin(), shown.end(), '\n', ' ');
+                    if (shown.front() == ' ' && shown.back() == ' ' && shown.size() >= 2)
+                        shown = shown.substr(1, shown.size() - 2);
+                    const std::string prefix = before ? std::string(before, 'x') + " " : "";
+                    const std::string source = prefix + "`" + content + "` y";
+                    SCOPED_TRACE(source);
+                    ASSERT_EQ(inline_of(source), prefix + "{C:" + shown + "} y");
+                }
+            }
+        }
+    }
+}
+
+// A bare address ends at white space or "<", and inside a link text at "]" too, looked for
+// sixteen bytes at a time: every length of address ends at each of them (a tab is expanded
+// before the inline parser sees it).
+TEST(MarkdownInlines, BareAddressesEndAtEveryLength) {
+    struct End { std::string_view after, shown; };
+    constexpr End ends[] = {{" x", " x"}, {"\nx", " x"}, {"<x", "<x"}};
+    for (size_t length = 0; length <= 40; length++) {
+        const std::string address = "www.a.com/" + std::string(length, 'p');
+        for (const End& end : ends) {
+            const std::string source = "y " + address + std::string(end.after);
+            SCOPED_TRACE(source);
+            ASSERT_EQ(inline_of(source), "y {L1:" + address + "}" + std::string(end.shown));
+        }
+        const std::string in_text = "[" + address + "](u)";
+        SCOPED_TRACE(in_text);
+        // The address is a link of its own, inside the one around it.
+        ASSERT_EQ(inline_of(in_text), "{L2:" + address + "}");
     }
 }
 
