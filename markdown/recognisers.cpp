@@ -3,17 +3,57 @@
 // them with tabs already expanded; none of them keeps state or allocates.
 #include "markdown/markdown_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace markdown {
 
 namespace {
 
 // Every byte is `c`, a space or a tab, and `c` occurs at least 3 times. Read from the end:
 // the rest of a line that begins with a marker is tried at every nesting level, and a line
-// that is no break almost always ends in text.
-bool break_line(std::string_view text, char c) {
+// that is no break almost always ends in text, which its last byte shows at once. A line of
+// 16 bytes or more is then read 16 at a time, so a long line costs one compare per piece and
+// no branch per byte; a short one (the usual "---" or "- item") is read byte by byte.
+#if defined(__SSE2__)
+bool break_pieces(const char* s, size_t n, char c) {
+    const __m128i mark = _mm_set1_epi8(c);
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    int count = 0;
+    // The 16 bytes at `at`, of which only those whose bit is in `keep` are looked at.
+    auto piece = [&](size_t at, unsigned keep) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+        __m128i is_mark = _mm_cmpeq_epi8(v, mark);
+        __m128i ok = _mm_or_si128(is_mark, _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)));
+        if ((unsigned(_mm_movemask_epi8(ok)) & keep) != keep) return false;
+        for (unsigned m = unsigned(_mm_movemask_epi8(is_mark)) & keep; m != 0 && count < 3; m &= m - 1) count++;
+        return true;
+    };
+    size_t k = n;
+    while (k >= 16) {
+        k -= 16;
+        if (!piece(k, 0xFFFFu)) return false;
+    }
+    // The k < 16 bytes left at the front: the line's first 16, of which the first k.
+    if (k > 0 && !piece(0, (1u << k) - 1)) return false;
+    return count >= 3;
+}
+#endif
+
+// `text` is not empty.
+inline bool break_line(std::string_view text, char c) {
+    const char* s = text.data();
+    size_t n = text.size();
+    char last = s[n - 1];
+    if (last != c && last != ' ' && last != '\t') return false;
+#if defined(__SSE2__)
+    if (n >= 16) return break_pieces(s, n, c);
+#endif
     int64_t count = 0;
-    for (size_t k = text.size(); k-- > 0;) {
-        char b = text[k];
+    for (size_t k = n; k-- > 0;) {
+        char b = s[k];
         if (b == c) count++;
         else if (b != ' ' && b != '\t') return false;
     }

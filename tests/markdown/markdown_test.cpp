@@ -746,6 +746,78 @@ TEST(MarkdownRecognisers, FenceAndBreak) {
     for (const Break_Row& r : breaks) EXPECT_EQ(markdown::thematic_break(r.text), r.ok) << r.text;
 }
 
+// The break test reads long lines in pieces and the rest byte by byte; every line here is
+// checked against the rule read plainly: the first byte is "*", "-" or "_", every byte is
+// that, a space or a tab, and it occurs at least 3 times. The lengths straddle the pieces'
+// edges, a foreign byte takes each position, and the sparse lines put the three marks across
+// pieces. A list item whose marker is followed by a space (or nothing) is one exactly when the
+// line is no break.
+TEST(MarkdownRecognisers, BreakLineAgainstRule) {
+    auto rule = [](std::string_view t) {
+        if (t.empty() || (t[0] != '*' && t[0] != '-' && t[0] != '_')) return false;
+        int64_t marks = 0;
+        for (char b : t) {
+            if (b == t[0]) marks++;
+            else if (b != ' ' && b != '\t') return false;
+        }
+        return marks >= 3;
+    };
+    auto shown = [](std::string_view t) {
+        std::string out;
+        for (char b : t) out += (b == '\t') ? std::string("\\t") : (uint8_t(b) < 32 || uint8_t(b) > 126) ? "\\x" + std::to_string(uint8_t(b)) : std::string(1, b);
+        return out;
+    };
+    auto check = [&](const std::string& t) {
+        bool want = rule(t);
+        EXPECT_EQ(markdown::thematic_break(t), want) << "\"" << shown(t) << "\" (" << t.size() << " bytes)";
+        if ((t[0] == '*' || t[0] == '-') && (t.size() == 1 || t[1] == ' ')) {
+            markdown::List_Marker m;
+            EXPECT_EQ(markdown::list_marker(t, false, &m), !want) << "\"" << shown(t) << "\"";
+        }
+    };
+    constexpr char marks[] = {'*', '-', '_'};
+    constexpr char foreign[] = {'x', '=', '\0', '\n', '\x80', '\xff'};
+    for (char c : marks) {
+        SCOPED_TRACE(std::string(1, c));
+        // Fills of a line: the mark alone, with spaces between, with tabs between, with both.
+        const std::string fills[] = {std::string(1, c), std::string{c, ' '}, std::string{c, '\t'},
+                                     std::string{c, ' ', ' ', '\t'}};
+        for (const std::string& fill : fills) {
+            for (size_t len = 1; len <= 50; len++) {
+                std::string line;
+                while (line.size() < len) line += fill;
+                line.resize(len);
+                check(line);
+                for (size_t at = 0; at < len; at++) {
+                    std::string other = line;
+                    for (char f : foreign) {
+                        other[at] = f;
+                        check(other);
+                    }
+                    // The other two marks, which a break may not mix in.
+                    for (char d : marks) {
+                        other[at] = d;
+                        check(other);
+                    }
+                }
+            }
+        }
+        // Spaces with the mark first and at most two more, anywhere: breaks only with all three.
+        for (size_t len : std::initializer_list<size_t>{3, 15, 16, 17, 31, 32, 33, 47}) {
+            for (size_t i = 1; i < len; i++) {
+                for (size_t j = i; j < len; j++) {
+                    std::string line(len, ' ');
+                    line[0] = c;
+                    line[i] = c;
+                    check(line);
+                    line[j] = c;
+                    check(line);
+                }
+            }
+        }
+    }
+}
+
 TEST(MarkdownRecognisers, ListMarker) {
     struct Row {
         std::string_view text; bool interrupting; bool ok;
